@@ -1,0 +1,339 @@
+#include "app/main_window_form.h"
+
+#include "app/app_state.h"
+#include "app/dialog_service.h"
+#include "app/forms_ui.h"
+#include "app/message_pump.h"
+#include "app/trans_form.h"
+#include "config/config_placeholders.h"
+#include "config/config_placeholders_ui.h"
+#include "config/config_state.h"
+#include "config/message_texts.h"
+#include "definitions/definitions_placeholders.h"
+#include "definitions/definitions_placeholders_ui.h"
+#include "device/device_placeholders.h"
+#include "device/device_placeholders_ui.h"
+#include "device/device_state.h"
+#include "device/program_log.h"
+#include "device/text_utils.h"
+#include "parameters/parameters_placeholders_ui.h"
+#include "parameters/parameters_state.h"
+#include "tools/tools_placeholders_ui.h"
+#include "tools/tools_state.h"
+#include "tuning/bg_thread.h"
+#include "tuning/job_tick_ui.h"
+#include "tuning/tuning_state.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLockFile>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+constexpr uint32_t kFullAdapterMinimum = 0xB00D;
+constexpr uint32_t kLiteAdapterMinimum = 0xC001;
+constexpr const char* kApplicationTitle = "Zorvex GUI";
+
+struct SheetSpec {
+    const char* name;
+    const char* caption;
+};
+constexpr std::array<SheetSpec, TiStart::kSheetCount> kSheets{{
+    {"sheet_otp", "IC OTP"},
+    {"sheet_speed", "Speed Curve"},
+    {"sheet_pwm", "Output PWM and Waveform"},
+    {"sheet_motion", "Motion Control"},
+    {"sheet_protection", "Protection"},
+    {"sheet_init_param", "Initial SW Setting"},
+    {"sheet_product", "Production"},
+    {"sheet_flash", "Flash Tool"},
+    {"sheet_register", "Register Access"},
+    {"sheet_selftest", "Self Test"},
+}};
+} // namespace
+
+QString MainWindowCaption()
+{
+    return QString("Kestrum Test Program Version 3.01 ") + __DATE__ + " " + __TIME__;
+}
+
+QString InstanceLockPath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder + "/" + kApplicationTitle + ".lock";
+}
+
+TiStart::TiStart(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("iStart");
+    img_logo = new QLabel(this);
+    img_logo->setObjectName("img_logo");
+    img_logo->setGeometry(8, 8, 200, 60);
+    SheetControl = new QTabWidget(this);
+    SheetControl->setObjectName("SheetControl");
+    for (int i = 0; i < kSheetCount; ++i) {
+        auto* sheet = new QWidget;
+        sheet->setObjectName(kSheets[static_cast<size_t>(i)].name);
+        SheetControl->addTab(sheet, kSheets[static_cast<size_t>(i)].caption);
+        sheets[static_cast<size_t>(i)] = sheet;
+    }
+    pc_register = new QTabWidget(sheets[kSheetRegister]);
+    pc_register->setObjectName("pc_register");
+    FormCreate();
+}
+
+void TiStart::FormCreate()
+{
+    QCoreApplication::setApplicationName(kApplicationTitle);
+
+    auto lock = std::make_shared<QLockFile>(InstanceLockPath());
+    lock->setStaleLockTime(0); // only a lock whose process is gone is stale
+    const bool acquired = lock->tryLock(0);
+    ProcessMessages();
+    if (!acquired) {
+        ShowError(MessageTexts().error,
+                  MessageText("ap_run_twice", "Found Another Zorvex AP Is Running, Program Terminate!"));
+        ShowMainForm = false;
+    } else {
+        App().InstanceMutex = lock;
+    }
+
+    setWindowTitle(MainWindowCaption());
+    setMinimumSize(kMinWidth, kMinHeight);
+    Parameters().IcInfoReadOnce = 0;
+
+    Device().AdapterKind = 2;
+    ScanAdapterDrives();
+
+    Tuning().FeedbackModeReload = 0;
+    InitializeElements();
+    ResetSessionFlags();
+
+    Config().ModelSignature.clear();
+    Config().IcChanged = 1;
+
+    QString home = qEnvironmentVariable("KESTRUM_HOME");
+    if (home.isEmpty())
+        home = QCoreApplication::applicationDirPath();
+    App().ExeFolder = QDir(home).absolutePath() + "/";
+    Config().IniFilePath = App().ExeFolder + "Zorvex.ini";
+    EnsureIniFile(Config().IniFilePath);
+
+    SetUpIcInfoGrid();
+
+    for (const char* name : {"edit_file_cs", "edit_buffer_cs", "edit_otp_cs", "edit_quadrel_cs"}) {
+        if (auto* edit = Ctl<QWidget>(name))
+            edit->setProperty("alignment", int(Qt::AlignCenter));
+    }
+}
+
+void TiStart::FormShow()
+{
+    MakeUIDefaultLanguage();
+    for (int pool = 0; pool <= 18; ++pool)
+        BuildControlPool(pool);
+    LayoutPage(1);
+
+    Tuning().FeedbackModeReload = 0;
+    InitializeElements();
+    ResetSessionFlags();
+    ShowOtpTabOnly();
+
+    auto* thread = new BGThread(true, this);
+    thread->SetTick(JobTick);
+    Tuning().Thread = thread;
+    Tuning().JobMask = 0;
+
+    App().LastPageIndex = SheetControl->currentIndex();
+    HighlightActiveTab();
+
+    Parameters().LoadingSetFile = 0;
+    Parameters().ReadingOtp = 0;
+    Tuning().WritingSpeedCurve = 0;
+    Config().StartPageName.clear();
+    Config().StartPageChecksum.clear();
+
+    ReadIniSettings(Config().IniFilePath);
+
+    if (Config().ProductionMode == 1) {
+        ShowProductionPage();
+        if (auto* button = Ctl<QWidget>("btn_mp_load_set"))
+            button->setFocus();
+    }
+
+    Tools().RegisterColumnWidths = {20, 270, 70, 150, 305};
+
+    const QString pageFile = App().ExeFolder + "DEF_PG.TXT";
+    if (FileIsReadable(pageFile)) {
+        LoadRegisterPages(pc_register, pageFile);
+        HideRowEditors(1);
+    } else {
+        NewRegisterPage(pc_register);
+    }
+
+    const std::array<std::pair<const char*, const char*>, 5> registerCaptions{{
+        {"btn_read_all", "RD\nAll"},
+        {"btn_read_select", "RD\nSel"},
+        {"btn_write_all", "WR\nAll"},
+        {"btn_write_select", "WR\nSel"},
+        {"spdbtn_read_back", "RD\nBack"},
+    }};
+    for (const auto& [name, caption] : registerCaptions) {
+        if (auto* button = Ctl<QAbstractButton>(name))
+            button->setText(caption);
+    }
+
+    Tuning().AsicPoints.fill(0);
+    Tuning().ZoneStepTable.fill(0.0);
+    MessageTexts().keyed.clear();
+
+    LanguageFileGate();
+    AdapterFirmwareCheck();
+}
+
+void TiStart::LanguageFileGate()
+{
+    const ConfigState& cfg = Config();
+    if (cfg.StartPageName.isEmpty() || cfg.StartPageChecksum.isEmpty())
+        return;
+    const QString path = App().ExeFolder + "XML/" + cfg.StartPageName;
+    const QString computed = QString::asprintf("0x%04X", FileChecksum16(path));
+    LogLine(QString("Start Page: %1, %2, %3").arg(cfg.StartPageName, cfg.StartPageChecksum, computed));
+    if (cfg.StartPageChecksum == computed) {
+        if (LoadLanguageXml(path) == 0)
+            LogLine("Load Start Page Xml Fail!");
+    } else {
+        LogLine("Start Page Xml Checksum Fail!");
+    }
+}
+
+void TiStart::AdapterFirmwareCheck()
+{
+    const DeviceState& dev = Device();
+    if (!dev.AdapterVersionText.isEmpty()) {
+        bool tooOld = false;
+        QString message;
+        bool hex = false;
+        const uint32_t version = dev.AdapterVersionText.toUInt(&hex, 16);
+        if (dev.AdapterKind == 1 && hex) {
+            if (dev.AdapterBootCode == 0 && version < kLiteAdapterMinimum) {
+                tooOld = true;
+                message = MessageText("adapter_version_too_old",
+                                      "Warning! Your Quadrel Lite Version Is Too Old.\nPlease Update To "
+                                      "Version %X or Higher!");
+                message = QString::asprintf(message.toLatin1().constData(), kLiteAdapterMinimum);
+            }
+        } else if (!hex || version < kFullAdapterMinimum) {
+            // A revision that is no hexadecimal number cannot be trusted to be new enough either.
+            tooOld = true;
+            message = QString::asprintf(
+                "Warning! Your Quadrel Version Is Too Old.\nPlease Update To Version %X or Higher!",
+                kFullAdapterMinimum);
+        }
+        if (tooOld) {
+            ShowWarning(MessageTexts().warning, message);
+            for (const char* name :
+                 {"lbl_fw_info_data", "lbl_fw_size_data", "lbl_fw_date_data", "lbl_fw_checksum_data"}) {
+                if (auto* label = Ctl<QLabel>(name))
+                    label->clear();
+            }
+            ShowFlashTabOnly();
+            return;
+        }
+    }
+    if (dev.AdapterBootCode == 1) {
+        LogLine("Now Under BootCode");
+        ShowFlashTabOnly();
+    }
+}
+
+void TiStart::FormPaint()
+{
+    if (!Device().AdapterOpen)
+        ShowAdapterConnection(0);
+    else if (Parameters().ReadingIcInfo == 0)
+        ShowAdapterConnection(1);
+
+    if (Parameters().IcInfoReadOnce == 1 && Tuning().JobMask == 0 && !paintPopupQueued_) {
+        // Showing a window from inside a paint event is not allowed here; it runs right after it.
+        paintPopupQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            paintPopupQueued_ = false;
+            if (Parameters().IcInfoReadOnce != 1 || Tuning().JobMask != 0)
+                return;
+            if (TiTrans* popup = Forms().iTrans) {
+                popup->show();
+                popup->hide();
+            }
+            ProcessMessages();
+            Tuning().JobMask = 0;
+        });
+    }
+}
+
+void TiStart::FormResize()
+{
+    if (Parameters().IcInfoReadOnce == 1) {
+        LayoutPage(2);
+        LayoutPage(3);
+    } else {
+        resize(kMinWidth, kMinHeight);
+    }
+}
+
+void TiStart::FormClose()
+{
+    if (App().InstanceMutex) {
+        App().InstanceMutex->unlock();
+        App().InstanceMutex.reset();
+    }
+    const uint8_t tester = ReadTesterBoardStatus();
+    if (tester == 0 || tester == 2)
+        SetTesterBoardPower(0x82);
+    const QString pageFile = App().ExeFolder + "DEF_PG.TXT";
+    if (QFile::exists(pageFile))
+        QFile::remove(pageFile);
+    if (SheetControl->currentWidget() == sheets[kSheetRegister]) {
+        QWidget* grid = nullptr;
+        for (int i = 0; i < pc_register->count(); ++i) {
+            const auto children = pc_register->widget(i)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            if (!children.isEmpty())
+                grid = children.first();
+            SaveRegisterPage(pc_register, i, grid, pageFile);
+        }
+    }
+}
+
+void TiStart::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!FormShown) {
+        FormShown = true;
+        FormShow();
+    }
+}
+
+void TiStart::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    FormPaint();
+}
+
+void TiStart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TiStart::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}

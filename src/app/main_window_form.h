@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QTabWidget>
+#include <QWidget>
+
+#include <array>
+
+// The main window. Controls are children named as the program names them; the subsystem that owns a
+// page builds that page's controls and reaches others through Ctl<T>(name).
+class TiStart : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeaderHeight = 90; // logo, status dot and the connect buttons sit above the pages
+    static constexpr int kMinWidth = 1280;
+    static constexpr int kMinHeight = 738;
+
+    enum SheetIndex {
+        kSheetOtp = 0,
+        kSheetSpeed,
+        kSheetPwm,
+        kSheetMotion,
+        kSheetProtection,
+        kSheetInitParam,
+        kSheetProduct,
+        kSheetFlash,
+        kSheetRegister,
+        kSheetSelftest,
+        kSheetCount
+    };
+
+    explicit TiStart(QWidget* parent = nullptr);
+
+    template <class T> T* Ctl(const QString& name) const { return findChild<T*>(name); }
+    QWidget* Sheet(int index) const { return sheets[static_cast<size_t>(index)]; }
+
+    void FormCreate();
+    void FormShow();
+    void FormPaint();
+    void FormResize();
+    void FormClose();
+
+    // False when FormCreate found another running instance: the window is never shown.
+    bool ShowMainForm = true;
+    bool FormShown = false;
+
+    QWidget* img_logo;
+    QTabWidget* SheetControl;
+    std::array<QWidget*, kSheetCount> sheets{};
+    QTabWidget* pc_register;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void LanguageFileGate();
+    void AdapterFirmwareCheck();
+    bool paintPopupQueued_ = false;
+};
+
+// The main window caption: "Kestrum Test Program Version 3.01 " and the build date and time.
+QString MainWindowCaption();
+// The single-instance lock file path, named after the application title in the runtime folder.
+QString InstanceLockPath();

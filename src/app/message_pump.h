@@ -1,0 +1,8 @@
+#pragma once
+
+// Serves the window message queue from inside a long loop. It runs the event loop only when at least
+// 10 ms have passed since it last did, so a loop over a large file stays fast and the window responsive.
+void PumpMessages();
+
+// Serves the message queue now, whatever the time since the last pump.
+void ProcessMessages();

@@ -1,0 +1,73 @@
+#include "app/program_entry_ui.h"
+
+#include "app/app_state.h"
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "app/qt_dialog_service_form.h"
+#include "app/secondary_forms_ui.h"
+#include "app/trans_form.h"
+
+#include <QApplication>
+#include <QLockFile>
+#include <QMessageBox>
+
+#include <exception>
+
+FormSet& Forms()
+{
+    static FormSet forms;
+    return forms;
+}
+
+bool CreateForms()
+{
+    FormSet& f = Forms();
+    f.iStart = new TiStart;
+    f.iAPBuffer = new TiAPBuffer;
+    f.ini_options = new Tini_options;
+    f.iProgress = new TiProgress;
+    f.iRealMonitor = new TiRealMonitor;
+    f.iTrans = new TiTrans;
+    f.iSelectPage = new TiSelectPage;
+    f.iAdrInfo = new TiAdrInfo;
+    return f.iStart->ShowMainForm;
+}
+
+void DestroyForms()
+{
+    FormSet& f = Forms();
+    delete f.iAdrInfo;
+    delete f.iSelectPage;
+    delete f.iTrans;
+    delete f.iRealMonitor;
+    delete f.iProgress;
+    delete f.ini_options;
+    delete f.iAPBuffer;
+    delete f.iStart;
+    f = FormSet{};
+    if (App().InstanceMutex) {
+        App().InstanceMutex->unlock();
+        App().InstanceMutex.reset();
+    }
+}
+
+int WinMain(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Zorvex GUI");
+    QtDialogService dialogs;
+    SetDialogService(&dialogs);
+    try {
+        if (CreateForms()) {
+            Forms().iStart->show();
+            QApplication::exec();
+        }
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QString(), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, QString(), QString());
+    }
+    DestroyForms();
+    SetDialogService(nullptr);
+    return 0;
+}

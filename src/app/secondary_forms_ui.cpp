@@ -1,0 +1,28 @@
+#include "app/secondary_forms_ui.h"
+
+TiAPBuffer::TiAPBuffer(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName("iAPBuffer");
+}
+
+Tini_options::Tini_options(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName("ini_options");
+}
+
+TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName("iRealMonitor");
+    setWindowTitle("Speed Monitor");
+}
+
+TiSelectPage::TiSelectPage(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName("iSelectPage");
+    setWindowTitle("Mode Select");
+}
+
+TiAdrInfo::TiAdrInfo(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName("iAdrInfo");
+}

@@ -1,0 +1,83 @@
+#include "app/trans_form.h"
+
+#include "app/app_state.h"
+#include "tuning/bg_thread.h"
+#include "tuning/tuning_state.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+
+TiTrans::TiTrans(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName("iTrans");
+    setWindowTitle("In Process");
+    resize(500, 75);
+    lbl_PromptMsg = new QLabel(QString(27, '.'), this);
+    lbl_PromptMsg->setObjectName("lbl_PromptMsg");
+    QFont font("Cambria");
+    font.setBold(true);
+    font.setPixelSize(16);
+    lbl_PromptMsg->setFont(font);
+    lbl_PromptMsg->move(168, 8);
+    lbl_PromptMsg->adjustSize();
+}
+
+void TiTrans::CentrePrompt()
+{
+    lbl_PromptMsg->adjustSize();
+    lbl_PromptMsg->move((width() - lbl_PromptMsg->width()) / 2, lbl_PromptMsg->y());
+}
+
+void TiTrans::FormShow()
+{
+    lbl_PromptMsg->setText(App().TransPromptText);
+    CentrePrompt();
+    if (Tuning().JobMask == 0)
+        StartJob(JobBit::PromptBlink);
+}
+
+void TiTrans::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+TiProgress::TiProgress(QWidget* parent) : QWidget(parent, Qt::Dialog)
+{
+    setObjectName("iProgress");
+    setWindowTitle("Progress");
+    QFont font("Cambria");
+    font.setPixelSize(16);
+    setFont(font);
+    resize(854, 166);
+    gauge_progress = new QProgressBar(this);
+    gauge_progress->setObjectName("gauge_progress");
+    gauge_progress->setGeometry(32, 40, 800, 50);
+    gauge_progress->setRange(0, 100);
+    lbl_result_msg = new QLabel(this);
+    lbl_result_msg->setObjectName("lbl_result_msg");
+    lbl_result_msg->move(400, 16);
+    btn_gauge_ok = new QPushButton("OK", this);
+    btn_gauge_ok->setObjectName("btn_gauge_ok");
+    btn_gauge_ok->setGeometry(400, 120, 75, 25);
+    connect(btn_gauge_ok, &QPushButton::clicked, this, &TiProgress::btn_gauge_okClick);
+}
+
+void TiProgress::FormShow()
+{
+    gauge_progress->move((width() - gauge_progress->width()) / 2, gauge_progress->y());
+    btn_gauge_ok->move((width() - btn_gauge_ok->width()) / 2, btn_gauge_ok->y());
+    lbl_result_msg->hide();
+}
+
+void TiProgress::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TiProgress::btn_gauge_okClick()
+{
+    close();
+}

@@ -1,0 +1,3 @@
+#include "config/config_placeholders_ui.h"
+
+void MakeUIDefaultLanguage() {}

@@ -1,0 +1,3 @@
+#include "definitions/definitions_placeholders.h"
+
+void InitializeElements() {}

@@ -1,0 +1,3 @@
+#include "device/device_placeholders_ui.h"
+
+void ShowAdapterConnection(uint8_t) {}

@@ -1,0 +1,5 @@
+#pragma once
+
+#include <cstdint>
+
+void ShowAdapterConnection(uint8_t connected);

@@ -1,0 +1,185 @@
+#include "device/text_utils.h"
+
+#include "parameters/parameters_state.h"
+#include "tuning/tuning_state.h"
+
+#include <QFile>
+
+#include <cmath>
+
+ConversionError::ConversionError(const QString& t)
+    : std::runtime_error(QString("'%1' is not a valid integer value").arg(t).toStdString()), text(t)
+{
+}
+
+int32_t StrToInt(const QString& text)
+{
+    int pos = 0;
+    const int n = text.size();
+    while (pos < n && text[pos].unicode() <= ' ' && text[pos].unicode() != 0)
+        ++pos;
+    bool negative = false;
+    if (pos < n && (text[pos] == '-' || text[pos] == '+')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    int base = 10;
+    if (pos < n && text[pos] == '$') {
+        base = 16;
+        ++pos;
+    } else if (pos + 1 < n && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+        base = 16;
+        pos += 2;
+    }
+    if (pos >= n)
+        throw ConversionError(text);
+    int64_t value = 0;
+    for (; pos < n; ++pos) {
+        const int digit = QChar(text[pos]).isDigit() && text[pos].unicode() < 128
+                              ? text[pos].unicode() - '0'
+                              : (base == 16 && text[pos].toLower() >= 'a' && text[pos].toLower() <= 'f'
+                                     ? text[pos].toLower().unicode() - 'a' + 10
+                                     : -1);
+        if (digit < 0 || digit >= base)
+            throw ConversionError(text);
+        value = value * base + digit;
+        // Hexadecimal texts may use all 32 bits (0xFFFFFFFF is -1); decimal ones must fit the sign.
+        if (value > (base == 16 ? 0xFFFFFFFFLL : 0x80000000LL))
+            throw ConversionError(text);
+    }
+    if (base == 10 && !negative && value > 0x7FFFFFFFLL)
+        throw ConversionError(text);
+    if (negative)
+        value = -value;
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+int32_t StrToIntDef(const QString& text, int32_t fallback)
+{
+    try {
+        return StrToInt(text);
+    } catch (const ConversionError&) {
+        return fallback;
+    }
+}
+
+int32_t HexTextToInt(const QString& text)
+{
+    return StrToInt("$" + text);
+}
+
+double RoundToDecimals(double value, int32_t decimals)
+{
+    const bool negative = value < 0;
+    double magnitude = std::fabs(value);
+    if (decimals >= 0) {
+        const auto scale = static_cast<int32_t>(std::pow(10.0, decimals));
+        const auto scaled = static_cast<int32_t>(magnitude * scale + 0.5);
+        magnitude = static_cast<double>(scaled) / scale;
+    }
+    return negative ? -magnitude : magnitude;
+}
+
+uint8_t ParseNumberLiteral(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    const QString body = text.left(text.size() - 1);
+    if (text.contains('b')) {
+        int pos = 0;
+        while (pos < body.size() && body[pos].isSpace())
+            ++pos;
+        bool negative = false;
+        if (pos < body.size() && (body[pos] == '-' || body[pos] == '+')) {
+            negative = body[pos] == '-';
+            ++pos;
+        }
+        int64_t value = 0;
+        for (; pos < body.size() && (body[pos] == '0' || body[pos] == '1'); ++pos)
+            value = (value << 1) | (body[pos] == '1' ? 1 : 0);
+        if (negative)
+            value = -value;
+        return static_cast<uint8_t>(value & 0xFF);
+    }
+    if (text.contains('h'))
+        return static_cast<uint8_t>(StrToInt("0x" + body) & 0xFF);
+    return static_cast<uint8_t>(StrToInt(text) & 0xFF);
+}
+
+char FilterKey(char key, uint8_t mode)
+{
+    if (key == 8)
+        return key;
+    const bool digit = key >= '0' && key <= '9';
+    switch (mode) {
+    case 0:
+        return digit ? key : 0;
+    case 1:
+        return digit || key == '-' ? key : 0;
+    case 2:
+        return digit || key == '.' ? key : 0;
+    case 3:
+        return digit || (key >= 'a' && key <= 'f') || (key >= 'A' && key <= 'F') ? key : 0;
+    default:
+        return 0; // no edit uses another mode
+    }
+}
+
+uint8_t ValidateText(const QString& text, uint8_t mode)
+{
+    int points = 0;
+    for (const QChar ch : text) {
+        const ushort c = ch.unicode();
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool digit = c >= '0' && c <= '9';
+        bool ok = true;
+        switch (mode) {
+        case 0:
+            ok = letter || digit || c == '_' || c == '.';
+            break;
+        case 1:
+            ok = letter || digit || c == '_';
+            break;
+        case 2:
+            ok = letter || digit;
+            break;
+        case 3:
+            ok = letter;
+            break;
+        case 4:
+            ok = digit;
+            break;
+        case 5:
+            ok = digit || (c == '.' && ++points == 1);
+            break;
+        case 6:
+            ok = digit || c == ',';
+            break;
+        case 7:
+            ok = digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+            break;
+        default:
+            return 1;
+        }
+        if (!ok)
+            return 0;
+    }
+    return 1;
+}
+
+uint8_t FileIsReadable(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? 1 : 0;
+}
+
+void ResetSessionFlags()
+{
+    Parameters().CompareType = 0;
+    Tuning().MonitorLogFlag = 0;
+    Tuning().SpeedCurveUnsent = 0;
+    Tuning().WaveformUnsent = 0;
+    Tuning().PwmModeFlag = 0;
+    if (Parameters().ReadingIcInfo == 1)
+        Parameters().IcReadProtected = 1;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+
+// Raised by a text that is no number; it ends the operation at hand and is caught at that
+// operation's edge.
+class ConversionError : public std::runtime_error {
+public:
+    explicit ConversionError(const QString& text);
+    QString text;
+};
+
+// The integer conversion of INI and DEF texts: decimal, or hexadecimal after "0x" or "$", with an
+// optional sign; 32-bit. Throws ConversionError.
+int32_t StrToInt(const QString& text);
+// Same, giving the fallback instead of throwing.
+int32_t StrToIntDef(const QString& text, int32_t fallback);
+
+// Hexadecimal text without prefix ("1F", "0080") to its value. Throws ConversionError.
+int32_t HexTextToInt(const QString& text);
+double RoundToDecimals(double value, int32_t decimals);
+// Number texts of register value enumerations: "1Fh", "0101b", "12". Throws ConversionError.
+uint8_t ParseNumberLiteral(const QString& text);
+// Keystroke filter of numeric edits: the key, or 0 to swallow it.
+char FilterKey(char key, uint8_t mode);
+uint8_t ValidateText(const QString& text, uint8_t mode);
+uint8_t FileIsReadable(const QString& path);
+void ResetSessionFlags();

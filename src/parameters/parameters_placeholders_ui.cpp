@@ -1,0 +1,5 @@
+#include "parameters/parameters_placeholders_ui.h"
+
+void SetUpIcInfoGrid() {}
+
+void ShowProductionPage() {}

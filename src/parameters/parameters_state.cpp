@@ -1,0 +1,12 @@
+#include "parameters/parameters_state.h"
+
+ParametersState& Parameters()
+{
+    static ParametersState state;
+    return state;
+}
+
+void ResetParametersState()
+{
+    Parameters() = ParametersState{};
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+// Program-wide state of the parameter image and its operations (busy flags among them).
+struct ParametersState {
+    uint8_t ReadingIcInfo = 0;
+    uint8_t LoadingSetFile = 0;
+    uint8_t ReadingOtp = 0;
+    uint8_t BurningOtp = 0;
+    uint8_t SendingToBuffer = 0;
+    uint8_t IcInfoReadOnce = 0;
+    uint8_t IcReadProtected = 0;
+    uint8_t CompareType = 0;
+};
+
+ParametersState& Parameters();
+void ResetParametersState();

@@ -1,0 +1,12 @@
+#include "tools/tools_placeholders_ui.h"
+
+uint8_t LoadRegisterPages(QTabWidget*, const QString&)
+{
+    return 0;
+}
+
+void NewRegisterPage(QTabWidget*) {}
+
+void HideRowEditors(int) {}
+
+void SaveRegisterPage(QTabWidget*, int, QWidget*, const QString&) {}

@@ -1,0 +1,129 @@
+#include "tuning/job_tick_ui.h"
+
+#include "app/app_state.h"
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "app/message_pump.h"
+#include "app/secondary_forms_ui.h"
+#include "app/trans_form.h"
+#include "config/message_texts.h"
+#include "device/stopwatch.h"
+#include "tuning/bg_thread.h"
+#include "tuning/job_steps.h"
+#include "tuning/scan_controls.h"
+#include "tuning/tuning_state.h"
+
+#include <QAbstractButton>
+
+namespace {
+template <class T> T* MainControl(const char* name)
+{
+    return Forms().iStart ? Forms().iStart->Ctl<T>(name) : nullptr;
+}
+
+template <class T> T* MonitorControl(const char* name)
+{
+    return Forms().iRealMonitor ? Forms().iRealMonitor->findChild<T*>(name) : nullptr;
+}
+
+void SetCaption(QAbstractButton* button, const QString& text)
+{
+    if (button)
+        button->setText(text);
+}
+
+void BlinkPrompt()
+{
+    TiTrans* popup = Forms().iTrans;
+    if (!popup)
+        return;
+    if (!popup->lbl_PromptMsg->text().isEmpty() && AnyBlinkBusyFlag())
+        popup->lbl_PromptMsg->setText(QString());
+    else
+        popup->lbl_PromptMsg->setText(App().TransPromptText);
+    popup->CentrePrompt();
+    StopwatchStart(App().TransStopwatch);
+}
+
+void BlinkCaptions()
+{
+    TuningState& t = Tuning();
+    bool blinked = false;
+    if (t.JobMask & JobBit::AverageSpeed) {
+        if (auto* button = MainControl<QAbstractButton>("btn_read_back_speed_avg"))
+            button->setText(button->text().isEmpty() ? MessageText("btn_read_back_speed_avg1", "Running")
+                                                     : QString());
+        blinked = true;
+    }
+    if (t.JobMask & JobBit::SpeedChange) {
+        if (auto* button = MonitorControl<QAbstractButton>("btn_speed_change_cmd")) {
+            if (button->text().isEmpty())
+                button->setText(QString(t.SpeedChangeRunningCmdB ? "CMD_B " : "CMD_A ") +
+                                QString::number(t.SpeedChangeCyclesLeft));
+            else
+                button->setText(QString());
+        }
+        blinked = true;
+    }
+    if (t.JobMask & JobBit::DutyScan) {
+        if (auto* button = MainControl<QAbstractButton>("btn_g_scan")) {
+            const QString scanText = MessageText("scan_msg", QString());
+            if (button->text().trimmed() != scanText)
+                button->setText(scanText);
+            else
+                button->setText(QString::number(static_cast<int>(t.ScanDuty)) + "%");
+        }
+        blinked = true;
+    }
+    if (blinked)
+        StopwatchStart(t.CaptionStopwatch);
+}
+
+void RestoreAndSuspend()
+{
+    if (TiTrans* popup = Forms().iTrans)
+        popup->lbl_PromptMsg->setText(App().TransPromptText);
+    SetCaption(MainControl<QAbstractButton>("btn_read_back_speed_avg"),
+               MessageText("btn_read_back_speed_avg0", "Average Speed"));
+    SetCaption(MonitorControl<QAbstractButton>("btn_speed_change_cmd"),
+               MessageText("btn_speed_change_cmd", "Execute"));
+    SetCaption(MainControl<QAbstractButton>("btn_g_scan"), MessageText("btn_scan", "Scan(ms)"));
+    if (auto* play = MonitorControl<QAbstractButton>("spdbtn_play"))
+        play->setChecked(false);
+    for (QWidget* w : {MonitorControl<QWidget>("edit_sample_time"), MainControl<QWidget>("cb_g_line_select"),
+                       MainControl<QWidget>("edit_g_interval_time")}) {
+        if (w)
+            w->setEnabled(true);
+    }
+    EnableScanControls(true);
+    ProcessMessages();
+    if (Tuning().Thread && !Tuning().Thread->Suspended())
+        Tuning().Thread->Suspend();
+}
+} // namespace
+
+void JobTick()
+{
+    TuningState& t = Tuning();
+    if (t.JobMask == 0) {
+        RestoreAndSuspend();
+        return;
+    }
+    if (t.JobMask == JobBit::PromptBlink && StopwatchElapsed(App().TransStopwatch) > 509)
+        BlinkPrompt();
+    if (StopwatchElapsed(t.CaptionStopwatch) > 499)
+        BlinkCaptions();
+
+    if (t.JobMask == JobBit::AverageSpeed) {
+        if (!AverageSpeedStep())
+            return;
+    } else if (t.JobMask & JobBit::SpeedChange) {
+        if (!SpeedChangeStep())
+            return;
+    } else if (t.JobMask & JobBit::DutyScan) {
+        if (!DutyScanStep())
+            return;
+    }
+    if (t.JobMask & JobBit::Sampling)
+        SamplingStep();
+}

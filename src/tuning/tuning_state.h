@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class BGThread;
+
+// Program-wide state of motor tuning and the job ticker.
+struct TuningState {
+    BGThread* Thread = nullptr; // owned by the main window
+    uint8_t JobMask = 0;
+    uint32_t CaptionStopwatch = 0;
+    uint8_t FeedbackModeBusy = 0;
+    uint8_t FeedbackModeReload = 0;
+    uint8_t WritingSpeedCurve = 0;
+    uint8_t SpeedCurveUnsent = 0;
+    uint8_t WaveformUnsent = 0;
+    uint8_t PwmModeFlag = 0;
+    uint8_t MonitorLogFlag = 0;
+    uint8_t SpeedChangeRunningCmdB = 0; // the speed-change test currently runs command B
+    int SpeedChangeCyclesLeft = 0;
+    double ScanDuty = 0.0;
+    std::array<uint8_t, 9> AsicPoints{};
+    std::array<double, 8> ZoneStepTable{};
+};
+
+TuningState& Tuning();
+void ResetTuningState();
