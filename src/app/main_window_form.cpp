@@ -86,6 +86,8 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent)
     }
     pc_register = new QTabWidget(sheets[kSheetRegister]);
     pc_register->setObjectName("pc_register");
+    BuildAdapterControls(this);
+    BuildParameterPageControls(this);
     FormCreate();
 }
 

@@ -17,3 +17,5 @@ void ShowOtpTabOnly() {}
 void ShowFlashTabOnly() {}
 
 void HighlightActiveTab() {}
+
+void BuildParameterPageControls(TiStart*) {}

@@ -6,3 +6,7 @@ void LayoutPage(int part);
 void ShowOtpTabOnly();
 void ShowFlashTabOnly();
 void HighlightActiveTab();
+
+class TiStart;
+// Creates the fixed controls of the parameter pages (group boxes, grids) that the pools live in.
+void BuildParameterPageControls(TiStart* window);

@@ -1,3 +1,5 @@
 #include "device/device_placeholders_ui.h"
 
 void ShowAdapterConnection(uint8_t) {}
+
+void BuildAdapterControls(TiStart*) {}

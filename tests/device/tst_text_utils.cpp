@@ -1,0 +1,228 @@
+#include "device/text_utils.h"
+#include "parameters/parameters_state.h"
+#include "tuning/tuning_state.h"
+#include "test_home.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TextUtilsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void strToInt_data();
+    void strToInt();
+    void strToIntRejects_data();
+    void strToIntRejects();
+    void hexTextToInt_data();
+    void hexTextToInt();
+    void roundToDecimals_data();
+    void roundToDecimals();
+    void parseNumberLiteral_data();
+    void parseNumberLiteral();
+    void parseNumberLiteralRejects();
+    void filterKey_data();
+    void filterKey();
+    void validateText_data();
+    void validateText();
+    void fileIsReadable();
+    void resetSessionFlags();
+};
+
+void TextUtilsTest::strToInt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("decimal") << "12" << 12;
+    QTest::newRow("negative") << "-5" << -5;
+    QTest::newRow("plus") << "+7" << 7;
+    QTest::newRow("0x prefix") << "0x1F" << 0x1F;
+    QTest::newRow("0X prefix") << "0X1f" << 0x1F;
+    QTest::newRow("dollar prefix") << "$80" << 0x80;
+    QTest::newRow("leading blank") << " 42" << 42;
+    QTest::newRow("int max") << "2147483647" << 2147483647;
+    QTest::newRow("int min") << "-2147483648" << int(-2147483648LL);
+    QTest::newRow("hex all ones") << "0xFFFFFFFF" << -1;
+}
+
+void TextUtilsTest::strToInt()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(StrToInt(text), value);
+}
+
+void TextUtilsTest::strToIntRejects_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("bare prefix") << "0x";
+    QTest::newRow("trailing blank") << "12 ";
+    QTest::newRow("decimal overflow") << "2147483648";
+    QTest::newRow("hex overflow") << "0x100000000";
+    QTest::newRow("hex digit in decimal") << "1F";
+}
+
+void TextUtilsTest::strToIntRejects()
+{
+    QFETCH(QString, text);
+    QVERIFY_THROWS_EXCEPTION(ConversionError, StrToInt(text));
+    QCOMPARE(StrToIntDef(text, -77), -77);
+}
+
+void TextUtilsTest::hexTextToInt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("1F") << "1F" << 0x1F;
+    QTest::newRow("0080") << "0080" << 0x80;
+    QTest::newRow("lower") << "b00d" << 0xB00D;
+    QTest::newRow("eight digits") << "80080000" << int(0x80080000u);
+}
+
+void TextUtilsTest::hexTextToInt()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(HexTextToInt(text), value);
+    QVERIFY_THROWS_EXCEPTION(ConversionError, HexTextToInt("G1"));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, HexTextToInt(""));
+}
+
+void TextUtilsTest::roundToDecimals_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("half up") << 2.5 << 0 << 3.0;
+    QTest::newRow("half away from zero") << -2.5 << 0 << -3.0;
+    QTest::newRow("two decimals") << 0.125 << 2 << 0.13;
+    QTest::newRow("negative n unchanged") << 1.23456 << -1 << 1.23456;
+    QTest::newRow("minus zero") << -0.0 << 2 << 0.0;
+    QTest::newRow("below half") << 1.44 << 1 << 1.4;
+}
+
+void TextUtilsTest::roundToDecimals()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(double, expected);
+    QCOMPARE(RoundToDecimals(value, decimals), expected);
+}
+
+void TextUtilsTest::parseNumberLiteral_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("binary") << "0101b" << 5;
+    QTest::newRow("hex low 8 bits") << "1FFh" << 0xFF;
+    QTest::newRow("decimal modulo 256") << "300" << 44;
+    QTest::newRow("1Bh is hexadecimal") << "1Bh" << 0x1B;
+    QTest::newRow("1bh is binary") << "1bh" << 1;
+    QTest::newRow("binary without digits") << "xb" << 0;
+    QTest::newRow("plain 12") << "12" << 12;
+}
+
+void TextUtilsTest::parseNumberLiteral()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(int(ParseNumberLiteral(text)), value);
+}
+
+void TextUtilsTest::parseNumberLiteralRejects()
+{
+    // No lower-case "h": the whole text goes to the decimal conversion and fails.
+    QVERIFY_THROWS_EXCEPTION(ConversionError, ParseNumberLiteral("1FH"));
+}
+
+void TextUtilsTest::filterKey_data()
+{
+    QTest::addColumn<char>("key");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("minus mode 0") << '-' << 0 << false;
+    QTest::newRow("minus mode 1") << '-' << 1 << true;
+    QTest::newRow("point mode 2") << '.' << 2 << true;
+    QTest::newRow("point mode 0") << '.' << 0 << false;
+    QTest::newRow("e mode 3") << 'e' << 3 << true;
+    QTest::newRow("E mode 3") << 'E' << 3 << true;
+    QTest::newRow("g mode 3") << 'g' << 3 << false;
+    QTest::newRow("digit mode 1") << '7' << 1 << true;
+    for (int mode = 0; mode <= 3; ++mode)
+        QTest::addRow("backspace mode %d", mode) << char(8) << mode << true;
+}
+
+void TextUtilsTest::filterKey()
+{
+    QFETCH(char, key);
+    QFETCH(int, mode);
+    QFETCH(bool, passes);
+    QCOMPARE(FilterKey(key, uint8_t(mode)), passes ? key : char(0));
+}
+
+void TextUtilsTest::validateText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("valid");
+    QTest::newRow("mode 5 two points") << "1.2.3" << 5 << 0;
+    QTest::newRow("mode 5 one point") << "1.23" << 5 << 1;
+    QTest::newRow("mode 5 lone point") << "." << 5 << 1;
+    QTest::newRow("mode 0 A_b.c") << "A_b.c" << 0 << 1;
+    QTest::newRow("mode 1 A_b.c") << "A_b.c" << 1 << 0;
+    QTest::newRow("mode 2 underscore") << "a_1" << 2 << 0;
+    QTest::newRow("mode 3 digit") << "ab1" << 3 << 0;
+    QTest::newRow("mode 4 empty") << "" << 4 << 1;
+    QTest::newRow("mode 6 list") << "1,2,3" << 6 << 1;
+    QTest::newRow("mode 7 hex") << "0aF9" << 7 << 1;
+    QTest::newRow("mode 7 g") << "0g" << 7 << 0;
+    QTest::newRow("non-ASCII letter") << QString::fromUtf8("Ä") << 3 << 0;
+    QTest::newRow("mode above 7") << "!?" << 8 << 1;
+    QTest::newRow("only the low byte of the mode") << "12" << (256 + 4) << 1;
+}
+
+void TextUtilsTest::validateText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, mode);
+    QFETCH(int, valid);
+    QCOMPARE(int(ValidateText(text, uint8_t(mode))), valid);
+}
+
+void TextUtilsTest::fileIsReadable()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.txt");
+    QCOMPARE(int(FileIsReadable(path)), 0);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QCOMPARE(int(FileIsReadable(path)), 1);
+    QCOMPARE(int(FileIsReadable(dir.path())), 0);
+}
+
+void TextUtilsTest::resetSessionFlags()
+{
+    TestHome home;
+    Tuning().SpeedCurveUnsent = 1;
+    Tuning().WaveformUnsent = 1;
+    Tuning().PwmModeFlag = 1;
+    Tuning().MonitorLogFlag = 1;
+    Parameters().CompareType = 3;
+    ResetSessionFlags();
+    QCOMPARE(int(Tuning().SpeedCurveUnsent), 0);
+    QCOMPARE(int(Tuning().WaveformUnsent), 0);
+    QCOMPARE(int(Tuning().PwmModeFlag), 0);
+    QCOMPARE(int(Tuning().MonitorLogFlag), 0);
+    QCOMPARE(int(Parameters().CompareType), 0);
+    QCOMPARE(int(Parameters().IcReadProtected), 0); // outside Read IC Info it stays as it was
+
+    Parameters().ReadingIcInfo = 1;
+    ResetSessionFlags();
+    QCOMPARE(int(Parameters().IcReadProtected), 1);
+}
+
+QTEST_GUILESS_MAIN(TextUtilsTest)
+#include "tst_text_utils.moc"

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A fresh program state and a temporary home folder for one test case: KESTRUM_HOME and
+// XDG_RUNTIME_DIR point into it, so the INI file, the instance lock and the log socket are private.
+class TestHome {
+public:
+    explicit TestHome(bool copyDemo = false);
+    ~TestHome();
+
+    QString Path() const; // with a trailing separator
+    QString File(const QString& name) const { return Path() + name; }
+    QString RuntimeDir() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Where the demo home folder of the source tree lies.
+QString DemoHomeSource();
+// Copies a folder tree.
+bool CopyTree(const QString& from, const QString& to);
