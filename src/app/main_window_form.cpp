@@ -258,7 +258,7 @@ void TiStart::AdapterFirmwareCheck()
 
 void TiStart::FormPaint()
 {
-    if (!Device().AdapterOpen)
+    if (!Device().AdapterHandle)
         ShowAdapterConnection(0);
     else if (Parameters().ReadingIcInfo == 0)
         ShowAdapterConnection(1);
