@@ -1,0 +1,197 @@
+#include "app/app_state.h"
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "device/device_state.h"
+#include "parameters/parameters_state.h"
+#include "scripted_dialogs.h"
+#include "test_home.h"
+#include "tools/tools_state.h"
+#include "tuning/bg_thread.h"
+#include "tuning/tuning_state.h"
+
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void secondInstanceRefused();
+    void staleLockOfKilledCopy();
+    void startUpState();
+    void sheetsKeepTheirIndexes();
+    void resizeSnapsBackBeforeIcInfo();
+    void closeDeletesDefaultPageFile();
+    void firmwareCheck_data();
+    void firmwareCheck();
+};
+
+void MainWindowTest::cleanup()
+{
+    DestroyForms();
+}
+
+void MainWindowTest::secondInstanceRefused()
+{
+    TestHome home;
+    QLockFile other(InstanceLockPath());
+    QVERIFY(other.tryLock(0));
+
+    ScriptedDialogs dialogs;
+    dialogs.AnswerButton(DialogButton::Ok);
+    QVERIFY(!CreateForms());
+    QCOMPARE(dialogs.calls.size(), 1);
+    QCOMPARE(dialogs.calls[0].title, QString()); // no language text is loaded that early
+    QCOMPARE(dialogs.calls[0].text, QString("Found Another Zorvex AP Is Running, Program Terminate!"));
+    QCOMPARE(dialogs.calls[0].icon, DialogIcon::Error);
+    QVERIFY(!Forms().iStart->isVisible());
+    QVERIFY(!App().InstanceMutex);
+}
+
+void MainWindowTest::staleLockOfKilledCopy()
+{
+    TestHome home;
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("KESTRUM_ADAPTER");
+    first.setProcessEnvironment(env);
+    first.start(qEnvironmentVariable("KESTRUM_PROGRAM"), {});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(InstanceLockPath()), 20000);
+
+    {
+        ScriptedDialogs dialogs;
+        dialogs.AnswerButton(DialogButton::Ok);
+        QVERIFY(!CreateForms());
+        QCOMPARE(dialogs.MessageTexts(),
+                 QStringList{"Found Another Zorvex AP Is Running, Program Terminate!"});
+        DestroyForms();
+    }
+
+    first.kill();
+    QVERIFY(first.waitForFinished());
+    QVERIFY(QFile::exists(InstanceLockPath())); // a killed copy leaves its lock behind
+
+    ScriptedDialogs dialogs;
+    QVERIFY(CreateForms());
+    QVERIFY(dialogs.calls.isEmpty());
+    QVERIFY(App().InstanceMutex);
+}
+
+void MainWindowTest::startUpState()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    QVERIFY(CreateForms());
+    TiStart* w = Forms().iStart;
+    QVERIFY(QRegularExpression(R"(^Kestrum Test Program Version 3\.01 [A-Z][a-z]{2} [ \d]\d \d{4} \d\d:\d\d:\d\d$)")
+                .match(w->windowTitle())
+                .hasMatch());
+    QCOMPARE(w->minimumSize(), QSize(1280, 738));
+    QCOMPARE(App().ExeFolder, home.Path());
+    QCOMPARE(int(Device().AdapterKind), 2);
+    QCOMPARE(int(Parameters().IcInfoReadOnce), 0);
+
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(w->FormShown);
+    QVERIFY(Tuning().Thread);
+    QVERIFY(Tuning().Thread->Suspended());
+    QCOMPARE(int(Tuning().JobMask), 0);
+    QCOMPARE(Tools().RegisterColumnWidths, (std::array<int, 5>{20, 270, 70, 150, 305}));
+    QCOMPARE(App().LastPageIndex, w->SheetControl->currentIndex());
+    QVERIFY(dialogs.calls.isEmpty()); // no adapter: no version check, no box
+}
+
+void MainWindowTest::sheetsKeepTheirIndexes()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    QVERIFY(CreateForms());
+    const QStringList names{"sheet_otp",     "sheet_speed",   "sheet_pwm",     "sheet_motion",
+                            "sheet_protection", "sheet_init_param", "sheet_product", "sheet_flash",
+                            "sheet_register", "sheet_selftest"};
+    QCOMPARE(Forms().iStart->SheetControl->count(), names.size());
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(Forms().iStart->SheetControl->widget(i)->objectName(), names[i]);
+}
+
+void MainWindowTest::resizeSnapsBackBeforeIcInfo()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    QVERIFY(CreateForms());
+    TiStart* w = Forms().iStart;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->resize(1500, 900);
+    QCOMPARE(w->size(), QSize(1280, 738));
+
+    Parameters().IcInfoReadOnce = 1;
+    w->resize(1500, 900);
+    QCOMPARE(w->size(), QSize(1500, 900));
+}
+
+void MainWindowTest::closeDeletesDefaultPageFile()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    QFile pageFile(home.File("DEF_PG.TXT"));
+    QVERIFY(pageFile.open(QIODevice::WriteOnly));
+    pageFile.write("[Page1]\r\n");
+    pageFile.close();
+    QVERIFY(CreateForms());
+    TiStart* w = Forms().iStart;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(w->SheetControl->currentIndex() != TiStart::kSheetRegister);
+    w->close();
+    QVERIFY(!QFile::exists(home.File("DEF_PG.TXT")));
+    QVERIFY(!App().InstanceMutex); // released at close
+}
+
+void MainWindowTest::firmwareCheck_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("bootCode");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("warning");
+    const QString full = "Warning! Your Quadrel Version Is Too Old.\nPlease Update To Version B00D or Higher!";
+    const QString lite =
+        "Warning! Your Quadrel Lite Version Is Too Old.\nPlease Update To Version C001 or Higher!";
+    QTest::newRow("full B00C too old") << 0 << 0 << "B00C" << full;
+    QTest::newRow("full B00D passes") << 0 << 0 << "B00D" << QString();
+    QTest::newRow("lite C000 too old") << 1 << 0 << "C000" << lite;
+    QTest::newRow("lite C001 passes") << 1 << 0 << "C001" << QString();
+    QTest::newRow("lite boot code not compared") << 1 << 1 << "0100" << QString();
+    QTest::newRow("not hexadecimal") << 1 << 0 << "V1.0" << full;
+    QTest::newRow("no adapter") << 2 << 0 << "" << QString();
+}
+
+void MainWindowTest::firmwareCheck()
+{
+    QFETCH(int, kind);
+    QFETCH(int, bootCode);
+    QFETCH(QString, version);
+    QFETCH(QString, warning);
+    TestHome home;
+    ScriptedDialogs dialogs;
+    if (!warning.isEmpty())
+        dialogs.AnswerButton(DialogButton::Ok);
+    QVERIFY(CreateForms());
+    Device().AdapterKind = uint8_t(kind);
+    Device().AdapterBootCode = uint8_t(bootCode);
+    Device().AdapterVersionText = version;
+    Forms().iStart->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Forms().iStart));
+    QCOMPARE(dialogs.MessageTexts(), warning.isEmpty() ? QStringList() : QStringList{warning});
+    if (!warning.isEmpty())
+        QCOMPARE(dialogs.calls[0].icon, DialogIcon::Warning);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"

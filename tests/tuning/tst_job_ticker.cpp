@@ -1,0 +1,269 @@
+#include "app/app_state.h"
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "app/trans_form.h"
+#include "device/stopwatch.h"
+#include "parameters/parameters_state.h"
+#include "scripted_dialogs.h"
+#include "test_home.h"
+#include "tuning/bg_thread.h"
+#include "tuning/job_tick_ui.h"
+#include "tuning/tuning_state.h"
+
+#include <QEventLoop>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+// A dialog service whose boxes behave like real modal ones: they run an event loop while open.
+class ModalSpinDialogs final : public DialogService {
+public:
+    ModalSpinDialogs() : previous_(SetDialogService(this)) {}
+    ~ModalSpinDialogs() override { SetDialogService(previous_); }
+    int Message(const MessageRequest& r) override
+    {
+        QEventLoop loop;
+        QTimer::singleShot(60, &loop, &QEventLoop::quit);
+        loop.exec();
+        return r.defaultButton;
+    }
+    std::optional<QString> QueryText(const TextQueryRequest&) override { return std::nullopt; }
+    QString OpenFile(const FileDialogRequest&) override { return {}; }
+    QString SaveFile(const FileDialogRequest&) override { return {}; }
+
+private:
+    DialogService* previous_;
+};
+
+void AgeStopwatch(uint32_t& stopwatch, uint32_t ms)
+{
+    stopwatch = StopwatchNow() - ms;
+}
+} // namespace
+
+class JobTickerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void firstJobResumesAndEmptyMaskSuspends();
+    void promptSteadyWithoutBusyFlag();
+    void promptBlinksWhileBusy();
+    void promptWaitsForItsInterval();
+    void popupShowStartsBlinkOnlyWhenIdle();
+    void emptyPromptStaysEmpty();
+    void quietWait();
+    void restoreCaptions();
+    void scanCaptionBlink();
+    void noTickReenteredDuringModalBox();
+    void progressBoxHidesResultLine();
+
+private:
+    std::unique_ptr<TestHome> home_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+};
+
+void JobTickerTest::init()
+{
+    home_ = std::make_unique<TestHome>();
+    dialogs_ = std::make_unique<ScriptedDialogs>();
+    QVERIFY(CreateForms());
+    Forms().iStart->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Forms().iStart));
+}
+
+void JobTickerTest::cleanup()
+{
+    DestroyForms();
+    dialogs_.reset();
+    home_.reset();
+}
+
+void JobTickerTest::firstJobResumesAndEmptyMaskSuspends()
+{
+    BGThread* thread = Tuning().Thread;
+    QVERIFY(thread->Suspended());
+    StartJob(JobBit::Sampling);
+    QVERIFY(!thread->Suspended());
+    StartJob(JobBit::SpeedChange);
+    QCOMPARE(int(Tuning().JobMask), 0x28);
+    Tuning().JobMask = 0;
+    QTRY_VERIFY(thread->Suspended()); // the next tick finds the mask empty
+}
+
+void JobTickerTest::promptSteadyWithoutBusyFlag()
+{
+    TiTrans* popup = Forms().iTrans;
+    App().TransPromptText = "Update Ini";
+    Tuning().JobMask = JobBit::PromptBlink;
+    for (int i = 0; i < 3; ++i) {
+        AgeStopwatch(App().TransStopwatch, 600);
+        JobTick();
+        QCOMPARE(popup->lbl_PromptMsg->text(), QString("Update Ini"));
+    }
+}
+
+void JobTickerTest::promptBlinksWhileBusy()
+{
+    TiTrans* popup = Forms().iTrans;
+    App().TransPromptText = "Read IC Info";
+    popup->lbl_PromptMsg->setText("Read IC Info");
+    Parameters().ReadingIcInfo = 1;
+    Tuning().JobMask = JobBit::PromptBlink;
+    AgeStopwatch(App().TransStopwatch, 510);
+    JobTick();
+    QCOMPARE(popup->lbl_PromptMsg->text(), QString());
+    AgeStopwatch(App().TransStopwatch, 510);
+    JobTick();
+    QCOMPARE(popup->lbl_PromptMsg->text(), QString("Read IC Info"));
+    QCOMPARE(popup->lbl_PromptMsg->x(), (popup->width() - popup->lbl_PromptMsg->width()) / 2);
+}
+
+void JobTickerTest::promptWaitsForItsInterval()
+{
+    TiTrans* popup = Forms().iTrans;
+    App().TransPromptText = "Busy";
+    popup->lbl_PromptMsg->setText("Busy");
+    Parameters().BurningOtp = 1;
+    Tuning().JobMask = JobBit::PromptBlink;
+    AgeStopwatch(App().TransStopwatch, 509); // 509 ms is not yet more than 509
+    JobTick();
+    QCOMPARE(popup->lbl_PromptMsg->text(), QString("Busy"));
+    // Another job in the mask: the prompt does not blink at all.
+    Tuning().JobMask = JobBit::PromptBlink | JobBit::Sampling;
+    AgeStopwatch(App().TransStopwatch, 2000);
+    JobTick();
+    QCOMPARE(popup->lbl_PromptMsg->text(), QString("Busy"));
+}
+
+void JobTickerTest::popupShowStartsBlinkOnlyWhenIdle()
+{
+    TiTrans* popup = Forms().iTrans;
+    Tuning().JobMask = JobBit::DutyScan;
+    Tuning().Thread->Resume();
+    popup->show();
+    QCOMPARE(int(Tuning().JobMask), int(JobBit::DutyScan));
+    popup->hide();
+
+    Tuning().JobMask = 0;
+    Tuning().Thread->Suspend();
+    popup->show();
+    QCOMPARE(int(Tuning().JobMask), int(JobBit::PromptBlink));
+    QVERIFY(!Tuning().Thread->Suspended());
+    popup->hide();
+}
+
+void JobTickerTest::emptyPromptStaysEmpty()
+{
+    TiTrans* popup = Forms().iTrans;
+    App().TransPromptText.clear();
+    popup->show();
+    QCOMPARE(popup->lbl_PromptMsg->text(), QString());
+    AgeStopwatch(App().TransStopwatch, 600);
+    JobTick();
+    QCOMPARE(popup->lbl_PromptMsg->text(), QString());
+    popup->hide();
+}
+
+void JobTickerTest::quietWait()
+{
+    BGThread* thread = Tuning().Thread;
+    QuietWait(); // nothing runs: returns at once, thread untouched
+    QVERIFY(thread->Suspended());
+
+    StartJob(JobBit::AverageSpeed);
+    StartJob(JobBit::Sampling);
+    QuietWait();
+    QCOMPARE(int(Tuning().JobMask), 0);
+    QVERIFY(thread->Suspended());
+}
+
+void JobTickerTest::restoreCaptions()
+{
+    TiStart* w = Forms().iStart;
+    auto* avg = new QPushButton("Running", w);
+    avg->setObjectName("btn_read_back_speed_avg");
+    auto* scan = new QPushButton("37%", w);
+    scan->setObjectName("btn_g_scan");
+    auto* interval = new QWidget(w);
+    interval->setObjectName("edit_g_interval_time");
+    interval->setEnabled(false);
+    Tuning().MonitorLogFlag = 1;
+    StartJob(JobBit::DutyScan);
+    Tuning().JobMask = 0;
+    JobTick();
+    QCOMPARE(avg->text(), QString("Average Speed"));
+    QCOMPARE(scan->text(), QString("Scan(ms)"));
+    QVERIFY(interval->isEnabled());
+    QCOMPARE(int(Tuning().MonitorLogFlag), 0);
+    QVERIFY(Tuning().Thread->Suspended());
+}
+
+void JobTickerTest::scanCaptionBlink()
+{
+    TiStart* w = Forms().iStart;
+    auto* scan = new QPushButton("Scan(ms)", w);
+    scan->setObjectName("btn_g_scan");
+    auto* avg = new QPushButton("Average Speed", w);
+    avg->setObjectName("btn_read_back_speed_avg");
+    Tuning().ScanDuty = 37.6;
+    Tuning().JobMask = JobBit::DutyScan;
+    AgeStopwatch(Tuning().CaptionStopwatch, 500);
+    JobTick();
+    QCOMPARE(scan->text(), QString()); // differs from the (empty) scan_msg text: becomes it
+    AgeStopwatch(Tuning().CaptionStopwatch, 500);
+    JobTick();
+    QCOMPARE(scan->text(), QString("37%"));
+
+    // Average and sampling: the average caption blinks.
+    Tuning().JobMask = JobBit::AverageSpeed | JobBit::Sampling;
+    AgeStopwatch(Tuning().CaptionStopwatch, 500);
+    JobTick();
+    QCOMPARE(avg->text(), QString());
+    AgeStopwatch(Tuning().CaptionStopwatch, 500);
+    JobTick();
+    QCOMPARE(avg->text(), QString("Running"));
+    AgeStopwatch(Tuning().CaptionStopwatch, 100); // not yet due: unchanged
+    JobTick();
+    QCOMPARE(avg->text(), QString("Running"));
+    Tuning().JobMask = 0;
+}
+
+void JobTickerTest::noTickReenteredDuringModalBox()
+{
+    BGThread thread(true);
+    int entered = 0;
+    int depth = 0;
+    int maxDepth = 0;
+    ModalSpinDialogs modal;
+    thread.SetTick([&] {
+        ++entered;
+        maxDepth = std::max(maxDepth, ++depth);
+        if (entered == 1)
+            ShowInformation(QString(), "modal inside a tick");
+        --depth;
+    });
+    thread.Resume();
+    QTRY_VERIFY(entered >= 3);
+    thread.Suspend();
+    QCOMPARE(maxDepth, 1);
+}
+
+void JobTickerTest::progressBoxHidesResultLine()
+{
+    TiProgress* box = Forms().iProgress;
+    box->show();
+    box->lbl_result_msg->setText("Blank Check OK");
+    box->lbl_result_msg->show();
+    box->hide();
+    box->show();
+    QVERIFY(box->lbl_result_msg->isHidden());
+    QCOMPARE(box->gauge_progress->x(), (box->width() - 800) / 2);
+    QTest::mouseClick(box->btn_gauge_ok, Qt::LeftButton);
+    QVERIFY(!box->isVisible());
+}
+
+QTEST_MAIN(JobTickerTest)
+#include "tst_job_ticker.moc"
