@@ -11,6 +11,7 @@
 #include "config/message_texts.h"
 #include "definitions/definitions_placeholders.h"
 #include "definitions/definitions_placeholders_ui.h"
+#include "definitions/tab_sets_ui.h"
 #include "device/device_placeholders.h"
 #include "device/device_placeholders_ui.h"
 #include "device/device_state.h"
@@ -84,6 +85,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent)
         SheetControl->addTab(sheet, kSheets[static_cast<size_t>(i)].caption);
         sheets[static_cast<size_t>(i)] = sheet;
     }
+    SheetControl->setCurrentIndex(kSheetSpeed); // the design opens on the Speed Curve page
     pc_register = new QTabWidget(sheets[kSheetRegister]);
     pc_register->setObjectName("pc_register");
     BuildAdapterControls(this);

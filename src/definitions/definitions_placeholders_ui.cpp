@@ -12,10 +12,5 @@ void LayoutPage(int)
         w->SheetControl->setGeometry(0, TiStart::kHeaderHeight, w->width(), w->height() - TiStart::kHeaderHeight);
 }
 
-void ShowOtpTabOnly() {}
-
-void ShowFlashTabOnly() {}
-
-void HighlightActiveTab() {}
 
 void BuildParameterPageControls(TiStart*) {}

@@ -1,0 +1,8 @@
+#pragma once
+
+// Which of the main window's ten tabs the user can see. Hidden tabs keep their sheet and page index.
+void ShowFlashTabOnly();
+void ShowOtpTabOnly();
+void ApplySheetFlags();
+// Marks the active tab and gives the page's first group box the focus.
+void HighlightActiveTab();
