@@ -1,18 +1,15 @@
 #include "config/message_texts.h"
 
-MessageTextTable& MessageTexts()
-{
+MessageTextTable& MessageTexts() {
     static MessageTextTable table;
     return table;
 }
 
-void ResetMessageTexts()
-{
+void ResetMessageTexts() {
     MessageTexts() = MessageTextTable{};
 }
 
-QString MessageText(const QString& key, const QString& builtIn)
-{
+QString MessageText(const QString& key, const QString& builtIn) {
     const QString slot = MessageTexts().keyed.value(key);
     return slot.isEmpty() ? builtIn : slot;
 }

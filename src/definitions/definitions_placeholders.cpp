@@ -1,3 +1,8 @@
 #include "definitions/definitions_placeholders.h"
 
 void InitializeElements() {}
+
+float WaveformFormateMethodDefault()
+{
+    return 0.0f;
+}

@@ -1,3 +1,6 @@
 #pragma once
 
 void InitializeElements();
+
+// The default of the vWaveformFormateMethod element record (the current waveform mode).
+float WaveformFormateMethodDefault();

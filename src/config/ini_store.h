@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <stdexcept>
+
+// The INI file cannot be read or written; the operation that met it ends there and tells the user.
+class IniFileError : public std::runtime_error {
+public:
+    explicit IniFileError(const QString& text);
+    QString text;
+};
+
+// The text without leading and trailing characters of codes 0 to 32.
+QString TrimControls(const QString& text);
+
+// The INI file decoded into its plain lines (one per stored line, in file order). Throws IniFileError.
+QStringList LoadIniText(const QString& path);
+// Stores the plain lines Base64-encoded as UTF-16LE with a byte-order mark and CR LF after every line,
+// through a temporary file in the same folder that replaces the old file only once it is complete.
+// Throws IniFileError; the old file is then left as it was.
+void SaveIniText(const QString& path, const QStringList& iniText);
+
+// Reads (writeFlag 0) or writes (writeFlag 1) one key of one section of the INI text. A read gives the
+// value, or the default when the key is not found; a write replaces the key's line and gives "PASS",
+// or "FAIL" when the key is not found. An INI text without lines gives the empty text.
+QString IniLookup(QStringList& iniText, uint8_t writeFlag, const QString& section, const QString& key,
+                  const QString& value);
+
+// 16-bit sum of all bytes of the file, 0 when it cannot be opened.
+uint16_t FileChecksum16(const QString& path);
+
+// The 285 plain lines of the default INI file.
+QStringList DefaultIniLines();
+void WriteDefaultIni(const QString& path);
+// Creates the default file when the INI file cannot be read; a failed write is logged and shown.
+void EnsureIniFile(const QString& iniPath);

@@ -1,0 +1,78 @@
+#include "config/option_flags_ui.h"
+
+#include "app/dialog_service.h"
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "config/ini_store.h"
+#include "config/message_texts.h"
+#include "config/option_flags.h"
+#include "device/program_log.h"
+#include "device/text_utils.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+#include <QSignalBlocker>
+
+namespace {
+class MainWindowOptionControls final : public OptionFlagControls {
+public:
+    explicit MainWindowOptionControls(TiStart* window) : window_(window) {}
+
+    void ApplyLcmDisplay(uint8_t lcmFlag) override {
+        for (const char* name : {"memo_lcm_display", "memo_mp_lcm_display"}) {
+            if (QWidget* memo = Find<QWidget>(name))
+                QMetaObject::invokeMethod(memo, "clear");
+        }
+        QString settingFile;
+        if (QWidget* edit = Find<QWidget>("tntedit_setting_file_name"))
+            settingFile = edit->property("text").toString();
+        const bool noFile = settingFile.isEmpty() || settingFile == "None";
+        for (const char* name : {"lbl_lcm_display", "memo_lcm_display", "cb_lcm_display"}) {
+            if (QWidget* w = Find<QWidget>(name))
+                w->setVisible(!noFile && lcmFlag == 1);
+        }
+    }
+
+    void RemoveApBufferCheckEntry() override {
+        auto* menu = Find<QMenu>("sheet_popup");
+        auto* entry = Find<QAction>("APBufferCheck1");
+        if (menu && entry && menu->actions().size() == 4)
+            menu->removeAction(entry);
+    }
+
+    void SetTesterTargetVisible(bool visible) override {
+        if (QWidget* radio = Find<QWidget>("rdo_to_tester"))
+            radio->setVisible(visible);
+    }
+
+    void SetUseLastFolderChecked(bool checked) override {
+        if (auto* box = Find<QAbstractButton>("chkbox_use_last_dir")) {
+            const QSignalBlocker quiet(box); // reading the key must not write it back
+            box->setChecked(checked);
+        }
+    }
+
+private:
+    template <class T> T* Find(const char* name) const {
+        return window_ ? window_->findChild<T*>(name) : nullptr;
+    }
+    TiStart* window_;
+};
+} // namespace
+
+void ReadIniSettings(const QString& iniPath) {
+    MainWindowOptionControls controls(Forms().iStart);
+    QString error;
+    try {
+        QStringList ini = LoadIniText(iniPath);
+        ReadIniSettingsFrom(ini, controls);
+        return;
+    } catch (const IniFileError& e) {
+        error = e.text;
+    } catch (const ConversionError& e) {
+        error = QString::fromStdString(e.what());
+    }
+    LogLine(error);
+    ShowError(MessageTexts().error, error);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QStringList>
+
+// Fills the waveform preset table from the INI text and rebuilds the preset menu; a bad preset or a
+// method that is no number throws ConversionError to the caller.
+void LoadWaveformPresets(QStringList& iniText);
+
+// Rebuilds the items of the main window's waveform_popup: the presets of the current waveform mode,
+// up to the first preset whose alias is shorter than 2 characters.
+void BuildWaveformMenu();

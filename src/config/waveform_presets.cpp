@@ -1,0 +1,34 @@
+#include "config/waveform_presets.h"
+
+#include "app/message_pump.h"
+#include "config/delimited_split.h"
+#include "config/ini_store.h"
+#include "device/text_utils.h"
+
+WAVEFORM_TABLE& ParseWaveformEntry(WAVEFORM_TABLE& entry, const QString& text) {
+    const QStringList items = SplitDelimited(text, ',');
+    WAVEFORM_TABLE fresh;
+    fresh.type = items.value(0);
+    fresh.method = items.value(1);
+    fresh.alias = items.value(2);
+    for (int i = 0; i < 16; ++i) {
+        const int index = i + 3;
+        if (index >= items.size())
+            throw ConversionError(QString());
+        fresh.points[static_cast<size_t>(i)] = static_cast<uint8_t>(StrToInt(items[index]));
+    }
+    entry = fresh;
+    return entry;
+}
+
+void LoadWaveformTable(QStringList& iniText) {
+    for (int n = 0; n < 100; ++n) {
+        const QString value = IniLookup(iniText, 0, "WAVEFORM", QString::asprintf("WAVE%02d", n), QString());
+        if (value.isEmpty() || TrimControls(value) == "0")
+            break;
+        WAVEFORM_TABLE working;
+        ParseWaveformEntry(working, value);
+        Config().WaveformTable[static_cast<size_t>(n)] = working;
+        PumpMessages();
+    }
+}

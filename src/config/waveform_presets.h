@@ -1,0 +1,14 @@
+#pragma once
+
+#include "config/config_state.h"
+
+#include <QStringList>
+
+// Fills the entry from one WAVEnn value: type, method, alias and 16 points (low 8 bits of each number),
+// cut at ",". Fewer than 19 items or a point that is no number throws ConversionError and leaves the
+// entry unchanged.
+WAVEFORM_TABLE& ParseWaveformEntry(WAVEFORM_TABLE& entry, const QString& text);
+
+// Fills Config().WaveformTable from WAVE00 upwards until the first empty or "0" value. A bad preset
+// throws ConversionError; the entries stored before it stay.
+void LoadWaveformTable(QStringList& iniText);

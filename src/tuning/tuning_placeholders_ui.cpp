@@ -1,0 +1,3 @@
+#include "tuning/tuning_placeholders_ui.h"
+
+void waveformClick(QAction*) {}

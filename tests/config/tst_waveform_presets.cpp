@@ -1,0 +1,152 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "config/config_state.h"
+#include "config/ini_store.h"
+#include "config/waveform_menu_ui.h"
+#include "config/waveform_presets.h"
+#include "device/text_utils.h"
+#include "scripted_dialogs.h"
+#include "test_home.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+QStringList WithWaves(const QStringList& values) {
+    QStringList lines = DefaultIniLines();
+    const int first = lines.indexOf("[WAVEFORM]") + 1;
+    for (int n = 0; n < 100; ++n)
+        lines[first + n] = QString::asprintf("WAVE%02d=", n) + values.value(n);
+    return lines;
+}
+
+QStringList MenuCaptions() {
+    QStringList out;
+    if (auto* menu = Forms().iStart->findChild<QMenu*>("waveform_popup")) {
+        for (QAction* a : menu->actions())
+            out << a->text() + "#" + QString::number(a->data().toInt());
+    }
+    return out;
+}
+} // namespace
+
+class WaveformPresetsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void parseEntry_data();
+    void parseEntry();
+    void parseEntryRejects_data();
+    void parseEntryRejects();
+    void loadStopsAtEmptyOrZero();
+    void loadErrorKeepsEarlierEntries();
+    void menuOfDefaultPresets();
+    void menuSkipsOtherModesAndEndsAtShortAlias();
+    void menuRejectsBadMethod();
+};
+
+void WaveformPresetsTest::parseEntry_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<int>>("points");
+    QTest::newRow("shipped") << "Sin_1,0,SIN001,25,50,74,97,120,141,161,180,196,211,224,235,243,249,252,253"
+                             << QStringList{"Sin_1", "0", "SIN001"}
+                             << QList<int>{25,  50,  74,  97,  120, 141, 161, 180,
+                                           196, 211, 224, 235, 243, 249, 252, 253};
+    QTest::newRow("18 numbers keep the first 16")
+        << "Asy_0,1,A,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18" << QStringList{"Asy_0", "1", "A"}
+        << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    QTest::newRow("low 8 bits, hex") << "T,0,AB,256,-1,0x10,$FF,0,0,0,0,0,0,0,0,0,0,0,0"
+                                     << QStringList{"T", "0", "AB"}
+                                     << QList<int>{0, 255, 16, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("empty texts stored")
+        << ",,,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1" << QStringList{"", "", ""} << QList<int>(16, 1);
+}
+
+void WaveformPresetsTest::parseEntry() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, points);
+    WAVEFORM_TABLE entry;
+    ParseWaveformEntry(entry, text);
+    QCOMPARE((QStringList{entry.type, entry.method, entry.alias}), texts);
+    QCOMPARE(QList<int>(entry.points.begin(), entry.points.end()), points);
+}
+
+void WaveformPresetsTest::parseEntryRejects_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("15 points") << "Sin_1,0,S,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15";
+    QTest::newRow("empty point") << "Sin_1,0,S,1,2,3,4,5,6,7,,9,10,11,12,13,14,15,16";
+    QTest::newRow("no number") << "Sin_1,0,S,1,2,3,4,5,6,7,x,9,10,11,12,13,14,15,16";
+}
+
+void WaveformPresetsTest::parseEntryRejects() {
+    QFETCH(QString, text);
+    WAVEFORM_TABLE entry;
+    entry.alias = "KEEP";
+    entry.points[0] = 9;
+    QVERIFY_THROWS_EXCEPTION(ConversionError, ParseWaveformEntry(entry, text));
+    QCOMPARE(entry.alias, QString("KEEP"));
+    QCOMPARE(int(entry.points[0]), 9);
+}
+
+void WaveformPresetsTest::loadStopsAtEmptyOrZero() {
+    TestHome home;
+    const QString p = ",0,P%1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1";
+    QStringList ini = WithWaves({"A" + p.arg(0), "A" + p.arg(1), "A" + p.arg(2), "0", "A" + p.arg(4)});
+    LoadWaveformTable(ini);
+    QCOMPARE(Config().WaveformTable[2].alias, QString("P2"));
+    QVERIFY(Config().WaveformTable[3].alias.isEmpty());
+    QVERIFY(Config().WaveformTable[4].alias.isEmpty());
+
+    QStringList gap = WithWaves({"A" + p.arg(0), "", "A" + p.arg(2)});
+    ResetConfigState();
+    LoadWaveformTable(gap);
+    QCOMPARE(Config().WaveformTable[0].alias, QString("P0"));
+    QVERIFY(Config().WaveformTable[2].alias.isEmpty());
+}
+
+void WaveformPresetsTest::loadErrorKeepsEarlierEntries() {
+    TestHome home;
+    QStringList ini = WithWaves({"A,0,P0,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1", "A,0,P1,1,1,1"});
+    QVERIFY_THROWS_EXCEPTION(ConversionError, LoadWaveformTable(ini));
+    QCOMPARE(Config().WaveformTable[0].alias, QString("P0"));
+    QVERIFY(Config().WaveformTable[1].alias.isEmpty());
+}
+
+void WaveformPresetsTest::menuOfDefaultPresets() {
+    TestHome home;
+    ScriptedDialogs dialogs;
+    QVERIFY(CreateForms());
+    QStringList ini = DefaultIniLines();
+    LoadWaveformPresets(ini);
+    QCOMPARE(MenuCaptions(), (QStringList{"SIN001#0", "SIN002#1", "SIN003#2", "SIN004#3", "SIN005#4",
+                                          "ASY001#5", "ASY002#6"}));
+    LoadWaveformPresets(ini); // rebuilding replaces the items
+    QCOMPARE(MenuCaptions().size(), 7);
+    DestroyForms();
+}
+
+void WaveformPresetsTest::menuSkipsOtherModesAndEndsAtShortAlias() {
+    TestHome home;
+    ScriptedDialogs dialogs;
+    QVERIFY(CreateForms());
+    const QString pts = ",1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1";
+    QStringList ini =
+        WithWaves({"S,0,AA" + pts, "S,1,BB" + pts, "S,0,CC" + pts, "S,0,D" + pts, "S,0,EE" + pts});
+    LoadWaveformPresets(ini);
+    QCOMPARE(MenuCaptions(), (QStringList{"AA#0", "CC#2"}));
+    DestroyForms();
+}
+
+void WaveformPresetsTest::menuRejectsBadMethod() {
+    TestHome home;
+    ScriptedDialogs dialogs;
+    QVERIFY(CreateForms());
+    QStringList ini = WithWaves({"S,x,AA,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1"});
+    QVERIFY_THROWS_EXCEPTION(ConversionError, LoadWaveformPresets(ini));
+    DestroyForms();
+}
+
+QTEST_MAIN(WaveformPresetsTest)
+#include "tst_waveform_presets.moc"
