@@ -1,0 +1,99 @@
+#include "emulator/fault_plan.h"
+
+void FaultPlan::FailNth(uint64_t n, uint8_t status) {
+    nth_.push_back({nextSeq_ + n - 1, false, status, 0});
+}
+
+void FaultPlan::RefuseNth(uint64_t n, int errorCode) {
+    nth_.push_back({nextSeq_ + n - 1, true, 0, errorCode});
+}
+
+void FaultPlan::FailWhere(const FaultMatch& match, int times, uint8_t status) {
+    where_.push_back({match, times, status});
+}
+
+void FaultPlan::StuckRegisterBits(uint8_t offset, uint8_t mask, bool level) {
+    stuckRegister_.push_back({offset, mask, level});
+}
+
+void FaultPlan::FlipRegisterBits(uint8_t offset, uint8_t mask, int everyKth, double probability) {
+    flipRegister_.push_back({offset, mask, everyKth, probability});
+}
+
+void FaultPlan::StuckOtpBits(uint8_t address, uint8_t mask, bool level) {
+    stuckOtp_.push_back({address, mask, level});
+}
+
+void FaultPlan::FlipOtpReadBits(int address, uint8_t mask, double probability) {
+    flipOtp_.push_back({address, mask, probability});
+}
+
+void FaultPlan::LyingWrite(LyingTarget target, uint32_t where, int times) {
+    lying_.push_back({target, where, times});
+}
+
+void FaultPlan::ShortReply(const FaultMatch& match, uint32_t k) {
+    short_.push_back({match, k});
+}
+
+void FaultPlan::UnplugAfter(uint64_t n) {
+    unplugAfterSeq_ = nextSeq_ + n - 1;
+}
+
+void FaultPlan::NoChip() {
+    noChip_ = true;
+}
+
+void FaultPlan::ChipOnId(uint8_t id) {
+    chipOnId_ = id;
+}
+
+void FaultPlan::TesterAbsent() {
+    testerAbsent_ = true;
+}
+
+void FaultPlan::TesterStatus(uint8_t code) {
+    testerStatus_ = code;
+}
+
+void FaultPlan::SupplyReply(uint8_t byte) {
+    supplyReply_ = byte;
+}
+
+void FaultPlan::ReadProtectedChip(uint8_t unlockValue) {
+    readProtectedUnlock_ = unlockValue;
+    readProtectPending_ = true;
+}
+
+void FaultPlan::LinkSignatureMismatch() {
+    linkSignatureMismatch_ = true;
+}
+
+void FaultPlan::NeverBoot() {
+    neverBoot_ = true;
+}
+
+void FaultPlan::FailFwBlock(int k) {
+    failFwBlocks_.push_back(k);
+}
+
+void FaultPlan::CorruptFwBlock(int k) {
+    corruptFwBlocks_.push_back(k);
+}
+
+void FaultPlan::Random(const RandomFaultSettings& settings) {
+    random_ = settings;
+    rng_.seed(settings.seed);
+    if (settings.unplugFrom > 0 && settings.unplugTo >= settings.unplugFrom) {
+        const uint64_t span = settings.unplugTo - settings.unplugFrom + 1;
+        unplugAfterSeq_ = nextSeq_ + settings.unplugFrom + rng_() % span - 1;
+    }
+}
+
+void FaultPlan::Clear() {
+    const uint64_t next = nextSeq_;
+    std::vector<FiredFault> fired = std::move(fired_);
+    *this = FaultPlan();
+    nextSeq_ = next;
+    fired_ = std::move(fired);
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "emulator/command_log.h"
+
+#include <QString>
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <vector>
+
+// Which commands a fault applies to. Unset items match anything; a set item must match.
+struct FaultMatch {
+    std::optional<CommandFamily> family;
+    std::optional<uint8_t> registerOffset;  // single-register commands at 0x80080000 + offset
+    std::optional<uint32_t> adapterAddress; // adapter memory commands starting at this address
+    std::optional<uint8_t> otpAddress;      // OTP data reads and program pulses at this latched address
+};
+
+enum class LyingTarget { Register, Otp, AdapterRegion };
+
+struct RandomFaultSettings {
+    uint64_t seed = 1;
+    double statusFailure = 0; // per command: status 2
+    double otpReadFlip = 0;   // per OTP data read: one random bit flipped
+    double lyingOtpWrite = 0; // per program pulse: no effect
+    int stuckOtpBits = 0;     // bits stuck at 1 in random OTP bytes of each inserted chip
+    uint64_t unplugFrom = 0;  // unplug after one command drawn from [unplugFrom, unplugTo]; 0: never
+    uint64_t unplugTo = 0;
+};
+
+struct FiredFault {
+    QString what;
+    uint64_t seq = 0; // the command it acted on
+};
+
+// The faults a test arms. Counts start at arming; several faults may be armed at once.
+class FaultPlan {
+public:
+    // Command n after arming (1 = the next one) answers the status.
+    void FailNth(uint64_t n, uint8_t status = 2);
+    // Command n after arming is refused by the platform with the error number.
+    void RefuseNth(uint64_t n, int errorCode = ETIMEDOUT);
+    // Matching commands answer the status, times times (-1: always).
+    void FailWhere(const FaultMatch& match, int times = -1, uint8_t status = 2);
+    // The masked bits of a window register read as level and cannot be written.
+    void StuckRegisterBits(uint8_t offset, uint8_t mask, bool level);
+    // Reads of a window register XOR the mask: every k-th read (k > 0), or with a probability.
+    void FlipRegisterBits(uint8_t offset, uint8_t mask, int everyKth, double probability = 0);
+    // The masked bits of an OTP byte cannot be programmed. Level 0 means they read 0 (pre-programmed).
+    void StuckOtpBits(uint8_t address, uint8_t mask, bool level);
+    // OTP data reads XOR the mask with a probability; address -1 means any byte.
+    void FlipOtpReadBits(int address, uint8_t mask, double probability = 1.0);
+    // Writes report success and change nothing: a window register offset, an OTP address or the adapter
+    // memory region holding the address; times -1 means always.
+    void LyingWrite(LyingTarget target, uint32_t where, int times = -1);
+    // Only the first k data-in bytes of matching commands are written.
+    void ShortReply(const FaultMatch& match, uint32_t k);
+    // The adapter is unplugged after command n (after arming) answered.
+    void UnplugAfter(uint64_t n);
+    void NoChip();
+    void ChipOnId(uint8_t id);
+    void TesterAbsent();
+    void TesterStatus(uint8_t code);
+    // Reply byte 0 of the supply command.
+    void SupplyReply(uint8_t byte);
+    // The chip counts as read-protected from now on until power-off; the given value unlocks it.
+    void ReadProtectedChip(uint8_t unlockValue = 1);
+    void LinkSignatureMismatch();
+    void NeverBoot();
+    // Firmware block k (0-based in the order received) answers 2 / is stored with byte 0 XOR 01.
+    void FailFwBlock(int k);
+    void CorruptFwBlock(int k);
+    void Random(const RandomFaultSettings& settings);
+    void Clear();
+
+    const std::vector<FiredFault>& Fired() const { return fired_; }
+
+private:
+    friend class QuadrelEmulator;
+    friend class ChipModel;
+
+    struct Nth {
+        uint64_t seq;
+        bool refuse;
+        uint8_t status;
+        int errorCode;
+    };
+    struct Where {
+        FaultMatch match;
+        int times;
+        uint8_t status;
+    };
+    struct StuckBits {
+        uint8_t where;
+        uint8_t mask;
+        bool level;
+    };
+    struct FlipRegister {
+        uint8_t offset;
+        uint8_t mask;
+        int everyKth;
+        double probability;
+        uint64_t reads = 0;
+    };
+    struct FlipOtp {
+        int address;
+        uint8_t mask;
+        double probability;
+    };
+    struct Lying {
+        LyingTarget target;
+        uint32_t where;
+        int times;
+    };
+    struct Short {
+        FaultMatch match;
+        uint32_t k;
+    };
+
+    // Set by the emulator before each command: the sequence number it gets.
+    uint64_t nextSeq_ = 1;
+    std::vector<Nth> nth_;
+    std::vector<Where> where_;
+    std::vector<StuckBits> stuckRegister_;
+    std::vector<FlipRegister> flipRegister_;
+    std::vector<StuckBits> stuckOtp_;
+    std::vector<FlipOtp> flipOtp_;
+    std::vector<Lying> lying_;
+    std::vector<Short> short_;
+    std::optional<uint64_t> unplugAfterSeq_;
+    bool noChip_ = false;
+    std::optional<uint8_t> chipOnId_;
+    bool testerAbsent_ = false;
+    std::optional<uint8_t> testerStatus_;
+    std::optional<uint8_t> supplyReply_;
+    std::optional<uint8_t> readProtectedUnlock_;
+    bool readProtectPending_ = false;
+    bool linkSignatureMismatch_ = false;
+    bool neverBoot_ = false;
+    std::vector<int> failFwBlocks_;
+    std::vector<int> corruptFwBlocks_;
+    std::optional<RandomFaultSettings> random_;
+    std::mt19937_64 rng_{1};
+    std::vector<FiredFault> fired_;
+
+    void Fire(const QString& what) { fired_.push_back({what, nextSeq_}); }
+    // A raw draw in [0, 1).
+    double Draw() { return static_cast<double>(rng_()) / 18446744073709551616.0; }
+};
