@@ -39,6 +39,18 @@ public:
     void FormResize();
     void FormClose();
 
+    // Device link: hot plug and the tester-board buttons (device/adapter_controls_form.cpp).
+    void OnDeviceArrival();
+    void OnDeviceRemoveComplete();
+    void btn_buzzer_offClick();
+    void btn_pwr_offClick();
+    void btn_socket_swClick();
+    void btn_mp_12v_onClick();
+    void btn_mp_12v_offClick();
+    void btn_mp_enable_i2cClick();
+    void btn_mp_buzzer_offClick();
+    void btn_check_otp_blankClick();
+
     // False when FormCreate found another running instance: the window is never shown.
     bool ShowMainForm = true;
     bool FormShown = false;

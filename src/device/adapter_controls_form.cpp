@@ -1,0 +1,349 @@
+#include "device/adapter_controls_form.h"
+
+#include "app/dialog_service.h"
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "app/message_pump.h"
+#include "config/config_state.h"
+#include "config/message_texts.h"
+#include "definitions/definitions_placeholders_ui.h"
+#include "device/adapter_discovery.h"
+#include "device/device_events.h"
+#include "device/device_state.h"
+#include "device/hot_plug_monitor.h"
+#include "device/program_log.h"
+#include "device/register_access.h"
+#include "device/tester_board.h"
+#include "device/vendor_commands.h"
+#include "parameters/parameters_placeholders_ui.h"
+#include "parameters/parameters_state.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+void SetTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+QPushButton* MakeButton(TiStart* window, const char* name, const QString& caption, const QRect& geometry) {
+    auto* button = new QPushButton(caption, window);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    return button;
+}
+
+// The board check of the main-window handlers: a board that does not answer gets the red message.
+bool TesterBoardCheck() {
+    const uint8_t status = ReadTesterBoardStatus();
+    if (TesterBoardAnswers(status))
+        return true;
+    ShowVelmoraMessage(
+        FormatSlotNumber(MessageText("btn_no_velmora_ng", "No Velmora Found(Err%02d)!"), status), Qt::red);
+    return false;
+}
+
+QString NotFoundLine(uint8_t status) {
+    return QString::asprintf("No Velmora Found(Err%02d)!", status);
+}
+
+void FocusInfoWindow(TiStart* window) {
+    if (auto* box = window->Ctl<QWidget>("gb_info_window"))
+        box->setFocus();
+}
+
+void WarnAdapterTooOld(TiStart* window) {
+    ShowFlashTabOnly();
+    ShowWarning(
+        MessageTexts().warning,
+        QString::asprintf("Warning! Your Quadrel Version Is Too Old.\nPlease Update To Version %X or Higher!",
+                          kFullAdapterMinimumVersion));
+    for (const char* name :
+         {"lbl_fw_info_data", "lbl_fw_size_data", "lbl_fw_date_data", "lbl_fw_checksum_data"}) {
+        if (auto* label = window->Ctl<QLabel>(name))
+            label->clear();
+    }
+}
+} // namespace
+
+AdapterStatusDot::AdapterStatusDot(QWidget* parent) : QWidget(parent) {
+    setObjectName("adapter_status_dot");
+}
+
+void AdapterStatusDot::SetColour(const QColor& colour) {
+    if (colour == colour_)
+        return;
+    colour_ = colour;
+    update();
+}
+
+void AdapterStatusDot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(colour_);
+    painter.setBrush(colour_);
+    painter.drawEllipse(rect().adjusted(0, 0, -1, -1));
+}
+
+QString FormatSlotNumber(const QString& format, int value) {
+    static const QRegularExpression placeholder("%(0?)(\\d*)([dXx])");
+    const QRegularExpressionMatch match = placeholder.match(format);
+    if (!match.hasMatch())
+        return format;
+    const int width = match.captured(2).isEmpty() ? 0 : match.captured(2).toInt();
+    const QChar fill = match.captured(1).isEmpty() ? QChar(' ') : QChar('0');
+    const QString kind = match.captured(3);
+    QString number = QString::number(value, kind == "d" ? 10 : 16);
+    if (kind == "X")
+        number = number.toUpper();
+    number = number.rightJustified(width, fill);
+    QString result = format;
+    result.replace(match.capturedStart(), match.capturedLength(), number);
+    return result;
+}
+
+void ShowVelmoraMessage(const QString& text, const QColor& colour) {
+    TiStart* window = Forms().iStart;
+    if (!window)
+        return;
+    if (auto* edit = window->Ctl<QLineEdit>("edit_velmora_msg")) {
+        SetTextColour(edit, colour);
+        edit->setText(text);
+    }
+}
+
+void BuildAdapterControls(TiStart* window) {
+    auto* dot = new AdapterStatusDot(window);
+    const QRect logo = window->img_logo->geometry();
+    dot->setGeometry(logo.x() + logo.width() + 10, logo.y() + 5, 21, 21);
+
+    auto* info = new QLineEdit(window);
+    info->setObjectName("edit_quadrel_info");
+    info->setReadOnly(true);
+    info->setContextMenuPolicy(Qt::NoContextMenu);
+    info->setGeometry(logo.x() + logo.width() + 40, logo.y() + 4, 300, 24);
+
+    auto* power =
+        MakeButton(window, "btn_pwr_off", MessageText("btn_power_on", "Power On"), QRect(620, 8, 90, 28));
+    auto* buzzer = MakeButton(window, "btn_buzzer_off", "Buzzer Off", QRect(620, 40, 90, 28));
+    auto* socket = MakeButton(window, "btn_socket_sw", "DOTP", QRect(840, 40, 90, 28));
+    auto* velmora = new QLineEdit(window);
+    velmora->setObjectName("edit_velmora_msg");
+    velmora->setReadOnly(true);
+    velmora->setContextMenuPolicy(Qt::NoContextMenu);
+    velmora->setGeometry(720, 8, 300, 28);
+    for (QWidget* control : std::initializer_list<QWidget*>{power, buzzer, socket, velmora})
+        control->hide();
+
+    QObject::connect(power, &QPushButton::clicked, window, &TiStart::btn_pwr_offClick);
+    QObject::connect(buzzer, &QPushButton::clicked, window, &TiStart::btn_buzzer_offClick);
+    QObject::connect(socket, &QPushButton::clicked, window, &TiStart::btn_socket_swClick);
+
+    DeviceEvents& events = DeviceNotifier();
+    QObject::connect(&events, &DeviceEvents::Arrival, window, &TiStart::OnDeviceArrival);
+    QObject::connect(&events, &DeviceEvents::RemoveComplete, window, &TiStart::OnDeviceRemoveComplete);
+    QObject::connect(&events, &DeviceEvents::AdapterInfo, info, &QLineEdit::setText);
+    QObject::connect(&events, &DeviceEvents::VelmoraMessage, window,
+                     [](const QString& text, Qt::GlobalColor colour) { ShowVelmoraMessage(text, colour); });
+    QObject::connect(&events, &DeviceEvents::PowerButtonCaption, power, &QPushButton::setText);
+    QObject::connect(&events, &DeviceEvents::ProductionLog, window,
+                     [](const QString& text, Qt::GlobalColor colour, int size, bool newLine) {
+                         ProductionLogLine(1, text, colour, size, newLine ? 1 : 0);
+                     });
+
+    new HotPlugMonitor(window);
+}
+
+void ShowAdapterConnection(uint8_t connected) {
+    TiStart* window = Forms().iStart;
+    if (!window)
+        return;
+    auto* dot = window->findChild<AdapterStatusDot*>("adapter_status_dot");
+    auto* power = window->Ctl<QWidget>("btn_pwr_off");
+    auto* buzzer = window->Ctl<QWidget>("btn_buzzer_off");
+    auto* velmora = window->Ctl<QLineEdit>("edit_velmora_msg");
+    auto* socket = window->Ctl<QWidget>("btn_socket_sw");
+
+    if (connected == 1) {
+        if (TesterBoardAnswers(ReadTesterBoardStatus())) {
+            for (QWidget* control : {power, buzzer, static_cast<QWidget*>(velmora)})
+                control->show();
+            socket->move(velmora->x(), power->y());
+        }
+        if (dot)
+            dot->SetColour(Qt::green);
+        if (Parameters().ReadingIcInfo == 0) {
+            window->SheetControl->setEnabled(true);
+            window->setUpdatesEnabled(true);
+        }
+        if (Device().AdapterKind == 1 && Config().TabEnables[3] != 0 &&
+            !window->SheetControl->isTabVisible(TiStart::kSheetSelftest))
+            window->SheetControl->setTabVisible(TiStart::kSheetSelftest, true);
+        LogLine("Bridge board connected!");
+        return;
+    }
+
+    if (dot)
+        dot->SetColour(Qt::red);
+    window->SheetControl->setEnabled(false);
+    if (auto* info = window->Ctl<QLineEdit>("edit_quadrel_info"))
+        info->clear();
+    LogLine("Bridge board disconnected!");
+    power->hide();
+    buzzer->hide();
+    velmora->hide();
+    velmora->clear();
+    if (auto* option = window->Ctl<QWidget>("btn_option"))
+        socket->move(option->x() + option->width() + 1, option->y());
+}
+
+void TiStart::OnDeviceArrival() {
+    LogLine("Device Found_00");
+    DeviceState& dev = Device();
+    if (dev.AdapterHandle)
+        return;
+    const uint8_t found = ScanAdapterDrives();
+    LogLine("Device Found_01");
+    ShowAdapterConnection(found);
+    if (found == 0) {
+        LogLine("False-002");
+        LogLine("Not Quadrel Connected!");
+        // Nothing was identified, so there is no version to check.
+        return;
+    }
+    if (dev.AdapterKind == 1 && dev.AdapterBootCode == 1) {
+        LogLine("BootCode Not Check Version!");
+        return;
+    }
+    bool hex = false;
+    const uint32_t version = dev.AdapterVersionText.toUInt(&hex, 16);
+    if (hex && dev.AdapterKind == 1) {
+        if (version < kLiteAdapterMinimumVersion) {
+            const QString text = MessageText(
+                "adapter_version_too_old", "Warning! Your Quadrel Lite Version Is Too Old.\nPlease Update To "
+                                           "Version %X or Higher!");
+            ShowWarning(MessageTexts().warning, FormatSlotNumber(text, kLiteAdapterMinimumVersion));
+            dev.TerminateRequested = true;
+            QCoreApplication::quit();
+        }
+        return;
+    }
+    // A version text that is no hexadecimal number cannot be trusted to be new enough.
+    if (!hex || version < kFullAdapterMinimumVersion) {
+        WarnAdapterTooOld(this);
+        return;
+    }
+    if (auto* gauge = Ctl<QProgressBar>("gauge_fw")) {
+        gauge->setValue(0);
+        QPalette palette = gauge->palette();
+        palette.setColor(QPalette::Highlight, Qt::blue);
+        gauge->setPalette(palette);
+    }
+}
+
+void TiStart::OnDeviceRemoveComplete() {
+    LogLine("Device Lost");
+    DeviceState& dev = Device();
+    uint8_t ok = 0;
+    if (dev.AdapterHandle)
+        ok = IdentifyAdapter();
+    ShowAdapterConnection(ok);
+    if (ok == 0)
+        dev.AdapterHandle.reset();
+}
+
+void TiStart::btn_buzzer_offClick() {
+    FocusInfoWindow(this);
+    if (!TesterBoardCheck())
+        return;
+    if (auto* button = Ctl<QPushButton>("btn_buzzer_off"))
+        ShowVelmoraMessage(button->text(), Qt::blue);
+    SetTesterBoardBuzzer(0);
+}
+
+void TiStart::btn_pwr_offClick() {
+    if (SheetControl->currentIndex() == kSheetOtp)
+        FocusInfoWindow(this);
+    if (!TesterBoardCheck())
+        return;
+    auto* button = Ctl<QPushButton>("btn_pwr_off");
+    if (button->text() == MessageText("btn_power_off", "Power Off")) {
+        SetTesterBoardPower(kSupplyOff);
+        ShowVelmoraMessage(MessageText("msg_dc_power_off", "Turn Power Off!"), Qt::blue);
+        button->setText(MessageText("btn_power_on", "Power On"));
+        Config().ModelSignature.clear();
+    } else {
+        SetTesterBoardPower(kSupplyOn);
+        ShowVelmoraMessage(MessageText("msg_dc_12_on", "Turn DC 12V On!"), Qt::blue);
+        button->setText(MessageText("btn_power_off", "Power Off"));
+    }
+    ProcessMessages();
+}
+
+void TiStart::btn_socket_swClick() {
+    auto* button = Ctl<QPushButton>("btn_socket_sw");
+    const QString caption = button->text();
+    if (caption == "DOTP") {
+        btn_check_otp_blankClick();
+        return;
+    }
+    bool isNumber = false;
+    const int shown = caption.toInt(&isNumber);
+    if (caption == "Socket" || (isNumber && shown >= 1 && shown <= 8)) {
+        SwitchTesterSocketRelay(0, 0);
+        button->setEnabled(false);
+        const uint8_t socket = caption == "Socket" || shown == 8 ? 1 : static_cast<uint8_t>(shown + 1);
+        button->setText(QString::number(socket));
+        SelectTesterSocket(8, socket);
+        SwitchTesterSocketRelay(1, socket);
+        button->setEnabled(true);
+        return;
+    }
+    if (caption == "OLT Test") {
+        const uint8_t one[2] = {1, 0};
+        const uint8_t threeHundred[2] = {static_cast<uint8_t>(300 & 0xFF), static_cast<uint8_t>(300 >> 8)};
+        WriteRegister(RegisterField(0x8008008D, 1, 0, 0), one);
+        WriteRegister(RegisterField(0x80080084, 2, 0, 9), threeHundred);
+        WriteRegister(RegisterField(0x80080089, 1, 0, 0), one);
+    }
+}
+
+void TiStart::btn_mp_12v_onClick() {
+    const uint8_t status = ReadTesterBoardStatus();
+    if (!TesterBoardAnswers(status)) {
+        ProductionLogLine(1, NotFoundLine(status), Qt::red, 16, 1);
+        return;
+    }
+    uint8_t reply[4] = {};
+    SendCdbDirect(TesterBoardBlock(0x06, 0x00), reply, 4, kDataIn);
+    ProductionLogLine(1, "Turn 12V Power On!", Qt::blue, 16, 1);
+}
+
+void TiStart::btn_mp_12v_offClick() {
+    const uint8_t status = ReadTesterBoardStatus();
+    if (!TesterBoardAnswers(status)) {
+        ProductionLogLine(1, NotFoundLine(status), Qt::red, 16, 1);
+        return;
+    }
+    uint8_t reply[4] = {};
+    SendCdbDirect(TesterBoardBlock(0x06, 0x02), reply, 4, kDataIn);
+    ProductionLogLine(1, "Turn 12V Power Off!", Qt::black, 16, 1);
+}
+
+void TiStart::btn_mp_enable_i2cClick() {
+    ForceChipI2cMode();
+    ProductionLogLine(1, "Force IC Into I2c Mode!!", Qt::black, 16, 1);
+}
+
+void TiStart::btn_mp_buzzer_offClick() {
+    SetTesterBoardBuzzer(0);
+    ProductionLogLine(1, "Buzzer Off!", Qt::black, 16, 1);
+}

@@ -1,0 +1,68 @@
+#include "device/quadrel_transport.h"
+
+#include "app/message_pump.h"
+#include "device/device_state.h"
+#include "device/program_log.h"
+#include "device/transport.h"
+#include "parameters/parameters_state.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+DataDirection DirectionOf(uint8_t direction) {
+    return direction == kDataIn ? DataDirection::In : DataDirection::Out;
+}
+
+// Sends through a zeroed buffer of the command's length; the caller's buffer changes only when the
+// platform took the request.
+uint8_t SendThroughBuffer(Transport& adapter, const Cdb& cdb, uint8_t* data, uint32_t length,
+                          uint8_t direction, uint32_t timeoutS, uint8_t* buffer) {
+    std::memset(buffer, 0, length);
+    if (direction == kDataOut && length > 0)
+        std::memcpy(buffer, data, length);
+    const TransportResult result =
+        adapter.Send(cdb, std::span<uint8_t>(buffer, length), DirectionOf(direction), timeoutS * 1000);
+    if (result.refused) {
+        LogLine(QString("ErrorCode=%1").arg(result.errorCode));
+        return 2;
+    }
+    if (length > 0)
+        std::memcpy(data, buffer, length);
+    return result.status;
+}
+} // namespace
+
+uint8_t SendCdbDirect(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction, uint32_t timeoutS) {
+    const std::shared_ptr<Transport> adapter = Device().AdapterHandle;
+    if (!adapter || length > kDirectMaxLength)
+        return 2;
+    if (Parameters().ReadingIcInfo == 1)
+        PumpMessages();
+    std::array<uint8_t, kDirectMaxLength> bounce;
+    const uint8_t status = SendThroughBuffer(*adapter, cdb, data, length, direction, timeoutS, bounce.data());
+    if (Device().AdapterKind == 1)
+        DeviceDelay(1);
+    return status;
+}
+
+uint8_t SendCdbBuffered(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction,
+                        uint32_t timeoutS) {
+    const std::shared_ptr<Transport> adapter = Device().AdapterHandle;
+    if (!adapter || length > kBufferedMaxLength)
+        return 2;
+    std::vector<uint8_t> buffer(length);
+    return SendThroughBuffer(*adapter, cdb, data, length, direction, timeoutS, buffer.data());
+}
+
+void DeviceDelay(uint32_t ms) {
+    using namespace std::chrono;
+    const auto wait = duration<double, std::milli>(ms * Device().DelayScale);
+    const auto start = steady_clock::now();
+    while (steady_clock::now() - start < wait) {
+        PumpMessages();
+        std::this_thread::sleep_for(microseconds(100));
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// One 12-byte vendor command block.
+using Cdb = std::array<uint8_t, 12>;
+
+constexpr uint8_t kDataIn = 1;  // data from the device to the host
+constexpr uint8_t kDataOut = 0; // data from the host to the device
+constexpr uint32_t kCommandTimeoutS = 7;
+constexpr uint32_t kDirectMaxLength = 512;
+constexpr uint32_t kBufferedMaxLength = 65536;
+
+// Sends one command with a small data phase through a zeroed bounce buffer; returns the SCSI status,
+// or 2 without an adapter, for a refused request or a length above 512 (then nothing is sent).
+uint8_t SendCdbDirect(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction,
+                      uint32_t timeoutS = kCommandTimeoutS);
+// The same for large transfers (up to 65,536 bytes): no message pumping and no pause.
+uint8_t SendCdbBuffered(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction,
+                        uint32_t timeoutS = kCommandTimeoutS);
+
+// Every wait of the device code: lets the message queue run until the time has passed.
+void DeviceDelay(uint32_t ms);

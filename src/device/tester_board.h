@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+constexpr uint8_t kSupplyOn = 0x80;  // 12 V on, with the buzzer-or-relay handling
+constexpr uint8_t kSupplyOff = 0x82; // off, with the buzzer-or-relay handling
+
+// Reply byte 0 of the status command (0 and 2: a board is present); 255 when the command fails, 1
+// without sending while the adapter runs its boot code.
+uint8_t ReadTesterBoardStatus();
+bool TesterBoardAnswers(uint8_t status);
+uint8_t PrepareTesterBoard();
+uint8_t SetTesterBoardPower(uint8_t mode);
+void SwitchTesterBoardTo7V5();
+uint8_t SetTesterBoardBuzzer(uint16_t value);
+void SetTesterBoard12V(uint8_t state, uint8_t useFrequency);
+void ForceChipI2cMode();
+// 99 when done, else the step (1, 2, 3) that failed. b = 255 selects all sockets.
+uint8_t SelectTesterSocket(uint8_t a, uint8_t b);
+bool SwitchTesterSocketRelay(uint8_t type, uint8_t socket);

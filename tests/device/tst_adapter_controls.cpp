@@ -1,0 +1,397 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "config/config_state.h"
+#include "device/adapter_controls_form.h"
+#include "device/device_events.h"
+#include "device/device_state.h"
+#include "fake_adapter.h"
+#include "log_listener.h"
+#include "scripted_dialogs.h"
+#include "test_home.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The main window's adapter controls and hot plug, with the adapter as the first drive candidate.
+class AdapterControlsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void connectedAtStartUp();
+    void withoutAdapterAtStartUp();
+    void tooOldAtStartUp_data();
+    void tooOldAtStartUp();
+    void unplugAndPlug();
+    void removalOfAnotherDeviceKeepsAdapter();
+    void arrivalWhileOpenOnlyLogs();
+    void tooOldOnArrival_data();
+    void tooOldOnArrival();
+    void testerAbsentShowsNoControls();
+    void boardCheckFailureSendsNothingElse();
+    void powerButtonToggles();
+    void buzzerOff();
+    void socketButtonSteps_data();
+    void socketButtonSteps();
+    void formatSlotNumber_data();
+    void formatSlotNumber();
+
+private:
+    void Start();
+    QByteArrayList BlocksSince(size_t from) const;
+    std::unique_ptr<TestHome> home;
+    std::unique_ptr<QTemporaryDir> nodes;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::shared_ptr<FakeAdapter> fake;
+    bool plugged = true;
+};
+
+void AdapterControlsTest::init() {
+    home = std::make_unique<TestHome>();
+    nodes = std::make_unique<QTemporaryDir>();
+    Device().NodeFolder = nodes->path();
+    Device().DelayScale = 0.0;
+    dialogs = std::make_unique<ScriptedDialogs>();
+    fake = std::make_shared<FakeAdapter>();
+    plugged = true;
+    qputenv("KESTRUM_ADAPTER", "emulator");
+    SetEmulatorOpener([this](const QString&) -> std::shared_ptr<Transport> {
+        if (!plugged)
+            return nullptr;
+        fake->refuse = false;
+        return fake;
+    });
+}
+
+void AdapterControlsTest::cleanup() {
+    DestroyForms();
+    SetEmulatorOpener(nullptr);
+    qunsetenv("KESTRUM_ADAPTER");
+    dialogs.reset();
+    home.reset();
+}
+
+void AdapterControlsTest::Start() {
+    QVERIFY(CreateForms());
+    Forms().iStart->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Forms().iStart));
+}
+
+QByteArrayList AdapterControlsTest::BlocksSince(size_t from) const {
+    QByteArrayList blocks;
+    for (size_t i = from; i < fake->log.size(); ++i)
+        blocks << CdbBytes(fake->log[i].cdb).toHex(' ').toUpper();
+    return blocks;
+}
+
+static QByteArrayList HexList(std::initializer_list<const char*> blocks) {
+    QByteArrayList list;
+    for (const char* block : blocks)
+        list << Hex(block).toHex(' ').toUpper();
+    return list;
+}
+
+// Drops the status reads of repaints after the handler's own two blocks.
+static QByteArrayList WithoutRepaint(QByteArrayList blocks) {
+    const QByteArray status = Hex("F8 0F 00 01 00 00 00 00 00 00 00 00").toHex(' ').toUpper();
+    while (blocks.size() > 2 && blocks.last() == status)
+        blocks.removeLast();
+    return blocks;
+}
+
+static AdapterStatusDot* Dot() {
+    return Forms().iStart->findChild<AdapterStatusDot*>("adapter_status_dot");
+}
+
+static QLineEdit* Edit(const char* name) {
+    return Forms().iStart->Ctl<QLineEdit>(name);
+}
+
+void AdapterControlsTest::connectedAtStartUp() {
+    LogListener listener;
+    Start();
+    TiStart* window = Forms().iStart;
+    QTRY_COMPARE(Dot()->Colour(), QColor(Qt::green));
+    QVERIFY(window->SheetControl->isEnabled());
+    QCOMPARE(Edit("edit_quadrel_info")->text(), QString("Zorvex  Quadrel      B00D"));
+    QVERIFY(window->Ctl<QWidget>("btn_pwr_off")->isVisible());
+    QVERIFY(window->Ctl<QWidget>("btn_buzzer_off")->isVisible());
+    QVERIFY(Edit("edit_velmora_msg")->isVisible());
+    QCOMPARE(window->Ctl<QPushButton>("btn_pwr_off")->text(), QString("Power On"));
+    QTRY_VERIFY(listener.Has("Bridge board connected!"));
+    QVERIFY(listener.lines.contains("emulator"));
+    QVERIFY(dialogs->calls.isEmpty());
+}
+
+void AdapterControlsTest::withoutAdapterAtStartUp() {
+    LogListener listener;
+    plugged = false;
+    Start();
+    TiStart* window = Forms().iStart;
+    QVERIFY(!Device().AdapterHandle);
+    QTRY_COMPARE(Dot()->Colour(), QColor(Qt::red));
+    QVERIFY(!window->SheetControl->isEnabled());
+    QVERIFY(!window->Ctl<QWidget>("btn_pwr_off")->isVisible());
+    QTRY_VERIFY(listener.Has("Bridge board disconnected!"));
+    QVERIFY(fake->log.empty());
+}
+
+void AdapterControlsTest::tooOldAtStartUp_data() {
+    QTest::addColumn<QByteArray>("product");
+    QTest::addColumn<QByteArray>("revision");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("full B00C")
+        << QByteArray("Quadrel         ") << QByteArray("B00C")
+        << "Warning! Your Quadrel Version Is Too Old.\nPlease Update To Version B00D or Higher!";
+    QTest::newRow("lite C000")
+        << QByteArray("Quadrel  Lite   ") << QByteArray("C000")
+        << "Warning! Your Quadrel Lite Version Is Too Old.\nPlease Update To Version C001 or "
+           "Higher!";
+}
+
+void AdapterControlsTest::tooOldAtStartUp() {
+    QFETCH(QByteArray, product);
+    QFETCH(QByteArray, revision);
+    QFETCH(QString, warning);
+    fake->SetInquiry("Zorvex  ", product, revision);
+    dialogs->AnswerButton(DialogButton::Ok);
+    Start();
+    QCOMPARE(dialogs->MessageTexts(), QStringList{warning});
+    QCOMPARE(dialogs->calls[0].icon, DialogIcon::Warning);
+}
+
+void AdapterControlsTest::unplugAndPlug() {
+    LogListener listener;
+    Start();
+    TiStart* window = Forms().iStart;
+    QTRY_COMPARE(Dot()->Colour(), QColor(Qt::green));
+    Edit("edit_velmora_msg")->setText("Turn DC 12V On!");
+
+    plugged = false;
+    fake->refuse = true;
+    emit DeviceNotifier().RemoveComplete();
+    QCOMPARE(Dot()->Colour(), QColor(Qt::red));
+    QVERIFY(!window->SheetControl->isEnabled());
+    QCOMPARE(Edit("edit_quadrel_info")->text(), QString());
+    QCOMPARE(Edit("edit_velmora_msg")->text(), QString());
+    QVERIFY(!Edit("edit_velmora_msg")->isVisible());
+    QVERIFY(!window->Ctl<QWidget>("btn_pwr_off")->isVisible());
+    QVERIFY(!Device().AdapterHandle);
+    QCOMPARE(Device().AdapterKind, uint8_t(2));
+    QStringList lines = listener.Take();
+    QVERIFY(lines.contains("Device Lost"));
+    QVERIFY(lines.contains("ErrorCode=19"));
+    QVERIFY(lines.contains("Bridge board disconnected!"));
+
+    plugged = true;
+    const size_t before = fake->log.size();
+    emit DeviceNotifier().Arrival();
+    QVERIFY(Device().AdapterHandle);
+    QCOMPARE(Dot()->Colour(), QColor(Qt::green));
+    QVERIFY(window->SheetControl->isEnabled());
+    QCOMPARE(Edit("edit_quadrel_info")->text(), QString("Zorvex  Quadrel      B00D"));
+    QCOMPARE(BlocksSince(before).first(), Hex("12 00 00 00 24 00 00 00 00 00 00 00").toHex(' ').toUpper());
+    lines = listener.Take();
+    QVERIFY(lines.contains("Device Found_00"));
+    QVERIFY(lines.contains("Device Found_01"));
+    QVERIFY(dialogs->calls.isEmpty());
+}
+
+void AdapterControlsTest::removalOfAnotherDeviceKeepsAdapter() {
+    Start();
+    QTRY_COMPARE(Dot()->Colour(), QColor(Qt::green));
+    const auto handle = Device().AdapterHandle;
+    emit DeviceNotifier().RemoveComplete();
+    QCOMPARE(Device().AdapterHandle, handle);
+    QCOMPARE(Dot()->Colour(), QColor(Qt::green));
+    QVERIFY(Forms().iStart->SheetControl->isEnabled());
+    QCOMPARE(Edit("edit_quadrel_info")->text(), QString("Zorvex  Quadrel      B00D"));
+}
+
+void AdapterControlsTest::arrivalWhileOpenOnlyLogs() {
+    Start();
+    LogListener listener;
+    const size_t before = fake->log.size();
+    emit DeviceNotifier().Arrival();
+    QCOMPARE(fake->log.size(), before);
+    QCOMPARE(listener.Take(), QStringList{"Device Found_00"});
+}
+
+void AdapterControlsTest::tooOldOnArrival_data() {
+    QTest::addColumn<QByteArray>("vendor");
+    QTest::addColumn<QByteArray>("product");
+    QTest::addColumn<QByteArray>("revision");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<bool>("terminates");
+    const QString full =
+        "Warning! Your Quadrel Version Is Too Old.\nPlease Update To Version B00D or Higher!";
+    QTest::newRow("full B00C") << QByteArray("Zorvex  ") << QByteArray("Quadrel         ")
+                               << QByteArray("B00C") << full << false;
+    QTest::newRow("full B00D") << QByteArray("Zorvex  ") << QByteArray("Quadrel         ")
+                               << QByteArray("B00D") << QString() << false;
+    QTest::newRow("lite C000")
+        << QByteArray("Zorvex  ") << QByteArray("Quadrel  Lite   ") << QByteArray("C000")
+        << "Warning! Your Quadrel Lite Version Is Too Old.\nPlease Update To Version C001 or "
+           "Higher!"
+        << true;
+    QTest::newRow("lite C001") << QByteArray("Zorvex  ") << QByteArray("Quadrel  Lite   ")
+                               << QByteArray("C001") << QString() << false;
+    QTest::newRow("lite boot code") << QByteArray("BRAVOLT ") << QByteArray("BootCode        ")
+                                    << QByteArray("0000") << QString() << false;
+    QTest::newRow("lite, version no number")
+        << QByteArray("Zorvex  ") << QByteArray("Quadrel  Lite   ") << QByteArray("C0G1") << full << false;
+}
+
+void AdapterControlsTest::tooOldOnArrival() {
+    QFETCH(QByteArray, vendor);
+    QFETCH(QByteArray, product);
+    QFETCH(QByteArray, revision);
+    QFETCH(QString, warning);
+    QFETCH(bool, terminates);
+    plugged = false;
+    Start();
+    fake->SetInquiry(vendor, product, revision);
+    plugged = true;
+    if (!warning.isEmpty())
+        dialogs->AnswerButton(DialogButton::Ok);
+    emit DeviceNotifier().Arrival();
+    QVERIFY(Device().AdapterHandle);
+    QCOMPARE(dialogs->MessageTexts(), warning.isEmpty() ? QStringList() : QStringList{warning});
+    QCOMPARE(Device().TerminateRequested, terminates);
+}
+
+void AdapterControlsTest::testerAbsentShowsNoControls() {
+    fake->testerPresent = false;
+    Start();
+    QTRY_COMPARE(Dot()->Colour(), QColor(Qt::green));
+    QVERIFY(!Forms().iStart->Ctl<QWidget>("btn_pwr_off")->isVisible());
+    QVERIFY(!Edit("edit_velmora_msg")->isVisible());
+}
+
+void AdapterControlsTest::boardCheckFailureSendsNothingElse() {
+    Start();
+    fake->testerPresent = false;
+    const size_t before = fake->log.size();
+    Forms().iStart->btn_pwr_offClick();
+    QCOMPARE(BlocksSince(before), HexList({"F8 0F 00 01 00 00 00 00 00 00 00 00"}));
+    QCOMPARE(Edit("edit_velmora_msg")->text(), QString("No Velmora Found(Err255)!"));
+    QCOMPARE(Edit("edit_velmora_msg")->palette().color(QPalette::Text), QColor(Qt::red));
+
+    fake->testerPresent = true;
+    fake->testerStatus = 7;
+    Forms().iStart->btn_buzzer_offClick();
+    QCOMPARE(Edit("edit_velmora_msg")->text(), QString("No Velmora Found(Err07)!"));
+}
+
+void AdapterControlsTest::powerButtonToggles() {
+    Start();
+    TiStart* window = Forms().iStart;
+    auto* button = window->Ctl<QPushButton>("btn_pwr_off");
+    Config().BuzzerRelay = 1;
+    Config().ModelSignature = "4D21";
+    size_t before = fake->log.size();
+    button->click();
+    // The pump at the end may repaint the dot, which asks the board again.
+    QCOMPARE(WithoutRepaint(BlocksSince(before)),
+             HexList({"F8 0F 00 01 00 00 00 00 00 00 00 00", "F8 0F 00 06 80 00 00 00 00 00 00 00"}));
+    QCOMPARE(button->text(), QString("Power Off"));
+    QCOMPARE(Edit("edit_velmora_msg")->text(), QString("Turn DC 12V On!"));
+    QCOMPARE(Config().ModelSignature, QString("4D21"));
+
+    before = fake->log.size();
+    button->click();
+    QCOMPARE(WithoutRepaint(BlocksSince(before)),
+             HexList({"F8 0F 00 01 00 00 00 00 00 00 00 00", "F8 0F 00 06 82 00 00 00 00 00 00 00"}));
+    QCOMPARE(button->text(), QString("Power On"));
+    QCOMPARE(Edit("edit_velmora_msg")->text(), QString("Turn Power Off!"));
+    QCOMPARE(Edit("edit_velmora_msg")->palette().color(QPalette::Text), QColor(Qt::blue));
+    QVERIFY(Config().ModelSignature.isEmpty());
+}
+
+void AdapterControlsTest::buzzerOff() {
+    Start();
+    const size_t before = fake->log.size();
+    Forms().iStart->Ctl<QPushButton>("btn_buzzer_off")->click();
+    QCOMPARE(BlocksSince(before),
+             HexList({"F8 0F 00 01 00 00 00 00 00 00 00 00", "F8 0F 00 05 00 00 00 00 00 00 00 00"}));
+    QCOMPARE(Edit("edit_velmora_msg")->text(), QString("Buzzer Off"));
+}
+
+void AdapterControlsTest::socketButtonSteps_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QByteArrayList>("blocks");
+    const char* reset26 = "F8 0B 20 26 00 00 00 00 00 00 00 00";
+    const char* all25 = "F8 0B 20 25 FF 00 00 00 00 00 00 00";
+    const char* step1 = "F8 0A 01 00 00 00 00 00 00 00 00 00";
+    const char* step2 = "F8 0A 02 00 00 00 00 00 00 00 00 00";
+    QTest::newRow("8 wraps to 1") << "8"
+                                  << "1"
+                                  << HexList({reset26, all25, step1, step2,
+                                              "F8 0A 11 80 01 00 00 00 00 00 00 00",
+                                              "F8 0B 20 26 01 00 00 00 00 00 00 00",
+                                              "F8 0B 20 25 FE 00 00 00 00 00 00 00", reset26});
+    QTest::newRow("Socket starts at 1")
+        << "Socket"
+        << "1"
+        << HexList({reset26, all25, step1, step2, "F8 0A 11 80 01 00 00 00 00 00 00 00",
+                    "F8 0B 20 26 01 00 00 00 00 00 00 00", "F8 0B 20 25 FE 00 00 00 00 00 00 00", reset26});
+    QTest::newRow("2 goes to 3") << "2"
+                                 << "3"
+                                 << HexList({reset26, all25, step1, step2,
+                                             "F8 0A 11 80 04 00 00 00 00 00 00 00",
+                                             "F8 0B 20 26 04 00 00 00 00 00 00 00",
+                                             "F8 0B 20 25 FB 00 00 00 00 00 00 00", reset26});
+    QTest::newRow("OLT Test")
+        << "OLT Test"
+        << "OLT Test"
+        << HexList({"F7 00 00 80 08 00 8D 00 00 04 00 00", "F7 01 00 80 08 00 8D 00 00 04 00 00",
+                    "F7 02 00 80 08 00 84 00 00 04 00 00", "F7 03 00 80 08 00 84 00 00 04 00 00",
+                    "F7 00 00 80 08 00 89 00 00 04 00 00", "F7 01 00 80 08 00 89 00 00 04 00 00"});
+    QTest::newRow("other caption") << "Idle"
+                                   << "Idle" << QByteArrayList();
+}
+
+void AdapterControlsTest::socketButtonSteps() {
+    QFETCH(QString, caption);
+    QFETCH(QString, next);
+    QFETCH(QByteArrayList, blocks);
+    Start();
+    auto* button = Forms().iStart->Ctl<QPushButton>("btn_socket_sw");
+    button->setText(caption);
+    fake->registers[0x80080084] = 0x00;
+    fake->registers[0x80080085] = 0xFC;
+    const size_t before = fake->log.size();
+    Forms().iStart->btn_socket_swClick();
+    QCOMPARE(BlocksSince(before), blocks);
+    QCOMPARE(button->text(), next);
+    QVERIFY(button->isEnabled());
+    if (caption == "OLT Test") {
+        QCOMPARE(fake->log[before + 3].out, Hex("2C FD 00 00")); // 300 into bits 9..0, bits 15..10 kept
+        QCOMPARE(fake->log[before + 1].out, Hex("01 00 00 00"));
+    }
+}
+
+void AdapterControlsTest::formatSlotNumber_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("two digits") << "No Velmora Found(Err%02d)!" << 7 << "No Velmora Found(Err07)!";
+    QTest::newRow("three digits") << "No Velmora Found(Err%02d)!" << 255 << "No Velmora Found(Err255)!";
+    QTest::newRow("hex") << "Update To Version %X or Higher!" << 0xC001
+                         << "Update To Version C001 or Higher!";
+    QTest::newRow("other percent stays") << "%s %n (%d)" << 3 << "%s %n (3)";
+    QTest::newRow("no placeholder") << "Board missing" << 3 << "Board missing";
+}
+
+void AdapterControlsTest::formatSlotNumber() {
+    QFETCH(QString, format);
+    QFETCH(int, value);
+    QFETCH(QString, text);
+    QCOMPARE(FormatSlotNumber(format, value), text);
+}
+
+QTEST_MAIN(AdapterControlsTest)
+#include "tst_adapter_controls.moc"
