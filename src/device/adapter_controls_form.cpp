@@ -6,7 +6,7 @@
 #include "app/message_pump.h"
 #include "config/config_state.h"
 #include "config/message_texts.h"
-#include "definitions/definitions_placeholders_ui.h"
+#include "definitions/tab_sets_ui.h"
 #include "device/adapter_discovery.h"
 #include "device/device_events.h"
 #include "device/device_state.h"

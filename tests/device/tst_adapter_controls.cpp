@@ -171,6 +171,7 @@ void AdapterControlsTest::unplugAndPlug() {
 
     plugged = false;
     fake->refuse = true;
+    listener.Take();
     emit DeviceNotifier().RemoveComplete();
     QCOMPARE(Dot()->Colour(), QColor(Qt::red));
     QVERIFY(!window->SheetControl->isEnabled());
