@@ -13,6 +13,8 @@
 #include "config/option_flags_ui.h"
 #include "definitions/definitions_placeholders.h"
 #include "definitions/definitions_placeholders_ui.h"
+#include "definitions/main_window_design_ui.h"
+#include "definitions/page_layout_ui.h"
 #include "definitions/tab_sets_ui.h"
 #include "device/adapter_controls_form.h"
 #include "device/adapter_discovery.h"
@@ -93,6 +95,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent)
     pc_register->setObjectName("pc_register");
     BuildAdapterControls(this);
     BuildParameterPageControls(this);
+    BuildMainWindowDesign(this);
     FormCreate();
 }
 

@@ -51,6 +51,9 @@ public:
     void btn_mp_buzzer_offClick();
     void btn_check_otp_blankClick();
 
+    // Speed Curve: enables the zero-duty output edit for a "Max" zero-duty mode.
+    void cb_aZeroDutyModeChange(QObject* sender);
+
     // False when FormCreate found another running instance: the window is never shown.
     bool ShowMainForm = true;
     bool FormShown = false;

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class QTableView;
+class QWidget;
+class TiStart;
+
+// What the three layout parts share: the controls by name, the rows of the control pools, the element
+// records they read and small geometry helpers.
+namespace page_layout {
+
+void LayoutPart1(TiStart* w);
+void LayoutPart2(TiStart* w);
+void LayoutPart3(TiStart* w);
+
+struct RowWidgets {
+    QWidget* label = nullptr;
+    QWidget* combo = nullptr;
+    QWidget* edit = nullptr;
+};
+int PoolRows(int group);
+RowWidgets PoolRow(int group, int row);
+bool PoolRowShown(int group, int row); // the row's label is shown
+uint8_t PoolEntryClass(int group, int row);
+// Shows (with the label and edit enabled and the combo enabled as given) or hides a pool row.
+void SetPoolRow(int group, int row, bool shown, bool comboEnabled = true);
+
+uint8_t ElementClass(const QString& name);
+float ElementDefault(const QString& name);
+int Truncated(float value);
+
+// Visibility and enabled state of a designed or DEF-bound control; the page builders' state of a
+// bound control follows, so a later refresh keeps what the layout set.
+// AP Buffer Mode on, and the text of a message slot of the OTP page area.
+bool ApBufferModeOn();
+QString AreaText(const QString& key, const QString& builtIn);
+
+// Cells of a text grid, column first, row 0 the header row.
+void SetGridColumns(QTableView* grid, int columns);
+void SetGridRows(QTableView* grid, int rows);
+int GridRows(const QTableView* grid);
+QString GridCell(const QTableView* grid, int column, int row);
+void SetGridCell(QTableView* grid, int column, int row, const QString& text);
+
+bool IsShown(const QWidget* c);
+void SetShown(QWidget* c, bool shown);
+void SetEnabled(QWidget* c, bool enabled);
+int ComboIndex(const QWidget* c);
+
+void SetLeft(QWidget* c, int left);
+void SetTop(QWidget* c, int top);
+void SetWidth(QWidget* c, int width);
+void SetHeight(QWidget* c, int height);
+void Move(QWidget* c, int left, int top);
+int LeftOf(const QWidget* c);
+int TopOf(const QWidget* c);
+int WidthOf(const QWidget* c);
+int HeightOf(const QWidget* c);
+int RightOf(const QWidget* c);
+int BottomOf(const QWidget* c);
+
+} // namespace page_layout
