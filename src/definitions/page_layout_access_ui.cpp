@@ -1,6 +1,7 @@
 #include "definitions/page_layout_parts_ui.h"
 
 #include "config/message_texts.h"
+#include "device/device_state.h"
 
 #include <QComboBox>
 #include <QTableWidget>
