@@ -494,9 +494,8 @@ uint8_t QuadrelEmulator::ExecuteTester(const Decoded& d, std::span<const uint8_t
 uint8_t QuadrelEmulator::ExecuteFirmware(const Decoded& d, std::span<const uint8_t> c,
                                          std::span<const uint8_t> data, std::span<uint8_t> reply) {
     using F = CommandFamily;
-    const auto blockFault = [this](std::vector<int>& list) {
-        const auto it = std::find(list.begin(), list.end(), static_cast<int>(fwBlocksSeen_));
-        return it != list.end();
+    const auto blockFault = [this](const std::vector<uint64_t>& list) {
+        return std::find(list.begin(), list.end(), faults_.fwBlocksSeen_) != list.end();
     };
     const auto storeBytes = [&](QByteArray& target, bool append) {
         QByteArray bytes(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
@@ -514,12 +513,12 @@ uint8_t QuadrelEmulator::ExecuteFirmware(const Decoded& d, std::span<const uint8
     case F::FwLast: {
         const bool fail = blockFault(faults_.failFwBlocks_);
         if (fail) {
-            ++fwBlocksSeen_;
+            ++faults_.fwBlocksSeen_;
             faults_.Fire("FailFwBlock");
             return 2;
         }
         storeBytes(firmware_.fullBuffer, !(d.family == F::FwBlock && c[5] == 0x00));
-        ++fwBlocksSeen_;
+        ++faults_.fwBlocksSeen_;
         ++firmware_.fullBlocksReceived;
         if (d.family == F::FwBlock)
             return 0;
@@ -563,7 +562,7 @@ uint8_t QuadrelEmulator::ExecuteFirmware(const Decoded& d, std::span<const uint8
         return 0;
     case F::LiteBlock:
         if (blockFault(faults_.failFwBlocks_)) {
-            ++fwBlocksSeen_;
+            ++faults_.fwBlocksSeen_;
             faults_.Fire("FailFwBlock");
             return 2;
         }
@@ -572,7 +571,7 @@ uint8_t QuadrelEmulator::ExecuteFirmware(const Decoded& d, std::span<const uint8
             storeBytes(block, false);
             firmware_.StoreLiteBlock(c[2], reinterpret_cast<const uint8_t*>(block.constData()));
         }
-        ++fwBlocksSeen_;
+        ++faults_.fwBlocksSeen_;
         return 0;
     case F::LiteFinal: {
         bool complete = false;

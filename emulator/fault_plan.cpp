@@ -92,8 +92,10 @@ void FaultPlan::Random(const RandomFaultSettings& settings) {
 
 void FaultPlan::Clear() {
     const uint64_t next = nextSeq_;
+    const uint64_t blocks = fwBlocksSeen_;
     std::vector<FiredFault> fired = std::move(fired_);
     *this = FaultPlan();
     nextSeq_ = next;
+    fwBlocksSeen_ = blocks;
     fired_ = std::move(fired);
 }

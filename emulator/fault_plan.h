@@ -69,7 +69,8 @@ public:
     void ReadProtectedChip(uint8_t unlockValue = 1);
     void LinkSignatureMismatch();
     void NeverBoot();
-    // Firmware block k (0-based in the order received) answers 2 / is stored with byte 0 XOR 01.
+    // Firmware block k after arming (0 = the next one, full and Lite blocks alike) answers 2 / is stored
+    // with byte 0 XOR 01.
     void FailFwBlock(int k);
     void CorruptFwBlock(int k);
     void Random(const RandomFaultSettings& settings);
@@ -139,8 +140,9 @@ private:
     bool readProtectPending_ = false;
     bool linkSignatureMismatch_ = false;
     bool neverBoot_ = false;
-    std::vector<int> failFwBlocks_;
-    std::vector<int> corruptFwBlocks_;
+    std::vector<uint64_t> failFwBlocks_;    // firmware block numbers, counted by fwBlocksSeen_
+    std::vector<uint64_t> corruptFwBlocks_;
+    uint64_t fwBlocksSeen_ = 0;
     std::optional<RandomFaultSettings> random_;
     std::mt19937_64 rng_{1};
     std::vector<FiredFault> fired_;

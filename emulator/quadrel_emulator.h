@@ -174,7 +174,6 @@ private:
     MotorModel motor_;
     TesterBoard tester_;
     CommandLog log_;
-    uint64_t fwBlocksSeen_ = 0;
     std::function<void()> afterAnswer_; // a re-enumeration the command just answered starts
     std::vector<uint8_t> reply_;        // data-in scratch, sized once
 

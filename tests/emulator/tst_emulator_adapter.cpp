@@ -46,6 +46,8 @@ private slots:
     void failWhereCountsDown();
     void shortReplyLeavesTail();
     void unplugAfterCommand();
+    void adapterMemoryFaults();
+    void randomFaultsReplay();
     void installFromEnvironment();
 };
 
@@ -415,6 +417,55 @@ void EmulatorAdapterTest::unplugAfterCommand() {
     QCOMPARE(after.result.errorCode, ENODEV);
     QCoreApplication::processEvents();
     QCOMPARE(removal.count(), 1);
+}
+
+void EmulatorAdapterTest::adapterMemoryFaults() {
+    QuadrelEmulator emu(Persona::Full);
+    const auto write = [&emu](const QByteArray& image) {
+        return Status(SendOut(emu, Block({0xF7, 0x05, 0x07, 0x00, 0x07, 0xF0, 0x00, 0, 0x10, 0x00}), image));
+    };
+    emu.Faults().LyingWrite(LyingTarget::AdapterRegion, 0x0007F100, 1);
+    QCOMPARE(write(QByteArray(4096, 0x11)), 0);
+    QCOMPARE(emu.SettingImage(), QByteArray(4096, static_cast<char>(0xFF)));
+    QCOMPARE(write(QByteArray(4096, 0x11)), 0);
+    QCOMPARE(emu.SettingImage(), QByteArray(4096, 0x11));
+
+    FaultMatch match;
+    match.adapterAddress = 0x0007F000;
+    emu.Faults().FailWhere(match, 1);
+    QCOMPARE(write(QByteArray(4096, 0x22)), 2);
+    QCOMPARE(emu.SettingImage(), QByteArray(4096, 0x11));
+}
+
+void EmulatorAdapterTest::randomFaultsReplay() {
+    const auto run = [](uint64_t seed) {
+        QuadrelEmulator emu(Persona::Full, std::make_shared<ManualClock>());
+        RandomFaultSettings settings;
+        settings.seed = seed;
+        settings.statusFailure = 0.1;
+        settings.otpReadFlip = 0.1;
+        settings.lyingOtpWrite = 0.2;
+        settings.stuckOtpBits = 4;
+        settings.unplugFrom = 150;
+        settings.unplugTo = 190;
+        emu.Faults().Random(settings);
+        emu.InsertChip();
+        QByteArray trace;
+        for (int a = 0x10; a < 0x40 && emu.IsPresent(); ++a) {
+            WriteOtp(emu, static_cast<uint8_t>(a), static_cast<uint8_t>(a * 3));
+            trace.append(static_cast<char>(ReadOtp(emu, static_cast<uint8_t>(a))));
+        }
+        QStringList fired;
+        for (const FiredFault& f : emu.FaultsFired())
+            fired << QString("%1@%2").arg(f.what).arg(f.seq);
+        return std::make_tuple(trace, emu.Otp(), fired, emu.Log().Total());
+    };
+    const auto first = run(11);
+    QCOMPARE(run(11), first);
+    QVERIFY(run(12) != first);
+    QVERIFY(!std::get<2>(first).isEmpty());
+    QVERIFY(std::get<3>(first) >= 150 && std::get<3>(first) <= 191);
+    QCoreApplication::processEvents();
 }
 
 void EmulatorAdapterTest::installFromEnvironment() {

@@ -50,6 +50,7 @@ private slots:
     void registersOutsideTheWindow();
     void stuckAndFlippingRegisterBits();
     void strictOtpSupply();
+    void failWhereLatchedOtpAddress();
 };
 
 void EmulatorChipTest::freshOtp() {
@@ -417,6 +418,25 @@ void EmulatorChipTest::strictOtpSupply() {
     SetSupply(emu, 0x01);
     WriteOtp(emu, 0x20, 0x00);
     QCOMPARE(ReadOtp(emu, 0x20), 0x00);
+}
+
+void EmulatorChipTest::failWhereLatchedOtpAddress() {
+    QuadrelEmulator emu;
+    FaultMatch match;
+    match.otpAddress = 0x20;
+    emu.Faults().FailWhere(match, 1);
+    QCOMPARE(WriteReg8(emu, 0x00, 0x01), 0);
+    QCOMPARE(WriteReg8(emu, 0x01, 0x21), 0);
+    QCOMPARE(Status(SendIn(emu, Block({0xF7, 0x00, 0x00, 0x80, 0x08, 0x00, 0x03, 0, 0, 4}), 4)), 0);
+    QCOMPARE(WriteReg8(emu, 0x01, 0x20), 0);
+    QCOMPARE(Status(SendIn(emu, Block({0xF7, 0x00, 0x00, 0x80, 0x08, 0x00, 0x03, 0, 0, 4}), 4)), 2);
+    QCOMPARE(Status(SendIn(emu, Block({0xF7, 0x00, 0x00, 0x80, 0x08, 0x00, 0x03, 0, 0, 4}), 4)), 0);
+
+    emu.Faults().FailWhere(match, -1);
+    WriteReg8(emu, 0x00, 0x02);
+    WriteReg8(emu, 0x01, 0x20);
+    QCOMPARE(WriteReg8(emu, 0x02, 0x00), 2);
+    QCOMPARE(static_cast<uint8_t>(emu.Otp()[0x20]), 0xFF);
 }
 
 QTEST_GUILESS_MAIN(EmulatorChipTest)
