@@ -66,6 +66,7 @@ public:
     void SetStored(uint8_t offset, uint8_t value) { window_[offset] = value; }
     QByteArray Otp() const { return otp_.Bytes(); }
     OtpEngine& OtpArray() { return otp_; }
+    const OtpEngine& OtpArray() const { return otp_; }
     const std::vector<OtpEvent>& OtpEvents() const { return otpEvents_; }
     // Input duty command counts while the duty test mode is on, else -1.
     int DutyTestInput() const;

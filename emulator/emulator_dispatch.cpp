@@ -195,7 +195,7 @@ bool QuadrelEmulator::Matches(const FaultMatch& m, const Decoded& d) const {
             d.windowRegister && d.offset == p.otpWriteData;
         if (!(dataRead || dataWrite))
             return false;
-        const auto& otp = const_cast<ChipModel&>(chip_).OtpArray();
+        const OtpEngine& otp = chip_.OtpArray();
         if (otp.Address(chip_.LatchedOtpAddress()) != otp.Address(*m.otpAddress))
             return false;
     }
