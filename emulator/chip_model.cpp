@@ -148,7 +148,10 @@ int ChipModel::DutyTestInput() const {
 uint8_t ChipModel::ReadOtpData() {
     if (!OtpReadSelected() || locked_)
         return 0;
-    const uint8_t address = otp_.Address(LatchedOtpAddress());
+    return ReadOtpWithFaults(otp_.Address(LatchedOtpAddress()));
+}
+
+uint8_t ChipModel::ReadOtpWithFaults(uint8_t address) {
     uint8_t v = otp_.Read(address, StuckFor(address));
     for (const auto& f : faults_.flipOtp_) {
         if ((f.address < 0 || otp_.Address(static_cast<uint8_t>(f.address)) == address) &&
@@ -360,8 +363,6 @@ void ChipModel::WriteBlock(uint16_t start, const uint8_t* data, int n) {
 }
 
 void ChipModel::ReadOtpDirect(uint8_t* out, int n) {
-    for (int i = 0; i < n; ++i) {
-        const uint8_t a = static_cast<uint8_t>(i);
-        out[i] = locked_ || otp_.Size() == 0 ? 0 : otp_.Read(a, StuckFor(a));
-    }
+    for (int i = 0; i < n; ++i)
+        out[i] = locked_ || otp_.Size() == 0 ? 0 : ReadOtpWithFaults(otp_.Address(static_cast<uint8_t>(i)));
 }

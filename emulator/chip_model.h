@@ -51,7 +51,7 @@ public:
     // IC Buffer block access to the window; events never come from block writes.
     void ReadBlock(uint16_t start, uint8_t* out, int n);
     void WriteBlock(uint16_t start, const uint8_t* data, int n);
-    // OTP bytes 0..n-1 through the adapter's own OTP read.
+    // OTP bytes 0..n-1 through the adapter's own OTP read (addresses wrap at the array size).
     void ReadOtpDirect(uint8_t* out, int n);
     uint8_t LatchedOtpAddress() const;
     bool OtpReadSelected() const;
@@ -111,6 +111,7 @@ private:
     uint8_t UnlockValue() const;
     StuckOtp StuckFor(uint8_t address) const;
     uint8_t ReadOtpData();
+    uint8_t ReadOtpWithFaults(uint8_t address);
     void ProgramPulse(uint8_t data);
     uint16_t Monitor(int kind);
     uint8_t ComputedByte(uint8_t offset, bool* computed, bool evaluate);

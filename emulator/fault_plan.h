@@ -140,7 +140,7 @@ private:
     bool readProtectPending_ = false;
     bool linkSignatureMismatch_ = false;
     bool neverBoot_ = false;
-    std::vector<uint64_t> failFwBlocks_;    // firmware block numbers, counted by fwBlocksSeen_
+    std::vector<uint64_t> failFwBlocks_; // firmware block numbers, counted by fwBlocksSeen_
     std::vector<uint64_t> corruptFwBlocks_;
     uint64_t fwBlocksSeen_ = 0;
     std::optional<RandomFaultSettings> random_;

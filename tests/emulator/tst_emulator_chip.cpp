@@ -51,6 +51,7 @@ private slots:
     void stuckAndFlippingRegisterBits();
     void strictOtpSupply();
     void failWhereLatchedOtpAddress();
+    void flippedOtpReads();
 };
 
 void EmulatorChipTest::freshOtp() {
@@ -437,6 +438,18 @@ void EmulatorChipTest::failWhereLatchedOtpAddress() {
     WriteReg8(emu, 0x01, 0x20);
     QCOMPARE(WriteReg8(emu, 0x02, 0x00), 2);
     QCOMPARE(static_cast<uint8_t>(emu.Otp()[0x20]), 0xFF);
+}
+
+void EmulatorChipTest::flippedOtpReads() {
+    QuadrelEmulator emu;
+    emu.Faults().FlipOtpReadBits(0x01, 0x80);
+    QCOMPARE(ReadOtp(emu, 0x01), 0x96);
+    QCOMPARE(ReadOtp(emu, 0x02), 0xF1);
+    QCOMPARE(Byte(SendIn(emu, kReadChipOtp, 255), 1), 0x96);
+    QCOMPARE(static_cast<uint8_t>(emu.Otp()[0x01]), 0x16);
+    emu.Faults().Clear();
+    emu.Faults().FlipOtpReadBits(-1, 0x01);
+    QCOMPARE(ReadOtp(emu, 0x03), 0x13);
 }
 
 QTEST_GUILESS_MAIN(EmulatorChipTest)
