@@ -1,5 +1,5 @@
-#include "config/config_state.h"
 #include "device/tester_board.h"
+#include "config/config_state.h"
 
 #include "config/message_texts.h"
 #include "device/device_events.h"

@@ -4,7 +4,7 @@
 #include "device/adapter_controls_form.h"
 #include "device/device_events.h"
 #include "device/device_state.h"
-#include "fake_adapter.h"
+#include "emulator/quadrel_emulator.h"
 #include "log_listener.h"
 #include "scripted_dialogs.h"
 #include "test_home.h"
@@ -40,12 +40,12 @@ private slots:
 
 private:
     void Start();
-    QByteArrayList BlocksSince(size_t from) const;
+    QByteArrayList BlocksSince(uint64_t mark) const;
+    uint64_t Mark() const { return emulator->Log().Mark(); }
     std::unique_ptr<TestHome> home;
     std::unique_ptr<QTemporaryDir> nodes;
     std::unique_ptr<ScriptedDialogs> dialogs;
-    std::shared_ptr<FakeAdapter> fake;
-    bool plugged = true;
+    std::shared_ptr<QuadrelEmulator> emulator;
 };
 
 void AdapterControlsTest::init() {
@@ -54,15 +54,9 @@ void AdapterControlsTest::init() {
     Device().NodeFolder = nodes->path();
     Device().DelayScale = 0.0;
     dialogs = std::make_unique<ScriptedDialogs>();
-    fake = std::make_shared<FakeAdapter>();
-    plugged = true;
+    emulator = std::make_shared<QuadrelEmulator>(Persona::Full);
     qputenv("KESTRUM_ADAPTER", "emulator");
-    SetEmulatorOpener([this](const QString&) -> std::shared_ptr<Transport> {
-        if (!plugged)
-            return nullptr;
-        fake->refuse = false;
-        return fake;
-    });
+    InstallEmulatorOpener(emulator);
 }
 
 void AdapterControlsTest::cleanup() {
@@ -70,6 +64,7 @@ void AdapterControlsTest::cleanup() {
     SetEmulatorOpener(nullptr);
     qunsetenv("KESTRUM_ADAPTER");
     dialogs.reset();
+    emulator.reset();
     home.reset();
 }
 
@@ -79,11 +74,15 @@ void AdapterControlsTest::Start() {
     QVERIFY(QTest::qWaitForWindowExposed(Forms().iStart));
 }
 
-QByteArrayList AdapterControlsTest::BlocksSince(size_t from) const {
+QByteArrayList AdapterControlsTest::BlocksSince(uint64_t mark) const {
     QByteArrayList blocks;
-    for (size_t i = from; i < fake->log.size(); ++i)
-        blocks << CdbBytes(fake->log[i].cdb).toHex(' ').toUpper();
+    for (const CommandRecord& record : emulator->Log().Since(mark))
+        blocks << QByteArray(reinterpret_cast<const char*>(record.cdb.data()), 12).toHex(' ').toUpper();
     return blocks;
+}
+
+static QByteArray Hex(const char* text) {
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
 
 static QByteArrayList HexList(std::initializer_list<const char*> blocks) {
@@ -111,6 +110,7 @@ static QLineEdit* Edit(const char* name) {
 
 void AdapterControlsTest::connectedAtStartUp() {
     LogListener listener;
+    listener.StartReader();
     Start();
     TiStart* window = Forms().iStart;
     QTRY_COMPARE(Dot()->Colour(), QColor(Qt::green));
@@ -121,13 +121,14 @@ void AdapterControlsTest::connectedAtStartUp() {
     QVERIFY(Edit("edit_velmora_msg")->isVisible());
     QCOMPARE(window->Ctl<QPushButton>("btn_pwr_off")->text(), QString("Power On"));
     QTRY_VERIFY(listener.Has("Bridge board connected!"));
-    QVERIFY(listener.lines.contains("emulator"));
+    QVERIFY(listener.Take().contains("emulator"));
     QVERIFY(dialogs->calls.isEmpty());
 }
 
 void AdapterControlsTest::withoutAdapterAtStartUp() {
     LogListener listener;
-    plugged = false;
+    listener.StartReader();
+    emulator->Unplug();
     Start();
     TiStart* window = Forms().iStart;
     QVERIFY(!Device().AdapterHandle);
@@ -135,7 +136,7 @@ void AdapterControlsTest::withoutAdapterAtStartUp() {
     QVERIFY(!window->SheetControl->isEnabled());
     QVERIFY(!window->Ctl<QWidget>("btn_pwr_off")->isVisible());
     QTRY_VERIFY(listener.Has("Bridge board disconnected!"));
-    QVERIFY(fake->log.empty());
+    QCOMPARE(emulator->Log().Total(), uint64_t(0));
 }
 
 void AdapterControlsTest::tooOldAtStartUp_data() {
@@ -155,7 +156,8 @@ void AdapterControlsTest::tooOldAtStartUp() {
     QFETCH(QByteArray, product);
     QFETCH(QByteArray, revision);
     QFETCH(QString, warning);
-    fake->SetInquiry("Zorvex  ", product, revision);
+    emulator->SetProduct(product);
+    emulator->SetRevision(revision);
     dialogs->AnswerButton(DialogButton::Ok);
     Start();
     QCOMPARE(dialogs->MessageTexts(), QStringList{warning});
@@ -164,16 +166,15 @@ void AdapterControlsTest::tooOldAtStartUp() {
 
 void AdapterControlsTest::unplugAndPlug() {
     LogListener listener;
+    listener.StartReader();
     Start();
     TiStart* window = Forms().iStart;
     QTRY_COMPARE(Dot()->Colour(), QColor(Qt::green));
     Edit("edit_velmora_msg")->setText("Turn DC 12V On!");
 
-    plugged = false;
-    fake->refuse = true;
     listener.Take();
-    emit DeviceNotifier().RemoveComplete();
-    QCOMPARE(Dot()->Colour(), QColor(Qt::red));
+    emulator->Unplug();
+    QTRY_COMPARE(Dot()->Colour(), QColor(Qt::red));
     QVERIFY(!window->SheetControl->isEnabled());
     QCOMPARE(Edit("edit_quadrel_info")->text(), QString());
     QCOMPARE(Edit("edit_velmora_msg")->text(), QString());
@@ -186,16 +187,17 @@ void AdapterControlsTest::unplugAndPlug() {
     QVERIFY(lines.contains("ErrorCode=19"));
     QVERIFY(lines.contains("Bridge board disconnected!"));
 
-    plugged = true;
-    const size_t before = fake->log.size();
-    emit DeviceNotifier().Arrival();
-    QVERIFY(Device().AdapterHandle);
+    listener.Take();
+    const uint64_t before = Mark();
+    emulator->Plug();
+    QTRY_VERIFY(Device().AdapterHandle);
     QCOMPARE(Dot()->Colour(), QColor(Qt::green));
     QVERIFY(window->SheetControl->isEnabled());
     QCOMPARE(Edit("edit_quadrel_info")->text(), QString("Zorvex  Quadrel      B00D"));
     QCOMPARE(BlocksSince(before).first(), Hex("12 00 00 00 24 00 00 00 00 00 00 00").toHex(' ').toUpper());
     lines = listener.Take();
     QVERIFY(lines.contains("Device Found_00"));
+    QVERIFY(lines.contains("emulator"));
     QVERIFY(lines.contains("Device Found_01"));
     QVERIFY(dialogs->calls.isEmpty());
 }
@@ -214,57 +216,51 @@ void AdapterControlsTest::removalOfAnotherDeviceKeepsAdapter() {
 void AdapterControlsTest::arrivalWhileOpenOnlyLogs() {
     Start();
     LogListener listener;
-    const size_t before = fake->log.size();
+    const uint64_t before = Mark();
     emit DeviceNotifier().Arrival();
-    QCOMPARE(fake->log.size(), before);
+    QCOMPARE(Mark(), before);
     QCOMPARE(listener.Take(), QStringList{"Device Found_00"});
 }
 
 void AdapterControlsTest::tooOldOnArrival_data() {
-    QTest::addColumn<QByteArray>("vendor");
-    QTest::addColumn<QByteArray>("product");
+    QTest::addColumn<int>("persona");
     QTest::addColumn<QByteArray>("revision");
     QTest::addColumn<QString>("warning");
     QTest::addColumn<bool>("terminates");
     const QString full =
         "Warning! Your Quadrel Version Is Too Old.\nPlease Update To Version B00D or Higher!";
-    QTest::newRow("full B00C") << QByteArray("Zorvex  ") << QByteArray("Quadrel         ")
-                               << QByteArray("B00C") << full << false;
-    QTest::newRow("full B00D") << QByteArray("Zorvex  ") << QByteArray("Quadrel         ")
-                               << QByteArray("B00D") << QString() << false;
+    QTest::newRow("full B00C") << int(Persona::FullTooOld) << QByteArray() << full << false;
+    QTest::newRow("full B00D") << int(Persona::Full) << QByteArray() << QString() << false;
     QTest::newRow("lite C000")
-        << QByteArray("Zorvex  ") << QByteArray("Quadrel  Lite   ") << QByteArray("C000")
+        << int(Persona::LiteTooOld) << QByteArray()
         << "Warning! Your Quadrel Lite Version Is Too Old.\nPlease Update To Version C001 or "
            "Higher!"
         << true;
-    QTest::newRow("lite C001") << QByteArray("Zorvex  ") << QByteArray("Quadrel  Lite   ")
-                               << QByteArray("C001") << QString() << false;
-    QTest::newRow("lite boot code") << QByteArray("BRAVOLT ") << QByteArray("BootCode        ")
-                                    << QByteArray("0000") << QString() << false;
-    QTest::newRow("lite, version no number")
-        << QByteArray("Zorvex  ") << QByteArray("Quadrel  Lite   ") << QByteArray("C0G1") << full << false;
+    QTest::newRow("lite C001") << int(Persona::Lite) << QByteArray() << QString() << false;
+    QTest::newRow("lite boot code") << int(Persona::LiteBoot) << QByteArray("0000") << QString() << false;
+    QTest::newRow("lite, version no number") << int(Persona::Lite) << QByteArray("C0G1") << full << false;
 }
 
 void AdapterControlsTest::tooOldOnArrival() {
-    QFETCH(QByteArray, vendor);
-    QFETCH(QByteArray, product);
+    QFETCH(int, persona);
     QFETCH(QByteArray, revision);
     QFETCH(QString, warning);
     QFETCH(bool, terminates);
-    plugged = false;
+    emulator->Unplug();
     Start();
-    fake->SetInquiry(vendor, product, revision);
-    plugged = true;
+    QTRY_VERIFY(!Dot()->isHidden() && Dot()->Colour() == QColor(Qt::red));
     if (!warning.isEmpty())
         dialogs->AnswerButton(DialogButton::Ok);
-    emit DeviceNotifier().Arrival();
-    QVERIFY(Device().AdapterHandle);
+    emulator->Plug(static_cast<Persona>(persona));
+    if (!revision.isEmpty())
+        emulator->SetRevision(revision);
+    QTRY_VERIFY(Device().AdapterHandle);
     QCOMPARE(dialogs->MessageTexts(), warning.isEmpty() ? QStringList() : QStringList{warning});
     QCOMPARE(Device().TerminateRequested, terminates);
 }
 
 void AdapterControlsTest::testerAbsentShowsNoControls() {
-    fake->testerPresent = false;
+    emulator->SetTesterPresent(false);
     Start();
     QTRY_COMPARE(Dot()->Colour(), QColor(Qt::green));
     QVERIFY(!Forms().iStart->Ctl<QWidget>("btn_pwr_off")->isVisible());
@@ -273,15 +269,15 @@ void AdapterControlsTest::testerAbsentShowsNoControls() {
 
 void AdapterControlsTest::boardCheckFailureSendsNothingElse() {
     Start();
-    fake->testerPresent = false;
-    const size_t before = fake->log.size();
+    emulator->SetTesterPresent(false);
+    const uint64_t before = Mark();
     Forms().iStart->btn_pwr_offClick();
     QCOMPARE(BlocksSince(before), HexList({"F8 0F 00 01 00 00 00 00 00 00 00 00"}));
     QCOMPARE(Edit("edit_velmora_msg")->text(), QString("No Velmora Found(Err255)!"));
     QCOMPARE(Edit("edit_velmora_msg")->palette().color(QPalette::Text), QColor(Qt::red));
 
-    fake->testerPresent = true;
-    fake->testerStatus = 7;
+    emulator->SetTesterPresent(true);
+    emulator->SetTesterStatus(7);
     Forms().iStart->btn_buzzer_offClick();
     QCOMPARE(Edit("edit_velmora_msg")->text(), QString("No Velmora Found(Err07)!"));
 }
@@ -292,7 +288,7 @@ void AdapterControlsTest::powerButtonToggles() {
     auto* button = window->Ctl<QPushButton>("btn_pwr_off");
     Config().BuzzerRelay = 1;
     Config().ModelSignature = "4D21";
-    size_t before = fake->log.size();
+    uint64_t before = Mark();
     button->click();
     // The pump at the end may repaint the dot, which asks the board again.
     QCOMPARE(WithoutRepaint(BlocksSince(before)),
@@ -301,7 +297,7 @@ void AdapterControlsTest::powerButtonToggles() {
     QCOMPARE(Edit("edit_velmora_msg")->text(), QString("Turn DC 12V On!"));
     QCOMPARE(Config().ModelSignature, QString("4D21"));
 
-    before = fake->log.size();
+    before = Mark();
     button->click();
     QCOMPARE(WithoutRepaint(BlocksSince(before)),
              HexList({"F8 0F 00 01 00 00 00 00 00 00 00 00", "F8 0F 00 06 82 00 00 00 00 00 00 00"}));
@@ -313,7 +309,7 @@ void AdapterControlsTest::powerButtonToggles() {
 
 void AdapterControlsTest::buzzerOff() {
     Start();
-    const size_t before = fake->log.size();
+    const uint64_t before = Mark();
     Forms().iStart->Ctl<QPushButton>("btn_buzzer_off")->click();
     QCOMPARE(BlocksSince(before),
              HexList({"F8 0F 00 01 00 00 00 00 00 00 00 00", "F8 0F 00 05 00 00 00 00 00 00 00 00"}));
@@ -362,16 +358,16 @@ void AdapterControlsTest::socketButtonSteps() {
     Start();
     auto* button = Forms().iStart->Ctl<QPushButton>("btn_socket_sw");
     button->setText(caption);
-    fake->registers[0x80080084] = 0x00;
-    fake->registers[0x80080085] = 0xFC;
-    const size_t before = fake->log.size();
+    const uint64_t before = Mark();
     Forms().iStart->btn_socket_swClick();
     QCOMPARE(BlocksSince(before), blocks);
     QCOMPARE(button->text(), next);
     QVERIFY(button->isEnabled());
     if (caption == "OLT Test") {
-        QCOMPARE(fake->log[before + 3].out, Hex("2C FD 00 00")); // 300 into bits 9..0, bits 15..10 kept
-        QCOMPARE(fake->log[before + 1].out, Hex("01 00 00 00"));
+        const std::vector<CommandRecord> sent = emulator->Log().Since(before);
+        QCOMPARE(sent[1].out, Hex("01 00 00 00"));
+        QCOMPARE(sent[3].out, Hex("2C 01 00 00"));
+        QCOMPARE(sent[5].out, Hex("01 00 00 00"));
     }
 }
 

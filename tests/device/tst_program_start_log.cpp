@@ -18,9 +18,10 @@ private slots:
     void startUpLinesArriveAsBlocks();
     void runsWithoutListener();
     void runsWhenListenerStopsReading();
+    void emulatedAdapterWhenAsked();
 
 private:
-    void StartProgram();
+    void StartProgram(const QString& adapter = QString());
     void ExpectStillRunning();
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<QProcess> program;
@@ -42,11 +43,13 @@ void ProgramStartLogTest::cleanup() {
     dir.reset();
 }
 
-void ProgramStartLogTest::StartProgram() {
+void ProgramStartLogTest::StartProgram(const QString& adapter) {
     const QString path = qEnvironmentVariable("KESTRUM_PROGRAM");
     QVERIFY2(QFile::exists(path), "KESTRUM_PROGRAM names the built program");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("KESTRUM_ADAPTER");
+    if (!adapter.isEmpty())
+        env.insert("KESTRUM_ADAPTER", adapter);
     env.insert("KESTRUM_HOME", dir->filePath("home"));
     env.insert("XDG_RUNTIME_DIR", dir->filePath("run"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -67,12 +70,13 @@ void ProgramStartLogTest::ExpectStillRunning() {
 void ProgramStartLogTest::startUpLinesArriveAsBlocks() {
     LogListener listener(dir->filePath("run/Morvane"));
     QVERIFY(listener.Bound());
+    listener.StartReader();
     StartProgram();
     QTRY_VERIFY_WITH_TIMEOUT(listener.Has("Bridge board disconnected!"), 20000);
-    QVERIFY(!listener.sizes.isEmpty());
-    for (int size : listener.sizes)
+    QVERIFY(!listener.Sizes().isEmpty());
+    for (int size : listener.Sizes())
         QCOMPARE(size, 512);
-    QVERIFY(!listener.lines.contains("emulator"));
+    QVERIFY(!listener.Take().contains("emulator"));
 }
 
 void ProgramStartLogTest::runsWithoutListener() {
@@ -99,6 +103,17 @@ void ProgramStartLogTest::runsWhenListenerStopsReading() {
     QVERIFY(queued > 0);
     StartProgram();
     ExpectStillRunning();
+}
+
+void ProgramStartLogTest::emulatedAdapterWhenAsked() {
+    LogListener listener(dir->filePath("run/Morvane"));
+    QVERIFY(listener.Bound());
+    listener.StartReader();
+    StartProgram("emulator");
+    QTRY_VERIFY_WITH_TIMEOUT(listener.Has("Bridge board connected!"), 20000);
+    QVERIFY(listener.Take().contains("emulator"));
+    QVERIFY(listener.Take().contains("sDeviceVer"));
+    QVERIFY(listener.Take().contains("B00D"));
 }
 
 QTEST_GUILESS_MAIN(ProgramStartLogTest)

@@ -145,7 +145,7 @@ void QuadrelTransportTest::refusedRequestLogsErrorCode() {
     QCOMPARE(send(InquiryBlock(), buffer.data(), 4, kDataIn, 7), uint8_t(2));
     QCOMPARE(buffer, (std::array<uint8_t, 4>{1, 2, 3, 4}));
     QCOMPARE(listener.Take(), QStringList{QString("ErrorCode=%1").arg(error)});
-    QCOMPARE(listener.sizes, QList<int>{512});
+    QCOMPARE(listener.Sizes(), QList<int>{512});
 }
 
 void QuadrelTransportTest::overlongLengthIsRefused_data() {
