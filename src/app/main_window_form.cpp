@@ -96,6 +96,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent)
     BuildAdapterControls(this);
     BuildParameterPageControls(this);
     BuildMainWindowDesign(this);
+    ConnectProductionTesterButtons(this);
     FormCreate();
 }
 

@@ -34,8 +34,8 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
     widget->setPalette(palette);
 }
 
-QPushButton* MakeButton(TiStart* window, const char* name, const QString& caption, const QRect& geometry) {
-    auto* button = new QPushButton(caption, window);
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
+    auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setGeometry(geometry);
     return button;
@@ -131,15 +131,17 @@ void BuildAdapterControls(TiStart* window) {
     info->setContextMenuPolicy(Qt::NoContextMenu);
     info->setGeometry(logo.x() + logo.width() + 40, logo.y() + 4, 300, 24);
 
+    // The tester controls live on the IC OTP page, beside its information box.
+    QWidget* sheet = window->Sheet(TiStart::kSheetOtp);
     auto* power =
-        MakeButton(window, "btn_pwr_off", MessageText("btn_power_on", "Power On"), QRect(620, 8, 90, 28));
-    auto* buzzer = MakeButton(window, "btn_buzzer_off", "Buzzer Off", QRect(620, 40, 90, 28));
-    auto* socket = MakeButton(window, "btn_socket_sw", "DOTP", QRect(840, 40, 90, 28));
-    auto* velmora = new QLineEdit(window);
+        MakeButton(sheet, "btn_pwr_off", MessageText("btn_power_on", "Power On"), QRect(566, 158, 75, 32));
+    auto* buzzer = MakeButton(sheet, "btn_buzzer_off", "Buzzer Off", QRect(566, 125, 75, 32));
+    auto* socket = MakeButton(sheet, "btn_socket_sw", "DOTP", QRect(533, 125, 32, 32));
+    auto* velmora = new QLineEdit(sheet);
     velmora->setObjectName("edit_velmora_msg");
     velmora->setReadOnly(true);
     velmora->setContextMenuPolicy(Qt::NoContextMenu);
-    velmora->setGeometry(720, 8, 300, 28);
+    velmora->setGeometry(651, 125, 562, 32);
     for (QWidget* control : std::initializer_list<QWidget*>{power, buzzer, socket, velmora})
         control->hide();
 
@@ -160,6 +162,19 @@ void BuildAdapterControls(TiStart* window) {
                      });
 
     new HotPlugMonitor(window);
+}
+
+void ConnectProductionTesterButtons(TiStart* window) {
+    const std::pair<const char*, void (TiStart::*)()> buttons[] = {
+        {"btn_mp_12v_on", &TiStart::btn_mp_12v_onClick},
+        {"btn_mp_12v_off", &TiStart::btn_mp_12v_offClick},
+        {"btn_mp_enable_i2c", &TiStart::btn_mp_enable_i2cClick},
+        {"btn_mp_buzzer_off", &TiStart::btn_mp_buzzer_offClick},
+    };
+    for (const auto& [name, handler] : buttons) {
+        if (auto* button = window->Ctl<QAbstractButton>(name))
+            QObject::connect(button, &QAbstractButton::clicked, window, handler);
+    }
 }
 
 void ShowAdapterConnection(uint8_t connected) {

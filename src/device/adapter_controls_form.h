@@ -25,6 +25,8 @@ private:
 // Creates the main window's adapter controls (status dot, adapter info, tester-board buttons), starts
 // the hot-plug monitor and connects the device-change notifications to the window.
 void BuildAdapterControls(TiStart* window);
+// Connects the Production page's tester buttons, once the page's controls exist.
+void ConnectProductionTesterButtons(TiStart* window);
 // Shows the connection state: dot, page control, tester controls and a log line.
 void ShowAdapterConnection(uint8_t connected);
 // The tester-board message line of the main window in its colour.

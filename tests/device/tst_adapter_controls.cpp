@@ -9,6 +9,7 @@
 #include "scripted_dialogs.h"
 #include "test_home.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -33,6 +34,7 @@ private slots:
     void boardCheckFailureSendsNothingElse();
     void powerButtonToggles();
     void buzzerOff();
+    void productionButtons();
     void socketButtonSteps_data();
     void socketButtonSteps();
     void formatSlotNumber_data();
@@ -314,6 +316,23 @@ void AdapterControlsTest::buzzerOff() {
     QCOMPARE(BlocksSince(before),
              HexList({"F8 0F 00 01 00 00 00 00 00 00 00 00", "F8 0F 00 05 00 00 00 00 00 00 00 00"}));
     QCOMPARE(Edit("edit_velmora_msg")->text(), QString("Buzzer Off"));
+}
+
+void AdapterControlsTest::productionButtons() {
+    Start();
+    TiStart* window = Forms().iStart;
+    const char* status = "F8 0F 00 01 00 00 00 00 00 00 00 00";
+    uint64_t before = Mark();
+    window->Ctl<QAbstractButton>("btn_mp_12v_on")->click();
+    window->Ctl<QAbstractButton>("btn_mp_12v_off")->click();
+    window->Ctl<QAbstractButton>("btn_mp_buzzer_off")->click();
+    QCOMPARE(BlocksSince(before),
+             HexList({status, "F8 0F 00 06 00 00 00 00 00 00 00 00", status,
+                      "F8 0F 00 06 02 00 00 00 00 00 00 00", "F8 0F 00 05 00 00 00 00 00 00 00 00"}));
+    emulator->SetTesterPresent(false);
+    before = Mark();
+    window->Ctl<QAbstractButton>("btn_mp_12v_on")->click();
+    QCOMPARE(BlocksSince(before), HexList({status}));
 }
 
 void AdapterControlsTest::socketButtonSteps_data() {
