@@ -4,7 +4,7 @@
 #include "app/main_window_form.h"
 #include "config/config_state.h"
 #include "config/waveform_presets.h"
-#include "definitions/definitions_placeholders.h"
+#include "definitions/element_records.h"
 #include "device/text_utils.h"
 #include "tuning/tuning_placeholders_ui.h"
 

@@ -1,12 +1,13 @@
 #include "definitions/definitions_state.h"
 
-DefinitionsState& Definitions()
-{
+DefinitionsState& Definitions() {
     static DefinitionsState state;
     return state;
 }
 
-void ResetDefinitionsState()
-{
+void ResetDefinitionsState() {
+    // The pool view of a window that outlives the reset keeps showing the new state.
+    ControlObserver* observer = Definitions().Observer;
     Definitions() = DefinitionsState{};
+    Definitions().Observer = observer;
 }

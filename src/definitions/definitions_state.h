@@ -1,12 +1,69 @@
 #pragma once
 
+#include "definitions/control_pools.h"
+#include "definitions/def_field_names.h"
+#include "definitions/element_record.h"
+#include "definitions/string_grid_model.h"
+#include "definitions/value_list.h"
+
+#include <QHash>
+#include <QString>
+
+#include <array>
 #include <cstdint>
+#include <memory>
+
+// Texts of the current model.
+struct ModelInfoTexts {
+    QString PartNumber = "0";
+    QString ChipVersion = "0";
+    QString IcCode = "0";
+    QString Alias = "0";
+    QString DefReleaseDate = "0";
+};
 
 // Program-wide state of the chip definitions and parameter pages.
 struct DefinitionsState {
     int ArrangedWidth = 0;
     int ArrangedHeight = 0;
     uint32_t GroupRefreshMask = 0;
+
+    std::array<ElementRecord, kDefElementCount> DefElements{};
+    std::array<uint8_t, kDefSliceCount> DefElementCounts{};
+    std::array<uint8_t, 50> MotionComboPrevIndex{};
+
+    std::array<ControlPool, kPoolGroupCount> Pools = MakePools();
+    ControlPool SpaceTestRegisterPool = MakeSpacePool();
+    std::array<ControlState, kWaveformPointEdits> PointEdits{};
+    QHash<QString, ControlState> FixedControls;
+    ControlObserver* Observer = nullptr; // the main window's pool view, while one exists
+
+    ValueList VLE;           // register-map value texts by value-text key
+    ValueList vle_cond_pool; // DEF condition values by case tag
+    std::shared_ptr<StringGridModel> otp_grid = std::make_shared<StringGridModel>(5, 30);
+
+    ModelInfoTexts ModelInfo;
+    QString RegXmlReleaseDate;
+    QString RegCoreMnemonic;
+    // Running values of the REG loader; a file that leaves one out uses the previous file's value.
+    int32_t RegBaseAddress = 0;
+    int32_t RegAddressOffset = 0;
+    int32_t RegBitOffset = 0;
+    int32_t RegBitWidth = 0;
+    uint8_t TerminateRequested = 0; // a REG file that is no register map asked the program to end
+
+private:
+    static std::array<ControlPool, kPoolGroupCount> MakePools() {
+        std::array<ControlPool, kPoolGroupCount> pools;
+        for (int g = 0; g < kPoolGroupCount; ++g)
+            pools[static_cast<size_t>(g)] = MakeControlPool(g);
+        return pools;
+    }
+    static ControlPool MakeSpacePool() {
+        ControlPool pool;
+        pool.Attrs.resize(kSpaceTestRegisterEntries);
+        return pool;
+    }
 };
 
 DefinitionsState& Definitions();

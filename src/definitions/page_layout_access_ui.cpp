@@ -1,9 +1,16 @@
 #include "definitions/page_layout_parts_ui.h"
 
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
 #include "config/message_texts.h"
+#include "definitions/control_pools_ui.h"
+#include "definitions/def_field_names.h"
+#include "definitions/definitions_state.h"
 #include "device/device_state.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QWidget>
 
@@ -11,30 +18,80 @@
 
 namespace page_layout {
 
-int PoolRows(int) {
-    return 0;
+namespace {
+bool ValidRow(int group, int row) {
+    return PoolHasRows(group) && row >= 0 && row < kPoolSizes[group];
 }
 
-RowWidgets PoolRow(int, int) {
-    return {};
+const ElementRecord* RecordNamed(const QString& name) {
+    const int index = DefElementIndexOf(name);
+    return index < 0 ? nullptr : &Definitions().DefElements[static_cast<size_t>(index)];
 }
 
-bool PoolRowShown(int, int) {
-    return false;
+// A fixed control that the page builders keep a state of follows what the layout sets on it.
+ControlState* BoundState(const QWidget* c) {
+    if (!c || c->objectName().isEmpty())
+        return nullptr;
+    auto& controls = Definitions().FixedControls;
+    const auto it = controls.find(c->objectName());
+    return it == controls.end() ? nullptr : &it.value();
+}
+} // namespace
+
+int PoolRows(int group) {
+    return PoolHasRows(group) ? kPoolSizes[group] : 0;
 }
 
-uint8_t PoolEntryClass(int, int) {
-    return 0;
+RowWidgets PoolRow(int group, int row) {
+    ControlPoolView* view = PoolView(Forms().iStart);
+    if (!view || !ValidRow(group, row))
+        return {};
+    PoolWidgets& widgets = view->Widgets(group);
+    RowWidgets result;
+    if (row < widgets.Labels.size())
+        result.label = widgets.Labels[row];
+    if (row < widgets.Combos.size())
+        result.combo = widgets.Combos[row];
+    if (row < widgets.Edits.size())
+        result.edit = widgets.Edits[row];
+    return result;
 }
 
-void SetPoolRow(int, int, bool, bool) {}
-
-uint8_t ElementClass(const QString&) {
-    return 0;
+bool PoolRowShown(int group, int row) {
+    return ValidRow(group, row) && Pool(group).Labels[static_cast<size_t>(row)].Visible;
 }
 
-float ElementDefault(const QString&) {
-    return 0.0f;
+uint8_t PoolEntryClass(int group, int row) {
+    return ValidRow(group, row) ? Pool(group).Attrs[static_cast<size_t>(row)].attrClass : 0;
+}
+
+void SetPoolRow(int group, int row, bool shown, bool comboEnabled) {
+    if (!ValidRow(group, row))
+        return;
+    ControlPool& pool = Pool(group);
+    const auto r = static_cast<size_t>(row);
+    pool.Labels[r].Visible = shown;
+    pool.Combos[r].Visible = shown;
+    if (shown) {
+        pool.Labels[r].Enabled = true;
+        pool.Combos[r].Enabled = comboEnabled;
+    }
+    if (r < pool.Edits.size()) {
+        pool.Edits[r].Visible = shown;
+        if (shown)
+            pool.Edits[r].Enabled = true;
+    }
+    TouchPoolRow(group, row);
+}
+
+uint8_t ElementClass(const QString& name) {
+    const ElementRecord* record = RecordNamed(name);
+    return record ? record->attrClass : 0;
+}
+
+float ElementDefault(const QString& name) {
+    const ElementRecord* record = RecordNamed(name);
+    return record ? record->value : 0.0f;
 }
 
 int Truncated(float value) {
@@ -50,12 +107,16 @@ QString AreaText(const QString& key, const QString& builtIn) {
 }
 
 void SetGridColumns(QTableView* grid, int columns) {
-    if (auto* table = qobject_cast<QTableWidget*>(grid))
+    if (auto* model = grid ? qobject_cast<StringGridModel*>(grid->model()) : nullptr)
+        model->SetColCount(columns);
+    else if (auto* table = qobject_cast<QTableWidget*>(grid))
         table->setColumnCount(columns);
 }
 
 void SetGridRows(QTableView* grid, int rows) {
-    if (auto* table = qobject_cast<QTableWidget*>(grid))
+    if (auto* model = grid ? qobject_cast<StringGridModel*>(grid->model()) : nullptr)
+        model->SetRowCount(rows);
+    else if (auto* table = qobject_cast<QTableWidget*>(grid))
         table->setRowCount(rows);
 }
 
@@ -70,7 +131,9 @@ QString GridCell(const QTableView* grid, int column, int row) {
 }
 
 void SetGridCell(QTableView* grid, int column, int row, const QString& text) {
-    if (auto* table = qobject_cast<QTableWidget*>(grid)) {
+    if (auto* model = grid ? qobject_cast<StringGridModel*>(grid->model()) : nullptr)
+        model->SetCell(column, row, text);
+    else if (auto* table = qobject_cast<QTableWidget*>(grid)) {
         if (row < table->rowCount() && column < table->columnCount())
             table->setItem(row, column, new QTableWidgetItem(text));
     }
@@ -82,11 +145,15 @@ bool IsShown(const QWidget* c) {
 }
 
 void SetShown(QWidget* c, bool shown) {
+    if (ControlState* state = BoundState(c))
+        state->Visible = shown;
     if (c)
         c->setVisible(shown);
 }
 
 void SetEnabled(QWidget* c, bool enabled) {
+    if (ControlState* state = BoundState(c))
+        state->Enabled = enabled;
     if (c)
         c->setEnabled(enabled);
 }

@@ -8,28 +8,24 @@
 #include <QTabBar>
 
 namespace {
-void SetTabShown(int index, bool shown)
-{
+void SetTabShown(int index, bool shown) {
     Forms().iStart->SheetControl->setTabVisible(index, shown);
 }
 } // namespace
 
-void ShowFlashTabOnly()
-{
+void ShowFlashTabOnly() {
     for (int i = 0; i < TiStart::kSheetCount; ++i)
         SetTabShown(i, i == TiStart::kSheetFlash);
 }
 
-void ShowOtpTabOnly()
-{
+void ShowOtpTabOnly() {
     for (int i = 0; i < TiStart::kSheetCount; ++i) {
         if (i != TiStart::kSheetOtp)
             SetTabShown(i, false);
     }
 }
 
-void ApplySheetFlags()
-{
+void ApplySheetFlags() {
     const auto& flags = Config().TabEnables;
     SetTabShown(TiStart::kSheetInitParam, flags[0] == 1);
     SetTabShown(TiStart::kSheetFlash, flags[1] == 1);
@@ -37,8 +33,7 @@ void ApplySheetFlags()
     SetTabShown(TiStart::kSheetSelftest, flags[3] == 1);
 }
 
-void HighlightActiveTab()
-{
+void HighlightActiveTab() {
     TiStart* w = Forms().iStart;
     QTabBar* bar = w->SheetControl->tabBar();
     const int active = w->SheetControl->currentIndex();
@@ -46,8 +41,9 @@ void HighlightActiveTab()
     for (int i = 0; i < TiStart::kSheetCount; ++i)
         bar->setTabTextColor(i, i == active ? QColor(Qt::blue) : normal);
 
-    static const char* const kFocus[] = {"gb_load_parameters", "gb_spd_params", "gb_pwm", "gb_pi_parameter",
-                                         "gb_current_protect_parameter", "gb_tools"};
+    static const char* const kFocus[] = {
+        "gb_load_parameters",           "gb_spd_params", "gb_pwm", "gb_pi_parameter",
+        "gb_current_protect_parameter", "gb_tools"};
     if (active < 0 || active > TiStart::kSheetInitParam)
         return;
     QWidget* target = w->Ctl<QWidget>(kFocus[active]);

@@ -8,8 +8,7 @@
 #include <QTest>
 
 namespace {
-QList<int> VisibleTabs()
-{
+QList<int> VisibleTabs() {
     QList<int> shown;
     for (int i = 0; i < TiStart::kSheetCount; ++i) {
         if (Forms().iStart->SheetControl->isTabVisible(i))
@@ -36,8 +35,7 @@ private:
     std::unique_ptr<ScriptedDialogs> dialogs_;
 };
 
-void TabSetsTest::init()
-{
+void TabSetsTest::init() {
     home_ = std::make_unique<TestHome>();
     dialogs_ = std::make_unique<ScriptedDialogs>();
     QVERIFY(CreateForms());
@@ -45,28 +43,24 @@ void TabSetsTest::init()
     QVERIFY(QTest::qWaitForWindowExposed(Forms().iStart));
 }
 
-void TabSetsTest::cleanup()
-{
+void TabSetsTest::cleanup() {
     DestroyForms();
     dialogs_.reset();
     home_.reset();
 }
 
-void TabSetsTest::startUpShowsOnlyOtp()
-{
+void TabSetsTest::startUpShowsOnlyOtp() {
     QCOMPARE(VisibleTabs(), QList<int>{TiStart::kSheetOtp});
     QCOMPARE(Forms().iStart->SheetControl->currentIndex(), int(TiStart::kSheetOtp));
 }
 
-void TabSetsTest::flashOnly()
-{
+void TabSetsTest::flashOnly() {
     ShowFlashTabOnly();
     QCOMPARE(VisibleTabs(), QList<int>{TiStart::kSheetFlash});
     QCOMPARE(Forms().iStart->SheetControl->currentIndex(), int(TiStart::kSheetFlash));
 }
 
-void TabSetsTest::applySheetFlags_data()
-{
+void TabSetsTest::applySheetFlags_data() {
     QTest::addColumn<QList<int>>("flags");
     QTest::addColumn<QList<int>>("visible");
     // The six parameter/production tabs are all shown first; the flags touch only the four optional ones.
@@ -76,8 +70,7 @@ void TabSetsTest::applySheetFlags_data()
     QTest::newRow("init and self test") << QList<int>{1, 0, 0, 1} << QList<int>{0, 1, 2, 3, 4, 5, 6, 9};
 }
 
-void TabSetsTest::applySheetFlags()
-{
+void TabSetsTest::applySheetFlags() {
     QFETCH(QList<int>, flags);
     QFETCH(QList<int>, visible);
     for (int i = 0; i < TiStart::kSheetCount; ++i)
@@ -88,8 +81,7 @@ void TabSetsTest::applySheetFlags()
     QCOMPARE(VisibleTabs(), visible);
 }
 
-void TabSetsTest::hiddenTabsKeepIndexes()
-{
+void TabSetsTest::hiddenTabsKeepIndexes() {
     ShowFlashTabOnly();
     QTabWidget* sheets = Forms().iStart->SheetControl;
     QCOMPARE(sheets->count(), 10);
@@ -97,8 +89,7 @@ void TabSetsTest::hiddenTabsKeepIndexes()
     QCOMPARE(sheets->widget(TiStart::kSheetSelftest)->objectName(), QString("sheet_selftest"));
 }
 
-void TabSetsTest::otpOnlyAfterFlashOnlyLeavesNoTab()
-{
+void TabSetsTest::otpOnlyAfterFlashOnlyLeavesNoTab() {
     ShowFlashTabOnly();
     ShowOtpTabOnly(); // never shows the IC OTP tab itself
     QVERIFY(VisibleTabs().isEmpty());

@@ -1,0 +1,359 @@
+#include "definitions/control_pools_ui.h"
+
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "definitions/definitions_state.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QTableView>
+
+namespace {
+constexpr const char* kItemsRevision = "itemsRevision";
+
+struct ColumnLayout {
+    int group;
+    const char* box;
+    int boxHeight;
+    int pitchDivisor;
+    int pitchAdd;
+    int labelWidth;
+};
+constexpr std::array<ColumnLayout, 9> kColumnLayouts{{
+    {kPoolPi, "gb_pi_parameter", 16 + 25 * 7, 8, 3, 200},
+    {kPoolHall, "gb_hall_interface", 16 + 25 * 9, 10, 3, 200},
+    {kPoolFgPwmPin, "gb_fg_pwm_pin_setting", 16 + 25 * 7, 8, 0, 200},
+    {kPoolSoftStart, "gb_soft_start", 16 + 25 * 10, 11, 3, 200},
+    {kPoolCurrentProtect, "gb_current_protect_parameter", 16 + 25 * 11, 12, 0, 250},
+    {kPoolTsdProtect, "gb_tsd_protect_parameter", 16 + 25 * 6, 6, 0, 250},
+    {kPoolLockControl, "gb_lock_control_parameter", 16 + 25 * 5, 6, 0, 250},
+    {kPoolVoltageProtect, "gb_voltage_protect_parameter", 16 + 25 * 9, 10, 0, 250},
+    {kPoolOthersMode, "gb_others_mode_parameter", 16 + 25 * 30, 31, 0, 250},
+}};
+
+int Right(const QWidget* w) {
+    return w->x() + w->width();
+}
+
+int Bottom(const QWidget* w) {
+    return w->y() + w->height();
+}
+
+QComboBox* NewRowCombo(QWidget* box, int left, int top, int width, int height) {
+    auto* combo = new QComboBox(box);
+    combo->setGeometry(left, top, width, height);
+    return combo;
+}
+
+constexpr int kLabelHeight = 17;
+
+QLabel* NewRowLabel(QWidget* box, int left, int top, int width, int height = kLabelHeight) {
+    auto* label = new QLabel(box);
+    label->setGeometry(left, top, width, height);
+    return label;
+}
+
+void UsePopup(QWidget* widget, QMenu* popup) {
+    if (!popup)
+        return;
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(widget, &QWidget::customContextMenuRequested, popup,
+                     [widget, popup](const QPoint& at) { popup->popup(widget->mapToGlobal(at)); });
+}
+
+// A read-only value edit of the pools: grey, bold, out of the tab order.
+QLineEdit* NewValueEdit(QWidget* box, int left, int top, int width) {
+    auto* edit = new QLineEdit(box);
+    edit->setGeometry(left, top, width, 22);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    QFont font = edit->font();
+    font.setBold(true);
+    edit->setFont(font);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, QColor(0xC8, 0xC8, 0xC8));
+    edit->setPalette(palette);
+    return edit;
+}
+
+void BuildWaveformRows(ControlPoolView& view, TiStart* window) {
+    const int group = kPoolWaveform;
+    ControlPool& pool = Pool(group);
+    PoolWidgets& widgets = view.Widgets(group);
+    auto* box = window->Ctl<QGroupBox>("gb_waveform");
+    auto* popup = window->Ctl<QMenu>("waveform_popup");
+    box->resize(box->width(), 22 * 17 + 16);
+    const int pitch = box->height() / 18 + 2;
+    for (int i = 0; i < pool.Size(); ++i) {
+        QLabel* label = NewRowLabel(box, 8, i * pitch + 16, 200, 22);
+        QComboBox* combo = NewRowCombo(box, Right(label), label->y() - 2, 150, 22);
+        UsePopup(combo, popup);
+        pool.Labels[i] = ControlState{};
+        pool.Labels[i].Visible = true;
+        pool.Combos[i] = ControlState{};
+        pool.Combos[i].Visible = true;
+        pool.Combos[i].DropDownList = true;
+        widgets.Labels.append(label);
+        widgets.Combos.append(combo);
+        view.TrackPoolCombo(group, i, combo);
+        view.PoolRowChanged(group, i);
+    }
+    QWidget* row0 = widgets.Combos.first();
+    auto* shrinkLabel = window->Ctl<QWidget>("lbl_shrink");
+    auto* shrinkEdit = window->Ctl<QWidget>("edit_shrink");
+    auto* shrinkUnit = window->Ctl<QWidget>("lbl_shrink_unit");
+    shrinkLabel->move(Right(row0) + 40, row0->y());
+    shrinkEdit->move(Right(shrinkLabel) + 10, shrinkLabel->y() - 2);
+    shrinkUnit->move(Right(shrinkEdit) + 5, shrinkLabel->y());
+    for (int j = 0; j < kWaveformPointEdits; ++j) {
+        QLineEdit* edit = NewValueEdit(box, shrinkLabel->x(), widgets.Combos[j + 1]->y(), 110);
+        UsePopup(edit, popup);
+        Definitions().PointEdits[static_cast<size_t>(j)] = ControlState{};
+        Definitions().PointEdits[static_cast<size_t>(j)].Visible = true;
+        view.PointEdits().append(edit);
+        view.PointEditChanged(j);
+    }
+}
+
+void BuildCommTrimRows(ControlPoolView& view, TiStart* window, int group) {
+    ControlPool& pool = Pool(group);
+    PoolWidgets& widgets = view.Widgets(group);
+    auto* box = window->Ctl<QGroupBox>("gb_comm_trim");
+    int top = 16;
+    if (group > kPoolComm0Trim) {
+        const QList<QLabel*>& previous = view.Widgets(group - 1).Labels;
+        if (!previous.isEmpty())
+            top = Bottom(previous.last()) + 25;
+    }
+    const int trim = group - kPoolComm0Trim;
+    auto* button = window->Ctl<QWidget>(QString("btn_comm%1_trim").arg(trim));
+    for (int i = 0; i < pool.Size(); ++i) {
+        QLabel* label = NewRowLabel(box, 8, i * 25 + top, 250);
+        QComboBox* combo = NewRowCombo(box, Right(label), label->y() - 2, 320, 22);
+        QLineEdit* edit = NewValueEdit(box, Right(combo) + 2 * 10 + button->width(), combo->y(), 80);
+        edit->setContextMenuPolicy(Qt::NoContextMenu);
+        pool.Labels[i] = ControlState{};
+        pool.Labels[i].Visible = true;
+        pool.Combos[i] = ControlState{};
+        pool.Combos[i].Visible = true;
+        pool.Combos[i].DropDownList = true;
+        pool.Edits[i] = ControlState{};
+        pool.Edits[i].Visible = true;
+        widgets.Labels.append(label);
+        widgets.Combos.append(combo);
+        widgets.Edits.append(edit);
+        view.TrackPoolCombo(group, i, combo);
+        view.PoolRowChanged(group, i);
+    }
+    QWidget* row0 = widgets.Combos.first();
+    button->move(Right(row0) + 10, row0->y() - 2);
+}
+
+// Rows of the column layout: combo right of its label, two pixels higher, reaching to 25 pixels short
+// of the box's right edge.
+void BuildColumnRows(ControlPoolView& view, int group, QWidget* box, int left, int top, int pitch,
+                     int labelWidth) {
+    ControlPool& pool = Pool(group);
+    PoolWidgets& widgets = view.Widgets(group);
+    for (int i = 0; i < pool.Size(); ++i) {
+        QLabel* label = NewRowLabel(box, left, i * pitch + top, labelWidth);
+        const int comboLeft = label->x() + label->width();
+        QComboBox* combo = NewRowCombo(box, comboLeft, label->y() - 2, box->width() - comboLeft - 25, 22);
+        pool.Labels[i] = ControlState{};
+        pool.Combos[i] = ControlState{};
+        pool.Combos[i].DropDownList = true;
+        widgets.Labels.append(label);
+        widgets.Combos.append(combo);
+        view.TrackPoolCombo(group, i, combo);
+        view.PoolRowChanged(group, i);
+    }
+}
+} // namespace
+
+ControlPoolView::ControlPoolView(TiStart* window) : QObject(window), window_(window) {
+    setObjectName("control_pool_view");
+    Definitions().Observer = this;
+}
+
+ControlPoolView::~ControlPoolView() {
+    if (Definitions().Observer == this)
+        Definitions().Observer = nullptr;
+}
+
+ControlPoolView* PoolView(TiStart* window) {
+    return window ? window->findChild<ControlPoolView*>("control_pool_view", Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+void ShowLabelState(QLabel* label, const ControlState& state) {
+    label->setText(state.Caption);
+    label->setEnabled(state.Enabled);
+    label->setVisible(state.Visible);
+}
+
+void ShowComboState(QComboBox* combo, const ControlState& state) {
+    const QSignalBlocker blocker(combo);
+    if (combo->property(kItemsRevision).toUInt() != state.ItemsRevision ||
+        combo->count() != state.Items.size()) {
+        combo->clear();
+        combo->addItems(state.Items);
+        combo->setProperty(kItemsRevision, state.ItemsRevision);
+    }
+    combo->setEditable(!state.DropDownList);
+    combo->setCurrentIndex(state.ItemIndex);
+    combo->setEnabled(state.Enabled);
+    combo->setVisible(state.Visible);
+}
+
+void ShowEditState(QLineEdit* edit, const ControlState& state) {
+    edit->setText(state.Caption);
+    edit->setEnabled(state.Enabled);
+    edit->setVisible(state.Visible);
+}
+
+ControlState StateOfWidget(QWidget* widget) {
+    ControlState state;
+    state.Visible = !widget->isHidden();
+    state.Enabled = widget->isEnabled();
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        state.Caption = label->text();
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        for (int i = 0; i < combo->count(); ++i)
+            state.Items.append(combo->itemText(i));
+        state.ItemIndex = combo->currentIndex();
+        state.DropDownList = !combo->isEditable();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        state.Caption = edit->text();
+    }
+    return state;
+}
+
+void ControlPoolView::PoolRowChanged(int group, int row) {
+    if (group < 0 || group >= kPoolGroupCount)
+        return;
+    ControlPool& pool = Pool(group);
+    PoolWidgets& widgets = Widgets(group);
+    if (row < 0 || row >= pool.Size())
+        return;
+    if (row < widgets.Labels.size() && row < static_cast<int>(pool.Labels.size()))
+        ShowLabelState(widgets.Labels[row], pool.Labels[row]);
+    if (row < widgets.Combos.size())
+        ShowComboState(widgets.Combos[row], pool.Combos[row]);
+    if (row < widgets.Edits.size() && row < static_cast<int>(pool.Edits.size()))
+        ShowEditState(widgets.Edits[row], pool.Edits[row]);
+}
+
+void ControlPoolView::PointEditChanged(int index) {
+    if (index >= 0 && index < pointEdits_.size())
+        ShowEditState(pointEdits_[index], Definitions().PointEdits[static_cast<size_t>(index)]);
+}
+
+void ControlPoolView::FixedControlChanged(const QString& name) {
+    QWidget* widget = window_->findChild<QWidget*>(name);
+    if (!widget)
+        return;
+    const ControlState& state = FixedControl(name);
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        ShowLabelState(label, state);
+    else if (auto* combo = qobject_cast<QComboBox*>(widget))
+        ShowComboState(combo, state);
+    else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        ShowEditState(edit, state);
+    else
+        widget->setEnabled(state.Enabled); // buttons: the page builders only enable or disable them
+}
+
+void ControlPoolView::TrackFixedCombo(QComboBox* combo) {
+    connect(combo, &QComboBox::activated, this,
+            [combo](int index) { FixedControl(combo->objectName()).ItemIndex = index; });
+}
+
+void ControlPoolView::TrackPoolCombo(int group, int row, QComboBox* combo) {
+    connect(combo, &QComboBox::activated, this, [group, row](int index) {
+        ControlPool& pool = Pool(group);
+        if (row < static_cast<int>(pool.Combos.size()))
+            pool.Combos[static_cast<size_t>(row)].ItemIndex = index;
+    });
+}
+
+void BuildControlPool(int poolIndex) {
+    TiStart* window = Forms().iStart;
+    ControlPoolView* view = PoolView(window);
+    if (poolIndex < 0 || poolIndex >= kPoolGroupCount || poolIndex == 6 || poolIndex == 7)
+        return;
+    EmptyPoolEntries(poolIndex);
+    if (!view)
+        return;
+    ControlPool& pool = Pool(poolIndex);
+    PoolWidgets& widgets = view->Widgets(poolIndex);
+    if (!widgets.Combos.isEmpty())
+        return; // the rows live as long as the window
+
+    for (const ColumnLayout& layout : kColumnLayouts) {
+        if (layout.group != poolIndex)
+            continue;
+        auto* box = window->Ctl<QGroupBox>(layout.box);
+        box->resize(box->width(), layout.boxHeight);
+        const int pitch = box->height() / layout.pitchDivisor + layout.pitchAdd;
+        BuildColumnRows(*view, poolIndex, box, 8, 16, pitch, layout.labelWidth);
+        return;
+    }
+
+    if (poolIndex == kPoolTools) {
+        auto* box = window->Ctl<QGroupBox>("gb_tools");
+        auto* button = window->Ctl<QWidget>("btn_enable_h_bridge_test_mode");
+        BuildColumnRows(*view, poolIndex, box, button->x(), Bottom(button) + 25, 25, 180);
+        return;
+    }
+
+    if (poolIndex == kPoolPwm) {
+        auto* box = window->Ctl<QGroupBox>("gb_pwm");
+        box->resize(box->width(), 25 * 10 + 16);
+        const int pitch = box->height() / 11;
+        for (int i = 0; i < pool.Size(); ++i) {
+            const int column = i / 8;
+            const int line = i % 8;
+            QLabel* label = NewRowLabel(box, (200 + 380 + 40) * column + 8, line * pitch + 16, 200);
+            QComboBox* combo = NewRowCombo(box, Right(label), label->y() - 2, 380, 25);
+            pool.Labels[i] = ControlState{};
+            pool.Labels[i].Enabled = false;
+            pool.Combos[i] = ControlState{};
+            pool.Combos[i].Enabled = false;
+            widgets.Labels.append(label);
+            widgets.Combos.append(combo);
+            view->TrackPoolCombo(poolIndex, i, combo);
+            view->PoolRowChanged(poolIndex, i);
+        }
+        return;
+    }
+
+    if (poolIndex == kPoolWaveform) {
+        BuildWaveformRows(*view, window);
+        return;
+    }
+
+    if (IsCommTrimGroup(poolIndex)) {
+        BuildCommTrimRows(*view, window, poolIndex);
+        return;
+    }
+
+    if (poolIndex == kPoolIcInformation) {
+        auto* grid = window->Ctl<QTableView>("ic_info_grid");
+        QWidget* sheet = window->Sheet(TiStart::kSheetOtp);
+        const int pitch = grid->verticalHeader()->defaultSectionSize();
+        for (int j = 0; j < pool.Size(); ++j) {
+            QComboBox* combo = NewRowCombo(sheet, Right(grid) + 8, j * pitch + grid->y() + 3, 300, 22);
+            pool.Combos[j] = ControlState{};
+            pool.Combos[j].DropDownList = true;
+            widgets.Combos.append(combo);
+            view->TrackPoolCombo(poolIndex, j, combo);
+            view->PoolRowChanged(poolIndex, j);
+        }
+    }
+}

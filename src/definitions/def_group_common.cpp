@@ -1,0 +1,30 @@
+#include "definitions/def_group_common.h"
+
+#include "config/message_texts.h"
+
+QString GroupEndText(const QString& resultName, int loadCount, int promised) {
+    return resultName + QString::asprintf(loadCount == promised ? " Pass, Load Count=%d, Item Limit=%d"
+                                                                : " Fail, Load Count=%d, Item Limit=%d",
+                                          loadCount, promised);
+}
+
+QString StopTitle() {
+    const QString title = MessageTexts().stop;
+    return title.isEmpty() ? QStringLiteral("Stop") : title;
+}
+
+void ShowStopBox(const QString& text, DialogIcon icon) {
+    ShowMessageBox(StopTitle(), text, icon);
+}
+
+QDomNode SecondChild(const QDomNode& field) {
+    const QDomNode first = field.firstChild();
+    return first.isNull() ? QDomNode() : first.nextSibling();
+}
+
+uint8_t LowByteFieldMask(int lsb, int msb) {
+    uint8_t mask = 0;
+    for (int bit = lsb; bit <= msb && bit < 8; ++bit)
+        mask = static_cast<uint8_t>(mask | (1u << bit));
+    return mask;
+}

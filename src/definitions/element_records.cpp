@@ -1,0 +1,112 @@
+#include "definitions/element_records.h"
+
+#include "config/delimited_split.h"
+#include "definitions/def_field_names.h"
+#include "definitions/definitions_state.h"
+#include "device/program_log.h"
+#include "device/text_utils.h"
+#include "tuning/tuning_state.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace {
+constexpr std::array<const char*, 10> kAttributeKeywords{"SKIP",     "HIDDEN",    "VISIBLE",    "NORMAL",
+                                                         "OTPSKIP",  "OTPHIDDEN", "OTPVISIBLE", "OTPNORMAL",
+                                                         "CONSTANE", "REGULAR"};
+
+QString TrimLowCodes(const QString& text) {
+    int start = 0;
+    int end = text.size();
+    while (start < end && text[start].unicode() <= 32)
+        ++start;
+    while (end > start && text[end - 1].unicode() <= 32)
+        --end;
+    return text.mid(start, end - start);
+}
+
+void EmptySlice(int slice) {
+    for (int p = 0; p < kDefSliceSizes[slice]; ++p)
+        EmptyRecord(ElementAt(slice, p));
+}
+} // namespace
+
+ElementRecord& Element(const QString& name) {
+    const int index = DefElementIndexOf(name);
+    if (index < 0)
+        throw std::logic_error("no DEF field name " + name.toStdString());
+    return Definitions().DefElements[static_cast<size_t>(index)];
+}
+
+ElementRecord& ElementAt(int slice, int position) {
+    return Definitions().DefElements[static_cast<size_t>(DefElementIndex(slice, position))];
+}
+
+float WaveformFormateMethodDefault() {
+    return Element("vWaveformFormateMethod").value;
+}
+
+void InitializeElements() {
+    DefinitionsState& defs = Definitions();
+    EmptySlice(kSliceSetFileInfo);
+    LogLine("InitializeElements");
+    StringGridModel& grid = *defs.otp_grid;
+    for (int row = 1; row < grid.RowCount(); ++row)
+        grid.SetCell(0, row, QString());
+
+    EmptySlice(kSliceIcInfo);
+    EmptyPoolEntries(kPoolIcInformation);
+    EmptySlice(kSliceAccessOtp);
+    EmptySlice(kSliceValueOtp);
+    for (int slice = kSliceSetFileInfo; slice <= kSliceValueOtp; ++slice)
+        defs.DefElementCounts[slice] = kDefSliceSizes[slice];
+
+    for (int slice = kSliceSpeedCombo; slice <= kSliceTestRegister; ++slice) {
+        EmptySlice(slice);
+        defs.DefElementCounts[slice] = kDefSliceSizes[slice];
+    }
+    defs.MotionComboPrevIndex.fill(0);
+
+    defs.VLE.Clear();
+    if (Tuning().FeedbackModeReload == 0)
+        defs.vle_cond_pool.Clear();
+}
+
+uint8_t AttributeClassOf(const QString& text) {
+    const QString trimmed = TrimLowCodes(text);
+    for (size_t i = 0; i < kAttributeKeywords.size(); ++i) {
+        if (trimmed == QLatin1String(kAttributeKeywords[i]))
+            return static_cast<uint8_t>(i);
+    }
+    return kAttrSkip;
+}
+
+AddressSpec ParseAddressSpec(const QString& text) {
+    const QStringList items = SplitDelimited(text, ',');
+    if (items.size() < 3)
+        throw ConversionError(text);
+    AddressSpec spec;
+    QString address = items[1];
+    address.remove('_');
+    spec.address = static_cast<uint32_t>(StrToInt("$" + address));
+
+    const QString width = items[2];
+    if (width.isEmpty())
+        throw ConversionError(text);
+    spec.width = static_cast<uint8_t>(StrToInt(width.left(1)));
+    const int open = width.indexOf('[');
+    const int close = width.indexOf(']');
+    const int colon = width.indexOf(':');
+    if (open < 0 || close < 0 || colon < 0)
+        throw ConversionError(text);
+    spec.msb = static_cast<uint8_t>(StrToInt(width.mid(open + 1, colon - open - 1)));
+    spec.lsb = static_cast<uint8_t>(StrToInt(width.mid(colon + 1, close - colon - 1)));
+    return spec;
+}
+
+void ApplyAddressSpec(ElementRecord& record, const AddressSpec& spec) {
+    record.address = spec.address;
+    record.width = spec.width;
+    record.lsb = spec.lsb;
+    record.msb = spec.msb;
+}

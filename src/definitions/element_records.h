@@ -1,0 +1,34 @@
+#pragma once
+
+#include "definitions/element_record.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// The element record of a DEF field name of the table (the name must be one of them).
+ElementRecord& Element(const QString& name);
+ElementRecord& ElementAt(int slice, int position);
+
+// The default of the vWaveformFormateMethod record: the waveform format method of the loaded model.
+float WaveformFormateMethodDefault();
+
+// Empties every element record and the IC-information entries, sets the slice counts, clears the
+// burn-table column of otp_grid, the value texts and, unless a speed-feedback-mode reload runs, the
+// condition values.
+void InitializeElements();
+
+// Attribute class of a DEF "attribute" text: the trimmed text compared exactly with the keywords; 0
+// (SKIP) for any other text.
+uint8_t AttributeClassOf(const QString& text);
+
+struct AddressSpec {
+    uint32_t address = 0;
+    uint8_t width = 0;
+    uint8_t lsb = 0;
+    uint8_t msb = 0;
+};
+// The register fields of a DEF "address" text such as "DEFAULT,8008_0000,1[7:0]h". Throws
+// ConversionError when the text has fewer than three items or a part is no number.
+AddressSpec ParseAddressSpec(const QString& text);
+void ApplyAddressSpec(ElementRecord& record, const AddressSpec& spec);

@@ -1,0 +1,51 @@
+#include "definitions/xml_nodes.h"
+
+#include "device/text_utils.h"
+
+#include <QDomDocument>
+#include <QFile>
+
+bool IsTextElement(const QDomNode& node) {
+    if (!node.isElement())
+        return false;
+    const QDomNode child = node.firstChild();
+    return !child.isNull() && child.nextSibling().isNull() && (child.isText() || child.isCDATASection());
+}
+
+QString NodeText(const QDomNode& node) {
+    QString text;
+    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isElement())
+            throw XmlLoadError("Element " + node.nodeName() + " holds elements, not a text");
+        if (child.isText() || child.isCDATASection())
+            text += child.nodeValue();
+    }
+    return text;
+}
+
+QString NodeName(const QDomNode& node) {
+    return node.isElement() ? node.nodeName() : QString();
+}
+
+QDomElement LoadXmlRoot(const QString& path, QDomDocument& document) {
+    document.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw XmlLoadError("Cannot open " + path);
+    QString message;
+    int line = 0;
+    if (!document.setContent(&file, &message, &line))
+        throw XmlLoadError(QString("%1: %2 (line %3)").arg(path, message).arg(line));
+    return document.documentElement();
+}
+
+float DefaultValueOf(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return 0.0f;
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (!ok)
+        throw ConversionError(text);
+    return static_cast<float>(value);
+}
