@@ -3,6 +3,8 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "definitions/definitions_state.h"
+#include "parameters/parameters_placeholders_ui.h"
+#include "tuning/tuning_placeholders_ui.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -206,6 +208,8 @@ void ShowComboState(QComboBox* combo, const ControlState& state) {
         combo->setProperty(kItemsRevision, state.ItemsRevision);
     }
     combo->setEditable(!state.DropDownList);
+    if (state.Width > 0)
+        combo->resize(state.Width, combo->height());
     combo->setCurrentIndex(state.ItemIndex);
     combo->setEnabled(state.Enabled);
     combo->setVisible(state.Visible);
@@ -277,8 +281,23 @@ void ControlPoolView::TrackFixedCombo(QComboBox* combo) {
 void ControlPoolView::TrackPoolCombo(int group, int row, QComboBox* combo) {
     connect(combo, &QComboBox::activated, this, [group, row](int index) {
         ControlPool& pool = Pool(group);
-        if (row < static_cast<int>(pool.Combos.size()))
-            pool.Combos[static_cast<size_t>(row)].ItemIndex = index;
+        if (row >= static_cast<int>(pool.Combos.size()))
+            return;
+        ControlState& state = pool.Combos[static_cast<size_t>(row)];
+        state.ItemIndex = index;
+        switch (state.OnChange) {
+        case kGroupParamChange:
+            GroupParamChange(group, state.Tag);
+            break;
+        case kWaveformGroupFocus:
+            WaveformGroupFocus();
+            break;
+        case kCommTrimParamSelect:
+            CommTrimParamSelect(state.Tag);
+            break;
+        default:
+            break;
+        }
     });
 }
 

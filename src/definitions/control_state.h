@@ -17,6 +17,7 @@ struct ControlState {
     int Tag = 0;
     uint8_t OnChange = 0; // PoolChangeHandler of a committed pool combo box
     uint32_t ItemsRevision = 0;
+    int Width = -1; // a width the page builder gives the widget; -1 leaves it as built
 
     void ClearItems() {
         Items.clear();

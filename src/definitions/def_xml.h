@@ -21,3 +21,7 @@ uint8_t ParseInitSettingGroup(const QDomElement& group);
 
 uint8_t LoadOtpGroupFields(const QDomElement& group, int kind);
 uint8_t LoadSpeedGroupFields(const QDomElement& group, int kind);
+uint8_t LoadPwmGroupFields(const QDomElement& group, int kind);
+uint8_t LoadMotionGroupFields(const QDomElement& group, int kind);
+uint8_t LoadProtectionGroupFields(const QDomElement& group, int kind);
+uint8_t LoadInitSettingGroupFields(const QDomElement& group, int kind);

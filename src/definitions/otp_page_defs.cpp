@@ -6,6 +6,7 @@
 #include "definitions/def_xml.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
+#include "definitions/page_group_builder.h"
 #include "definitions/xml_nodes.h"
 #include "device/device_state.h"
 #include "device/program_log.h"
@@ -191,23 +192,15 @@ void StoreCondition(const QString& tag, const QString& value) {
 } // namespace
 
 uint8_t ParseOtpGroup(const QDomElement& group) {
-    uint8_t result = 1;
-    for (QDomNode child = group.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (!IsTextElement(child))
-            continue;
-        result = 1;
-        const QString text = NodeText(child);
-        for (int k = 0; k < static_cast<int>(kOtpTitles.size()); ++k) {
-            if (text != QLatin1String(kOtpTitles[k]))
-                continue;
-            if (k + 1 == 6 && Tuning().FeedbackModeReload != 0)
-                continue;
-            result = LoadOtpGroupFields(group, k + 1);
-        }
-        if (result == 0)
-            break;
-    }
-    return result;
+    QStringList titles;
+    for (const char* title : kOtpTitles)
+        titles << title;
+    return DispatchGroup(group, titles, [&group](int kind) -> uint8_t {
+        // A speed-feedback-mode reload keeps the conditions stored before.
+        if (kind == 6 && Tuning().FeedbackModeReload != 0)
+            return 1;
+        return LoadOtpGroupFields(group, kind);
+    });
 }
 
 uint8_t LoadOtpGroupFields(const QDomElement& group, int kind) {

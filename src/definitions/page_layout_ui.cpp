@@ -4,8 +4,8 @@
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
 #include "definitions/page_layout_parts_ui.h"
-#include "device/tester_board.h"
 #include "device/device_state.h"
+#include "device/tester_board.h"
 #include "tools/tools_placeholders_ui.h"
 #include "tuning/tuning_placeholders_ui.h"
 

@@ -5,6 +5,7 @@
 #include "definitions/def_xml.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
+#include "definitions/page_group_builder.h"
 #include "definitions/xml_nodes.h"
 #include "device/program_log.h"
 #include "device/text_utils.h"
@@ -54,23 +55,12 @@ const SpeedBinding* BindingOf(const QString& name) {
     return nullptr;
 }
 
-constexpr int kMaxItems = 256;
-
 void FillDefaultCombo(const QString& comboName, const ElementRecord& record, bool motorSpeedMode) {
     ControlState& combo = FixedControl(comboName);
     int defaultItem = 0;
     const bool keepChoice = comboName == "cb_cOpenLoopSpeedControl" && Tuning().FeedbackModeReload == 1;
     const int remembered = combo.ItemIndex;
-    QStringList items;
-    for (int s = 0; s < kMaxItems; ++s) {
-        const QString text = LookupFieldValueText(record, s);
-        if (text.isEmpty())
-            break;
-        items.append(text);
-        if (text.contains("default"))
-            defaultItem = s;
-    }
-    combo.SetItems(items);
+    combo.SetItems(FieldValueTexts(record, &defaultItem));
     combo.DropDownList = true;
     if (keepChoice)
         defaultItem = remembered;
@@ -106,14 +96,7 @@ void ApplySpeedCurveModeAttribute(uint8_t cls) {
 
 void FillSpeedCurveModeCombo(const ElementRecord& record) {
     ControlState& combo = FixedControl("cb_speed_curve_mode");
-    QStringList items;
-    for (int s = 0; s < kMaxItems; ++s) {
-        const QString text = LookupFieldValueText(record, s);
-        if (text.isEmpty())
-            break;
-        items.append(text);
-    }
-    combo.SetItems(items);
+    combo.SetItems(FieldValueTexts(record));
     combo.DropDownList = true;
     if (record.attrClass == kAttrNormal)
         combo.Select(static_cast<int>(record.value));
@@ -152,20 +135,10 @@ void ApplySpeedField(const QDomNode& field, const SpeedKind& kind, int position)
 } // namespace
 
 uint8_t ParseSpeedGroup(const QDomElement& group) {
-    uint8_t result = 1;
-    for (QDomNode child = group.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (!IsTextElement(child))
-            continue;
-        result = 1;
-        const QString text = NodeText(child);
-        for (int k = 0; k < static_cast<int>(kSpeedKinds.size()); ++k) {
-            if (text == QLatin1String(kSpeedKinds[k].title))
-                result = LoadSpeedGroupFields(group, k + 1);
-        }
-        if (result == 0)
-            break;
-    }
-    return result;
+    QStringList titles;
+    for (const SpeedKind& kind : kSpeedKinds)
+        titles << kind.title;
+    return DispatchGroup(group, titles, [&group](int kind) { return LoadSpeedGroupFields(group, kind); });
 }
 
 uint8_t LoadSpeedGroupFields(const QDomElement& group, int kind) {

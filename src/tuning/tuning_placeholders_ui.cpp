@@ -9,3 +9,5 @@ void ApplyLoopModeToMonitor(TiRealMonitor*, int) {}
 void UpdateSpeedPointButtons() {}
 
 void TiStart::cb_aZeroDutyModeChange(QObject*) {}
+
+void WaveformGroupFocus() {}

@@ -11,3 +11,5 @@ class TiRealMonitor;
 void ApplyLoopModeToMonitor(TiRealMonitor* monitor, int loopMode);
 // Shows and enables the Speed Curve page's point rows and +/- buttons for the model's curve method.
 void UpdateSpeedPointButtons();
+// Gives gb_waveform the input focus (the waveform rows' and point edits' handler).
+void WaveformGroupFocus();

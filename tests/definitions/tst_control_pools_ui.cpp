@@ -275,6 +275,16 @@ void ControlPoolsUiTest::demoModelOnTheWindow() {
     auto* grid = w.window->Ctl<QTableView>("otp_grid");
     QCOMPARE(grid->model()->rowCount(), 54);
     QCOMPARE(grid->model()->index(1, 0).data().toString(), QString("TUNE40,8008_0040,1[7:0]h"));
+    // The parameter pages' rows show what their builders committed.
+    QComboBox* waveMode = w.Widgets(kPoolWaveform).Combos[0];
+    QCOMPARE(waveMode->width(), 180);
+    QCOMPARE(waveMode->currentText(), QString("00b:Sine Wave (default)"));
+    QCOMPARE(w.Widgets(kPoolPwm).Labels[0]->text(), QString("PWM Frequency"));
+    QVERIFY(!w.Widgets(kPoolPwm).Combos[0]->isHidden());
+    QVERIFY(!w.Widgets(kPoolPwm).Combos[0]->isEditable());
+    QVERIFY(w.Widgets(kPoolPwm).Combos[3]->isHidden());
+    QCOMPARE(PoolView(w.window)->PointEdits()[0]->isHidden(), false);
+    QCOMPARE(w.window->Ctl<QComboBox>("cb_aEnableAutoLeadAngle")->count(), 2);
     QComboBox* bank = w.Widgets(kPoolIcInformation).Combos[4];
     QCOMPARE(bank->currentText(), QString("Auto (default)"));
     QVERIFY(!bank->isHidden());
