@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -116,6 +117,7 @@ void BuildWaveformRows(ControlPoolView& view, TiStart* window) {
     for (int j = 0; j < kWaveformPointEdits; ++j) {
         QLineEdit* edit = NewValueEdit(box, shrinkLabel->x(), widgets.Combos[j + 1]->y(), 110);
         UsePopup(edit, popup);
+        edit->installEventFilter(&view);
         Definitions().PointEdits[static_cast<size_t>(j)] = ControlState{};
         Definitions().PointEdits[static_cast<size_t>(j)].Visible = true;
         view.PointEdits().append(edit);
@@ -271,6 +273,14 @@ void ControlPoolView::FixedControlChanged(const QString& name) {
         ShowEditState(edit, state);
     else
         widget->setEnabled(state.Enabled); // buttons: the page builders only enable or disable them
+}
+
+bool ControlPoolView::eventFilter(QObject* watched, QEvent* event) {
+    const bool mouse =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
+    if (mouse && pointEdits_.contains(qobject_cast<QLineEdit*>(watched)))
+        WaveformGroupFocus();
+    return QObject::eventFilter(watched, event);
 }
 
 void ControlPoolView::TrackFixedCombo(QComboBox* combo) {

@@ -10,6 +10,7 @@
 #include <array>
 
 class QComboBox;
+class QEvent;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -40,8 +41,12 @@ public:
 
     // Makes a fixed combo box report the user's pick into its state before any handler runs.
     void TrackFixedCombo(QComboBox* combo);
-    // Makes a pool combo box do the same for its row.
+    // Makes a pool combo box do the same for its row and run the handler its page builder gave it.
     void TrackPoolCombo(int group, int row, QComboBox* combo);
+
+protected:
+    // A press or release on a waveform point edit runs the waveform group's focus handler.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TiStart* window_;

@@ -6,6 +6,7 @@
 #include "definitions/element_records.h"
 #include "definitions/reg_xml.h"
 #include "device/device_state.h"
+#include "emulator/chip_profile.h"
 #include "parameters/parameters_state.h"
 #include "scripted_dialogs.h"
 #include "test_home.h"
@@ -55,6 +56,7 @@ private slots:
     void demoModelLoads();
     void demoModelMatchesChipProfile_data();
     void demoModelMatchesChipProfile();
+    void demoBurnTableMatchesChipProfile();
     void otpPageOnlyWithoutChip();
     void malformedFiles_data();
     void malformedFiles();
@@ -143,58 +145,84 @@ void DefXmlTest::demoModelMatchesChipProfile_data() {
     QTest::addColumn<uint>("address");
     QTest::addColumn<int>("msb");
     QTest::addColumn<int>("lsb");
-    QTest::addColumn<double>("value");
-    QTest::newRow("cOTPReadCTL") << "cOTPReadCTL" << 0x80080000u << 1 << 0 << 1.0;
-    QTest::newRow("cOTPWriteCTL") << "cOTPWriteCTL" << 0x80080000u << 1 << 0 << 2.0;
-    QTest::newRow("aOTPAccessAddr") << "aOTPAccessAddr" << 0x80080001u << 7 << 0 << 0.0;
-    QTest::newRow("aOTPWriteData") << "aOTPWriteData" << 0x80080002u << 7 << 0 << 0.0;
-    QTest::newRow("aOTPReadData") << "aOTPReadData" << 0x80080003u << 7 << 0 << 0.0;
-    QTest::newRow("cOTPWriteOnly") << "cOTPWriteOnly" << 0x80080004u << 7 << 0 << 0.0;
-    QTest::newRow("cOTPDisableWriteOnly") << "cOTPDisableWriteOnly" << 0x80080005u << 7 << 7 << 1.0;
-    QTest::newRow("cVerifyReadProtect") << "cVerifyReadProtect" << 0x80080006u << 7 << 0 << 0.0;
-    QTest::newRow("aChipVersion") << "aChipVersion" << 0x80080008u << 3 << 0 << 0.0;
-    QTest::newRow("aChipPartNum") << "aChipPartNum" << 0x8008000Au << 15 << 0 << 0.0;
-    QTest::newRow("aICCode") << "aICCode" << 0x80080001u << 3 << 0 << 6.0;
-    QTest::newRow("FTVersion") << "FTVersion" << 0x80080001u << 7 << 4 << 1.0;
-    QTest::newRow("CPVersion") << "CPVersion" << 0x80080002u << 3 << 0 << 1.0;
-    QTest::newRow("aOTPBank") << "aOTPBank" << 0x80080002u << 4 << 4 << 1.0;
-    QTest::newRow("aEnableOTPReadProtect") << "aEnableOTPReadProtect" << 0x80080002u << 7 << 7 << 1.0;
-    QTest::newRow("aEnableReLoadDefaultTable") << "aEnableReLoadDefaultTable" << 0x80080000u << 0 << 0 << 1.0;
-    QTest::newRow("aI2CTimeOutMode") << "aI2CTimeOutMode" << 0x80080000u << 2 << 1 << 0.0;
-    QTest::newRow("aByPassWaitI2CMode") << "aByPassWaitI2CMode" << 0x80080000u << 3 << 3 << 0.0;
-    QTest::newRow("aOTPMapVersion") << "aOTPMapVersion" << 0x80080000u << 7 << 4 << 0.0;
-    QTest::newRow("TimeDay") << "TimeDay" << 0x80080005u << 4 << 0 << 0.0;
-    QTest::newRow("TimeHour") << "TimeHour" << 0x80080006u << 4 << 0 << 0.0;
-    QTest::newRow("aTuningCheckSumBank1") << "aTuningCheckSumBank1" << 0x8008000Eu << 7 << 0 << 0.0;
-    QTest::newRow("aTuningCheckSumBank2") << "aTuningCheckSumBank2" << 0x8008000Fu << 7 << 0 << 0.0;
-    QTest::newRow("vTuningOTPStartAddr") << "vTuningOTPStartAddr" << 0u << 7 << 0 << 64.0;
-    QTest::newRow("vTuningOTPBankLength") << "vTuningOTPBankLength" << 0u << 7 << 0 << 48.0;
-    QTest::newRow("vTuningOTPBank1Offset") << "vTuningOTPBank1Offset" << 0u << 7 << 0 << 16.0;
-    QTest::newRow("vTuningOTPBank2Offset") << "vTuningOTPBank2Offset" << 0u << 7 << 0 << 64.0;
-    QTest::newRow("vOTPBank1") << "vOTPBank1" << 0u << 7 << 0 << 1.0;
-    QTest::newRow("vOTPBank2") << "vOTPBank2" << 0u << 7 << 0 << 0.0;
-    QTest::newRow("vOTPBankMax") << "vOTPBankMax" << 0u << 7 << 0 << 2.0;
-    QTest::newRow("vOTPTotalSize") << "vOTPTotalSize" << 0u << 7 << 0 << 128.0;
-    QTest::newRow("aMotorSpeedModeControl") << "aMotorSpeedModeControl" << 0x80080040u << 0 << 0 << 0.0;
-    QTest::newRow("aSpeedUnit") << "aSpeedUnit" << 0x80080040u << 1 << 1 << 0.0;
-    QTest::newRow("aSpeedCurveMode") << "aSpeedCurveMode" << 0x80080040u << 2 << 2 << 0.0;
-    QTest::newRow("aLowSpeedDutyIndex") << "aLowSpeedDutyIndex" << 0x80080041u << 7 << 0 << 0.0;
-    QTest::newRow("aHighSpeedDutyIndex") << "aHighSpeedDutyIndex" << 0x80080043u << 7 << 0 << 0.0;
-    QTest::newRow("aLowDutyMode") << "aLowDutyMode" << 0x80080044u << 0 << 0 << 0.0;
-    QTest::newRow("aFullDutyMode") << "aFullDutyMode" << 0x80080044u << 4 << 4 << 0.0;
-    QTest::newRow("aZeroDutyOutputValue") << "aZeroDutyOutputValue" << 0x80080045u << 7 << 0 << 0.0;
-    QTest::newRow("aSpeedSlope1") << "aSpeedSlope1" << 0x80080046u << 15 << 0 << 0.0;
-    QTest::newRow("aSpeedGain4") << "aSpeedGain4" << 0x80080054u << 15 << 0 << 0.0;
-    QTest::newRow("aSpeedZoneOffset1") << "aSpeedZoneOffset1" << 0x80080056u << 7 << 0 << 0.0;
-    QTest::newRow("aSpeedCurveOffset1") << "aSpeedCurveOffset1" << 0x8008005Au << 1 << 0 << 0.0;
-    QTest::newRow("aIntpolSpeedCurveDuty0") << "aIntpolSpeedCurveDuty0" << 0x8008005Eu << 7 << 0 << 0.0;
-    QTest::newRow("vSpeedCurveMethod") << "vSpeedCurveMethod" << 0u << 7 << 0 << 1.0;
-    QTest::newRow("vInputPWMDutyResolutionBit") << "vInputPWMDutyResolutionBit" << 0u << 7 << 0 << 10.0;
-    QTest::newRow("vOutputPWMDutyResolutionBit") << "vOutputPWMDutyResolutionBit" << 0u << 7 << 0 << 9.0;
-    QTest::newRow("vZoneOffsetResolutionBit") << "vZoneOffsetResolutionBit" << 0u << 7 << 0 << 8.0;
-    QTest::newRow("vDefaultMotorPoleNum") << "vDefaultMotorPoleNum" << 0u << 7 << 0 << 4.0;
-    QTest::newRow("vSupportSpeedSlopeNumber") << "vSupportSpeedSlopeNumber" << 0u << 7 << 0 << 4.0;
-    QTest::newRow("cCloseLoopSpeedControl") << "cCloseLoopSpeedControl" << 0u << 7 << 0 << 1.0;
+    QTest::addColumn<double>("value"); // NaN: the profile says nothing of the default
+    const ChipProfile p = DemoChipProfile();
+    const double any = qQNaN();
+    auto row = [](const QString& name, int offset, int msb, int lsb, double value) {
+        QTest::newRow(qPrintable(name)) << name << 0x80080000u + uint(offset) << msb << lsb << value;
+    };
+    auto field = [&row](const QString& name, const FieldSpec& f, double value) {
+        row(name, f.offset, f.msb, f.lsb, value);
+    };
+    auto constant = [](const QString& name, double value) {
+        QTest::newRow(qPrintable(name)) << name << 0u << 7 << 0 << value;
+    };
+    field("cOTPReadCTL", p.otpControl, p.otpReadCmd);
+    field("cOTPWriteCTL", p.otpControl, p.otpWriteCmd);
+    row("aOTPAccessAddr", p.otpAddress, 7, 0, any);
+    row("aOTPWriteData", p.otpWriteData, 7, 0, any);
+    row("aOTPReadData", p.otpReadData, 7, 0, any);
+    row("cOTPWriteOnly", p.writeOnlyRegister, 7, 0, any);
+    field("cOTPDisableWriteOnly", p.disableWriteOnly, p.unprotectedValue);
+    row("cVerifyReadProtect", p.verifyReadProtect, 7, 0, any);
+    field("aChipVersion", p.chipVersionField, any);
+    row("aChipPartNum", p.partNumberOffset, 15, 0, any);
+    field("cClearErrorFlag", p.clearErrorFlag, p.clearErrorValue);
+    const char* flags[] = {"aOverCurrentFlag", "aUnderVoltageFlag", "aOverVoltageFlag", "aTSDErrorFlag",
+                           "aTSDAlamFlag"};
+    for (int bit = 0; bit < 5; ++bit)
+        row(flags[bit], p.flagsOffset, bit, bit, any);
+    field("aChipTempValue", p.temperature, any);
+    row("aCurrentLeadAngleValue", p.leadAngleOffset, 7, 0, any);
+    const char* testModes[] = {"aEnableDutyTestMode", "aEnablePWMTestMode", "aEnableTSDTestMode",
+                               "aEnableHBTestMode"};
+    for (int bit = 0; bit < 4; ++bit)
+        row(testModes[bit], p.testModeOffset, bit, bit, any);
+    row("cEnableDutyTestMode", p.testModeOffset, 0, 0, p.dutyTestEnableValue);
+    field("aDisableI2CMode", p.disableI2c, any);
+    field("cDisableI2CMode", p.disableI2c, p.disableI2cValue);
+    row("aInputDutyCommand", p.inputDutyOffset, 9, 0, any);
+    field("cRealSpeedMonitorSelect", p.speedMonitorSelect, p.speedSelectReal);
+    field("cTargetSpeedMonitorSelect", p.speedMonitorSelect, p.speedSelectTarget);
+    row("aSpeedMonitorValue", p.speedMonitorValue, 15, 0, any);
+    field("aEQMonitorSelect", p.eqMonitorSelect, any);
+    row("aEQMonitorValue", p.eqMonitorValue, 7, 0, any);
+    row("aMotorSpeedModeControl", p.modeOffset, 0, 0, any);
+    row("aSpeedUnit", p.modeOffset, 1, 1, any);
+    row("aSpeedCurveMode", p.modeOffset, 2, 2, any);
+    row("aLowSpeedDutyIndex", p.lowDutyOffset, 7, 0, any);
+    row("aLowSpeedOffDutyIndex", p.lowDutyOffOffset, 7, 0, any);
+    row("aHighSpeedDutyIndex", p.highDutyOffset, 7, 0, any);
+    const char* dutyModes[] = {"aLowDutyMode", "aHighDutyMode", "aLowDutyOffMode1", "aZeroDutyMode",
+                               "aFullDutyMode"};
+    for (int bit = 0; bit < 5; ++bit)
+        row(dutyModes[bit], p.dutyModesOffset, bit, bit, any);
+    for (int n = 1; n <= 4; ++n) {
+        row(QString("aSpeedSlope%1").arg(n), p.slopeOffset + 4 * (n - 1), 15, 0, any);
+        row(QString("aSpeedGain%1").arg(n), p.slopeOffset + 2 + 4 * (n - 1), 15, 0, any);
+        row(QString("aSpeedZoneOffset%1").arg(n), p.zoneOffsetStart + n - 1, 7, 0, any);
+        row(QString("aSpeedCurveOffset%1").arg(n), p.curveOffsetStart + n - 1, 1, 0, any);
+    }
+    for (int k = 0; k < 9; ++k)
+        row(QString("aIntpolSpeedCurveDuty%1").arg(k), p.intpolDutyStart + k, 7, 0, any);
+    constant("vSpeedCurveMethod", p.curveMethod);
+    constant("vInputPWMDutyResolutionBit", p.inBits);
+    constant("vOutputPWMDutyResolutionBit", p.outBits);
+    constant("vZoneOffsetResolutionBit", p.zoneOffsetBits);
+    constant("vSlopeGain", p.slopeGain);
+    constant("vDefaultMotorPoleNum", p.defaultPole);
+    constant("vSupportSpeedSlopeNumber", p.slopeCount);
+    constant("vOTPTotalSize", p.otpSize);
+    constant("vTuningOTPStartAddr", p.tuningStart);
+    constant("vTuningOTPBankLength", p.bankLength);
+    constant("vTuningOTPBank1Offset", p.bankOffsets[0]);
+    constant("vTuningOTPBank2Offset", p.bankOffsets[1]);
+    constant("vOTPBank1", p.bankCodes[0]);
+    constant("vOTPBank2", p.bankCodes[1]);
+    field("aEnableReLoadDefaultTable", p.reloadDefault, any);
+    field("aICCode", p.icCode, any);
+    field("aOTPBank", p.otpBank, any);
+    field("aEnableOTPReadProtect", p.enableReadProtect, any);
 }
 
 void DefXmlTest::demoModelMatchesChipProfile() {
@@ -210,7 +238,26 @@ void DefXmlTest::demoModelMatchesChipProfile() {
     QCOMPARE(record.address, address);
     QCOMPARE(int(record.msb), msb);
     QCOMPARE(int(record.lsb), lsb);
-    QCOMPARE(double(record.value), value);
+    if (!qIsNaN(value))
+        QCOMPARE(double(record.value), value);
+}
+
+void DefXmlTest::demoBurnTableMatchesChipProfile() {
+    TestHome home(true);
+    InitializeElements();
+    QCOMPARE(int(LoadDefXml(home.File(kDemoDef), 0)), 1);
+    const ChipProfile p = DemoChipProfile();
+    const StringGridModel& grid = *Definitions().otp_grid;
+    QCOMPARE(grid.RowCount(), p.bankLength + 6);
+    for (int i = 0; i < p.bankLength; ++i)
+        QCOMPARE(ParseAddressSpec(grid.Cell(0, i + 1)).address, 0x80080000u + p.tuningStart + uint(i));
+    QCOMPARE(Definitions().ModelInfo.PartNumber, QString::asprintf("%04X", p.partNumber));
+    uint8_t factoryIcCodeByte = 0xFF;
+    for (const auto& [address, byte] : p.factoryBytes) {
+        if (address == p.icCode.offset)
+            factoryIcCodeByte = byte;
+    }
+    QCOMPARE(Element("aICCode").value, float(p.icCode.Get(factoryIcCodeByte)));
 }
 
 void DefXmlTest::otpPageOnlyWithoutChip() {
