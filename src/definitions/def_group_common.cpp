@@ -21,10 +21,3 @@ QDomNode SecondChild(const QDomNode& field) {
     const QDomNode first = field.firstChild();
     return first.isNull() ? QDomNode() : first.nextSibling();
 }
-
-uint8_t LowByteFieldMask(int lsb, int msb) {
-    uint8_t mask = 0;
-    for (int bit = lsb; bit <= msb && bit < 8; ++bit)
-        mask = static_cast<uint8_t>(mask | (1u << bit));
-    return mask;
-}

@@ -12,5 +12,3 @@ QString StopTitle();
 void ShowStopBox(const QString& text, DialogIcon icon);
 // The child of a field from the second one on, as the builders read a named field's properties.
 QDomNode SecondChild(const QDomNode& field);
-// Bits LSB..MSB of a byte as a mask.
-uint8_t LowByteFieldMask(int lsb, int msb);

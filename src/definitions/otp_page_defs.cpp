@@ -55,7 +55,7 @@ bool Named(const QString& name, const char* fieldName) {
 // The IC-information combo items of a completed row, as its field name says.
 void FillIcInfoCombo(const QString& name, const ElementRecord& record, ControlState& combo) {
     combo.ClearItems();
-    const int max = record.lsb >= 8 ? 0 : LowByteFieldMask(record.lsb, record.msb) >> record.lsb;
+    const int max = record.lsb >= 8 ? 0 : BitFieldMask8(record) >> record.lsb;
     const bool hexItems = Named(name, "aICCode") || Named(name, "aOTPMapVersion") ||
                           Named(name, "FTVersion") || Named(name, "CPVersion") ||
                           Named(name, "DieXLocation") || Named(name, "DieYLocation");
