@@ -1,4 +1,5 @@
 #include "def_test_util.h"
+#include "definitions/combo_fill.h"
 #include "definitions/condition_cases.h"
 #include "definitions/control_pools.h"
 #include "definitions/def_xml.h"
@@ -130,6 +131,41 @@ void PageDefsTest::demoModelAllPages() {
                                                    : e.group == kPoolComm0Trim ? kCommTrimParamSelect
                                                                                : kGroupParamChange));
     }
+    // The REG file has value texts for every combo box the DEF fills.
+    Definitions().GroupRefreshMask = 0x7FFFF;
+    FillAllDefCombos();
+    for (int group = 0; group < kPoolGroupCount; ++group) {
+        if (!PoolHasRows(group))
+            continue;
+        for (int row = 0; row < Pool(group).Size(); ++row) {
+            if (Pool(group).Attrs[row].address != 0)
+                QVERIFY2(!Pool(group).Combos[row].Items.isEmpty(), qPrintable(Pool(group).Attrs[row].name));
+        }
+    }
+    for (const char* combo : {"cb_cOpenLoopSpeedControl",
+                              "cb_aLowDutyMode",
+                              "cb_aHighDutyMode",
+                              "cb_aLowDutyOffMode1",
+                              "cb_aZeroDutyMode",
+                              "cb_aFullDutyMode",
+                              "cb_speed_curve_mode",
+                              "cb_aEnableAutoLeadAngle",
+                              "cb_aAutoLeadAngleModeSelect",
+                              "cb_aLeadAnglePolarity",
+                              "cb_aAutoLeadAngleChangeMode",
+                              "cb_aAutoLeadAngleStartSpeed",
+                              "cb_aAutoLeadAngleStartAngle",
+                              "cb_aAutoLeadAngleSpeedInterval",
+                              "cb_aEQMonitorSelect",
+                              "cb_aChipTempValue",
+                              "cb_aOverCurrentFlag",
+                              "cb_aUnderVoltageFlag",
+                              "cb_aOverVoltageFlag",
+                              "cb_aTSDErrorFlag",
+                              "cb_aTSDAlamFlag"})
+        QVERIFY2(!FixedControl(combo).Items.isEmpty(), combo);
+    for (int row : {3, 4, 6, 14, 15})
+        QVERIFY(Pool(kPoolIcInformation).Combos[row].Items.size() >= 2);
     QCOMPARE(SpaceTestRegisterPool().Attrs[0].address, 0x8008007Eu);
     QCOMPARE(SpaceTestRegisterPool().Attrs[1].name, QString("Space Setting 2"));
     QCOMPARE(Element("aEnableHBTestMode").address, 0x80080010u);
