@@ -5,6 +5,7 @@
 #include "app/main_window_form.h"
 #include "app/qt_dialog_service_form.h"
 #include "app/secondary_forms_ui.h"
+#include "device/ap_buffer_form.h"
 #include "app/trans_form.h"
 
 #include <QApplication>

@@ -3,12 +3,6 @@
 #include <QWidget>
 
 // Forms whose pages are not in the program yet: they exist, with their names, and show nothing.
-class TiAPBuffer : public QWidget {
-    Q_OBJECT
-public:
-    explicit TiAPBuffer(QWidget* parent = nullptr);
-};
-
 class Tini_options : public QWidget {
     Q_OBJECT
 public:

@@ -18,6 +18,7 @@
 #include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 
 namespace {
 void SetTextColour(QWidget* widget, const QColor& colour) {
@@ -162,6 +164,23 @@ void BuildAdapterControls(TiStart* window) {
                      });
 
     new HotPlugMonitor(window);
+
+    // The chip probes read the IC information grid in AP Buffer Mode, the speed service the pole combo.
+    Device().IcInfoLookup = [](const QString& caption) -> std::optional<QString> {
+        auto* grid = Forms().iStart ? Forms().iStart->Ctl<QTableView>("ic_info_grid") : nullptr;
+        if (!grid || !grid->model())
+            return std::nullopt;
+        const QAbstractItemModel* model = grid->model();
+        for (int row = 0; row + 1 < model->rowCount(); ++row) {
+            if (model->index(row, 0).data().toString() == caption)
+                return model->index(row, 1).data().toString();
+        }
+        return std::nullopt;
+    };
+    Device().MotorPoleText = []() -> QString {
+        auto* combo = Forms().iStart ? Forms().iStart->Ctl<QComboBox>("cb_vDefaultMotorPoleNum") : nullptr;
+        return combo ? combo->currentText() : QString();
+    };
 }
 
 void ConnectProductionTesterButtons(TiStart* window) {

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 #include <cstdint>
 #include <memory>
 
@@ -22,6 +25,11 @@ struct DeviceState {
     uint32_t ApBufferEnd = 0;
     int32_t ApBufferModelIndex = 0;
     std::shared_ptr<ApBufferGrid> ApBufferGridModel; // reached through ApGrid()
+
+    // Column 1 of the IC information grid's row with the caption, as the main window shows it.
+    std::function<std::optional<QString>(const QString& caption)> IcInfoLookup;
+    // The text of the Speed Curve page's pole-number combo box.
+    std::function<QString()> MotorPoleText;
 
     // Folder whose sgN nodes are the drive candidates; tests point it at an empty folder.
     QString NodeFolder = "/dev";

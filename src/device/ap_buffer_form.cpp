@@ -1,0 +1,152 @@
+#include "device/ap_buffer_form.h"
+
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "config/config_state.h"
+#include "config/ini_store.h"
+#include "device/ap_buffer.h"
+#include "device/device_state.h"
+#include "device/program_log.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+
+namespace {
+QStringList OtpGridColumn0() {
+    QStringList column;
+    TiStart* window = Forms().iStart;
+    auto* grid = window ? window->Ctl<QTableView>("otp_grid") : nullptr;
+    if (!grid || !grid->model())
+        return column;
+    const QAbstractItemModel* model = grid->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        column << model->index(row, 0).data().toString();
+    return column;
+}
+} // namespace
+
+TiAPBuffer::TiAPBuffer(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
+    setObjectName("iAPBuffer");
+    setWindowTitle("iBuffer");
+    resize(870, 640);
+    QFont font("Cambria");
+    font.setPixelSize(13);
+    setFont(font);
+
+    grid_ap_buffer = new QTableView(this);
+    grid_ap_buffer->setObjectName("grid_ap_buffer");
+    grid_ap_buffer->setGeometry(24, 32, 320, 553);
+    grid_ap_buffer->verticalHeader()->hide();
+    grid_ap_buffer->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    grid_ap_buffer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid_ap_buffer->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    lbl_model = new QLabel("Please Select Model For Buffer Mode", this);
+    lbl_model->setObjectName("lbl_model");
+    lbl_model->resize(200, 15);
+    list_model = new QListWidget(this);
+    list_model->setObjectName("list_model");
+    list_model->resize(145, 350);
+    list_model->setSelectionMode(QAbstractItemView::SingleSelection);
+    QFont listFont("Cambria");
+    listFont.setPixelSize(16);
+    list_model->setFont(listFont);
+    btn_model_select = new QPushButton("Select", this);
+    btn_model_select->setObjectName("btn_model_select");
+    btn_model_select->resize(75, 25);
+    btn_model_quit = new QPushButton("Quit", this);
+    btn_model_quit->setObjectName("btn_model_quit");
+    btn_model_quit->resize(75, 25);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{lbl_model, list_model, btn_model_select, btn_model_quit})
+        control->hide();
+
+    connect(list_model, &QListWidget::itemClicked, this, &TiAPBuffer::list_modelClick);
+    connect(btn_model_select, &QPushButton::clicked, this, &TiAPBuffer::btn_model_selectClick);
+    connect(btn_model_quit, &QPushButton::clicked, this, &TiAPBuffer::btn_model_quitClick);
+}
+
+void TiAPBuffer::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TiAPBuffer::FormShow() {
+    grid_ap_buffer->setModel(&ApGrid());
+    int width = 0;
+    int height = 0;
+    if (Device().ApBufferModelIndex == -1) {
+        grid_ap_buffer->hide();
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{list_model, lbl_model, btn_model_select, btn_model_quit})
+            control->show();
+        list_model->clear();
+        list_model->move(24, 32);
+        lbl_model->move(list_model->x(), list_model->y() - lbl_model->height() - 2);
+        list_model->resize(lbl_model->width(), list_model->height());
+        btn_model_select->move(list_model->x() + list_model->width() + 30, list_model->y());
+        btn_model_quit->move(btn_model_select->x(), btn_model_select->y() + btn_model_select->height() + 5);
+        FillModelAliasList();
+        width = 2 * lbl_model->x() + 2 * lbl_model->width();
+        height = 2 * list_model->y() + list_model->height() + 30;
+    } else {
+        grid_ap_buffer->show();
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{list_model, lbl_model, btn_model_select, btn_model_quit})
+            control->hide();
+        width = static_cast<int>(2 * grid_ap_buffer->x() + 1.1 * grid_ap_buffer->width());
+        height = grid_ap_buffer->y() + grid_ap_buffer->height() + 50;
+    }
+    FillApBufferGrid(this);
+    resize(width, height);
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TiAPBuffer::FillModelAliasList() {
+    QStringList ini;
+    try {
+        ini = LoadIniText(Config().IniFilePath);
+    } catch (const IniFileError&) {
+        // An INI file that cannot be read lists no model.
+    }
+    LogLine(QString("Count=%1").arg(ini.size()));
+    for (int slot = 0; slot < 100; ++slot) {
+        const QString alias = IniLookup(ini, 0, "MODEL", QString::asprintf("ALIAS%02d", slot), QString());
+        LogLine("strAlias=>>" + alias);
+        if (alias.isEmpty())
+            break;
+        list_model->addItem(alias);
+    }
+}
+
+void TiAPBuffer::list_modelClick() {
+    Device().ApBufferModelIndex = list_model->currentRow();
+}
+
+void TiAPBuffer::btn_model_selectClick() {
+    if (list_model->currentRow() < 0 || list_model->selectedItems().isEmpty())
+        return;
+    Device().ApBufferModelIndex = list_model->currentRow();
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{list_model, lbl_model, btn_model_select, btn_model_quit})
+        control->hide();
+    hide();
+}
+
+void TiAPBuffer::btn_model_quitClick() {
+    Device().ApBufferModelIndex = -1;
+    hide();
+}
+
+void FillApBufferGrid(TiAPBuffer* viewer) {
+    viewer->grid_ap_buffer->move(24, 32);
+    viewer->grid_ap_buffer->setModel(&ApGrid());
+    FillApBufferGrid(OtpGridColumn0());
+    viewer->grid_ap_buffer->setColumnWidth(0, 200);
+    viewer->grid_ap_buffer->setColumnWidth(1, 98);
+}

@@ -1,0 +1,215 @@
+#include "device/chip_probes.h"
+
+#include "app/dialog_service.h"
+#include "config/config_state.h"
+#include "config/message_texts.h"
+#include "definitions/element_records.h"
+#include "device/device_events.h"
+#include "device/device_state.h"
+#include "device/otp_access.h"
+#include "device/program_log.h"
+#include "device/register_access.h"
+#include "device/tester_board.h"
+#include "device/text_utils.h"
+#include "device/vendor_commands.h"
+#include "parameters/parameters_state.h"
+
+#include <QHash>
+
+#include <optional>
+
+namespace {
+constexpr int kPlainTries = 10;
+constexpr int kTesterTries = 2;
+
+void ProductionLine(const QString& text, Qt::GlobalColor colour, bool newLine) {
+    emit DeviceNotifier().ProductionLog(text, colour, 16, newLine);
+}
+
+// Column 1 of the IC information row whose caption is the record's name, in AP Buffer Mode.
+std::optional<QString> IcInfoValue(const char* recordName) {
+    const auto& lookup = Device().IcInfoLookup;
+    if (!lookup)
+        return std::nullopt;
+    return lookup(Element(recordName).name);
+}
+
+uint8_t ReadVersion() {
+    uint8_t bytes[4] = {};
+    const REG_STRU& version = Element("aChipVersion");
+    if (ReadRegister(version, bytes) != 0)
+        return 0;
+    return GetBitField8(version, bytes);
+}
+
+uint8_t WriteField(const REG_STRU& field, uint16_t value) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    return WriteRegister(field, bytes);
+}
+
+uint8_t WriteDefault(const char* name) {
+    const REG_STRU& record = Element(name);
+    return WriteField(record, static_cast<uint16_t>(static_cast<int32_t>(record.value)));
+}
+
+// Part names of chip models whose AP-buffer identification takes a sibling model's number, as
+// "model=sibling"; the installed catalogue has no such pair yet.
+QString SiblingPartName(const QString& partName) {
+    static const QHash<QString, QString> kSiblings;
+    return kSiblings.value(partName, partName);
+}
+
+uint8_t DisableWriteOnlySteps() {
+    const REG_STRU& disable = Element("cOTPDisableWriteOnly");
+    const REG_STRU& writeOnly = Element("cOTPWriteOnly");
+    const uint8_t disableValue = CommandValue(disable);
+    const uint8_t shifted = disable.lsb > 7 ? 0 : static_cast<uint8_t>(disableValue << disable.lsb);
+
+    const uint8_t first = static_cast<uint8_t>(shifted + 0x7F);
+    if (WriteField(RegisterField(disable.address, 1, 0, 7), first) != 0)
+        return 0;
+    const uint8_t protectByte = static_cast<uint8_t>(Element("aEnableOTPReadProtect").address);
+    if (WriteField(Element("aOTPAccessAddr"), protectByte) != 0)
+        return 0;
+    const REG_STRU& readControl = Element("cOTPReadCTL");
+    if (WriteField(readControl, CommandValue(readControl)) != 0)
+        return 0;
+    uint8_t bytes[4] = {};
+    if (ReadRegister(Element("aOTPReadData"), bytes) != 0)
+        return 0;
+    const uint8_t merged = static_cast<uint8_t>((bytes[0] & ~BitFieldMask8(disable)) + shifted);
+    if (WriteField(RegisterField(writeOnly.address, 1, 0, 7), merged) != 0)
+        return 0;
+    return 1;
+}
+
+uint8_t IdScan() {
+    for (uint8_t id = 7; id >= 1; --id) {
+        SetMotorId(id);
+        ForceChipI2cMode();
+        uint8_t bytes[4] = {};
+        const REG_STRU& version = Element("aChipVersion");
+        ReadRegister(version, bytes);
+        const uint8_t found = GetBitField8(version, bytes);
+        if (found > 0) {
+            ProductionLine("I2C ID Number...", Qt::black, true);
+            ProductionLine(QString::number(id), Qt::blue, false);
+            return found;
+        }
+    }
+    ProductionLine("Polling All IDs...", Qt::black, true);
+    ProductionLine("Not Found, Reset Motor ID To 0", Qt::blue, false);
+    LogLine("Polling all id but fail, reset to ID=0");
+    SetMotorId(0);
+    ForceChipI2cMode();
+    return 0;
+}
+
+uint8_t DetectWithTester() {
+    const bool board = TesterBoardAnswers(ReadTesterBoardStatus());
+    SetMotorId(0);
+    if (board)
+        ForceChipI2cMode();
+    for (int tries = 0; tries < kTesterTries; ++tries) {
+        const uint8_t version = ReadVersion();
+        if (version > 0) {
+            if (Config().ProductionMode == 1) {
+                ProductionLine("I2C ID Number...", Qt::black, true);
+                ProductionLine("0", Qt::blue, false);
+            }
+            return version;
+        }
+        LogLine("SW Power:iDetectChip--");
+    }
+    if (!board)
+        return 0;
+    bool scan = Config().ProductionMode == 1;
+    if (!scan && Config().ApBufferCheck == 1) {
+        scan = AskYesNo(MessageTexts().question,
+                        MessageText("msg_scan_motor_id", "No Motor ID Found, Scan All IDs?"),
+                        DialogButton::No) == DialogButton::Yes;
+    }
+    return scan ? IdScan() : 0;
+}
+} // namespace
+
+uint8_t DetectChip(uint8_t allowTester, int slotIndex) {
+    if (Device().ApBufferMode == 1) {
+        const std::optional<QString> value = IcInfoValue("aChipVersion");
+        if (!value || value->isEmpty())
+            return 0;
+        return static_cast<uint8_t>(HexTextToInt(value->left(1)));
+    }
+    if (Parameters().ReadingIcInfo == 1 && allowTester == 1 && slotIndex == 0)
+        return DetectWithTester();
+    for (int tries = 0; tries < kPlainTries; ++tries) {
+        const uint8_t version = ReadVersion();
+        if (version > 0)
+            return version;
+        LogLine("iDetectChip--");
+    }
+    return 0;
+}
+
+uint16_t ReadPartNumber() {
+    if (Device().ApBufferMode == 1) {
+        const std::optional<QString> value = IcInfoValue("aChipPartNum");
+        if (!value)
+            return 0xFFFF;
+        const QString partName = SiblingPartName(value->left(6));
+        return static_cast<uint16_t>(HexTextToInt(partName.mid(2, 4)));
+    }
+    uint8_t bytes[4] = {};
+    const REG_STRU& part = Element("aChipPartNum");
+    if (ReadRegister(part, bytes) != 0)
+        return 0xFFFF;
+    return GetBitField16(part, bytes);
+}
+
+uint8_t ReadIcCode() {
+    if (Device().ApBufferMode == 1) {
+        const std::optional<QString> value = IcInfoValue("aICCode");
+        if (!value)
+            return 255;
+        return static_cast<uint8_t>(StrToInt("0x" + *value) & 0xFF);
+    }
+    const REG_STRU& code = Element("aICCode");
+    uint8_t byte = 0;
+    if (ReadOtpByte(code, &byte) != 0)
+        return 255;
+    return GetBitField8(code, &byte);
+}
+
+uint8_t DisableWriteOnly() {
+    if (Element("cOTPWriteOnly").attrClass == 0 || Config().BypassDisableWriteOnly == 1) {
+        LogLine("Skip bStdDisWrOnly");
+        return 1;
+    }
+    return DisableWriteOnlySteps();
+}
+
+uint8_t DisableWriteOnlyAlways() {
+    return DisableWriteOnlySteps();
+}
+
+uint8_t DisableAllTestModes() {
+    for (const char* name :
+         {"cDisableDutyTestMode", "cDisablePWMTestMode", "cDisableTSDTestMode", "cDisableHBTestMode"}) {
+        if (WriteDefault(name) != 0)
+            return 0;
+    }
+    return 1;
+}
+
+uint8_t EnableDutyTestMode() {
+    for (const char* name :
+         {"aEnablePWMTestMode", "aEnableTSDTestMode", "aEnableHBTestMode", "aInputDutyCommand"}) {
+        if (WriteField(Element(name), 0) != 0)
+            return 0;
+    }
+    return WriteDefault("cEnableDutyTestMode") == 0 ? 1 : 0;
+}
+
+uint8_t DisableI2cInterface() {
+    return WriteDefault("cDisableI2CMode") == 0 ? 1 : 0;
+}

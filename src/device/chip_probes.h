@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+// Chip version (0 = no chip). allowTester 1 with slot 0 during Read IC Info goes through the tester
+// board, with the I2C id scan when no chip answers on id 0.
+uint8_t DetectChip(uint8_t allowTester, int slotIndex);
+// 0xFFFF when the read fails.
+uint16_t ReadPartNumber();
+// 255 when the read fails.
+uint8_t ReadIcCode();
+// Releases the OTP write-only state; skipped (1) when the DEF lacks it or the option bypasses it.
+uint8_t DisableWriteOnly();
+uint8_t DisableWriteOnlyAlways();
+uint8_t DisableAllTestModes();
+uint8_t EnableDutyTestMode();
+uint8_t DisableI2cInterface();

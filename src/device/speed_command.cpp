@@ -1,0 +1,135 @@
+#include "device/speed_command.h"
+
+#include "definitions/element_records.h"
+#include "device/device_state.h"
+#include "device/otp_access.h"
+#include "device/program_log.h"
+#include "device/register_access.h"
+#include "device/text_utils.h"
+#include "device/vendor_commands.h"
+#include "tuning/tuning_placeholders.h"
+
+#include <cmath>
+#include <optional>
+
+namespace {
+constexpr double kFailed = -1.0;
+
+double PoleNumber() {
+    const auto& text = Device().MotorPoleText;
+    return StrToInt(text ? text() : QString());
+}
+
+int32_t Truncated(float value) {
+    return static_cast<int32_t>(value);
+}
+
+uint8_t WriteField(const REG_STRU& field, uint16_t value) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    return WriteRegister(field, bytes);
+}
+
+// The monitor register after the select field got the value; nothing on a failed access.
+std::optional<std::array<uint8_t, 4>> ReadSpeedMonitor(const char* selectValueRecord) {
+    const REG_STRU& select = Element("cRealSpeedMonitorSelect");
+    if (WriteField(select, static_cast<uint16_t>(Truncated(Element(selectValueRecord).value))) != 0)
+        return std::nullopt;
+    std::array<uint8_t, 4> bytes{};
+    if (ReadRegister(Element("aSpeedMonitorValue"), bytes.data()) != 0)
+        return std::nullopt;
+    return bytes;
+}
+
+// RPM from the raw monitor value, or nothing when the scale gives no number (pole or nRPSC 0).
+std::optional<double> MonitorRpm(uint16_t raw, int zone) {
+    const double pole = PoleNumber();
+    const double nRPSC = ZoneResultRow(zone).nRPSC;
+    if (pole == 0.0 || nRPSC == 0.0)
+        return std::nullopt;
+    return (Element("vDefaultMotorPoleNum").value / pole) * (raw / nRPSC * 60.0);
+}
+
+int SpeedZone() {
+    return Truncated(Element("vSpeedCurveMethod").value) == 0 ? 0 : SpeedSourceMode();
+}
+
+double RealSpeed() {
+    const auto bytes = ReadSpeedMonitor("cRealSpeedMonitorSelect");
+    if (!bytes)
+        return kFailed;
+    const uint16_t raw = static_cast<uint16_t>((*bytes)[0] + 256 * (*bytes)[1]);
+    const int zone = SpeedZone();
+    const std::optional<double> rpm = MonitorRpm(raw, zone);
+    if (!rpm)
+        return kFailed;
+    if (Truncated(Element("vSpeedCurveMethod").value) == 0 && *rpm > 10000) {
+        const QString poleText = Device().MotorPoleText ? Device().MotorPoleText() : QString();
+        LogLine(QString::asprintf("USRPS=%d,nRPSC=%f,vDefaultMotorPoleNum=%f,cb_vDefaultMotorPoleNum=%s", raw,
+                                  ZoneResultRow(0).nRPSC, double(Element("vDefaultMotorPoleNum").value),
+                                  poleText.toLatin1().constData()));
+        LogLine(QString::asprintf("Buffer[0]=%Xh,Buffer[1]=%Xh", (*bytes)[0], (*bytes)[1]));
+    }
+    return *rpm;
+}
+
+double TargetSpeed() {
+    double result = kFailed;
+    if (const auto bytes = ReadSpeedMonitor("cTargetSpeedMonitorSelect")) {
+        LogLine(QString::asprintf("get Target RPM and Save, Buffer[0]=%Xh,Buffer[1]=%Xh", (*bytes)[0],
+                                  (*bytes)[1]));
+        const uint16_t raw = static_cast<uint16_t>((*bytes)[0] + 256 * (*bytes)[1]);
+        result = MonitorRpm(raw, SpeedZone()).value_or(kFailed);
+    }
+    LogLine("TargetRPM" + QString::number(result, 'g', 15));
+    return result;
+}
+} // namespace
+
+uint8_t SpeedSourceMode() {
+    for (int zone = 3; zone >= 1; --zone) {
+        if (ZoneResultRow(zone).valid == 1)
+            return static_cast<uint8_t>(zone);
+    }
+    return 0;
+}
+
+double SpeedCommand(uint32_t type, double value) {
+    switch (type) {
+    case 0: {
+        const auto duty = static_cast<uint16_t>(static_cast<int32_t>(value));
+        uint8_t reply[4] = {};
+        return SendCdbDirect(PwmOutputBlock(duty), reply, 4, kDataIn) == 0 ? 0.0 : kFailed;
+    }
+    case 1: {
+        uint8_t reply[4] = {};
+        if (SendCdbDirect(SpeedCountBlock(), reply, 4, kDataIn) != 0)
+            return kFailed;
+        const auto count = static_cast<int32_t>(uint32_t(reply[0]) | uint32_t(reply[1]) << 8 |
+                                                uint32_t(reply[2]) << 16 | uint32_t(reply[3]) << 24);
+        const double pole = PoleNumber();
+        if (pole == 0.0)
+            return kFailed;
+        return count * 60.0 / (pole * 0.5) * 0.1;
+    }
+    case 2:
+        return RealSpeed();
+    case 3:
+        return TargetSpeed();
+    case 4: {
+        if (WriteField(Element("aEQMonitorSelect"), 3) != 0)
+            return kFailed;
+        uint8_t bytes[4] = {};
+        if (ReadRegister(Element("aEQMonitorValue"), bytes) != 0)
+            return kFailed;
+        return bytes[0] * (1.0 / 127.0) * 100.0;
+    }
+    case 5: {
+        const auto bits = static_cast<uint8_t>(Truncated(Element("vInputPWMDutyResolutionBit").value));
+        const double code = (std::pow(2.0, bits) - 1.0) * (value * 0.01);
+        const auto truncated = static_cast<uint16_t>(static_cast<int64_t>(code));
+        return WriteField(Element("aInputDutyCommand"), truncated) == 0 ? 0.0 : kFailed;
+    }
+    default:
+        return kFailed;
+    }
+}

@@ -1,0 +1,405 @@
+#include "config/config_state.h"
+#include "demo_elements.h"
+#include "device/adapter_discovery.h"
+#include "device/chip_probes.h"
+#include "device/device_events.h"
+#include "device/device_state.h"
+#include "device/otp_access.h"
+#include "device/vendor_commands.h"
+#include "emulator/quadrel_emulator.h"
+#include "log_listener.h"
+#include "parameters/parameters_state.h"
+#include "scripted_dialogs.h"
+#include "test_home.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// OTP bytes and the chip probes against the emulated chip, with the demo model's element records.
+class ChipAccessTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void readOtpByteCostsFiveCommands();
+    void writeOtpByteCostsSixCommands();
+    void failedFirstStepSendsNothingMore();
+    void otpProgrammingOnlyClearsBits();
+    void stuckOtpBitShowsAsMismatch();
+    void readOtpWordWrapsAddress();
+    void writeOtpBitField();
+    void setOtpMode();
+    void readWithoutReadControlRecord();
+    void detectChipPlain();
+    void detectChipWithoutChip();
+    void detectChipScansIds();
+    void detectChipWithoutTesterBoard();
+    void detectChipAsksBeforeScan_data();
+    void detectChipAsksBeforeScan();
+    void identityProbes();
+    void apBufferModeProbes();
+    void disableWriteOnly_data();
+    void disableWriteOnly();
+    void disableWriteOnlyUnlocksProtectedChip();
+    void commandFields();
+
+private:
+    uint64_t Mark() const { return emulator->Log().Mark(); }
+    std::vector<CommandRecord> Since(uint64_t mark) const { return emulator->Log().Since(mark); }
+    std::unique_ptr<TestHome> home;
+    std::unique_ptr<QTemporaryDir> nodes;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::shared_ptr<QuadrelEmulator> emulator;
+};
+
+void ChipAccessTest::init() {
+    home = std::make_unique<TestHome>();
+    nodes = std::make_unique<QTemporaryDir>();
+    dialogs = std::make_unique<ScriptedDialogs>();
+    Device().NodeFolder = nodes->path();
+    Device().DelayScale = 0.0;
+    qputenv("KESTRUM_ADAPTER", "emulator");
+    emulator = std::make_shared<QuadrelEmulator>(Persona::Full);
+    InstallEmulatorOpener(emulator);
+    QCOMPARE(ScanAdapterDrives(), uint8_t(1));
+    QCOMPARE(InitAdapterLink(), uint8_t(0));
+    FillDemoElements();
+}
+
+void ChipAccessTest::cleanup() {
+    SetEmulatorOpener(nullptr);
+    qunsetenv("KESTRUM_ADAPTER");
+    InitializeElements();
+    emulator.reset();
+    dialogs.reset();
+    home.reset();
+}
+
+static REG_STRU OtpByte(uint8_t address) {
+    return RegisterField(kChipRegisterBase + address, 1, 0, 7);
+}
+
+void ChipAccessTest::readOtpByteCostsFiveCommands() {
+    const uint64_t mark = Mark();
+    uint8_t byte = 0;
+    QCOMPARE(ReadOtpByte(OtpByte(0x01), &byte), uint8_t(0));
+    QCOMPARE(byte, uint8_t(0x16)); // the factory IC code byte
+    const auto sent = Since(mark);
+    QCOMPARE(sent.size(), size_t(5));
+    const std::vector<CommandFamily> expected{CommandFamily::RegRead8, CommandFamily::RegWrite8,
+                                              CommandFamily::RegRead8, CommandFamily::RegWrite8,
+                                              CommandFamily::RegRead8};
+    QCOMPARE(emulator->Log().Families(mark), expected);
+    QCOMPARE(sent[1].cdb[6], uint8_t(0x00)); // control first
+    QCOMPARE(sent[1].out[0], char(0x01));
+    QCOMPARE(sent[3].cdb[6], uint8_t(0x01)); // then the address
+    QCOMPARE(sent[3].out[0], char(0x01));
+    QCOMPARE(sent[4].cdb[6], uint8_t(0x03)); // then the data register
+}
+
+void ChipAccessTest::writeOtpByteCostsSixCommands() {
+    const uint64_t mark = Mark();
+    const uint8_t data = 0xA5;
+    QCOMPARE(WriteOtpByte(OtpByte(0x20), &data), uint8_t(0));
+    const auto sent = Since(mark);
+    QCOMPARE(sent.size(), size_t(6));
+    QCOMPARE(sent[1].cdb[6], uint8_t(0x00));
+    QCOMPARE(sent[1].out[0], char(0x02));
+    QCOMPARE(sent[3].cdb[6], uint8_t(0x01));
+    QCOMPARE(sent[3].out[0], char(0x20));
+    QCOMPARE(sent[5].cdb[6], uint8_t(0x02));
+    QCOMPARE(sent[5].out[0], char(0xA5));
+    uint8_t back = 0;
+    QCOMPARE(ReadOtpByte(OtpByte(0x20), &back), uint8_t(0));
+    QCOMPARE(back, uint8_t(0xA5));
+    QCOMPARE(uint8_t(emulator->Otp()[0x20]), uint8_t(0xA5));
+}
+
+void ChipAccessTest::failedFirstStepSendsNothingMore() {
+    emulator->Faults().FailNth(1, 2);
+    const uint64_t mark = Mark();
+    uint8_t byte = 0x3C;
+    QCOMPARE(ReadOtpByte(OtpByte(0x01), &byte), uint8_t(2));
+    QCOMPARE(byte, uint8_t(0x3C));
+    QCOMPARE(Since(mark).size(), size_t(1));
+
+    emulator->Faults().FailNth(4, 2); // the address write
+    const uint64_t second = Mark();
+    const uint8_t data = 0x00;
+    QCOMPARE(WriteOtpByte(OtpByte(0x21), &data), uint8_t(2));
+    QCOMPARE(Since(second).size(), size_t(4));
+    QCOMPARE(uint8_t(emulator->Otp()[0x21]), uint8_t(0xFF));
+    QCOMPARE(WriteOtpBitField(OtpByte(0x21), 0), uint8_t(1));
+    emulator->Faults().FailNth(1, 2);
+    QCOMPARE(WriteOtpBitField(OtpByte(0x21), 0), uint8_t(0));
+}
+
+void ChipAccessTest::otpProgrammingOnlyClearsBits() {
+    const uint8_t first = 0xF0;
+    const uint8_t second = 0x0F;
+    QCOMPARE(WriteOtpByte(OtpByte(0x30), &first), uint8_t(0));
+    QCOMPARE(WriteOtpByte(OtpByte(0x30), &second), uint8_t(0));
+    uint8_t back = 0;
+    QCOMPARE(ReadOtpByte(OtpByte(0x30), &back), uint8_t(0));
+    QCOMPARE(back, uint8_t(0x00));
+    QVERIFY(back != second); // the read-back compare of the second burn fails
+}
+
+void ChipAccessTest::stuckOtpBitShowsAsMismatch() {
+    emulator->Faults().StuckOtpBits(0x31, 0x01, true);
+    const uint8_t data = 0x00;
+    QCOMPARE(WriteOtpByte(OtpByte(0x31), &data), uint8_t(0));
+    uint8_t back = 0;
+    QCOMPARE(ReadOtpByte(OtpByte(0x31), &back), uint8_t(0));
+    QCOMPARE(back, uint8_t(0x01));
+}
+
+void ChipAccessTest::readOtpWordWrapsAddress() {
+    const uint64_t mark = Mark();
+    uint8_t word[2] = {};
+    QCOMPARE(ReadOtpWord(OtpByte(0xFF), word), uint8_t(0));
+    const auto writes = emulator->Log().RegisterWrites(0x01);
+    QCOMPARE(writes.size(), size_t(2));
+    QCOMPARE(writes[0].out[0], char(0xFF));
+    QCOMPARE(writes[1].out[0], char(0x00));
+    QCOMPARE(Since(mark).size(), size_t(8)); // the read command once, two addresses, two reads
+    QCOMPARE(emulator->Log().RegisterWrites(0x00).size(), size_t(1));
+}
+
+void ChipAccessTest::writeOtpBitField() {
+    const uint8_t base = 0xCF;
+    QCOMPARE(WriteOtpByte(OtpByte(0x32), &base), uint8_t(0));
+    REG_STRU field = OtpByte(0x32);
+    field.lsb = 4;
+    field.msb = 5;
+    const uint64_t mark = Mark();
+    QCOMPARE(WriteOtpBitField(field, 2), uint8_t(1));
+    const auto dataWrites = emulator->Log().RegisterWrites(0x02);
+    QCOMPARE(dataWrites.back().out[0], char(0xEF));
+    QCOMPARE(Since(mark).size(), size_t(11));
+}
+
+void ChipAccessTest::setOtpMode() {
+    const uint8_t full[2] = {0xF1, 0};
+    QCOMPARE(WriteRegister(RegisterField(kOtpModeRegister, 1, 0, 7), full), uint8_t(0));
+    const uint64_t mark = Mark();
+    SetOtpMode(6);
+    const auto sent = Since(mark);
+    QCOMPARE(sent.size(), size_t(2));
+    QCOMPARE(sent[1].out.toHex(' '), QByteArray("f6 00 00 00"));
+    QCOMPARE(sent[1].cdb[6], uint8_t(0x80));
+}
+
+void ChipAccessTest::readWithoutReadControlRecord() {
+    Element("cOTPReadCTL") = REG_STRU{};
+    const uint8_t control[2] = {1, 0};
+    QCOMPARE(WriteRegister(Element("cOTPWriteCTL"), control), uint8_t(0)); // the chip's read command
+    const uint64_t mark = Mark();
+    uint8_t byte = 0;
+    QCOMPARE(ReadOtpByte(OtpByte(0x02), &byte), uint8_t(0));
+    QCOMPARE(byte, uint8_t(0xF1));
+    QCOMPARE(Since(mark).size(), size_t(3));
+}
+
+void ChipAccessTest::detectChipPlain() {
+    QCOMPARE(DetectChip(0, 0), uint8_t(2));
+    Parameters().ReadingIcInfo = 1;
+    const uint64_t mark = Mark();
+    QCOMPARE(DetectChip(1, 3), uint8_t(2)); // not the first slot: the plain path
+    QCOMPARE(Since(mark).size(), size_t(1));
+}
+
+void ChipAccessTest::detectChipWithoutChip() {
+    LogListener listener;
+    listener.StartReader();
+    emulator->RemoveChip();
+    const uint64_t mark = Mark();
+    QCOMPARE(DetectChip(1, 0), uint8_t(0));
+    QCOMPARE(emulator->Log().Count(CommandFamily::RegRead8, mark), 10);
+    QTRY_COMPARE(listener.Take().count("iDetectChip--"), 10);
+}
+
+void ChipAccessTest::detectChipScansIds() {
+    QSignalSpy production(&DeviceNotifier(), &DeviceEvents::ProductionLog);
+    emulator->Faults().ChipOnId(5);
+    Config().ProductionMode = 1;
+    Parameters().ReadingIcInfo = 1;
+    QCOMPARE(DetectChip(1, 0), uint8_t(2));
+    QCOMPARE(emulator->SelectedId(), uint8_t(5));
+    const auto selects = emulator->Log().Find({0xF8, 0x0A, 0x21});
+    QCOMPARE(selects.size(), size_t(4)); // 0, then 7, 6, 5
+    QCOMPARE(selects[0].cdb[9], uint8_t(0));
+    QCOMPARE(selects[1].cdb[9], uint8_t(7));
+    QCOMPARE(selects[3].cdb[9], uint8_t(5));
+    QCOMPARE(production.size(), 2);
+    QCOMPARE(production[0][0].toString(), QString("I2C ID Number..."));
+    QCOMPARE(production[1][0].toString(), QString("5"));
+    QCOMPARE(production[1][3].toBool(), false);
+
+    // No chip on any id: id 0 is selected again and the result is 0.
+    production.clear();
+    emulator->RemoveChip();
+    QCOMPARE(DetectChip(1, 0), uint8_t(0));
+    QCOMPARE(emulator->SelectedId(), uint8_t(0));
+    QCOMPARE(production.size(), 2);
+    QCOMPARE(production[1][0].toString(), QString("Not Found, Reset Motor ID To 0"));
+}
+
+void ChipAccessTest::detectChipWithoutTesterBoard() {
+    emulator->SetTesterPresent(false);
+    emulator->Faults().ChipOnId(5);
+    Config().ProductionMode = 1;
+    Parameters().ReadingIcInfo = 1;
+    const uint64_t mark = Mark();
+    QCOMPARE(DetectChip(1, 0), uint8_t(0));
+    QCOMPARE(emulator->Log().Count(CommandFamily::ForceI2c, mark), 0);
+    QCOMPARE(emulator->Log().Count(CommandFamily::RegRead8, mark), 2);
+    QCOMPARE(emulator->Log().Find({0xF8, 0x0A, 0x21}).size(), size_t(1));
+}
+
+void ChipAccessTest::detectChipAsksBeforeScan_data() {
+    QTest::addColumn<int>("apBufferCheck");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("version");
+    QTest::newRow("no question without AP_BUFFER_CHECK") << 0 << 0 << 0;
+    QTest::newRow("question, No") << 1 << DialogButton::No << 0;
+    QTest::newRow("question, Yes") << 1 << DialogButton::Yes << 2;
+}
+
+void ChipAccessTest::detectChipAsksBeforeScan() {
+    QFETCH(int, apBufferCheck);
+    QFETCH(int, answer);
+    QFETCH(int, version);
+    emulator->Faults().ChipOnId(3);
+    Config().ApBufferCheck = static_cast<uint8_t>(apBufferCheck);
+    Parameters().ReadingIcInfo = 1;
+    if (answer != 0)
+        dialogs->AnswerButton(answer);
+    QCOMPARE(int(DetectChip(1, 0)), version);
+    if (answer != 0) {
+        QCOMPARE(dialogs->calls.size(), 1);
+        QCOMPARE(dialogs->calls[0].text, QString("No Motor ID Found, Scan All IDs?"));
+        QCOMPARE(dialogs->calls[0].defaultButton, DialogButton::No);
+    }
+    QCOMPARE(emulator->SelectedId(), uint8_t(version == 0 ? 0 : 3));
+}
+
+void ChipAccessTest::identityProbes() {
+    QCOMPARE(ReadPartNumber(), uint16_t(0x4D21));
+    QCOMPARE(ReadIcCode(), uint8_t(6));
+    emulator->Faults().FailNth(1, 2);
+    QCOMPARE(ReadPartNumber(), uint16_t(0xFFFF));
+    emulator->Faults().FailNth(1, 2);
+    QCOMPARE(ReadIcCode(), uint8_t(255));
+}
+
+void ChipAccessTest::apBufferModeProbes() {
+    Device().ApBufferMode = 1;
+    Element("aChipVersion").name = "Chip Version";
+    Element("aChipPartNum").name = "Part Number";
+    Element("aICCode").name = "IC Code";
+    QHash<QString, QString> grid{{"Chip Version", "2h"}, {"Part Number", "KT1A2B-X"}, {"IC Code", "0C"}};
+    Device().IcInfoLookup = [&grid](const QString& caption) -> std::optional<QString> {
+        if (!grid.contains(caption))
+            return std::nullopt;
+        return grid.value(caption);
+    };
+    const uint64_t mark = Mark();
+    QCOMPARE(DetectChip(1, 0), uint8_t(2));
+    QCOMPARE(ReadPartNumber(), uint16_t(0x1A2B));
+    QCOMPARE(ReadIcCode(), uint8_t(0x0C));
+    QCOMPARE(Since(mark).size(), size_t(0));
+    grid.clear();
+    QCOMPARE(DetectChip(1, 0), uint8_t(0));
+    QCOMPARE(ReadPartNumber(), uint16_t(0xFFFF));
+    QCOMPARE(ReadIcCode(), uint8_t(255));
+}
+
+void ChipAccessTest::disableWriteOnly_data() {
+    QTest::addColumn<int>("bypass");
+    QTest::addColumn<int>("attrClass");
+    QTest::addColumn<bool>("always");
+    QTest::addColumn<float>("value");
+    QTest::addColumn<int>("commands");
+    QTest::addColumn<int>("firstByte");
+    QTest::newRow("bypassed") << 1 << 3 << false << 1.0f << 0 << 0;
+    QTest::newRow("skipped when the DEF lacks it") << 0 << 0 << false << 1.0f << 0 << 0;
+    QTest::newRow("always, bypass set") << 1 << 3 << true << 1.0f << 9 << 0xFF;
+    QTest::newRow("value 1") << 0 << 3 << false << 1.0f << 9 << 0xFF;
+    QTest::newRow("value 0") << 0 << 3 << false << 0.0f << 9 << 0x7F;
+}
+
+void ChipAccessTest::disableWriteOnly() {
+    QFETCH(int, bypass);
+    QFETCH(int, attrClass);
+    QFETCH(bool, always);
+    QFETCH(float, value);
+    QFETCH(int, commands);
+    QFETCH(int, firstByte);
+    LogListener listener;
+    Config().BypassDisableWriteOnly = static_cast<uint8_t>(bypass);
+    Element("cOTPWriteOnly").attrClass = static_cast<uint8_t>(attrClass);
+    Element("cOTPDisableWriteOnly").value = value;
+    const uint64_t mark = Mark();
+    QCOMPARE(always ? DisableWriteOnlyAlways() : DisableWriteOnly(), uint8_t(1));
+    const auto sent = Since(mark);
+    QCOMPARE(int(sent.size()), commands);
+    QCOMPARE(listener.Take().contains("Skip bStdDisWrOnly"), commands == 0);
+    if (commands == 0)
+        return;
+    QCOMPARE(sent[1].cdb[6], uint8_t(0x05));
+    QCOMPARE(uint8_t(sent[1].out[0]), uint8_t(firstByte));
+    QCOMPARE(sent[3].cdb[6], uint8_t(0x01)); // the OTP byte of the protection fields
+    QCOMPARE(uint8_t(sent[3].out[0]), uint8_t(0x02));
+    QCOMPARE(sent[5].cdb[6], uint8_t(0x00));
+    QCOMPARE(sent[6].cdb[6], uint8_t(0x03));
+    QCOMPARE(sent[8].cdb[6], uint8_t(0x04));
+    // OTP 0x02 reads 0xF1: bit 7 replaced by the value.
+    QCOMPARE(uint8_t(sent[8].out[0]), uint8_t(value == 1.0f ? 0xF1 : 0x71));
+}
+
+void ChipAccessTest::disableWriteOnlyUnlocksProtectedChip() {
+    ChipSetup setup;
+    setup.readProtected = true;
+    emulator->InsertChip(setup);
+    QCOMPARE(ReadPartNumber(), uint16_t(0));
+    Element("cOTPDisableWriteOnly").value = 0;
+    QCOMPARE(DisableWriteOnlyAlways(), uint8_t(1));
+    Element("cOTPDisableWriteOnly").value = 1;
+    QCOMPARE(DisableWriteOnlyAlways(), uint8_t(1));
+    uint8_t byte = 0;
+    QCOMPARE(ReadIcCode(), uint8_t(6));
+    QCOMPARE(ReadOtpByte(OtpByte(0x02), &byte), uint8_t(0));
+    QCOMPARE(byte, uint8_t(0x71));
+}
+
+void ChipAccessTest::commandFields() {
+    uint64_t mark = Mark();
+    QCOMPARE(EnableDutyTestMode(), uint8_t(1));
+    std::vector<uint8_t> writtenOffsets;
+    for (const CommandRecord& record : Since(mark)) {
+        if (record.family == CommandFamily::RegWrite8 || record.family == CommandFamily::RegWrite16)
+            writtenOffsets.push_back(record.cdb[6]);
+    }
+    QCOMPARE(writtenOffsets, (std::vector<uint8_t>{0x10, 0x10, 0x10, 0x12, 0x10}));
+    QCOMPARE(uint8_t(emulator->Window()[0x10]) & 0x0F, 0x01);
+
+    mark = Mark();
+    QCOMPARE(DisableAllTestModes(), uint8_t(1));
+    QCOMPARE(Since(mark).size(), size_t(8));
+    QCOMPARE(uint8_t(emulator->Window()[0x10]) & 0x0F, 0x00);
+
+    emulator->Faults().FailNth(2, 2);
+    mark = Mark();
+    QCOMPARE(DisableAllTestModes(), uint8_t(0));
+    QCOMPARE(Since(mark).size(), size_t(2));
+
+    mark = Mark();
+    QCOMPARE(DisableI2cInterface(), uint8_t(1));
+    QCOMPARE(uint8_t(Since(mark)[1].out[0]) & 0x80, 0x80);
+    QCOMPARE(DetectChip(0, 0), uint8_t(0)); // the chip no longer answers
+}
+
+QTEST_GUILESS_MAIN(ChipAccessTest)
+#include "tst_chip_access.moc"
