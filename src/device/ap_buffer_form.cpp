@@ -1,9 +1,9 @@
 #include "device/ap_buffer_form.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
+#include "definitions/definitions_state.h"
+#include "definitions/string_grid_model.h"
 #include "device/ap_buffer.h"
 #include "device/device_state.h"
 #include "device/program_log.h"
@@ -16,15 +16,12 @@
 #include <QTableView>
 
 namespace {
+// Column 0 of the OTP page's burn table, its caption row included.
 QStringList OtpGridColumn0() {
     QStringList column;
-    TiStart* window = Forms().iStart;
-    auto* grid = window ? window->Ctl<QTableView>("otp_grid") : nullptr;
-    if (!grid || !grid->model())
-        return column;
-    const QAbstractItemModel* model = grid->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        column << model->index(row, 0).data().toString();
+    const StringGridModel& grid = *Definitions().otp_grid;
+    for (int row = 0; row < grid.RowCount(); ++row)
+        column << grid.Cell(0, row);
     return column;
 }
 } // namespace
