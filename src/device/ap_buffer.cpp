@@ -1,25 +1,13 @@
 #include "device/ap_buffer.h"
 
 #include "app/dialog_service.h"
-#include "config/delimited_split.h"
 #include "config/message_texts.h"
+#include "definitions/element_records.h"
 #include "device/device_state.h"
 #include "device/program_log.h"
 #include "device/text_utils.h"
 
 namespace {
-// The DEF address rule: the whole "8008_XXXX" item as one hexadecimal number.
-uint32_t AddressSpecAddress(const QString& spec) {
-    const QStringList items = SplitDelimited(spec, ',');
-    if (items.size() < 3)
-        throw RegisterSpecError{spec};
-    bool ok = false;
-    const uint32_t address = QString(items[1]).remove('_').toUInt(&ok, 16);
-    if (!ok)
-        throw ConversionError(items[1]);
-    return address;
-}
-
 uint8_t CellByte(const QString& text) {
     return static_cast<uint8_t>(StrToInt(text) & 0xFF);
 }
@@ -139,7 +127,7 @@ uint8_t WriteApBufferCell(const REG_STRU& field, const uint8_t* value) {
         const QString spec = grid.Cell(0, row);
         if (spec.isEmpty())
             break;
-        if (AddressSpecAddress(spec) != field.address)
+        if (ParseAddressSpec(spec).address != field.address)
             continue;
         const QString lowText = grid.Cell(1, row);
         if (field.width == 1) {

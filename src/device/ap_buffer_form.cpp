@@ -7,6 +7,7 @@
 #include "device/ap_buffer.h"
 #include "device/device_state.h"
 #include "device/program_log.h"
+#include "device/text_utils.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -143,7 +144,12 @@ void TiAPBuffer::btn_model_quitClick() {
 void FillApBufferGrid(TiAPBuffer* viewer) {
     viewer->grid_ap_buffer->move(24, 32);
     viewer->grid_ap_buffer->setModel(&ApGrid());
-    FillApBufferGrid(OtpGridColumn0());
+    try {
+        FillApBufferGrid(OtpGridColumn0());
+    } catch (const ConversionError& error) {
+        // A burn-table text that is no register spec ends the rebuild at that row.
+        LogLine("Fail, FillApBufferGrid: " + error.text);
+    }
     viewer->grid_ap_buffer->setColumnWidth(0, 200);
     viewer->grid_ap_buffer->setColumnWidth(1, 98);
 }

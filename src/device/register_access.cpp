@@ -117,17 +117,17 @@ uint8_t MergeComboField(const REG_STRU& entry, uint8_t imageByte) {
 REG_STRU ParseRegisterSpec(const QString& text) {
     const QStringList items = SplitDelimited(text, ',');
     if (items.size() < 3 || items[1].size() < 2 || items[2].size() < 3)
-        throw RegisterSpecError{text};
+        throw RegisterSpecError(text);
     REG_STRU field;
     try {
         field.address = kChipRegisterBase + static_cast<uint32_t>(HexTextToInt(items[1].right(2)) & 0xFF);
     } catch (const ConversionError&) {
-        throw RegisterSpecError{text};
+        throw RegisterSpecError(text);
     }
     const QString& bits = items[2];
     auto digit = [&](int at) {
         if (at >= bits.size() || !bits[at].isDigit())
-            throw RegisterSpecError{text};
+            throw RegisterSpecError(text);
         return static_cast<uint8_t>(bits[at].digitValue());
     };
     field.width = digit(0);
@@ -139,13 +139,13 @@ REG_STRU ParseRegisterSpec(const QString& text) {
     const int colon = bits.indexOf(':', 2);
     const int bracket = bits.indexOf(']', colon + 1);
     if (colon < 0 || bracket < 0)
-        throw RegisterSpecError{text};
+        throw RegisterSpecError(text);
     bool msbOk = false;
     bool lsbOk = false;
     const uint32_t msb = bits.mid(2, colon - 2).toUInt(&msbOk, 10);
     const uint32_t lsb = bits.mid(colon + 1, bracket - colon - 1).toUInt(&lsbOk, 10);
     if (!msbOk || !lsbOk || msb > 255 || lsb > 255)
-        throw RegisterSpecError{text};
+        throw RegisterSpecError(text);
     field.msb = static_cast<uint8_t>(msb);
     field.lsb = static_cast<uint8_t>(lsb);
     return field;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/text_utils.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -18,9 +20,11 @@ struct REG_STRU {
     QString name;
 };
 
-// Raised by ParseRegisterSpec for a text that is not a register spec; the caller's operation ends.
-struct RegisterSpecError {
-    QString text;
+// Raised by ParseRegisterSpec for a text that is not a register spec: a conversion error, so that the
+// edge of the caller's operation that catches conversion errors ends the operation there.
+class RegisterSpecError : public ConversionError {
+public:
+    using ConversionError::ConversionError;
 };
 
 // Reads the register of the field into bytes[0..3] (low byte first); AP Buffer Mode redirects reads

@@ -27,6 +27,7 @@ private slots:
     void quitLeavesPickPending();
     void gridViewAfterNormalRead();
     void singleRowRange();
+    void malformedBurnTableRowEndsRebuild();
     void refusalBox();
 
 private:
@@ -144,6 +145,18 @@ void ApBufferFormTest::singleRowRange() {
     otp.SetCell(0, 1, "X,8008_0044,1[7:0]h");
     otp.SetCell(0, 2, " ");
     FillApBufferGrid(viewer.get());
+    QCOMPARE(Device().ApBufferStart, 0x80080044u);
+    QCOMPARE(Device().ApBufferEnd, 0x80080044u);
+}
+
+void ApBufferFormTest::malformedBurnTableRowEndsRebuild() {
+    StringGridModel& otp = *Definitions().otp_grid;
+    otp.SetRowCount(4);
+    otp.SetCell(0, 1, "X,8008_0044,1[7:0]h");
+    otp.SetCell(0, 2, "garbage");
+    Device().ApBufferModelIndex = 99;
+    viewer->show();
+    QVERIFY(viewer->isVisible());
     QCOMPARE(Device().ApBufferStart, 0x80080044u);
     QCOMPARE(Device().ApBufferEnd, 0x80080044u);
 }
