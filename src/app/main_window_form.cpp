@@ -4,6 +4,7 @@
 #include "app/dialog_service.h"
 #include "app/forms_ui.h"
 #include "app/message_pump.h"
+#include "app/page_switching_ui.h"
 #include "app/trans_form.h"
 #include "config/config_placeholders.h"
 #include "config/config_placeholders_ui.h"
@@ -98,6 +99,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent)
     BuildParameterPageControls(this);
     BuildMainWindowDesign(this);
     ConnectProductionTesterButtons(this);
+    ConnectPageSwitching(this);
     FormCreate();
 }
 

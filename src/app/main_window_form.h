@@ -51,6 +51,14 @@ public:
     void btn_mp_buzzer_offClick();
     void btn_check_otp_blankClick();
 
+    // Page switching and the small handlers of the main window (app/page_switching_ui.cpp).
+    void SheetControlChange();
+    void SheetControlMouseUp(Qt::MouseButton button);
+    void img_logoDblClick();
+    void chkbox_use_last_dirClick();
+    void btn_clearKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void btn_mp_set_2_quadrelKeyDown(int key, Qt::KeyboardModifiers modifiers);
+
     // Speed Curve: enables the zero-duty output edit for a "Max" zero-duty mode.
     void cb_aZeroDutyModeChange(QObject* sender);
 

@@ -72,11 +72,11 @@ const Design kDesign[] = {
     {Kind::Button, "btn_pwr_off", "sheet_otp", 566, 158, 75, 32, "Power Off"},
     {Kind::Edit, "edit_velmora_msg", "sheet_otp", 651, 125, 562, 32},
     {Kind::Button, "btn_socket_sw", "sheet_otp", 533, 125, 32, 32, "SW", true},
-    {Kind::Grid, "otp_grid", "sheet_otp", 0, 199, 529, 400},
+    {Kind::Grid, "otp_grid", "sheet_otp", 0, 199, 529, 400, "", false, true},
     {Kind::Button, "btn_read_ic_info", "sheet_otp", 533, 199, 120, 25, "Read IC Info"},
     {Kind::Button, "btn_write_ic_info", "sheet_otp", 653, 199, 120, 25, "Write IC Info"},
-    {Kind::Grid, "ic_info_grid", "sheet_otp", 533, 224, 250, 355},
-    {Kind::Combo, "cb_otp_map_version_sel", "sheet_otp", 787, 311, 300, 22},
+    {Kind::Grid, "ic_info_grid", "sheet_otp", 533, 224, 250, 355, "", false, true},
+    {Kind::Combo, "cb_otp_map_version_sel", "sheet_otp", 787, 311, 300, 22, "", true},
 
     // Speed Curve
     {Kind::Label, "lbl_cOpenLoopSpeedControl", "sheet_speed", 8, 12, 125, 20, "Speed Feedback Mode", false,
