@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -354,9 +355,15 @@ void PageSwitchingTest::logoDoubleClick() {
     QTest::mouseDClick(Window()->img_logo, Qt::LeftButton);
     QVERIFY(socket->isHidden());
     auto* info = Window()->Ctl<QTableView>("ic_info_grid");
-    if (!info->model() || info->model()->rowCount() < 3 || info->model()->columnCount() < 2)
-        info->setModel(new QStandardItemModel(14, 2, info));
-    info->model()->setData(info->model()->index(2, 1), "0x4D21");
+    if (auto* table = qobject_cast<QTableWidget*>(info)) {
+        table->setRowCount(std::max(table->rowCount(), 14));
+        table->setColumnCount(std::max(table->columnCount(), 2));
+        table->setItem(2, 1, new QTableWidgetItem("0x4D21"));
+    } else {
+        if (!info->model() || info->model()->rowCount() < 3 || info->model()->columnCount() < 2)
+            info->setModel(new QStandardItemModel(14, 2, info));
+        info->model()->setData(info->model()->index(2, 1), "0x4D21");
+    }
     QTest::mouseDClick(Window()->img_logo, Qt::LeftButton);
     QVERIFY(!socket->isHidden());
     QCOMPARE(socket->x(), C("btn_pwr_off")->x() + C("btn_pwr_off")->width() + 1);
