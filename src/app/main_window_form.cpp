@@ -24,6 +24,7 @@
 #include "device/device_state.h"
 #include "device/program_log.h"
 #include "device/text_utils.h"
+#include "parameters/ic_info_grid_ui.h"
 #include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
 #include "tools/tools_placeholders_ui.h"

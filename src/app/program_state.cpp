@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "config/config_state.h"
+#include "config/model_catalogue.h"
 #include "definitions/definitions_state.h"
 #include "device/device_state.h"
 #include "parameters/parameters_state.h"
@@ -25,6 +26,7 @@ void ResetProgramState()
 {
     ResetAppState();
     ResetConfigState();
+    ResetModelState();
     ResetDeviceState();
     ResetDefinitionsState();
     ResetParametersState();

@@ -2,8 +2,6 @@
 
 #include "app/main_window_form.h"
 
-void SetUpIcInfoGrid() {}
-
 void ShowProductionPage() {}
 
 void ProductionLogLine(uint8_t, const QString&, const QColor&, int, uint8_t) {}

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-void SetUpIcInfoGrid();
 void ShowProductionPage();
 void ProductionLogLine(uint8_t on, const QString& text, const QColor& colour, int size, uint8_t newLine);
 

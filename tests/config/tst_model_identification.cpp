@@ -1,0 +1,204 @@
+#include "config/config_state.h"
+#include "config/model_catalogue.h"
+#include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
+#include "identification_fixture.h"
+#include "parameters/parameters_state.h"
+
+#include <QFile>
+#include <QTableWidget>
+#include <QTest>
+
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+
+class ModelIdentificationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void demoChipPasses();
+    void states_data();
+    void states();
+    void secondSlotMatchesAfterFirstFails();
+    void sameChipTwiceKeepsRegLoadedOnce();
+    void differentModelReloads();
+    void chipVersionList_data();
+    void chipVersionList();
+    void checkTexts();
+    void slotNumberThatIsNoNumberIsReported();
+};
+
+void ModelIdentificationTest::demoChipPasses() {
+    IdentificationFixture f;
+    QCOMPARE(int(f.Identify()), 0);
+    QCOMPARE(ModelCheckText(0), QString("Check IC Pass!"));
+    QCOMPARE(Model().IcPartNumberText, QString("4D21"));
+    QCOMPARE(Model().IcChipVersionText, QString("2"));
+    QCOMPARE(Model().IcCodeText, QString("6"));
+    QCOMPARE(int(Config().IcChanged), 1);
+    QVERIFY(Config().ModelSignature.endsWith(",4D21,2,6,ZX4D21_REG.xml,ZX4D21_DEF.xml"));
+    QVERIFY(Model().DefXmlPath.endsWith("XML/ZX4D21_DEF.xml"));
+    // All pages of the DEF are loaded: pools of the later pages hold their entries.
+    QVERIFY(Pool(kPoolPwm).Attrs[0].address != 0);
+    QVERIFY(Pool(kPoolCurrentProtect).Attrs[0].address != 0);
+    QVERIFY(Pool(kPoolTools).Attrs[0].address != 0);
+    QVERIFY(Definitions().VLE.RowCount() > 0);
+    QCOMPARE(Definitions().ModelInfo.PartNumber, QString("4D21"));
+}
+
+void ModelIdentificationTest::states_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("state");
+    QTest::newRow("no chip") << "no-chip" << 1;
+    QTest::newRow("part number reads FFFF") << "part-ffff" << 4;
+    QTest::newRow("DEF does not load") << "bad-def" << 5;
+    QTest::newRow("chip version not accepted") << "version" << 6;
+    QTest::newRow("REG file missing") << "no-reg" << 7;
+    QTest::newRow("empty catalogue") << "empty-slot" << 7;
+    QTest::newRow("part number differs") << "part" << 8;
+    QTest::newRow("IC code differs") << "ic-code" << 9;
+    QTest::newRow("IC code with leading zero") << "ic-code-zero" << 9;
+    QTest::newRow("DEF checksum wrong") << "def-cs" << 10;
+    QTest::newRow("REG checksum wrong") << "reg-cs" << 11;
+    QTest::newRow("waveform preset is no number") << "waveform" << 12;
+    QTest::newRow("part number with leading zeros") << "part-zeros" << 0;
+}
+
+void ModelIdentificationTest::states() {
+    QFETCH(QString, change);
+    QFETCH(int, state);
+    IdentificationFixture f;
+    ChipSetup chip;
+    if (change == "no-chip") {
+        f.emulator->RemoveChip();
+    } else if (change == "part-ffff") {
+        chip.partNumber = 0xFFFF;
+        f.emulator->InsertChip(chip);
+    } else if (change == "bad-def") {
+        QFile def(f.home->File("XML/ZX4D21_DEF.xml"));
+        QVERIFY(def.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        def.write("<?xml version=\"1.0\"?><Wrong/>");
+    } else if (change == "version") {
+        chip.version = 3;
+        f.emulator->InsertChip(chip);
+    } else if (change == "no-reg") {
+        QVERIFY(QFile::remove(f.home->File("XML/ZX4D21_REG.xml")));
+    } else if (change == "empty-slot") {
+        f.SetIniKey("MODEL", "PART_NUM00", "");
+    } else if (change == "part") {
+        chip.partNumber = 0x4D22;
+        f.emulator->InsertChip(chip);
+    } else if (change == "ic-code") {
+        chip.icCode = 7;
+        f.emulator->InsertChip(chip);
+    } else if (change == "ic-code-zero") {
+        f.SetIniKey("MODEL", "IC_CODE00", "06");
+    } else if (change == "def-cs") {
+        f.SetIniKey("MODEL", "DEF_CS00", "0x0001");
+    } else if (change == "reg-cs") {
+        f.SetIniKey("MODEL", "XML_CS00", "0x0001");
+    } else if (change == "waveform") {
+        f.SetIniKey("WAVEFORM", "WAVE00",
+                    "Sin_1,0,SIN001,25,x,74,97,120,141,161,180,196,211,224,235,243,249,252,253");
+    } else if (change == "part-zeros") {
+        f.SetIniKey("MODEL", "PART_NUM00", "04D21");
+    }
+    QCOMPARE(int(f.Identify()), state);
+    if (state == 6 || state == 9) // the chip's answers stay for display
+        QVERIFY(Model().IcChipVersionText != "0");
+    if (state == 8)
+        QCOMPARE(Model().IcPartNumberText, QString("0"));
+    if (state == 10) {
+        auto* grid = Forms().iStart->Ctl<QTableWidget>("ic_info_grid");
+        QVERIFY(grid);
+        QCOMPARE(grid->columnCount(), 2);
+        QCOMPARE(grid->rowCount(), 14);
+        for (const ControlState& combo : Pool(kPoolIcInformation).Combos)
+            QVERIFY(!combo.Visible);
+    }
+    if (state == 1) {
+        QVERIFY(Model().DefXmlPath.isEmpty());
+        QVERIFY(Model().RegXmlPath.isEmpty());
+    }
+    if (state != 0 && state != 12)
+        QCOMPARE(Definitions().ModelInfo.Alias, QString("0"));
+}
+
+void ModelIdentificationTest::secondSlotMatchesAfterFirstFails() {
+    IdentificationFixture f;
+    for (const char* key : {"DEF_FILE", "DEF_CS", "XML_FILE", "XML_CS", "CHIP_VER", "IC_CODE", "ALIAS"}) {
+        const QString v = f.IniKey("MODEL", QString(key) + "00");
+        f.SetIniKey("MODEL", QString(key) + "01", v);
+    }
+    f.SetIniKey("MODEL", "PART_NUM01", f.IniKey("MODEL", "PART_NUM00"));
+    f.SetIniKey("MODEL", "PART_NUM00", "1234");
+    QCOMPARE(int(f.Identify()), 0);
+    QCOMPARE(Definitions().ModelInfo.IcCode, QString("6"));
+}
+
+void ModelIdentificationTest::sameChipTwiceKeepsRegLoadedOnce() {
+    IdentificationFixture f;
+    QCOMPARE(int(f.Identify()), 0);
+    const QString signature = Config().ModelSignature;
+    QVERIFY(Definitions().VLE.RowCount() > 0);
+    QCOMPARE(int(f.Identify()), 0);
+    QCOMPARE(int(Config().IcChanged), 0);
+    QCOMPARE(Config().ModelSignature, signature);
+    // Every slot tried empties the value texts; an unchanged model does not load its REG again.
+    QCOMPARE(Definitions().VLE.RowCount(), 0);
+}
+
+void ModelIdentificationTest::differentModelReloads() {
+    IdentificationFixture f;
+    QCOMPARE(int(f.Identify()), 0);
+    f.SetIniKey("MODEL", "ALIAS00", "OtherBoard");
+    f.SetIniKey("WAVEFORM", "WAVE00", "Asy_0,0,ASYNEW,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
+    QCOMPARE(int(f.Identify()), 0);
+    QCOMPARE(int(Config().IcChanged), 1);
+    QVERIFY(Config().ModelSignature.startsWith("OtherBoard,"));
+    QVERIFY(Definitions().VLE.RowCount() > 0);
+    QCOMPARE(Config().WaveformTable[0].alias, QString("ASYNEW"));
+}
+
+void ModelIdentificationTest::chipVersionList_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("places");
+    QTest::newRow("list 35 accepts 3") << "35" << 3 << true << "3,5,00,00,00";
+    QTest::newRow("list 35 accepts 5") << "35" << 5 << true << "3,5,00,00,00";
+    QTest::newRow("list 35 refuses 4") << "35" << 4 << false << "3,5,00,00,00";
+    QTest::newRow("single A") << "A" << 0xA << true << "A,00,00,00,00";
+    QTest::newRow("single A refuses 1") << "A" << 1 << false << ",,,,";
+    QTest::newRow("version 0x10 matches no text") << "10" << 0x10 << false << "1,0,00,00,00";
+    QTest::newRow("sixth character ignored") << "123456" << 6 << false << "1,2,3,4,5";
+}
+
+void ModelIdentificationTest::chipVersionList() {
+    QFETCH(QString, text);
+    QFETCH(int, version);
+    QFETCH(bool, accepted);
+    QFETCH(QString, places);
+    std::array<QString, 5> out;
+    QCOMPARE(ChipVersionAccepted(text, uint8_t(version), out), accepted);
+    QCOMPARE(QStringList(out.begin(), out.end()).join(','), places);
+}
+
+void ModelIdentificationTest::checkTexts() {
+    TestHome home;
+    QCOMPARE(ModelCheckText(7), QString("No Available DEF/XML"));
+    QCOMPARE(ModelCheckText(12), QString("Waveform List Is Old Type, Please Update To Latest Version!"));
+    QCOMPARE(ModelCheckKey(8), QString("fetch_ic_error_part_num_error"));
+}
+
+void ModelIdentificationTest::slotNumberThatIsNoNumberIsReported() {
+    IdentificationFixture f;
+    f.SetIniKey("MODEL", "DEF_CS00", "zz");
+    f.dialogs->AnswerButton(DialogButton::Ok);
+    QCOMPARE(int(f.Identify()), 7);
+    QCOMPARE(f.dialogs->calls.size(), 1);
+    QVERIFY(f.dialogs->calls[0].text.contains("zz"));
+}
+
+QTEST_MAIN(ModelIdentificationTest)
+#include "tst_model_identification.moc"

@@ -1,0 +1,55 @@
+#include "identification_fixture.h"
+
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "config/config_state.h"
+#include "config/ini_store.h"
+#include "config/model_identification_ui.h"
+#include "device/device_state.h"
+#include "device/transport.h"
+#include "parameters/parameters_state.h"
+
+#include <QTest>
+
+IdentificationFixture::IdentificationFixture(Persona persona) {
+    home = std::make_unique<TestHome>(true);
+    nodes = std::make_unique<QTemporaryDir>();
+    Device().NodeFolder = nodes->path();
+    Device().DelayScale = 0.0;
+    dialogs = std::make_unique<ScriptedDialogs>();
+    emulator = std::make_shared<QuadrelEmulator>(persona);
+    emulator->InsertChip();
+    qputenv("KESTRUM_ADAPTER", "emulator");
+    InstallEmulatorOpener(emulator);
+    if (CreateForms()) {
+        Forms().iStart->show();
+        QTest::qWaitForWindowExposed(Forms().iStart);
+    }
+}
+
+IdentificationFixture::~IdentificationFixture() {
+    DestroyForms();
+    SetEmulatorOpener(nullptr);
+    qunsetenv("KESTRUM_ADAPTER");
+    dialogs.reset();
+    emulator.reset();
+    home.reset();
+}
+
+uint8_t IdentificationFixture::Identify() {
+    Parameters().ReadingIcInfo = 1;
+    const uint8_t state = IdentifyModel();
+    Parameters().ReadingIcInfo = 0;
+    return state;
+}
+
+void IdentificationFixture::SetIniKey(const QString& section, const QString& key, const QString& value) {
+    QStringList text = LoadIniText(Config().IniFilePath);
+    IniLookup(text, 1, section, key, value);
+    SaveIniText(Config().IniFilePath, text);
+}
+
+QString IdentificationFixture::IniKey(const QString& section, const QString& key) {
+    QStringList text = LoadIniText(Config().IniFilePath);
+    return IniLookup(text, 0, section, key, QString());
+}
