@@ -99,7 +99,7 @@ int Truncated(float value) {
 }
 
 bool ApBufferModeOn() {
-    return false;
+    return Device().ApBufferMode == 1;
 }
 
 QString AreaText(const QString& key, const QString& builtIn) {

@@ -2,6 +2,7 @@
 #include "app/main_window_form.h"
 #include "definitions/definitions_state.h"
 #include "definitions/page_layout_ui.h"
+#include "definitions/string_grid_model.h"
 #include "device/device_state.h"
 #include "parameters/parameters_state.h"
 #include "scripted_dialogs.h"
@@ -52,6 +53,8 @@ private slots:
     void otherPartsChangeNothing();
     void otpGridHeader_data();
     void otpGridHeader();
+    void otpGridKeepsALoadedBurnTable();
+    void apBufferModeCaptions();
     void testerControlsHiddenWithoutAdapter();
     void testModeButtonsSpread_data();
     void testModeButtonsSpread();
@@ -119,6 +122,30 @@ void PageLayoutTest::otpGridHeader() {
     QCOMPARE(Window()->Ctl<QAbstractButton>("btn_from_ic_buffer")->text(), QString("IC Buffer"));
     QVERIFY(Window()->Ctl<QAbstractButton>("rdo_from_file")->isChecked());
     QVERIFY(Window()->Ctl<QAbstractButton>("rdo_to_buffer")->isChecked());
+}
+
+void PageLayoutTest::otpGridKeepsALoadedBurnTable() {
+    StringGridModel& grid = *Definitions().otp_grid;
+    grid.SetRowCount(12);
+    grid.SetCell(0, 1, "0x40");
+    LayoutPage(1);
+    QCOMPARE(grid.RowCount(), 12);
+
+    // Blanks and control characters count as empty.
+    grid.SetCell(0, 1, " \t\r");
+    LayoutPage(1);
+    QCOMPARE(grid.RowCount(), 30);
+}
+
+void PageLayoutTest::apBufferModeCaptions() {
+    Device().ApBufferMode = 1;
+    LayoutPage(1);
+    QCOMPARE(Cell("otp_grid", 2, 0), QString("AP Buffer"));
+    for (const char* name : {"btn_from_ic_buffer", "rdo_from_buffer", "rdo_to_buffer"})
+        QCOMPARE(Window()->Ctl<QAbstractButton>(name)->text(), QString("AP Buffer"));
+    Device().ApBufferMode = 0;
+    LayoutPage(1);
+    QCOMPARE(Cell("otp_grid", 2, 0), QString("IC Buffer"));
 }
 
 void PageLayoutTest::testerControlsHiddenWithoutAdapter() {

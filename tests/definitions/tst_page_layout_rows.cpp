@@ -83,6 +83,8 @@ private slots:
     void toolsEntriesKeepTheirSlots();
     void speedCurvePitch_data();
     void speedCurvePitch();
+    void speedCurveLoopModes_data();
+    void speedCurveLoopModes();
     void highlightActiveTab_data();
     void highlightActiveTab();
 
@@ -378,6 +380,60 @@ void PageLayoutRowsTest::speedCurvePitch() {
     const int next = r + 8 + (method >= 2 && Element("aZeroDutyOutputValue").attrClass > 1 ? 1 : 0);
     QCOMPARE(C("btn_spd_curve_wr2buf")->y(), 16 + pitch * (next - 1));
     QCOMPARE(C("btn_spd_curve_refresh")->y(), 16 + pitch * (next - 2));
+}
+
+void PageLayoutRowsTest::speedCurveLoopModes_data() {
+    QTest::addColumn<bool>("openLoop");
+    QTest::addColumn<float>("method");
+    QTest::newRow("open loop, method 1") << true << 1.0f;
+    QTest::newRow("closed loop, method 2") << false << 2.0f;
+    QTest::newRow("open loop, method 0") << true << 0.0f;
+}
+
+void PageLayoutRowsTest::speedCurveLoopModes() {
+    QFETCH(bool, openLoop);
+    QFETCH(float, method);
+    Element("vSpeedCurveMethod").value = method;
+    Element("cOpenLoopSpeedControl").value = 1;
+    Element("aZeroDutyMode").attrClass = kAttrNormal;
+    Element("aFullDutyMode").attrClass = kAttrNormal;
+    Element("aZeroDutyOutputValue").attrClass = kAttrNormal;
+    auto* loop = Window()->Ctl<QComboBox>("cb_cOpenLoopSpeedControl");
+    loop->clear();
+    loop->addItems({"Closed", "Open"});
+    loop->setCurrentIndex(openLoop ? 1 : 0);
+    Parameters().IcInfoReadOnce = 1;
+    Arrange();
+    LayoutPage(3);
+
+    QWidget* shownButton = C(openLoop ? "btn_curve_fitting" : "btn_close_2_open");
+    QVERIFY(!shownButton->isHidden());
+    QVERIFY(C(openLoop ? "btn_close_2_open" : "btn_curve_fitting")->isHidden());
+    QCOMPARE(shownButton->pos(), QPoint(loop->geometry().right() + 1 + 9, loop->y() - 1));
+    QCOMPARE(C("lbl_cOpenLoopSpeedControl")->pos(), QPoint(8, 12));
+
+    QWidget* add = C("btn_rpm_add");
+    if (openLoop) {
+        for (int n = 1; n <= 3; ++n) {
+            QWidget* target = C(QString("lbl_point%1_target_rpm").arg(n));
+            QWidget* edit = C(QString("edit_target_rpm%1").arg(n));
+            QVERIFY(!target->isHidden());
+            QCOMPARE(target->pos(), QPoint(add->x(), C(QString("lbl_point%1_name").arg(n))->y()));
+            QCOMPARE(edit->pos(),
+                     QPoint(target->geometry().right() + 1 + 7, C(QString("edit_point%1_val1").arg(n))->y()));
+        }
+        QCOMPARE(add->y(), C("edit_aLowSpeedDutyIndex")->y());
+    } else {
+        for (int n = 1; n <= 5; ++n)
+            QVERIFY(C(QString("edit_target_rpm%1").arg(n))->isHidden());
+        QCOMPARE(add->y(), C("edit_point1_val0")->y());
+    }
+    QCOMPARE(C("btn_rpm_sub")->y(), add->y());
+
+    // Method 0 has no mode rows; method 1 no zero-duty output row.
+    QCOMPARE(C("cb_aZeroDutyMode")->isHidden(), method == 0);
+    QCOMPARE(C("cb_aFullDutyMode")->isHidden(), method == 0);
+    QCOMPARE(C("edit_aZeroDutyOutputValue")->isHidden(), method < 2);
 }
 
 void PageLayoutRowsTest::highlightActiveTab_data() {
