@@ -4,6 +4,7 @@
 #include "definitions/page_layout_ui.h"
 #include "definitions/string_grid_model.h"
 #include "device/device_state.h"
+#include "emulator/quadrel_emulator.h"
 #include "parameters/parameters_state.h"
 #include "scripted_dialogs.h"
 #include "test_home.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -56,6 +58,7 @@ private slots:
     void otpGridKeepsALoadedBurnTable();
     void apBufferModeCaptions();
     void testerControlsHiddenWithoutAdapter();
+    void testerControlsShownWithBoard();
     void testModeButtonsSpread_data();
     void testModeButtonsSpread();
     void toolsButtons();
@@ -153,6 +156,37 @@ void PageLayoutTest::testerControlsHiddenWithoutAdapter() {
     for (const char* name : {"btn_buzzer_off", "btn_pwr_off", "edit_velmora_msg"})
         QVERIFY2(C(name)->isHidden(), name);
     QCOMPARE(C("btn_socket_sw")->y(), C("btn_option")->y());
+}
+
+void PageLayoutTest::testerControlsShownWithBoard() {
+    DestroyForms();
+    QTemporaryDir nodes;
+    Device().NodeFolder = nodes.path();
+    Device().DelayScale = 0.0;
+    auto emu = std::make_shared<QuadrelEmulator>(Persona::Full);
+    qputenv("KESTRUM_ADAPTER", "emulator");
+    SetEmulatorOpener([emu](const QString&) { return emu->Open(); });
+    QVERIFY(CreateForms());
+    Window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    LayoutPage(1);
+    QWidget* info = C("gb_info_window");
+    QWidget* option = C("btn_option");
+    QWidget* buzzer = C("btn_buzzer_off");
+    QWidget* power = C("btn_pwr_off");
+    QWidget* message = C("edit_velmora_msg");
+    for (QWidget* c : {buzzer, power, message})
+        QVERIFY2(!c->isHidden(), qPrintable(c->objectName()));
+    QCOMPARE(option->pos(), QPoint(info->x(), info->geometry().bottom() + 1 + 4));
+    QCOMPARE(buzzer->pos(), QPoint(option->geometry().right() + 1 + 1, option->y()));
+    QCOMPARE(power->pos(), QPoint(buzzer->x(), buzzer->geometry().bottom() + 1 + 1));
+    QCOMPARE(message->geometry(),
+             QRect(buzzer->geometry().right() + 1 + 12, buzzer->y(),
+                   info->geometry().right() + 1 - 10 - (buzzer->geometry().right() + 1 + 12),
+                   buzzer->height()));
+    DestroyForms();
+    SetEmulatorOpener(nullptr);
+    qunsetenv("KESTRUM_ADAPTER");
 }
 
 void PageLayoutTest::testModeButtonsSpread_data() {
