@@ -187,6 +187,7 @@ void LayoutPart3(TiStart* w) {
         grid->setGeometry(grid->x(), 18 + pitch * r, width, 173);
         SetGridColumns(grid, 2);
         SetGridRows(grid, 14);
+        grid->verticalHeader()->setMinimumSectionSize(1);
         grid->verticalHeader()->setDefaultSectionSize(20);
         grid->setColumnWidth(0, width / 2);
         grid->setColumnWidth(1, width / 2);

@@ -13,6 +13,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -292,6 +293,9 @@ void SetUpSelfTestPage(TiStart* w) {
     if (auto* grid = w->Ctl<QTableView>("memory_selftest")) {
         SetGridColumns(grid, 33);
         SetGridRows(grid, 65);
+        // The memory grid's narrow cells are below the style's smallest section.
+        grid->horizontalHeader()->setMinimumSectionSize(1);
+        grid->verticalHeader()->setMinimumSectionSize(1);
         grid->setColumnWidth(0, 26);
         for (int c = 1; c <= 16; ++c)
             grid->setColumnWidth(c, 19);

@@ -59,6 +59,7 @@ private slots:
     void apBufferModeCaptions();
     void testerControlsHiddenWithoutAdapter();
     void testerControlsShownWithBoard();
+    void selfTestGridOnLiteAdapter();
     void testModeButtonsSpread_data();
     void testModeButtonsSpread();
     void toolsButtons();
@@ -184,6 +185,46 @@ void PageLayoutTest::testerControlsShownWithBoard() {
              QRect(buzzer->geometry().right() + 1 + 12, buzzer->y(),
                    info->geometry().right() + 1 - 10 - (buzzer->geometry().right() + 1 + 12),
                    buzzer->height()));
+    DestroyForms();
+    SetEmulatorOpener(nullptr);
+    qunsetenv("KESTRUM_ADAPTER");
+}
+
+void PageLayoutTest::selfTestGridOnLiteAdapter() {
+    DestroyForms();
+    QTemporaryDir nodes;
+    Device().NodeFolder = nodes.path();
+    Device().DelayScale = 0.0;
+    auto emu = std::make_shared<QuadrelEmulator>(Persona::Lite);
+    qputenv("KESTRUM_ADAPTER", "emulator-lite");
+    SetEmulatorOpener([emu](const QString&) { return emu->Open(); });
+    QVERIFY(CreateForms());
+    Window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    QCOMPARE(int(Device().AdapterKind), 1);
+    LayoutPage(1);
+
+    auto* grid = Window()->Ctl<QTableView>("memory_selftest");
+    QCOMPARE(grid->model()->columnCount(), 33);
+    QCOMPARE(grid->model()->rowCount(), 65);
+    QCOMPARE(grid->columnWidth(0), 26);
+    QCOMPARE(grid->columnWidth(16), 19);
+    QCOMPARE(grid->columnWidth(17), 11);
+    QCOMPARE(grid->rowHeight(0), 15);
+    QCOMPARE(grid->rowHeight(64), 15);
+    QCOMPARE(Cell("memory_selftest", 0, 1), QString("000"));
+    QCOMPARE(Cell("memory_selftest", 0, 64), QString("3F0"));
+    QCOMPARE(Cell("memory_selftest", 1, 0), QString("00"));
+    QCOMPARE(Cell("memory_selftest", 16, 0), QString("0F"));
+    QCOMPARE(Cell("memory_selftest", 17, 0), QString("0"));
+    QCOMPARE(Cell("memory_selftest", 32, 0), QString("F"));
+    QWidget* cmd = C("gb_selftest_cmd");
+    QCOMPARE(cmd->x(), 10);
+    QCOMPARE(cmd->width(), Window()->SheetControl->width() - 20);
+    QWidget* dump = C("btn_dump_table");
+    QWidget* write = C("btn_selftest_write_cmd_table");
+    QCOMPARE(write->pos(), QPoint(dump->x(), dump->geometry().bottom() + 1 + 13));
+    QCOMPARE(C("cb_dump_table")->pos(), QPoint(write->geometry().right() + 1 + 6, dump->y() + 2));
     DestroyForms();
     SetEmulatorOpener(nullptr);
     qunsetenv("KESTRUM_ADAPTER");
