@@ -248,19 +248,19 @@ void TiStart::chkbox_use_last_dirClick() {
     if (Tuning().JobMask != 0)
         QuietWait();
 
-    setUpdatesEnabled(false);
-    const ScopeExit unlock([this] { setUpdatesEnabled(true); });
-    StopwatchStart(App().TransStopwatch);
-    App().TransPromptText = "Update Ini";
     TiTrans* popup = Forms().iTrans;
-    if (popup)
-        popup->show();
-    const ScopeExit hidePopup([popup] {
+    const ScopeExit finish([this, popup] {
+        setUpdatesEnabled(true);
         Tuning().JobMask = 0;
         ProcessMessages();
         if (popup)
             popup->hide();
     });
+    setUpdatesEnabled(false);
+    StopwatchStart(App().TransStopwatch);
+    App().TransPromptText = "Update Ini";
+    if (popup)
+        popup->show();
     StartJob(JobBit::PromptBlink);
 
     UpdateUseLastFolder(box->isChecked() ? 1 : 0);
