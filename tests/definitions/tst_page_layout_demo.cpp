@@ -163,6 +163,40 @@ void PageLayoutDemoTest::pages() {
             QCOMPARE(height, k == 0 ? 0 : (k + 1) * 24);
     }
 
+    // PWM rows: eight to a column, hidden rows taking no place.
+    if (sheet == TiStart::kSheetPwm) {
+        const ControlPool& pool = Pool(kPoolPwm);
+        int shown = 0;
+        for (int i = 0; i < pool.Size(); ++i)
+            shown += pool.Attrs[size_t(i)].address != 0 && pool.Attrs[size_t(i)].attrClass > 1 ? 1 : 0;
+        const int perColumn = std::min(shown, 8);
+        int k = 0;
+        for (int i = 0; i < pool.Size(); ++i) {
+            const COMBO_ATTR& entry = pool.Attrs[size_t(i)];
+            QLabel* label = view->Widgets(kPoolPwm).Labels[i];
+            const bool defShows = entry.address != 0 && entry.attrClass > 1;
+            QCOMPARE(label->isVisibleTo(page), defShows);
+            if (!defShows)
+                continue;
+            const int column = k < perColumn ? 0 : 1;
+            QCOMPARE(label->pos(), QPoint(8 + 620 * column, 16 + 24 * (k % perColumn)));
+            ++k;
+        }
+    }
+    // Tools and comm-trim entries are shown by their class.
+    if (sheet == TiStart::kSheetInitParam) {
+        for (int group : {int(kPoolTools), int(kPoolComm0Trim), int(kPoolComm1Trim), int(kPoolComm2Trim),
+                          int(kPoolComm3Trim)}) {
+            const ControlPool& pool = Pool(group);
+            for (int i = 0; i < pool.Size(); ++i) {
+                const COMBO_ATTR& entry = pool.Attrs[size_t(i)];
+                if (entry.address == 0)
+                    continue;
+                QCOMPARE(view->Widgets(group).Labels[i]->isVisibleTo(page), entry.attrClass > 1);
+            }
+        }
+    }
+
     QStringList overlaps;
     CollectOverlaps(page, overlaps);
     QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join('\n')));
