@@ -67,7 +67,11 @@ private slots:
     void resizeAfterIcInfoReLaysOncePerSize();
 
 private:
+    void RestartWithEmulator(Persona persona);
+
     std::unique_ptr<TestHome> home_;
+    std::unique_ptr<QTemporaryDir> nodes_;
+    std::shared_ptr<QuadrelEmulator> emulator_;
     std::unique_ptr<ScriptedDialogs> dialogs_;
 };
 
@@ -81,6 +85,10 @@ void PageLayoutTest::init() {
 
 void PageLayoutTest::cleanup() {
     DestroyForms();
+    SetEmulatorOpener(nullptr);
+    qunsetenv("KESTRUM_ADAPTER");
+    emulator_.reset();
+    nodes_.reset();
     dialogs_.reset();
     home_.reset();
 }
@@ -152,6 +160,20 @@ void PageLayoutTest::apBufferModeCaptions() {
     QCOMPARE(Cell("otp_grid", 2, 0), QString("IC Buffer"));
 }
 
+// The window again, now with the emulated adapter found at start-up.
+void PageLayoutTest::RestartWithEmulator(Persona persona) {
+    DestroyForms();
+    nodes_ = std::make_unique<QTemporaryDir>();
+    Device().NodeFolder = nodes_->path();
+    Device().DelayScale = 0.0;
+    emulator_ = std::make_shared<QuadrelEmulator>(persona);
+    qputenv("KESTRUM_ADAPTER", persona == Persona::Lite ? "emulator-lite" : "emulator");
+    SetEmulatorOpener([this](const QString&) { return emulator_->Open(); });
+    QVERIFY(CreateForms());
+    Window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window()));
+}
+
 void PageLayoutTest::testerControlsHiddenWithoutAdapter() {
     LayoutPage(1);
     for (const char* name : {"btn_buzzer_off", "btn_pwr_off", "edit_velmora_msg"})
@@ -160,16 +182,7 @@ void PageLayoutTest::testerControlsHiddenWithoutAdapter() {
 }
 
 void PageLayoutTest::testerControlsShownWithBoard() {
-    DestroyForms();
-    QTemporaryDir nodes;
-    Device().NodeFolder = nodes.path();
-    Device().DelayScale = 0.0;
-    auto emu = std::make_shared<QuadrelEmulator>(Persona::Full);
-    qputenv("KESTRUM_ADAPTER", "emulator");
-    SetEmulatorOpener([emu](const QString&) { return emu->Open(); });
-    QVERIFY(CreateForms());
-    Window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    RestartWithEmulator(Persona::Full);
     LayoutPage(1);
     QWidget* info = C("gb_info_window");
     QWidget* option = C("btn_option");
@@ -185,22 +198,10 @@ void PageLayoutTest::testerControlsShownWithBoard() {
              QRect(buzzer->geometry().right() + 1 + 12, buzzer->y(),
                    info->geometry().right() + 1 - 10 - (buzzer->geometry().right() + 1 + 12),
                    buzzer->height()));
-    DestroyForms();
-    SetEmulatorOpener(nullptr);
-    qunsetenv("KESTRUM_ADAPTER");
 }
 
 void PageLayoutTest::selfTestGridOnLiteAdapter() {
-    DestroyForms();
-    QTemporaryDir nodes;
-    Device().NodeFolder = nodes.path();
-    Device().DelayScale = 0.0;
-    auto emu = std::make_shared<QuadrelEmulator>(Persona::Lite);
-    qputenv("KESTRUM_ADAPTER", "emulator-lite");
-    SetEmulatorOpener([emu](const QString&) { return emu->Open(); });
-    QVERIFY(CreateForms());
-    Window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    RestartWithEmulator(Persona::Lite);
     QCOMPARE(int(Device().AdapterKind), 1);
     LayoutPage(1);
 
@@ -225,9 +226,6 @@ void PageLayoutTest::selfTestGridOnLiteAdapter() {
     QWidget* write = C("btn_selftest_write_cmd_table");
     QCOMPARE(write->pos(), QPoint(dump->x(), dump->geometry().bottom() + 1 + 13));
     QCOMPARE(C("cb_dump_table")->pos(), QPoint(write->geometry().right() + 1 + 6, dump->y() + 2));
-    DestroyForms();
-    SetEmulatorOpener(nullptr);
-    qunsetenv("KESTRUM_ADAPTER");
 }
 
 void PageLayoutTest::testModeButtonsSpread_data() {
