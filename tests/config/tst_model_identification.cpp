@@ -26,6 +26,8 @@ private slots:
     void chipVersionList();
     void checkTexts();
     void slotNumberThatIsNoNumberIsReported();
+    void readProtectedChip_data();
+    void readProtectedChip();
 };
 
 void ModelIdentificationTest::demoChipPasses() {
@@ -198,6 +200,31 @@ void ModelIdentificationTest::slotNumberThatIsNoNumberIsReported() {
     QCOMPARE(int(f.Identify()), 7);
     QCOMPARE(f.dialogs->calls.size(), 1);
     QVERIFY(f.dialogs->calls[0].text.contains("zz"));
+}
+
+void ModelIdentificationTest::readProtectedChip_data()
+{
+    QTest::addColumn<QString>("slotPartNumber");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("protectedFlag");
+    // A protected chip reads part number 0: only a slot of part number 0 matches it, and the probe runs.
+    QTest::newRow("slot part number 0") << "0" << 0 << 1;
+    QTest::newRow("demo slot") << "4D21" << 8 << -1;
+}
+
+void ModelIdentificationTest::readProtectedChip()
+{
+    QFETCH(QString, slotPartNumber);
+    QFETCH(int, state);
+    QFETCH(int, protectedFlag);
+    IdentificationFixture f;
+    ChipSetup chip;
+    chip.readProtected = true;
+    f.emulator->InsertChip(chip);
+    f.SetIniKey("MODEL", "PART_NUM00", slotPartNumber);
+    QCOMPARE(int(f.Identify()), state);
+    if (protectedFlag >= 0)
+        QCOMPARE(int(Parameters().IcReadProtected), protectedFlag);
 }
 
 QTEST_MAIN(ModelIdentificationTest)
