@@ -10,7 +10,8 @@
 #include <cstdio>
 
 namespace {
-uint16_t PlainSum(const QString& path) {
+uint16_t PlainSum(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
@@ -21,7 +22,8 @@ uint16_t PlainSum(const QString& path) {
     return sum;
 }
 
-template <class F> double BestMs(F f, int runs) {
+template <class F> double BestMs(F f, int runs)
+{
     double best = 1e12;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
@@ -33,7 +35,8 @@ template <class F> double BestMs(F f, int runs) {
 }
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     TestHome home;
     const QString path = home.File("big.xml");

@@ -7,6 +7,7 @@
 #include "app/secondary_forms_ui.h"
 #include "device/ap_buffer_form.h"
 #include "app/trans_form.h"
+#include "config/options_editor_form.h"
 
 #include <QApplication>
 #include <QLockFile>

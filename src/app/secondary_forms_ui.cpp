@@ -1,10 +1,5 @@
 #include "app/secondary_forms_ui.h"
 
-Tini_options::Tini_options(QWidget* parent) : QWidget(parent, Qt::Window)
-{
-    setObjectName("ini_options");
-}
-
 TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName("iRealMonitor");

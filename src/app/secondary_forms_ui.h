@@ -3,12 +3,6 @@
 #include <QWidget>
 
 // Forms whose pages are not in the program yet: they exist, with their names, and show nothing.
-class Tini_options : public QWidget {
-    Q_OBJECT
-public:
-    explicit Tini_options(QWidget* parent = nullptr);
-};
-
 class TiRealMonitor : public QWidget {
     Q_OBJECT
 public:

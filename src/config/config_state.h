@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -11,6 +12,15 @@ struct WAVEFORM_TABLE {
     QString method; // the waveform mode the preset belongs to, as a whole number
     QString alias;  // the menu caption
     std::array<uint8_t, 16> points{};
+};
+
+// A caption, hint or window caption that the language file gave, kept so that it can be applied again
+// to controls that are built after the file was read.
+struct LanguageCaptionText {
+    int kind; // LanguageTargetKind
+    QString form;
+    QString name;
+    QString text;
 };
 
 // Program-wide state of the configuration: INI location, option flags, language texts, presets.
@@ -40,6 +50,7 @@ struct ConfigState {
     uint8_t IcChanged = 1;
 
     std::array<WAVEFORM_TABLE, 100> WaveformTable{};
+    QList<LanguageCaptionText> LanguageCaptions;
 };
 
 ConfigState& Config();

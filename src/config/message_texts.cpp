@@ -1,15 +1,100 @@
 #include "config/message_texts.h"
 
-MessageTextTable& MessageTexts() {
-    static MessageTextTable table;
+#include "device/program_log.h"
+
+namespace {
+MessageTextTable FreshTable()
+{
+    MessageTextTable table;
+    table.modelCheck = {"Check IC Pass!",
+                        "No IC Exist.",
+                        "No Define File.",
+                        "No XML File",
+                        "Access IC Register Fail.",
+                        "Define File Number Not Match.",
+                        "Found IC, Chip Version Not Match.",
+                        "No Available DEF/XML",
+                        "Found IC, PART Number Not Match",
+                        "Found IC, IC Code Not Match",
+                        "Define File CS Error.",
+                        "XML File CS Error.",
+                        "Waveform List Is Old Type, Please Update To Latest Version!"};
     return table;
 }
 
-void ResetMessageTexts() {
-    MessageTexts() = MessageTextTable{};
+bool IsFlag(QChar c)
+{
+    return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == '\'';
+}
+} // namespace
+
+MessageTextTable& MessageTexts()
+{
+    static MessageTextTable table = FreshTable();
+    return table;
 }
 
-QString MessageText(const QString& key, const QString& builtIn) {
-    const QString slot = MessageTexts().keyed.value(key);
-    return slot.isEmpty() ? builtIn : slot;
+void ResetMessageTexts()
+{
+    MessageTexts() = FreshTable();
+}
+
+QStringList FormatPlaceholders(const QString& text)
+{
+    static const QString kConversions = "diouxXeEfFgGaAcspn";
+    QStringList specs;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (text[i] != '%') {
+            ++i;
+            continue;
+        }
+        if (i + 1 < n && text[i + 1] == '%') {
+            i += 2;
+            continue;
+        }
+        const qsizetype start = i++;
+        while (i < n && IsFlag(text[i]))
+            ++i;
+        while (i < n && (text[i].isDigit() || text[i] == '*'))
+            ++i;
+        if (i < n && text[i] == '.') {
+            ++i;
+            while (i < n && (text[i].isDigit() || text[i] == '*'))
+                ++i;
+        }
+        while (i < n && QString("hlLqjzt").contains(text[i]))
+            ++i;
+        if (i < n && kConversions.contains(text[i]))
+            ++i;
+        else if (i < n)
+            ++i; // no valid conversion: keep the stray character in the spec so that it never matches
+        specs << text.mid(start, i - start);
+    }
+    return specs;
+}
+
+QString MessageText(const QString& key, const QString& builtIn)
+{
+    const MessageTextTable& table = MessageTexts();
+    QString slot = table.areas.value(key);
+    if (slot.isEmpty())
+        slot = table.keyed.value(key);
+    if (slot.isEmpty())
+        return builtIn;
+    const QStringList wanted = FormatPlaceholders(builtIn);
+    if (!wanted.isEmpty() && FormatPlaceholders(slot) != wanted) {
+        LogLine(QString("Language text of %1 does not match the placeholders %2; English text used")
+                    .arg(key, wanted.join(' ')));
+        return builtIn;
+    }
+    return slot;
+}
+
+QString ModelCheckText(int state)
+{
+    if (state < 0 || state >= static_cast<int>(MessageTexts().modelCheck.size()))
+        return QString();
+    return MessageTexts().modelCheck[static_cast<size_t>(state)];
 }

@@ -13,7 +13,8 @@
 #include <QTest>
 
 namespace {
-QStringList WithWaves(const QStringList& values) {
+QStringList WithWaves(const QStringList& values)
+{
     QStringList lines = DefaultIniLines();
     const int first = lines.indexOf("[WAVEFORM]") + 1;
     for (int n = 0; n < 100; ++n)
@@ -21,7 +22,8 @@ QStringList WithWaves(const QStringList& values) {
     return lines;
 }
 
-QStringList MenuCaptions() {
+QStringList MenuCaptions()
+{
     QStringList out;
     if (auto* menu = Forms().iStart->findChild<QMenu*>("waveform_popup")) {
         for (QAction* a : menu->actions())
@@ -45,7 +47,8 @@ private slots:
     void menuRejectsBadMethod();
 };
 
-void WaveformPresetsTest::parseEntry_data() {
+void WaveformPresetsTest::parseEntry_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QList<int>>("points");
@@ -63,7 +66,8 @@ void WaveformPresetsTest::parseEntry_data() {
         << ",,,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1" << QStringList{"", "", ""} << QList<int>(16, 1);
 }
 
-void WaveformPresetsTest::parseEntry() {
+void WaveformPresetsTest::parseEntry()
+{
     QFETCH(QString, text);
     QFETCH(QStringList, texts);
     QFETCH(QList<int>, points);
@@ -73,14 +77,16 @@ void WaveformPresetsTest::parseEntry() {
     QCOMPARE(QList<int>(entry.points.begin(), entry.points.end()), points);
 }
 
-void WaveformPresetsTest::parseEntryRejects_data() {
+void WaveformPresetsTest::parseEntryRejects_data()
+{
     QTest::addColumn<QString>("text");
     QTest::newRow("15 points") << "Sin_1,0,S,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15";
     QTest::newRow("empty point") << "Sin_1,0,S,1,2,3,4,5,6,7,,9,10,11,12,13,14,15,16";
     QTest::newRow("no number") << "Sin_1,0,S,1,2,3,4,5,6,7,x,9,10,11,12,13,14,15,16";
 }
 
-void WaveformPresetsTest::parseEntryRejects() {
+void WaveformPresetsTest::parseEntryRejects()
+{
     QFETCH(QString, text);
     WAVEFORM_TABLE entry;
     entry.alias = "KEEP";
@@ -90,7 +96,8 @@ void WaveformPresetsTest::parseEntryRejects() {
     QCOMPARE(int(entry.points[0]), 9);
 }
 
-void WaveformPresetsTest::loadStopsAtEmptyOrZero() {
+void WaveformPresetsTest::loadStopsAtEmptyOrZero()
+{
     TestHome home;
     const QString p = ",0,P%1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1";
     QStringList ini = WithWaves({"A" + p.arg(0), "A" + p.arg(1), "A" + p.arg(2), "0", "A" + p.arg(4)});
@@ -106,7 +113,8 @@ void WaveformPresetsTest::loadStopsAtEmptyOrZero() {
     QVERIFY(Config().WaveformTable[2].alias.isEmpty());
 }
 
-void WaveformPresetsTest::loadErrorKeepsEarlierEntries() {
+void WaveformPresetsTest::loadErrorKeepsEarlierEntries()
+{
     TestHome home;
     QStringList ini = WithWaves({"A,0,P0,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1", "A,0,P1,1,1,1"});
     QVERIFY_THROWS_EXCEPTION(ConversionError, LoadWaveformTable(ini));
@@ -114,7 +122,8 @@ void WaveformPresetsTest::loadErrorKeepsEarlierEntries() {
     QVERIFY(Config().WaveformTable[1].alias.isEmpty());
 }
 
-void WaveformPresetsTest::menuOfDefaultPresets() {
+void WaveformPresetsTest::menuOfDefaultPresets()
+{
     TestHome home;
     ScriptedDialogs dialogs;
     QVERIFY(CreateForms());
@@ -127,7 +136,8 @@ void WaveformPresetsTest::menuOfDefaultPresets() {
     DestroyForms();
 }
 
-void WaveformPresetsTest::menuSkipsOtherModesAndEndsAtShortAlias() {
+void WaveformPresetsTest::menuSkipsOtherModesAndEndsAtShortAlias()
+{
     TestHome home;
     ScriptedDialogs dialogs;
     QVERIFY(CreateForms());
@@ -139,7 +149,8 @@ void WaveformPresetsTest::menuSkipsOtherModesAndEndsAtShortAlias() {
     DestroyForms();
 }
 
-void WaveformPresetsTest::menuRejectsBadMethod() {
+void WaveformPresetsTest::menuRejectsBadMethod()
+{
     TestHome home;
     ScriptedDialogs dialogs;
     QVERIFY(CreateForms());

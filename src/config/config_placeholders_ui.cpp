@@ -1,3 +1,0 @@
-#include "config/config_placeholders_ui.h"
-
-void MakeUIDefaultLanguage() {}

@@ -1,0 +1,332 @@
+#include "config/language_ui.h"
+
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "app/message_pump.h"
+#include "app/secondary_forms_ui.h"
+#include "config/config_state.h"
+#include "config/language_keys.h"
+#include "config/message_texts.h"
+#include "config/options_editor_form.h"
+#include "device/ap_buffer_form.h"
+#include "device/device_state.h"
+#include "device/program_log.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QDomDocument>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTabWidget>
+
+#include <optional>
+
+namespace {
+using K = LanguageTargetKind;
+
+QWidget* FormNamed(const QString& name)
+{
+    const FormSet& f = Forms();
+    for (QWidget* form : std::initializer_list<QWidget*>{f.iStart, f.iAPBuffer, f.ini_options, f.iRealMonitor,
+                                                         f.iSelectPage, f.iAdrInfo}) {
+        if (form && form->objectName() == name)
+            return form;
+    }
+    return nullptr;
+}
+
+QObject* TargetObject(const QString& formName, const QString& name)
+{
+    QWidget* form = FormNamed(formName);
+    if (!form)
+        return nullptr;
+    if (form->objectName() == name)
+        return form;
+    return form->findChild<QObject*>(name);
+}
+
+void SetCaption(QObject* target, const QString& text)
+{
+    if (auto* action = qobject_cast<QAction*>(target)) {
+        action->setText(text);
+        return;
+    }
+    auto* widget = qobject_cast<QWidget*>(target);
+    if (!widget)
+        return;
+    for (QWidget* p = widget->parentWidget(); p; p = p->parentWidget()) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
+            if (const int index = tabs->indexOf(widget); index >= 0) {
+                tabs->setTabText(index, text);
+                return;
+            }
+            break;
+        }
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        button->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setText(text);
+    else if (auto* box = qobject_cast<QGroupBox*>(widget))
+        box->setTitle(text);
+    else if (widget->isWindow())
+        widget->setWindowTitle(text);
+}
+
+void SetOnControl(const LanguageTarget& target, const QString& text)
+{
+    QObject* object = TargetObject(target.form, target.name);
+    if (!object)
+        return;
+    switch (target.kind) {
+    case K::Hint:
+        if (auto* widget = qobject_cast<QWidget*>(object))
+            widget->setToolTip(text);
+        break;
+    case K::Window:
+        if (auto* widget = qobject_cast<QWidget*>(object))
+            widget->setWindowTitle(text);
+        break;
+    default:
+        SetCaption(object, text);
+        break;
+    }
+}
+
+void SetSlot(const LanguageTarget& target, const QString& text)
+{
+    MessageTextTable& table = MessageTexts();
+    switch (target.kind) {
+    case K::AreaSlot:
+        table.areas[target.name] = text;
+        break;
+    case K::MessageSlot:
+        table.keyed[target.name] = text;
+        break;
+    case K::ModelCheck:
+        if (const auto state = ModelCheckKeys().indexOf(target.name); state >= 0)
+            table.modelCheck[static_cast<size_t>(state)] = text;
+        break;
+    case K::Title: {
+        QString* titles[] = {&table.warning, &table.information, &table.question,
+                             &table.error,   &table.stop,        &table.confirm};
+        const QStringList keys{"warning", "information", "question", "error", "stop", "confirm"};
+        if (const auto index = keys.indexOf(target.name); index >= 0)
+            *titles[index] = text;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool IsControlTarget(K kind)
+{
+    return kind == K::Caption || kind == K::Hint || kind == K::Window;
+}
+
+// The slot's text, else the built-in text when the slot is empty.
+QString SlotOr(const QString& key, const QString& english)
+{
+    const QString slot = MessageTexts().areas.value(key);
+    return slot.isEmpty() ? english : slot;
+}
+
+void RefreshOtpPageSlotCaptions()
+{
+    TiStart* window = Forms().iStart;
+    if (!window)
+        return;
+    if (auto* power = window->findChild<QAbstractButton*>("btn_pwr_off"))
+        power->setText(SlotOr("btn_power_on", "Power On"));
+    auto* grid = window->findChild<QAbstractItemView*>("otp_grid");
+    QAbstractItemModel* model = grid ? grid->model() : nullptr;
+    if (!model || model->rowCount() < 1 || model->columnCount() < 4)
+        return;
+    const QString titles[] = {SlotOr("otp_grid_address", "Address"), SlotOr("otp_grid_file", "File"),
+                              Device().ApBufferMode == 1 ? SlotOr("otp_grid_ap_buffer", "AP Buffer")
+                                               : SlotOr("otp_grid_ic_buffer", "IC Buffer"),
+                              SlotOr("otp_grid_otp", "IC OTP")};
+    for (int column = 0; column < 4; ++column)
+        model->setData(model->index(0, column), titles[column]);
+}
+
+// The text of an element that holds one piece of text; nothing for any other element.
+std::optional<QString> SingleText(const QDomElement& element)
+{
+    const QDomNodeList children = element.childNodes();
+    if (children.count() != 1 || !(children.at(0).isText() || children.at(0).isCDATASection()))
+        return std::nullopt;
+    return children.at(0).toCharacterData().data();
+}
+} // namespace
+
+void MakeUIDefaultLanguage()
+{
+    LogLine("MakeUIDefaultLanguage");
+    for (const QString& group : LanguageGroupNames()) {
+        for (const LanguageKeyRow& row : LanguageKeyTable(group)) {
+            for (const LanguageTarget& target : row.targets) {
+                if (!target.builtIn)
+                    continue;
+                if (IsControlTarget(target.kind))
+                    SetOnControl(target, row.english);
+                else
+                    SetSlot(target, row.english);
+            }
+        }
+    }
+    MessageTexts().turnDc12VOff = "Turn DC 12V Off!";
+
+    if (TiStart* window = Forms().iStart) {
+        for (const char* name : {"gb_load_parameters",
+                                 "lbl_load_parameters",
+                                 "btn_from_setting_file",
+                                 "btn_from_ic_buffer",
+                                 "btn_ic_otp",
+                                 "btn_quadrel",
+                                 "btn_clear",
+                                 "chkbox_use_last_dir",
+                                 "gb_burn_compare",
+                                 "btn_burn",
+                                 "btn_compare",
+                                 "lbl_src",
+                                 "lbl_tgt",
+                                 "rdo_from_file",
+                                 "rdo_from_buffer",
+                                 "rdo_from_otp",
+                                 "rdo_from_quadrel",
+                                 "rdo_to_file",
+                                 "rdo_to_buffer",
+                                 "rdo_to_otp",
+                                 "rdo_to_quadrel",
+                                 "gb_info_window",
+                                 "lbl_setting_file_name",
+                                 "lbl_checksum",
+                                 "lbl_files_cs",
+                                 "lbl_buffer_cs",
+                                 "lbl_otp_cs",
+                                 "lbl_quadrel_cs",
+                                 "edit_file_cs",
+                                 "edit_buffer_cs",
+                                 "edit_otp_cs",
+                                 "edit_quadrel_cs",
+                                 "tntedit_setting_file_name",
+                                 "btn_read_ic_info",
+                                 "btn_write_ic_info"}) {
+            if (auto* w = window->findChild<QWidget*>(name))
+                w->setToolTip(QString());
+        }
+        for (const char* name : {"edit_file_cs", "edit_buffer_cs", "edit_otp_cs", "edit_quadrel_cs",
+                                 "tntedit_setting_file_name"}) {
+            if (auto* w = window->findChild<QWidget*>(name))
+                QMetaObject::invokeMethod(w, "clear");
+        }
+        if (auto* label = window->findChild<QLabel*>("lbl_g_control_rpm"))
+            label->setText(MessageTexts().areas.value("lbl_open_output_pwm_setting"));
+    }
+    if (QObject* box = TargetObject("iRealMonitor", "gb_speed_change_test"))
+        SetCaption(box, MessageTexts().areas.value("gb_speed_change_open"));
+}
+
+void ApplyLanguageText(const QString& group, const QString& key, const QString& text)
+{
+    for (const LanguageKeyRow& row : LanguageKeyTable(group)) {
+        if (row.key != key)
+            continue;
+        for (const LanguageTarget& target : row.targets) {
+            if (!IsControlTarget(target.kind)) {
+                SetSlot(target, text);
+                continue;
+            }
+            QList<LanguageCaptionText>& kept = Config().LanguageCaptions;
+            const auto same = std::find_if(kept.begin(), kept.end(), [&](const LanguageCaptionText& c) {
+                return c.kind == int(target.kind) && c.form == target.form && c.name == target.name;
+            });
+            if (same != kept.end())
+                same->text = text;
+            else
+                kept.append({int(target.kind), target.form, target.name, text});
+            SetOnControl(target, text);
+        }
+        break;
+    }
+    if (group == "SheetOTPPage")
+        RefreshOtpPageSlotCaptions();
+}
+
+void ApplyLanguageCaptions()
+{
+    for (const LanguageCaptionText& c : Config().LanguageCaptions)
+        SetOnControl({static_cast<K>(c.kind), c.form, c.name, false}, c.text);
+}
+
+void LoadLanguageSheetGroup(const QDomElement& sheetGroup)
+{
+    QString group;
+    for (QDomNode node = sheetGroup.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (!node.isElement())
+            continue;
+        const QDomElement child = node.toElement();
+        if (child.tagName() == "GroupName") {
+            const QString name = child.text();
+            if (LanguageGroupNames().contains(name))
+                group = name;
+        } else if (child.tagName() == "field" && !group.isEmpty()) {
+            QString key;
+            QString text;
+            for (QDomNode f = child.firstChild(); !f.isNull(); f = f.nextSibling()) {
+                if (!f.isElement())
+                    continue;
+                const QDomElement part = f.toElement();
+                const std::optional<QString> value = SingleText(part);
+                if (!value)
+                    continue;
+                if (part.tagName() == "ObjName")
+                    key = *value;
+                else if (part.tagName() == "Caption")
+                    text = *value;
+            }
+            if (!key.isEmpty() && !text.isEmpty())
+                ApplyLanguageText(group, key, text);
+        }
+    }
+}
+
+void LoadLanguageDisplay(const QDomElement& display)
+{
+    for (QDomNode node = display.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (node.isElement() && node.toElement().tagName() == "SheetGroup")
+            LoadLanguageSheetGroup(node.toElement());
+    }
+}
+
+uint8_t LoadLanguageXml(const QString& path)
+{
+    QDomDocument document;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
+        return 0;
+    const QDomElement root = document.documentElement();
+    if (root.isNull())
+        return 0;
+    if (root.tagName() != "Info") {
+        LogLine("No Info");
+        return 0;
+    }
+    uint8_t result = 0;
+    for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        if (!node.isElement())
+            continue;
+        result = 1;
+        PumpMessages();
+        const QDomElement child = node.toElement();
+        if (child.tagName() == "ReleaseDate")
+            (void)child.text();
+        else if (child.tagName() == "Display")
+            LoadLanguageDisplay(child);
+    }
+    return result;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+class QDomElement;
+
+// Sets the built-in English captions of the main window and the real-time monitor and the built-in
+// texts of the message text slots.
+void MakeUIDefaultLanguage();
+
+// Reads a language file and applies it; 1 when the file was read, its root is Info and the root has at
+// least one child element, else 0.
+uint8_t LoadLanguageXml(const QString& path);
+void LoadLanguageDisplay(const QDomElement& display);
+void LoadLanguageSheetGroup(const QDomElement& sheetGroup);
+// Applies one key and text of the selected group; a key that the group's table lacks does nothing.
+void ApplyLanguageText(const QString& group, const QString& key, const QString& text);
+
+// Applies the captions and hints that the language file gave again, to every control that exists
+// now; page builders call it after they created controls that a language key names.
+void ApplyLanguageCaptions();

@@ -1,0 +1,701 @@
+#include "config/options_editor_form.h"
+
+#include "app/app_state.h"
+#include "app/dialog_service.h"
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "config/config_state.h"
+#include "config/delimited_split.h"
+#include "config/ini_store.h"
+#include "config/message_texts.h"
+#include "config/options_gate_ui.h"
+#include "device/program_log.h"
+#include "device/text_utils.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTableWidget>
+
+namespace {
+constexpr int kMaxWaveforms = 100;
+constexpr int kMaxModels = 20;
+
+// Lets only the keystrokes of one FilterKey mode (and backspace) reach an edit; pasted text is not
+// filtered.
+class KeyFilter : public QObject {
+public:
+    KeyFilter(QObject* parent, uint8_t mode) : QObject(parent), mode_(mode) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            if (text.size() == 1 && text[0].unicode() >= 32) {
+                const char16_t c = text[0].unicode();
+                if (c > 127 || FilterKey(static_cast<char>(c), mode_) == 0)
+                    return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    uint8_t mode_;
+};
+
+template <class T> T* Make(QWidget* parent, const char* name, QRect geometry, const QString& caption = {})
+{
+    auto* w = new T(parent);
+    w->setObjectName(name);
+    w->setGeometry(geometry);
+    if constexpr (std::is_base_of_v<QAbstractButton, T> || std::is_base_of_v<QLabel, T> ||
+                  std::is_base_of_v<QLineEdit, T>)
+        w->setText(caption);
+    else if constexpr (std::is_base_of_v<QGroupBox, T>)
+        w->setTitle(caption);
+    return w;
+}
+
+QCheckBox* Check(QWidget* parent, const char* name, int y, const QString& caption)
+{
+    return Make<QCheckBox>(parent, name, {10, y, 230, 20}, caption);
+}
+
+void Label(QWidget* parent, QRect geometry, const QString& caption)
+{
+    Make<QLabel>(parent, "", geometry, caption);
+}
+
+bool NonZeroInteger(const QString& value)
+{
+    return StrToInt(TrimControls(value)) != 0;
+}
+
+QString CellText(QTableWidget* grid, int row, int column)
+{
+    const QTableWidgetItem* item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void SetCellText(QTableWidget* grid, int row, int column, const QString& text)
+{
+    if (QTableWidgetItem* item = grid->item(row, column))
+        item->setText(text);
+    else
+        grid->setItem(row, column, new QTableWidgetItem(text));
+}
+
+void WarnEditor(const QString& text)
+{
+    ShowWarning(MessageTexts().warning, text);
+}
+
+void LockMainWindow(bool locked)
+{
+    if (TiStart* window = Forms().iStart)
+        window->setUpdatesEnabled(!locked);
+}
+} // namespace
+
+Tini_options::Tini_options(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("ini_options");
+    setWindowTitle("Initialize Kestrum Parameters");
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    gb_options = Make<QGroupBox>(this, "gb_options", {8, 4, 1000, 700}, "Options");
+
+    gb_shhet_enables = Make<QGroupBox>(gb_options, "gb_shhet_enables", {10, 20, 250, 125}, "SHEET ENABLE");
+    chkbox_initial_sw_setting =
+        Check(gb_shhet_enables, "chkbox_initial_sw_setting", 20, "Initial SW Setting");
+    chkbox_flash_tool = Check(gb_shhet_enables, "chkbox_flash_tool", 45, "Flash Tool");
+    chkbox_register_access = Check(gb_shhet_enables, "chkbox_register_access", 70, "Register Access");
+    chkbox_selftest = Check(gb_shhet_enables, "chkbox_selftest", 95, "SelfTest Script");
+    chkbox_selftest->setVisible(false);
+
+    gb_production = Make<QGroupBox>(gb_options, "gb_production", {270, 20, 250, 150}, "PRODUCTION");
+    chkbox_production_mode = Check(gb_production, "chkbox_production_mode", 20, "Production Mode");
+    chkbox_close_read_protect = Check(gb_production, "chkbox_close_read_protect", 45, "Close Read Protect");
+    chkbox_bypass_boot_mode =
+        Check(gb_production, "chkbox_bypass_boot_mode", 70, "Keep I2C Available After Burn");
+    chkbox_eqc_mode = Check(gb_production, "chkbox_eqc_mode", 95, "EQC Mode");
+    chkbox_lcm = Check(gb_production, "chkbox_lcm", 120, "LCM Display");
+
+    gb_misc = Make<QGroupBox>(gb_options, "gb_misc", {530, 20, 300, 200}, "MISC");
+    chkbox_direct_wr_buffer = Check(gb_misc, "chkbox_direct_wr_buffer", 20, "Auto-Reload IC For Write");
+    chkbox_ap_buffer_check = Check(gb_misc, "chkbox_ap_buffer_check", 45, "Support AP Buffer Mode");
+    chkbox_bypass_disable_wronly =
+        Check(gb_misc, "chkbox_bypass_disable_wronly", 70, "Bypass Disable Wr Only");
+    chkbox_pwm_support = Check(gb_misc, "chkbox_pwm_support", 95, "PWM Mode Support");
+    chkbox_buzzer_mode = Check(gb_misc, "chkbox_buzzer_mode", 120, "Buzzer Mode");
+    lbl_12v_freq = Make<QLabel>(gb_misc, "lbl_12v_freq", {10, 145, 140, 22}, "Power Control Pulse:");
+    edit_12v_freq = Make<QLineEdit>(gb_misc, "edit_12v_freq", {155, 145, 80, 22}, "1");
+    edit_12v_freq->installEventFilter(new KeyFilter(edit_12v_freq, 0));
+    chkbox_enable_debug_log = Check(gb_misc, "chkbox_enable_debug_log", 170, "Output Debug Log File");
+
+    gb_waveform_list = Make<QGroupBox>(gb_options, "gb_waveform_list", {10, 225, 820, 200}, "WAVEFORM LIST");
+    gb_waveform_list->setToolTip("Maxumum Quantity is 20");
+    grid_waveform_list = Make<QTableWidget>(gb_waveform_list, "grid_waveform_list", {10, 20, 700, 56});
+    grid_waveform_list->horizontalHeader()->hide();
+    grid_waveform_list->verticalHeader()->hide();
+    grid_waveform_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    cb_options_method = Make<QComboBox>(gb_waveform_list, "cb_options_method", {11, 21, 67, 26});
+    cb_options_method->addItems({"Asy_0", "Sin_1"});
+    cb_options_method->setVisible(false);
+    listbox_waveform = Make<QListWidget>(gb_waveform_list, "listbox_waveform", {10, 86, 800, 104});
+    btn_add_waveformlist =
+        Make<QPushButton>(gb_waveform_list, "btn_add_waveformlist", {720, 20, 75, 25}, "Add");
+    btn_remove_waveformlist =
+        Make<QPushButton>(gb_waveform_list, "btn_remove_waveformlist", {720, 47, 75, 25}, "Remove");
+    popup_waveform = new QMenu(this);
+    popup_waveform->setObjectName("popup_waveform");
+    waveform_copy = popup_waveform->addAction("Copy");
+    waveform_copy->setObjectName("waveform_copy");
+    waveform_paste = popup_waveform->addAction("Paste");
+    waveform_paste->setObjectName("waveform_paste");
+
+    gb_model_list = Make<QGroupBox>(gb_options, "gb_model_list", {10, 430, 820, 230}, "MODEL");
+    Label(gb_model_list, {10, 22, 90, 22}, "Define File:");
+    edit_def_xml = Make<QLineEdit>(gb_model_list, "edit_def_xml", {100, 22, 200, 22});
+    btn_def_sel = Make<QPushButton>(gb_model_list, "btn_def_sel", {302, 22, 25, 22}, "...");
+    edit_def_cs = Make<QLineEdit>(gb_model_list, "edit_def_cs", {330, 22, 70, 22});
+    edit_def_cs->setReadOnly(true);
+    Label(gb_model_list, {410, 22, 70, 22}, "XML File:");
+    edit_xml_xml = Make<QLineEdit>(gb_model_list, "edit_xml_xml", {480, 22, 200, 22});
+    btn_xml_sel = Make<QPushButton>(gb_model_list, "btn_xml_sel", {682, 22, 25, 22}, "...");
+    edit_xml_cs = Make<QLineEdit>(gb_model_list, "edit_xml_cs", {710, 22, 70, 22});
+    edit_xml_cs->setReadOnly(true);
+    lbl_alias = Make<QLabel>(gb_model_list, "lbl_alias", {10, 50, 40, 22}, "Alias");
+    edit_alias = Make<QLineEdit>(gb_model_list, "edit_alias", {50, 50, 100, 22});
+    Label(gb_model_list, {160, 50, 90, 22}, "Part Number:");
+    edit_partnum = Make<QLineEdit>(gb_model_list, "edit_partnum", {250, 50, 80, 22});
+    Label(gb_model_list, {340, 50, 90, 22}, "Chip Version:");
+    edit_chip_ver = Make<QLineEdit>(gb_model_list, "edit_chip_ver", {430, 50, 80, 22});
+    edit_chip_ver->installEventFilter(new KeyFilter(edit_chip_ver, 3));
+    Label(gb_model_list, {520, 50, 70, 22}, "IC Code:");
+    edit_ic_code = Make<QLineEdit>(gb_model_list, "edit_ic_code", {590, 50, 80, 22});
+    listbox_model = Make<QListWidget>(gb_model_list, "listbox_model", {10, 82, 700, 138});
+    btn_add_model = Make<QPushButton>(gb_model_list, "btn_add_model", {720, 50, 75, 25}, "Add");
+    btn_remove_model = Make<QPushButton>(gb_model_list, "btn_remove_model", {720, 85, 75, 25}, "Remove");
+    bitbtn_up = Make<QPushButton>(gb_model_list, "bitbtn_up", {715, 120, 25, 25}, QString(QChar(0x25B2)));
+    bitbtn_down = Make<QPushButton>(gb_model_list, "bitbtn_down", {715, 147, 25, 25}, QString(QChar(0x25BC)));
+
+    Label(gb_options, {10, 668, 80, 22}, "Start Page:");
+    edit_start_page = Make<QLineEdit>(gb_options, "edit_start_page", {90, 668, 200, 22});
+    btn_start_page_sel = Make<QPushButton>(gb_options, "btn_start_page_sel", {292, 668, 25, 22}, "...");
+    edit_start_page_cs = Make<QLineEdit>(gb_options, "edit_start_page_cs", {320, 668, 70, 22});
+    edit_start_page_cs->setReadOnly(true);
+    btn_ini_update = Make<QPushButton>(gb_options, "btn_ini_update", {0, 0, 75, 25}, "Update");
+    btn_ini_close = Make<QPushButton>(gb_options, "btn_ini_close", {0, 0, 75, 25}, "Close");
+
+    connect(btn_ini_update, &QPushButton::clicked, this, &Tini_options::btn_ini_updateClick);
+    connect(btn_ini_close, &QPushButton::clicked, this, &Tini_options::btn_ini_closeClick);
+    connect(btn_add_waveformlist, &QPushButton::clicked, this, &Tini_options::btn_add_waveformlistClick);
+    connect(btn_remove_waveformlist, &QPushButton::clicked, this,
+            &Tini_options::btn_remove_waveformlistClick);
+    connect(listbox_waveform, &QListWidget::itemClicked, this, &Tini_options::listbox_waveformClick);
+    connect(grid_waveform_list, &QTableWidget::cellClicked, this, &Tini_options::grid_waveform_listMouseUp);
+    connect(cb_options_method, &QComboBox::activated, this, &Tini_options::cb_options_methodChange);
+    connect(grid_waveform_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        popup_waveformPopup();
+        popup_waveform->popup(grid_waveform_list->viewport()->mapToGlobal(pos));
+    });
+    connect(waveform_copy, &QAction::triggered, this, &Tini_options::waveform_copyClick);
+    connect(waveform_paste, &QAction::triggered, this, &Tini_options::waveform_pasteClick);
+    connect(listbox_model, &QListWidget::itemClicked, this, &Tini_options::listbox_modelClick);
+    connect(btn_add_model, &QPushButton::clicked, this, &Tini_options::btn_add_modelClick);
+    connect(btn_remove_model, &QPushButton::clicked, this, &Tini_options::btn_remove_modelClick);
+    connect(bitbtn_up, &QPushButton::clicked, this, &Tini_options::bitbtn_upClick);
+    connect(bitbtn_down, &QPushButton::clicked, this, &Tini_options::bitbtn_downClick);
+    connect(btn_def_sel, &QPushButton::clicked, this, &Tini_options::btn_def_selClick);
+    connect(btn_xml_sel, &QPushButton::clicked, this, &Tini_options::btn_xml_selClick);
+    connect(btn_start_page_sel, &QPushButton::clicked, this, &Tini_options::btn_start_page_selClick);
+    connect(chkbox_production_mode, &QCheckBox::toggled, this, &Tini_options::chkbox_production_modeClick);
+
+    FormCreate();
+    ConnectOptionsGates(Forms().iStart);
+}
+
+void Tini_options::FormCreate()
+{
+    QTableWidget* grid = grid_waveform_list;
+    grid->setColumnCount(4);
+    grid->setRowCount(2);
+    const QStringList headers{"Type", "Method", "Alias", "Point 00~15"};
+    for (int column = 0; column < 4; ++column) {
+        auto* header = new QTableWidgetItem(headers[column]);
+        header->setFlags(Qt::ItemIsEnabled);
+        grid->setItem(0, column, header);
+        grid->setItem(1, column, new QTableWidgetItem);
+    }
+    grid->setColumnWidth(0, 66);
+    grid->setColumnWidth(1, 60);
+    grid->setColumnWidth(2, 60);
+    grid->setColumnWidth(3, grid->width() - 196);
+    grid->setRowHeight(0, 24);
+    grid->setRowHeight(1, 24);
+
+    const QRect g = grid->geometry();
+    gb_waveform_list->setFixedWidth(gb_misc->geometry().right() - gb_waveform_list->x());
+    listbox_waveform->setGeometry(g.left(), g.bottom() + 1 + 10, gb_waveform_list->width() - 2 * g.left(),
+                                  gb_waveform_list->height() - 10 - (g.bottom() + 1 + 10));
+    btn_add_waveformlist->move(g.right() + 1 + 10, g.top());
+    btn_remove_waveformlist->move(btn_add_waveformlist->x(),
+                                  btn_add_waveformlist->geometry().bottom() + 1 + 2);
+    gb_model_list->setFixedWidth(gb_waveform_list->width());
+    const int modelTop = lbl_alias->geometry().bottom() + 1 + 10;
+    listbox_model->setGeometry(g.left(), modelTop, listbox_waveform->width() - 30,
+                               gb_model_list->height() - 10 - modelTop);
+    bitbtn_up->move(listbox_model->geometry().right() + 1 + 5, listbox_model->y());
+    bitbtn_down->move(bitbtn_up->x(), bitbtn_up->geometry().bottom() + 1 + 2);
+    btn_add_model->move(btn_add_waveformlist->x(), edit_partnum->y());
+    btn_remove_model->move(btn_add_model->x(), btn_add_model->geometry().bottom() + 1 + 10);
+
+    const QRect model = gb_model_list->geometry();
+    btn_ini_close->move(model.right() + 1 - btn_ini_close->width(), model.bottom() + 1 + 2);
+    btn_ini_update->move(btn_ini_close->x() - 10 - btn_ini_update->width(), btn_ini_close->y());
+    gb_options->resize(model.right() + 11, btn_ini_close->geometry().bottom() + 10);
+    setFixedSize(gb_options->geometry().right() + 9,
+                 gb_options->y() + btn_ini_close->geometry().bottom() + 60);
+}
+
+void Tini_options::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void Tini_options::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void Tini_options::FormShow()
+{
+    tnt_options_buffer.clear();
+    for (int column = 0; column < 3; ++column)
+        SetCellText(grid_waveform_list, 1, column, QString());
+    for (QLineEdit* edit : {edit_def_xml, edit_def_cs, edit_xml_xml, edit_xml_cs, edit_alias, edit_partnum,
+                            edit_chip_ver, edit_ic_code})
+        edit->clear();
+
+    QString error;
+    try {
+        tnt_options_buffer = LoadIniText(Config().IniFilePath);
+        QStringList& ini = tnt_options_buffer;
+        const auto box = [&ini](QCheckBox* check, const char* section, const char* key) {
+            check->setChecked(NonZeroInteger(IniLookup(ini, 0, section, key, "0")));
+        };
+        box(chkbox_initial_sw_setting, "SHEET", "TAB_INITIAL_PARAMETER_SETTING_ENABLE");
+        box(chkbox_flash_tool, "SHEET", "TAB_FLASH_BIN_ENABLE");
+        box(chkbox_register_access, "SHEET", "TAB_REGISTER_ACCESS_ENABLE");
+        box(chkbox_selftest, "SHEET", "TAB_SELFTEST_ENABLE");
+        box(chkbox_production_mode, "PRODUCTION", "PRODUCTION_MODE");
+        box(chkbox_close_read_protect, "PRODUCTION", "CLOSE_READ_PROTECT");
+        box(chkbox_bypass_boot_mode, "PRODUCTION", "ENABLE_I2C_AFTER_BURN");
+        box(chkbox_eqc_mode, "PRODUCTION", "EQC_MODE");
+        box(chkbox_lcm, "PRODUCTION", "LCM_DISPYLAY");
+        box(chkbox_direct_wr_buffer, "MISC", "DIRECT_WR_BUFFER");
+        box(chkbox_ap_buffer_check, "MISC", "AP_BUFFER_CHECK");
+        box(chkbox_bypass_disable_wronly, "MISC", "BYPASS_DISABLE_WRITE_ONLY");
+        box(chkbox_pwm_support, "MISC", "PWM_SUPPORT");
+        box(chkbox_buzzer_mode, "MISC", "BUZZER_RELAY");
+        edit_12v_freq->setText(IniLookup(ini, 0, "MISC", "12V_FREQ", "0"));
+        box(chkbox_enable_debug_log, "MISC", "DEBUG_LOG");
+        edit_start_page->setText(TrimControls(IniLookup(ini, 0, "MISC", "START_PAGE", "")));
+        edit_start_page_cs->setText(TrimControls(IniLookup(ini, 0, "MISC", "START_PAGE_CS", "")));
+
+        listbox_waveform->clear();
+        for (int n = 0; n < kMaxWaveforms; ++n) {
+            const QString value = IniLookup(ini, 0, "WAVEFORM", QString::asprintf("WAVE%02d", n), "");
+            if (value.isEmpty())
+                break;
+            AddSortedWaveform(value);
+        }
+
+        listbox_model->clear();
+        for (int slot = 0; slot < kMaxModels; ++slot) {
+            QStringList fields;
+            for (const char* key :
+                 {"DEF_FILE", "DEF_CS", "XML_FILE", "XML_CS", "ALIAS", "PART_NUM", "CHIP_VER", "IC_CODE"})
+                fields << IniLookup(ini, 0, "MODEL", QString::asprintf("%s%02d", key, slot), "");
+            if (std::any_of(fields.begin(), fields.end(), [](const QString& f) { return f.isEmpty(); }))
+                break;
+            listbox_model->addItem(fields.join(','));
+        }
+        return;
+    } catch (const IniFileError& e) {
+        error = e.text;
+    } catch (const ConversionError& e) {
+        error = QString::fromStdString(e.what());
+    }
+    LogLine(error);
+    ShowError(MessageTexts().error, error);
+}
+
+void Tini_options::FormClose()
+{
+    for (int column = 0; column < 4; ++column)
+        SetCellText(grid_waveform_list, 1, column, QString());
+    LockMainWindow(false);
+}
+
+void Tini_options::chkbox_production_modeClick()
+{
+    if (chkbox_production_mode->isChecked())
+        chkbox_initial_sw_setting->setChecked(false);
+}
+
+void Tini_options::AddSortedWaveform(const QString& item)
+{
+    int row = 0;
+    while (row < listbox_waveform->count() &&
+           QString::compare(listbox_waveform->item(row)->text(), item, Qt::CaseInsensitive) <= 0)
+        ++row;
+    listbox_waveform->insertItem(row, item);
+}
+
+void Tini_options::grid_waveform_listMouseUp(int row, int column)
+{
+    if (row == 1 && column == 0) {
+        const QRect header = grid_waveform_list->visualRect(grid_waveform_list->model()->index(0, 0));
+        cb_options_method->setGeometry(grid_waveform_list->x() + 1,
+                                       grid_waveform_list->y() + header.bottom() + 1 + 1,
+                                       grid_waveform_list->columnWidth(0) + 1, header.height());
+        QFont font = cb_options_method->font();
+        font.setPointSize(12);
+        cb_options_method->setFont(font);
+        cb_options_method->raise();
+        cb_options_method->setVisible(true);
+    } else {
+        cb_options_method->setVisible(false);
+    }
+}
+
+void Tini_options::cb_options_methodChange()
+{
+    SetCellText(grid_waveform_list, 1, 0, cb_options_method->currentText());
+    cb_options_method->setVisible(false);
+}
+
+void Tini_options::popup_waveformPopup()
+{
+    const bool alias = grid_waveform_list->currentRow() == 1 && grid_waveform_list->currentColumn() == 2;
+    waveform_copy->setEnabled(alias);
+    waveform_paste->setEnabled(alias);
+}
+
+void Tini_options::waveform_copyClick()
+{
+    QGuiApplication::clipboard()->setText(CellText(grid_waveform_list, 1, 2));
+}
+
+void Tini_options::waveform_pasteClick()
+{
+    SetCellText(grid_waveform_list, 1, 2, QGuiApplication::clipboard()->text());
+    grid_waveform_list->viewport()->update();
+    gb_waveform_list->setFocus();
+}
+
+void Tini_options::listbox_waveformClick()
+{
+    const QListWidgetItem* item = listbox_waveform->currentItem();
+    if (!item)
+        return;
+    const QStringList parts = SplitDelimited(item->text(), ',');
+    for (int column = 0; column < 3; ++column)
+        SetCellText(grid_waveform_list, 1, column, parts.value(column));
+    SetCellText(grid_waveform_list, 1, 3, parts.mid(3).join(','));
+}
+
+void Tini_options::btn_add_waveformlistClick()
+{
+    if (listbox_waveform->count() >= kMaxWaveforms) {
+        WarnEditor(QString::asprintf("Only Accept %d Items, Please Remove Item For Add New Waveform!",
+                                     kMaxWaveforms));
+        return;
+    }
+    // Type is only checked for presence; Method, Alias and the points by their character kinds.
+    const int modes[4] = {-1, 4, 2, 6};
+    QStringList cells;
+    for (int column = 0; column < 4; ++column) {
+        const QString text = CellText(grid_waveform_list, 1, column);
+        if (text.isEmpty() ||
+            (modes[column] >= 0 && ValidateText(text, static_cast<uint8_t>(modes[column])) == 0)) {
+            grid_waveform_list->setCurrentCell(1, column);
+            WarnEditor("Data Format Error!");
+            return;
+        }
+        cells << text;
+    }
+    const QString item = cells.join(',');
+    bool duplicated = false;
+    for (int row = 0; row < listbox_waveform->count(); ++row) {
+        if (TrimControls(listbox_waveform->item(row)->text()) == TrimControls(item)) {
+            duplicated = true;
+            listbox_waveform->setCurrentRow(row);
+            WarnEditor("Data Duplicated!");
+        }
+    }
+    if (duplicated)
+        return;
+    AddSortedWaveform(item);
+    listbox_waveform->setCurrentRow(listbox_waveform->count() - 1);
+}
+
+void Tini_options::btn_remove_waveformlistClick()
+{
+    if (QListWidgetItem* item = listbox_waveform->currentItem(); item && item->isSelected())
+        delete item;
+}
+
+void Tini_options::listbox_modelClick()
+{
+    const QListWidgetItem* item = listbox_model->currentItem();
+    if (!item)
+        return;
+    const QStringList parts = SplitDelimited(item->text(), ',');
+    QLineEdit* edits[] = {edit_def_xml, edit_def_cs,  edit_xml_xml,  edit_xml_cs,
+                          edit_alias,   edit_partnum, edit_chip_ver, edit_ic_code};
+    for (int i = 0; i < 8; ++i)
+        edits[i]->setText(parts.value(i));
+}
+
+void Tini_options::btn_add_modelClick()
+{
+    for (QLineEdit* edit : {edit_def_xml, edit_xml_xml, edit_alias, edit_partnum, edit_chip_ver}) {
+        if (edit->text().isEmpty())
+            return;
+    }
+    if (edit_chip_ver->text().size() > 5) {
+        WarnEditor("Chip Version Only Accept Less Or Equal 5 Items!");
+        return;
+    }
+    if (edit_ic_code->text().isEmpty())
+        return;
+    if (listbox_model->count() >= kMaxModels) {
+        WarnEditor(
+            QString::asprintf("Only Accept %d Items, Please Remove Item For Add New Model!", kMaxModels));
+        return;
+    }
+    const std::pair<QLineEdit*, uint8_t> checks[] = {{edit_def_xml, 0},  {edit_xml_xml, 0},
+                                                     {edit_alias, 2},    {edit_partnum, 7},
+                                                     {edit_chip_ver, 7}, {edit_ic_code, 7}};
+    for (const auto& [edit, mode] : checks) {
+        if (ValidateText(TrimControls(edit->text()), mode) == 0) {
+            edit->setFocus();
+            WarnEditor("Data Format Error!");
+            return;
+        }
+    }
+    const QString item = QStringList{TrimControls(edit_def_xml->text()),
+                                     TrimControls(edit_def_cs->text()),
+                                     TrimControls(edit_xml_xml->text()),
+                                     TrimControls(edit_xml_cs->text()),
+                                     TrimControls(edit_alias->text()),
+                                     TrimControls(edit_partnum->text()),
+                                     TrimControls(edit_chip_ver->text()).toUpper(),
+                                     TrimControls(edit_ic_code->text())}
+                             .join(',');
+    LogLine(item);
+    bool duplicated = false;
+    for (int row = 0; row < listbox_model->count(); ++row) {
+        if (TrimControls(listbox_model->item(row)->text()) == item) {
+            duplicated = true;
+            listbox_model->setCurrentRow(row);
+            WarnEditor("Data Duplicated!");
+        }
+    }
+    if (duplicated)
+        return;
+    listbox_model->addItem(item);
+    listbox_model->setCurrentRow(listbox_model->count() - 1);
+}
+
+void Tini_options::btn_remove_modelClick()
+{
+    if (QListWidgetItem* item = listbox_model->currentItem(); item && item->isSelected())
+        delete item;
+}
+
+void Tini_options::bitbtn_upClick()
+{
+    const int row = listbox_model->currentRow();
+    if (row < 1 || !listbox_model->currentItem()->isSelected())
+        return;
+    listbox_model->insertItem(row - 1, listbox_model->takeItem(row));
+    listbox_model->setFocus();
+    listbox_model->setCurrentRow(row - 1);
+}
+
+void Tini_options::bitbtn_downClick()
+{
+    const int row = listbox_model->currentRow();
+    if (row < 0 || row + 1 >= listbox_model->count() || !listbox_model->currentItem()->isSelected())
+        return;
+    listbox_model->insertItem(row + 1, listbox_model->takeItem(row));
+    listbox_model->setFocus();
+    listbox_model->setCurrentRow(row + 1);
+}
+
+QString Tini_options::PickXmlFile(const QString& title)
+{
+    const QString folder = App().ExeFolder + "XML/";
+    FileDialogRequest request;
+    request.title = title;
+    request.filter = "XML File(*.xml)|*.xml";
+    request.defaultExtension = "*.xml";
+    request.folder = folder;
+    request.fileName = folder + "*.xml";
+    const QString path = Dialogs().OpenFile(request);
+    if (path.isEmpty() || QFileInfo(path).path() + "/" != folder)
+        return QString();
+    return path;
+}
+
+void Tini_options::btn_def_selClick()
+{
+    const QString path = PickXmlFile("Load Define File");
+    if (path.isEmpty()) {
+        WarnEditor("No Available File Name!");
+    } else {
+        edit_def_xml->setText(QFileInfo(path).fileName());
+        edit_def_cs->setText(QString::asprintf("0x%04X", FileChecksum16(path)));
+    }
+    setWindowTitle(QDir::currentPath());
+}
+
+void Tini_options::btn_xml_selClick()
+{
+    const QString path = PickXmlFile("Load XML File");
+    if (path.isEmpty()) {
+        WarnEditor("No Available File Name!");
+        return;
+    }
+    edit_xml_xml->setText(QFileInfo(path).fileName());
+    edit_xml_cs->setText(QString::asprintf("0x%04X", FileChecksum16(path)));
+}
+
+void Tini_options::btn_start_page_selClick()
+{
+    const QString path = PickXmlFile("Load Start Page File");
+    if (path.isEmpty()) {
+        WarnEditor("No Available File Name!");
+    } else {
+        edit_start_page->setText(QFileInfo(path).fileName());
+        edit_start_page_cs->setText(QString::asprintf("0x%04X", FileChecksum16(path)));
+    }
+    setWindowTitle(QDir::currentPath());
+}
+
+void Tini_options::WriteKeys()
+{
+    QStringList& ini = tnt_options_buffer;
+    const auto box = [&ini](QCheckBox* check, const char* section, const char* key) {
+        IniLookup(ini, 1, section, key, check->isChecked() ? "1" : "0");
+    };
+    box(chkbox_initial_sw_setting, "SHEET", "TAB_INITIAL_PARAMETER_SETTING_ENABLE");
+    box(chkbox_flash_tool, "SHEET", "TAB_FLASH_BIN_ENABLE");
+    box(chkbox_register_access, "SHEET", "TAB_REGISTER_ACCESS_ENABLE");
+    box(chkbox_selftest, "SHEET", "TAB_SELFTEST_ENABLE");
+    if (TiStart* window = Forms().iStart) {
+        window->SheetControl->setTabVisible(TiStart::kSheetInitParam, chkbox_initial_sw_setting->isChecked());
+        window->SheetControl->setTabVisible(TiStart::kSheetFlash, chkbox_flash_tool->isChecked());
+        window->SheetControl->setTabVisible(TiStart::kSheetRegister, chkbox_register_access->isChecked());
+    }
+    Config().TabEnables[0] = chkbox_initial_sw_setting->isChecked() ? 1 : 0;
+
+    box(chkbox_production_mode, "PRODUCTION", "PRODUCTION_MODE");
+    box(chkbox_close_read_protect, "PRODUCTION", "CLOSE_READ_PROTECT");
+    box(chkbox_bypass_boot_mode, "PRODUCTION", "ENABLE_I2C_AFTER_BURN");
+    box(chkbox_eqc_mode, "PRODUCTION", "EQC_MODE");
+    box(chkbox_lcm, "PRODUCTION", "LCM_DISPYLAY");
+    box(chkbox_direct_wr_buffer, "MISC", "DIRECT_WR_BUFFER");
+    box(chkbox_ap_buffer_check, "MISC", "AP_BUFFER_CHECK");
+    box(chkbox_bypass_disable_wronly, "MISC", "BYPASS_DISABLE_WRITE_ONLY");
+    box(chkbox_pwm_support, "MISC", "PWM_SUPPORT");
+    box(chkbox_buzzer_mode, "MISC", "BUZZER_RELAY");
+    IniLookup(ini, 1, "MISC", "12V_FREQ", edit_12v_freq->text());
+    box(chkbox_enable_debug_log, "MISC", "DEBUG_LOG");
+    IniLookup(ini, 1, "MISC", "START_PAGE", TrimControls(edit_start_page->text()));
+    IniLookup(ini, 1, "MISC", "START_PAGE_CS", TrimControls(edit_start_page_cs->text()));
+
+    Config().DebugLogEnabled = chkbox_enable_debug_log->isChecked() ? 1 : 0;
+    Config().ApBufferCheck = chkbox_ap_buffer_check->isChecked() ? 1 : 0;
+
+    for (int slot = 0; slot < kMaxModels; ++slot) {
+        QStringList fields;
+        if (slot < listbox_model->count())
+            fields = SplitDelimited(TrimControls(listbox_model->item(slot)->text()), ',');
+        const char* keys[] = {"DEF_FILE", "DEF_CS",   "XML_FILE", "XML_CS",
+                              "ALIAS",    "PART_NUM", "CHIP_VER", "IC_CODE"};
+        for (int i = 0; i < 8; ++i)
+            IniLookup(ini, 1, "MODEL", QString::asprintf("%s%02d", keys[i], slot), fields.value(i));
+    }
+    for (int n = 0; n < kMaxWaveforms; ++n) {
+        const QString value =
+            n < listbox_waveform->count() ? TrimControls(listbox_waveform->item(n)->text()) : QString();
+        IniLookup(ini, 1, "WAVEFORM", QString::asprintf("WAVE%02d", n), value);
+    }
+}
+
+void Tini_options::btn_ini_updateClick()
+{
+    if (tnt_options_buffer.isEmpty())
+        return;
+    // Start-up reads the pulse as a number; an empty or other text there would stop its option reading.
+    try {
+        StrToInt(TrimControls(edit_12v_freq->text()));
+    } catch (const ConversionError&) {
+        edit_12v_freq->setFocus();
+        WarnEditor("Data Format Error!");
+        return;
+    }
+    gb_options->setEnabled(false);
+    const auto enableAgain = qScopeGuard([this] { gb_options->setEnabled(true); });
+    LockMainWindow(true);
+    WriteKeys();
+    LockMainWindow(false);
+    try {
+        SaveIniText(Config().IniFilePath, tnt_options_buffer);
+    } catch (const IniFileError& e) {
+        LogLine(e.text);
+        ShowError(MessageTexts().error, e.text);
+        return;
+    }
+    TiStart* window = Forms().iStart;
+    const bool production = window && window->SheetControl->currentIndex() == TiStart::kSheetProduct;
+    ShowMessageBox(MessageTexts().information,
+                   production ? "Update OK, Remeber To Re-Start AP!"
+                              : "Update OK, Remeber To Re-Press [Read IC Info]!",
+                   DialogIcon::None);
+}
+
+void Tini_options::btn_ini_closeClick()
+{
+    close();
+}
+
+void ShowOptionsEditor()
+{
+    Tini_options* editor = Forms().ini_options;
+    if (!editor)
+        return;
+    LockMainWindow(true);
+    editor->open();
+}

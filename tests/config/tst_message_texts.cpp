@@ -1,0 +1,125 @@
+#include "config/config_state.h"
+#include "config/language_keys.h"
+#include "config/message_texts.h"
+#include "test_home.h"
+
+#include <QFile>
+#include <QTest>
+
+class MessageTextsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void placeholders_data();
+    void placeholders();
+    void slotOrBuiltIn_data();
+    void slotOrBuiltIn();
+    void mismatchIsLoggedAndFormatsSafely();
+    void modelCheckTexts();
+    void keyTables();
+};
+
+void MessageTextsTest::placeholders_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("specs");
+    QTest::newRow("none") << "Burn To OTP Complete!" << QStringList();
+    QTest::newRow("percent sign") << "100%% done" << QStringList();
+    QTest::newRow("several") << "Read IC Index NG(%d)! %s 0x%04X %0.2f"
+                             << QStringList{"%d", "%s", "%04X", "%0.2f"};
+    QTest::newRow("lone percent at end") << "50%" << QStringList{"%"};
+    QTest::newRow("stray conversion") << "%y" << QStringList{"%y"};
+    QTest::newRow("n and star") << "%*d%n" << QStringList{"%*d", "%n"};
+}
+
+void MessageTextsTest::placeholders()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, specs);
+    QCOMPARE(FormatPlaceholders(text), specs);
+}
+
+void MessageTextsTest::slotOrBuiltIn_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QString>("builtIn");
+    QTest::addColumn<QString>("shown");
+    const QString english = "Read Buffer NG(%d)! Process Terminated.";
+    QTest::newRow("empty slot") << "" << english << english;
+    QTest::newRow("same placeholder") << "Puffer NG(%d)!" << english << "Puffer NG(%d)!";
+    QTest::newRow("placeholder missing") << "Puffer NG!" << english << english;
+    QTest::newRow("extra placeholders") << "%s%s%s%n" << english << english;
+    QTest::newRow("other order") << "%s %d"
+                                 << "%d %s"
+                                 << "%d %s";
+    QTest::newRow("plain text takes any slot") << "Brenne 50% fertig"
+                                               << "Burn"
+                                               << "Brenne 50% fertig";
+}
+
+void MessageTextsTest::slotOrBuiltIn()
+{
+    QFETCH(QString, slot);
+    QFETCH(QString, builtIn);
+    QFETCH(QString, shown);
+    TestHome home;
+    MessageTexts().keyed["btn_burn_read_buffer_ng"] = slot;
+    QCOMPARE(MessageText("btn_burn_read_buffer_ng", builtIn), shown);
+    MessageTexts().keyed.clear();
+    MessageTexts().areas["btn_power_on"] = slot;
+    QCOMPARE(MessageText("btn_power_on", builtIn), shown);
+}
+
+void MessageTextsTest::mismatchIsLoggedAndFormatsSafely()
+{
+    TestHome home;
+    Config().DebugLogEnabled = 1;
+    Config().DebugLogFileName = home.File("log.txt");
+    MessageTexts().keyed["btn_burn_read_buffer_ng"] = "%s%s%s%n";
+    const QString format = MessageText("btn_burn_read_buffer_ng", "Read Buffer NG(%d)! Process Terminated.");
+    QCOMPARE(QString::asprintf(format.toLatin1().constData(), 7),
+             QString("Read Buffer NG(7)! Process Terminated."));
+    QFile log(Config().DebugLogFileName);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(log.readAll());
+    QVERIFY2(text.contains("btn_burn_read_buffer_ng") && text.contains("%d"), qPrintable(text));
+}
+
+void MessageTextsTest::modelCheckTexts()
+{
+    TestHome home;
+    QCOMPARE(ModelCheckText(0), QString("Check IC Pass!"));
+    QCOMPARE(ModelCheckText(12), QString("Waveform List Is Old Type, Please Update To Latest Version!"));
+    QCOMPARE(ModelCheckText(13), QString());
+    MessageTexts().keyed.clear(); // emptying the message area leaves them
+    QCOMPARE(ModelCheckText(7), QString("No Available DEF/XML"));
+}
+
+void MessageTextsTest::keyTables()
+{
+    QCOMPARE(MessageAreaKeys().size(), 187);
+    QCOMPARE(QSet<QString>(MessageAreaKeys().begin(), MessageAreaKeys().end()).size(), 187);
+    QCOMPARE(LanguageKeyTable("SheetMessagePage").size(), 213);
+    QCOMPARE(ModelCheckKeys().size(), 13);
+    QSet<QString> all;
+    int total = 0;
+    for (const QString& group : LanguageGroupNames()) {
+        for (const LanguageKeyRow& row : LanguageKeyTable(group)) {
+            all.insert(row.key);
+            ++total;
+        }
+    }
+    QCOMPARE(all.size(), total); // no key in two groups or twice in one
+    QVERIFY(LanguageKeyTable("sheetotppage").isEmpty());
+    int areaSlots = 0;
+    for (const QString& group : LanguageGroupNames()) {
+        for (const LanguageKeyRow& row : LanguageKeyTable(group)) {
+            for (const LanguageTarget& t : row.targets)
+                areaSlots += t.kind == LanguageTargetKind::AreaSlot ? 1 : 0;
+        }
+    }
+    // 10 keyed OTP and tester slots, 17 Speed Curve, 4 Motion Control, 3 monitor, 6 popup, 1 adapter.
+    QCOMPARE(areaSlots, 41);
+}
+
+QTEST_GUILESS_MAIN(MessageTextsTest)
+#include "tst_message_texts.moc"
