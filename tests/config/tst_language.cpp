@@ -11,6 +11,8 @@
 #include "test_home.h"
 
 #include <QDir>
+#include <QGroupBox>
+#include <QTableWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -93,8 +95,13 @@ void CreateFormsWithControls()
          {"lbl_point1_target_rpm", "lbl_point2_target_rpm", "lbl_point3_target_rpm", "lbl_point4_target_rpm",
           "lbl_point5_target_rpm", "lbl_lead_angle_unit_0", "lbl_lead_angle_unit_1", "lbl_g_control_rpm"})
         Add<QLabel>(otp, name)->setText("form");
-    auto* grid = Add<QTableView>(otp, "otp_grid");
-    grid->setModel(new QStandardItemModel(30, 5, grid));
+    if (auto* grid = w->findChild<QTableWidget*>("otp_grid")) {
+        grid->setColumnCount(5);
+        grid->setRowCount(30);
+    } else {
+        auto* view = Add<QTableView>(otp, "otp_grid");
+        view->setModel(new QStandardItemModel(30, 5, view));
+    }
     auto* menu = Add<QMenu>(w, "sheet_popup");
     menu->addAction("x")->setObjectName("APBufferCheck1");
     Add<QLabel>(Forms().iRealMonitor, "lbl_cmd_a")->setText("form");
@@ -349,12 +356,13 @@ void LanguageTest::captionsReachControlsBuiltLater()
     TestHome home;
     ScriptedDialogs dialogs;
     QVERIFY(CreateForms());
+    delete Forms().iStart->findChild<QWidget*>("gb_tsd_protect_parameter");
     const QString xml = LanguageXml({{"SheetProtectPage", {{"gb_tsd_protect_parameter", "TSD-Schutz"}}}});
     QCOMPARE(LoadLanguageXml(WriteFile(home, "p.xml", xml.toUtf8())), uint8_t(1));
-    auto* box =
-        Add<QPushButton>(Forms().iStart->Sheet(TiStart::kSheetProtection), "gb_tsd_protect_parameter");
+    auto* box = new QGroupBox(Forms().iStart->Sheet(TiStart::kSheetProtection));
+    box->setObjectName("gb_tsd_protect_parameter");
     ApplyLanguageCaptions();
-    QCOMPARE(box->text(), QString("TSD-Schutz"));
+    QCOMPARE(box->title(), QString("TSD-Schutz"));
     DestroyForms();
 }
 

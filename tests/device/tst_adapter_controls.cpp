@@ -184,10 +184,10 @@ void AdapterControlsTest::unplugAndPlug() {
     QVERIFY(!window->Ctl<QWidget>("btn_pwr_off")->isVisible());
     QVERIFY(!Device().AdapterHandle);
     QCOMPARE(Device().AdapterKind, uint8_t(2));
-    QStringList lines = listener.Take();
-    QVERIFY(lines.contains("Device Lost"));
-    QVERIFY(lines.contains("ErrorCode=19"));
-    QVERIFY(lines.contains("Bridge board disconnected!"));
+    // The reader thread may not have picked up the last datagrams yet.
+    QTRY_VERIFY(listener.Has("Device Lost"));
+    QTRY_VERIFY(listener.Has("ErrorCode=19"));
+    QTRY_VERIFY(listener.Has("Bridge board disconnected!"));
 
     listener.Take();
     const uint64_t before = Mark();
@@ -197,10 +197,9 @@ void AdapterControlsTest::unplugAndPlug() {
     QVERIFY(window->SheetControl->isEnabled());
     QCOMPARE(Edit("edit_quadrel_info")->text(), QString("Zorvex  Quadrel      B00D"));
     QCOMPARE(BlocksSince(before).first(), Hex("12 00 00 00 24 00 00 00 00 00 00 00").toHex(' ').toUpper());
-    lines = listener.Take();
-    QVERIFY(lines.contains("Device Found_00"));
-    QVERIFY(lines.contains("emulator"));
-    QVERIFY(lines.contains("Device Found_01"));
+    QTRY_VERIFY(listener.Has("Device Found_00"));
+    QTRY_VERIFY(listener.Has("emulator"));
+    QTRY_VERIFY(listener.Has("Device Found_01"));
     QVERIFY(dialogs->calls.isEmpty());
 }
 
