@@ -143,6 +143,7 @@ void PageLayoutDemoTest::pages() {
 
     // The rows each pool shows are the rows its DEF shows, stacked from the top without gaps.
     ControlPoolView* view = PoolView(Window());
+    int shownRows = 0;
     for (int group : columnPools) {
         const ControlPool& pool = Pool(group);
         int k = 0;
@@ -156,12 +157,16 @@ void PageLayoutDemoTest::pages() {
             QCOMPARE(label->pos(), QPoint(8, 16 + 24 * k));
             ++k;
         }
+        shownRows += k;
         const int height = view->Widgets(group).Labels.first()->parentWidget()->height();
         if (group == kPoolVoltageProtect)
             QCOMPARE(height, (k + 1) * 24);
         else
             QCOMPARE(height, k == 0 ? 0 : (k + 1) * 24);
     }
+
+    // The demo model gives every page of pools some shown rows, so the checks above are not empty.
+    QVERIFY(columnPools.isEmpty() || shownRows > 0);
 
     // PWM rows: eight to a column, hidden rows taking no place.
     if (sheet == TiStart::kSheetPwm) {
