@@ -100,14 +100,11 @@ void SetSlot(const LanguageTarget& target, const QString& text)
     MessageTextTable& table = MessageTexts();
     switch (target.kind) {
     case K::AreaSlot:
+    case K::ModelCheck: // read through MessageText with the model catalogue's English texts
         table.areas[target.name] = text;
         break;
     case K::MessageSlot:
         table.keyed[target.name] = text;
-        break;
-    case K::ModelCheck:
-        if (const auto state = ModelCheckKeys().indexOf(target.name); state >= 0)
-            table.modelCheck[static_cast<size_t>(state)] = text;
         break;
     case K::Title: {
         QString* titles[] = {&table.warning, &table.information, &table.question,
@@ -147,7 +144,7 @@ void RefreshOtpPageSlotCaptions()
         return;
     const QString titles[] = {SlotOr("otp_grid_address", "Address"), SlotOr("otp_grid_file", "File"),
                               Device().ApBufferMode == 1 ? SlotOr("otp_grid_ap_buffer", "AP Buffer")
-                                               : SlotOr("otp_grid_ic_buffer", "IC Buffer"),
+                                                         : SlotOr("otp_grid_ic_buffer", "IC Buffer"),
                               SlotOr("otp_grid_otp", "IC OTP")};
     for (int column = 0; column < 4; ++column)
         model->setData(model->index(0, column), titles[column]);

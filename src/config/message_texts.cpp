@@ -3,25 +3,6 @@
 #include "device/program_log.h"
 
 namespace {
-MessageTextTable FreshTable()
-{
-    MessageTextTable table;
-    table.modelCheck = {"Check IC Pass!",
-                        "No IC Exist.",
-                        "No Define File.",
-                        "No XML File",
-                        "Access IC Register Fail.",
-                        "Define File Number Not Match.",
-                        "Found IC, Chip Version Not Match.",
-                        "No Available DEF/XML",
-                        "Found IC, PART Number Not Match",
-                        "Found IC, IC Code Not Match",
-                        "Define File CS Error.",
-                        "XML File CS Error.",
-                        "Waveform List Is Old Type, Please Update To Latest Version!"};
-    return table;
-}
-
 bool IsFlag(QChar c)
 {
     return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == '\'';
@@ -30,13 +11,13 @@ bool IsFlag(QChar c)
 
 MessageTextTable& MessageTexts()
 {
-    static MessageTextTable table = FreshTable();
+    static MessageTextTable table;
     return table;
 }
 
 void ResetMessageTexts()
 {
-    MessageTexts() = FreshTable();
+    MessageTexts() = MessageTextTable{};
 }
 
 QStringList FormatPlaceholders(const QString& text)
@@ -90,11 +71,4 @@ QString MessageText(const QString& key, const QString& builtIn)
         return builtIn;
     }
     return slot;
-}
-
-QString ModelCheckText(int state)
-{
-    if (state < 0 || state >= static_cast<int>(MessageTexts().modelCheck.size()))
-        return QString();
-    return MessageTexts().modelCheck[static_cast<size_t>(state)];
 }

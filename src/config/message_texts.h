@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
-
 // The table of user-visible texts that the language file fills. An empty slot makes the caller use
 // its built-in English text.
 struct MessageTextTable {
@@ -17,14 +15,13 @@ struct MessageTextTable {
     QString stop;
     QString confirm;
     // The keyed slots of the OTP page and tester, Speed Curve, Motion Control, real-time monitor, In
-    // Process popup and adapter version areas; the built-in language fills most of them.
+    // Process popup and adapter version areas (the built-in language fills most of them), and the
+    // model check texts that a language file gives.
     QHash<QString, QString> areas;
     QString turnDc12VOff; // the OTP area's one slot without a key
     // The message area, by language key; only the language file fills it, and it is emptied just
     // before that file is read.
     QHash<QString, QString> keyed;
-    // The model check texts by check state 0 to 12; English from the start, never emptied.
-    std::array<QString, 13> modelCheck;
 };
 
 MessageTextTable& MessageTexts();
@@ -39,6 +36,3 @@ QStringList FormatPlaceholders(const QString& text);
 // the same, in the same order, so that a language file can never make a caller read arguments it does
 // not pass; a mismatch is logged. A built-in text without placeholders takes any slot text unchanged.
 QString MessageText(const QString& key, const QString& builtIn);
-
-// The model check text of a check state 0 to 12.
-QString ModelCheckText(int state);

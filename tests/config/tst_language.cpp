@@ -5,6 +5,7 @@
 #include "config/ini_store.h"
 #include "config/language_ui.h"
 #include "config/message_texts.h"
+#include "config/model_catalogue.h"
 #include "device/device_state.h"
 #include "morvane_listener.h"
 #include "scripted_dialogs.h"
@@ -12,13 +13,13 @@
 
 #include <QDir>
 #include <QGroupBox>
-#include <QTableWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -170,7 +171,7 @@ void LanguageTest::startPageReplacesTexts()
     QCOMPARE(Forms().iStart->SheetControl->tabText(TiStart::kSheetOtp), QString("IC-OTP-Seite"));
     QCOMPARE(MessageTexts().warning, QString("Warnung"));
     QCOMPARE(MessageText("btn_burn_to_otp_ok", "Burn To OTP Complete!"), QString("Gebrannt!"));
-    QCOMPARE(ModelCheckText(2), QString("Keine DEF."));
+    QCOMPARE(ModelCheckText(uint8_t(2)), QString("Keine DEF."));
     QVERIFY(!log.Lines().filter("Start Page: lang.xml").isEmpty());
     QVERIFY(log.Lines().filter("Fail").isEmpty());
     DestroyForms();

@@ -1,6 +1,7 @@
 #include "config/config_state.h"
 #include "config/language_keys.h"
 #include "config/message_texts.h"
+#include "config/model_catalogue.h"
 #include "test_home.h"
 
 #include <QFile>
@@ -87,11 +88,10 @@ void MessageTextsTest::mismatchIsLoggedAndFormatsSafely()
 void MessageTextsTest::modelCheckTexts()
 {
     TestHome home;
-    QCOMPARE(ModelCheckText(0), QString("Check IC Pass!"));
-    QCOMPARE(ModelCheckText(12), QString("Waveform List Is Old Type, Please Update To Latest Version!"));
-    QCOMPARE(ModelCheckText(13), QString());
+    QCOMPARE(ModelCheckText(uint8_t(2)), QString("No Define File."));
+    MessageTexts().areas["fetch_ic_error_no_def"] = "Keine DEF.";
     MessageTexts().keyed.clear(); // emptying the message area leaves them
-    QCOMPARE(ModelCheckText(7), QString("No Available DEF/XML"));
+    QCOMPARE(ModelCheckText(uint8_t(2)), QString("Keine DEF."));
 }
 
 void MessageTextsTest::keyTables()

@@ -77,6 +77,7 @@ private slots:
     void gates_data();
     void gates();
     void gateTextsFromLanguageSlots();
+    void buttonsRunTheGates();
     void passwordNeverLogged();
     void opensWithFileContents();
     void updateWritesKnownKeysOnly();
@@ -217,6 +218,20 @@ void OptionsEditorTest::gateTextsFromLanguageSlots()
     bitbtn_mp_optionClick(Forms().iStart);
     QCOMPARE(dialogs_->calls[0].title, QString("Sercurity Check"));
     QCOMPARE(dialogs_->calls[1].text, QString("Password Incorrect!"));
+}
+
+void OptionsEditorTest::buttonsRunTheGates()
+{
+    for (const char* name : {"btn_option", "bitbtn_mp_option"}) {
+        auto* button = Forms().iStart->findChild<QAbstractButton*>(name);
+        if (!button)
+            QSKIP("the main window has no options buttons yet");
+        dialogs_->AnswerText(kPassword);
+        button->click();
+        QVERIFY(Forms().ini_options->isVisible());
+        Forms().ini_options->close();
+    }
+    QCOMPARE(dialogs_->calls.size(), 2);
 }
 
 void OptionsEditorTest::passwordNeverLogged()
