@@ -50,7 +50,7 @@ QStringList FormatPlaceholders(const QString& text)
         if (i < n && kConversions.contains(text[i]))
             ++i;
         else if (i < n)
-            ++i; // no valid conversion: keep the stray character in the spec so that it never matches
+            ++i; // no valid conversion: keep the stray character so the placeholder never matches
         specs << text.mid(start, i - start);
     }
     return specs;
