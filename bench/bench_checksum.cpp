@@ -10,8 +10,7 @@
 #include <cstdio>
 
 namespace {
-uint16_t PlainSum(const QString& path)
-{
+uint16_t PlainSum(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
@@ -22,8 +21,7 @@ uint16_t PlainSum(const QString& path)
     return sum;
 }
 
-template <class F> double BestMs(F f, int runs)
-{
+template <class F> double BestMs(F f, int runs) {
     double best = 1e12;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
@@ -35,8 +33,7 @@ template <class F> double BestMs(F f, int runs)
 }
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     TestHome home;
     const QString path = home.File("big.xml");

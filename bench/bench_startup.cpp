@@ -15,15 +15,13 @@
 #include <vector>
 
 namespace {
-int64_t MonotonicNs()
-{
+int64_t MonotonicNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-int RunChild(int argc, char** argv)
-{
+int RunChild(int argc, char** argv) {
     QApplication app(argc, argv);
     QtDialogService dialogs;
     SetDialogService(&dialogs);
@@ -37,8 +35,7 @@ int RunChild(int argc, char** argv)
 }
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc > 1 && QByteArray(argv[1]) == "--child")
         return RunChild(argc, argv);
 
@@ -65,8 +62,9 @@ int main(int argc, char** argv)
         ms.push_back(double(shown - start) / 1e6);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("start-up to end of FormShow (empty home, offscreen): median %.1f ms, min %.1f ms, max %.1f ms "
-                "over %d runs\n",
-                ms[ms.size() / 2], ms.front(), ms.back(), kRuns);
+    std::printf(
+        "start-up to end of FormShow (empty home, offscreen): median %.1f ms, min %.1f ms, max %.1f ms "
+        "over %d runs\n",
+        ms[ms.size() / 2], ms.front(), ms.back(), kRuns);
     return 0;
 }

@@ -11,53 +11,45 @@ public:
     QString SaveFile(const FileDialogRequest&) override { return QString(); }
 };
 
-DefaultAnswers& Fallback()
-{
+DefaultAnswers& Fallback() {
     static DefaultAnswers fallback;
     return fallback;
 }
 
-DialogService*& Installed()
-{
+DialogService*& Installed() {
     static DialogService* service = &Fallback();
     return service;
 }
 } // namespace
 
-DialogService& Dialogs()
-{
+DialogService& Dialogs() {
     return *Installed();
 }
 
-DialogService* SetDialogService(DialogService* service)
-{
+DialogService* SetDialogService(DialogService* service) {
     DialogService* previous = Installed();
     Installed() = service ? service : &Fallback();
     return previous;
 }
 
-int ShowMessageBox(const QString& title, const QString& text, DialogIcon icon, int buttons, int defaultButton)
-{
+int ShowMessageBox(const QString& title, const QString& text, DialogIcon icon, int buttons,
+                   int defaultButton) {
     return Dialogs().Message(MessageRequest{title, text, icon, buttons, defaultButton});
 }
 
-void ShowError(const QString& title, const QString& text)
-{
+void ShowError(const QString& title, const QString& text) {
     ShowMessageBox(title, text, DialogIcon::Error);
 }
 
-void ShowWarning(const QString& title, const QString& text)
-{
+void ShowWarning(const QString& title, const QString& text) {
     ShowMessageBox(title, text, DialogIcon::Warning);
 }
 
-void ShowInformation(const QString& title, const QString& text)
-{
+void ShowInformation(const QString& title, const QString& text) {
     ShowMessageBox(title, text, DialogIcon::Information);
 }
 
-int AskYesNo(const QString& title, const QString& text, int defaultButton)
-{
+int AskYesNo(const QString& title, const QString& text, int defaultButton) {
     return ShowMessageBox(title, text, DialogIcon::Question, DialogButton::Yes | DialogButton::No,
                           defaultButton);
 }

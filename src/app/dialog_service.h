@@ -58,8 +58,8 @@ DialogService& Dialogs();
 DialogService* SetDialogService(DialogService* service);
 
 // Convenience forms of the common boxes.
-int ShowMessageBox(const QString& title, const QString& text, DialogIcon icon,
-                   int buttons = DialogButton::Ok, int defaultButton = DialogButton::Ok);
+int ShowMessageBox(const QString& title, const QString& text, DialogIcon icon, int buttons = DialogButton::Ok,
+                   int defaultButton = DialogButton::Ok);
 void ShowError(const QString& title, const QString& text);
 void ShowWarning(const QString& title, const QString& text);
 void ShowInformation(const QString& title, const QString& text);

@@ -4,8 +4,7 @@
 
 #include <cstring>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--set-options-password") == 0)
             return SetOptionsPasswordCommand(argc, argv);

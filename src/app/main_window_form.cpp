@@ -19,9 +19,9 @@
 #include "definitions/tab_sets_ui.h"
 #include "device/adapter_controls_form.h"
 #include "device/adapter_discovery.h"
-#include "device/tester_board.h"
 #include "device/device_state.h"
 #include "device/program_log.h"
+#include "device/tester_board.h"
 #include "device/text_utils.h"
 #include "parameters/ic_info_grid_ui.h"
 #include "parameters/parameters_placeholders_ui.h"
@@ -65,21 +65,18 @@ constexpr std::array<SheetSpec, TiStart::kSheetCount> kSheets{{
 }};
 } // namespace
 
-QString MainWindowCaption()
-{
+QString MainWindowCaption() {
     return QString("Kestrum Test Program Version 3.01 ") + __DATE__ + " " + __TIME__;
 }
 
-QString InstanceLockPath()
-{
+QString InstanceLockPath() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
     return folder + "/" + kApplicationTitle + ".lock";
 }
 
-TiStart::TiStart(QWidget* parent) : QWidget(parent)
-{
+TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     setObjectName("iStart");
     img_logo = new QLabel(this);
     img_logo->setObjectName("img_logo");
@@ -103,8 +100,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent)
     FormCreate();
 }
 
-void TiStart::FormCreate()
-{
+void TiStart::FormCreate() {
     QCoreApplication::setApplicationName(kApplicationTitle);
 
     auto lock = std::make_shared<QLockFile>(InstanceLockPath());
@@ -148,8 +144,7 @@ void TiStart::FormCreate()
     }
 }
 
-void TiStart::FormShow()
-{
+void TiStart::FormShow() {
     MakeUIDefaultLanguage();
     for (int pool = 0; pool <= 18; ++pool)
         BuildControlPool(pool);
@@ -212,8 +207,7 @@ void TiStart::FormShow()
     AdapterFirmwareCheck();
 }
 
-void TiStart::LanguageFileGate()
-{
+void TiStart::LanguageFileGate() {
     const ConfigState& cfg = Config();
     if (cfg.StartPageName.isEmpty() || cfg.StartPageChecksum.isEmpty())
         return;
@@ -228,8 +222,7 @@ void TiStart::LanguageFileGate()
     }
 }
 
-void TiStart::AdapterFirmwareCheck()
-{
+void TiStart::AdapterFirmwareCheck() {
     const DeviceState& dev = Device();
     if (!dev.AdapterVersionText.isEmpty()) {
         bool tooOld = false;
@@ -268,8 +261,7 @@ void TiStart::AdapterFirmwareCheck()
     }
 }
 
-void TiStart::FormPaint()
-{
+void TiStart::FormPaint() {
     if (!Device().AdapterHandle)
         ShowAdapterConnection(0);
     else if (Parameters().ReadingIcInfo == 0)
@@ -292,8 +284,7 @@ void TiStart::FormPaint()
     }
 }
 
-void TiStart::FormResize()
-{
+void TiStart::FormResize() {
     if (Parameters().IcInfoReadOnce == 1) {
         LayoutPage(2);
         LayoutPage(3);
@@ -302,8 +293,7 @@ void TiStart::FormResize()
     }
 }
 
-void TiStart::FormClose()
-{
+void TiStart::FormClose() {
     if (App().InstanceMutex) {
         App().InstanceMutex->unlock();
         App().InstanceMutex.reset();
@@ -317,7 +307,8 @@ void TiStart::FormClose()
     if (SheetControl->currentWidget() == sheets[kSheetRegister]) {
         QWidget* grid = nullptr;
         for (int i = 0; i < pc_register->count(); ++i) {
-            const auto children = pc_register->widget(i)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            const auto children =
+                pc_register->widget(i)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
             if (!children.isEmpty())
                 grid = children.first();
             SaveRegisterPage(pc_register, i, grid, pageFile);
@@ -325,8 +316,7 @@ void TiStart::FormClose()
     }
 }
 
-void TiStart::showEvent(QShowEvent* event)
-{
+void TiStart::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!FormShown) {
         FormShown = true;
@@ -334,20 +324,17 @@ void TiStart::showEvent(QShowEvent* event)
     }
 }
 
-void TiStart::paintEvent(QPaintEvent* event)
-{
+void TiStart::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     FormPaint();
 }
 
-void TiStart::resizeEvent(QResizeEvent* event)
-{
+void TiStart::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FormResize();
 }
 
-void TiStart::closeEvent(QCloseEvent* event)
-{
+void TiStart::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
 }

@@ -9,15 +9,13 @@
 namespace {
 constexpr int64_t kPumpIntervalMs = 10;
 
-int64_t SteadyNowMs()
-{
+int64_t SteadyNowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 } // namespace
 
-void PumpMessages()
-{
+void PumpMessages() {
     const int64_t now = SteadyNowMs();
     if (now - App().LastPumpMs < kPumpIntervalMs)
         return;
@@ -25,8 +23,7 @@ void PumpMessages()
     QCoreApplication::processEvents();
 }
 
-void ProcessMessages()
-{
+void ProcessMessages() {
     App().LastPumpMs = SteadyNowMs();
     QCoreApplication::processEvents();
 }

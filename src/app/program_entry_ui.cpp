@@ -5,9 +5,9 @@
 #include "app/main_window_form.h"
 #include "app/qt_dialog_service_form.h"
 #include "app/secondary_forms_ui.h"
-#include "device/ap_buffer_form.h"
 #include "app/trans_form.h"
 #include "config/options_editor_form.h"
+#include "device/ap_buffer_form.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -15,14 +15,12 @@
 
 #include <exception>
 
-FormSet& Forms()
-{
+FormSet& Forms() {
     static FormSet forms;
     return forms;
 }
 
-bool CreateForms()
-{
+bool CreateForms() {
     FormSet& f = Forms();
     f.iStart = new TiStart;
     f.iAPBuffer = new TiAPBuffer;
@@ -35,8 +33,7 @@ bool CreateForms()
     return f.iStart->ShowMainForm;
 }
 
-void DestroyForms()
-{
+void DestroyForms() {
     FormSet& f = Forms();
     delete f.iAdrInfo;
     delete f.iSelectPage;
@@ -53,8 +50,7 @@ void DestroyForms()
     }
 }
 
-int WinMain(int argc, char** argv)
-{
+int WinMain(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zorvex GUI");
     QtDialogService dialogs;

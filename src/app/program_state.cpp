@@ -11,19 +11,16 @@
 
 #include <QLockFile>
 
-AppState& App()
-{
+AppState& App() {
     static AppState state;
     return state;
 }
 
-void ResetAppState()
-{
+void ResetAppState() {
     App() = AppState{};
 }
 
-void ResetProgramState()
-{
+void ResetProgramState() {
     ResetAppState();
     ResetConfigState();
     ResetModelState();

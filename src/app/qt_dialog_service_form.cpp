@@ -7,8 +7,7 @@
 #include <QMessageBox>
 
 namespace {
-QMessageBox::StandardButton ToQt(int button)
-{
+QMessageBox::StandardButton ToQt(int button) {
     switch (button) {
     case DialogButton::Ok:
         return QMessageBox::Ok;
@@ -29,8 +28,7 @@ QMessageBox::StandardButton ToQt(int button)
     }
 }
 
-QMessageBox::Icon ToQt(DialogIcon icon)
-{
+QMessageBox::Icon ToQt(DialogIcon icon) {
     switch (icon) {
     case DialogIcon::Information:
         return QMessageBox::Information;
@@ -46,8 +44,7 @@ QMessageBox::Icon ToQt(DialogIcon icon)
     }
 }
 
-QString WithDefaultExtension(QString path, const QString& defaultExtension)
-{
+QString WithDefaultExtension(QString path, const QString& defaultExtension) {
     QString ext = defaultExtension;
     ext.remove('*');
     if (!path.isEmpty() && !ext.isEmpty() && QFileInfo(path).suffix().isEmpty())
@@ -56,8 +53,7 @@ QString WithDefaultExtension(QString path, const QString& defaultExtension)
 }
 } // namespace
 
-QString QtFileFilter(const QString& filter)
-{
+QString QtFileFilter(const QString& filter) {
     const QStringList parts = filter.split('|');
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
@@ -68,8 +64,7 @@ QString QtFileFilter(const QString& filter)
     return out.join(";;");
 }
 
-int QtDialogService::Message(const MessageRequest& request)
-{
+int QtDialogService::Message(const MessageRequest& request) {
     QMessageBox box(ToQt(request.icon), request.title, request.text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     for (int bit = 1; bit <= DialogButton::Ignore; bit <<= 1) {
@@ -85,8 +80,7 @@ int QtDialogService::Message(const MessageRequest& request)
     return (request.buttons & DialogButton::Cancel) ? DialogButton::Cancel : request.defaultButton;
 }
 
-std::optional<QString> QtDialogService::QueryText(const TextQueryRequest& request)
-{
+std::optional<QString> QtDialogService::QueryText(const TextQueryRequest& request) {
     bool ok = false;
     const QString text = QInputDialog::getText(QApplication::activeWindow(), request.title, request.prompt,
                                                request.password ? QLineEdit::Password : QLineEdit::Normal,
@@ -96,20 +90,16 @@ std::optional<QString> QtDialogService::QueryText(const TextQueryRequest& reques
     return text;
 }
 
-QString QtDialogService::OpenFile(const FileDialogRequest& request)
-{
-    const QString start = request.fileName.contains('*') || request.fileName.isEmpty()
-                              ? request.folder
-                              : request.fileName;
+QString QtDialogService::OpenFile(const FileDialogRequest& request) {
+    const QString start =
+        request.fileName.contains('*') || request.fileName.isEmpty() ? request.folder : request.fileName;
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title, start,
                                         QtFileFilter(request.filter));
 }
 
-QString QtDialogService::SaveFile(const FileDialogRequest& request)
-{
-    const QString start = request.fileName.contains('*') || request.fileName.isEmpty()
-                              ? request.folder
-                              : request.fileName;
+QString QtDialogService::SaveFile(const FileDialogRequest& request) {
+    const QString start =
+        request.fileName.contains('*') || request.fileName.isEmpty() ? request.folder : request.fileName;
     // Overwriting is asked by the program itself ("File Exist, Overwrite It?"), not by the dialog.
     const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), request.title, start,
                                                       QtFileFilter(request.filter), nullptr,

@@ -8,8 +8,7 @@
 #include <QPushButton>
 
 TiTrans::TiTrans(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-{
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName("iTrans");
     setWindowTitle("In Process");
     resize(500, 75);
@@ -23,28 +22,24 @@ TiTrans::TiTrans(QWidget* parent)
     lbl_PromptMsg->adjustSize();
 }
 
-void TiTrans::CentrePrompt()
-{
+void TiTrans::CentrePrompt() {
     lbl_PromptMsg->adjustSize();
     lbl_PromptMsg->move((width() - lbl_PromptMsg->width()) / 2, lbl_PromptMsg->y());
 }
 
-void TiTrans::FormShow()
-{
+void TiTrans::FormShow() {
     lbl_PromptMsg->setText(App().TransPromptText);
     CentrePrompt();
     if (Tuning().JobMask == 0)
         StartJob(JobBit::PromptBlink);
 }
 
-void TiTrans::showEvent(QShowEvent* event)
-{
+void TiTrans::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     FormShow();
 }
 
-TiProgress::TiProgress(QWidget* parent) : QWidget(parent, Qt::Dialog)
-{
+TiProgress::TiProgress(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     setObjectName("iProgress");
     setWindowTitle("Progress");
     QFont font("Cambria");
@@ -64,20 +59,17 @@ TiProgress::TiProgress(QWidget* parent) : QWidget(parent, Qt::Dialog)
     connect(btn_gauge_ok, &QPushButton::clicked, this, &TiProgress::btn_gauge_okClick);
 }
 
-void TiProgress::FormShow()
-{
+void TiProgress::FormShow() {
     gauge_progress->move((width() - gauge_progress->width()) / 2, gauge_progress->y());
     btn_gauge_ok->move((width() - btn_gauge_ok->width()) / 2, btn_gauge_ok->y());
     lbl_result_msg->hide();
 }
 
-void TiProgress::showEvent(QShowEvent* event)
-{
+void TiProgress::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     FormShow();
 }
 
-void TiProgress::btn_gauge_okClick()
-{
+void TiProgress::btn_gauge_okClick() {
     close();
 }

@@ -3,8 +3,7 @@
 namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-uint8_t SixBits(QChar ch)
-{
+uint8_t SixBits(QChar ch) {
     const char16_t c = ch.unicode();
     if (c >= 'A' && c <= 'Z')
         return static_cast<uint8_t>(c - 'A');
@@ -18,8 +17,7 @@ uint8_t SixBits(QChar ch)
 }
 } // namespace
 
-QString Base64Encode(const QByteArray& bytes)
-{
+QString Base64Encode(const QByteArray& bytes) {
     QString out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
@@ -47,8 +45,7 @@ QString Base64Encode(const QByteArray& bytes)
     return out;
 }
 
-QByteArray Base64Decode(const QString& text)
-{
+QByteArray Base64Decode(const QString& text) {
     QByteArray out;
     out.reserve(text.size() * 3 / 4);
     uint8_t acc = 0;

@@ -2,14 +2,12 @@
 
 #include "config/message_texts.h"
 
-ConfigState& Config()
-{
+ConfigState& Config() {
     static ConfigState state;
     return state;
 }
 
-void ResetConfigState()
-{
+void ResetConfigState() {
     Config() = ConfigState{};
     ResetMessageTexts();
 }

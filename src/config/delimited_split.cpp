@@ -1,14 +1,12 @@
 #include "config/delimited_split.h"
 
 namespace {
-bool IsBlank(QChar c)
-{
+bool IsBlank(QChar c) {
     return c.unicode() >= 1 && c.unicode() <= 32;
 }
 } // namespace
 
-QStringList SplitDelimited(const QString& line, QChar delimiter)
-{
+QStringList SplitDelimited(const QString& line, QChar delimiter) {
     QStringList items;
     const int n = line.size();
     int pos = 0;

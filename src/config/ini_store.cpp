@@ -14,8 +14,7 @@
 
 IniFileError::IniFileError(const QString& text) : std::runtime_error(text.toStdString()), text(text) {}
 
-QString TrimControls(const QString& text)
-{
+QString TrimControls(const QString& text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && text[begin].unicode() <= 32)
@@ -26,8 +25,7 @@ QString TrimControls(const QString& text)
 }
 
 namespace {
-QString DecodeFileText(const QByteArray& bytes)
-{
+QString DecodeFileText(const QByteArray& bytes) {
     if (bytes.startsWith("\xFF\xFE")) {
         QStringDecoder decoder(QStringConverter::Utf16LE);
         return decoder(bytes.mid(2));
@@ -43,8 +41,7 @@ QString DecodeFileText(const QByteArray& bytes)
     return QString::fromLatin1(bytes);
 }
 
-QStringList SplitStoredLines(const QString& text)
-{
+QStringList SplitStoredLines(const QString& text) {
     QStringList lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
@@ -65,8 +62,7 @@ QStringList SplitStoredLines(const QString& text)
 }
 } // namespace
 
-QStringList LoadIniText(const QString& path)
-{
+QStringList LoadIniText(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw IniFileError(QString("Cannot open file \"%1\". %2").arg(path, file.errorString()));
@@ -78,8 +74,7 @@ QStringList LoadIniText(const QString& path)
     return plain;
 }
 
-void SaveIniText(const QString& path, const QStringList& iniText)
-{
+void SaveIniText(const QString& path, const QStringList& iniText) {
     QString text;
     for (const QString& line : iniText)
         text += Base64Encode(line.toLatin1()) + "\r\n";
@@ -94,8 +89,7 @@ void SaveIniText(const QString& path, const QStringList& iniText)
 }
 
 QString IniLookup(QStringList& iniText, uint8_t writeFlag, const QString& section, const QString& key,
-                  const QString& value)
-{
+                  const QString& value) {
     if (iniText.isEmpty())
         return QString();
     const bool anySection = TrimControls(section).isEmpty();
@@ -137,8 +131,7 @@ QString IniLookup(QStringList& iniText, uint8_t writeFlag, const QString& sectio
     return result;
 }
 
-uint16_t FileChecksum16(const QString& path)
-{
+uint16_t FileChecksum16(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
@@ -160,8 +153,7 @@ uint16_t FileChecksum16(const QString& path)
     return sum;
 }
 
-QStringList DefaultIniLines()
-{
+QStringList DefaultIniLines() {
     QStringList lines{"[SHEET]",
                       "TAB_INITIAL_PARAMETER_SETTING_ENABLE=0",
                       "TAB_FLASH_BIN_ENABLE=0",
@@ -204,13 +196,11 @@ QStringList DefaultIniLines()
     return lines;
 }
 
-void WriteDefaultIni(const QString& path)
-{
+void WriteDefaultIni(const QString& path) {
     SaveIniText(path, DefaultIniLines());
 }
 
-void EnsureIniFile(const QString& iniPath)
-{
+void EnsureIniFile(const QString& iniPath) {
     if (FileIsReadable(iniPath)) {
         LogLine("FileExist");
         return;

@@ -7,41 +7,35 @@ using K = LanguageTargetKind;
 
 // A caption of a main-window control that the built-in language sets (or leaves to its form when the
 // English text is empty).
-LanguageKeyRow Caption(const char* key, const char* english, const char* name, const char* form = "iStart")
-{
+LanguageKeyRow Caption(const char* key, const char* english, const char* name, const char* form = "iStart") {
     return {key, english, {{K::Caption, form, name, *english != '\0'}}};
 }
 
 LanguageKeyRow Captions(const char* key, const char* english, std::initializer_list<const char*> names,
-                        const char* form = "iStart")
-{
+                        const char* form = "iStart") {
     LanguageKeyRow row{key, english, {}};
     for (const char* name : names)
         row.targets.append({K::Caption, form, name, *english != '\0'});
     return row;
 }
 
-LanguageKeyRow Slot(const char* key, const char* english)
-{
+LanguageKeyRow Slot(const char* key, const char* english) {
     return {key, english, {{K::AreaSlot, QString(), key, *english != '\0'}}};
 }
 
 // A slot whose text also goes to controls, in that order.
 LanguageKeyRow SlotAndCaptions(const char* key, const char* english, std::initializer_list<const char*> names,
-                               const char* form = "iStart")
-{
+                               const char* form = "iStart") {
     LanguageKeyRow row = Captions(key, english, names, form);
     row.targets.prepend({K::AreaSlot, QString(), key, true});
     return row;
 }
 
-LanguageKeyRow Hint(const char* key, const char* name)
-{
+LanguageKeyRow Hint(const char* key, const char* name) {
     return {key, QString(), {{K::Hint, "iStart", name, false}}};
 }
 
-QList<LanguageKeyRow> OtpPage()
-{
+QList<LanguageKeyRow> OtpPage() {
     return {
         Caption("sheet_popup_refresh_status", "Refresh Status", "RefreshStatus1"),
         Caption("sheet_popup_send_buffer", "Send To Buffer", "SendToBuffer1"),
@@ -99,8 +93,7 @@ QList<LanguageKeyRow> OtpPage()
     };
 }
 
-QList<LanguageKeyRow> SpeedPage()
-{
+QList<LanguageKeyRow> SpeedPage() {
     LanguageKeyRow scan = Caption("btn_scan", "Scan(ms)", "btn_g_scan");
     scan.targets.append({K::AreaSlot, QString(), "btn_scan", false});
     return {
@@ -139,8 +132,7 @@ QList<LanguageKeyRow> SpeedPage()
     };
 }
 
-QList<LanguageKeyRow> WaveformPage()
-{
+QList<LanguageKeyRow> WaveformPage() {
     return {
         Caption("group_pwm", "PWM", "gb_pwm"),
         Caption("group_waveform", "Waveform Control", "gb_waveform"),
@@ -150,8 +142,7 @@ QList<LanguageKeyRow> WaveformPage()
     };
 }
 
-QList<LanguageKeyRow> MotionPage()
-{
+QList<LanguageKeyRow> MotionPage() {
     return {
         Caption("gb_pi_parameter", "PI Parameter", "gb_pi_parameter"),
         Caption("gb_hall_interface", "Hall Interface", "gb_hall_interface"),
@@ -185,8 +176,7 @@ QList<LanguageKeyRow> MotionPage()
     };
 }
 
-QList<LanguageKeyRow> ProtectPage()
-{
+QList<LanguageKeyRow> ProtectPage() {
     return {
         Caption("gb_current_protect_parameter", "Current Protect Parameter", "gb_current_protect_parameter"),
         Caption("gb_tsd_protect_parameter", "TSD Protect Parameter", "gb_tsd_protect_parameter"),
@@ -196,8 +186,7 @@ QList<LanguageKeyRow> ProtectPage()
     };
 }
 
-QList<LanguageKeyRow> MonitorPage()
-{
+QList<LanguageKeyRow> MonitorPage() {
     constexpr const char* m = "iRealMonitor";
     return {
         {"irealmonitor_Caption", "Speed Monitor", {{K::Window, m, m, true}}},
@@ -226,8 +215,7 @@ QList<LanguageKeyRow> MonitorPage()
     };
 }
 
-QList<LanguageKeyRow> InitSwSettingPage()
-{
+QList<LanguageKeyRow> InitSwSettingPage() {
     return {
         Caption("gb_tools", "Tools", "gb_tools"),
         Caption("btn_disable_read_protect", "Disable OTP Read Protect", "btn_disable_read_protect"),
@@ -248,8 +236,7 @@ QList<LanguageKeyRow> InitSwSettingPage()
     };
 }
 
-QList<LanguageKeyRow> FlashPage()
-{
+QList<LanguageKeyRow> FlashPage() {
     return {
         Caption("gb_flash", "", "gb_flash"),           Caption("gb_file_info", "", "gb_file_info"),
         Caption("lbl_fw_info", "", "lbl_fw_info"),     Caption("lbl_fw_size", "", "lbl_fw_size"),
@@ -258,8 +245,7 @@ QList<LanguageKeyRow> FlashPage()
     };
 }
 
-QList<LanguageKeyRow> RegisterAccess()
-{
+QList<LanguageKeyRow> RegisterAccess() {
     constexpr const char* s = "iSelectPage";
     return {
         Caption("btn_read_xml", "", "btn_load_xml"),
@@ -291,16 +277,14 @@ QList<LanguageKeyRow> RegisterAccess()
     };
 }
 
-QStringList Numbered(const char* prefix, int first, int last, const char* format = "%s%02d")
-{
+QStringList Numbered(const char* prefix, int first, int last, const char* format = "%s%02d") {
     QStringList keys;
     for (int i = first; i <= last; ++i)
         keys << QString::asprintf(format, prefix, i);
     return keys;
 }
 
-QList<LanguageKeyRow> MessagePage()
-{
+QList<LanguageKeyRow> MessagePage() {
     QList<LanguageKeyRow> rows;
     const std::pair<const char*, const char*> titles[] = {
         {"warning", "Warning"}, {"information", "Information"}, {"question", "Question"}, {"error", "Error"},
@@ -321,8 +305,7 @@ QList<LanguageKeyRow> MessagePage()
 }
 } // namespace
 
-const QStringList& MessageAreaKeys()
-{
+const QStringList& MessageAreaKeys() {
     static const QStringList keys = [] {
         QStringList k{"file_not_exist",
                       "ic_not_found",
@@ -471,8 +454,7 @@ const QStringList& MessageAreaKeys()
     return keys;
 }
 
-const QStringList& ModelCheckKeys()
-{
+const QStringList& ModelCheckKeys() {
     static const QStringList keys{"fetch_ic_error_ic_pass",
                                   "fetch_ic_error_no_ic_exist",
                                   "fetch_ic_error_no_def",
@@ -489,8 +471,7 @@ const QStringList& ModelCheckKeys()
     return keys;
 }
 
-const QStringList& LanguageGroupNames()
-{
+const QStringList& LanguageGroupNames() {
     static const QStringList names{
         "SheetOTPPage",           "SheetMessagePage",   "SheetSpeedPage",           "SheetWaveformPage",
         "SheetMotionControlPage", "SheetProtectPage",   "SheetRealTimeMonitorPage", "SheetInitSWSettingPage",
@@ -498,8 +479,7 @@ const QStringList& LanguageGroupNames()
     return names;
 }
 
-const QList<LanguageKeyRow>& LanguageKeyTable(const QString& group)
-{
+const QList<LanguageKeyRow>& LanguageKeyTable(const QString& group) {
     static const QHash<QString, QList<LanguageKeyRow>> tables{
         {"SheetOTPPage", OtpPage()},
         {"SheetMessagePage", MessagePage()},

@@ -26,8 +26,7 @@
 namespace {
 using K = LanguageTargetKind;
 
-QWidget* FormNamed(const QString& name)
-{
+QWidget* FormNamed(const QString& name) {
     const FormSet& f = Forms();
     for (QWidget* form : std::initializer_list<QWidget*>{f.iStart, f.iAPBuffer, f.ini_options, f.iRealMonitor,
                                                          f.iSelectPage, f.iAdrInfo}) {
@@ -37,8 +36,7 @@ QWidget* FormNamed(const QString& name)
     return nullptr;
 }
 
-QObject* TargetObject(const QString& formName, const QString& name)
-{
+QObject* TargetObject(const QString& formName, const QString& name) {
     QWidget* form = FormNamed(formName);
     if (!form)
         return nullptr;
@@ -47,8 +45,7 @@ QObject* TargetObject(const QString& formName, const QString& name)
     return form->findChild<QObject*>(name);
 }
 
-void SetCaption(QObject* target, const QString& text)
-{
+void SetCaption(QObject* target, const QString& text) {
     if (auto* action = qobject_cast<QAction*>(target)) {
         action->setText(text);
         return;
@@ -75,8 +72,7 @@ void SetCaption(QObject* target, const QString& text)
         widget->setWindowTitle(text);
 }
 
-void SetOnControl(const LanguageTarget& target, const QString& text)
-{
+void SetOnControl(const LanguageTarget& target, const QString& text) {
     QObject* object = TargetObject(target.form, target.name);
     if (!object)
         return;
@@ -95,8 +91,7 @@ void SetOnControl(const LanguageTarget& target, const QString& text)
     }
 }
 
-void SetSlot(const LanguageTarget& target, const QString& text)
-{
+void SetSlot(const LanguageTarget& target, const QString& text) {
     MessageTextTable& table = MessageTexts();
     switch (target.kind) {
     case K::AreaSlot:
@@ -119,20 +114,17 @@ void SetSlot(const LanguageTarget& target, const QString& text)
     }
 }
 
-bool IsControlTarget(K kind)
-{
+bool IsControlTarget(K kind) {
     return kind == K::Caption || kind == K::Hint || kind == K::Window;
 }
 
 // The slot's text, else the built-in text when the slot is empty.
-QString SlotOr(const QString& key, const QString& english)
-{
+QString SlotOr(const QString& key, const QString& english) {
     const QString slot = MessageTexts().areas.value(key);
     return slot.isEmpty() ? english : slot;
 }
 
-void RefreshOtpPageSlotCaptions()
-{
+void RefreshOtpPageSlotCaptions() {
     TiStart* window = Forms().iStart;
     if (!window)
         return;
@@ -151,8 +143,7 @@ void RefreshOtpPageSlotCaptions()
 }
 
 // The text of an element that holds one piece of text; nothing for any other element.
-std::optional<QString> SingleText(const QDomElement& element)
-{
+std::optional<QString> SingleText(const QDomElement& element) {
     const QDomNodeList children = element.childNodes();
     if (children.count() != 1 || !(children.at(0).isText() || children.at(0).isCDATASection()))
         return std::nullopt;
@@ -160,8 +151,7 @@ std::optional<QString> SingleText(const QDomElement& element)
 }
 } // namespace
 
-void MakeUIDefaultLanguage()
-{
+void MakeUIDefaultLanguage() {
     LogLine("MakeUIDefaultLanguage");
     for (const QString& group : LanguageGroupNames()) {
         for (const LanguageKeyRow& row : LanguageKeyTable(group)) {
@@ -228,8 +218,7 @@ void MakeUIDefaultLanguage()
         SetCaption(box, MessageTexts().areas.value("gb_speed_change_open"));
 }
 
-void ApplyLanguageText(const QString& group, const QString& key, const QString& text)
-{
+void ApplyLanguageText(const QString& group, const QString& key, const QString& text) {
     for (const LanguageKeyRow& row : LanguageKeyTable(group)) {
         if (row.key != key)
             continue;
@@ -254,14 +243,12 @@ void ApplyLanguageText(const QString& group, const QString& key, const QString& 
         RefreshOtpPageSlotCaptions();
 }
 
-void ApplyLanguageCaptions()
-{
+void ApplyLanguageCaptions() {
     for (const LanguageCaptionText& c : Config().LanguageCaptions)
         SetOnControl({static_cast<K>(c.kind), c.form, c.name, false}, c.text);
 }
 
-void LoadLanguageSheetGroup(const QDomElement& sheetGroup)
-{
+void LoadLanguageSheetGroup(const QDomElement& sheetGroup) {
     QString group;
     for (QDomNode node = sheetGroup.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (!node.isElement())
@@ -292,16 +279,14 @@ void LoadLanguageSheetGroup(const QDomElement& sheetGroup)
     }
 }
 
-void LoadLanguageDisplay(const QDomElement& display)
-{
+void LoadLanguageDisplay(const QDomElement& display) {
     for (QDomNode node = display.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (node.isElement() && node.toElement().tagName() == "SheetGroup")
             LoadLanguageSheetGroup(node.toElement());
     }
 }
 
-uint8_t LoadLanguageXml(const QString& path)
-{
+uint8_t LoadLanguageXml(const QString& path) {
     QDomDocument document;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))

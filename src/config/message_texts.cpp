@@ -3,25 +3,21 @@
 #include "device/program_log.h"
 
 namespace {
-bool IsFlag(QChar c)
-{
+bool IsFlag(QChar c) {
     return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == '\'';
 }
 } // namespace
 
-MessageTextTable& MessageTexts()
-{
+MessageTextTable& MessageTexts() {
     static MessageTextTable table;
     return table;
 }
 
-void ResetMessageTexts()
-{
+void ResetMessageTexts() {
     MessageTexts() = MessageTextTable{};
 }
 
-QStringList FormatPlaceholders(const QString& text)
-{
+QStringList FormatPlaceholders(const QString& text) {
     static const QString kConversions = "diouxXeEfFgGaAcspn";
     QStringList specs;
     const qsizetype n = text.size();
@@ -56,8 +52,7 @@ QStringList FormatPlaceholders(const QString& text)
     return specs;
 }
 
-QString MessageText(const QString& key, const QString& builtIn)
-{
+QString MessageText(const QString& key, const QString& builtIn) {
     const MessageTextTable& table = MessageTexts();
     QString slot = table.areas.value(key);
     if (slot.isEmpty())

@@ -10,19 +10,16 @@
 #include "device/text_utils.h"
 
 namespace {
-int32_t IniInteger(const QString& text)
-{
+int32_t IniInteger(const QString& text) {
     return StrToInt(TrimControls(text));
 }
 
-uint8_t IniFlag(QStringList& ini, const char* section, const char* key, const char* fallback)
-{
+uint8_t IniFlag(QStringList& ini, const char* section, const char* key, const char* fallback) {
     return IniInteger(IniLookup(ini, 0, section, key, fallback)) != 0 ? 1 : 0;
 }
 } // namespace
 
-void ReadIniSettingsFrom(QStringList& ini, OptionFlagControls& controls)
-{
+void ReadIniSettingsFrom(QStringList& ini, OptionFlagControls& controls) {
     ConfigState& cfg = Config();
     cfg.TabEnables[0] = IniFlag(ini, "SHEET", "TAB_INITIAL_PARAMETER_SETTING_ENABLE", "0");
     cfg.TabEnables[1] = IniFlag(ini, "SHEET", "TAB_FLASH_BIN_ENABLE", "0");
@@ -69,8 +66,7 @@ void ReadIniSettingsFrom(QStringList& ini, OptionFlagControls& controls)
     cfg.StartPageChecksum = IniLookup(ini, 0, "MISC", "START_PAGE_CS", "0");
 }
 
-bool UpdateUseLastFolder(uint8_t value)
-{
+bool UpdateUseLastFolder(uint8_t value) {
     try {
         QStringList ini = LoadIniText(Config().IniFilePath);
         IniLookup(ini, 1, "MISC", "USE_LAST_FOLDER", QString::number(value));

@@ -19,8 +19,7 @@ class MainWindowOptionControls final : public OptionFlagControls {
 public:
     explicit MainWindowOptionControls(TiStart* window) : window_(window) {}
 
-    void ApplyLcmDisplay(uint8_t lcmFlag) override
-    {
+    void ApplyLcmDisplay(uint8_t lcmFlag) override {
         for (const char* name : {"memo_lcm_display", "memo_mp_lcm_display"}) {
             if (QWidget* memo = Find<QWidget>(name))
                 QMetaObject::invokeMethod(memo, "clear");
@@ -35,22 +34,19 @@ public:
         }
     }
 
-    void RemoveApBufferCheckEntry() override
-    {
+    void RemoveApBufferCheckEntry() override {
         auto* menu = Find<QMenu>("sheet_popup");
         auto* entry = Find<QAction>("APBufferCheck1");
         if (menu && entry && menu->actions().size() == 4)
             menu->removeAction(entry);
     }
 
-    void SetTesterTargetVisible(bool visible) override
-    {
+    void SetTesterTargetVisible(bool visible) override {
         if (QWidget* radio = Find<QWidget>("rdo_to_tester"))
             radio->setVisible(visible);
     }
 
-    void SetUseLastFolderChecked(bool checked) override
-    {
+    void SetUseLastFolderChecked(bool checked) override {
         if (auto* box = Find<QAbstractButton>("chkbox_use_last_dir")) {
             const QSignalBlocker quiet(box); // reading the key must not write it back
             box->setChecked(checked);
@@ -58,16 +54,14 @@ public:
     }
 
 private:
-    template <class T> T* Find(const char* name) const
-    {
+    template <class T> T* Find(const char* name) const {
         return window_ ? window_->findChild<T*>(name) : nullptr;
     }
     TiStart* window_;
 };
 } // namespace
 
-void ReadIniSettings(const QString& iniPath)
-{
+void ReadIniSettings(const QString& iniPath) {
     MainWindowOptionControls controls(Forms().iStart);
     QString error;
     try {

@@ -40,8 +40,7 @@ public:
     KeyFilter(QObject* parent, uint8_t mode) : QObject(parent), mode_(mode) {}
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
             const QString text = static_cast<QKeyEvent*>(event)->text();
             if (text.size() == 1 && text[0].unicode() >= 32) {
@@ -57,8 +56,7 @@ private:
     uint8_t mode_;
 };
 
-template <class T> T* Make(QWidget* parent, const char* name, QRect geometry, const QString& caption = {})
-{
+template <class T> T* Make(QWidget* parent, const char* name, QRect geometry, const QString& caption = {}) {
     auto* w = new T(parent);
     w->setObjectName(name);
     w->setGeometry(geometry);
@@ -70,49 +68,41 @@ template <class T> T* Make(QWidget* parent, const char* name, QRect geometry, co
     return w;
 }
 
-QCheckBox* Check(QWidget* parent, const char* name, int y, const QString& caption)
-{
+QCheckBox* Check(QWidget* parent, const char* name, int y, const QString& caption) {
     return Make<QCheckBox>(parent, name, {10, y, 230, 20}, caption);
 }
 
-void Label(QWidget* parent, QRect geometry, const QString& caption)
-{
+void Label(QWidget* parent, QRect geometry, const QString& caption) {
     Make<QLabel>(parent, "", geometry, caption);
 }
 
-bool NonZeroInteger(const QString& value)
-{
+bool NonZeroInteger(const QString& value) {
     return StrToInt(TrimControls(value)) != 0;
 }
 
-QString CellText(QTableWidget* grid, int row, int column)
-{
+QString CellText(QTableWidget* grid, int row, int column) {
     const QTableWidgetItem* item = grid->item(row, column);
     return item ? item->text() : QString();
 }
 
-void SetCellText(QTableWidget* grid, int row, int column, const QString& text)
-{
+void SetCellText(QTableWidget* grid, int row, int column, const QString& text) {
     if (QTableWidgetItem* item = grid->item(row, column))
         item->setText(text);
     else
         grid->setItem(row, column, new QTableWidgetItem(text));
 }
 
-void WarnEditor(const QString& text)
-{
+void WarnEditor(const QString& text) {
     ShowWarning(MessageTexts().warning, text);
 }
 
-void LockMainWindow(bool locked)
-{
+void LockMainWindow(bool locked) {
     if (TiStart* window = Forms().iStart)
         window->setUpdatesEnabled(!locked);
 }
 } // namespace
 
-Tini_options::Tini_options(QWidget* parent) : QDialog(parent)
-{
+Tini_options::Tini_options(QWidget* parent) : QDialog(parent) {
     setObjectName("ini_options");
     setWindowTitle("Initialize Kestrum Parameters");
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -230,8 +220,7 @@ Tini_options::Tini_options(QWidget* parent) : QDialog(parent)
     ConnectOptionsGates(Forms().iStart);
 }
 
-void Tini_options::FormCreate()
-{
+void Tini_options::FormCreate() {
     QTableWidget* grid = grid_waveform_list;
     grid->setColumnCount(4);
     grid->setRowCount(2);
@@ -273,20 +262,17 @@ void Tini_options::FormCreate()
                  gb_options->y() + btn_ini_close->geometry().bottom() + 60);
 }
 
-void Tini_options::showEvent(QShowEvent* event)
-{
+void Tini_options::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
 }
 
-void Tini_options::done(int result)
-{
+void Tini_options::done(int result) {
     FormClose();
     QDialog::done(result);
 }
 
-void Tini_options::FormShow()
-{
+void Tini_options::FormShow() {
     tnt_options_buffer.clear();
     for (int column = 0; column < 3; ++column)
         SetCellText(grid_waveform_list, 1, column, QString());
@@ -348,21 +334,18 @@ void Tini_options::FormShow()
     ShowError(MessageTexts().error, error);
 }
 
-void Tini_options::FormClose()
-{
+void Tini_options::FormClose() {
     for (int column = 0; column < 4; ++column)
         SetCellText(grid_waveform_list, 1, column, QString());
     LockMainWindow(false);
 }
 
-void Tini_options::chkbox_production_modeClick()
-{
+void Tini_options::chkbox_production_modeClick() {
     if (chkbox_production_mode->isChecked())
         chkbox_initial_sw_setting->setChecked(false);
 }
 
-void Tini_options::AddSortedWaveform(const QString& item)
-{
+void Tini_options::AddSortedWaveform(const QString& item) {
     int row = 0;
     while (row < listbox_waveform->count() &&
            QString::compare(listbox_waveform->item(row)->text(), item, Qt::CaseInsensitive) <= 0)
@@ -370,8 +353,7 @@ void Tini_options::AddSortedWaveform(const QString& item)
     listbox_waveform->insertItem(row, item);
 }
 
-void Tini_options::grid_waveform_listMouseUp(int row, int column)
-{
+void Tini_options::grid_waveform_listMouseUp(int row, int column) {
     if (row == 1 && column == 0) {
         const QRect header = grid_waveform_list->visualRect(grid_waveform_list->model()->index(0, 0));
         cb_options_method->setGeometry(grid_waveform_list->x() + 1,
@@ -387,33 +369,28 @@ void Tini_options::grid_waveform_listMouseUp(int row, int column)
     }
 }
 
-void Tini_options::cb_options_methodChange()
-{
+void Tini_options::cb_options_methodChange() {
     SetCellText(grid_waveform_list, 1, 0, cb_options_method->currentText());
     cb_options_method->setVisible(false);
 }
 
-void Tini_options::popup_waveformPopup()
-{
+void Tini_options::popup_waveformPopup() {
     const bool alias = grid_waveform_list->currentRow() == 1 && grid_waveform_list->currentColumn() == 2;
     waveform_copy->setEnabled(alias);
     waveform_paste->setEnabled(alias);
 }
 
-void Tini_options::waveform_copyClick()
-{
+void Tini_options::waveform_copyClick() {
     QGuiApplication::clipboard()->setText(CellText(grid_waveform_list, 1, 2));
 }
 
-void Tini_options::waveform_pasteClick()
-{
+void Tini_options::waveform_pasteClick() {
     SetCellText(grid_waveform_list, 1, 2, QGuiApplication::clipboard()->text());
     grid_waveform_list->viewport()->update();
     gb_waveform_list->setFocus();
 }
 
-void Tini_options::listbox_waveformClick()
-{
+void Tini_options::listbox_waveformClick() {
     const QListWidgetItem* item = listbox_waveform->currentItem();
     if (!item)
         return;
@@ -423,8 +400,7 @@ void Tini_options::listbox_waveformClick()
     SetCellText(grid_waveform_list, 1, 3, parts.mid(3).join(','));
 }
 
-void Tini_options::btn_add_waveformlistClick()
-{
+void Tini_options::btn_add_waveformlistClick() {
     if (listbox_waveform->count() >= kMaxWaveforms) {
         WarnEditor(QString::asprintf("Only Accept %d Items, Please Remove Item For Add New Waveform!",
                                      kMaxWaveforms));
@@ -458,14 +434,12 @@ void Tini_options::btn_add_waveformlistClick()
     listbox_waveform->setCurrentRow(listbox_waveform->count() - 1);
 }
 
-void Tini_options::btn_remove_waveformlistClick()
-{
+void Tini_options::btn_remove_waveformlistClick() {
     if (QListWidgetItem* item = listbox_waveform->currentItem(); item && item->isSelected())
         delete item;
 }
 
-void Tini_options::listbox_modelClick()
-{
+void Tini_options::listbox_modelClick() {
     const QListWidgetItem* item = listbox_model->currentItem();
     if (!item)
         return;
@@ -476,8 +450,7 @@ void Tini_options::listbox_modelClick()
         edits[i]->setText(parts.value(i));
 }
 
-void Tini_options::btn_add_modelClick()
-{
+void Tini_options::btn_add_modelClick() {
     for (QLineEdit* edit : {edit_def_xml, edit_xml_xml, edit_alias, edit_partnum, edit_chip_ver}) {
         if (edit->text().isEmpty())
             return;
@@ -527,14 +500,12 @@ void Tini_options::btn_add_modelClick()
     listbox_model->setCurrentRow(listbox_model->count() - 1);
 }
 
-void Tini_options::btn_remove_modelClick()
-{
+void Tini_options::btn_remove_modelClick() {
     if (QListWidgetItem* item = listbox_model->currentItem(); item && item->isSelected())
         delete item;
 }
 
-void Tini_options::bitbtn_upClick()
-{
+void Tini_options::bitbtn_upClick() {
     const int row = listbox_model->currentRow();
     if (row < 1 || !listbox_model->currentItem()->isSelected())
         return;
@@ -543,8 +514,7 @@ void Tini_options::bitbtn_upClick()
     listbox_model->setCurrentRow(row - 1);
 }
 
-void Tini_options::bitbtn_downClick()
-{
+void Tini_options::bitbtn_downClick() {
     const int row = listbox_model->currentRow();
     if (row < 0 || row + 1 >= listbox_model->count() || !listbox_model->currentItem()->isSelected())
         return;
@@ -553,8 +523,7 @@ void Tini_options::bitbtn_downClick()
     listbox_model->setCurrentRow(row + 1);
 }
 
-QString Tini_options::PickXmlFile(const QString& title)
-{
+QString Tini_options::PickXmlFile(const QString& title) {
     const QString folder = App().ExeFolder + "XML/";
     FileDialogRequest request;
     request.title = title;
@@ -568,8 +537,7 @@ QString Tini_options::PickXmlFile(const QString& title)
     return path;
 }
 
-void Tini_options::btn_def_selClick()
-{
+void Tini_options::btn_def_selClick() {
     const QString path = PickXmlFile("Load Define File");
     if (path.isEmpty()) {
         WarnEditor("No Available File Name!");
@@ -580,8 +548,7 @@ void Tini_options::btn_def_selClick()
     setWindowTitle(QDir::currentPath());
 }
 
-void Tini_options::btn_xml_selClick()
-{
+void Tini_options::btn_xml_selClick() {
     const QString path = PickXmlFile("Load XML File");
     if (path.isEmpty()) {
         WarnEditor("No Available File Name!");
@@ -591,8 +558,7 @@ void Tini_options::btn_xml_selClick()
     edit_xml_cs->setText(QString::asprintf("0x%04X", FileChecksum16(path)));
 }
 
-void Tini_options::btn_start_page_selClick()
-{
+void Tini_options::btn_start_page_selClick() {
     const QString path = PickXmlFile("Load Start Page File");
     if (path.isEmpty()) {
         WarnEditor("No Available File Name!");
@@ -603,8 +569,7 @@ void Tini_options::btn_start_page_selClick()
     setWindowTitle(QDir::currentPath());
 }
 
-void Tini_options::WriteKeys()
-{
+void Tini_options::WriteKeys() {
     QStringList& ini = tnt_options_buffer;
     const auto box = [&ini](QCheckBox* check, const char* section, const char* key) {
         IniLookup(ini, 1, section, key, check->isChecked() ? "1" : "0");
@@ -654,8 +619,7 @@ void Tini_options::WriteKeys()
     }
 }
 
-void Tini_options::btn_ini_updateClick()
-{
+void Tini_options::btn_ini_updateClick() {
     if (tnt_options_buffer.isEmpty())
         return;
     // Start-up reads the pulse as a number; an empty or other text there would stop its option reading.
@@ -686,13 +650,11 @@ void Tini_options::btn_ini_updateClick()
                    DialogIcon::None);
 }
 
-void Tini_options::btn_ini_closeClick()
-{
+void Tini_options::btn_ini_closeClick() {
     close();
 }
 
-void ShowOptionsEditor()
-{
+void ShowOptionsEditor() {
     Tini_options* editor = Forms().ini_options;
     if (!editor)
         return;

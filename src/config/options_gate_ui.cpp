@@ -12,15 +12,13 @@
 namespace {
 constexpr const char* kPreset = "Password";
 
-bool EntryOpens(bool confirmed, const QString& entry)
-{
+bool EntryOpens(bool confirmed, const QString& entry) {
     // A cancelled prompt keeps the preset; it must never count as an entry, whatever the password is.
     return confirmed && !entry.isEmpty() && OptionsPasswordMatches(entry, App().ExeFolder);
 }
 } // namespace
 
-bool InputQuery(const QString& caption, const QString& prompt, QString& value)
-{
+bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
     TextQueryRequest request;
     request.title = caption;
     request.prompt = prompt;
@@ -33,8 +31,7 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value)
     return true;
 }
 
-void btn_optionClick(TiStart* window)
-{
+void btn_optionClick(TiStart* window) {
     if (auto* info = window->findChild<QWidget*>("gb_info_window"))
         info->setFocus();
     QString entry = kPreset;
@@ -51,8 +48,7 @@ void btn_optionClick(TiStart* window)
     }
 }
 
-void bitbtn_mp_optionClick(TiStart* window)
-{
+void bitbtn_mp_optionClick(TiStart* window) {
     QString entry = kPreset;
     const bool confirmed = InputQuery("Sercurity Check", "Please Enter Password To Access This Page.", entry);
     if (EntryOpens(confirmed, entry)) {
@@ -64,8 +60,7 @@ void bitbtn_mp_optionClick(TiStart* window)
     }
 }
 
-void ConnectOptionsGates(TiStart* window)
-{
+void ConnectOptionsGates(TiStart* window) {
     if (!window)
         return;
     const std::pair<const char*, void (*)(TiStart*)> gates[] = {{"btn_option", btn_optionClick},

@@ -16,8 +16,7 @@ constexpr int kSaltBytes = 16;
 constexpr const char* kScheme = "PBKDF2-SHA256";
 constexpr const char* kKeyFileName = "Zorvex.key";
 
-bool SameBytes(const QByteArray& a, const QByteArray& b)
-{
+bool SameBytes(const QByteArray& a, const QByteArray& b) {
     if (a.size() != b.size())
         return false;
     unsigned char diff = 0;
@@ -27,8 +26,7 @@ bool SameBytes(const QByteArray& a, const QByteArray& b)
 }
 } // namespace
 
-QByteArray Pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations)
-{
+QByteArray Pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations) {
     // One block of output: the derived key is as long as one SHA-256 digest.
     QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
     mac.addData(salt);
@@ -45,8 +43,7 @@ QByteArray Pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int 
     return t;
 }
 
-QByteArray OptionsPasswordRecord(const QString& password)
-{
+QByteArray OptionsPasswordRecord(const QString& password) {
     QByteArray salt(kSaltBytes, '\0');
     for (char& c : salt)
         c = static_cast<char>(QRandomGenerator::system()->bounded(256));
@@ -55,8 +52,7 @@ QByteArray OptionsPasswordRecord(const QString& password)
            hash.toHex() + "\n";
 }
 
-bool OptionsPasswordMatches(const QString& entry, const QString& folder)
-{
+bool OptionsPasswordMatches(const QString& entry, const QString& folder) {
     QFile file(QDir(folder).filePath(kKeyFileName));
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -72,8 +68,7 @@ bool OptionsPasswordMatches(const QString& entry, const QString& folder)
     return SameBytes(Pbkdf2Sha256(entry.toUtf8(), salt, iterations), hash);
 }
 
-int SetOptionsPassword(QTextStream& input, const QString& folder, QString& error)
-{
+int SetOptionsPassword(QTextStream& input, const QString& folder, QString& error) {
     QString password = input.readLine();
     if (password.endsWith('\r'))
         password.chop(1);
@@ -100,8 +95,7 @@ int SetOptionsPassword(QTextStream& input, const QString& folder, QString& error
     return 0;
 }
 
-int SetOptionsPasswordCommand(int argc, char** argv)
-{
+int SetOptionsPasswordCommand(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString home = qEnvironmentVariable("KESTRUM_HOME");
     if (home.isEmpty())

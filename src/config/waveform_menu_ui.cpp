@@ -11,14 +11,12 @@
 #include <QAction>
 #include <QMenu>
 
-void LoadWaveformPresets(QStringList& iniText)
-{
+void LoadWaveformPresets(QStringList& iniText) {
     LoadWaveformTable(iniText);
     BuildWaveformMenu();
 }
 
-void BuildWaveformMenu()
-{
+void BuildWaveformMenu() {
     TiStart* window = Forms().iStart;
     if (!window)
         return;

@@ -5,8 +5,7 @@
 #include "config/ini_store.h"
 #include "device/text_utils.h"
 
-WAVEFORM_TABLE& ParseWaveformEntry(WAVEFORM_TABLE& entry, const QString& text)
-{
+WAVEFORM_TABLE& ParseWaveformEntry(WAVEFORM_TABLE& entry, const QString& text) {
     const QStringList items = SplitDelimited(text, ',');
     WAVEFORM_TABLE fresh;
     fresh.type = items.value(0);
@@ -22,8 +21,7 @@ WAVEFORM_TABLE& ParseWaveformEntry(WAVEFORM_TABLE& entry, const QString& text)
     return entry;
 }
 
-void LoadWaveformTable(QStringList& iniText)
-{
+void LoadWaveformTable(QStringList& iniText) {
     for (int n = 0; n < 100; ++n) {
         const QString value = IniLookup(iniText, 0, "WAVEFORM", QString::asprintf("WAVE%02d", n), QString());
         if (value.isEmpty() || TrimControls(value) == "0")

@@ -1,12 +1,10 @@
 #include "parameters/parameters_state.h"
 
-ParametersState& Parameters()
-{
+ParametersState& Parameters() {
     static ParametersState state;
     return state;
 }
 
-void ResetParametersState()
-{
+void ResetParametersState() {
     Parameters() = ParametersState{};
 }

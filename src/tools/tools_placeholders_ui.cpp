@@ -1,7 +1,6 @@
 #include "tools/tools_placeholders_ui.h"
 
-uint8_t LoadRegisterPages(QTabWidget*, const QString&)
-{
+uint8_t LoadRegisterPages(QTabWidget*, const QString&) {
     return 0;
 }
 

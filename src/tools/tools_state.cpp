@@ -1,12 +1,10 @@
 #include "tools/tools_state.h"
 
-ToolsState& Tools()
-{
+ToolsState& Tools() {
     static ToolsState state;
     return state;
 }
 
-void ResetToolsState()
-{
+void ResetToolsState() {
     Tools() = ToolsState{};
 }

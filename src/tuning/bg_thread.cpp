@@ -3,8 +3,7 @@
 #include "parameters/parameters_state.h"
 #include "tuning/tuning_state.h"
 
-BGThread::BGThread(bool createSuspended, QObject* parent) : QObject(parent)
-{
+BGThread::BGThread(bool createSuspended, QObject* parent) : QObject(parent) {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(1);
     connect(&timer_, &QTimer::timeout, this, &BGThread::OnTimeout);
@@ -12,27 +11,23 @@ BGThread::BGThread(bool createSuspended, QObject* parent) : QObject(parent)
         timer_.start();
 }
 
-void BGThread::Resume()
-{
+void BGThread::Resume() {
     if (!timer_.isActive())
         timer_.start();
 }
 
-void BGThread::Suspend()
-{
+void BGThread::Suspend() {
     timer_.stop();
 }
 
-void BGThread::OnTimeout()
-{
+void BGThread::OnTimeout() {
     // A modal box or a message pump inside a tick lets the timer fire again; that tick is skipped.
     if (inTick_ || !tick_)
         return;
     RunTickNow();
 }
 
-void BGThread::RunTickNow()
-{
+void BGThread::RunTickNow() {
     if (!tick_)
         return;
     const bool outer = inTick_;
@@ -41,16 +36,14 @@ void BGThread::RunTickNow()
     inTick_ = outer;
 }
 
-void StartJob(uint8_t bit)
-{
+void StartJob(uint8_t bit) {
     TuningState& t = Tuning();
     if (t.JobMask == 0 && t.Thread)
         t.Thread->Resume();
     t.JobMask |= bit;
 }
 
-void QuietWait()
-{
+void QuietWait() {
     TuningState& t = Tuning();
     if (t.JobMask == 0)
         return;
@@ -60,8 +53,7 @@ void QuietWait()
         t.Thread->RunTickNow();
 }
 
-bool AnyBlinkBusyFlag()
-{
+bool AnyBlinkBusyFlag() {
     const ParametersState& p = Parameters();
     const TuningState& t = Tuning();
     return t.FeedbackModeBusy == 1 || p.ReadingIcInfo == 1 || p.LoadingSetFile == 1 || p.ReadingOtp == 1 ||

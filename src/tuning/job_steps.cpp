@@ -2,22 +2,18 @@
 
 // The job bodies belong to the speed read-back, duty scan, monitor and speed-change work; until it
 // lands a step does nothing and lets the tick go on.
-bool AverageSpeedStep()
-{
+bool AverageSpeedStep() {
     return true;
 }
 
-bool SpeedChangeStep()
-{
+bool SpeedChangeStep() {
     return true;
 }
 
-bool DutyScanStep()
-{
+bool DutyScanStep() {
     return true;
 }
 
-bool SamplingStep()
-{
+bool SamplingStep() {
     return true;
 }

@@ -16,24 +16,20 @@
 #include <QAbstractButton>
 
 namespace {
-template <class T> T* MainControl(const char* name)
-{
+template <class T> T* MainControl(const char* name) {
     return Forms().iStart ? Forms().iStart->Ctl<T>(name) : nullptr;
 }
 
-template <class T> T* MonitorControl(const char* name)
-{
+template <class T> T* MonitorControl(const char* name) {
     return Forms().iRealMonitor ? Forms().iRealMonitor->findChild<T*>(name) : nullptr;
 }
 
-void SetCaption(QAbstractButton* button, const QString& text)
-{
+void SetCaption(QAbstractButton* button, const QString& text) {
     if (button)
         button->setText(text);
 }
 
-void BlinkPrompt()
-{
+void BlinkPrompt() {
     TiTrans* popup = Forms().iTrans;
     if (!popup)
         return;
@@ -45,8 +41,7 @@ void BlinkPrompt()
     StopwatchStart(App().TransStopwatch);
 }
 
-void BlinkCaptions()
-{
+void BlinkCaptions() {
     TuningState& t = Tuning();
     bool blinked = false;
     if (t.JobMask & JobBit::AverageSpeed) {
@@ -79,8 +74,7 @@ void BlinkCaptions()
         StopwatchStart(t.CaptionStopwatch);
 }
 
-void RestoreAndSuspend()
-{
+void RestoreAndSuspend() {
     if (TiTrans* popup = Forms().iTrans)
         popup->lbl_PromptMsg->setText(App().TransPromptText);
     SetCaption(MainControl<QAbstractButton>("btn_read_back_speed_avg"),
@@ -102,8 +96,7 @@ void RestoreAndSuspend()
 }
 } // namespace
 
-void JobTick()
-{
+void JobTick() {
     TuningState& t = Tuning();
     if (t.JobMask == 0) {
         RestoreAndSuspend();

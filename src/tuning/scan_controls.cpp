@@ -2,8 +2,7 @@
 
 #include "tuning/tuning_state.h"
 
-void EnableScanControls(bool enable)
-{
+void EnableScanControls(bool enable) {
     if (enable)
         Tuning().MonitorLogFlag = 0;
 }

@@ -1,12 +1,10 @@
 #include "tuning/tuning_state.h"
 
-TuningState& Tuning()
-{
+TuningState& Tuning() {
     static TuningState state;
     return state;
 }
 
-void ResetTuningState()
-{
+void ResetTuningState() {
     Tuning() = TuningState{};
 }

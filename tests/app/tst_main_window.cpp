@@ -29,13 +29,11 @@ private slots:
     void firmwareCheck();
 };
 
-void MainWindowTest::cleanup()
-{
+void MainWindowTest::cleanup() {
     DestroyForms();
 }
 
-void MainWindowTest::secondInstanceRefused()
-{
+void MainWindowTest::secondInstanceRefused() {
     TestHome home;
     QLockFile other(InstanceLockPath());
     QVERIFY(other.tryLock(0));
@@ -51,8 +49,7 @@ void MainWindowTest::secondInstanceRefused()
     QVERIFY(!App().InstanceMutex);
 }
 
-void MainWindowTest::staleLockOfKilledCopy()
-{
+void MainWindowTest::staleLockOfKilledCopy() {
     TestHome home;
     QProcess first;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -82,13 +79,13 @@ void MainWindowTest::staleLockOfKilledCopy()
     QVERIFY(App().InstanceMutex);
 }
 
-void MainWindowTest::startUpState()
-{
+void MainWindowTest::startUpState() {
     TestHome home;
     ScriptedDialogs dialogs;
     QVERIFY(CreateForms());
     TiStart* w = Forms().iStart;
-    QVERIFY(QRegularExpression(R"(^Kestrum Test Program Version 3\.01 [A-Z][a-z]{2} [ \d]\d \d{4} \d\d:\d\d:\d\d$)")
+    QVERIFY(QRegularExpression(
+                R"(^Kestrum Test Program Version 3\.01 [A-Z][a-z]{2} [ \d]\d \d{4} \d\d:\d\d:\d\d$)")
                 .match(w->windowTitle())
                 .hasMatch());
     QCOMPARE(w->minimumSize(), QSize(1280, 738));
@@ -107,21 +104,19 @@ void MainWindowTest::startUpState()
     QVERIFY(dialogs.calls.isEmpty()); // no adapter: no version check, no box
 }
 
-void MainWindowTest::sheetsKeepTheirIndexes()
-{
+void MainWindowTest::sheetsKeepTheirIndexes() {
     TestHome home;
     ScriptedDialogs dialogs;
     QVERIFY(CreateForms());
-    const QStringList names{"sheet_otp",     "sheet_speed",   "sheet_pwm",     "sheet_motion",
+    const QStringList names{"sheet_otp",        "sheet_speed",      "sheet_pwm",     "sheet_motion",
                             "sheet_protection", "sheet_init_param", "sheet_product", "sheet_flash",
-                            "sheet_register", "sheet_selftest"};
+                            "sheet_register",   "sheet_selftest"};
     QCOMPARE(Forms().iStart->SheetControl->count(), names.size());
     for (int i = 0; i < names.size(); ++i)
         QCOMPARE(Forms().iStart->SheetControl->widget(i)->objectName(), names[i]);
 }
 
-void MainWindowTest::resizeSnapsBackBeforeIcInfo()
-{
+void MainWindowTest::resizeSnapsBackBeforeIcInfo() {
     TestHome home;
     ScriptedDialogs dialogs;
     QVERIFY(CreateForms());
@@ -136,8 +131,7 @@ void MainWindowTest::resizeSnapsBackBeforeIcInfo()
     QCOMPARE(w->size(), QSize(1500, 900));
 }
 
-void MainWindowTest::closeDeletesDefaultPageFile()
-{
+void MainWindowTest::closeDeletesDefaultPageFile() {
     TestHome home;
     ScriptedDialogs dialogs;
     QFile pageFile(home.File("DEF_PG.TXT"));
@@ -154,13 +148,13 @@ void MainWindowTest::closeDeletesDefaultPageFile()
     QVERIFY(!App().InstanceMutex); // released at close
 }
 
-void MainWindowTest::firmwareCheck_data()
-{
+void MainWindowTest::firmwareCheck_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("bootCode");
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("warning");
-    const QString full = "Warning! Your Quadrel Version Is Too Old.\nPlease Update To Version B00D or Higher!";
+    const QString full =
+        "Warning! Your Quadrel Version Is Too Old.\nPlease Update To Version B00D or Higher!";
     const QString lite =
         "Warning! Your Quadrel Lite Version Is Too Old.\nPlease Update To Version C001 or Higher!";
     QTest::newRow("full B00C too old") << 0 << 0 << "B00C" << full;
@@ -172,8 +166,7 @@ void MainWindowTest::firmwareCheck_data()
     QTest::newRow("no adapter") << 2 << 0 << "" << QString();
 }
 
-void MainWindowTest::firmwareCheck()
-{
+void MainWindowTest::firmwareCheck() {
     QFETCH(int, kind);
     QFETCH(int, bootCode);
     QFETCH(QString, version);

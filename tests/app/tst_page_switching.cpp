@@ -19,8 +19,8 @@
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTabBar>
-#include <QTableWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {

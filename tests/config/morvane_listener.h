@@ -13,8 +13,7 @@
 // Binds the log viewer's datagram socket for one test and collects every line sent to it.
 class MorvaneListener {
 public:
-    MorvaneListener()
-    {
+    MorvaneListener() {
         fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
         const QByteArray path = QFile::encodeName(MorvaneSocketPath());
         ::unlink(path.constData());
@@ -26,8 +25,7 @@ public:
     ~MorvaneListener() { ::close(fd_); }
     bool Bound() const { return bound_; }
 
-    QStringList Lines()
-    {
+    QStringList Lines() {
         char block[kLogBlockSize + 1];
         for (;;) {
             const ssize_t n = ::recv(fd_, block, kLogBlockSize, MSG_DONTWAIT);

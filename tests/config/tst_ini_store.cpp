@@ -10,8 +10,7 @@
 #include <QTest>
 
 namespace {
-QStringList ExpectedDefaultLines()
-{
+QStringList ExpectedDefaultLines() {
     QStringList lines{"[SHEET]",
                       "TAB_INITIAL_PARAMETER_SETTING_ENABLE=0",
                       "TAB_FLASH_BIN_ENABLE=0",
@@ -61,8 +60,7 @@ QStringList ExpectedDefaultLines()
 }
 
 // Bytes of a stored INI file as the format fixes them, encoded independently of the program's codec.
-QByteArray StoredBytes(const QStringList& plain)
-{
+QByteArray StoredBytes(const QStringList& plain) {
     QByteArray bytes("\xFF\xFE", 2);
     for (const QString& line : plain) {
         const QString stored = QString::fromLatin1(line.toLatin1().toBase64()) + "\r\n";
@@ -71,14 +69,12 @@ QByteArray StoredBytes(const QStringList& plain)
     return bytes;
 }
 
-QByteArray ReadAll(const QString& path)
-{
+QByteArray ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
+void WriteAll(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
@@ -86,13 +82,11 @@ void WriteAll(const QString& path, const QByteArray& bytes)
 
 // Captures log lines through the debug log file.
 struct LogCapture {
-    explicit LogCapture(const TestHome& home) : path(home.File("capture.log"))
-    {
+    explicit LogCapture(const TestHome& home) : path(home.File("capture.log")) {
         Config().DebugLogEnabled = 1;
         Config().DebugLogFileName = path;
     }
-    QStringList Lines() const
-    {
+    QStringList Lines() const {
         QStringList out;
         for (const QString& line : QString::fromLatin1(ReadAll(path)).split("\r\n", Qt::SkipEmptyParts))
             out << line.section('\t', 1);
@@ -123,8 +117,7 @@ private slots:
     void fileChecksum();
 };
 
-void IniStoreTest::firstStartWritesDefaultFile()
-{
+void IniStoreTest::firstStartWritesDefaultFile() {
     TestHome home;
     LogCapture log(home);
     const QString path = home.File("Zorvex.ini");
@@ -141,8 +134,7 @@ void IniStoreTest::firstStartWritesDefaultFile()
     QCOMPARE(loaded[284], QString("WAVE99="));
 }
 
-void IniStoreTest::existingFileIsKept()
-{
+void IniStoreTest::existingFileIsKept() {
     TestHome home;
     LogCapture log(home);
     const QString path = home.File("Zorvex.ini");
@@ -153,8 +145,7 @@ void IniStoreTest::existingFileIsKept()
     QCOMPARE(log.Lines(), QStringList{"FileExist"});
 }
 
-void IniStoreTest::base64Encode_data()
-{
+void IniStoreTest::base64Encode_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QByteArray() << "";
@@ -165,15 +156,13 @@ void IniStoreTest::base64Encode_data()
     QTest::newRow("key line") << QByteArray("[SHEET]") << "W1NIRUVUXQ==";
 }
 
-void IniStoreTest::base64Encode()
-{
+void IniStoreTest::base64Encode() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QCOMPARE(Base64Encode(bytes), text);
 }
 
-void IniStoreTest::base64Decode_data()
-{
+void IniStoreTest::base64Decode_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("padded") << "W1NIRUVUXQ==" << QByteArray("[SHEET]");
@@ -189,15 +178,13 @@ void IniStoreTest::base64Decode_data()
     QTest::newRow("lone trailing char dropped") << "Zm9vY" << QByteArray("foo");
 }
 
-void IniStoreTest::base64Decode()
-{
+void IniStoreTest::base64Decode() {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(Base64Decode(text), bytes);
 }
 
-void IniStoreTest::loadIniText_data()
-{
+void IniStoreTest::loadIniText_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
     const QByteArray a = QByteArray("[MISC]").toBase64();
@@ -215,8 +202,7 @@ void IniStoreTest::loadIniText_data()
     QTest::newRow("high byte value") << QByteArray("Vz3p\r\n") << QStringList{QString("W=") + QChar(0xE9)};
 }
 
-void IniStoreTest::loadIniText()
-{
+void IniStoreTest::loadIniText() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
     TestHome home;
@@ -224,14 +210,12 @@ void IniStoreTest::loadIniText()
     QCOMPARE(LoadIniText(home.File("Zorvex.ini")), lines);
 }
 
-void IniStoreTest::loadMissingFileFails()
-{
+void IniStoreTest::loadMissingFileFails() {
     TestHome home;
     QVERIFY_THROWS_EXCEPTION(IniFileError, LoadIniText(home.File("Zorvex.ini")));
 }
 
-void IniStoreTest::lookup_data()
-{
+void IniStoreTest::lookup_data() {
     QTest::addColumn<QStringList>("ini");
     QTest::addColumn<int>("write");
     QTest::addColumn<QString>("section");
@@ -357,8 +341,7 @@ void IniStoreTest::lookup_data()
                                                 << "PASS" << QStringList{"[MISC]", "XA_LONG=7", "A=1"};
 }
 
-void IniStoreTest::lookup()
-{
+void IniStoreTest::lookup() {
     QFETCH(QStringList, ini);
     QFETCH(int, write);
     QFETCH(QString, section);
@@ -371,8 +354,7 @@ void IniStoreTest::lookup()
     QCOMPARE(ini, after);
 }
 
-void IniStoreTest::lookupLogsSectionBound()
-{
+void IniStoreTest::lookupLogsSectionBound() {
     TestHome home;
     LogCapture log(home);
     QStringList ini{"[MISC]", "B=2", "[SHEET]", "C=3"};
@@ -380,8 +362,7 @@ void IniStoreTest::lookupLogsSectionBound()
     QCOMPARE(log.Lines(), QStringList{"Touch Section Bound"});
 }
 
-void IniStoreTest::lookupDefaultFileLastLine()
-{
+void IniStoreTest::lookupDefaultFileLastLine() {
     TestHome home;
     const QString path = home.File("Zorvex.ini");
     WriteDefaultIni(path);
@@ -392,8 +373,7 @@ void IniStoreTest::lookupDefaultFileLastLine()
     QCOMPARE(IniLookup(ini, 0, "WAVEFORM", "WAVE100", "d"), QString("d"));
 }
 
-void IniStoreTest::saveFailureKeepsOldFile()
-{
+void IniStoreTest::saveFailureKeepsOldFile() {
     TestHome home;
     const QString folder = home.Path() + "locked";
     QVERIFY(QDir().mkpath(folder));
@@ -429,8 +409,7 @@ void IniStoreTest::saveFailureKeepsOldFile()
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Zorvex.ini"});
 }
 
-void IniStoreTest::fileChecksum_data()
-{
+void IniStoreTest::fileChecksum_data() {
     QTest::addColumn<bool>("exists");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("sum");
@@ -442,8 +421,7 @@ void IniStoreTest::fileChecksum_data()
     QTest::newRow("larger than a read chunk") << true << QByteArray(70000, '\x01') << (70000 & 0xFFFF);
 }
 
-void IniStoreTest::fileChecksum()
-{
+void IniStoreTest::fileChecksum() {
     QFETCH(bool, exists);
     QFETCH(QByteArray, bytes);
     QFETCH(int, sum);

@@ -29,8 +29,7 @@ struct Field {
 };
 
 // A language file: each group block is a GroupName (or none) followed by its fields.
-QString LanguageXml(const QList<QPair<QString, QList<Field>>>& groups, const QString& root = "Info")
-{
+QString LanguageXml(const QList<QPair<QString, QList<Field>>>& groups, const QString& root = "Info") {
     QString xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + ">\n<!-- test -->\n";
     xml += "<ReleaseDate>2026/12/14</ReleaseDate>\n<Display>\n";
     for (const auto& [group, fields] : groups) {
@@ -46,8 +45,7 @@ QString LanguageXml(const QList<QPair<QString, QList<Field>>>& groups, const QSt
     return xml;
 }
 
-QString WriteFile(const TestHome& home, const QString& name, const QByteArray& bytes)
-{
+QString WriteFile(const TestHome& home, const QString& name, const QByteArray& bytes) {
     QDir().mkpath(home.Path() + "XML");
     const QString path = home.Path() + "XML/" + name;
     QFile f(path);
@@ -57,8 +55,7 @@ QString WriteFile(const TestHome& home, const QString& name, const QByteArray& b
 }
 
 // The control of that name, made here when the program does not build it yet.
-template <class T> T* Add(QWidget* parent, const char* name)
-{
+template <class T> T* Add(QWidget* parent, const char* name) {
     if (auto* existing = Forms().iStart->window()->findChild<T*>(name))
         return existing;
     if (auto* existing = parent->window()->findChild<T*>(name))
@@ -68,8 +65,7 @@ template <class T> T* Add(QWidget* parent, const char* name)
     return w;
 }
 
-QString Caption(const char* name)
-{
+QString Caption(const char* name) {
     QObject* o = Forms().iStart->findChild<QObject*>(name);
     if (auto* b = qobject_cast<QAbstractButton*>(o))
         return b->text();
@@ -78,15 +74,13 @@ QString Caption(const char* name)
     return QString();
 }
 
-QString OtpHeader(int column)
-{
+QString OtpHeader(int column) {
     auto* grid = Forms().iStart->findChild<QTableView*>("otp_grid");
     return grid->model()->index(0, column).data().toString();
 }
 
 // Forms with the controls a few keys name; most pages are not built in these tests.
-void CreateFormsWithControls()
-{
+void CreateFormsWithControls() {
     QVERIFY(CreateForms());
     TiStart* w = Forms().iStart;
     QWidget* otp = w->Sheet(TiStart::kSheetOtp);
@@ -125,8 +119,7 @@ private slots:
     void badFiles();
 };
 
-void LanguageTest::builtInTexts()
-{
+void LanguageTest::builtInTexts() {
     TestHome home;
     ScriptedDialogs dialogs;
     CreateFormsWithControls();
@@ -151,8 +144,7 @@ void LanguageTest::builtInTexts()
     DestroyForms();
 }
 
-void LanguageTest::startPageReplacesTexts()
-{
+void LanguageTest::startPageReplacesTexts() {
     TestHome home;
     MorvaneListener log;
     const QString xml = LanguageXml({{"SheetOTPPage", {{"sheet_otp", "IC-OTP-Seite"}}},
@@ -177,8 +169,7 @@ void LanguageTest::startPageReplacesTexts()
     DestroyForms();
 }
 
-void LanguageTest::startPageGate_data()
-{
+void LanguageTest::startPageGate_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("checksum"); // "*" the file's own, "*lower" its lower-case form
     QTest::addColumn<QString>("logged");
@@ -196,8 +187,7 @@ void LanguageTest::startPageGate_data()
                                             << "";
 }
 
-void LanguageTest::startPageGate()
-{
+void LanguageTest::startPageGate() {
     QFETCH(QString, name);
     QFETCH(QString, checksum);
     QFETCH(QString, logged);
@@ -235,8 +225,7 @@ void LanguageTest::startPageGate()
     DestroyForms();
 }
 
-void LanguageTest::strayPlaceholderKeepsEnglish()
-{
+void LanguageTest::strayPlaceholderKeepsEnglish() {
     TestHome home;
     ScriptedDialogs dialogs;
     CreateFormsWithControls();
@@ -257,8 +246,7 @@ void LanguageTest::strayPlaceholderKeepsEnglish()
     DestroyForms();
 }
 
-void LanguageTest::groupSelection()
-{
+void LanguageTest::groupSelection() {
     TestHome home;
     ScriptedDialogs dialogs;
     CreateFormsWithControls();
@@ -288,8 +276,7 @@ void LanguageTest::groupSelection()
     DestroyForms();
 }
 
-void LanguageTest::fieldsOfOneGroup()
-{
+void LanguageTest::fieldsOfOneGroup() {
     TestHome home;
     ScriptedDialogs dialogs;
     CreateFormsWithControls();
@@ -332,8 +319,7 @@ void LanguageTest::fieldsOfOneGroup()
     DestroyForms();
 }
 
-void LanguageTest::otpPairsRefreshPowerButtonAndGridHeader()
-{
+void LanguageTest::otpPairsRefreshPowerButtonAndGridHeader() {
     TestHome home;
     ScriptedDialogs dialogs;
     CreateFormsWithControls();
@@ -352,8 +338,7 @@ void LanguageTest::otpPairsRefreshPowerButtonAndGridHeader()
     DestroyForms();
 }
 
-void LanguageTest::captionsReachControlsBuiltLater()
-{
+void LanguageTest::captionsReachControlsBuiltLater() {
     TestHome home;
     ScriptedDialogs dialogs;
     QVERIFY(CreateForms());
@@ -367,8 +352,7 @@ void LanguageTest::captionsReachControlsBuiltLater()
     DestroyForms();
 }
 
-void LanguageTest::badFiles_data()
-{
+void LanguageTest::badFiles_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("logged");
     QTest::newRow("root not Info")
@@ -378,8 +362,7 @@ void LanguageTest::badFiles_data()
     QTest::newRow("empty file") << QByteArray() << "";
 }
 
-void LanguageTest::badFiles()
-{
+void LanguageTest::badFiles() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, logged);
     TestHome home;

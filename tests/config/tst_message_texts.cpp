@@ -19,8 +19,7 @@ private slots:
     void keyTables();
 };
 
-void MessageTextsTest::placeholders_data()
-{
+void MessageTextsTest::placeholders_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("specs");
     QTest::newRow("none") << "Burn To OTP Complete!" << QStringList();
@@ -32,15 +31,13 @@ void MessageTextsTest::placeholders_data()
     QTest::newRow("n and star") << "%*d%n" << QStringList{"%*d", "%n"};
 }
 
-void MessageTextsTest::placeholders()
-{
+void MessageTextsTest::placeholders() {
     QFETCH(QString, text);
     QFETCH(QStringList, specs);
     QCOMPARE(FormatPlaceholders(text), specs);
 }
 
-void MessageTextsTest::slotOrBuiltIn_data()
-{
+void MessageTextsTest::slotOrBuiltIn_data() {
     QTest::addColumn<QString>("slot");
     QTest::addColumn<QString>("builtIn");
     QTest::addColumn<QString>("shown");
@@ -57,8 +54,7 @@ void MessageTextsTest::slotOrBuiltIn_data()
                                                << "Brenne 50% fertig";
 }
 
-void MessageTextsTest::slotOrBuiltIn()
-{
+void MessageTextsTest::slotOrBuiltIn() {
     QFETCH(QString, slot);
     QFETCH(QString, builtIn);
     QFETCH(QString, shown);
@@ -70,8 +66,7 @@ void MessageTextsTest::slotOrBuiltIn()
     QCOMPARE(MessageText("btn_power_on", builtIn), shown);
 }
 
-void MessageTextsTest::mismatchIsLoggedAndFormatsSafely()
-{
+void MessageTextsTest::mismatchIsLoggedAndFormatsSafely() {
     TestHome home;
     Config().DebugLogEnabled = 1;
     Config().DebugLogFileName = home.File("log.txt");
@@ -85,8 +80,7 @@ void MessageTextsTest::mismatchIsLoggedAndFormatsSafely()
     QVERIFY2(text.contains("btn_burn_read_buffer_ng") && text.contains("%d"), qPrintable(text));
 }
 
-void MessageTextsTest::modelCheckTexts()
-{
+void MessageTextsTest::modelCheckTexts() {
     TestHome home;
     QCOMPARE(ModelCheckText(uint8_t(2)), QString("No Define File."));
     MessageTexts().areas["fetch_ic_error_no_def"] = "Keine DEF.";
@@ -94,8 +88,7 @@ void MessageTextsTest::modelCheckTexts()
     QCOMPARE(ModelCheckText(uint8_t(2)), QString("Keine DEF."));
 }
 
-void MessageTextsTest::keyTables()
-{
+void MessageTextsTest::keyTables() {
     QCOMPARE(MessageAreaKeys().size(), 187);
     QCOMPARE(QSet<QString>(MessageAreaKeys().begin(), MessageAreaKeys().end()).size(), 187);
     QCOMPARE(LanguageKeyTable("SheetMessagePage").size(), 213);

@@ -202,8 +202,7 @@ void ModelIdentificationTest::slotNumberThatIsNoNumberIsReported() {
     QVERIFY(f.dialogs->calls[0].text.contains("zz"));
 }
 
-void ModelIdentificationTest::readProtectedChip_data()
-{
+void ModelIdentificationTest::readProtectedChip_data() {
     QTest::addColumn<QString>("slotPartNumber");
     QTest::addColumn<int>("state");
     QTest::addColumn<int>("protectedFlag");
@@ -212,8 +211,7 @@ void ModelIdentificationTest::readProtectedChip_data()
     QTest::newRow("demo slot") << "4D21" << 8 << -1;
 }
 
-void ModelIdentificationTest::readProtectedChip()
-{
+void ModelIdentificationTest::readProtectedChip() {
     QFETCH(QString, slotPartNumber);
     QFETCH(int, state);
     QFETCH(int, protectedFlag);

@@ -22,8 +22,7 @@ struct RecordedControls final : OptionFlagControls {
 
 // The default file with some key lines replaced or added to [MISC] ("KEY=value"), dropped ("KEY"), or whole
 // sections dropped ("[SECTION]" alone).
-QStringList EditedDefault(const QStringList& edits)
-{
+QStringList EditedDefault(const QStringList& edits) {
     QStringList lines = DefaultIniLines();
     for (const QString& edit : edits) {
         if (edit.startsWith('[')) {
@@ -54,8 +53,7 @@ QStringList EditedDefault(const QStringList& edits)
 
 // Flags in record order: tabs 0-3, production, close read protect, I2C after burn, direct write, AP
 // buffer check, bypass write-only, LCM, PWM, debug log, EQC, buzzer, 12V freq.
-QList<int> Flags()
-{
+QList<int> Flags() {
     const ConfigState& c = Config();
     return {c.TabEnables[0],      c.TabEnables[1],
             c.TabEnables[2],      c.TabEnables[3],
@@ -80,8 +78,7 @@ private slots:
     void useLastFolderWritesOneLine();
 };
 
-void OptionFlagsTest::readFlags_data()
-{
+void OptionFlagsTest::readFlags_data() {
     QTest::addColumn<QStringList>("edits");
     QTest::addColumn<int>("adapterKind");
     QTest::addColumn<QList<int>>("flags");
@@ -125,8 +122,7 @@ void OptionFlagsTest::readFlags_data()
     QTest::newRow("empty flag value") << QStringList{"PRODUCTION_MODE="} << 2 << QList<int>{} << QList<int>{};
 }
 
-void OptionFlagsTest::readFlags()
-{
+void OptionFlagsTest::readFlags() {
     QFETCH(QStringList, edits);
     QFETCH(int, adapterKind);
     QFETCH(QList<int>, flags);
@@ -146,8 +142,7 @@ void OptionFlagsTest::readFlags()
         controls);
 }
 
-void OptionFlagsTest::startPageTexts_data()
-{
+void OptionFlagsTest::startPageTexts_data() {
     QTest::addColumn<QStringList>("edits");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("checksum");
@@ -159,8 +154,7 @@ void OptionFlagsTest::startPageTexts_data()
                              << "0x1a2b";
 }
 
-void OptionFlagsTest::startPageTexts()
-{
+void OptionFlagsTest::startPageTexts() {
     QFETCH(QStringList, edits);
     QFETCH(QString, name);
     QFETCH(QString, checksum);
@@ -172,8 +166,7 @@ void OptionFlagsTest::startPageTexts()
     QCOMPARE(Config().StartPageChecksum, checksum);
 }
 
-void OptionFlagsTest::badNumberStopsAtItsKey()
-{
+void OptionFlagsTest::badNumberStopsAtItsKey() {
     TestHome home;
     QStringList ini = EditedDefault({"12V_FREQ=", "BYPASS_DISABLE_WRITE_ONLY=1", "TESTER=1"});
     RecordedControls recorded;
@@ -187,8 +180,7 @@ void OptionFlagsTest::badNumberStopsAtItsKey()
     QVERIFY(Config().DebugLogFileName.isEmpty());
 }
 
-void OptionFlagsTest::debugLogStaysOffAndNamesItsFile()
-{
+void OptionFlagsTest::debugLogStaysOffAndNamesItsFile() {
     TestHome home;
     App().ExeFolder = home.Path();
     QStringList ini = EditedDefault({"DEBUG_LOG=1"});
@@ -200,8 +192,7 @@ void OptionFlagsTest::debugLogStaysOffAndNamesItsFile()
     QCOMPARE(name.size(), (home.Path() + "DebugLog").size() + 14 + 4);
 }
 
-void OptionFlagsTest::useLastFolderWritesOneLine()
-{
+void OptionFlagsTest::useLastFolderWritesOneLine() {
     TestHome home;
     Config().IniFilePath = home.File("Zorvex.ini");
     WriteDefaultIni(Config().IniFilePath);

@@ -26,30 +26,26 @@
 namespace {
 constexpr const char* kPassword = "Fan-Motor 7";
 
-void InstallPassword(const TestHome& home)
-{
+void InstallPassword(const TestHome& home) {
     QString in = QString(kPassword) + "\n";
     QTextStream input(&in);
     QString error;
     QCOMPARE(SetOptionsPassword(input, home.Path(), error), 0);
 }
 
-void SetRow(Tini_options* e, const QStringList& cells)
-{
+void SetRow(Tini_options* e, const QStringList& cells) {
     for (int c = 0; c < 4; ++c)
         e->grid_waveform_list->item(1, c)->setText(cells.value(c));
 }
 
-void SetModel(Tini_options* e, const QStringList& fields)
-{
+void SetModel(Tini_options* e, const QStringList& fields) {
     QLineEdit* edits[] = {e->edit_def_xml, e->edit_def_cs,  e->edit_xml_xml,  e->edit_xml_cs,
                           e->edit_alias,   e->edit_partnum, e->edit_chip_ver, e->edit_ic_code};
     for (int i = 0; i < 8; ++i)
         edits[i]->setText(fields.value(i));
 }
 
-QStringList Items(QListWidget* list)
-{
+QStringList Items(QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i)
         out << list->item(i)->text();
@@ -57,8 +53,7 @@ QStringList Items(QListWidget* list)
 }
 
 // Opens the editor through the IC OTP page gate.
-Tini_options* OpenEditor(ScriptedDialogs& dialogs)
-{
+Tini_options* OpenEditor(ScriptedDialogs& dialogs) {
     dialogs.AnswerText(kPassword);
     btn_optionClick(Forms().iStart);
     return Forms().ini_options;
@@ -97,16 +92,14 @@ private:
     std::unique_ptr<ScriptedDialogs> dialogs_;
 };
 
-void OptionsEditorTest::init()
-{
+void OptionsEditorTest::init() {
     home_ = std::make_unique<TestHome>();
     InstallPassword(*home_);
     dialogs_ = std::make_unique<ScriptedDialogs>();
     QVERIFY(CreateForms());
 }
 
-void OptionsEditorTest::cleanup()
-{
+void OptionsEditorTest::cleanup() {
     if (Forms().ini_options && Forms().ini_options->isVisible())
         Forms().ini_options->close();
     DestroyForms();
@@ -114,8 +107,7 @@ void OptionsEditorTest::cleanup()
     home_.reset();
 }
 
-void OptionsEditorTest::passwordHash()
-{
+void OptionsEditorTest::passwordHash() {
     // Published PBKDF2-HMAC-SHA256 vectors.
     QCOMPARE(Pbkdf2Sha256("password", "salt", 1).toHex(),
              QByteArray("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"));
@@ -131,16 +123,14 @@ void OptionsEditorTest::passwordHash()
     QVERIFY(!OptionsPasswordMatches(kPassword, home_->Path()));
 }
 
-void OptionsEditorTest::setPasswordRefuses_data()
-{
+void OptionsEditorTest::setPasswordRefuses_data() {
     QTest::addColumn<QString>("input");
     QTest::newRow("empty") << "\n";
     QTest::newRow("nothing") << "";
     QTest::newRow("the prompt's preset") << "Password\n";
 }
 
-void OptionsEditorTest::setPasswordRefuses()
-{
+void OptionsEditorTest::setPasswordRefuses() {
     QFETCH(QString, input);
     QTextStream in(&input);
     QString error;
@@ -149,8 +139,7 @@ void OptionsEditorTest::setPasswordRefuses()
     QVERIFY(OptionsPasswordMatches(kPassword, home_->Path()));
 }
 
-void OptionsEditorTest::gates_data()
-{
+void OptionsEditorTest::gates_data() {
     QTest::addColumn<bool>("production");
     QTest::addColumn<QString>("entry"); // "<cancel>" cancels the prompt
     QTest::addColumn<bool>("opens");
@@ -165,8 +154,7 @@ void OptionsEditorTest::gates_data()
     QTest::newRow("production: cancel") << true << "<cancel>" << false << "Password Incorrect!";
 }
 
-void OptionsEditorTest::gates()
-{
+void OptionsEditorTest::gates() {
     QFETCH(bool, production);
     QFETCH(QString, entry);
     QFETCH(bool, opens);
@@ -202,8 +190,7 @@ void OptionsEditorTest::gates()
     }
 }
 
-void OptionsEditorTest::gateTextsFromLanguageSlots()
-{
+void OptionsEditorTest::gateTextsFromLanguageSlots() {
     MessageTexts().keyed["btn_password_title_msg"] = "Sicherheit";
     MessageTexts().keyed["btn_password_text_msg"] = "Passwort eingeben";
     MessageTexts().keyed["btn_password_error_msg"] = "Falsch!";
@@ -220,8 +207,7 @@ void OptionsEditorTest::gateTextsFromLanguageSlots()
     QCOMPARE(dialogs_->calls[1].text, QString("Password Incorrect!"));
 }
 
-void OptionsEditorTest::buttonsRunTheGates()
-{
+void OptionsEditorTest::buttonsRunTheGates() {
     for (const char* name : {"btn_option", "bitbtn_mp_option"}) {
         auto* button = Forms().iStart->findChild<QAbstractButton*>(name);
         if (!button)
@@ -234,8 +220,7 @@ void OptionsEditorTest::buttonsRunTheGates()
     QCOMPARE(dialogs_->calls.size(), 2);
 }
 
-void OptionsEditorTest::passwordNeverLogged()
-{
+void OptionsEditorTest::passwordNeverLogged() {
     MorvaneListener morvane;
     QVERIFY(morvane.Bound());
     Config().DebugLogEnabled = 1;
@@ -267,8 +252,7 @@ void OptionsEditorTest::passwordNeverLogged()
         QVERIFY(!call.text.contains(kPassword) && !call.title.contains(kPassword));
 }
 
-void OptionsEditorTest::opensWithFileContents()
-{
+void OptionsEditorTest::opensWithFileContents() {
     QStringList ini = DefaultIniLines();
     ini[ini.indexOf("12V_FREQ=1")] = "12V_FREQ=7";
     ini[ini.indexOf("START_PAGE=")] = "START_PAGE=lang.xml";
@@ -295,8 +279,7 @@ void OptionsEditorTest::opensWithFileContents()
     QCOMPARE(Items(e->listbox_model), QStringList{"a.xml,0x0001,r.xml,0x0002,M1,1234,1A,5"});
 }
 
-void OptionsEditorTest::updateWritesKnownKeysOnly()
-{
+void OptionsEditorTest::updateWritesKnownKeysOnly() {
     QStringList before = DefaultIniLines();
     before.insert(before.indexOf("[MISC]") + 1, "TESTER=1");
     before[before.indexOf("USE_LAST_FOLDER=0")] = "USE_LAST_FOLDER=1";
@@ -336,8 +319,7 @@ void OptionsEditorTest::updateWritesKnownKeysOnly()
     QVERIFY(!Forms().iStart->SheetControl->isTabVisible(TiStart::kSheetRegister));
 }
 
-void OptionsEditorTest::updateMessageByPage()
-{
+void OptionsEditorTest::updateMessageByPage() {
     Forms().iStart->SheetControl->setTabVisible(TiStart::kSheetProduct, true);
     Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetProduct);
     Tini_options* e = OpenEditor(*dialogs_);
@@ -347,8 +329,7 @@ void OptionsEditorTest::updateMessageByPage()
     QCOMPARE(dialogs_->calls.last().icon, DialogIcon::None);
 }
 
-void OptionsEditorTest::productionModeClearsInitialSetting()
-{
+void OptionsEditorTest::productionModeClearsInitialSetting() {
     QStringList ini = DefaultIniLines();
     ini[ini.indexOf("TAB_INITIAL_PARAMETER_SETTING_ENABLE=0")] = "TAB_INITIAL_PARAMETER_SETTING_ENABLE=1";
     ini[ini.indexOf("PRODUCTION_MODE=0")] = "PRODUCTION_MODE=1";
@@ -361,8 +342,7 @@ void OptionsEditorTest::productionModeClearsInitialSetting()
     QVERIFY(LoadIniText(Config().IniFilePath).contains("TAB_INITIAL_PARAMETER_SETTING_ENABLE=0"));
 }
 
-void OptionsEditorTest::emptyPowerPulseIsRefused()
-{
+void OptionsEditorTest::emptyPowerPulseIsRefused() {
     Tini_options* e = OpenEditor(*dialogs_);
     for (const QString& text : {QString(), QString("abc")}) {
         e->edit_12v_freq->setText(text);
@@ -382,8 +362,7 @@ void OptionsEditorTest::emptyPowerPulseIsRefused()
     QCOMPARE(e->edit_chip_ver->text(), QString("1Af"));
 }
 
-void OptionsEditorTest::saveFailureIsShown()
-{
+void OptionsEditorTest::saveFailureIsShown() {
     Tini_options* e = OpenEditor(*dialogs_);
     Config().IniFilePath = home_->Path() + "missing/Zorvex.ini";
     dialogs_->AnswerButton(DialogButton::Ok);
@@ -393,8 +372,7 @@ void OptionsEditorTest::saveFailureIsShown()
     QVERIFY(e->gb_options->isEnabled());
 }
 
-void OptionsEditorTest::waveformEditing()
-{
+void OptionsEditorTest::waveformEditing() {
     Tini_options* e = OpenEditor(*dialogs_);
     e->listbox_waveform->setCurrentRow(2);
     e->listbox_waveformClick();
@@ -449,8 +427,7 @@ void OptionsEditorTest::waveformEditing()
         QVERIFY(e->grid_waveform_list->item(1, c)->text().isEmpty());
 }
 
-void OptionsEditorTest::waveformLimitsAndDuplicates()
-{
+void OptionsEditorTest::waveformLimitsAndDuplicates() {
     Tini_options* e = OpenEditor(*dialogs_);
     SetRow(e, {"Sin_1", "0", "SIN001", "25,50,74,97,120,141,161,180,196,211,224,235,243,249,252,253"});
     dialogs_->AnswerButton(DialogButton::Ok);
@@ -475,8 +452,7 @@ void OptionsEditorTest::waveformLimitsAndDuplicates()
     QVERIFY(ini.filter(QRegularExpression("^WAVE\\d\\d=$")).isEmpty());
 }
 
-void OptionsEditorTest::modelEditing()
-{
+void OptionsEditorTest::modelEditing() {
     Tini_options* e = OpenEditor(*dialogs_);
     for (int i = 0; i < 5; ++i) {
         SetModel(e, {QString("d%1.xml").arg(i), "0x0001", "r.xml", "0x0002", QString("M%1").arg(i), "12", "1",
@@ -522,8 +498,7 @@ void OptionsEditorTest::modelEditing()
              QString("Only Accept 20 Items, Please Remove Item For Add New Model!"));
 }
 
-void OptionsEditorTest::modelChecks_data()
-{
+void OptionsEditorTest::modelChecks_data() {
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
@@ -547,8 +522,7 @@ void OptionsEditorTest::modelChecks_data()
                                       << "";
 }
 
-void OptionsEditorTest::modelChecks()
-{
+void OptionsEditorTest::modelChecks() {
     QFETCH(QStringList, fields);
     QFETCH(QString, message);
     QFETCH(QString, focus);
@@ -567,8 +541,7 @@ void OptionsEditorTest::modelChecks()
                      focus);
 }
 
-void OptionsEditorTest::filePickers()
-{
+void OptionsEditorTest::filePickers() {
     Tini_options* e = OpenEditor(*dialogs_);
     QDir().mkpath(home_->Path() + "XML/sub");
     QFile def(home_->Path() + "XML/demo.xml");

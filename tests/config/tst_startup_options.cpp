@@ -19,8 +19,7 @@ private slots:
     void apBufferEntryRemovedFromFullMenuOnly();
 };
 
-void StartupOptionsTest::firstStartCreatesIniAndReadsIt()
-{
+void StartupOptionsTest::firstStartCreatesIniAndReadsIt() {
     TestHome home;
     ScriptedDialogs dialogs;
     QVERIFY(CreateForms());
@@ -34,8 +33,7 @@ void StartupOptionsTest::firstStartCreatesIniAndReadsIt()
     DestroyForms();
 }
 
-void StartupOptionsTest::badValueIsShownAndStartupGoesOn()
-{
+void StartupOptionsTest::badValueIsShownAndStartupGoesOn() {
     TestHome home;
     QStringList lines = DefaultIniLines();
     lines[lines.indexOf("12V_FREQ=1")] = "12V_FREQ=";
@@ -52,8 +50,7 @@ void StartupOptionsTest::badValueIsShownAndStartupGoesOn()
     DestroyForms();
 }
 
-void StartupOptionsTest::unreadableIniIsShown()
-{
+void StartupOptionsTest::unreadableIniIsShown() {
     TestHome home;
     ScriptedDialogs dialogs;
     dialogs.AnswerButton(DialogButton::Ok);
@@ -65,8 +62,7 @@ void StartupOptionsTest::unreadableIniIsShown()
     DestroyForms();
 }
 
-void StartupOptionsTest::apBufferEntryRemovedFromFullMenuOnly()
-{
+void StartupOptionsTest::apBufferEntryRemovedFromFullMenuOnly() {
     TestHome home;
     ScriptedDialogs dialogs;
     QVERIFY(CreateForms());

@@ -13,8 +13,7 @@
 #include <QTest>
 
 namespace {
-QStringList WithWaves(const QStringList& values)
-{
+QStringList WithWaves(const QStringList& values) {
     QStringList lines = DefaultIniLines();
     const int first = lines.indexOf("[WAVEFORM]") + 1;
     for (int n = 0; n < 100; ++n)
@@ -22,8 +21,7 @@ QStringList WithWaves(const QStringList& values)
     return lines;
 }
 
-QStringList MenuCaptions()
-{
+QStringList MenuCaptions() {
     QStringList out;
     if (auto* menu = Forms().iStart->findChild<QMenu*>("waveform_popup")) {
         for (QAction* a : menu->actions())
@@ -47,8 +45,7 @@ private slots:
     void menuRejectsBadMethod();
 };
 
-void WaveformPresetsTest::parseEntry_data()
-{
+void WaveformPresetsTest::parseEntry_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QList<int>>("points");
@@ -66,8 +63,7 @@ void WaveformPresetsTest::parseEntry_data()
         << ",,,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1" << QStringList{"", "", ""} << QList<int>(16, 1);
 }
 
-void WaveformPresetsTest::parseEntry()
-{
+void WaveformPresetsTest::parseEntry() {
     QFETCH(QString, text);
     QFETCH(QStringList, texts);
     QFETCH(QList<int>, points);
@@ -77,16 +73,14 @@ void WaveformPresetsTest::parseEntry()
     QCOMPARE(QList<int>(entry.points.begin(), entry.points.end()), points);
 }
 
-void WaveformPresetsTest::parseEntryRejects_data()
-{
+void WaveformPresetsTest::parseEntryRejects_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("15 points") << "Sin_1,0,S,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15";
     QTest::newRow("empty point") << "Sin_1,0,S,1,2,3,4,5,6,7,,9,10,11,12,13,14,15,16";
     QTest::newRow("no number") << "Sin_1,0,S,1,2,3,4,5,6,7,x,9,10,11,12,13,14,15,16";
 }
 
-void WaveformPresetsTest::parseEntryRejects()
-{
+void WaveformPresetsTest::parseEntryRejects() {
     QFETCH(QString, text);
     WAVEFORM_TABLE entry;
     entry.alias = "KEEP";
@@ -96,8 +90,7 @@ void WaveformPresetsTest::parseEntryRejects()
     QCOMPARE(int(entry.points[0]), 9);
 }
 
-void WaveformPresetsTest::loadStopsAtEmptyOrZero()
-{
+void WaveformPresetsTest::loadStopsAtEmptyOrZero() {
     TestHome home;
     const QString p = ",0,P%1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1";
     QStringList ini = WithWaves({"A" + p.arg(0), "A" + p.arg(1), "A" + p.arg(2), "0", "A" + p.arg(4)});
@@ -113,8 +106,7 @@ void WaveformPresetsTest::loadStopsAtEmptyOrZero()
     QVERIFY(Config().WaveformTable[2].alias.isEmpty());
 }
 
-void WaveformPresetsTest::loadErrorKeepsEarlierEntries()
-{
+void WaveformPresetsTest::loadErrorKeepsEarlierEntries() {
     TestHome home;
     QStringList ini = WithWaves({"A,0,P0,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1", "A,0,P1,1,1,1"});
     QVERIFY_THROWS_EXCEPTION(ConversionError, LoadWaveformTable(ini));
@@ -122,8 +114,7 @@ void WaveformPresetsTest::loadErrorKeepsEarlierEntries()
     QVERIFY(Config().WaveformTable[1].alias.isEmpty());
 }
 
-void WaveformPresetsTest::menuOfDefaultPresets()
-{
+void WaveformPresetsTest::menuOfDefaultPresets() {
     TestHome home;
     ScriptedDialogs dialogs;
     QVERIFY(CreateForms());
@@ -136,8 +127,7 @@ void WaveformPresetsTest::menuOfDefaultPresets()
     DestroyForms();
 }
 
-void WaveformPresetsTest::menuSkipsOtherModesAndEndsAtShortAlias()
-{
+void WaveformPresetsTest::menuSkipsOtherModesAndEndsAtShortAlias() {
     TestHome home;
     ScriptedDialogs dialogs;
     QVERIFY(CreateForms());
@@ -149,8 +139,7 @@ void WaveformPresetsTest::menuSkipsOtherModesAndEndsAtShortAlias()
     DestroyForms();
 }
 
-void WaveformPresetsTest::menuRejectsBadMethod()
-{
+void WaveformPresetsTest::menuRejectsBadMethod() {
     TestHome home;
     ScriptedDialogs dialogs;
     QVERIFY(CreateForms());

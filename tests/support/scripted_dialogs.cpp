@@ -4,37 +4,31 @@
 
 ScriptedDialogs::ScriptedDialogs() : previous_(SetDialogService(this)) {}
 
-ScriptedDialogs::~ScriptedDialogs()
-{
+ScriptedDialogs::~ScriptedDialogs() {
     SetDialogService(previous_);
 }
 
-ScriptedDialogs& ScriptedDialogs::AnswerButton(int button)
-{
+ScriptedDialogs& ScriptedDialogs::AnswerButton(int button) {
     answers_.push_back(Answer{button, std::nullopt});
     return *this;
 }
 
-ScriptedDialogs& ScriptedDialogs::AnswerText(const QString& text)
-{
+ScriptedDialogs& ScriptedDialogs::AnswerText(const QString& text) {
     answers_.push_back(Answer{DialogButton::Ok, text});
     return *this;
 }
 
-ScriptedDialogs& ScriptedDialogs::AnswerCancel()
-{
+ScriptedDialogs& ScriptedDialogs::AnswerCancel() {
     answers_.push_back(Answer{DialogButton::Cancel, std::nullopt});
     return *this;
 }
 
-ScriptedDialogs& ScriptedDialogs::AnswerPath(const QString& path)
-{
+ScriptedDialogs& ScriptedDialogs::AnswerPath(const QString& path) {
     answers_.push_back(Answer{DialogButton::Ok, path});
     return *this;
 }
 
-QStringList ScriptedDialogs::MessageTexts() const
-{
+QStringList ScriptedDialogs::MessageTexts() const {
     QStringList texts;
     for (const Call& c : calls) {
         if (c.kind == Kind::Message)
@@ -43,12 +37,12 @@ QStringList ScriptedDialogs::MessageTexts() const
     return texts;
 }
 
-std::optional<ScriptedDialogs::Answer> ScriptedDialogs::Next(const Call& call)
-{
+std::optional<ScriptedDialogs::Answer> ScriptedDialogs::Next(const Call& call) {
     calls << call;
     if (answers_.empty()) {
         if (!(allowUnscripted_ && call.kind == Kind::Message))
-            QTest::qFail(qPrintable("unexpected dialog: " + call.title + " / " + call.text), __FILE__, __LINE__);
+            QTest::qFail(qPrintable("unexpected dialog: " + call.title + " / " + call.text), __FILE__,
+                         __LINE__);
         return std::nullopt;
     }
     Answer a = answers_.front();
@@ -56,15 +50,14 @@ std::optional<ScriptedDialogs::Answer> ScriptedDialogs::Next(const Call& call)
     return a;
 }
 
-int ScriptedDialogs::Message(const MessageRequest& request)
-{
-    Call c{Kind::Message, request.title, request.text, request.icon, request.buttons, request.defaultButton, {}, false};
+int ScriptedDialogs::Message(const MessageRequest& request) {
+    Call c{Kind::Message,   request.title,         request.text, request.icon,
+           request.buttons, request.defaultButton, {},           false};
     const auto a = Next(c);
     return a ? a->button : request.defaultButton;
 }
 
-std::optional<QString> ScriptedDialogs::QueryText(const TextQueryRequest& request)
-{
+std::optional<QString> ScriptedDialogs::QueryText(const TextQueryRequest& request) {
     // The password itself is never recorded; only the prompt.
     Call c{Kind::QueryText, request.title, request.prompt, DialogIcon::None, 0, 0, {}, request.password};
     const auto a = Next(c);
@@ -73,15 +66,13 @@ std::optional<QString> ScriptedDialogs::QueryText(const TextQueryRequest& reques
     return a->text;
 }
 
-QString ScriptedDialogs::OpenFile(const FileDialogRequest& request)
-{
+QString ScriptedDialogs::OpenFile(const FileDialogRequest& request) {
     Call c{Kind::OpenFile, request.title, QString(), DialogIcon::None, 0, 0, request, false};
     const auto a = Next(c);
     return a && a->text ? *a->text : QString();
 }
 
-QString ScriptedDialogs::SaveFile(const FileDialogRequest& request)
-{
+QString ScriptedDialogs::SaveFile(const FileDialogRequest& request) {
     Call c{Kind::SaveFile, request.title, QString(), DialogIcon::None, 0, 0, request, false};
     const auto a = Next(c);
     return a && a->text ? *a->text : QString();

@@ -6,8 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 
-TestHome::TestHome(bool copyDemo)
-{
+TestHome::TestHome(bool copyDemo) {
     ResetProgramState();
     QDir().mkpath(RuntimeDir());
     QFile::setPermissions(RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -18,28 +17,23 @@ TestHome::TestHome(bool copyDemo)
         CopyTree(DemoHomeSource(), dir_.path() + "/home");
 }
 
-TestHome::~TestHome()
-{
+TestHome::~TestHome() {
     ResetProgramState();
 }
 
-QString TestHome::Path() const
-{
+QString TestHome::Path() const {
     return dir_.path() + "/home/";
 }
 
-QString TestHome::RuntimeDir() const
-{
+QString TestHome::RuntimeDir() const {
     return dir_.path() + "/run";
 }
 
-QString DemoHomeSource()
-{
+QString DemoHomeSource() {
     return QString(KESTRUM_SOURCE_DIR) + "/data/demo";
 }
 
-bool CopyTree(const QString& from, const QString& to)
-{
+bool CopyTree(const QString& from, const QString& to) {
     QDir source(from);
     if (!source.exists())
         return false;

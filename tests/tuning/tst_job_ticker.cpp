@@ -22,8 +22,7 @@ class ModalSpinDialogs final : public DialogService {
 public:
     ModalSpinDialogs() : previous_(SetDialogService(this)) {}
     ~ModalSpinDialogs() override { SetDialogService(previous_); }
-    int Message(const MessageRequest& r) override
-    {
+    int Message(const MessageRequest& r) override {
         QEventLoop loop;
         QTimer::singleShot(60, &loop, &QEventLoop::quit);
         loop.exec();
@@ -37,8 +36,7 @@ private:
     DialogService* previous_;
 };
 
-void AgeStopwatch(uint32_t& stopwatch, uint32_t ms)
-{
+void AgeStopwatch(uint32_t& stopwatch, uint32_t ms) {
     stopwatch = StopwatchNow() - ms;
 }
 } // namespace
@@ -65,8 +63,7 @@ private:
     std::unique_ptr<ScriptedDialogs> dialogs_;
 };
 
-void JobTickerTest::init()
-{
+void JobTickerTest::init() {
     home_ = std::make_unique<TestHome>();
     dialogs_ = std::make_unique<ScriptedDialogs>();
     QVERIFY(CreateForms());
@@ -74,15 +71,13 @@ void JobTickerTest::init()
     QVERIFY(QTest::qWaitForWindowExposed(Forms().iStart));
 }
 
-void JobTickerTest::cleanup()
-{
+void JobTickerTest::cleanup() {
     DestroyForms();
     dialogs_.reset();
     home_.reset();
 }
 
-void JobTickerTest::firstJobResumesAndEmptyMaskSuspends()
-{
+void JobTickerTest::firstJobResumesAndEmptyMaskSuspends() {
     BGThread* thread = Tuning().Thread;
     QVERIFY(thread->Suspended());
     StartJob(JobBit::Sampling);
@@ -93,8 +88,7 @@ void JobTickerTest::firstJobResumesAndEmptyMaskSuspends()
     QTRY_VERIFY(thread->Suspended()); // the next tick finds the mask empty
 }
 
-void JobTickerTest::promptSteadyWithoutBusyFlag()
-{
+void JobTickerTest::promptSteadyWithoutBusyFlag() {
     TiTrans* popup = Forms().iTrans;
     App().TransPromptText = "Update Ini";
     Tuning().JobMask = JobBit::PromptBlink;
@@ -105,8 +99,7 @@ void JobTickerTest::promptSteadyWithoutBusyFlag()
     }
 }
 
-void JobTickerTest::promptBlinksWhileBusy()
-{
+void JobTickerTest::promptBlinksWhileBusy() {
     TiTrans* popup = Forms().iTrans;
     App().TransPromptText = "Read IC Info";
     popup->lbl_PromptMsg->setText("Read IC Info");
@@ -121,8 +114,7 @@ void JobTickerTest::promptBlinksWhileBusy()
     QCOMPARE(popup->lbl_PromptMsg->x(), (popup->width() - popup->lbl_PromptMsg->width()) / 2);
 }
 
-void JobTickerTest::promptWaitsForItsInterval()
-{
+void JobTickerTest::promptWaitsForItsInterval() {
     TiTrans* popup = Forms().iTrans;
     App().TransPromptText = "Busy";
     popup->lbl_PromptMsg->setText("Busy");
@@ -138,8 +130,7 @@ void JobTickerTest::promptWaitsForItsInterval()
     QCOMPARE(popup->lbl_PromptMsg->text(), QString("Busy"));
 }
 
-void JobTickerTest::popupShowStartsBlinkOnlyWhenIdle()
-{
+void JobTickerTest::popupShowStartsBlinkOnlyWhenIdle() {
     TiTrans* popup = Forms().iTrans;
     Tuning().JobMask = JobBit::DutyScan;
     Tuning().Thread->Resume();
@@ -155,8 +146,7 @@ void JobTickerTest::popupShowStartsBlinkOnlyWhenIdle()
     popup->hide();
 }
 
-void JobTickerTest::emptyPromptStaysEmpty()
-{
+void JobTickerTest::emptyPromptStaysEmpty() {
     TiTrans* popup = Forms().iTrans;
     App().TransPromptText.clear();
     popup->show();
@@ -167,8 +157,7 @@ void JobTickerTest::emptyPromptStaysEmpty()
     popup->hide();
 }
 
-void JobTickerTest::quietWait()
-{
+void JobTickerTest::quietWait() {
     BGThread* thread = Tuning().Thread;
     QuietWait(); // nothing runs: returns at once, thread untouched
     QVERIFY(thread->Suspended());
@@ -180,8 +169,7 @@ void JobTickerTest::quietWait()
     QVERIFY(thread->Suspended());
 }
 
-void JobTickerTest::restoreCaptions()
-{
+void JobTickerTest::restoreCaptions() {
     TiStart* w = Forms().iStart;
     auto* avg = new QPushButton("Running", w);
     avg->setObjectName("btn_read_back_speed_avg");
@@ -201,8 +189,7 @@ void JobTickerTest::restoreCaptions()
     QVERIFY(Tuning().Thread->Suspended());
 }
 
-void JobTickerTest::scanCaptionBlink()
-{
+void JobTickerTest::scanCaptionBlink() {
     TiStart* w = Forms().iStart;
     auto* scan = new QPushButton("Scan(ms)", w);
     scan->setObjectName("btn_g_scan");
@@ -231,8 +218,7 @@ void JobTickerTest::scanCaptionBlink()
     Tuning().JobMask = 0;
 }
 
-void JobTickerTest::noTickReenteredDuringModalBox()
-{
+void JobTickerTest::noTickReenteredDuringModalBox() {
     BGThread thread(true);
     int entered = 0;
     int depth = 0;
@@ -251,8 +237,7 @@ void JobTickerTest::noTickReenteredDuringModalBox()
     QCOMPARE(maxDepth, 1);
 }
 
-void JobTickerTest::progressBoxHidesResultLine()
-{
+void JobTickerTest::progressBoxHidesResultLine() {
     TiProgress* box = Forms().iProgress;
     box->show();
     box->lbl_result_msg->setText("Blank Check OK");
