@@ -42,14 +42,9 @@ uint8_t ReadVersion() {
     return GetBitField8(version, bytes);
 }
 
-uint8_t WriteField(const REG_STRU& field, uint16_t value) {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-    return WriteRegister(field, bytes);
-}
-
 uint8_t WriteDefault(const char* name) {
     const REG_STRU& record = Element(name);
-    return WriteField(record, static_cast<uint16_t>(static_cast<int32_t>(record.value)));
+    return WriteRegisterValue(record, static_cast<uint16_t>(static_cast<int32_t>(record.value)));
 }
 
 // Part names of chip models whose AP-buffer identification takes a sibling model's number, as
@@ -66,19 +61,19 @@ uint8_t DisableWriteOnlySteps() {
     const uint8_t shifted = disable.lsb > 7 ? 0 : static_cast<uint8_t>(disableValue << disable.lsb);
 
     const uint8_t first = static_cast<uint8_t>(shifted + 0x7F);
-    if (WriteField(RegisterField(disable.address, 1, 0, 7), first) != 0)
+    if (WriteRegisterValue(RegisterField(disable.address, 1, 0, 7), first) != 0)
         return 0;
     const uint8_t protectByte = static_cast<uint8_t>(Element("aEnableOTPReadProtect").address);
-    if (WriteField(Element("aOTPAccessAddr"), protectByte) != 0)
+    if (WriteRegisterValue(Element("aOTPAccessAddr"), protectByte) != 0)
         return 0;
     const REG_STRU& readControl = Element("cOTPReadCTL");
-    if (WriteField(readControl, CommandValue(readControl)) != 0)
+    if (WriteRegisterValue(readControl, CommandValue(readControl)) != 0)
         return 0;
     uint8_t bytes[4] = {};
     if (ReadRegister(Element("aOTPReadData"), bytes) != 0)
         return 0;
     const uint8_t merged = static_cast<uint8_t>((bytes[0] & ~BitFieldMask8(disable)) + shifted);
-    if (WriteField(RegisterField(writeOnly.address, 1, 0, 7), merged) != 0)
+    if (WriteRegisterValue(RegisterField(writeOnly.address, 1, 0, 7), merged) != 0)
         return 0;
     return 1;
 }
@@ -204,7 +199,7 @@ uint8_t DisableAllTestModes() {
 uint8_t EnableDutyTestMode() {
     for (const char* name :
          {"aEnablePWMTestMode", "aEnableTSDTestMode", "aEnableHBTestMode", "aInputDutyCommand"}) {
-        if (WriteField(Element(name), 0) != 0)
+        if (WriteRegisterValue(Element(name), 0) != 0)
             return 0;
     }
     return WriteDefault("cEnableDutyTestMode") == 0 ? 1 : 0;

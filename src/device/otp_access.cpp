@@ -3,14 +3,9 @@
 #include "definitions/element_records.h"
 
 namespace {
-uint8_t WriteByteField(const REG_STRU& field, uint8_t value) {
-    const uint8_t bytes[2] = {value, 0};
-    return WriteRegister(field, bytes);
-}
-
 uint8_t WriteCommand(const char* name) {
     const REG_STRU& record = Element(name);
-    return WriteByteField(record, CommandValue(record));
+    return WriteRegisterValue(record, CommandValue(record));
 }
 
 uint8_t ReadDataRegister(uint8_t* result) {
@@ -30,7 +25,7 @@ uint8_t ReadOtpByte(const REG_STRU& field, uint8_t* result) {
     if (const uint8_t status = WriteCommand("cOTPReadCTL"); status != 0)
         return status;
     if (const uint8_t status =
-            WriteByteField(Element("aOTPAccessAddr"), static_cast<uint8_t>(field.address));
+            WriteRegisterValue(Element("aOTPAccessAddr"), static_cast<uint8_t>(field.address));
         status != 0)
         return status;
     return ReadDataRegister(result);
@@ -40,12 +35,12 @@ uint8_t ReadOtpWord(const REG_STRU& field, uint8_t* result) {
     const uint8_t address = static_cast<uint8_t>(field.address);
     if (const uint8_t status = WriteCommand("cOTPReadCTL"); status != 0)
         return status;
-    if (const uint8_t status = WriteByteField(Element("aOTPAccessAddr"), address); status != 0)
+    if (const uint8_t status = WriteRegisterValue(Element("aOTPAccessAddr"), address); status != 0)
         return status;
     if (const uint8_t status = ReadDataRegister(&result[0]); status != 0)
         return status;
     if (const uint8_t status =
-            WriteByteField(Element("aOTPAccessAddr"), static_cast<uint8_t>(address + 1));
+            WriteRegisterValue(Element("aOTPAccessAddr"), static_cast<uint8_t>(address + 1));
         status != 0)
         return status;
     return ReadDataRegister(&result[1]);
@@ -55,10 +50,10 @@ uint8_t WriteOtpByte(const REG_STRU& field, const uint8_t* data) {
     if (const uint8_t status = WriteCommand("cOTPWriteCTL"); status != 0)
         return status;
     if (const uint8_t status =
-            WriteByteField(Element("aOTPAccessAddr"), static_cast<uint8_t>(field.address));
+            WriteRegisterValue(Element("aOTPAccessAddr"), static_cast<uint8_t>(field.address));
         status != 0)
         return status;
-    return WriteByteField(Element("aOTPWriteData"), *data);
+    return WriteRegisterValue(Element("aOTPWriteData"), *data);
 }
 
 uint8_t WriteOtpBitField(const REG_STRU& field, uint8_t value) {
@@ -73,5 +68,5 @@ uint8_t WriteOtpBitField(const REG_STRU& field, uint8_t value) {
 }
 
 void SetOtpMode(uint8_t mode) {
-    WriteByteField(RegisterField(kOtpModeRegister, 1, 0, 2), mode);
+    WriteRegisterValue(RegisterField(kOtpModeRegister, 1, 0, 2), mode);
 }

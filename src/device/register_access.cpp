@@ -79,6 +79,11 @@ uint8_t WriteRegister(const REG_STRU& field, const uint8_t* value) {
     return status;
 }
 
+uint8_t WriteRegisterValue(const REG_STRU& field, uint16_t value) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    return WriteRegister(field, bytes);
+}
+
 uint8_t BitFieldMask8(const REG_STRU& field) {
     return static_cast<uint8_t>(Mask(field, 7));
 }

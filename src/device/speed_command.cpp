@@ -24,15 +24,10 @@ int32_t Truncated(float value) {
     return static_cast<int32_t>(value);
 }
 
-uint8_t WriteField(const REG_STRU& field, uint16_t value) {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-    return WriteRegister(field, bytes);
-}
-
 // The monitor register after the select field got the value; nothing on a failed access.
 std::optional<std::array<uint8_t, 4>> ReadSpeedMonitor(const char* selectValueRecord) {
     const REG_STRU& select = Element("cRealSpeedMonitorSelect");
-    if (WriteField(select, static_cast<uint16_t>(Truncated(Element(selectValueRecord).value))) != 0)
+    if (WriteRegisterValue(select, static_cast<uint16_t>(Truncated(Element(selectValueRecord).value))) != 0)
         return std::nullopt;
     std::array<uint8_t, 4> bytes{};
     if (ReadRegister(Element("aSpeedMonitorValue"), bytes.data()) != 0)
@@ -116,7 +111,7 @@ double SpeedCommand(uint32_t type, double value) {
     case 3:
         return TargetSpeed();
     case 4: {
-        if (WriteField(Element("aEQMonitorSelect"), 3) != 0)
+        if (WriteRegisterValue(Element("aEQMonitorSelect"), 3) != 0)
             return kFailed;
         uint8_t bytes[4] = {};
         if (ReadRegister(Element("aEQMonitorValue"), bytes) != 0)
@@ -127,7 +122,7 @@ double SpeedCommand(uint32_t type, double value) {
         const auto bits = static_cast<uint8_t>(Truncated(Element("vInputPWMDutyResolutionBit").value));
         const double code = (std::pow(2.0, bits) - 1.0) * (value * 0.01);
         const auto truncated = static_cast<uint16_t>(static_cast<int64_t>(code));
-        return WriteField(Element("aInputDutyCommand"), truncated) == 0 ? 0.0 : kFailed;
+        return WriteRegisterValue(Element("aInputDutyCommand"), truncated) == 0 ? 0.0 : kFailed;
     }
     default:
         return kFailed;
