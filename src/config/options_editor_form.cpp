@@ -537,35 +537,28 @@ QString Tini_options::PickXmlFile(const QString& title) {
     return path;
 }
 
-void Tini_options::btn_def_selClick() {
-    const QString path = PickXmlFile("Load Define File");
+bool Tini_options::PickXmlInto(const QString& title, QLineEdit* nameEdit, QLineEdit* checksumEdit) {
+    const QString path = PickXmlFile(title);
     if (path.isEmpty()) {
         WarnEditor("No Available File Name!");
-    } else {
-        edit_def_xml->setText(QFileInfo(path).fileName());
-        edit_def_cs->setText(QString::asprintf("0x%04X", FileChecksum16(path)));
+        return false;
     }
+    nameEdit->setText(QFileInfo(path).fileName());
+    checksumEdit->setText(QString::asprintf("0x%04X", FileChecksum16(path)));
+    return true;
+}
+
+void Tini_options::btn_def_selClick() {
+    PickXmlInto("Load Define File", edit_def_xml, edit_def_cs);
     setWindowTitle(QDir::currentPath());
 }
 
 void Tini_options::btn_xml_selClick() {
-    const QString path = PickXmlFile("Load XML File");
-    if (path.isEmpty()) {
-        WarnEditor("No Available File Name!");
-        return;
-    }
-    edit_xml_xml->setText(QFileInfo(path).fileName());
-    edit_xml_cs->setText(QString::asprintf("0x%04X", FileChecksum16(path)));
+    PickXmlInto("Load XML File", edit_xml_xml, edit_xml_cs);
 }
 
 void Tini_options::btn_start_page_selClick() {
-    const QString path = PickXmlFile("Load Start Page File");
-    if (path.isEmpty()) {
-        WarnEditor("No Available File Name!");
-    } else {
-        edit_start_page->setText(QFileInfo(path).fileName());
-        edit_start_page_cs->setText(QString::asprintf("0x%04X", FileChecksum16(path)));
-    }
+    PickXmlInto("Load Start Page File", edit_start_page, edit_start_page_cs);
     setWindowTitle(QDir::currentPath());
 }
 

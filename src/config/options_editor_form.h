@@ -110,6 +110,8 @@ private:
     void AddSortedWaveform(const QString& item);
     // The file picker of the three "..." buttons: a file of the XML folder, else the empty text.
     QString PickXmlFile(const QString& title);
+    // Picks an XML file of the XML folder into a name edit and its checksum edit; false when none.
+    bool PickXmlInto(const QString& title, QLineEdit* nameEdit, QLineEdit* checksumEdit);
     void WriteKeys();
 };
 
