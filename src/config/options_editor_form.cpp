@@ -284,25 +284,9 @@ void Tini_options::FormShow() {
     try {
         tnt_options_buffer = LoadIniText(Config().IniFilePath);
         QStringList& ini = tnt_options_buffer;
-        const auto box = [&ini](QCheckBox* check, const char* section, const char* key) {
-            check->setChecked(NonZeroInteger(IniLookup(ini, 0, section, key, "0")));
-        };
-        box(chkbox_initial_sw_setting, "SHEET", "TAB_INITIAL_PARAMETER_SETTING_ENABLE");
-        box(chkbox_flash_tool, "SHEET", "TAB_FLASH_BIN_ENABLE");
-        box(chkbox_register_access, "SHEET", "TAB_REGISTER_ACCESS_ENABLE");
-        box(chkbox_selftest, "SHEET", "TAB_SELFTEST_ENABLE");
-        box(chkbox_production_mode, "PRODUCTION", "PRODUCTION_MODE");
-        box(chkbox_close_read_protect, "PRODUCTION", "CLOSE_READ_PROTECT");
-        box(chkbox_bypass_boot_mode, "PRODUCTION", "ENABLE_I2C_AFTER_BURN");
-        box(chkbox_eqc_mode, "PRODUCTION", "EQC_MODE");
-        box(chkbox_lcm, "PRODUCTION", "LCM_DISPYLAY");
-        box(chkbox_direct_wr_buffer, "MISC", "DIRECT_WR_BUFFER");
-        box(chkbox_ap_buffer_check, "MISC", "AP_BUFFER_CHECK");
-        box(chkbox_bypass_disable_wronly, "MISC", "BYPASS_DISABLE_WRITE_ONLY");
-        box(chkbox_pwm_support, "MISC", "PWM_SUPPORT");
-        box(chkbox_buzzer_mode, "MISC", "BUZZER_RELAY");
+        for (const OptionBox& b : OptionBoxes())
+            b.check->setChecked(NonZeroInteger(IniLookup(ini, 0, b.section, b.key, "0")));
         edit_12v_freq->setText(IniLookup(ini, 0, "MISC", "12V_FREQ", "0"));
-        box(chkbox_enable_debug_log, "MISC", "DEBUG_LOG");
         edit_start_page->setText(TrimControls(IniLookup(ini, 0, "MISC", "START_PAGE", "")));
         edit_start_page_cs->setText(TrimControls(IniLookup(ini, 0, "MISC", "START_PAGE_CS", "")));
 
@@ -562,15 +546,28 @@ void Tini_options::btn_start_page_selClick() {
     setWindowTitle(QDir::currentPath());
 }
 
+std::vector<Tini_options::OptionBox> Tini_options::OptionBoxes() const {
+    return {{chkbox_initial_sw_setting, "SHEET", "TAB_INITIAL_PARAMETER_SETTING_ENABLE"},
+            {chkbox_flash_tool, "SHEET", "TAB_FLASH_BIN_ENABLE"},
+            {chkbox_register_access, "SHEET", "TAB_REGISTER_ACCESS_ENABLE"},
+            {chkbox_selftest, "SHEET", "TAB_SELFTEST_ENABLE"},
+            {chkbox_production_mode, "PRODUCTION", "PRODUCTION_MODE"},
+            {chkbox_close_read_protect, "PRODUCTION", "CLOSE_READ_PROTECT"},
+            {chkbox_bypass_boot_mode, "PRODUCTION", "ENABLE_I2C_AFTER_BURN"},
+            {chkbox_eqc_mode, "PRODUCTION", "EQC_MODE"},
+            {chkbox_lcm, "PRODUCTION", "LCM_DISPYLAY"},
+            {chkbox_direct_wr_buffer, "MISC", "DIRECT_WR_BUFFER"},
+            {chkbox_ap_buffer_check, "MISC", "AP_BUFFER_CHECK"},
+            {chkbox_bypass_disable_wronly, "MISC", "BYPASS_DISABLE_WRITE_ONLY"},
+            {chkbox_pwm_support, "MISC", "PWM_SUPPORT"},
+            {chkbox_buzzer_mode, "MISC", "BUZZER_RELAY"},
+            {chkbox_enable_debug_log, "MISC", "DEBUG_LOG"}};
+}
+
 void Tini_options::WriteKeys() {
     QStringList& ini = tnt_options_buffer;
-    const auto box = [&ini](QCheckBox* check, const char* section, const char* key) {
-        IniLookup(ini, 1, section, key, check->isChecked() ? "1" : "0");
-    };
-    box(chkbox_initial_sw_setting, "SHEET", "TAB_INITIAL_PARAMETER_SETTING_ENABLE");
-    box(chkbox_flash_tool, "SHEET", "TAB_FLASH_BIN_ENABLE");
-    box(chkbox_register_access, "SHEET", "TAB_REGISTER_ACCESS_ENABLE");
-    box(chkbox_selftest, "SHEET", "TAB_SELFTEST_ENABLE");
+    for (const OptionBox& b : OptionBoxes())
+        IniLookup(ini, 1, b.section, b.key, b.check->isChecked() ? "1" : "0");
     if (TiStart* window = Forms().iStart) {
         window->SheetControl->setTabVisible(TiStart::kSheetInitParam, chkbox_initial_sw_setting->isChecked());
         window->SheetControl->setTabVisible(TiStart::kSheetFlash, chkbox_flash_tool->isChecked());
@@ -578,18 +575,7 @@ void Tini_options::WriteKeys() {
     }
     Config().TabEnables[0] = chkbox_initial_sw_setting->isChecked() ? 1 : 0;
 
-    box(chkbox_production_mode, "PRODUCTION", "PRODUCTION_MODE");
-    box(chkbox_close_read_protect, "PRODUCTION", "CLOSE_READ_PROTECT");
-    box(chkbox_bypass_boot_mode, "PRODUCTION", "ENABLE_I2C_AFTER_BURN");
-    box(chkbox_eqc_mode, "PRODUCTION", "EQC_MODE");
-    box(chkbox_lcm, "PRODUCTION", "LCM_DISPYLAY");
-    box(chkbox_direct_wr_buffer, "MISC", "DIRECT_WR_BUFFER");
-    box(chkbox_ap_buffer_check, "MISC", "AP_BUFFER_CHECK");
-    box(chkbox_bypass_disable_wronly, "MISC", "BYPASS_DISABLE_WRITE_ONLY");
-    box(chkbox_pwm_support, "MISC", "PWM_SUPPORT");
-    box(chkbox_buzzer_mode, "MISC", "BUZZER_RELAY");
     IniLookup(ini, 1, "MISC", "12V_FREQ", edit_12v_freq->text());
-    box(chkbox_enable_debug_log, "MISC", "DEBUG_LOG");
     IniLookup(ini, 1, "MISC", "START_PAGE", TrimControls(edit_start_page->text()));
     IniLookup(ini, 1, "MISC", "START_PAGE_CS", TrimControls(edit_start_page_cs->text()));
 

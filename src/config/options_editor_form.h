@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QDialog>
 #include <QStringList>
 
@@ -112,6 +114,13 @@ private:
     QString PickXmlFile(const QString& title);
     // Picks an XML file of the XML folder into a name edit and its checksum edit; false when none.
     bool PickXmlInto(const QString& title, QLineEdit* nameEdit, QLineEdit* checksumEdit);
+    // The check boxes and the INI keys they stand for, read and written alike.
+    struct OptionBox {
+        QCheckBox* check;
+        const char* section;
+        const char* key;
+    };
+    std::vector<OptionBox> OptionBoxes() const;
     void WriteKeys();
 };
 
