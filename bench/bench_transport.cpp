@@ -1,6 +1,6 @@
 // Commands per second through SendCdbDirect and SendCdbBuffered on the emulated full and Lite adapter,
 // and the host time per command with the Lite pause taken out.
-#include "app/program_state.h"
+#include "base/program_state.h"
 #include "device/adapter_discovery.h"
 #include "device/device_state.h"
 #include "device/vendor_commands.h"

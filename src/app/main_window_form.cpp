@@ -1,15 +1,15 @@
 #include "app/main_window_form.h"
 
 #include "app/app_state.h"
-#include "app/dialog_service.h"
+#include "base/dialog_service.h"
 #include "app/forms_ui.h"
-#include "app/message_pump.h"
+#include "base/message_pump.h"
 #include "app/page_switching_ui.h"
 #include "app/trans_form.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/language_ui.h"
-#include "config/message_texts.h"
+#include "base/message_texts.h"
 #include "config/option_flags_ui.h"
 #include "definitions/control_pools_ui.h"
 #include "definitions/element_records.h"
@@ -20,9 +20,11 @@
 #include "device/adapter_controls_form.h"
 #include "device/adapter_discovery.h"
 #include "device/device_state.h"
-#include "device/program_log.h"
+#include "base/program_log.h"
 #include "device/tester_board.h"
-#include "device/text_utils.h"
+#include "base/text_utils.h"
+#include "app/session_flags.h"
+#include "definitions/definitions_state.h"
 #include "parameters/ic_info_grid_ui.h"
 #include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
@@ -31,6 +33,7 @@
 #include "tuning/bg_thread.h"
 #include "tuning/job_tick_ui.h"
 #include "tuning/tuning_state.h"
+#include "base/base_state.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -122,7 +125,7 @@ void TiStart::FormCreate() {
     Device().AdapterKind = 2;
     ScanAdapterDrives();
 
-    Tuning().FeedbackModeReload = 0;
+    Definitions().FeedbackModeReload = 0;
     InitializeElements();
     ResetSessionFlags();
 
@@ -132,8 +135,8 @@ void TiStart::FormCreate() {
     QString home = qEnvironmentVariable("KESTRUM_HOME");
     if (home.isEmpty())
         home = QCoreApplication::applicationDirPath();
-    App().ExeFolder = QDir(home).absolutePath() + "/";
-    Config().IniFilePath = App().ExeFolder + "Zorvex.ini";
+    Base().ExeFolder = QDir(home).absolutePath() + "/";
+    Config().IniFilePath = Base().ExeFolder + "Zorvex.ini";
     EnsureIniFile(Config().IniFilePath);
 
     SetUpIcInfoGrid();
@@ -150,7 +153,7 @@ void TiStart::FormShow() {
         BuildControlPool(pool);
     LayoutPage(1);
 
-    Tuning().FeedbackModeReload = 0;
+    Definitions().FeedbackModeReload = 0;
     InitializeElements();
     ResetSessionFlags();
     ShowOtpTabOnly();
@@ -179,7 +182,7 @@ void TiStart::FormShow() {
 
     Tools().RegisterColumnWidths = {20, 270, 70, 150, 305};
 
-    const QString pageFile = App().ExeFolder + "DEF_PG.TXT";
+    const QString pageFile = Base().ExeFolder + "DEF_PG.TXT";
     if (FileIsReadable(pageFile)) {
         LoadRegisterPages(pc_register, pageFile);
         HideRowEditors(1);
@@ -211,7 +214,7 @@ void TiStart::LanguageFileGate() {
     const ConfigState& cfg = Config();
     if (cfg.StartPageName.isEmpty() || cfg.StartPageChecksum.isEmpty())
         return;
-    const QString path = App().ExeFolder + "XML/" + cfg.StartPageName;
+    const QString path = Base().ExeFolder + "XML/" + cfg.StartPageName;
     const QString computed = QString::asprintf("0x%04X", FileChecksum16(path));
     LogLine(QString("Start Page: %1, %2, %3").arg(cfg.StartPageName, cfg.StartPageChecksum, computed));
     if (cfg.StartPageChecksum == computed) {
@@ -301,7 +304,7 @@ void TiStart::FormClose() {
     const uint8_t tester = ReadTesterBoardStatus();
     if (tester == 0 || tester == 2)
         SetTesterBoardPower(0x82);
-    const QString pageFile = App().ExeFolder + "DEF_PG.TXT";
+    const QString pageFile = Base().ExeFolder + "DEF_PG.TXT";
     if (QFile::exists(pageFile))
         QFile::remove(pageFile);
     if (SheetControl->currentWidget() == sheets[kSheetRegister]) {

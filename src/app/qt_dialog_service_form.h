@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/dialog_service.h"
+#include "base/dialog_service.h"
 
 // The program's dialog service: real modal Qt boxes and file dialogs.
 class QtDialogService final : public DialogService {

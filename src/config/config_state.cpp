@@ -1,10 +1,11 @@
 #include "config/config_state.h"
 
-#include "config/message_texts.h"
+#include "base/program_state.h"
+
+#include "base/message_texts.h"
 
 ConfigState& Config() {
-    static ConfigState state;
-    return state;
+    return ProgramState<ConfigState>();
 }
 
 void ResetConfigState() {

@@ -36,13 +36,11 @@ struct ConfigState {
     uint8_t BypassDisableWriteOnly = 0;
     uint8_t LcmDisplay = 0;
     uint8_t PwmSupport = 0;
-    uint8_t DebugLogEnabled = 0; // always off at start; only the options editor switches it on
     uint8_t EqcMode = 0;
     uint8_t BuzzerRelay = 0;
     uint16_t Freq12V = 0; // the INI key "12V_FREQ": the tester board's power control pulse
     // Initial SW Setting, Flash Tool, Register Access, Self Test.
     std::array<uint8_t, 4> TabEnables{};
-    QString DebugLogFileName; // full path in the program folder, chosen while the INI settings are read
     QString StartPageName;
     QString StartPageChecksum;
 

@@ -1,12 +1,12 @@
 #include "config/ini_store.h"
 
-#include "app/dialog_service.h"
-#include "app/message_pump.h"
-#include "config/base64_codec.h"
-#include "config/delimited_split.h"
-#include "config/message_texts.h"
-#include "device/program_log.h"
-#include "device/text_utils.h"
+#include "base/dialog_service.h"
+#include "base/message_pump.h"
+#include "base/base64_codec.h"
+#include "base/delimited_split.h"
+#include "base/message_texts.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
 
 #include <QFile>
 #include <QSaveFile>

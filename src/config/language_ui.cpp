@@ -2,15 +2,15 @@
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "app/message_pump.h"
+#include "base/message_pump.h"
 #include "app/secondary_forms_ui.h"
 #include "config/config_state.h"
 #include "config/language_keys.h"
-#include "config/message_texts.h"
+#include "base/message_texts.h"
 #include "config/options_editor_form.h"
 #include "device/ap_buffer_form.h"
 #include "device/device_state.h"
-#include "device/program_log.h"
+#include "base/program_log.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,11 +1,12 @@
 #include "config/model_catalogue.h"
 
+#include "base/program_state.h"
+
 #include "config/ini_store.h"
-#include "config/message_texts.h"
+#include "base/message_texts.h"
 
 ModelState& Model() {
-    static ModelState state;
-    return state;
+    return ProgramState<ModelState>();
 }
 
 void ResetModelState() {

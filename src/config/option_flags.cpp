@@ -1,13 +1,12 @@
 #include "config/option_flags.h"
 
-#include "app/app_state.h"
-#include "app/dialog_service.h"
+#include "base/dialog_service.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
-#include "config/message_texts.h"
-#include "device/device_state.h"
-#include "device/program_log.h"
-#include "device/text_utils.h"
+#include "base/message_texts.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
+#include "base/base_state.h"
 
 namespace {
 int32_t IniInteger(const QString& text) {
@@ -19,14 +18,14 @@ uint8_t IniFlag(QStringList& ini, const char* section, const char* key, const ch
 }
 } // namespace
 
-void ReadIniSettingsFrom(QStringList& ini, OptionFlagControls& controls) {
+void ReadIniSettingsFrom(QStringList& ini, OptionFlagControls& controls, uint8_t adapterKind) {
     ConfigState& cfg = Config();
     cfg.TabEnables[0] = IniFlag(ini, "SHEET", "TAB_INITIAL_PARAMETER_SETTING_ENABLE", "0");
     cfg.TabEnables[1] = IniFlag(ini, "SHEET", "TAB_FLASH_BIN_ENABLE", "0");
     cfg.TabEnables[2] = IniFlag(ini, "SHEET", "TAB_REGISTER_ACCESS_ENABLE", "0");
     // The self-test pages need the Lite Quadrel that was plugged in at start-up.
     const QString selfTest = IniLookup(ini, 0, "SHEET", "TAB_SELFTEST_ENABLE", "0");
-    cfg.TabEnables[3] = Device().AdapterKind == 1 ? (IniInteger(selfTest) != 0 ? 1 : 0) : 0;
+    cfg.TabEnables[3] = adapterKind == 1 ? (IniInteger(selfTest) != 0 ? 1 : 0) : 0;
 
     cfg.ProductionMode = IniFlag(ini, "PRODUCTION", "PRODUCTION_MODE", "0");
     cfg.CloseReadProtect = IniFlag(ini, "PRODUCTION", "CLOSE_READ_PROTECT", "1");
@@ -47,15 +46,15 @@ void ReadIniSettingsFrom(QStringList& ini, OptionFlagControls& controls) {
     cfg.PwmSupport = IniFlag(ini, "MISC", "PWM_SUPPORT", "0");
     cfg.BuzzerRelay = static_cast<uint8_t>(IniInteger(IniLookup(ini, 0, "MISC", "BUZZER_RELAY", "0")));
     IniInteger(IniLookup(ini, 0, "MISC", "DEBUG_LOG", "0"));
-    cfg.DebugLogEnabled = 0;
+    Base().DebugLogEnabled = 0;
 
     QString tester = IniLookup(ini, 0, "MISC", "TESTER", "0");
     if (tester.isEmpty())
         tester = "0";
     controls.SetTesterTargetVisible(IniInteger(tester) != 0);
 
-    const QString logName = DebugLogName("DebugLog", App().ExeFolder);
-    cfg.DebugLogFileName = logName.isEmpty() ? QString() : App().ExeFolder + logName;
+    const QString logName = DebugLogName("DebugLog", Base().ExeFolder);
+    Base().DebugLogFileName = logName.isEmpty() ? QString() : Base().ExeFolder + logName;
 
     QString useLastFolder = IniLookup(ini, 0, "MISC", "USE_LAST_FOLDER", "0");
     if (useLastFolder.isEmpty())

@@ -18,7 +18,8 @@ public:
 
 // Reads the option keys in their fixed order into Config(). A value that is no number throws
 // ConversionError at its key: the flags and controls of the earlier keys keep what they received.
-void ReadIniSettingsFrom(QStringList& iniText, OptionFlagControls& controls);
+// adapterKind is the kind of the adapter found at start-up (the self-test pages need the Lite one).
+void ReadIniSettingsFrom(QStringList& iniText, OptionFlagControls& controls, uint8_t adapterKind);
 
 // Writes "USE_LAST_FOLDER" (0 or 1) into the INI file at once; false when the file could not be read
 // or written, which is logged and shown.

@@ -1,13 +1,14 @@
 #include "config/option_flags_ui.h"
 
-#include "app/dialog_service.h"
+#include "base/dialog_service.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "config/ini_store.h"
-#include "config/message_texts.h"
+#include "base/message_texts.h"
 #include "config/option_flags.h"
-#include "device/program_log.h"
-#include "device/text_utils.h"
+#include "device/device_state.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -66,7 +67,7 @@ void ReadIniSettings(const QString& iniPath) {
     QString error;
     try {
         QStringList ini = LoadIniText(iniPath);
-        ReadIniSettingsFrom(ini, controls);
+        ReadIniSettingsFrom(ini, controls, Device().AdapterKind);
         return;
     } catch (const IniFileError& e) {
         error = e.text;

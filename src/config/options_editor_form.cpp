@@ -1,16 +1,17 @@
 #include "config/options_editor_form.h"
 
 #include "app/app_state.h"
-#include "app/dialog_service.h"
+#include "base/dialog_service.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "config/config_state.h"
-#include "config/delimited_split.h"
+#include "base/delimited_split.h"
 #include "config/ini_store.h"
-#include "config/message_texts.h"
+#include "base/message_texts.h"
 #include "config/options_gate_ui.h"
-#include "device/program_log.h"
-#include "device/text_utils.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
+#include "base/base_state.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -508,7 +509,7 @@ void Tini_options::bitbtn_downClick() {
 }
 
 QString Tini_options::PickXmlFile(const QString& title) {
-    const QString folder = App().ExeFolder + "XML/";
+    const QString folder = Base().ExeFolder + "XML/";
     FileDialogRequest request;
     request.title = title;
     request.filter = "XML File(*.xml)|*.xml";
@@ -579,7 +580,7 @@ void Tini_options::WriteKeys() {
     IniLookup(ini, 1, "MISC", "START_PAGE", TrimControls(edit_start_page->text()));
     IniLookup(ini, 1, "MISC", "START_PAGE_CS", TrimControls(edit_start_page_cs->text()));
 
-    Config().DebugLogEnabled = chkbox_enable_debug_log->isChecked() ? 1 : 0;
+    Base().DebugLogEnabled = chkbox_enable_debug_log->isChecked() ? 1 : 0;
     Config().ApBufferCheck = chkbox_ap_buffer_check->isChecked() ? 1 : 0;
 
     for (int slot = 0; slot < kMaxModels; ++slot) {

@@ -1,11 +1,12 @@
 #include "config/options_gate_ui.h"
 
 #include "app/app_state.h"
-#include "app/dialog_service.h"
+#include "base/dialog_service.h"
 #include "app/main_window_form.h"
-#include "config/message_texts.h"
+#include "base/message_texts.h"
 #include "config/options_editor_form.h"
 #include "config/options_password.h"
+#include "base/base_state.h"
 
 #include <QAbstractButton>
 
@@ -14,7 +15,7 @@ constexpr const char* kPreset = "Password";
 
 bool EntryOpens(bool confirmed, const QString& entry) {
     // A cancelled prompt keeps the preset; it must never count as an entry, whatever the password is.
-    return confirmed && !entry.isEmpty() && OptionsPasswordMatches(entry, App().ExeFolder);
+    return confirmed && !entry.isEmpty() && OptionsPasswordMatches(entry, Base().ExeFolder);
 }
 } // namespace
 

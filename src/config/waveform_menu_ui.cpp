@@ -5,7 +5,7 @@
 #include "config/config_state.h"
 #include "config/waveform_presets.h"
 #include "definitions/element_records.h"
-#include "device/text_utils.h"
+#include "base/text_utils.h"
 #include "tuning/tuning_placeholders_ui.h"
 
 #include <QAction>

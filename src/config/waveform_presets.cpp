@@ -1,9 +1,9 @@
 #include "config/waveform_presets.h"
 
-#include "app/message_pump.h"
-#include "config/delimited_split.h"
+#include "base/message_pump.h"
+#include "base/delimited_split.h"
 #include "config/ini_store.h"
-#include "device/text_utils.h"
+#include "base/text_utils.h"
 
 WAVEFORM_TABLE& ParseWaveformEntry(WAVEFORM_TABLE& entry, const QString& text) {
     const QStringList items = SplitDelimited(text, ',');

@@ -1,10 +1,9 @@
 #include "definitions/combo_fill.h"
 
-#include "app/message_pump.h"
+#include "base/message_pump.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/reg_xml.h"
-#include "tuning/tuning_state.h"
 
 namespace {
 constexpr int kFillBitCount = 19;
@@ -46,7 +45,7 @@ void FillDefCombos(uint32_t bitValue, int pageCode) {
     if (group >= 0) {
         ControlPool& pool = Pool(group);
         const bool keepDefDefault =
-            (group == kPoolPi || group == kPoolCurrentProtect) && Tuning().FeedbackModeReload == 1;
+            (group == kPoolPi || group == kPoolCurrentProtect) && Definitions().FeedbackModeReload == 1;
         for (int r = 0; r < pool.Size(); ++r) {
             COMBO_ATTR& entry = pool.Attrs[r];
             ControlState& combo = pool.Combos[r];

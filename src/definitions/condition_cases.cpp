@@ -1,6 +1,6 @@
 #include "definitions/condition_cases.h"
 
-#include "app/message_pump.h"
+#include "base/message_pump.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/page_group_builder.h"

@@ -1,6 +1,6 @@
 #include "definitions/def_group_common.h"
 
-#include "config/message_texts.h"
+#include "base/message_texts.h"
 
 QString GroupEndText(const QString& resultName, int loadCount, int promised) {
     return resultName + QString::asprintf(loadCount == promised ? " Pass, Load Count=%d, Item Limit=%d"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/dialog_service.h"
+#include "base/dialog_service.h"
 
 #include <QDomNode>
 #include <QString>

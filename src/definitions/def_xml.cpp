@@ -1,10 +1,10 @@
 #include "definitions/def_xml.h"
 
-#include "app/message_pump.h"
+#include "base/message_pump.h"
 #include "definitions/definitions_state.h"
 #include "definitions/xml_nodes.h"
-#include "device/program_log.h"
-#include "device/text_utils.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
 
 #include <QDomDocument>
 

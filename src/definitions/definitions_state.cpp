@@ -1,13 +1,18 @@
 #include "definitions/definitions_state.h"
 
+#include "base/program_state.h"
+
 DefinitionsState& Definitions() {
-    static DefinitionsState state;
-    return state;
+    return ProgramState<DefinitionsState>();
 }
 
 void ResetDefinitionsState() {
+    Definitions().Reset();
+}
+
+void DefinitionsState::Reset() {
     // The pool view of a window that outlives the reset keeps showing the new state.
-    ControlObserver* observer = Definitions().Observer;
-    Definitions() = DefinitionsState{};
-    Definitions().Observer = observer;
+    ControlObserver* observer = Observer;
+    *this = DefinitionsState{};
+    Observer = observer;
 }

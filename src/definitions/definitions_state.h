@@ -27,6 +27,11 @@ struct DefinitionsState {
     int ArrangedWidth = 0;
     int ArrangedHeight = 0;
     uint32_t GroupRefreshMask = 0;
+    // Set while the pages are reloaded for a speed-feedback mode change: the loaders keep the choices
+    // the user made instead of the DEF defaults.
+    uint8_t FeedbackModeReload = 0;
+    // Set while Read IC Info runs: the Speed Curve page's mode combo box may be enabled.
+    uint8_t EnableSpeedCurveModeCombo = 0;
 
     std::array<ElementRecord, kDefElementCount> DefElements{};
     std::array<uint8_t, kDefSliceCount> DefElementCounts{};
@@ -51,6 +56,9 @@ struct DefinitionsState {
     int32_t RegBitOffset = 0;
     int32_t RegBitWidth = 0;
     uint8_t TerminateRequested = 0; // a REG file that is no register map asked the program to end
+
+    // Start values again; the pool view of a window that outlives the reset stays attached.
+    void Reset();
 
 private:
     static std::array<ControlPool, kPoolGroupCount> MakePools() {

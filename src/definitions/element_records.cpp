@@ -1,11 +1,10 @@
 #include "definitions/element_records.h"
 
-#include "config/delimited_split.h"
+#include "base/delimited_split.h"
 #include "definitions/def_field_names.h"
 #include "definitions/definitions_state.h"
-#include "device/program_log.h"
-#include "device/text_utils.h"
-#include "tuning/tuning_state.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
 
 #include <array>
 #include <stdexcept>
@@ -68,7 +67,7 @@ void InitializeElements() {
     defs.MotionComboPrevIndex.fill(0);
 
     defs.VLE.Clear();
-    if (Tuning().FeedbackModeReload == 0)
+    if (Definitions().FeedbackModeReload == 0)
         defs.vle_cond_pool.Clear();
 }
 
@@ -79,29 +78,6 @@ uint8_t AttributeClassOf(const QString& text) {
             return static_cast<uint8_t>(i);
     }
     return kAttrSkip;
-}
-
-AddressSpec ParseAddressSpec(const QString& text) {
-    const QStringList items = SplitDelimited(text, ',');
-    if (items.size() < 3)
-        throw ConversionError(text);
-    AddressSpec spec;
-    QString address = items[1];
-    address.remove('_');
-    spec.address = static_cast<uint32_t>(StrToInt("$" + address));
-
-    const QString width = items[2];
-    if (width.isEmpty())
-        throw ConversionError(text);
-    spec.width = static_cast<uint8_t>(StrToInt(width.left(1)));
-    const int open = width.indexOf('[');
-    const int close = width.indexOf(']');
-    const int colon = width.indexOf(':');
-    if (open < 0 || close < 0 || colon < 0)
-        throw ConversionError(text);
-    spec.msb = static_cast<uint8_t>(StrToInt(width.mid(open + 1, colon - open - 1)));
-    spec.lsb = static_cast<uint8_t>(StrToInt(width.mid(colon + 1, close - colon - 1)));
-    return spec;
 }
 
 void ApplyAddressSpec(ElementRecord& record, const AddressSpec& spec) {

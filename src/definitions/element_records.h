@@ -22,13 +22,4 @@ void InitializeElements();
 // (SKIP) for any other text.
 uint8_t AttributeClassOf(const QString& text);
 
-struct AddressSpec {
-    uint32_t address = 0;
-    uint8_t width = 0;
-    uint8_t lsb = 0;
-    uint8_t msb = 0;
-};
-// The register fields of a DEF "address" text such as "DEFAULT,8008_0000,1[7:0]h". Throws
-// ConversionError when the text has fewer than three items or a part is no number.
-AddressSpec ParseAddressSpec(const QString& text);
 void ApplyAddressSpec(ElementRecord& record, const AddressSpec& spec);

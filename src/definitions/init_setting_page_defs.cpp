@@ -4,7 +4,7 @@
 #include "definitions/element_records.h"
 #include "definitions/page_group_builder.h"
 #include "definitions/xml_nodes.h"
-#include "device/text_utils.h"
+#include "base/text_utils.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "app/message_pump.h"
+#include "base/message_pump.h"
 #include "config/config_state.h"
 #include "definitions/combo_fill.h"
 #include "definitions/def_field_names.h"
@@ -9,9 +9,8 @@
 #include "definitions/page_group_builder.h"
 #include "definitions/xml_nodes.h"
 #include "device/device_state.h"
-#include "device/program_log.h"
-#include "device/text_utils.h"
-#include "tuning/tuning_state.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
 
 #include <array>
 
@@ -197,7 +196,7 @@ uint8_t ParseOtpGroup(const QDomElement& group) {
         titles << title;
     return DispatchGroup(group, titles, [&group](int kind) -> uint8_t {
         // A speed-feedback-mode reload keeps the conditions stored before.
-        if (kind == 6 && Tuning().FeedbackModeReload != 0)
+        if (kind == 6 && Definitions().FeedbackModeReload != 0)
             return 1;
         return LoadOtpGroupFields(group, kind);
     });

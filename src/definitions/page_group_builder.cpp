@@ -1,6 +1,6 @@
 #include "definitions/page_group_builder.h"
 
-#include "app/dialog_service.h"
+#include "base/dialog_service.h"
 #include "definitions/combo_fill.h"
 #include "definitions/condition_cases.h"
 #include "definitions/def_field_names.h"

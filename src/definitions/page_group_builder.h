@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/dialog_service.h"
+#include "base/dialog_service.h"
 #include "definitions/control_pools.h"
 
 #include <QDomElement>

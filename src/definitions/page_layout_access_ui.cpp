@@ -2,7 +2,7 @@
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "config/message_texts.h"
+#include "base/message_texts.h"
 #include "definitions/control_pools_ui.h"
 #include "definitions/def_field_names.h"
 #include "definitions/definitions_state.h"

@@ -2,6 +2,7 @@
 
 #include "app/main_window_form.h"
 #include "definitions/control_pools_ui.h"
+#include "chip/chip_state.h"
 #include "definitions/definitions_state.h"
 #include "definitions/main_window_design_ui.h"
 
@@ -101,6 +102,15 @@ void BuildParameterPageControls(TiStart* window) {
         grid->setModel(Definitions().otp_grid.get());
         grid->verticalHeader()->hide();
         grid->horizontalHeader()->hide();
+    }
+    if (!window->findChild<QWidget*>("ic_info_grid")) {
+        auto* grid = new QTableView(window->Sheet(TiStart::kSheetOtp));
+        grid->setObjectName("ic_info_grid");
+        grid->setGeometry(533, 224, 250, 355);
+        grid->setModel(Chip().ic_info_grid.get());
+        grid->verticalHeader()->hide();
+        grid->horizontalHeader()->hide();
+        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     BuildMainWindowDesign(window);
 

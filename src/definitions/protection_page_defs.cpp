@@ -2,7 +2,7 @@
 #include "definitions/def_xml.h"
 #include "definitions/page_group_builder.h"
 #include "definitions/xml_nodes.h"
-#include "device/text_utils.h"
+#include "base/text_utils.h"
 
 #include <array>
 

@@ -1,12 +1,12 @@
 #include "definitions/reg_xml.h"
 
-#include "app/dialog_service.h"
-#include "app/message_pump.h"
-#include "config/message_texts.h"
+#include "base/dialog_service.h"
+#include "base/message_pump.h"
+#include "base/message_texts.h"
 #include "definitions/definitions_state.h"
 #include "definitions/xml_nodes.h"
-#include "device/program_log.h"
-#include "device/text_utils.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>

@@ -1,4 +1,4 @@
-#include "app/message_pump.h"
+#include "base/message_pump.h"
 #include "definitions/combo_fill.h"
 #include "definitions/def_field_names.h"
 #include "definitions/def_group_common.h"
@@ -7,10 +7,8 @@
 #include "definitions/element_records.h"
 #include "definitions/page_group_builder.h"
 #include "definitions/xml_nodes.h"
-#include "device/program_log.h"
-#include "device/text_utils.h"
-#include "parameters/parameters_state.h"
-#include "tuning/tuning_state.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
 
 #include <array>
 
@@ -58,7 +56,7 @@ const SpeedBinding* BindingOf(const QString& name) {
 void FillDefaultCombo(const QString& comboName, const ElementRecord& record, bool motorSpeedMode) {
     ControlState& combo = FixedControl(comboName);
     int defaultItem = 0;
-    const bool keepChoice = comboName == "cb_cOpenLoopSpeedControl" && Tuning().FeedbackModeReload == 1;
+    const bool keepChoice = comboName == "cb_cOpenLoopSpeedControl" && Definitions().FeedbackModeReload == 1;
     const int remembered = combo.ItemIndex;
     combo.SetItems(FieldValueTexts(record, &defaultItem));
     combo.DropDownList = true;
@@ -87,7 +85,7 @@ void ApplySpeedCurveModeAttribute(uint8_t cls) {
         combo.Enabled = false;
     } else {
         label.Enabled = true;
-        if (Parameters().ReadingIcInfo == 1)
+        if (Definitions().EnableSpeedCurveModeCombo == 1)
             combo.Enabled = true;
     }
     TouchFixedControl("lbl_speed_curve_mode");

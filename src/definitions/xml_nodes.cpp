@@ -1,6 +1,6 @@
 #include "definitions/xml_nodes.h"
 
-#include "device/text_utils.h"
+#include "base/text_utils.h"
 
 #include <QDomDocument>
 #include <QFile>

@@ -1,17 +1,17 @@
 #include "device/adapter_controls_form.h"
 
-#include "app/dialog_service.h"
+#include "base/dialog_service.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "app/message_pump.h"
+#include "base/message_pump.h"
 #include "config/config_state.h"
-#include "config/message_texts.h"
+#include "base/message_texts.h"
 #include "definitions/tab_sets_ui.h"
 #include "device/adapter_discovery.h"
 #include "device/device_events.h"
 #include "device/device_state.h"
 #include "device/hot_plug_monitor.h"
-#include "device/program_log.h"
+#include "base/program_log.h"
 #include "device/register_access.h"
 #include "device/tester_board.h"
 #include "device/vendor_commands.h"
@@ -165,22 +165,6 @@ void BuildAdapterControls(TiStart* window) {
 
     new HotPlugMonitor(window);
 
-    // The chip probes read the IC information grid in AP Buffer Mode, the speed service the pole combo.
-    Device().IcInfoLookup = [](const QString& caption) -> std::optional<QString> {
-        auto* grid = Forms().iStart ? Forms().iStart->Ctl<QTableView>("ic_info_grid") : nullptr;
-        if (!grid || !grid->model())
-            return std::nullopt;
-        const QAbstractItemModel* model = grid->model();
-        for (int row = 0; row + 1 < model->rowCount(); ++row) {
-            if (model->index(row, 0).data().toString() == caption)
-                return model->index(row, 1).data().toString();
-        }
-        return std::nullopt;
-    };
-    Device().MotorPoleText = []() -> QString {
-        auto* combo = Forms().iStart ? Forms().iStart->Ctl<QComboBox>("cb_vDefaultMotorPoleNum") : nullptr;
-        return combo ? combo->currentText() : QString();
-    };
 }
 
 void ConnectProductionTesterButtons(TiStart* window) {

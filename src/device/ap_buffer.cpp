@@ -1,11 +1,10 @@
 #include "device/ap_buffer.h"
 
-#include "app/dialog_service.h"
-#include "config/message_texts.h"
-#include "definitions/element_records.h"
+#include "base/dialog_service.h"
+#include "base/message_texts.h"
 #include "device/device_state.h"
-#include "device/program_log.h"
-#include "device/text_utils.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
 
 namespace {
 uint8_t CellByte(const QString& text) {

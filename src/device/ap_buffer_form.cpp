@@ -6,8 +6,8 @@
 #include "definitions/string_grid_model.h"
 #include "device/ap_buffer.h"
 #include "device/device_state.h"
-#include "device/program_log.h"
-#include "device/text_utils.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,16 +1,11 @@
 #include "device/device_state.h"
 
-#include <unistd.h>
+#include "base/program_state.h"
 
-DeviceState& Device()
-{
-    static DeviceState state;
-    return state;
+DeviceState& Device() {
+    return ProgramState<DeviceState>();
 }
 
-void ResetDeviceState()
-{
-    if (Device().MorvaneSocket >= 0)
-        ::close(Device().MorvaneSocket);
+void ResetDeviceState() {
     Device() = DeviceState{};
 }

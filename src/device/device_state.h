@@ -18,7 +18,6 @@ struct DeviceState {
     uint8_t AdapterBootCode = 0;
     QString AdapterInfoText;                  // what edit_quadrel_info shows for the identified adapter
     std::shared_ptr<Transport> AdapterHandle; // the open adapter, or empty
-    int MorvaneSocket = -1;                   // datagram socket of the log viewer sink, opened on first use
 
     uint8_t ApBufferMode = 0;
     uint32_t ApBufferStart = 0;
@@ -26,10 +25,8 @@ struct DeviceState {
     int32_t ApBufferModelIndex = 0;
     std::shared_ptr<ApBufferGrid> ApBufferGridModel; // reached through ApGrid()
 
-    // Column 1 of the IC information grid's row with the caption, as the main window shows it.
-    std::function<std::optional<QString>(const QString& caption)> IcInfoLookup;
-    // The text of the Speed Curve page's pole-number combo box.
-    std::function<QString()> MotorPoleText;
+    // Set while Read IC Info runs: every direct command first lets the message queue run.
+    uint8_t PumpWhileSending = 0;
 
     // Folder whose sgN nodes are the drive candidates; tests point it at an empty folder.
     QString NodeFolder = "/dev";

@@ -1,10 +1,9 @@
 #include "device/quadrel_transport.h"
 
-#include "app/message_pump.h"
+#include "base/message_pump.h"
 #include "device/device_state.h"
-#include "device/program_log.h"
+#include "base/program_log.h"
 #include "device/transport.h"
-#include "parameters/parameters_state.h"
 
 #include <chrono>
 #include <cstring>
@@ -39,7 +38,7 @@ uint8_t SendCdbDirect(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t di
     const std::shared_ptr<Transport> adapter = Device().AdapterHandle;
     if (!adapter || length > kDirectMaxLength)
         return 2;
-    if (Parameters().ReadingIcInfo == 1)
+    if (Device().PumpWhileSending == 1)
         PumpMessages();
     std::array<uint8_t, kDirectMaxLength> bounce;
     const uint8_t status = SendThroughBuffer(*adapter, cdb, data, length, direction, timeoutS, bounce.data());

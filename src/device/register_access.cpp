@@ -1,10 +1,10 @@
 #include "device/register_access.h"
 
-#include "config/delimited_split.h"
+#include "base/delimited_split.h"
 #include "device/ap_buffer.h"
 #include "device/device_state.h"
 #include "device/quadrel_transport.h"
-#include "device/text_utils.h"
+#include "base/text_utils.h"
 #include "device/vendor_commands.h"
 
 #include <cstring>
@@ -154,4 +154,27 @@ REG_STRU ParseRegisterSpec(const QString& text) {
     field.msb = static_cast<uint8_t>(msb);
     field.lsb = static_cast<uint8_t>(lsb);
     return field;
+}
+
+AddressSpec ParseAddressSpec(const QString& text) {
+    const QStringList items = SplitDelimited(text, ',');
+    if (items.size() < 3)
+        throw ConversionError(text);
+    AddressSpec spec;
+    QString address = items[1];
+    address.remove('_');
+    spec.address = static_cast<uint32_t>(StrToInt("$" + address));
+
+    const QString width = items[2];
+    if (width.isEmpty())
+        throw ConversionError(text);
+    spec.width = static_cast<uint8_t>(StrToInt(width.left(1)));
+    const int open = width.indexOf('[');
+    const int close = width.indexOf(']');
+    const int colon = width.indexOf(':');
+    if (open < 0 || close < 0 || colon < 0)
+        throw ConversionError(text);
+    spec.msb = static_cast<uint8_t>(StrToInt(width.mid(open + 1, colon - open - 1)));
+    spec.lsb = static_cast<uint8_t>(StrToInt(width.mid(colon + 1, close - colon - 1)));
+    return spec;
 }

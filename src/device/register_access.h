@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/text_utils.h"
+#include "base/text_utils.h"
 
 #include <QString>
 
@@ -45,6 +45,15 @@ uint8_t ComboFieldMask(const REG_STRU& entry);
 uint8_t ExtractComboField(const REG_STRU& entry, uint8_t imageByte);
 uint8_t MergeComboField(const REG_STRU& entry, uint8_t imageByte);
 
+struct AddressSpec {
+    uint32_t address = 0;
+    uint8_t width = 0;
+    uint8_t lsb = 0;
+    uint8_t msb = 0;
+};
+// The register fields of a DEF "address" text such as "DEFAULT,8008_0000,1[7:0]h". Throws
+// ConversionError when the text has fewer than three items or a part is no number.
+AddressSpec ParseAddressSpec(const QString& text);
 // "NAME,8008_00XX,1[7:0]h": address, width and bit range. Throws RegisterSpecError.
 REG_STRU ParseRegisterSpec(const QString& text);
 

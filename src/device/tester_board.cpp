@@ -1,7 +1,7 @@
 #include "device/tester_board.h"
 #include "config/config_state.h"
 
-#include "config/message_texts.h"
+#include "base/message_texts.h"
 #include "device/device_events.h"
 #include "device/device_state.h"
 #include "device/vendor_commands.h"

@@ -2,7 +2,7 @@
 
 #include "device/ap_buffer.h"
 #include "device/device_state.h"
-#include "device/program_log.h"
+#include "base/program_log.h"
 #include "device/register_access.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "parameters/def_default_writers.h"
 
-#include "app/message_pump.h"
+#include "base/message_pump.h"
 #include "definitions/control_pools.h"
 #include "definitions/element_records.h"
 #include "device/register_access.h"

@@ -1,8 +1,9 @@
 #include "parameters/parameters_state.h"
 
+#include "base/program_state.h"
+
 ParametersState& Parameters() {
-    static ParametersState state;
-    return state;
+    return ProgramState<ParametersState>();
 }
 
 void ResetParametersState() {

@@ -1,8 +1,9 @@
 #include "tools/tools_state.h"
 
+#include "base/program_state.h"
+
 ToolsState& Tools() {
-    static ToolsState state;
-    return state;
+    return ProgramState<ToolsState>();
 }
 
 void ResetToolsState() {

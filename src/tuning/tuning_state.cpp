@@ -1,8 +1,9 @@
 #include "tuning/tuning_state.h"
 
+#include "base/program_state.h"
+
 TuningState& Tuning() {
-    static TuningState state;
-    return state;
+    return ProgramState<TuningState>();
 }
 
 void ResetTuningState() {

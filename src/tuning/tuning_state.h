@@ -11,7 +11,6 @@ struct TuningState {
     uint8_t JobMask = 0;
     uint32_t CaptionStopwatch = 0;
     uint8_t FeedbackModeBusy = 0;
-    uint8_t FeedbackModeReload = 0;
     uint8_t WritingSpeedCurve = 0;
     uint8_t SpeedCurveUnsent = 0;
     uint8_t WaveformUnsent = 0;

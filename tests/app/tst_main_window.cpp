@@ -8,6 +8,7 @@
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
 #include "tuning/tuning_state.h"
+#include "base/base_state.h"
 
 #include <QFile>
 #include <QLockFile>
@@ -89,7 +90,7 @@ void MainWindowTest::startUpState() {
                 .match(w->windowTitle())
                 .hasMatch());
     QCOMPARE(w->minimumSize(), QSize(1280, 738));
-    QCOMPARE(App().ExeFolder, home.Path());
+    QCOMPARE(Base().ExeFolder, home.Path());
     QCOMPARE(int(Device().AdapterKind), 2);
     QCOMPARE(int(Parameters().IcInfoReadOnce), 0);
 

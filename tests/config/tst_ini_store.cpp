@@ -1,8 +1,9 @@
 #include "app/app_state.h"
-#include "config/base64_codec.h"
+#include "base/base64_codec.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "test_home.h"
+#include "base/base_state.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,8 +84,8 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 // Captures log lines through the debug log file.
 struct LogCapture {
     explicit LogCapture(const TestHome& home) : path(home.File("capture.log")) {
-        Config().DebugLogEnabled = 1;
-        Config().DebugLogFileName = path;
+        Base().DebugLogEnabled = 1;
+        Base().DebugLogFileName = path;
     }
     QStringList Lines() const {
         QStringList out;

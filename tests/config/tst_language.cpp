@@ -4,7 +4,7 @@
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/language_ui.h"
-#include "config/message_texts.h"
+#include "base/message_texts.h"
 #include "config/model_catalogue.h"
 #include "device/device_state.h"
 #include "morvane_listener.h"

@@ -1,8 +1,9 @@
 #include "config/config_state.h"
 #include "config/language_keys.h"
-#include "config/message_texts.h"
+#include "base/message_texts.h"
 #include "config/model_catalogue.h"
 #include "test_home.h"
+#include "base/base_state.h"
 
 #include <QFile>
 #include <QTest>
@@ -68,13 +69,13 @@ void MessageTextsTest::slotOrBuiltIn() {
 
 void MessageTextsTest::mismatchIsLoggedAndFormatsSafely() {
     TestHome home;
-    Config().DebugLogEnabled = 1;
-    Config().DebugLogFileName = home.File("log.txt");
+    Base().DebugLogEnabled = 1;
+    Base().DebugLogFileName = home.File("log.txt");
     MessageTexts().keyed["btn_burn_read_buffer_ng"] = "%s%s%s%n";
     const QString format = MessageText("btn_burn_read_buffer_ng", "Read Buffer NG(%d)! Process Terminated.");
     QCOMPARE(QString::asprintf(format.toLatin1().constData(), 7),
              QString("Read Buffer NG(7)! Process Terminated."));
-    QFile log(Config().DebugLogFileName);
+    QFile log(Base().DebugLogFileName);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromLatin1(log.readAll());
     QVERIFY2(text.contains("btn_burn_read_buffer_ng") && text.contains("%d"), qPrintable(text));

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/forms_ui.h"
+#include "chip/chip_state.h"
 #include "app/main_window_form.h"
 
 class ModelIdentificationTest : public QObject {
@@ -111,10 +112,9 @@ void ModelIdentificationTest::states() {
     if (state == 8)
         QCOMPARE(Model().IcPartNumberText, QString("0"));
     if (state == 10) {
-        auto* grid = Forms().iStart->Ctl<QTableWidget>("ic_info_grid");
-        QVERIFY(grid);
-        QCOMPARE(grid->columnCount(), 2);
-        QCOMPARE(grid->rowCount(), 14);
+        const StringGridModel& grid = *Chip().ic_info_grid;
+        QCOMPARE(grid.ColCount(), 2);
+        QCOMPARE(grid.RowCount(), 14);
         for (const ControlState& combo : Pool(kPoolIcInformation).Combos)
             QVERIFY(!combo.Visible);
     }

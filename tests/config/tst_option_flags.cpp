@@ -3,8 +3,9 @@
 #include "config/ini_store.h"
 #include "config/option_flags.h"
 #include "device/device_state.h"
-#include "device/text_utils.h"
+#include "base/text_utils.h"
 #include "test_home.h"
+#include "base/base_state.h"
 
 #include <QTest>
 
@@ -61,7 +62,7 @@ QList<int> Flags() {
             c.EnableI2cAfterBurn, c.DirectWrBuffer,
             c.ApBufferCheck,      c.BypassDisableWriteOnly,
             c.LcmDisplay,         c.PwmSupport,
-            c.DebugLogEnabled,    c.EqcMode,
+            Base().DebugLogEnabled, c.EqcMode,
             c.BuzzerRelay,        c.Freq12V};
 }
 } // namespace
@@ -132,10 +133,10 @@ void OptionFlagsTest::readFlags() {
     QStringList ini = EditedDefault(edits);
     RecordedControls recorded;
     if (flags.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(ConversionError, ReadIniSettingsFrom(ini, recorded));
+        QVERIFY_THROWS_EXCEPTION(ConversionError, ReadIniSettingsFrom(ini, recorded, Device().AdapterKind));
         return;
     }
-    ReadIniSettingsFrom(ini, recorded);
+    ReadIniSettingsFrom(ini, recorded, Device().AdapterKind);
     QCOMPARE(Flags(), flags);
     QCOMPARE(
         (QList<int>{recorded.lcm, recorded.apEntryRemoved ? 1 : 0, recorded.tester, recorded.lastFolder}),
@@ -161,7 +162,7 @@ void OptionFlagsTest::startPageTexts() {
     TestHome home;
     QStringList ini = EditedDefault(edits);
     RecordedControls recorded;
-    ReadIniSettingsFrom(ini, recorded);
+    ReadIniSettingsFrom(ini, recorded, Device().AdapterKind);
     QCOMPARE(Config().StartPageName, name);
     QCOMPARE(Config().StartPageChecksum, checksum);
 }
@@ -170,24 +171,24 @@ void OptionFlagsTest::badNumberStopsAtItsKey() {
     TestHome home;
     QStringList ini = EditedDefault({"12V_FREQ=", "BYPASS_DISABLE_WRITE_ONLY=1", "TESTER=1"});
     RecordedControls recorded;
-    QVERIFY_THROWS_EXCEPTION(ConversionError, ReadIniSettingsFrom(ini, recorded));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, ReadIniSettingsFrom(ini, recorded, Device().AdapterKind));
     // Steps 1 to 12 took their values; 12V_FREQ and everything after it kept the start values.
     QCOMPARE(Flags(), (QList<int>{0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 0, 0, 0}));
     QCOMPARE(recorded.lcm, 1);
     QVERIFY(recorded.apEntryRemoved);
     QCOMPARE(recorded.tester, -1);
     QCOMPARE(recorded.lastFolder, -1);
-    QVERIFY(Config().DebugLogFileName.isEmpty());
+    QVERIFY(Base().DebugLogFileName.isEmpty());
 }
 
 void OptionFlagsTest::debugLogStaysOffAndNamesItsFile() {
     TestHome home;
-    App().ExeFolder = home.Path();
+    Base().ExeFolder = home.Path();
     QStringList ini = EditedDefault({"DEBUG_LOG=1"});
     RecordedControls recorded;
-    ReadIniSettingsFrom(ini, recorded);
-    QCOMPARE(Config().DebugLogEnabled, uint8_t(0));
-    const QString name = Config().DebugLogFileName;
+    ReadIniSettingsFrom(ini, recorded, Device().AdapterKind);
+    QCOMPARE(Base().DebugLogEnabled, uint8_t(0));
+    const QString name = Base().DebugLogFileName;
     QVERIFY2(name.startsWith(home.Path() + "DebugLog") && name.endsWith(".Log"), qPrintable(name));
     QCOMPARE(name.size(), (home.Path() + "DebugLog").size() + 14 + 4);
 }

@@ -3,13 +3,14 @@
 #include "app/main_window_form.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
-#include "config/message_texts.h"
+#include "base/message_texts.h"
 #include "config/options_editor_form.h"
 #include "config/options_gate_ui.h"
 #include "config/options_password.h"
 #include "morvane_listener.h"
 #include "scripted_dialogs.h"
 #include "test_home.h"
+#include "base/base_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -223,8 +224,8 @@ void OptionsEditorTest::buttonsRunTheGates() {
 void OptionsEditorTest::passwordNeverLogged() {
     MorvaneListener morvane;
     QVERIFY(morvane.Bound());
-    Config().DebugLogEnabled = 1;
-    Config().DebugLogFileName = home_->File("DebugLog.Log");
+    Base().DebugLogEnabled = 1;
+    Base().DebugLogFileName = home_->File("DebugLog.Log");
     dialogs_->AnswerText("WrongSecret 42").AnswerButton(DialogButton::Ok);
     btn_optionClick(Forms().iStart);
     Tini_options* editor = OpenEditor(*dialogs_);
@@ -238,7 +239,7 @@ void OptionsEditorTest::passwordNeverLogged() {
     dialogs_->AnswerText(kPassword);
     bitbtn_mp_optionClick(Forms().iStart);
 
-    QFile file(Config().DebugLogFileName);
+    QFile file(Base().DebugLogFileName);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray debug = file.readAll();
     QVERIFY(debug.contains("d.xml,,r.xml,,M,1,1,1"));

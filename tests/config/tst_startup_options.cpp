@@ -5,6 +5,7 @@
 #include "config/option_flags_ui.h"
 #include "scripted_dialogs.h"
 #include "test_home.h"
+#include "base/base_state.h"
 
 #include <QFile>
 #include <QMenu>
@@ -28,7 +29,7 @@ void StartupOptionsTest::firstStartCreatesIniAndReadsIt() {
     QVERIFY(Forms().iStart->FormShown);
     QCOMPARE(Config().CloseReadProtect, uint8_t(1));
     QCOMPARE(Config().BuzzerRelay, uint8_t(1));
-    QVERIFY(Config().DebugLogFileName.startsWith(home.Path() + "DebugLog"));
+    QVERIFY(Base().DebugLogFileName.startsWith(home.Path() + "DebugLog"));
     QVERIFY(dialogs.calls.isEmpty());
     DestroyForms();
 }

@@ -4,7 +4,7 @@
 #include "config/ini_store.h"
 #include "config/waveform_menu_ui.h"
 #include "config/waveform_presets.h"
-#include "device/text_utils.h"
+#include "base/text_utils.h"
 #include "scripted_dialogs.h"
 #include "test_home.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/config_state.h"
+#include "base/base_state.h"
 
 #include <QFile>
 #include <QString>
@@ -11,8 +12,8 @@ class LogCapture {
 public:
     explicit LogCapture(const QString& path) : path_(path) {
         QFile::remove(path_);
-        Config().DebugLogEnabled = 1;
-        Config().DebugLogFileName = path_;
+        Base().DebugLogEnabled = 1;
+        Base().DebugLogFileName = path_;
     }
     QStringList Lines() const {
         QFile file(path_);

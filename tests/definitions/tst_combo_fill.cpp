@@ -149,7 +149,7 @@ void ComboFillTest::feedbackReloadUsesDefDefault() {
                   {{i, QString("v%1%2").arg(i).arg(i == 1 ? " (default)" : "")}});
     for (int i = 0; i < 8; ++i)
         Texts(0x80080074, 0, 2, {{i, QString("h%1%2").arg(i).arg(i == 1 ? " (default)" : "")}});
-    Tuning().FeedbackModeReload = 1;
+    Definitions().FeedbackModeReload = 1;
     Definitions().GroupRefreshMask = 0x204 | 0x8;
     FillAllDefCombos();
     QCOMPARE(Pool(kPoolPi).Combos[0].ItemIndex, 3);

@@ -537,7 +537,7 @@ void DefXmlTest::conditionGroup() {
     QCOMPARE(store.RowCount(), 2);
     // During a feedback-mode reload the group is not read and the stored conditions stay.
     Definitions().vle_cond_pool.SetValue("tOpenLoopMode", "7");
-    Tuning().FeedbackModeReload = 1;
+    Definitions().FeedbackModeReload = 1;
     log.Clear();
     QCOMPARE(int(LoadDefText(home, doc, 0)), 1);
     QCOMPARE(store.Value("tOpenLoopMode"), QString("7"));
@@ -583,11 +583,11 @@ void DefXmlTest::speedFeedbackReloadKeepsChoice() {
     QCOMPARE(FixedControl("cb_cOpenLoopSpeedControl").ItemIndex, 0);
     FixedControl("cb_cOpenLoopSpeedControl").ItemIndex = 1; // the user picked closed loop
     FixedControl("cb_vDefaultMotorPoleNum").ItemIndex = 3;
-    Tuning().FeedbackModeReload = 1;
+    Definitions().FeedbackModeReload = 1;
     QCOMPARE(int(LoadDefText(home, doc, 1)), 1);
     QCOMPARE(FixedControl("cb_cOpenLoopSpeedControl").ItemIndex, 1);
     QCOMPARE(FixedControl("cb_vDefaultMotorPoleNum").ItemIndex, 1);
-    Tuning().FeedbackModeReload = 0;
+    Definitions().FeedbackModeReload = 0;
     QCOMPARE(int(LoadDefText(home, doc, 1)), 1);
     QCOMPARE(FixedControl("cb_cOpenLoopSpeedControl").ItemIndex, 0);
 }
@@ -621,7 +621,7 @@ void DefXmlTest::speedCurveModeByClass() {
     TestHome home;
     InitializeElements();
     FixedControl("cb_speed_curve_mode").Enabled = false;
-    Parameters().ReadingIcInfo = uint8_t(readingIcInfo);
+    Definitions().EnableSpeedCurveModeCombo = uint8_t(readingIcInfo);
     AddValueTexts(0x80080040, 2, 2, {"0:Interpolated", "1:Slope (default)", "2:Third"});
     const QString doc = DefWithPage("SpeedCurveParm",
                                     SpeedCombo({NamedField("aSpeedCurveMode", "ComboName",

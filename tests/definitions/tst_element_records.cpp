@@ -2,7 +2,7 @@
 #include "definitions/def_field_names.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
-#include "device/text_utils.h"
+#include "base/text_utils.h"
 #include "test_home.h"
 #include "tuning/tuning_state.h"
 
@@ -158,7 +158,7 @@ void ElementRecordsTest::initializeElementsKeepsConditionsDuringReload() {
     TestHome home;
     Definitions().vle_cond_pool.Append("tOpenLoopMode", "1");
     Definitions().VLE.Append("k", "v");
-    Tuning().FeedbackModeReload = 1;
+    Definitions().FeedbackModeReload = 1;
     InitializeElements();
     QCOMPARE(Definitions().vle_cond_pool.Value("tOpenLoopMode"), QString("1"));
     QCOMPARE(Definitions().VLE.RowCount(), 0);

@@ -211,7 +211,7 @@ void PageDefsTest::conditionalFieldsFollowTheLoopMode() {
     QCOMPARE(current.Attrs[0].value, 3.0f);
 
     // The loop-mode change stores the closed-loop index and reloads keeping the conditions.
-    Tuning().FeedbackModeReload = 1;
+    Definitions().FeedbackModeReload = 1;
     InitializeElements();
     Definitions().vle_cond_pool.SetValue("tOpenLoopMode", "1");
     QCOMPARE(int(LoadRegXml(home.File(kDemoReg))), 1);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/program_log.h"
+#include "base/program_log.h"
 
 #include <QByteArray>
 #include <QFile>

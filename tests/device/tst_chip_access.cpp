@@ -1,14 +1,14 @@
 #include "config/config_state.h"
 #include "demo_elements.h"
 #include "device/adapter_discovery.h"
-#include "device/chip_probes.h"
+#include "chip/chip_probes.h"
 #include "device/device_events.h"
 #include "device/device_state.h"
-#include "device/otp_access.h"
+#include "chip/otp_access.h"
 #include "device/vendor_commands.h"
 #include "emulator/quadrel_emulator.h"
 #include "log_listener.h"
-#include "parameters/parameters_state.h"
+#include "chip/chip_state.h"
 #include "scripted_dialogs.h"
 #include "test_home.h"
 
@@ -204,7 +204,7 @@ void ChipAccessTest::readWithoutReadControlRecord() {
 
 void ChipAccessTest::detectChipPlain() {
     QCOMPARE(DetectChip(0, 0), uint8_t(2));
-    Parameters().ReadingIcInfo = 1;
+    Chip().TesterDetectEnabled = 1;
     const uint64_t mark = Mark();
     QCOMPARE(DetectChip(1, 3), uint8_t(2)); // not the first slot: the plain path
     QCOMPARE(Since(mark).size(), size_t(1));
@@ -224,7 +224,7 @@ void ChipAccessTest::detectChipScansIds() {
     QSignalSpy production(&DeviceNotifier(), &DeviceEvents::ProductionLog);
     emulator->Faults().ChipOnId(5);
     Config().ProductionMode = 1;
-    Parameters().ReadingIcInfo = 1;
+    Chip().TesterDetectEnabled = 1;
     QCOMPARE(DetectChip(1, 0), uint8_t(2));
     QCOMPARE(emulator->SelectedId(), uint8_t(5));
     const auto selects = emulator->Log().Find({0xF8, 0x0A, 0x21});
@@ -250,7 +250,7 @@ void ChipAccessTest::detectChipWithoutTesterBoard() {
     emulator->SetTesterPresent(false);
     emulator->Faults().ChipOnId(5);
     Config().ProductionMode = 1;
-    Parameters().ReadingIcInfo = 1;
+    Chip().TesterDetectEnabled = 1;
     const uint64_t mark = Mark();
     QCOMPARE(DetectChip(1, 0), uint8_t(0));
     QCOMPARE(emulator->Log().Count(CommandFamily::ForceI2c, mark), 0);
@@ -273,7 +273,7 @@ void ChipAccessTest::detectChipAsksBeforeScan() {
     QFETCH(int, version);
     emulator->Faults().ChipOnId(3);
     Config().ApBufferCheck = static_cast<uint8_t>(apBufferCheck);
-    Parameters().ReadingIcInfo = 1;
+    Chip().TesterDetectEnabled = 1;
     if (answer != 0)
         dialogs->AnswerButton(answer);
     QCOMPARE(int(DetectChip(1, 0)), version);
@@ -299,18 +299,20 @@ void ChipAccessTest::apBufferModeProbes() {
     Element("aChipVersion").name = "Chip Version";
     Element("aChipPartNum").name = "Part Number";
     Element("aICCode").name = "IC Code";
-    QHash<QString, QString> grid{{"Chip Version", "2h"}, {"Part Number", "KT1A2B-X"}, {"IC Code", "0C"}};
-    Device().IcInfoLookup = [&grid](const QString& caption) -> std::optional<QString> {
-        if (!grid.contains(caption))
-            return std::nullopt;
-        return grid.value(caption);
-    };
+    StringGridModel& grid = *Chip().ic_info_grid;
+    grid.SetRowCount(4); // the last row is never looked up
+    const QStringList captions{"Chip Version", "Part Number", "IC Code"};
+    const QStringList values{"2h", "KT1A2B-X", "0C"};
+    for (int row = 0; row < 3; ++row) {
+        grid.SetCell(0, row, captions[row]);
+        grid.SetCell(1, row, values[row]);
+    }
     const uint64_t mark = Mark();
     QCOMPARE(DetectChip(1, 0), uint8_t(2));
     QCOMPARE(ReadPartNumber(), uint16_t(0x1A2B));
     QCOMPARE(ReadIcCode(), uint8_t(0x0C));
     QCOMPARE(Since(mark).size(), size_t(0));
-    grid.clear();
+    grid.SetRowCount(0);
     QCOMPARE(DetectChip(1, 0), uint8_t(0));
     QCOMPARE(ReadPartNumber(), uint16_t(0xFFFF));
     QCOMPARE(ReadIcCode(), uint8_t(255));

@@ -1,9 +1,10 @@
 #include "app/app_state.h"
 #include "config/config_state.h"
-#include "device/program_log.h"
-#include "device/stopwatch.h"
+#include "base/program_log.h"
+#include "base/stopwatch.h"
 #include "scripted_dialogs.h"
 #include "test_home.h"
+#include "base/base_state.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,11 +146,11 @@ void ProgramLogTest::logValue()
 void ProgramLogTest::debugLogFileLines()
 {
     TestHome home;
-    Config().DebugLogEnabled = 1;
-    Config().DebugLogFileName = home.File("DebugLogTest.Log");
+    Base().DebugLogEnabled = 1;
+    Base().DebugLogFileName = home.File("DebugLogTest.Log");
     LogLine("alpha");
     LogLine("beta");
-    QFile file(Config().DebugLogFileName);
+    QFile file(Base().DebugLogFileName);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     const QList<QByteArray> lines = bytes.split('\n');
@@ -163,10 +164,10 @@ void ProgramLogTest::debugLogFileLines()
 void ProgramLogTest::debugLogOffWritesNothing()
 {
     TestHome home;
-    Config().DebugLogEnabled = 0;
-    Config().DebugLogFileName = home.File("DebugLogOff.Log");
+    Base().DebugLogEnabled = 0;
+    Base().DebugLogFileName = home.File("DebugLogOff.Log");
     LogLine("quiet");
-    QVERIFY(!QFile::exists(Config().DebugLogFileName));
+    QVERIFY(!QFile::exists(Base().DebugLogFileName));
 }
 
 void ProgramLogTest::debugLogName()
@@ -194,7 +195,7 @@ void ProgramLogTest::stopwatchWrap()
 void ProgramLogTest::askLogFileName()
 {
     TestHome home;
-    App().ExeFolder = home.Path();
+    Base().ExeFolder = home.Path();
     const QString existing = home.File("run.txt");
     QFile f(existing);
     QVERIFY(f.open(QIODevice::WriteOnly));

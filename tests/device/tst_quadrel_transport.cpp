@@ -6,6 +6,7 @@
 #include "log_listener.h"
 #include "parameters/parameters_state.h"
 #include "test_home.h"
+#include "base/base_state.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -176,15 +177,15 @@ void QuadrelTransportTest::pumpsWhileReadingIcInfo() {
         ranBeforeSend = ran;
         return 0;
     };
-    Parameters().ReadingIcInfo = 0;
+    Device().PumpWhileSending = 0;
     QTimer::singleShot(0, [&] { ran = true; });
     SendCdbDirect(LinkOpenBlock(), nullptr, 0, kDataIn);
     QVERIFY(!ranBeforeSend);
     QTRY_VERIFY(ran);
 
     ran = false;
-    Parameters().ReadingIcInfo = 1;
-    App().LastPumpMs = -1000; // the pump runs at most every 10 ms
+    Device().PumpWhileSending = 1;
+    Base().LastPumpMs = -1000; // the pump runs at most every 10 ms
     QTimer::singleShot(0, [&] { ran = true; });
     SendCdbDirect(LinkOpenBlock(), nullptr, 0, kDataIn);
     QVERIFY(ranBeforeSend);
@@ -200,7 +201,7 @@ void QuadrelTransportTest::litePausePumpsAfterEveryDirectCommand() {
 
     ran = false;
     Device().AdapterKind = 1;
-    App().LastPumpMs = -1000;
+    Base().LastPumpMs = -1000;
     QTimer::singleShot(0, [&] { ran = true; });
     fake->refuse = true; // after a failure as well
     SendCdbDirect(LinkOpenBlock(), nullptr, 0, kDataIn);
@@ -210,8 +211,8 @@ void QuadrelTransportTest::litePausePumpsAfterEveryDirectCommand() {
 void QuadrelTransportTest::bufferedNeverPumps() {
     bool ran = false;
     Device().AdapterKind = 1;
-    Parameters().ReadingIcInfo = 1;
-    App().LastPumpMs = -1000;
+    Device().PumpWhileSending = 1;
+    Base().LastPumpMs = -1000;
     QTimer::singleShot(0, [&] { ran = true; });
     std::array<uint8_t, 256> image{};
     SendCdbBuffered(ChipBufferBlock(false, 0, 256), image.data(), 256, kDataIn);

@@ -1,10 +1,11 @@
 #include "demo_elements.h"
 #include "device/device_state.h"
-#include "device/speed_command.h"
+#include "chip/speed_command.h"
 #include "fake_adapter.h"
 #include "log_listener.h"
 #include "test_home.h"
-#include "tuning/tuning_placeholders.h"
+#include "chip/chip_state.h"
+#include "definitions/control_pools.h"
 
 #include <QTest>
 
@@ -30,7 +31,13 @@ private slots:
 private:
     std::unique_ptr<TestHome> home;
     std::shared_ptr<FakeAdapter> fake;
-    QString poleText = "4";
+
+    // The Speed Curve page's pole-number choice, as the user picked it.
+    static void SetPoleText(const QString& text) {
+        ControlState& poles = FixedControl("cb_vDefaultMotorPoleNum");
+        poles.SetItems({text});
+        poles.Select(0);
+    }
 };
 
 void SpeedCommandTest::init() {
@@ -38,8 +45,7 @@ void SpeedCommandTest::init() {
     fake = std::make_shared<FakeAdapter>();
     Device().AdapterHandle = fake;
     Device().AdapterKind = 0;
-    poleText = "4";
-    Device().MotorPoleText = [this] { return poleText; };
+    SetPoleText("4");
     FillDemoElements();
     for (int zone = 0; zone < 4; ++zone)
         ZoneResultRow(zone) = ZoneResult{};
@@ -72,7 +78,7 @@ void SpeedCommandTest::speedCount() {
     QFETCH(QByteArray, reply);
     QFETCH(QString, pole);
     QFETCH(double, rpm);
-    poleText = pole;
+    SetPoleText(pole);
     fake->hook = [reply](const Cdb&, std::span<uint8_t> data, DataDirection) -> std::optional<uint8_t> {
         std::copy_n(reply.constData(), 4, data.begin());
         return 0;
@@ -101,7 +107,7 @@ void SpeedCommandTest::realSpeed() {
     QFETCH(QString, pole);
     QFETCH(double, rpm);
     Element("vSpeedCurveMethod").value = static_cast<float>(method);
-    poleText = pole;
+    SetPoleText(pole);
     const int zone = validZone < 0 ? 0 : validZone;
     ZoneResultRow(zone).nRPSC = nRPSC;
     ZoneResultRow(zone).valid = 1;

@@ -1,4 +1,5 @@
-#include "device/text_utils.h"
+#include "base/text_utils.h"
+#include "app/session_flags.h"
 #include "parameters/parameters_state.h"
 #include "tuning/tuning_state.h"
 #include "test_home.h"

@@ -4,10 +4,10 @@
 #include "app/main_window_form.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
-#include "config/model_identification_ui.h"
+#include "chip/model_identification_ui.h"
 #include "device/device_state.h"
 #include "device/transport.h"
-#include "parameters/parameters_state.h"
+#include "parameters/read_ic_info_session.h"
 
 #include <QTest>
 
@@ -37,10 +37,8 @@ IdentificationFixture::~IdentificationFixture() {
 }
 
 uint8_t IdentificationFixture::Identify() {
-    Parameters().ReadingIcInfo = 1;
-    const uint8_t state = IdentifyModel();
-    Parameters().ReadingIcInfo = 0;
-    return state;
+    ReadingIcInfoScope session;
+    return IdentifyModel();
 }
 
 void IdentificationFixture::SetIniKey(const QString& section, const QString& key, const QString& value) {

@@ -1,6 +1,6 @@
 #include "test_home.h"
 
-#include "app/program_state.h"
+#include "base/program_state.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,7 +2,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/trans_form.h"
-#include "device/stopwatch.h"
+#include "base/stopwatch.h"
 #include "parameters/parameters_state.h"
 #include "scripted_dialogs.h"
 #include "test_home.h"

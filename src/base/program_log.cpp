@@ -1,11 +1,9 @@
-#include "device/program_log.h"
+#include "base/program_log.h"
 
-#include "app/app_state.h"
-#include "app/dialog_service.h"
-#include "config/config_state.h"
-#include "config/message_texts.h"
-#include "device/device_state.h"
-#include "device/text_utils.h"
+#include "base/dialog_service.h"
+#include "base/message_texts.h"
+#include "base/text_utils.h"
+#include "base/base_state.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -43,10 +41,10 @@ QString MorvaneSocketPath()
 namespace {
 void SendToMorvane(const QString& text)
 {
-    DeviceState& dev = Device();
-    if (dev.MorvaneSocket < 0) {
-        dev.MorvaneSocket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (dev.MorvaneSocket < 0)
+    SocketHandle& sink = Base().MorvaneSocket;
+    if (sink.Get() < 0) {
+        sink.Reset(::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (sink.Get() < 0)
             return;
     }
     const QByteArray path = QFile::encodeName(MorvaneSocketPath());
@@ -57,7 +55,7 @@ void SendToMorvane(const QString& text)
     std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
     const QByteArray block = MorvaneBlock(text);
     // Non-blocking: an absent listener (ENOENT, ECONNREFUSED) or a full one (EAGAIN) loses the line.
-    (void)::sendto(dev.MorvaneSocket, block.constData(), static_cast<size_t>(block.size()), MSG_DONTWAIT,
+    (void)::sendto(sink.Get(), block.constData(), static_cast<size_t>(block.size()), MSG_DONTWAIT,
                    reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
 }
 } // namespace
@@ -65,8 +63,8 @@ void SendToMorvane(const QString& text)
 void LogLine(const QString& text)
 {
     const QString line = LogSinkText(text);
-    if (Config().DebugLogEnabled == 1 && !Config().DebugLogFileName.isEmpty())
-        AppendLogLine(Config().DebugLogFileName, line);
+    if (Base().DebugLogEnabled == 1 && !Base().DebugLogFileName.isEmpty())
+        AppendLogLine(Base().DebugLogFileName, line);
     SendToMorvane(line);
 }
 
@@ -107,8 +105,8 @@ QString AskLogFileName()
     request.title = "Save Log File";
     request.filter = "Log File(*.Txt)|*.Txt";
     request.defaultExtension = "*.Txt";
-    request.folder = App().ExeFolder;
-    request.fileName = App().ExeFolder + "*.txt";
+    request.folder = Base().ExeFolder;
+    request.fileName = Base().ExeFolder + "*.txt";
     const QString path = Dialogs().SaveFile(request);
     if (path.isEmpty())
         return QString();

@@ -28,4 +28,3 @@ uint8_t ParseNumberLiteral(const QString& text);
 char FilterKey(char key, uint8_t mode);
 uint8_t ValidateText(const QString& text, uint8_t mode);
 uint8_t FileIsReadable(const QString& path);
-void ResetSessionFlags();

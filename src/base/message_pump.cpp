@@ -1,6 +1,6 @@
-#include "app/message_pump.h"
+#include "base/message_pump.h"
 
-#include "app/app_state.h"
+#include "base/base_state.h"
 
 #include <QCoreApplication>
 
@@ -17,13 +17,13 @@ int64_t SteadyNowMs() {
 
 void PumpMessages() {
     const int64_t now = SteadyNowMs();
-    if (now - App().LastPumpMs < kPumpIntervalMs)
+    if (now - Base().LastPumpMs < kPumpIntervalMs)
         return;
-    App().LastPumpMs = now;
+    Base().LastPumpMs = now;
     QCoreApplication::processEvents();
 }
 
 void ProcessMessages() {
-    App().LastPumpMs = SteadyNowMs();
+    Base().LastPumpMs = SteadyNowMs();
     QCoreApplication::processEvents();
 }

@@ -1,7 +1,5 @@
-#include "device/text_utils.h"
+#include "base/text_utils.h"
 
-#include "parameters/parameters_state.h"
-#include "tuning/tuning_state.h"
 
 #include <QFile>
 
@@ -171,15 +169,4 @@ uint8_t FileIsReadable(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? 1 : 0;
-}
-
-void ResetSessionFlags()
-{
-    Parameters().CompareType = 0;
-    Tuning().MonitorLogFlag = 0;
-    Tuning().SpeedCurveUnsent = 0;
-    Tuning().WaveformUnsent = 0;
-    Tuning().PwmModeFlag = 0;
-    if (Parameters().ReadingIcInfo == 1)
-        Parameters().IcReadProtected = 1;
 }

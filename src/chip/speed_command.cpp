@@ -1,13 +1,15 @@
-#include "device/speed_command.h"
+#include "chip/speed_command.h"
 
+#include "chip/chip_state.h"
+#include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "device/device_state.h"
-#include "device/otp_access.h"
-#include "device/program_log.h"
+#include "chip/otp_access.h"
+#include "base/program_log.h"
 #include "device/register_access.h"
-#include "device/text_utils.h"
+#include "base/text_utils.h"
 #include "device/vendor_commands.h"
-#include "tuning/tuning_placeholders.h"
 
 #include <cmath>
 #include <optional>
@@ -15,9 +17,13 @@
 namespace {
 constexpr double kFailed = -1.0;
 
+// The Speed Curve page's pole-number choice.
+QString PoleText() {
+    return Definitions().FixedControls.value("cb_vDefaultMotorPoleNum").CurrentText();
+}
+
 double PoleNumber() {
-    const auto& text = Device().MotorPoleText;
-    return StrToInt(text ? text() : QString());
+    return StrToInt(PoleText());
 }
 
 int32_t Truncated(float value) {
@@ -58,7 +64,7 @@ double RealSpeed() {
     if (!rpm)
         return kFailed;
     if (Truncated(Element("vSpeedCurveMethod").value) == 0 && *rpm > 10000) {
-        const QString poleText = Device().MotorPoleText ? Device().MotorPoleText() : QString();
+        const QString poleText = PoleText();
         LogLine(QString::asprintf("USRPS=%d,nRPSC=%f,vDefaultMotorPoleNum=%f,cb_vDefaultMotorPoleNum=%s", raw,
                                   ZoneResultRow(0).nRPSC, double(Element("vDefaultMotorPoleNum").value),
                                   poleText.toLatin1().constData()));

@@ -1,4 +1,4 @@
-#include "config/base64_codec.h"
+#include "base/base64_codec.h"
 
 namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

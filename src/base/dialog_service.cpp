@@ -1,4 +1,4 @@
-#include "app/dialog_service.h"
+#include "base/dialog_service.h"
 
 namespace {
 // Without an installed service (a logic test that forgot one) every box is answered with its

@@ -1,4 +1,4 @@
-#include "device/stopwatch.h"
+#include "base/stopwatch.h"
 
 #include <chrono>
 

@@ -1,6 +1,8 @@
-#include "config/message_texts.h"
+#include "base/message_texts.h"
 
-#include "device/program_log.h"
+#include "base/program_state.h"
+
+#include "base/program_log.h"
 
 namespace {
 bool IsFlag(QChar c) {
@@ -9,8 +11,7 @@ bool IsFlag(QChar c) {
 } // namespace
 
 MessageTextTable& MessageTexts() {
-    static MessageTextTable table;
-    return table;
+    return ProgramState<MessageTextTable>();
 }
 
 void ResetMessageTexts() {

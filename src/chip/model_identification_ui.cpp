@@ -1,12 +1,12 @@
-#include "config/model_identification_ui.h"
+#include "chip/model_identification_ui.h"
 
 #include "app/app_state.h"
-#include "app/dialog_service.h"
+#include "base/dialog_service.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
-#include "config/message_texts.h"
+#include "base/message_texts.h"
 #include "config/model_catalogue.h"
 #include "config/waveform_menu_ui.h"
 #include "definitions/control_pools.h"
@@ -14,14 +14,16 @@
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/reg_xml.h"
-#include "device/chip_probes.h"
-#include "device/program_log.h"
-#include "device/text_utils.h"
+#include "chip/chip_probes.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
+#include "app/session_flags.h"
 #include "device/vendor_commands.h"
 #include "parameters/ic_info_grid_ui.h"
 #include "parameters/parameters_state.h"
-#include "parameters/read_protect_probe.h"
+#include "chip/read_protect_probe.h"
 #include "tuning/tuning_state.h"
+#include "base/base_state.h"
 
 namespace {
 constexpr uint8_t kStatePass = 0;
@@ -79,7 +81,7 @@ struct SlotScan {
 // One slot's checks; returns true when the scan ends with this slot.
 bool CheckSlot(int index, QStringList& iniText, SlotScan& scan) {
     ModelState& model = Model();
-    Tuning().FeedbackModeReload = 0;
+    Definitions().FeedbackModeReload = 0;
     model.DefXmlPath.clear();
     model.RegXmlPath.clear();
     InitializeElements();
@@ -87,7 +89,7 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan) {
     HideControlPools();
 
     ModelSlot slot = ReadModelSlot(iniText, index);
-    const QString folder = App().ExeFolder + "XML/";
+    const QString folder = Base().ExeFolder + "XML/";
     const QString defPath = folder + slot.defFile;
     const QString regPath = folder + slot.regFile;
     scan.defPath = defPath;
@@ -247,7 +249,7 @@ uint8_t Identify() {
     }
     if (scan.state != kStatePass)
         ForgetModel(scan.state);
-    Tuning().FeedbackModeReload = 0;
+    Definitions().FeedbackModeReload = 0;
     model.DefXmlPath = scan.defPath;
     model.RegXmlPath = scan.regPath;
 

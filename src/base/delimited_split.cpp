@@ -1,4 +1,4 @@
-#include "config/delimited_split.h"
+#include "base/delimited_split.h"
 
 namespace {
 bool IsBlank(QChar c) {

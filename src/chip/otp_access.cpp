@@ -1,4 +1,4 @@
-#include "device/otp_access.h"
+#include "chip/otp_access.h"
 
 #include "definitions/element_records.h"
 

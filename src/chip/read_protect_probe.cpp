@@ -1,4 +1,4 @@
-#include "parameters/read_protect_probe.h"
+#include "chip/read_protect_probe.h"
 
 #include "definitions/element_records.h"
 #include "device/register_access.h"

@@ -1,18 +1,18 @@
-#include "device/chip_probes.h"
+#include "chip/chip_probes.h"
 
-#include "app/dialog_service.h"
+#include "base/dialog_service.h"
 #include "config/config_state.h"
-#include "config/message_texts.h"
+#include "base/message_texts.h"
 #include "definitions/element_records.h"
 #include "device/device_events.h"
 #include "device/device_state.h"
-#include "device/otp_access.h"
-#include "device/program_log.h"
+#include "chip/otp_access.h"
+#include "base/program_log.h"
 #include "device/register_access.h"
 #include "device/tester_board.h"
-#include "device/text_utils.h"
+#include "base/text_utils.h"
 #include "device/vendor_commands.h"
-#include "parameters/parameters_state.h"
+#include "chip/chip_state.h"
 
 #include <QHash>
 
@@ -28,10 +28,7 @@ void ProductionLine(const QString& text, Qt::GlobalColor colour, bool newLine) {
 
 // Column 1 of the IC information row whose caption is the record's name, in AP Buffer Mode.
 std::optional<QString> IcInfoValue(const char* recordName) {
-    const auto& lookup = Device().IcInfoLookup;
-    if (!lookup)
-        return std::nullopt;
-    return lookup(Element(recordName).name);
+    return IcInfoValueByCaption(Element(recordName).name);
 }
 
 uint8_t ReadVersion() {
@@ -135,7 +132,7 @@ uint8_t DetectChip(uint8_t allowTester, int slotIndex) {
             return 0;
         return static_cast<uint8_t>(HexTextToInt(value->left(1)));
     }
-    if (Parameters().ReadingIcInfo == 1 && allowTester == 1 && slotIndex == 0)
+    if (Chip().TesterDetectEnabled == 1 && allowTester == 1 && slotIndex == 0)
         return DetectWithTester();
     for (int tries = 0; tries < kPlainTries; ++tries) {
         const uint8_t version = ReadVersion();

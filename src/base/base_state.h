@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// A datagram socket descriptor that closes itself; moving hands it over.
+class SocketHandle {
+public:
+    SocketHandle() = default;
+    SocketHandle(const SocketHandle&) = delete;
+    SocketHandle& operator=(const SocketHandle&) = delete;
+    SocketHandle(SocketHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    SocketHandle& operator=(SocketHandle&& other) noexcept;
+    ~SocketHandle();
+    int Get() const { return fd_; }
+    void Reset(int fd);
+
+private:
+    int fd_ = -1;
+};
+
+// Program-wide state of the shared services: program folder, message pump and program log.
+struct BaseState {
+    QString ExeFolder;          // program folder with a trailing separator
+    int64_t LastPumpMs = -1000; // steady-clock ms of the last real message pump
+    uint8_t DebugLogEnabled = 0; // always off at start; only the options editor switches it on
+    QString DebugLogFileName;    // full path in the program folder, chosen while the INI settings are read
+    SocketHandle MorvaneSocket;  // datagram socket of the log viewer sink, opened on first use
+};
+
+BaseState& Base();

@@ -1,0 +1,20 @@
+#include "chip/chip_state.h"
+
+#include "base/program_state.h"
+
+ChipState& Chip() {
+    return ProgramState<ChipState>();
+}
+
+ZoneResult& ZoneResultRow(int zone) {
+    return Chip().ZoneResults[static_cast<size_t>(zone & 3)];
+}
+
+std::optional<QString> IcInfoValueByCaption(const QString& caption) {
+    const StringGridModel& grid = *Chip().ic_info_grid;
+    for (int row = 0; row + 1 < grid.RowCount(); ++row) {
+        if (grid.Cell(0, row) == caption)
+            return grid.Cell(1, row);
+    }
+    return std::nullopt;
+}
