@@ -1,0 +1,53 @@
+#include "emulated_session.h"
+
+#include "definitions/element_records.h"
+#include "device/adapter_discovery.h"
+#include "device/device_state.h"
+#include "device/transport.h"
+#include "device/vendor_commands.h"
+
+#include <QTest>
+
+EmulatedSession::EmulatedSession(const SessionOptions& options) {
+    home_ = std::make_unique<TestHome>(options.demoHome);
+    nodes_ = std::make_unique<QTemporaryDir>();
+    dialogs_ = std::make_unique<ScriptedDialogs>();
+    Device().NodeFolder = nodes_->path();
+    Device().DelayScale = 0.0;
+    emulator_ = std::make_shared<QuadrelEmulator>(options.persona);
+    if (options.chip)
+        emulator_->InsertChip();
+    if (options.prepare)
+        options.prepare(*emulator_);
+    qputenv("KESTRUM_ADAPTER", "emulator");
+    InstallEmulatorOpener(emulator_);
+    if (options.connect) {
+        if (static_cast<int>(ScanAdapterDrives()) != 1)
+            QTest::qFail("the emulated adapter was not found", __FILE__, __LINE__);
+        else if (static_cast<int>(InitAdapterLink()) != 0)
+            QTest::qFail("the emulated adapter's link did not open", __FILE__, __LINE__);
+    }
+}
+
+EmulatedSession::~EmulatedSession() {
+    SetEmulatorOpener(nullptr);
+    qunsetenv("KESTRUM_ADAPTER");
+    InitializeElements();
+    Device().AdapterHandle.reset();
+    emulator_.reset();
+    dialogs_.reset();
+    nodes_.reset();
+    home_.reset();
+}
+
+uint64_t EmulatedSession::Mark() const {
+    return emulator_->Log().Mark();
+}
+
+std::vector<CommandRecord> EmulatedSession::Since(uint64_t mark) const {
+    return emulator_->Log().Since(mark);
+}
+
+int ScaledTimeout(int ms) {
+    return qEnvironmentVariableIsSet("CI") ? ms * 5 : ms;
+}

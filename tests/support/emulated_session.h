@@ -1,0 +1,48 @@
+#pragma once
+
+#include "scripted_dialogs.h"
+#include "test_home.h"
+
+#include "emulator/quadrel_emulator.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+// What one emulated session starts with.
+struct SessionOptions {
+    Persona persona = Persona::Full;
+    bool chip = true;       // the demo chip sits behind the adapter
+    bool demoHome = false;  // the home folder is a copy of the demo home (INI, XML/, ...)
+    bool connect = false;   // scan the drives and open the link before the test runs
+    // Faults and other emulator settings, applied before the drive scan.
+    std::function<void(QuadrelEmulator&)> prepare;
+};
+
+// A fresh program state, a private home folder, the scripted dialog service and the emulated adapter
+// as the only drive candidate, for one test case; everything is undone when it goes, even when a
+// check failed halfway. Device waits take no time.
+class EmulatedSession {
+public:
+    explicit EmulatedSession(const SessionOptions& options = {});
+    virtual ~EmulatedSession();
+    EmulatedSession(const EmulatedSession&) = delete;
+    EmulatedSession& operator=(const EmulatedSession&) = delete;
+
+    QuadrelEmulator& Emulator() { return *emulator_; }
+    ScriptedDialogs& Dialogs() { return *dialogs_; }
+    TestHome& Home() { return *home_; }
+    // Command-log position now, and the blocks sent since a position.
+    uint64_t Mark() const;
+    std::vector<CommandRecord> Since(uint64_t mark) const;
+
+private:
+    std::unique_ptr<TestHome> home_;
+    std::unique_ptr<QTemporaryDir> nodes_;
+    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::shared_ptr<QuadrelEmulator> emulator_;
+};
+
+// A wait or time-out of a test, longer on a shared CI machine (CI set) than on a workstation.
+int ScaledTimeout(int ms);
