@@ -1,17 +1,22 @@
 #include "app/main_window_form.h"
 
 #include "app/app_state.h"
-#include "base/dialog_service.h"
 #include "app/forms_ui.h"
-#include "base/message_pump.h"
 #include "app/page_switching_ui.h"
+#include "app/session_flags.h"
 #include "app/trans_form.h"
+#include "base/base_state.h"
+#include "base/dialog_service.h"
+#include "base/message_pump.h"
+#include "base/message_texts.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/language_ui.h"
-#include "base/message_texts.h"
 #include "config/option_flags_ui.h"
 #include "definitions/control_pools_ui.h"
+#include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/main_window_design_ui.h"
 #include "definitions/page_layout_ui.h"
@@ -20,11 +25,7 @@
 #include "device/adapter_controls_form.h"
 #include "device/adapter_discovery.h"
 #include "device/device_state.h"
-#include "base/program_log.h"
 #include "device/tester_board.h"
-#include "base/text_utils.h"
-#include "app/session_flags.h"
-#include "definitions/definitions_state.h"
 #include "parameters/ic_info_grid_ui.h"
 #include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
@@ -33,7 +34,6 @@
 #include "tuning/bg_thread.h"
 #include "tuning/job_tick_ui.h"
 #include "tuning/tuning_state.h"
-#include "base/base_state.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -101,6 +101,10 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectProductionTesterButtons(this);
     ConnectPageSwitching(this);
     FormCreate();
+}
+
+TiStart::~TiStart() {
+    DisconnectPageSwitching(this);
 }
 
 void TiStart::FormCreate() {

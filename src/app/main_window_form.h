@@ -29,6 +29,7 @@ public:
     };
 
     explicit TiStart(QWidget* parent = nullptr);
+    ~TiStart() override;
 
     template <class T> T* Ctl(const QString& name) const { return findChild<T*>(name); }
     QWidget* Sheet(int index) const { return sheets[static_cast<size_t>(index)]; }

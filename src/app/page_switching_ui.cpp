@@ -1,19 +1,20 @@
 #include "app/page_switching_ui.h"
 
 #include "app/app_state.h"
-#include "base/dialog_service.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "base/message_pump.h"
 #include "app/trans_form.h"
+#include "base/dialog_service.h"
+#include "base/message_pump.h"
 #include "base/message_texts.h"
+#include "base/program_log.h"
+#include "base/scope_guards.h"
+#include "base/stopwatch.h"
 #include "config/option_flags.h"
 #include "definitions/combo_fill.h"
 #include "definitions/element_records.h"
 #include "definitions/tab_sets_ui.h"
 #include "device/device_state.h"
-#include "base/program_log.h"
-#include "base/stopwatch.h"
 #include "device/vendor_commands.h"
 #include "parameters/def_default_writers.h"
 #include "parameters/parameters_state.h"
@@ -71,20 +72,12 @@ void MergeIntoChipBuffer(const std::vector<int>& groups) {
     AccessChipBuffer(kAccessWrite, 0, image.data(), 256);
 }
 
-class ScopeExit {
-public:
-    explicit ScopeExit(std::function<void()> undo) : undo_(std::move(undo)) {}
-    ~ScopeExit() { undo_(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    std::function<void()> undo_;
-};
-
 class PageSwitchingFilter : public QObject {
 public:
-    explicit PageSwitchingFilter(TiStart* window) : QObject(window), window_(window) {}
+    explicit PageSwitchingFilter(TiStart* window) : QObject(window), window_(window) {
+        setObjectName(kFilterName);
+    }
+    static constexpr const char* kFilterName = "page_switching_filter";
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
@@ -96,7 +89,7 @@ public:
                 // Let the page control handle the user's action now, so that a page change it makes
                 // is known to be the user's.
                 userChange_ = true;
-                const ScopeExit reset([this] { userChange_ = false; });
+                const ScopeUndo reset([this] { userChange_ = false; });
                 const bool handled = watched->event(event);
                 return handled;
             }
@@ -153,6 +146,15 @@ void ConnectPageSwitching(TiStart* window) {
     }
     if (auto* box = window->Ctl<QCheckBox>("chkbox_use_last_dir"))
         QObject::connect(box, &QCheckBox::clicked, window, [window] { window->chkbox_use_last_dirClick(); });
+}
+
+void DisconnectPageSwitching(TiStart* window) {
+    // The filter reads the window's members, which are gone once its destructor has run; the dying
+    // children must not reach it.
+    const auto filters =
+        window->findChildren<QObject*>(PageSwitchingFilter::kFilterName, Qt::FindDirectChildrenOnly);
+    for (QObject* filter : filters)
+        delete filter;
 }
 
 void TiStart::SheetControlChange() {
@@ -248,20 +250,15 @@ void TiStart::chkbox_use_last_dirClick() {
     if (Tuning().JobMask != 0)
         QuietWait();
 
-    TiTrans* popup = Forms().iTrans;
-    const ScopeExit finish([this, popup] {
-        setUpdatesEnabled(true);
-        Tuning().JobMask = 0;
-        ProcessMessages();
-        if (popup)
-            popup->hide();
-    });
-    setUpdatesEnabled(false);
     StopwatchStart(App().TransStopwatch);
     App().TransPromptText = "Update Ini";
-    if (popup)
-        popup->show();
-    StartJob(JobBit::PromptBlink);
+    // The blink job starts before the popup, whose showing would otherwise start it as a job of its
+    // own. Undone in reverse: the window lock, the popup, the blink job, and a pump that lets the
+    // ticker's restoring tick run.
+    const ScopeUndo pump([] { ProcessMessages(); });
+    const JobBitGuard blink(Tuning().JobMask, JobBit::PromptBlink, JobBitGuard::Action::Set, StartJob);
+    const InProcessPopupShown popup(Forms().iTrans);
+    const WindowUpdateLock lock(this);
 
     UpdateUseLastFolder(box->isChecked() ? 1 : 0);
 }

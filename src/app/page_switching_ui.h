@@ -7,3 +7,6 @@ class TiStart;
 // the user makes (mouse, keys, wheel on the tabs) runs the page-change handler; tab sets and code that
 // selects a page do not.
 void ConnectPageSwitching(TiStart* window);
+// Removes what ConnectPageSwitching installed; the main window's destructor calls it before its
+// children go.
+void DisconnectPageSwitching(TiStart* window);

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 
 #include <exception>
+#include <utility>
 
 FormSet& Forms() {
     static FormSet forms;
@@ -34,16 +35,16 @@ bool CreateForms() {
 }
 
 void DestroyForms() {
+    // Each form is forgotten before it goes, so that nothing its teardown reaches finds it half gone.
     FormSet& f = Forms();
-    delete f.iAdrInfo;
-    delete f.iSelectPage;
-    delete f.iTrans;
-    delete f.iRealMonitor;
-    delete f.iProgress;
-    delete f.ini_options;
-    delete f.iAPBuffer;
-    delete f.iStart;
-    f = FormSet{};
+    delete std::exchange(f.iAdrInfo, nullptr);
+    delete std::exchange(f.iSelectPage, nullptr);
+    delete std::exchange(f.iTrans, nullptr);
+    delete std::exchange(f.iRealMonitor, nullptr);
+    delete std::exchange(f.iProgress, nullptr);
+    delete std::exchange(f.ini_options, nullptr);
+    delete std::exchange(f.iAPBuffer, nullptr);
+    delete std::exchange(f.iStart, nullptr);
     if (App().InstanceMutex) {
         App().InstanceMutex->unlock();
         App().InstanceMutex.reset();

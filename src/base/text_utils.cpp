@@ -6,7 +6,7 @@
 #include <cmath>
 
 ConversionError::ConversionError(const QString& t)
-    : std::runtime_error(QString("'%1' is not a valid integer value").arg(t).toStdString()), text(t)
+    : OperationError(QString("'%1' is not a valid integer value").arg(t).toStdString()), text(t)
 {
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/operation_edge.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -7,7 +9,7 @@
 
 // Raised by a text that is no number; it ends the operation at hand and is caught at that
 // operation's edge.
-class ConversionError : public std::runtime_error {
+class ConversionError : public OperationError {
 public:
     explicit ConversionError(const QString& text);
     QString text;

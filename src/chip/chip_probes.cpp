@@ -22,8 +22,8 @@ namespace {
 constexpr int kPlainTries = 10;
 constexpr int kTesterTries = 2;
 
-void ProductionLine(const QString& text, Qt::GlobalColor colour, bool newLine) {
-    emit DeviceNotifier().ProductionLog(text, colour, 16, newLine);
+void ProductionLine(const QString& text, LogMeaning meaning, bool newLine) {
+    emit DeviceNotifier().ProductionLog(text, meaning, newLine);
 }
 
 // Column 1 of the IC information row whose caption is the record's name, in AP Buffer Mode.
@@ -84,13 +84,13 @@ uint8_t IdScan() {
         ReadRegister(version, bytes);
         const uint8_t found = GetBitField8(version, bytes);
         if (found > 0) {
-            ProductionLine("I2C ID Number...", Qt::black, true);
-            ProductionLine(QString::number(id), Qt::blue, false);
+            ProductionLine("I2C ID Number...", LogMeaning::Info, true);
+            ProductionLine(QString::number(id), LogMeaning::Value, false);
             return found;
         }
     }
-    ProductionLine("Polling All IDs...", Qt::black, true);
-    ProductionLine("Not Found, Reset Motor ID To 0", Qt::blue, false);
+    ProductionLine("Polling All IDs...", LogMeaning::Info, true);
+    ProductionLine("Not Found, Reset Motor ID To 0", LogMeaning::Value, false);
     LogLine("Polling all id but fail, reset to ID=0");
     SetMotorId(0);
     ForceChipI2cMode();
@@ -106,8 +106,8 @@ uint8_t DetectWithTester() {
         const uint8_t version = ReadVersion();
         if (version > 0) {
             if (Config().ProductionMode == 1) {
-                ProductionLine("I2C ID Number...", Qt::black, true);
-                ProductionLine("0", Qt::blue, false);
+                ProductionLine("I2C ID Number...", LogMeaning::Info, true);
+                ProductionLine("0", LogMeaning::Value, false);
             }
             return version;
         }

@@ -7,6 +7,8 @@
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "base/message_texts.h"
+#include "base/operation_edge.h"
+#include "base/scope_guards.h"
 #include "config/model_catalogue.h"
 #include "config/waveform_menu_ui.h"
 #include "definitions/control_pools.h"
@@ -24,6 +26,8 @@
 #include "chip/read_protect_probe.h"
 #include "tuning/tuning_state.h"
 #include "base/base_state.h"
+
+#include <optional>
 
 namespace {
 constexpr uint8_t kStatePass = 0;
@@ -240,11 +244,9 @@ uint8_t Identify() {
         return kStateNoIc;
 
     // The model's pages are rebuilt with window updates held back.
-    TiStart* window = Forms().iStart;
-    const bool updates = window && window->updatesEnabled();
+    std::optional<WindowUpdateLock<TiStart>> frozen;
     if (scan.state == kStatePass) {
-        if (window)
-            window->setUpdatesEnabled(false);
+        frozen.emplace(Forms().iStart);
         TakeModel(scan);
     }
     if (scan.state != kStatePass)
@@ -260,23 +262,15 @@ uint8_t Identify() {
             scan.state = kStateWaveform;
         }
     }
-    if (window)
-        window->setUpdatesEnabled(updates);
     return scan.state;
 }
 } // namespace
 
 uint8_t IdentifyModel() {
-    try {
-        return Identify();
-    } catch (const ConversionError& e) {
-        // A slot number or checksum that is no number ends the identification; the user is told which.
-        LogLine(QString::fromStdString(e.what()));
-        ShowError(MessageTexts().error, QString::fromStdString(e.what()));
-    } catch (const IniFileError& e) {
-        LogLine(e.text);
-        ShowError(MessageTexts().error, e.text);
-    }
+    // A slot number or checksum that is no number ends the identification; the user is told which.
+    uint8_t state = kStateNoFiles;
+    if (RunAtEdge([&state] { state = Identify(); }))
+        return state;
     ForgetModel(kStateNoFiles);
     return kStateNoFiles;
 }

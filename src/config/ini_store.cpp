@@ -12,7 +12,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-IniFileError::IniFileError(const QString& text) : std::runtime_error(text.toStdString()), text(text) {}
+IniFileError::IniFileError(const QString& text) : OperationError(text.toStdString()), text(text) {}
 
 QString TrimControls(const QString& text) {
     qsizetype begin = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/operation_edge.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,7 +9,7 @@
 #include <stdexcept>
 
 // The INI file cannot be read or written; the operation that met it ends there and tells the user.
-class IniFileError : public std::runtime_error {
+class IniFileError : public OperationError {
 public:
     explicit IniFileError(const QString& text);
     QString text;

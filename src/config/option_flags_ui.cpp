@@ -1,14 +1,15 @@
 #include "config/option_flags_ui.h"
 
-#include "base/dialog_service.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "config/ini_store.h"
+#include "base/dialog_service.h"
 #include "base/message_texts.h"
-#include "config/option_flags.h"
-#include "device/device_state.h"
+#include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
+#include "config/ini_store.h"
+#include "config/option_flags.h"
+#include "device/device_state.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -64,16 +65,8 @@ private:
 
 void ReadIniSettings(const QString& iniPath) {
     MainWindowOptionControls controls(Forms().iStart);
-    QString error;
-    try {
+    RunAtEdge([&] {
         QStringList ini = LoadIniText(iniPath);
         ReadIniSettingsFrom(ini, controls, Device().AdapterKind);
-        return;
-    } catch (const IniFileError& e) {
-        error = e.text;
-    } catch (const ConversionError& e) {
-        error = QString::fromStdString(e.what());
-    }
-    LogLine(error);
-    ShowError(MessageTexts().error, error);
+    });
 }

@@ -1,17 +1,18 @@
 #include "config/options_editor_form.h"
 
 #include "app/app_state.h"
-#include "base/dialog_service.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "config/config_state.h"
+#include "base/base_state.h"
 #include "base/delimited_split.h"
-#include "config/ini_store.h"
+#include "base/dialog_service.h"
 #include "base/message_texts.h"
-#include "config/options_gate_ui.h"
+#include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
-#include "base/base_state.h"
+#include "config/config_state.h"
+#include "config/ini_store.h"
+#include "config/options_gate_ui.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -281,8 +282,7 @@ void Tini_options::FormShow() {
                             edit_chip_ver, edit_ic_code})
         edit->clear();
 
-    QString error;
-    try {
+    RunAtEdge([this] {
         tnt_options_buffer = LoadIniText(Config().IniFilePath);
         QStringList& ini = tnt_options_buffer;
         for (const OptionBox& b : OptionBoxes())
@@ -309,14 +309,7 @@ void Tini_options::FormShow() {
                 break;
             listbox_model->addItem(fields.join(','));
         }
-        return;
-    } catch (const IniFileError& e) {
-        error = e.text;
-    } catch (const ConversionError& e) {
-        error = QString::fromStdString(e.what());
-    }
-    LogLine(error);
-    ShowError(MessageTexts().error, error);
+    });
 }
 
 void Tini_options::FormClose() {
@@ -615,13 +608,8 @@ void Tini_options::btn_ini_updateClick() {
     LockMainWindow(true);
     WriteKeys();
     LockMainWindow(false);
-    try {
-        SaveIniText(Config().IniFilePath, tnt_options_buffer);
-    } catch (const IniFileError& e) {
-        LogLine(e.text);
-        ShowError(MessageTexts().error, e.text);
+    if (!RunAtEdge([this] { SaveIniText(Config().IniFilePath, tnt_options_buffer); }))
         return;
-    }
     TiStart* window = Forms().iStart;
     const bool production = window && window->SheetControl->currentIndex() == TiStart::kSheetProduct;
     ShowMessageBox(MessageTexts().information,

@@ -1,17 +1,17 @@
 #include "device/adapter_controls_form.h"
 
-#include "base/dialog_service.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/dialog_service.h"
 #include "base/message_pump.h"
-#include "config/config_state.h"
 #include "base/message_texts.h"
+#include "base/program_log.h"
+#include "config/config_state.h"
 #include "definitions/tab_sets_ui.h"
 #include "device/adapter_discovery.h"
 #include "device/device_events.h"
 #include "device/device_state.h"
 #include "device/hot_plug_monitor.h"
-#include "base/program_log.h"
 #include "device/register_access.h"
 #include "device/tester_board.h"
 #include "device/vendor_commands.h"
@@ -27,6 +27,27 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+
+ProductionLogStyle StyleOfProductionLine(LogMeaning meaning) {
+    switch (meaning) {
+    case LogMeaning::Info:
+        return {Qt::black, 16};
+    case LogMeaning::Value:
+        return {Qt::blue, 16};
+    case LogMeaning::Problem:
+        return {Qt::red, 16};
+    case LogMeaning::Pass:
+        return {Qt::darkGreen, 32};
+    case LogMeaning::Fail:
+        return {Qt::red, 32};
+    }
+    return {Qt::black, 16};
+}
+
+void AddProductionLogLine(const QString& text, LogMeaning meaning, bool newLine) {
+    const ProductionLogStyle style = StyleOfProductionLine(meaning);
+    ProductionLogLine(1, text, style.colour, style.size, newLine ? 1 : 0);
+}
 
 namespace {
 void SetTextColour(QWidget* widget, const QColor& colour) {
@@ -159,12 +180,11 @@ void BuildAdapterControls(TiStart* window) {
                      [](const QString& text, Qt::GlobalColor colour) { ShowVelmoraMessage(text, colour); });
     QObject::connect(&events, &DeviceEvents::PowerButtonCaption, power, &QPushButton::setText);
     QObject::connect(&events, &DeviceEvents::ProductionLog, window,
-                     [](const QString& text, Qt::GlobalColor colour, int size, bool newLine) {
-                         ProductionLogLine(1, text, colour, size, newLine ? 1 : 0);
+                     [](const QString& text, LogMeaning meaning, bool newLine) {
+                         AddProductionLogLine(text, meaning, newLine);
                      });
 
     new HotPlugMonitor(window);
-
 }
 
 void ConnectProductionTesterButtons(TiStart* window) {
@@ -337,31 +357,31 @@ void TiStart::btn_socket_swClick() {
 void TiStart::btn_mp_12v_onClick() {
     const uint8_t status = ReadTesterBoardStatus();
     if (!TesterBoardAnswers(status)) {
-        ProductionLogLine(1, NotFoundLine(status), Qt::red, 16, 1);
+        AddProductionLogLine(NotFoundLine(status), LogMeaning::Problem, true);
         return;
     }
     uint8_t reply[4] = {};
     SendCdbDirect(TesterBoardBlock(0x06, 0x00), reply, 4, kDataIn);
-    ProductionLogLine(1, "Turn 12V Power On!", Qt::blue, 16, 1);
+    AddProductionLogLine("Turn 12V Power On!", LogMeaning::Value, true);
 }
 
 void TiStart::btn_mp_12v_offClick() {
     const uint8_t status = ReadTesterBoardStatus();
     if (!TesterBoardAnswers(status)) {
-        ProductionLogLine(1, NotFoundLine(status), Qt::red, 16, 1);
+        AddProductionLogLine(NotFoundLine(status), LogMeaning::Problem, true);
         return;
     }
     uint8_t reply[4] = {};
     SendCdbDirect(TesterBoardBlock(0x06, 0x02), reply, 4, kDataIn);
-    ProductionLogLine(1, "Turn 12V Power Off!", Qt::black, 16, 1);
+    AddProductionLogLine("Turn 12V Power Off!", LogMeaning::Info, true);
 }
 
 void TiStart::btn_mp_enable_i2cClick() {
     ForceChipI2cMode();
-    ProductionLogLine(1, "Force IC Into I2c Mode!!", Qt::black, 16, 1);
+    AddProductionLogLine("Force IC Into I2c Mode!!", LogMeaning::Info, true);
 }
 
 void TiStart::btn_mp_buzzer_offClick() {
     SetTesterBoardBuzzer(0);
-    ProductionLogLine(1, "Buzzer Off!", Qt::black, 16, 1);
+    AddProductionLogLine("Buzzer Off!", LogMeaning::Info, true);
 }

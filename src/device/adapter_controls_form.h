@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/device_events.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -34,3 +36,13 @@ void ShowVelmoraMessage(const QString& text, const QColor& colour);
 // A message slot's text with its one integer placeholder ("%d", "%02d", "%X") filled in; any other
 // "%" of a language text stays as it is.
 QString FormatSlotNumber(const QString& format, int value);
+
+// How the production log shows a line of each meaning: steps black, values blue, problems red, the
+// final pass dark green and the final failure red, the last two as large status lines.
+struct ProductionLogStyle {
+    Qt::GlobalColor colour;
+    int size;
+};
+ProductionLogStyle StyleOfProductionLine(LogMeaning meaning);
+// Adds a line of that meaning to the production log, on a new line or appended to the last one.
+void AddProductionLogLine(const QString& text, LogMeaning meaning, bool newLine);

@@ -8,6 +8,17 @@
 // what the main window shows of it, since the logic has no widgets of its own.
 class DeviceEvents : public QObject {
     Q_OBJECT
+public:
+    // What a production log line says; the page that shows the log picks its colour and size.
+    enum class LogMeaning {
+        Info,    // a step of the operation
+        Value,   // a value or result found by that step
+        Problem, // a failure or retry of one step
+        Pass,    // the operation's final pass
+        Fail,    // the operation's final failure
+    };
+    Q_ENUM(LogMeaning)
+
 signals:
     void Arrival();
     void RemoveComplete();
@@ -17,8 +28,10 @@ signals:
     void VelmoraMessage(const QString& text, Qt::GlobalColor color);
     // A caption for btn_pwr_off after a supply switch.
     void PowerButtonCaption(const QString& text);
-    // A line of the production log: text, colour, font size, on a new line or appended.
-    void ProductionLog(const QString& text, Qt::GlobalColor color, int size, bool newLine);
+    // A line of the production log: text and meaning, on a new line or appended to the last line.
+    void ProductionLog(const QString& text, DeviceEvents::LogMeaning meaning, bool newLine);
 };
+
+using LogMeaning = DeviceEvents::LogMeaning;
 
 DeviceEvents& DeviceNotifier();

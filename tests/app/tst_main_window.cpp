@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/base_state.h"
 #include "device/device_state.h"
 #include "parameters/parameters_state.h"
 #include "scripted_dialogs.h"
@@ -8,12 +9,13 @@
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
 #include "tuning/tuning_state.h"
-#include "base/base_state.h"
 
 #include <QFile>
 #include <QLockFile>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTest>
 
 class MainWindowTest : public QObject {
@@ -26,6 +28,7 @@ private slots:
     void sheetsKeepTheirIndexes();
     void resizeSnapsBackBeforeIcInfo();
     void closeDeletesDefaultPageFile();
+    void teardownReachesNoPageFilter();
     void firmwareCheck_data();
     void firmwareCheck();
 };
@@ -130,6 +133,35 @@ void MainWindowTest::resizeSnapsBackBeforeIcInfo() {
     Parameters().IcInfoReadOnce = 1;
     w->resize(1500, 900);
     QCOMPARE(w->size(), QSize(1500, 900));
+}
+
+void MainWindowTest::teardownReachesNoPageFilter() {
+    // The page-switching filter reads the window's members; once the window's destructor has run, its
+    // dying children must find no filter left to call.
+    TestHome home;
+    ScriptedDialogs dialogs;
+    QVERIFY(CreateForms());
+    TiStart* w = Forms().iStart;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QPointer<QObject> filter = w->findChild<QObject*>("page_switching_filter");
+    QVERIFY(filter);
+
+    QStringList filterAliveAt;
+    const auto watch = [&filter, &filterAliveAt](QObject* child, const QString& name) {
+        QObject::connect(child, &QObject::destroyed, [&filter, &filterAliveAt, name] {
+            if (filter)
+                filterAliveAt << name;
+        });
+    };
+    watch(w->SheetControl, "SheetControl");
+    watch(w->SheetControl->tabBar(), "tab bar");
+    watch(w->img_logo, "img_logo");
+    watch(w->Sheet(TiStart::kSheetOtp), "sheet_otp");
+    DestroyForms();
+
+    QVERIFY(!filter);
+    QCOMPARE(filterAliveAt, QStringList());
 }
 
 void MainWindowTest::closeDeletesDefaultPageFile() {

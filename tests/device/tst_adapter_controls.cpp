@@ -39,6 +39,8 @@ private slots:
     void socketButtonSteps();
     void formatSlotNumber_data();
     void formatSlotNumber();
+    void productionLogStyles_data();
+    void productionLogStyles();
 
 private:
     void Start();
@@ -406,6 +408,26 @@ void AdapterControlsTest::formatSlotNumber() {
     QFETCH(int, value);
     QFETCH(QString, text);
     QCOMPARE(FormatSlotNumber(format, value), text);
+}
+
+void AdapterControlsTest::productionLogStyles_data() {
+    QTest::addColumn<LogMeaning>("meaning");
+    QTest::addColumn<int>("colour");
+    QTest::addColumn<int>("size");
+    QTest::newRow("step") << LogMeaning::Info << int(Qt::black) << 16;
+    QTest::newRow("value") << LogMeaning::Value << int(Qt::blue) << 16;
+    QTest::newRow("problem") << LogMeaning::Problem << int(Qt::red) << 16;
+    QTest::newRow("final pass") << LogMeaning::Pass << int(Qt::darkGreen) << 32;
+    QTest::newRow("final failure") << LogMeaning::Fail << int(Qt::red) << 32;
+}
+
+void AdapterControlsTest::productionLogStyles() {
+    QFETCH(LogMeaning, meaning);
+    QFETCH(int, colour);
+    QFETCH(int, size);
+    const ProductionLogStyle style = StyleOfProductionLine(meaning);
+    QCOMPARE(int(style.colour), colour);
+    QCOMPARE(style.size, size);
 }
 
 QTEST_MAIN(AdapterControlsTest)

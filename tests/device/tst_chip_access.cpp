@@ -1,14 +1,14 @@
+#include "chip/chip_probes.h"
+#include "chip/chip_state.h"
+#include "chip/otp_access.h"
 #include "config/config_state.h"
 #include "demo_elements.h"
 #include "device/adapter_discovery.h"
-#include "chip/chip_probes.h"
 #include "device/device_events.h"
 #include "device/device_state.h"
-#include "chip/otp_access.h"
 #include "device/vendor_commands.h"
 #include "emulator/quadrel_emulator.h"
 #include "log_listener.h"
-#include "chip/chip_state.h"
 #include "scripted_dialogs.h"
 #include "test_home.h"
 
@@ -234,8 +234,11 @@ void ChipAccessTest::detectChipScansIds() {
     QCOMPARE(selects[3].cdb[9], uint8_t(5));
     QCOMPARE(production.size(), 2);
     QCOMPARE(production[0][0].toString(), QString("I2C ID Number..."));
+    QCOMPARE(production[0][1].value<LogMeaning>(), LogMeaning::Info);
+    QCOMPARE(production[0][2].toBool(), true);
     QCOMPARE(production[1][0].toString(), QString("5"));
-    QCOMPARE(production[1][3].toBool(), false);
+    QCOMPARE(production[1][1].value<LogMeaning>(), LogMeaning::Value);
+    QCOMPARE(production[1][2].toBool(), false);
 
     // No chip on any id: id 0 is selected again and the result is 0.
     production.clear();
