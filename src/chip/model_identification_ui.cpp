@@ -1,276 +1,32 @@
 #include "chip/model_identification_ui.h"
 
-#include "app/app_state.h"
-#include "base/dialog_service.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "config/config_state.h"
-#include "config/ini_store.h"
-#include "base/message_texts.h"
-#include "base/operation_edge.h"
-#include "base/scope_guards.h"
-#include "config/model_catalogue.h"
-#include "config/waveform_menu_ui.h"
-#include "definitions/control_pools.h"
-#include "definitions/def_xml.h"
-#include "definitions/definitions_state.h"
-#include "definitions/element_records.h"
-#include "definitions/reg_xml.h"
-#include "chip/chip_probes.h"
-#include "base/program_log.h"
-#include "base/text_utils.h"
 #include "app/session_flags.h"
-#include "device/vendor_commands.h"
+#include "base/dialog_service.h"
+#include "base/message_texts.h"
+#include "base/scope_guards.h"
+#include "config/waveform_menu_ui.h"
 #include "parameters/ic_info_grid_ui.h"
 #include "parameters/parameters_state.h"
-#include "chip/read_protect_probe.h"
-#include "tuning/tuning_state.h"
-#include "base/base_state.h"
 
-#include <optional>
 
-namespace {
-constexpr uint8_t kStatePass = 0;
-constexpr uint8_t kStateNoIc = 1;
-constexpr uint8_t kStateAccessFail = 4;
-constexpr uint8_t kStateDefLoad = 5;
-constexpr uint8_t kStateChipVersion = 6;
-constexpr uint8_t kStateNoFiles = 7;
-constexpr uint8_t kStatePartNumber = 8;
-constexpr uint8_t kStateIcCode = 9;
-constexpr uint8_t kStateDefChecksum = 10;
-constexpr uint8_t kStateRegChecksum = 11;
-constexpr uint8_t kStateWaveform = 12;
-
-// States 10 and 11: the IC information view goes back to its empty form.
-void ResetIcInfoView() {
-    SetUpIcInfoGrid();
-    ControlPool& pool = Pool(kPoolIcInformation);
-    for (int row = 0; row < pool.Size(); ++row) {
-        pool.Combos[size_t(row)].ClearItems();
-        pool.Combos[size_t(row)].Visible = false;
-        TouchPoolRow(kPoolIcInformation, row);
-    }
+IdentificationHooks ProgramIdentificationHooks() {
+    return {ResetSessionFlags, [](uint8_t readProtected) { Parameters().IcReadProtected = readProtected; }};
 }
-
-// Chips whose part number reads 0 may be read-protected: probe, then take the chip out of its
-// write-only mode with the disable default 0, and again with 1 when it still reads as protected.
-void ReadProtectProbe() {
-    LogLine("Check IC Read Protect");
-    if (ProbeReadProtect() == 1) {
-        Parameters().IcReadProtected = 1;
-    } else {
-        LogLine("IC Is Not Protect");
-        Parameters().IcReadProtected = 0;
-    }
-    ElementRecord& disable = Element("cOTPDisableWriteOnly");
-    disable.value = 0.0f;
-    DisableWriteOnlyAlways();
-    if (ProbeReadProtect() == 1) {
-        disable.value = 1.0f;
-        DisableWriteOnlyAlways();
-    }
-    if (disable.attrClass == kAttrSkip)
-        Parameters().IcReadProtected = 0;
-}
-
-struct SlotScan {
-    uint8_t state = kStatePass;
-    bool noChip = false;
-    ModelSlot slot;
-    QString defPath; // of the last slot examined
-    QString regPath;
-};
-
-// One slot's checks; returns true when the scan ends with this slot.
-bool CheckSlot(int index, QStringList& iniText, SlotScan& scan) {
-    ModelState& model = Model();
-    Definitions().FeedbackModeReload = 0;
-    model.DefXmlPath.clear();
-    model.RegXmlPath.clear();
-    InitializeElements();
-    ResetSessionFlags();
-    HideControlPools();
-
-    ModelSlot slot = ReadModelSlot(iniText, index);
-    const QString folder = Base().ExeFolder + "XML/";
-    const QString defPath = folder + slot.defFile;
-    const QString regPath = folder + slot.regFile;
-    scan.defPath = defPath;
-    scan.regPath = regPath;
-    LogLine("**************Info Start ZorVex.ini******************");
-    LogLine("strDefFileName==>" + defPath);
-    LogLine("strXMLFileName==>" + regPath);
-    LogLine("strPartNum==>" + slot.partNumber);
-    LogLine("strChipVer==>" + slot.chipVersion);
-    LogLine("strICCode==>" + slot.icCode);
-    LogLine("**************Info End ZorVex.ini********************");
-
-    if (!slot.Configured()) {
-        if (scan.state == kStatePass)
-            scan.state = kStateNoFiles;
-        return true;
-    }
-    scan.slot = slot;
-    if (FileIsReadable(defPath) == 0 || FileIsReadable(regPath) == 0) {
-        scan.state = kStateNoFiles;
-        return false;
-    }
-    if (LoadDefXml(defPath, 0) == 0) {
-        scan.state = kStateDefLoad;
-        return false;
-    }
-    scan.state = kStatePass;
-
-    const uint8_t version = DetectChip(1, index);
-    LogLine(QString::asprintf("IC Chip Version = 0x%02X", version));
-    model.IcChipVersionText = QString::asprintf("%X", version);
-    if (version == 0) {
-        LogLine("No IC");
-        scan.noChip = true;
-        return true;
-    }
-    if (version == 255) {
-        scan.state = kStateAccessFail;
-        return false;
-    }
-    LogLine(QString("IC Chip Ver = %1, XML Chip Ver = %2")
-                .arg(QString::asprintf("%X", version), slot.chipVersion));
-    if (!ChipVersionAccepted(slot.chipVersion, version, model.ModelChipVersions)) {
-        scan.state = kStateChipVersion;
-        return false;
-    }
-
-    const uint16_t part = ReadPartNumber();
-    LogLine(QString::asprintf("Part Number = %04X", part));
-    model.IcPartNumberText = QString::asprintf("%04X", part);
-    if (part == 0xFFFF) {
-        scan.state = kStateAccessFail;
-        return false;
-    }
-    LogLine(QString("IC Part Num = %1, XML Part Num = %2").arg(model.IcPartNumberText, slot.partNumber));
-    if (StrToInt("0x" + model.IcPartNumberText) != StrToInt("0x" + slot.partNumber)) {
-        scan.state = kStatePartNumber;
-        return false;
-    }
-    if (part == 0)
-        ReadProtectProbe();
-    DisableWriteOnly();
-
-    const uint8_t icCode = ReadIcCode();
-    LogLine(QString::asprintf("IC Code = %X", icCode));
-    model.IcCodeText = QString::asprintf("%X", icCode);
-    if (icCode == 255) {
-        scan.state = kStateAccessFail;
-        return false;
-    }
-    LogLine(QString("IC Code = %1, XML IC Code = %2").arg(model.IcCodeText, slot.icCode));
-    if (model.IcCodeText != slot.icCode) {
-        scan.state = kStateIcCode;
-        return false;
-    }
-
-    const uint16_t defSum = FileChecksum16(defPath);
-    if (defSum != uint16_t(StrToInt(slot.defChecksum))) {
-        LogLine(QString::asprintf("CalDef = 0x%04X, iniDef = ", defSum) + slot.defChecksum);
-        scan.state = kStateDefChecksum;
-        ResetIcInfoView();
-        return true;
-    }
-    const uint16_t regSum = FileChecksum16(regPath);
-    if (regSum != uint16_t(StrToInt(slot.regChecksum))) {
-        LogLine(QString::asprintf("CalXML = 0x%04X, iniXML = ", regSum) + slot.regChecksum);
-        scan.state = kStateRegChecksum;
-        ResetIcInfoView();
-        return true;
-    }
-    scan.state = kStatePass;
-    return true;
-}
-
-// The matched model becomes the current one: its texts, its signature, and on a model change the REG
-// XML and empty pools; then all pages of its DEF.
-void TakeModel(SlotScan& scan) {
-    ModelInfoTexts& info = Definitions().ModelInfo;
-    info.PartNumber = scan.slot.partNumber;
-    info.ChipVersion = scan.slot.chipVersion;
-    info.IcCode = scan.slot.icCode;
-    info.Alias = scan.slot.alias;
-
-    ModelState& model = Model();
-    ConfigState& cfg = Config();
-    model.NewModelSignature = scan.slot.Signature();
-    if (cfg.ModelSignature.isEmpty() || cfg.ModelSignature.trimmed() != model.NewModelSignature.trimmed()) {
-        cfg.IcChanged = 1;
-        cfg.ModelSignature = model.NewModelSignature.trimmed();
-    } else {
-        cfg.IcChanged = 0;
-    }
-    if (cfg.IcChanged == 1) {
-        Definitions().VLE.Clear();
-        LoadRegXml(scan.regPath);
-        ClearComboPools();
-    }
-    if (LoadDefXml(scan.defPath, 1) == 0)
-        scan.state = kStateDefLoad;
-}
-
-void ForgetModel(uint8_t state) {
-    ModelInfoTexts& info = Definitions().ModelInfo;
-    info = ModelInfoTexts{};
-    if (state != kStateChipVersion && state != kStateIcCode) {
-        Model().IcPartNumberText = "0";
-        Model().IcChipVersionText = "0";
-        Model().IcCodeText = "0";
-    }
-    InitializeElements();
-    ResetSessionFlags();
-}
-
-uint8_t Identify() {
-    InitAdapterLink();
-    QStringList iniText = LoadIniText(Config().IniFilePath);
-    ModelState& model = Model();
-    model.IcPartNumberText = "0";
-    model.IcChipVersionText = "0";
-    model.IcCodeText = "0";
-
-    SlotScan scan;
-    for (int index = 0; index < kModelSlots; ++index) {
-        if (CheckSlot(index, iniText, scan))
-            break;
-    }
-    if (scan.noChip)
-        return kStateNoIc;
-
-    // The model's pages are rebuilt with window updates held back.
-    std::optional<WindowUpdateLock<TiStart>> frozen;
-    if (scan.state == kStatePass) {
-        frozen.emplace(Forms().iStart);
-        TakeModel(scan);
-    }
-    if (scan.state != kStatePass)
-        ForgetModel(scan.state);
-    Definitions().FeedbackModeReload = 0;
-    model.DefXmlPath = scan.defPath;
-    model.RegXmlPath = scan.regPath;
-
-    if (Config().IcChanged == 1) {
-        try {
-            LoadWaveformPresets(iniText);
-        } catch (const ConversionError&) {
-            scan.state = kStateWaveform;
-        }
-    }
-    return scan.state;
-}
-} // namespace
 
 uint8_t IdentifyModel() {
-    // A slot number or checksum that is no number ends the identification; the user is told which.
-    uint8_t state = kStateNoFiles;
-    if (RunAtEdge([&state] { state = Identify(); }))
-        return state;
-    ForgetModel(kStateNoFiles);
-    return kStateNoFiles;
+    IdentificationResult result;
+    {
+        // The model's pages are rebuilt with window updates held back, released on every way out.
+        WindowUpdateLock lock(Forms().iStart);
+        result = RunModelIdentification(ProgramIdentificationHooks());
+        if (result.icInfoViewReset)
+            SetUpIcInfoGrid();
+        if (result.waveformMenu)
+            ShowWaveformMenu(*result.waveformMenu);
+    }
+    if (result.error)
+        ShowError(MessageTexts().error, *result.error);
+    return result.state;
 }

@@ -2,10 +2,7 @@
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "config/config_state.h"
-#include "config/waveform_presets.h"
 #include "definitions/element_records.h"
-#include "base/text_utils.h"
 #include "tuning/tuning_placeholders_ui.h"
 
 #include <QAction>
@@ -17,6 +14,10 @@ void LoadWaveformPresets(QStringList& iniText) {
 }
 
 void BuildWaveformMenu() {
+    ShowWaveformMenu(WaveformMenuItems(static_cast<int>(WaveformFormateMethodDefault())));
+}
+
+void ShowWaveformMenu(const std::vector<WaveformMenuItem>& items) {
     TiStart* window = Forms().iStart;
     if (!window)
         return;
@@ -26,13 +27,9 @@ void BuildWaveformMenu() {
         menu->setObjectName("waveform_popup");
     }
     menu->clear();
-    const int mode = static_cast<int>(WaveformFormateMethodDefault());
-    const auto& table = Config().WaveformTable;
-    for (size_t n = 0; n < table.size() && table[n].alias.size() >= 2; ++n) {
-        if (StrToInt(table[n].method) != mode)
-            continue;
-        QAction* item = menu->addAction(table[n].alias);
-        item->setData(static_cast<int>(n)); // the item's Tag: the preset's index
+    for (const WaveformMenuItem& preset : items) {
+        QAction* item = menu->addAction(preset.alias);
+        item->setData(preset.index); // the item's Tag
         QObject::connect(item, &QAction::triggered, window, [item] { waveformClick(item); });
     }
 }

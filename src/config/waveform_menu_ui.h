@@ -1,6 +1,10 @@
 #pragma once
 
+#include "config/waveform_presets.h"
+
 #include <QStringList>
+
+#include <vector>
 
 // Fills the waveform preset table from the INI text and rebuilds the preset menu; a bad preset or a
 // method that is no number throws ConversionError to the caller.
@@ -9,3 +13,6 @@ void LoadWaveformPresets(QStringList& iniText);
 // Rebuilds the items of the main window's waveform_popup: the presets of the current waveform mode,
 // up to the first preset whose alias is shorter than 2 characters.
 void BuildWaveformMenu();
+
+// Replaces the items of the main window's waveform_popup with these; no items leave it empty.
+void ShowWaveformMenu(const std::vector<WaveformMenuItem>& items);

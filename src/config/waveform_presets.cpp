@@ -1,9 +1,9 @@
 #include "config/waveform_presets.h"
 
-#include "base/message_pump.h"
 #include "base/delimited_split.h"
-#include "config/ini_store.h"
+#include "base/message_pump.h"
 #include "base/text_utils.h"
+#include "config/ini_store.h"
 
 WAVEFORM_TABLE& ParseWaveformEntry(WAVEFORM_TABLE& entry, const QString& text) {
     const QStringList items = SplitDelimited(text, ',');
@@ -31,4 +31,15 @@ void LoadWaveformTable(QStringList& iniText) {
         Config().WaveformTable[static_cast<size_t>(n)] = working;
         PumpMessages();
     }
+}
+
+std::vector<WaveformMenuItem> WaveformMenuItems(int mode) {
+    std::vector<WaveformMenuItem> items;
+    const auto& table = Config().WaveformTable;
+    for (size_t n = 0; n < table.size() && table[n].alias.size() >= 2; ++n) {
+        if (StrToInt(table[n].method) != mode)
+            continue;
+        items.push_back({table[n].alias, static_cast<int>(n)});
+    }
+    return items;
 }

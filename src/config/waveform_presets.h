@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 // Fills the entry from one WAVEnn value: type, method, alias and 16 points (low 8 bits of each number),
 // cut at ",". Fewer than 19 items or a point that is no number throws ConversionError and leaves the
 // entry unchanged.
@@ -12,3 +14,13 @@ WAVEFORM_TABLE& ParseWaveformEntry(WAVEFORM_TABLE& entry, const QString& text);
 // Fills Config().WaveformTable from WAVE00 upwards until the first empty or "0" value. A bad preset
 // throws ConversionError; the entries stored before it stay.
 void LoadWaveformTable(QStringList& iniText);
+
+// One item of the waveform preset menu: the preset's alias and its index in WaveformTable (the Tag).
+struct WaveformMenuItem {
+    QString alias;
+    int index = 0;
+};
+
+// The menu items of waveform mode `mode`: the presets of that mode in table order, up to the first preset
+// whose alias is shorter than 2 characters. A method that is no number throws ConversionError.
+std::vector<WaveformMenuItem> WaveformMenuItems(int mode);

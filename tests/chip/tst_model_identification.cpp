@@ -6,13 +6,11 @@
 #include "identification_fixture.h"
 #include "parameters/parameters_state.h"
 
-#include <QFile>
-#include <QTableWidget>
-#include <QTest>
-
-#include "app/forms_ui.h"
 #include "chip/chip_state.h"
-#include "app/main_window_form.h"
+#include "chip/model_identification.h"
+
+#include <QFile>
+#include <QTest>
 
 class ModelIdentificationTest : public QObject {
     Q_OBJECT
@@ -32,8 +30,9 @@ private slots:
 };
 
 void ModelIdentificationTest::demoChipPasses() {
-    IdentificationFixture f;
-    QCOMPARE(int(f.Identify()), 0);
+    IdentificationFixture f(FixtureWindow::None);
+    const IdentificationResult result = f.IdentifyCore();
+    QCOMPARE(int(result.state), 0);
     QCOMPARE(ModelCheckText(0), QString("Check IC Pass!"));
     QCOMPARE(Model().IcPartNumberText, QString("4D21"));
     QCOMPARE(Model().IcChipVersionText, QString("2"));
@@ -47,6 +46,13 @@ void ModelIdentificationTest::demoChipPasses() {
     QVERIFY(Pool(kPoolTools).Attrs[0].address != 0);
     QVERIFY(Definitions().VLE.RowCount() > 0);
     QCOMPARE(Definitions().ModelInfo.PartNumber, QString("4D21"));
+    // A first model reads the presets: the menu offers those of waveform mode 0.
+    QVERIFY(result.waveformMenu.has_value());
+    QCOMPARE(int(result.waveformMenu->size()), 7);
+    QCOMPARE(result.waveformMenu->front().alias, QString("SIN001"));
+    QCOMPARE(result.waveformMenu->back().index, 6);
+    QVERIFY(!result.icInfoViewReset);
+    QVERIFY(!result.error);
 }
 
 void ModelIdentificationTest::states_data() {
@@ -64,13 +70,15 @@ void ModelIdentificationTest::states_data() {
     QTest::newRow("DEF checksum wrong") << "def-cs" << 10;
     QTest::newRow("REG checksum wrong") << "reg-cs" << 11;
     QTest::newRow("waveform preset is no number") << "waveform" << 12;
+    QTest::newRow("waveform method is no number") << "waveform-method" << 12;
+    QTest::newRow("second waveform preset is no number") << "waveform-second" << 12;
     QTest::newRow("part number with leading zeros") << "part-zeros" << 0;
 }
 
 void ModelIdentificationTest::states() {
     QFETCH(QString, change);
     QFETCH(int, state);
-    IdentificationFixture f;
+    IdentificationFixture f(FixtureWindow::None);
     ChipSetup chip;
     if (change == "no-chip") {
         f.emulator->RemoveChip();
@@ -103,10 +111,23 @@ void ModelIdentificationTest::states() {
     } else if (change == "waveform") {
         f.SetIniKey("WAVEFORM", "WAVE00",
                     "Sin_1,0,SIN001,25,x,74,97,120,141,161,180,196,211,224,235,243,249,252,253");
+    } else if (change == "waveform-method") {
+        f.SetIniKey("WAVEFORM", "WAVE01", "Sin_1,x,SIN002,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
+    } else if (change == "waveform-second") {
+        f.SetIniKey("WAVEFORM", "WAVE01", "Sin_1,0,SIN002,1,2,3");
     } else if (change == "part-zeros") {
         f.SetIniKey("MODEL", "PART_NUM00", "04D21");
     }
-    QCOMPARE(int(f.Identify()), state);
+    const IdentificationResult result = f.IdentifyCore();
+    QCOMPARE(int(result.state), state);
+    QCOMPARE(result.icInfoViewReset, state == 10 || state == 11);
+    if (state == 12) {
+        // No preset stays on offer, while the entries read before the bad one stay in the table.
+        QVERIFY(result.waveformMenu.has_value());
+        QVERIFY(result.waveformMenu->empty());
+        if (change == "waveform-second")
+            QCOMPARE(Config().WaveformTable[0].alias, QString("SIN001"));
+    }
     if (state == 6 || state == 9) // the chip's answers stay for display
         QVERIFY(Model().IcChipVersionText != "0");
     if (state == 8)
@@ -127,35 +148,37 @@ void ModelIdentificationTest::states() {
 }
 
 void ModelIdentificationTest::secondSlotMatchesAfterFirstFails() {
-    IdentificationFixture f;
+    IdentificationFixture f(FixtureWindow::None);
     for (const char* key : {"DEF_FILE", "DEF_CS", "XML_FILE", "XML_CS", "CHIP_VER", "IC_CODE", "ALIAS"}) {
         const QString v = f.IniKey("MODEL", QString(key) + "00");
         f.SetIniKey("MODEL", QString(key) + "01", v);
     }
     f.SetIniKey("MODEL", "PART_NUM01", f.IniKey("MODEL", "PART_NUM00"));
     f.SetIniKey("MODEL", "PART_NUM00", "1234");
-    QCOMPARE(int(f.Identify()), 0);
+    QCOMPARE(int(f.IdentifyCore().state), 0);
     QCOMPARE(Definitions().ModelInfo.IcCode, QString("6"));
 }
 
 void ModelIdentificationTest::sameChipTwiceKeepsRegLoadedOnce() {
-    IdentificationFixture f;
-    QCOMPARE(int(f.Identify()), 0);
+    IdentificationFixture f(FixtureWindow::None);
+    QCOMPARE(int(f.IdentifyCore().state), 0);
     const QString signature = Config().ModelSignature;
     QVERIFY(Definitions().VLE.RowCount() > 0);
-    QCOMPARE(int(f.Identify()), 0);
+    const IdentificationResult again = f.IdentifyCore();
+    QCOMPARE(int(again.state), 0);
     QCOMPARE(int(Config().IcChanged), 0);
+    QVERIFY(!again.waveformMenu); // the presets are not read again
     QCOMPARE(Config().ModelSignature, signature);
     // Every slot tried empties the value texts; an unchanged model does not load its REG again.
     QCOMPARE(Definitions().VLE.RowCount(), 0);
 }
 
 void ModelIdentificationTest::differentModelReloads() {
-    IdentificationFixture f;
-    QCOMPARE(int(f.Identify()), 0);
+    IdentificationFixture f(FixtureWindow::None);
+    QCOMPARE(int(f.IdentifyCore().state), 0);
     f.SetIniKey("MODEL", "ALIAS00", "OtherBoard");
     f.SetIniKey("WAVEFORM", "WAVE00", "Asy_0,0,ASYNEW,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
-    QCOMPARE(int(f.Identify()), 0);
+    QCOMPARE(int(f.IdentifyCore().state), 0);
     QCOMPARE(int(Config().IcChanged), 1);
     QVERIFY(Config().ModelSignature.startsWith("OtherBoard,"));
     QVERIFY(Definitions().VLE.RowCount() > 0);
@@ -194,12 +217,15 @@ void ModelIdentificationTest::checkTexts() {
 }
 
 void ModelIdentificationTest::slotNumberThatIsNoNumberIsReported() {
-    IdentificationFixture f;
+    IdentificationFixture f(FixtureWindow::None);
     f.SetIniKey("MODEL", "DEF_CS00", "zz");
-    f.dialogs->AnswerButton(DialogButton::Ok);
-    QCOMPARE(int(f.Identify()), 7);
-    QCOMPARE(f.dialogs->calls.size(), 1);
-    QVERIFY(f.dialogs->calls[0].text.contains("zz"));
+    const IdentificationResult result = f.IdentifyCore();
+    QCOMPARE(int(result.state), 7);
+    // The core names the text; showing it is the caller's.
+    QVERIFY(result.error.has_value());
+    QVERIFY(result.error->contains("zz"));
+    QVERIFY(f.dialogs->calls.isEmpty());
+    QCOMPARE(Definitions().ModelInfo.Alias, QString("0"));
 }
 
 void ModelIdentificationTest::readProtectedChip_data() {
@@ -215,15 +241,16 @@ void ModelIdentificationTest::readProtectedChip() {
     QFETCH(QString, slotPartNumber);
     QFETCH(int, state);
     QFETCH(int, protectedFlag);
-    IdentificationFixture f;
+    IdentificationFixture f(FixtureWindow::None);
     ChipSetup chip;
     chip.readProtected = true;
     f.emulator->InsertChip(chip);
     f.SetIniKey("MODEL", "PART_NUM00", slotPartNumber);
-    QCOMPARE(int(f.Identify()), state);
+    QCOMPARE(int(f.IdentifyCore().state), state);
     if (protectedFlag >= 0)
         QCOMPARE(int(Parameters().IcReadProtected), protectedFlag);
 }
 
-QTEST_MAIN(ModelIdentificationTest)
+// A core application only: the identification needs no widget.
+QTEST_GUILESS_MAIN(ModelIdentificationTest)
 #include "tst_model_identification.moc"

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "config/waveform_presets.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// What the identification changes in the layers above the chip operations.
+struct IdentificationHooks {
+    // Clears the session flags (ResetSessionFlags): before each slot is tried and after a failed scan.
+    std::function<void()> resetSessionFlags;
+    // The read-protect probe's answer (IcReadProtected) for a chip whose part number reads 0.
+    std::function<void(uint8_t)> setIcReadProtected;
+};
+
+struct IdentificationResult {
+    uint8_t state = 0; // the chip check state 0..12 (ModelCheckText gives its text)
+    // States 10 and 11 put the IC information grid model back to its empty form; its view follows.
+    bool icInfoViewReset = false;
+    // Set when the presets were read again (a model change): the items the waveform menu shows from now
+    // on, none after state 12.
+    std::optional<std::vector<WaveformMenuItem>> waveformMenu;
+    // Set when a slot text that is no number or an unreadable INI file ended the identification (state
+    // 7): what the user is told.
+    std::optional<QString> error;
+};
+
+// Tries the installed models in slot order against the connected chip and loads the first that matches
+// into the model state (Model(), the model info texts, the element records and pools). The window lock,
+// the grid and menu widgets and the error box are the caller's.
+IdentificationResult RunModelIdentification(const IdentificationHooks& hooks);
