@@ -26,7 +26,7 @@ void BuildWaveformMenu() {
         menu->setObjectName("waveform_popup");
     }
     menu->clear();
-    const int mode = static_cast<int>(WaveformFormateMethodDefault());
+    const int mode = CheckedToInt32(WaveformFormateMethodDefault()).value_or(0);
     const auto& table = Config().WaveformTable;
     for (size_t n = 0; n < table.size() && table[n].alias.size() >= 2; ++n) {
         if (StrToInt(table[n].method) != mode)
