@@ -10,6 +10,7 @@
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "base/stopwatch.h"
+#include "base/text_utils.h"
 #include "config/option_flags.h"
 #include "definitions/combo_fill.h"
 #include "definitions/element_records.h"
@@ -164,7 +165,7 @@ void TiStart::SheetControlChange() {
     if (page == kSheetSpeed) {
         if (QWidget* button = Ctl<QWidget>("btn_close_2_open")) {
             auto* loop = Ctl<QComboBox>("cb_cOpenLoopSpeedControl");
-            const int openLoopItem = static_cast<int>(std::trunc(Element("cOpenLoopSpeedControl").value));
+            const int openLoopItem = CheckedToInt32(Element("cOpenLoopSpeedControl").value).value_or(0);
             button->setVisible(!(loop && loop->currentIndex() == openLoopItem));
         }
     } else if (Device().AdapterKind != 1) {

@@ -1,17 +1,13 @@
 #include "base/text_utils.h"
 
-
 #include <QFile>
 
 #include <cmath>
 
 ConversionError::ConversionError(const QString& t)
-    : OperationError(QString("'%1' is not a valid integer value").arg(t).toStdString()), text(t)
-{
-}
+    : OperationError(QString("'%1' is not a valid integer value").arg(t).toStdString()), text(t) {}
 
-int32_t StrToInt(const QString& text)
-{
+int32_t StrToInt(const QString& text) {
     int pos = 0;
     const int n = text.size();
     while (pos < n && text[pos].unicode() <= ' ' && text[pos].unicode() != 0)
@@ -52,8 +48,7 @@ int32_t StrToInt(const QString& text)
     return static_cast<int32_t>(static_cast<uint32_t>(value));
 }
 
-int32_t StrToIntDef(const QString& text, int32_t fallback)
-{
+int32_t StrToIntDef(const QString& text, int32_t fallback) {
     try {
         return StrToInt(text);
     } catch (const ConversionError&) {
@@ -61,25 +56,33 @@ int32_t StrToIntDef(const QString& text, int32_t fallback)
     }
 }
 
-int32_t HexTextToInt(const QString& text)
-{
+int32_t HexTextToInt(const QString& text) {
     return StrToInt("$" + text);
 }
 
-double RoundToDecimals(double value, int32_t decimals)
-{
+double RoundToDecimals(double value, int32_t decimals) {
     const bool negative = value < 0;
     double magnitude = std::fabs(value);
     if (decimals >= 0) {
-        const auto scale = static_cast<int32_t>(std::pow(10.0, decimals));
-        const auto scaled = static_cast<int32_t>(magnitude * scale + 0.5);
-        magnitude = static_cast<double>(scaled) / scale;
+        const double scale = std::pow(10.0, decimals);
+        // From 2^53 on every double is whole, so there is nothing left to round, and the 64-bit
+        // conversion below stays in range.
+        const double scaled = magnitude * scale + 0.5;
+        if (!(scaled < 9007199254740992.0))
+            return value;
+        magnitude = static_cast<double>(static_cast<int64_t>(scaled)) / scale;
     }
     return negative ? -magnitude : magnitude;
 }
 
-uint8_t ParseNumberLiteral(const QString& text)
-{
+std::optional<int32_t> CheckedToInt32(double value) {
+    // Compared before truncation: NaN fails both tests, and -2147483648.9 still truncates into range.
+    if (!(value > -2147483649.0 && value < 2147483648.0))
+        return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+uint8_t ParseNumberLiteral(const QString& text) {
     if (text.isEmpty())
         return 0;
     const QString body = text.left(text.size() - 1);
@@ -92,9 +95,13 @@ uint8_t ParseNumberLiteral(const QString& text)
             negative = body[pos] == '-';
             ++pos;
         }
+        // Leading zeros may run on; a magnitude past 63 bits is no number of a register field.
         int64_t value = 0;
-        for (; pos < body.size() && (body[pos] == '0' || body[pos] == '1'); ++pos)
+        for (; pos < body.size() && (body[pos] == '0' || body[pos] == '1'); ++pos) {
+            if (value > (INT64_MAX >> 1))
+                throw ConversionError(text);
             value = (value << 1) | (body[pos] == '1' ? 1 : 0);
+        }
         if (negative)
             value = -value;
         return static_cast<uint8_t>(value & 0xFF);
@@ -104,8 +111,7 @@ uint8_t ParseNumberLiteral(const QString& text)
     return static_cast<uint8_t>(StrToInt(text) & 0xFF);
 }
 
-char FilterKey(char key, uint8_t mode)
-{
+char FilterKey(char key, uint8_t mode) {
     if (key == 8)
         return key;
     const bool digit = key >= '0' && key <= '9';
@@ -123,8 +129,7 @@ char FilterKey(char key, uint8_t mode)
     }
 }
 
-uint8_t ValidateText(const QString& text, uint8_t mode)
-{
+uint8_t ValidateText(const QString& text, uint8_t mode) {
     int points = 0;
     for (const QChar ch : text) {
         const ushort c = ch.unicode();
@@ -165,8 +170,7 @@ uint8_t ValidateText(const QString& text, uint8_t mode)
     return 1;
 }
 
-uint8_t FileIsReadable(const QString& path)
-{
+uint8_t FileIsReadable(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? 1 : 0;
 }

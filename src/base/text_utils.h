@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 // Raised by a text that is no number; it ends the operation at hand and is caught at that
@@ -23,8 +24,14 @@ int32_t StrToIntDef(const QString& text, int32_t fallback);
 
 // Hexadecimal text without prefix ("1F", "0080") to its value. Throws ConversionError.
 int32_t HexTextToInt(const QString& text);
+// Half away from zero. A value whose scaled magnitude holds no fraction any more (or is not finite)
+// comes back as it is.
 double RoundToDecimals(double value, int32_t decimals);
-// Number texts of register value enumerations: "1Fh", "0101b", "12". Throws ConversionError.
+// A number read from outside text, truncated toward zero to 32 bits; no value when it is not finite or
+// does not fit, so that the caller treats it as an absent default instead of converting it blindly.
+std::optional<int32_t> CheckedToInt32(double value);
+// Number texts of register value enumerations: "1Fh", "0101b", "12". Throws ConversionError, also for
+// a binary magnitude of 2^63 or more.
 uint8_t ParseNumberLiteral(const QString& text);
 // Keystroke filter of numeric edits: the key, or 0 to swallow it.
 char FilterKey(char key, uint8_t mode);

@@ -41,7 +41,7 @@ uint8_t ReadVersion() {
 
 uint8_t WriteDefault(const char* name) {
     const REG_STRU& record = Element(name);
-    return WriteRegisterValue(record, static_cast<uint16_t>(static_cast<int32_t>(record.value)));
+    return WriteRegisterValue(record, static_cast<uint16_t>(CheckedToInt32(record.value).value_or(0)));
 }
 
 // Part names of chip models whose AP-buffer identification takes a sibling model's number, as

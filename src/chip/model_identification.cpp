@@ -224,7 +224,7 @@ void ForgetModel(uint8_t state, const IdentificationHooks& hooks) {
 void ReadWaveformPresets(QStringList& iniText, IdentificationResult& result) {
     try {
         LoadWaveformTable(iniText);
-        result.waveformMenu = WaveformMenuItems(static_cast<int>(WaveformFormateMethodDefault()));
+        result.waveformMenu = WaveformMenuItems(CheckedToInt32(WaveformFormateMethodDefault()).value_or(0));
     } catch (const ConversionError&) {
         result.state = kStateWaveform;
         result.waveformMenu = std::vector<WaveformMenuItem>{};

@@ -1,5 +1,6 @@
 #include "chip/otp_access.h"
 
+#include "base/text_utils.h"
 #include "definitions/element_records.h"
 
 namespace {
@@ -18,7 +19,7 @@ uint8_t ReadDataRegister(uint8_t* result) {
 } // namespace
 
 uint8_t CommandValue(const REG_STRU& record) {
-    return static_cast<uint8_t>(static_cast<int32_t>(record.value));
+    return static_cast<uint8_t>(CheckedToInt32(record.value).value_or(0));
 }
 
 uint8_t ReadOtpByte(const REG_STRU& field, uint8_t* result) {

@@ -27,7 +27,7 @@ double PoleNumber() {
 }
 
 int32_t Truncated(float value) {
-    return static_cast<int32_t>(value);
+    return CheckedToInt32(value).value_or(0);
 }
 
 // The monitor register after the select field got the value; nothing on a failed access.

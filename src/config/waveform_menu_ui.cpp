@@ -2,6 +2,7 @@
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/text_utils.h"
 #include "definitions/element_records.h"
 #include "tuning/tuning_placeholders_ui.h"
 
@@ -14,7 +15,7 @@ void LoadWaveformPresets(QStringList& iniText) {
 }
 
 void BuildWaveformMenu() {
-    ShowWaveformMenu(WaveformMenuItems(static_cast<int>(WaveformFormateMethodDefault())));
+    ShowWaveformMenu(WaveformMenuItems(CheckedToInt32(WaveformFormateMethodDefault()).value_or(0)));
 }
 
 void ShowWaveformMenu(const std::vector<WaveformMenuItem>& items) {

@@ -1,6 +1,7 @@
 #include "definitions/combo_fill.h"
 
 #include "base/message_pump.h"
+#include "base/text_utils.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/reg_xml.h"
@@ -77,7 +78,7 @@ void FillDefCombos(uint32_t bitValue, int pageCode) {
             }
             combo.SetItems(items);
             if (keepDefDefault)
-                defaultIndex = static_cast<int>(entry.value);
+                defaultIndex = CheckedToInt32(entry.value).value_or(0);
             combo.Select(defaultIndex);
             if (bit <= 5)
                 entry.ItemIndex = static_cast<uint8_t>(defaultIndex);

@@ -81,7 +81,7 @@ void FillIcInfoCombo(const QString& name, const ElementRecord& record, ControlSt
             combo.AddItem("Auto (default)");
             combo.Select(combo.Items.size() - 1);
         } else if (Named(name, "aEnableReLoadDefaultTable")) {
-            combo.Select(static_cast<int>(record.value));
+            combo.Select(CheckedToInt32(record.value).value_or(0));
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/message_texts.h"
+#include "base/text_utils.h"
 #include "definitions/control_pools_ui.h"
 #include "definitions/def_field_names.h"
 #include "definitions/definitions_state.h"
@@ -95,7 +96,7 @@ float ElementDefault(const QString& name) {
 }
 
 int Truncated(float value) {
-    return static_cast<int>(std::trunc(value));
+    return CheckedToInt32(value).value_or(0);
 }
 
 bool ApBufferModeOn() {

@@ -1,4 +1,5 @@
 #include "app/main_window_form.h"
+#include "base/text_utils.h"
 #include "definitions/definitions_state.h"
 #include "definitions/page_layout_parts_ui.h"
 #include "device/device_state.h"
@@ -171,8 +172,8 @@ void TestModeButtons(TiStart* w) {
     if (slider && dutyEdit) {
         bool ok = false;
         const double duty = dutyEdit->text().trimmed().toDouble(&ok);
-        if (ok)
-            slider->setValue(Truncated(float(duty)));
+        if (const std::optional<int32_t> position = ok ? CheckedToInt32(duty) : std::nullopt)
+            slider->setValue(*position);
     }
 }
 

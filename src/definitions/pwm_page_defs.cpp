@@ -9,7 +9,9 @@
 #include "base/text_utils.h"
 
 namespace {
+// The empty entry only keeps "Waveform Param" at kind 4; no title selects kind 3.
 const QStringList kPwmTitles{"Output PWM Control", "Waveform Control", "", "Waveform Param"};
+constexpr int kNoKind = 3;
 constexpr int kPwmPoolLimit = 20;
 
 QString ResultName(int kind) {
@@ -26,7 +28,11 @@ QString ResultName(int kind) {
 
 uint8_t ParsePwmGroup(const QDomElement& group) {
     return DispatchGroup(
-        group, kPwmTitles, [&group](int kind) { return LoadPwmGroupFields(group, kind); },
+        group, kPwmTitles,
+        [&group](int kind) -> uint8_t {
+            // An empty title text is no title: the group loads nothing and passes, as an unknown one.
+            return kind == kNoKind ? 1 : LoadPwmGroupFields(group, kind);
+        },
         [](const QString& title) {
             if (title != kPwmTitles[0])
                 LogLine("False==>" + title);

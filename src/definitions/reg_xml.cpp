@@ -3,10 +3,10 @@
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
-#include "definitions/definitions_state.h"
-#include "definitions/xml_nodes.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
+#include "definitions/definitions_state.h"
+#include "definitions/xml_nodes.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -165,10 +165,11 @@ void LoadRegEnumeration(const QDomElement& enumeration) {
         } else if (name == "conti") {
             const int bits = defs.RegBitWidth & 0xFF;
             if (bits > kMaxRangeBits)
-                throw MalformedRegFile(
-                    QString("range of %1 bits at 0x%2 refused")
-                        .arg(bits)
-                        .arg(static_cast<uint32_t>(defs.RegBaseAddress + defs.RegAddressOffset), 0, 16));
+                throw MalformedRegFile(QString("range of %1 bits at 0x%2 refused")
+                                           .arg(bits)
+                                           .arg(static_cast<uint32_t>(defs.RegBaseAddress) +
+                                                    static_cast<uint32_t>(defs.RegAddressOffset),
+                                                0, 16));
             count = 1u << bits;
             if (text.contains('d') || text.contains('D'))
                 radix = Radix::Decimal;
@@ -182,10 +183,16 @@ void LoadRegEnumeration(const QDomElement& enumeration) {
             const int32_t lsb = defs.RegBitOffset & 0xFF;
             const int32_t msb = lsb + (defs.RegBitWidth & 0xFF) - 1;
             if (count > 0) {
-                for (uint32_t k = 0; k < count; ++k)
-                    defs.VLE.Append(ValueTextKey(address, static_cast<uint32_t>(lsb),
-                                                 static_cast<uint32_t>(msb), static_cast<int>(k)),
-                                    RangeValueText(k, radix));
+                // Lookups see the first row of a key, so a range repeated under the same keys (another
+                // description, another enumeration or another load of the field) would never be seen.
+                const QString tag = QString::asprintf("0x%X_%X_%X/%u", address, static_cast<uint32_t>(lsb),
+                                                      static_cast<uint32_t>(msb), count);
+                defs.VLE.AppendRangeOnce(tag, count, [&](uint32_t k) {
+                    return QPair<QString, QString>(ValueTextKey(address, static_cast<uint32_t>(lsb),
+                                                                static_cast<uint32_t>(msb),
+                                                                static_cast<int>(k)),
+                                                   RangeValueText(k, radix));
+                });
             } else {
                 const int index = ParseNumberLiteral(numberText);
                 defs.VLE.Append(

@@ -97,7 +97,7 @@ void FillSpeedCurveModeCombo(const ElementRecord& record) {
     combo.SetItems(FieldValueTexts(record));
     combo.DropDownList = true;
     if (record.attrClass == kAttrNormal)
-        combo.Select(static_cast<int>(record.value));
+        combo.Select(CheckedToInt32(record.value).value_or(0));
     TouchFixedControl("cb_speed_curve_mode");
 }
 

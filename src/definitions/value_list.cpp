@@ -6,9 +6,21 @@ void ValueList::Append(const QString& key, const QString& value) {
     rows_.append({key, value});
 }
 
+void ValueList::AppendRangeOnce(const QString& tag, uint32_t count,
+                                const std::function<QPair<QString, QString>(uint32_t)>& row) {
+    if (rangeTags_.contains(tag))
+        return;
+    rangeTags_.insert(tag);
+    for (uint32_t k = 0; k < count; ++k) {
+        const QPair<QString, QString> next = row(k);
+        Append(next.first, next.second);
+    }
+}
+
 void ValueList::Clear() {
     rows_.clear();
     firstRow_.clear();
+    rangeTags_.clear();
 }
 
 QString ValueList::Value(const QString& key) const {

@@ -5,6 +5,9 @@
 #include <QDomDocument>
 #include <QFile>
 
+#include <cmath>
+#include <limits>
+
 bool IsTextElement(const QDomNode& node) {
     if (!node.isElement())
         return false;
@@ -47,5 +50,9 @@ float DefaultValueOf(const QString& text) {
     const double value = trimmed.toDouble(&ok);
     if (!ok)
         throw ConversionError(text);
+    // A double beyond the float range has no float to convert to; it reads as infinite, which every
+    // integer use of a default then takes as no value.
+    if (std::fabs(value) > std::numeric_limits<float>::max())
+        return value < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
 }

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 void Commit(int group, int row, uint32_t address, int lsb, int msb, float value = 0.0f) {
     COMBO_ATTR& entry = Pool(group).Attrs[static_cast<size_t>(row)];
@@ -35,6 +37,8 @@ private slots:
     void fillsOncePerBit();
     void waveformPoints();
     void feedbackReloadUsesDefDefault();
+    void feedbackReloadDefaultOutOfRange_data();
+    void feedbackReloadDefaultOutOfRange();
     void protectionKeepsItemIndex();
     void bitsWithoutPool();
     void clearedPoolsHideEveryRow();
@@ -156,6 +160,28 @@ void ComboFillTest::feedbackReloadUsesDefDefault() {
     QCOMPARE(int(Pool(kPoolPi).Attrs[0].ItemIndex), 3);
     QCOMPARE(Pool(kPoolCurrentProtect).Combos[0].ItemIndex, 3);
     QCOMPARE(Pool(kPoolHall).Combos[0].ItemIndex, 1);
+}
+
+void ComboFillTest::feedbackReloadDefaultOutOfRange_data() {
+    QTest::addColumn<float>("value");
+    QTest::newRow("1e30") << 1e30f;
+    QTest::newRow("-3e9") << -3e9f;
+    QTest::newRow("nan") << std::nanf("");
+    QTest::newRow("infinity") << HUGE_VALF;
+}
+
+void ComboFillTest::feedbackReloadDefaultOutOfRange() {
+    QFETCH(float, value);
+    TestHome home;
+    Commit(kPoolPi, 0, 0x80080070, 0, 3, value);
+    for (int i = 0; i < 4; ++i)
+        Texts(0x80080070, 0, 3, {{i, QString("v%1%2").arg(i).arg(i == 1 ? " (default)" : "")}});
+    Definitions().FeedbackModeReload = 1;
+    Definitions().GroupRefreshMask = 0x204;
+    FillAllDefCombos();
+    // Taken as an empty DEF default, which is 0.
+    QCOMPARE(Pool(kPoolPi).Combos[0].ItemIndex, 0);
+    QCOMPARE(int(Pool(kPoolPi).Attrs[0].ItemIndex), 0);
 }
 
 void ComboFillTest::protectionKeepsItemIndex() {

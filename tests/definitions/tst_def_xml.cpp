@@ -64,6 +64,8 @@ private slots:
     void icInformationItems_data();
     void icInformationItems();
     void otpBankItems();
+    void reloadDefaultSelection_data();
+    void reloadDefaultSelection();
     void icInformationWithoutDefault();
     void icInformationOptions();
     void mirrorRowWithoutSetFileInformation();
@@ -461,6 +463,33 @@ void DefXmlTest::otpBankItems() {
     QVERIFY(!ic.Combos[2].Enabled);
 }
 
+void DefXmlTest::reloadDefaultSelection_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("1") << "1" << 1;
+    QTest::newRow("empty") << "" << 0;
+    // Defaults no integer holds select what an empty default selects.
+    QTest::newRow("1e30") << "1e30" << 0;
+    QTest::newRow("-3e9") << "-3e9" << 0;
+    QTest::newRow("nan") << "nan" << 0;
+    QTest::newRow("beyond float") << "1e300" << 0;
+}
+
+void DefXmlTest::reloadDefaultSelection() {
+    QFETCH(QString, value);
+    QFETCH(int, selected);
+    TestHome home;
+    InitializeElements();
+    AddValueTexts(0x80080003, 0, 0, {"0:Off", "1:On"});
+    const QString group = Group("ComboGroup", "IC Information", "ComboGroupWidth", "1",
+                                NamedField("aEnableReLoadDefaultTable", "ComboName", "Reload",
+                                           "R,8008_0003,1[0:0]h", "NORMAL", value));
+    QCOMPARE(int(LoadDefText(home, DefWithPage("OTPAccessParm", group), 0)), 1);
+    const ControlPool& ic = Pool(kPoolIcInformation);
+    QCOMPARE(ic.Combos[0].Items, (QStringList{"0:Off", "1:On"}));
+    QCOMPARE(ic.Combos[0].ItemIndex, selected);
+}
+
 void DefXmlTest::icInformationWithoutDefault() {
     TestHome home;
     InitializeElements();
@@ -608,6 +637,13 @@ void DefXmlTest::speedCurveModeByClass_data() {
                              << "1" << 1 << true << false << false << -1;
     QTest::newRow("HIDDEN") << "HIDDEN"
                             << "1" << 1 << false << true << false << -1;
+    // Defaults no integer holds select what an empty default selects.
+    QTest::newRow("NORMAL 1e30") << "NORMAL"
+                                 << "1e30" << 1 << true << true << true << 0;
+    QTest::newRow("NORMAL -3e9") << "NORMAL"
+                                 << "-3e9" << 1 << true << true << true << 0;
+    QTest::newRow("NORMAL nan") << "NORMAL"
+                                << "nan" << 1 << true << true << true << 0;
 }
 
 void DefXmlTest::speedCurveModeByClass() {

@@ -266,6 +266,11 @@ void PageDefsTest::malformedGroups_data() {
         << QStringList{"LOAD PWM PARAM Fail, Load Count=0, Item Limit=1", "False==>Waveform Param",
                        "Fail - bDefPWMParseGroup"}
         << QStringList{};
+    // An empty title is no title: nothing loads and the group passes, as with an unknown title.
+    QTest::newRow("PWM empty title") << pwm << Group("<![CDATA[]]>", "ComboGroupWidth", 2, PoolFields(2)) << 1
+                                     << QStringList{} << QStringList{} << QStringList{"LOAD", "False==>"};
+    QTest::newRow("PWM unknown title") << pwm << Group("Output PWM", "ComboGroupWidth", 2, PoolFields(2)) << 1
+                                       << QStringList{} << QStringList{} << QStringList{"LOAD", "False==>"};
     QTest::newRow("waveform over its pool is not stored")
         << pwm << Group("Waveform Control", "ComboGroupWidth", 18, PoolFields(18)) << 1 << QStringList{}
         << QStringList{"LOAD Waveform Pass, Load Count=18, Item Limit=18"} << QStringList{};

@@ -51,6 +51,8 @@ private slots:
     void wrongRootAsksToEnd_data();
     void wrongRootAsksToEnd();
     void wideRangeRefused();
+    void wideRangeAtTopOfSignedRange();
+    void rangeStoredOncePerField();
     void unreadableFile();
     void formatBinaryValue_data();
     void formatBinaryValue();
@@ -200,6 +202,51 @@ void RegXmlTest::wideRangeRefused() {
                                                        Register("0x02", Field(0, 16, Range("hex"))))));
     QCOMPARE(int(LoadRegXml(home.File("reg16.xml"))), 1);
     QCOMPARE(Definitions().VLE.RowCount(), 65536);
+}
+
+void RegXmlTest::wideRangeAtTopOfSignedRange() {
+    TestHome home;
+    LogCapture log(home.File("test.Log"));
+    QVERIFY(WriteTextFile(home.File("reg.xml"), Chip("<baseAddress>0x7FFFFFFF</baseAddress>" +
+                                                     Register("0x01", Field(0, 20, Range("hex"))))));
+    QCOMPARE(int(LoadRegXml(home.File("reg.xml"))), 0);
+    QVERIFY(log.Lines().join('\n').contains("REG XML Error: range of 20 bits at 0x80000000 refused"));
+}
+
+void RegXmlTest::rangeStoredOncePerField() {
+    TestHome home;
+    // One enumeration: a 16-bit range and a hundred descriptions after it; a second enumeration of the
+    // same field with another radix; a single value of the same field ahead of both.
+    QString descriptions;
+    for (int i = 0; i < 100; ++i)
+        descriptions += QString("<textDescription>Step %1</textDescription>").arg(i);
+    const QString enumerations = Enum("5", "Five") + "<enumeration><conti>hex</conti>" + descriptions +
+                                 "</enumeration>" + "<enumeration><conti>dec</conti>" + descriptions +
+                                 "</enumeration>";
+    QVERIFY(WriteTextFile(home.File("reg.xml"), Chip("<baseAddress>0x80080000</baseAddress>" +
+                                                     Register("0x40", Field(0, 16, enumerations)))));
+    QCOMPARE(int(LoadRegXml(home.File("reg.xml"))), 1);
+    QCOMPARE(Definitions().VLE.RowCount(), 1 + 65536);
+
+    // Loaded again without emptying: the range adds nothing, the single value its one row.
+    QCOMPARE(int(LoadRegXml(home.File("reg.xml"))), 1);
+    QCOMPARE(Definitions().VLE.RowCount(), 2 + 65536);
+
+    ElementRecord field;
+    field.address = 0x80080040;
+    field.lsb = 0;
+    field.msb = 15;
+    QCOMPARE(LookupFieldValueText(field, 0), QString("00h(default)"));
+    QCOMPARE(LookupFieldValueText(field, 5), QString("5:Five"));
+    QCOMPARE(LookupFieldValueText(field, 10), QString("0ah"));
+    QCOMPARE(LookupFieldValueText(field, 65535), QString("ffffh"));
+    QCOMPARE(LookupFieldValueText(field, 65536), QString());
+
+    // Emptying the list forgets the range, so the next load stores it again.
+    Definitions().VLE.Clear();
+    QCOMPARE(int(LoadRegXml(home.File("reg.xml"))), 1);
+    QCOMPARE(Definitions().VLE.RowCount(), 1 + 65536);
+    QCOMPARE(LookupFieldValueText(field, 65535), QString("ffffh"));
 }
 
 void RegXmlTest::unreadableFile() {

@@ -1,11 +1,12 @@
-#include "base/text_utils.h"
 #include "app/session_flags.h"
+#include "base/text_utils.h"
 #include "parameters/parameters_state.h"
-#include "tuning/tuning_state.h"
 #include "test_home.h"
+#include "tuning/tuning_state.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 class TextUtilsTest : public QObject {
     Q_OBJECT
@@ -20,7 +21,10 @@ private slots:
     void roundToDecimals();
     void parseNumberLiteral_data();
     void parseNumberLiteral();
+    void parseNumberLiteralRejects_data();
     void parseNumberLiteralRejects();
+    void checkedToInt32_data();
+    void checkedToInt32();
     void filterKey_data();
     void filterKey();
     void validateText_data();
@@ -29,8 +33,7 @@ private slots:
     void resetSessionFlags();
 };
 
-void TextUtilsTest::strToInt_data()
-{
+void TextUtilsTest::strToInt_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
     QTest::newRow("decimal") << "12" << 12;
@@ -45,15 +48,13 @@ void TextUtilsTest::strToInt_data()
     QTest::newRow("hex all ones") << "0xFFFFFFFF" << -1;
 }
 
-void TextUtilsTest::strToInt()
-{
+void TextUtilsTest::strToInt() {
     QFETCH(QString, text);
     QFETCH(int, value);
     QCOMPARE(StrToInt(text), value);
 }
 
-void TextUtilsTest::strToIntRejects_data()
-{
+void TextUtilsTest::strToIntRejects_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << "";
     QTest::newRow("letters") << "abc";
@@ -64,15 +65,13 @@ void TextUtilsTest::strToIntRejects_data()
     QTest::newRow("hex digit in decimal") << "1F";
 }
 
-void TextUtilsTest::strToIntRejects()
-{
+void TextUtilsTest::strToIntRejects() {
     QFETCH(QString, text);
     QVERIFY_THROWS_EXCEPTION(ConversionError, StrToInt(text));
     QCOMPARE(StrToIntDef(text, -77), -77);
 }
 
-void TextUtilsTest::hexTextToInt_data()
-{
+void TextUtilsTest::hexTextToInt_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
     QTest::newRow("1F") << "1F" << 0x1F;
@@ -81,8 +80,7 @@ void TextUtilsTest::hexTextToInt_data()
     QTest::newRow("eight digits") << "80080000" << int(0x80080000u);
 }
 
-void TextUtilsTest::hexTextToInt()
-{
+void TextUtilsTest::hexTextToInt() {
     QFETCH(QString, text);
     QFETCH(int, value);
     QCOMPARE(HexTextToInt(text), value);
@@ -90,8 +88,7 @@ void TextUtilsTest::hexTextToInt()
     QVERIFY_THROWS_EXCEPTION(ConversionError, HexTextToInt(""));
 }
 
-void TextUtilsTest::roundToDecimals_data()
-{
+void TextUtilsTest::roundToDecimals_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<int>("decimals");
     QTest::addColumn<double>("expected");
@@ -101,18 +98,20 @@ void TextUtilsTest::roundToDecimals_data()
     QTest::newRow("negative n unchanged") << 1.23456 << -1 << 1.23456;
     QTest::newRow("minus zero") << -0.0 << 2 << 0.0;
     QTest::newRow("below half") << 1.44 << 1 << 1.4;
+    QTest::newRow("scaled past 32 bits") << 3000000.0 << 3 << 3000000.0;
+    QTest::newRow("scaled past 32 bits, negative") << -2500000.1234 << 3 << -2500000.123;
+    QTest::newRow("whole beyond 64 bits") << 1e30 << 2 << 1e30;
+    QTest::newRow("ten decimals") << 0.25 << 10 << 0.25;
 }
 
-void TextUtilsTest::roundToDecimals()
-{
+void TextUtilsTest::roundToDecimals() {
     QFETCH(double, value);
     QFETCH(int, decimals);
     QFETCH(double, expected);
     QCOMPARE(RoundToDecimals(value, decimals), expected);
 }
 
-void TextUtilsTest::parseNumberLiteral_data()
-{
+void TextUtilsTest::parseNumberLiteral_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
     QTest::newRow("empty") << "" << 0;
@@ -123,23 +122,59 @@ void TextUtilsTest::parseNumberLiteral_data()
     QTest::newRow("1bh is binary") << "1bh" << 1;
     QTest::newRow("binary without digits") << "xb" << 0;
     QTest::newRow("plain 12") << "12" << 12;
+    QTest::newRow("63 binary digits") << QString(63, '1') + "b" << 0xFF;
+    QTest::newRow("leading zeros run on") << QString(100, '0') + "101b" << 5;
+    QTest::newRow("negative binary") << "-1b" << 0xFF;
 }
 
-void TextUtilsTest::parseNumberLiteral()
-{
+void TextUtilsTest::parseNumberLiteral() {
     QFETCH(QString, text);
     QFETCH(int, value);
     QCOMPARE(int(ParseNumberLiteral(text)), value);
 }
 
-void TextUtilsTest::parseNumberLiteralRejects()
-{
+void TextUtilsTest::parseNumberLiteralRejects_data() {
+    QTest::addColumn<QString>("text");
     // No lower-case "h": the whole text goes to the decimal conversion and fails.
-    QVERIFY_THROWS_EXCEPTION(ConversionError, ParseNumberLiteral("1FH"));
+    QTest::newRow("upper-case H") << "1FH";
+    QTest::newRow("64-bit magnitude") << "1" + QString(63, '0') + "b";
+    QTest::newRow("smallest 64-bit value") << "-1" + QString(63, '0') + "b";
+    QTest::newRow("long binary") << QString(200, '1') + "b";
 }
 
-void TextUtilsTest::filterKey_data()
-{
+void TextUtilsTest::parseNumberLiteralRejects() {
+    QFETCH(QString, text);
+    QVERIFY_THROWS_EXCEPTION(ConversionError, ParseNumberLiteral(text));
+}
+
+void TextUtilsTest::checkedToInt32_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("converts");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("zero") << 0.0 << true << 0;
+    QTest::newRow("truncates toward zero") << 2.9 << true << 2;
+    QTest::newRow("negative truncates toward zero") << -2.9 << true << -2;
+    QTest::newRow("largest") << 2147483647.9 << true << 2147483647;
+    QTest::newRow("smallest") << -2147483648.9 << true << int(INT32_MIN);
+    QTest::newRow("just above") << 2147483648.0 << false << 0;
+    QTest::newRow("just below") << -2147483649.0 << false << 0;
+    QTest::newRow("1e30") << 1e30 << false << 0;
+    QTest::newRow("-3e9") << -3e9 << false << 0;
+    QTest::newRow("nan") << std::nan("") << false << 0;
+    QTest::newRow("infinity") << HUGE_VAL << false << 0;
+}
+
+void TextUtilsTest::checkedToInt32() {
+    QFETCH(double, value);
+    QFETCH(bool, converts);
+    QFETCH(int, expected);
+    const std::optional<int32_t> result = CheckedToInt32(value);
+    QCOMPARE(result.has_value(), converts);
+    if (converts)
+        QCOMPARE(*result, expected);
+}
+
+void TextUtilsTest::filterKey_data() {
     QTest::addColumn<char>("key");
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("passes");
@@ -155,16 +190,14 @@ void TextUtilsTest::filterKey_data()
         QTest::addRow("backspace mode %d", mode) << char(8) << mode << true;
 }
 
-void TextUtilsTest::filterKey()
-{
+void TextUtilsTest::filterKey() {
     QFETCH(char, key);
     QFETCH(int, mode);
     QFETCH(bool, passes);
     QCOMPARE(FilterKey(key, uint8_t(mode)), passes ? key : char(0));
 }
 
-void TextUtilsTest::validateText_data()
-{
+void TextUtilsTest::validateText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("valid");
@@ -184,16 +217,14 @@ void TextUtilsTest::validateText_data()
     QTest::newRow("only the low byte of the mode") << "12" << (256 + 4) << 1;
 }
 
-void TextUtilsTest::validateText()
-{
+void TextUtilsTest::validateText() {
     QFETCH(QString, text);
     QFETCH(int, mode);
     QFETCH(int, valid);
     QCOMPARE(int(ValidateText(text, uint8_t(mode))), valid);
 }
 
-void TextUtilsTest::fileIsReadable()
-{
+void TextUtilsTest::fileIsReadable() {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.txt");
     QCOMPARE(int(FileIsReadable(path)), 0);
@@ -204,8 +235,7 @@ void TextUtilsTest::fileIsReadable()
     QCOMPARE(int(FileIsReadable(dir.path())), 0);
 }
 
-void TextUtilsTest::resetSessionFlags()
-{
+void TextUtilsTest::resetSessionFlags() {
     TestHome home;
     Tuning().SpeedCurveUnsent = 1;
     Tuning().WaveformUnsent = 1;
