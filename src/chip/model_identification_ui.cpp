@@ -2,18 +2,13 @@
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "app/session_flags.h"
+#include "app/identification_hooks.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/scope_guards.h"
 #include "config/waveform_menu_ui.h"
 #include "parameters/ic_info_grid_ui.h"
-#include "parameters/parameters_state.h"
 
-
-IdentificationHooks ProgramIdentificationHooks() {
-    return {ResetSessionFlags, [](uint8_t readProtected) { Parameters().IcReadProtected = readProtected; }};
-}
 
 uint8_t IdentifyModel() {
     IdentificationResult result;

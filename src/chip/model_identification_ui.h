@@ -8,6 +8,3 @@
 // matches; returns the chip check state 0..12 (ModelCheckText gives its text). The main window's
 // updates are held back meanwhile, and its grid and waveform menu follow the result.
 uint8_t IdentifyModel();
-
-// The program's effects of the identification on the session flags and the read-protect flag.
-IdentificationHooks ProgramIdentificationHooks();

@@ -30,7 +30,7 @@ private slots:
 };
 
 void ModelIdentificationTest::demoChipPasses() {
-    IdentificationFixture f(FixtureWindow::None);
+    IdentificationFixture f;
     const IdentificationResult result = f.IdentifyCore();
     QCOMPARE(int(result.state), 0);
     QCOMPARE(ModelCheckText(0), QString("Check IC Pass!"));
@@ -78,7 +78,7 @@ void ModelIdentificationTest::states_data() {
 void ModelIdentificationTest::states() {
     QFETCH(QString, change);
     QFETCH(int, state);
-    IdentificationFixture f(FixtureWindow::None);
+    IdentificationFixture f;
     ChipSetup chip;
     if (change == "no-chip") {
         f.emulator->RemoveChip();
@@ -148,7 +148,7 @@ void ModelIdentificationTest::states() {
 }
 
 void ModelIdentificationTest::secondSlotMatchesAfterFirstFails() {
-    IdentificationFixture f(FixtureWindow::None);
+    IdentificationFixture f;
     for (const char* key : {"DEF_FILE", "DEF_CS", "XML_FILE", "XML_CS", "CHIP_VER", "IC_CODE", "ALIAS"}) {
         const QString v = f.IniKey("MODEL", QString(key) + "00");
         f.SetIniKey("MODEL", QString(key) + "01", v);
@@ -160,7 +160,7 @@ void ModelIdentificationTest::secondSlotMatchesAfterFirstFails() {
 }
 
 void ModelIdentificationTest::sameChipTwiceKeepsRegLoadedOnce() {
-    IdentificationFixture f(FixtureWindow::None);
+    IdentificationFixture f;
     QCOMPARE(int(f.IdentifyCore().state), 0);
     const QString signature = Config().ModelSignature;
     QVERIFY(Definitions().VLE.RowCount() > 0);
@@ -174,7 +174,7 @@ void ModelIdentificationTest::sameChipTwiceKeepsRegLoadedOnce() {
 }
 
 void ModelIdentificationTest::differentModelReloads() {
-    IdentificationFixture f(FixtureWindow::None);
+    IdentificationFixture f;
     QCOMPARE(int(f.IdentifyCore().state), 0);
     f.SetIniKey("MODEL", "ALIAS00", "OtherBoard");
     f.SetIniKey("WAVEFORM", "WAVE00", "Asy_0,0,ASYNEW,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
@@ -217,7 +217,7 @@ void ModelIdentificationTest::checkTexts() {
 }
 
 void ModelIdentificationTest::slotNumberThatIsNoNumberIsReported() {
-    IdentificationFixture f(FixtureWindow::None);
+    IdentificationFixture f;
     f.SetIniKey("MODEL", "DEF_CS00", "zz");
     const IdentificationResult result = f.IdentifyCore();
     QCOMPARE(int(result.state), 7);
@@ -241,7 +241,7 @@ void ModelIdentificationTest::readProtectedChip() {
     QFETCH(QString, slotPartNumber);
     QFETCH(int, state);
     QFETCH(int, protectedFlag);
-    IdentificationFixture f(FixtureWindow::None);
+    IdentificationFixture f;
     ChipSetup chip;
     chip.readProtected = true;
     f.emulator->InsertChip(chip);

@@ -45,7 +45,7 @@ void ModelIdentificationUiTest::releasesUpdateLock_data() {
 void ModelIdentificationUiTest::releasesUpdateLock() {
     QFETCH(QString, change);
     QFETCH(int, state);
-    IdentificationFixture f;
+    IdentificationWindowFixture f;
     if (change == "no-chip") {
         f.emulator->RemoveChip();
     } else if (change == "bad-slot") {
@@ -60,7 +60,7 @@ void ModelIdentificationUiTest::releasesUpdateLock() {
 }
 
 void ModelIdentificationUiTest::passFillsPresetMenu() {
-    IdentificationFixture f;
+    IdentificationWindowFixture f;
     QCOMPARE(int(f.Identify()), 0);
     QCOMPARE(MenuCaptions(), (QStringList{"SIN001#0", "SIN002#1", "SIN003#2", "SIN004#3", "SIN005#4",
                                           "ASY001#5", "ASY002#6"}));
@@ -86,7 +86,7 @@ void ModelIdentificationUiTest::unreadablePresetsEmptyTheMenu_data() {
 void ModelIdentificationUiTest::unreadablePresetsEmptyTheMenu() {
     QFETCH(QString, key);
     QFETCH(QString, value);
-    IdentificationFixture f;
+    IdentificationWindowFixture f;
     QCOMPARE(int(f.Identify()), 0);
     QVERIFY(!MenuCaptions().isEmpty());
     // Another model, so that the presets are read again, and one of them cannot be read.
@@ -97,7 +97,7 @@ void ModelIdentificationUiTest::unreadablePresetsEmptyTheMenu() {
 }
 
 void ModelIdentificationUiTest::slotNumberThatIsNoNumberIsShown() {
-    IdentificationFixture f;
+    IdentificationWindowFixture f;
     f.SetIniKey("MODEL", "DEF_CS00", "zz");
     f.dialogs->AnswerButton(DialogButton::Ok);
     QCOMPARE(int(f.Identify()), 7);
@@ -106,7 +106,7 @@ void ModelIdentificationUiTest::slotNumberThatIsNoNumberIsShown() {
 }
 
 void ModelIdentificationUiTest::checksumErrorResizesGrid() {
-    IdentificationFixture f;
+    IdentificationWindowFixture f;
     auto* grid = Forms().iStart->Ctl<QTableView>("ic_info_grid");
     QVERIFY(grid);
     grid->setColumnWidth(0, 40);

@@ -1,54 +1,34 @@
 #include "identification_fixture.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
+#include "app/identification_hooks.h"
 #include "base/base_state.h"
-#include "chip/model_identification_ui.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "device/adapter_discovery.h"
 #include "device/device_state.h"
-#include "device/transport.h"
 #include "parameters/read_ic_info_session.h"
 
 #include <QTest>
 
-IdentificationFixture::IdentificationFixture(Persona persona, FixtureWindow window) {
-    home = std::make_unique<TestHome>(true);
-    nodes = std::make_unique<QTemporaryDir>();
-    Device().NodeFolder = nodes->path();
-    Device().DelayScale = 0.0;
-    dialogs = std::make_unique<ScriptedDialogs>();
-    emulator = std::make_shared<QuadrelEmulator>(persona);
-    emulator->InsertChip();
-    qputenv("KESTRUM_ADAPTER", "emulator");
-    InstallEmulatorOpener(emulator);
-    if (window == FixtureWindow::Shown && CreateForms()) {
-        Forms().iStart->show();
-        if (!QTest::qWaitForWindowExposed(Forms().iStart))
-            qWarning("IdentificationFixture: the main window was not exposed");
-    } else if (window == FixtureWindow::None) {
-        // What the main window's creation would set up for the identification: folders and the adapter.
-        Base().ExeFolder = home->Path();
-        Config().IniFilePath = home->File("Zorvex.ini");
-        Device().AdapterKind = 2;
-        if (ScanAdapterDrives() != 1)
-            qWarning("IdentificationFixture: the emulated adapter was not found");
-    }
+namespace {
+SessionOptions DemoSession(Persona persona) {
+    SessionOptions options;
+    options.persona = persona;
+    options.demoHome = true;
+    return options;
 }
+} // namespace
 
-IdentificationFixture::~IdentificationFixture() {
-    DestroyForms();
-    SetEmulatorOpener(nullptr);
-    qunsetenv("KESTRUM_ADAPTER");
-    dialogs.reset();
-    emulator.reset();
-    home.reset();
-}
+IdentificationFixture::IdentificationFixture(Persona persona, WithWindow)
+    : EmulatedSession(DemoSession(persona)), home(&Home()), dialogs(&Dialogs()), emulator(&Emulator()) {}
 
-uint8_t IdentificationFixture::Identify() {
-    ReadingIcInfoScope session;
-    return IdentifyModel();
+IdentificationFixture::IdentificationFixture(Persona persona) : IdentificationFixture(persona, WithWindow{}) {
+    // What the main window's creation would set up for the identification: folders and the adapter.
+    Base().ExeFolder = home->Path();
+    Config().IniFilePath = home->File("Zorvex.ini");
+    Device().AdapterKind = 2;
+    if (static_cast<int>(ScanAdapterDrives()) != 1)
+        QTest::qFail("the emulated adapter was not found", __FILE__, __LINE__);
 }
 
 IdentificationResult IdentificationFixture::IdentifyCore() {

@@ -1,37 +1,38 @@
 #pragma once
 
-#include "scripted_dialogs.h"
-#include "test_home.h"
+#include "emulated_session.h"
 
 #include "chip/model_identification.h"
-#include "emulator/quadrel_emulator.h"
 
-#include <QTemporaryDir>
-
-#include <memory>
-
-// Whether the fixture builds and shows the main window: the identification core runs without it.
-enum class FixtureWindow { Shown, None };
-
-// The demo home folder, the emulated full Quadrel with the demo chip as the first drive candidate,
-// and (unless asked not to) the main window shown: what Read IC Info, burning and production start from.
-class IdentificationFixture {
+// The demo home folder and the emulated full Quadrel with the demo chip as the first drive candidate,
+// with the folders and the drive scan that the main window's creation would give the identification:
+// the identification core runs on this without any window.
+class IdentificationFixture : public EmulatedSession {
 public:
-    explicit IdentificationFixture(Persona persona = Persona::Full,
-                                   FixtureWindow window = FixtureWindow::Shown);
-    explicit IdentificationFixture(FixtureWindow window) : IdentificationFixture(Persona::Full, window) {}
-    ~IdentificationFixture();
+    explicit IdentificationFixture(Persona persona = Persona::Full);
 
-    // Runs the model identification as Read IC Info does (ReadingIcInfo set while it runs).
-    uint8_t Identify();
-    // The same without the main window: the core alone, with the program's hooks.
+    // The identification core alone, as Read IC Info runs it (its session marked meanwhile), with the
+    // program's hooks.
     IdentificationResult IdentifyCore();
     // Rewrites one key of the home folder's INI file.
     void SetIniKey(const QString& section, const QString& key, const QString& value);
     QString IniKey(const QString& section, const QString& key);
 
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<QTemporaryDir> nodes;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::shared_ptr<QuadrelEmulator> emulator;
+    TestHome* home;
+    ScriptedDialogs* dialogs;
+    QuadrelEmulator* emulator;
+
+protected:
+    struct WithWindow {};
+    IdentificationFixture(Persona persona, WithWindow);
+};
+
+// The same with the main window created and shown: what Read IC Info, burning and production start from.
+class IdentificationWindowFixture : public IdentificationFixture {
+public:
+    explicit IdentificationWindowFixture(Persona persona = Persona::Full);
+    ~IdentificationWindowFixture();
+
+    // Runs the model identification as Read IC Info does, through the window's entry.
+    uint8_t Identify();
 };

@@ -1,4 +1,4 @@
-#include "gui_session.h"
+#include "session_gui.h"
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
