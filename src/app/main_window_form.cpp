@@ -145,8 +145,9 @@ void TiStart::FormCreate() {
 
     SetUpIcInfoGrid();
 
+    // Not every layout has the checksum edits.
     for (const char* name : {"edit_file_cs", "edit_buffer_cs", "edit_otp_cs", "edit_quadrel_cs"}) {
-        if (auto* edit = Ctl<QWidget>(name))
+        if (auto* edit = FindCtl<QWidget>(name))
             edit->setProperty("alignment", int(Qt::AlignCenter));
     }
 }
@@ -201,8 +202,9 @@ void TiStart::FormShow() {
         {"btn_write_select", "WR\nSel"},
         {"spdbtn_read_back", "RD\nBack"},
     }};
+    // The register page has these buttons only once its own form builds them.
     for (const auto& [name, caption] : registerCaptions) {
-        if (auto* button = Ctl<QAbstractButton>(name))
+        if (auto* button = FindCtl<QAbstractButton>(name))
             button->setText(caption);
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "definitions/design_table_ui.h"
+
 #include <QTabWidget>
 #include <QWidget>
 
@@ -31,7 +33,10 @@ public:
     explicit TiStart(QWidget* parent = nullptr);
     ~TiStart() override;
 
-    template <class T> T* Ctl(const QString& name) const { return findChild<T*>(name); }
+    // A control the window always has; a missing one is reported (design_table_ui.h).
+    template <class T> T* Ctl(const QString& name) const { return ::Ctl<T>(this, name); }
+    // A control that may not exist yet or only on some pages.
+    template <class T> T* FindCtl(const QString& name) const { return ::FindCtl<T>(this, name); }
     QWidget* Sheet(int index) const { return sheets[static_cast<size_t>(index)]; }
 
     void FormCreate();

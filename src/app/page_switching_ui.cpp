@@ -208,7 +208,7 @@ void TiStart::SheetControlMouseUp(Qt::MouseButton button) {
         return;
     if (button != Qt::RightButton || SheetControl->currentIndex() == kSheetProduct)
         return;
-    if (auto* popup = findChild<QMenu*>("sheet_popup"))
+    if (auto* popup = Ctl<QMenu>("sheet_popup"))
         popup->popup(QCursor::pos());
 }
 

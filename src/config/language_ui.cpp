@@ -2,15 +2,15 @@
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "base/message_pump.h"
 #include "app/secondary_forms_ui.h"
+#include "base/message_pump.h"
+#include "base/message_texts.h"
+#include "base/program_log.h"
 #include "config/config_state.h"
 #include "config/language_keys.h"
-#include "base/message_texts.h"
 #include "config/options_editor_form.h"
 #include "device/ap_buffer_form.h"
 #include "device/device_state.h"
-#include "base/program_log.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -128,9 +128,9 @@ void RefreshOtpPageSlotCaptions() {
     TiStart* window = Forms().iStart;
     if (!window)
         return;
-    if (auto* power = window->findChild<QAbstractButton*>("btn_pwr_off"))
+    if (auto* power = window->Ctl<QAbstractButton>("btn_pwr_off"))
         power->setText(SlotOr("btn_power_on", "Power On"));
-    auto* grid = window->findChild<QAbstractItemView*>("otp_grid");
+    auto* grid = window->Ctl<QAbstractItemView>("otp_grid");
     QAbstractItemModel* model = grid ? grid->model() : nullptr;
     if (!model || model->rowCount() < 1 || model->columnCount() < 4)
         return;
@@ -168,6 +168,7 @@ void MakeUIDefaultLanguage() {
     MessageTexts().turnDc12VOff = "Turn DC 12V Off!";
 
     if (TiStart* window = Forms().iStart) {
+        // The names cover every control of the IC OTP page; a layout without some of them skips those.
         for (const char* name : {"gb_load_parameters",
                                  "lbl_load_parameters",
                                  "btn_from_setting_file",
@@ -203,15 +204,15 @@ void MakeUIDefaultLanguage() {
                                  "tntedit_setting_file_name",
                                  "btn_read_ic_info",
                                  "btn_write_ic_info"}) {
-            if (auto* w = window->findChild<QWidget*>(name))
+            if (auto* w = window->FindCtl<QWidget>(name))
                 w->setToolTip(QString());
         }
         for (const char* name : {"edit_file_cs", "edit_buffer_cs", "edit_otp_cs", "edit_quadrel_cs",
                                  "tntedit_setting_file_name"}) {
-            if (auto* w = window->findChild<QWidget*>(name))
+            if (auto* w = window->FindCtl<QWidget>(name))
                 QMetaObject::invokeMethod(w, "clear");
         }
-        if (auto* label = window->findChild<QLabel*>("lbl_g_control_rpm"))
+        if (auto* label = window->FindCtl<QLabel>("lbl_g_control_rpm"))
             label->setText(MessageTexts().areas.value("lbl_open_output_pwm_setting"));
     }
     if (QObject* box = TargetObject("iRealMonitor", "gb_speed_change_test"))

@@ -22,8 +22,9 @@ public:
     explicit MainWindowOptionControls(TiStart* window) : window_(window) {}
 
     void ApplyLcmDisplay(uint8_t lcmFlag) override {
+        // The LCM display and the tester target exist only on layouts that build them.
         for (const char* name : {"memo_lcm_display", "memo_mp_lcm_display"}) {
-            if (QWidget* memo = Find<QWidget>(name))
+            if (QWidget* memo = FindOptional<QWidget>(name))
                 QMetaObject::invokeMethod(memo, "clear");
         }
         QString settingFile;
@@ -31,7 +32,7 @@ public:
             settingFile = edit->property("text").toString();
         const bool noFile = settingFile.isEmpty() || settingFile == "None";
         for (const char* name : {"lbl_lcm_display", "memo_lcm_display", "cb_lcm_display"}) {
-            if (QWidget* w = Find<QWidget>(name))
+            if (QWidget* w = FindOptional<QWidget>(name))
                 w->setVisible(!noFile && lcmFlag == 1);
         }
     }
@@ -44,7 +45,7 @@ public:
     }
 
     void SetTesterTargetVisible(bool visible) override {
-        if (QWidget* radio = Find<QWidget>("rdo_to_tester"))
+        if (QWidget* radio = FindOptional<QWidget>("rdo_to_tester"))
             radio->setVisible(visible);
     }
 
@@ -56,8 +57,9 @@ public:
     }
 
 private:
-    template <class T> T* Find(const char* name) const {
-        return window_ ? window_->findChild<T*>(name) : nullptr;
+    template <class T> T* Find(const char* name) const { return window_ ? window_->Ctl<T>(name) : nullptr; }
+    template <class T> T* FindOptional(const char* name) const {
+        return window_ ? window_->FindCtl<T>(name) : nullptr;
     }
     TiStart* window_;
 };

@@ -13,6 +13,7 @@
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/options_gate_ui.h"
+#include "definitions/design_table_ui.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -58,25 +59,72 @@ private:
     uint8_t mode_;
 };
 
-template <class T> T* Make(QWidget* parent, const char* name, QRect geometry, const QString& caption = {}) {
-    auto* w = new T(parent);
-    w->setObjectName(name);
-    w->setGeometry(geometry);
-    if constexpr (std::is_base_of_v<QAbstractButton, T> || std::is_base_of_v<QLabel, T> ||
-                  std::is_base_of_v<QLineEdit, T>)
-        w->setText(caption);
-    else if constexpr (std::is_base_of_v<QGroupBox, T>)
-        w->setTitle(caption);
-    return w;
-}
+using K = DesignKind;
 
-QCheckBox* Check(QWidget* parent, const char* name, int y, const QString& caption) {
-    return Make<QCheckBox>(parent, name, {10, y, 230, 20}, caption);
-}
+// The editor's controls at their design geometry; the unnamed labels are captions only.
+const DesignRow kOptionsDesign[] = {
+    {K::Group, "gb_options", "", 8, 4, 1000, 700, "Options"},
 
-void Label(QWidget* parent, QRect geometry, const QString& caption) {
-    Make<QLabel>(parent, "", geometry, caption);
-}
+    {K::Group, "gb_shhet_enables", "gb_options", 10, 20, 250, 125, "SHEET ENABLE"},
+    {K::Check, "chkbox_initial_sw_setting", "gb_shhet_enables", 10, 20, 230, 20, "Initial SW Setting"},
+    {K::Check, "chkbox_flash_tool", "gb_shhet_enables", 10, 45, 230, 20, "Flash Tool"},
+    {K::Check, "chkbox_register_access", "gb_shhet_enables", 10, 70, 230, 20, "Register Access"},
+    {K::Check, "chkbox_selftest", "gb_shhet_enables", 10, 95, 230, 20, "SelfTest Script", true},
+
+    {K::Group, "gb_production", "gb_options", 270, 20, 250, 150, "PRODUCTION"},
+    {K::Check, "chkbox_production_mode", "gb_production", 10, 20, 230, 20, "Production Mode"},
+    {K::Check, "chkbox_close_read_protect", "gb_production", 10, 45, 230, 20, "Close Read Protect"},
+    {K::Check, "chkbox_bypass_boot_mode", "gb_production", 10, 70, 230, 20, "Keep I2C Available After Burn"},
+    {K::Check, "chkbox_eqc_mode", "gb_production", 10, 95, 230, 20, "EQC Mode"},
+    {K::Check, "chkbox_lcm", "gb_production", 10, 120, 230, 20, "LCM Display"},
+
+    {K::Group, "gb_misc", "gb_options", 530, 20, 300, 200, "MISC"},
+    {K::Check, "chkbox_direct_wr_buffer", "gb_misc", 10, 20, 230, 20, "Auto-Reload IC For Write"},
+    {K::Check, "chkbox_ap_buffer_check", "gb_misc", 10, 45, 230, 20, "Support AP Buffer Mode"},
+    {K::Check, "chkbox_bypass_disable_wronly", "gb_misc", 10, 70, 230, 20, "Bypass Disable Wr Only"},
+    {K::Check, "chkbox_pwm_support", "gb_misc", 10, 95, 230, 20, "PWM Mode Support"},
+    {K::Check, "chkbox_buzzer_mode", "gb_misc", 10, 120, 230, 20, "Buzzer Mode"},
+    {K::Label, "lbl_12v_freq", "gb_misc", 10, 145, 140, 22, "Power Control Pulse:"},
+    {K::Edit, "edit_12v_freq", "gb_misc", 155, 145, 80, 22, "1"},
+    {K::Check, "chkbox_enable_debug_log", "gb_misc", 10, 170, 230, 20, "Output Debug Log File"},
+
+    {K::Group, "gb_waveform_list", "gb_options", 10, 225, 820, 200, "WAVEFORM LIST"},
+    {K::Grid, "grid_waveform_list", "gb_waveform_list", 10, 20, 700, 56},
+    {K::Combo, "cb_options_method", "gb_waveform_list", 11, 21, 67, 26, "", true},
+    {K::List, "listbox_waveform", "gb_waveform_list", 10, 86, 800, 104},
+    {K::Button, "btn_add_waveformlist", "gb_waveform_list", 720, 20, 75, 25, "Add"},
+    {K::Button, "btn_remove_waveformlist", "gb_waveform_list", 720, 47, 75, 25, "Remove"},
+
+    {K::Group, "gb_model_list", "gb_options", 10, 430, 820, 230, "MODEL"},
+    {K::Label, "", "gb_model_list", 10, 22, 90, 22, "Define File:"},
+    {K::Edit, "edit_def_xml", "gb_model_list", 100, 22, 200, 22},
+    {K::Button, "btn_def_sel", "gb_model_list", 302, 22, 25, 22, "..."},
+    {K::Edit, "edit_def_cs", "gb_model_list", 330, 22, 70, 22, "", false, false, true},
+    {K::Label, "", "gb_model_list", 410, 22, 70, 22, "XML File:"},
+    {K::Edit, "edit_xml_xml", "gb_model_list", 480, 22, 200, 22},
+    {K::Button, "btn_xml_sel", "gb_model_list", 682, 22, 25, 22, "..."},
+    {K::Edit, "edit_xml_cs", "gb_model_list", 710, 22, 70, 22, "", false, false, true},
+    {K::Label, "lbl_alias", "gb_model_list", 10, 50, 40, 22, "Alias"},
+    {K::Edit, "edit_alias", "gb_model_list", 50, 50, 100, 22},
+    {K::Label, "", "gb_model_list", 160, 50, 90, 22, "Part Number:"},
+    {K::Edit, "edit_partnum", "gb_model_list", 250, 50, 80, 22},
+    {K::Label, "", "gb_model_list", 340, 50, 90, 22, "Chip Version:"},
+    {K::Edit, "edit_chip_ver", "gb_model_list", 430, 50, 80, 22},
+    {K::Label, "", "gb_model_list", 520, 50, 70, 22, "IC Code:"},
+    {K::Edit, "edit_ic_code", "gb_model_list", 590, 50, 80, 22},
+    {K::List, "listbox_model", "gb_model_list", 10, 82, 700, 138},
+    {K::Button, "btn_add_model", "gb_model_list", 720, 50, 75, 25, "Add"},
+    {K::Button, "btn_remove_model", "gb_model_list", 720, 85, 75, 25, "Remove"},
+    {K::Button, "bitbtn_up", "gb_model_list", 715, 120, 25, 25, "\u25B2"},
+    {K::Button, "bitbtn_down", "gb_model_list", 715, 147, 25, 25, "\u25BC"},
+
+    {K::Label, "", "gb_options", 10, 668, 80, 22, "Start Page:"},
+    {K::Edit, "edit_start_page", "gb_options", 90, 668, 200, 22},
+    {K::Button, "btn_start_page_sel", "gb_options", 292, 668, 25, 22, "..."},
+    {K::Edit, "edit_start_page_cs", "gb_options", 320, 668, 70, 22, "", false, false, true},
+    {K::Button, "btn_ini_update", "gb_options", 0, 0, 75, 25, "Update"},
+    {K::Button, "btn_ini_close", "gb_options", 0, 0, 75, 25, "Close"},
+};
 
 bool NonZeroInteger(const QString& value) {
     return StrToInt(TrimControls(value)) != 0;
@@ -109,90 +157,72 @@ Tini_options::Tini_options(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Initialize Kestrum Parameters");
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    gb_options = Make<QGroupBox>(this, "gb_options", {8, 4, 1000, 700}, "Options");
+    BuildDesign(this, kOptionsDesign);
+    // Each member is the control of its own name.
+    const auto bind = [this](auto*& member, const char* name) {
+        member = Ctl<std::remove_reference_t<decltype(*member)>>(this, name);
+    };
+    bind(gb_options, "gb_options");
+    bind(gb_shhet_enables, "gb_shhet_enables");
+    bind(chkbox_initial_sw_setting, "chkbox_initial_sw_setting");
+    bind(chkbox_flash_tool, "chkbox_flash_tool");
+    bind(chkbox_register_access, "chkbox_register_access");
+    bind(chkbox_selftest, "chkbox_selftest");
+    bind(gb_production, "gb_production");
+    bind(chkbox_production_mode, "chkbox_production_mode");
+    bind(chkbox_close_read_protect, "chkbox_close_read_protect");
+    bind(chkbox_bypass_boot_mode, "chkbox_bypass_boot_mode");
+    bind(chkbox_eqc_mode, "chkbox_eqc_mode");
+    bind(chkbox_lcm, "chkbox_lcm");
+    bind(gb_misc, "gb_misc");
+    bind(chkbox_direct_wr_buffer, "chkbox_direct_wr_buffer");
+    bind(chkbox_ap_buffer_check, "chkbox_ap_buffer_check");
+    bind(chkbox_bypass_disable_wronly, "chkbox_bypass_disable_wronly");
+    bind(chkbox_pwm_support, "chkbox_pwm_support");
+    bind(chkbox_buzzer_mode, "chkbox_buzzer_mode");
+    bind(lbl_12v_freq, "lbl_12v_freq");
+    bind(edit_12v_freq, "edit_12v_freq");
+    bind(chkbox_enable_debug_log, "chkbox_enable_debug_log");
+    bind(gb_waveform_list, "gb_waveform_list");
+    bind(grid_waveform_list, "grid_waveform_list");
+    bind(cb_options_method, "cb_options_method");
+    bind(listbox_waveform, "listbox_waveform");
+    bind(btn_add_waveformlist, "btn_add_waveformlist");
+    bind(btn_remove_waveformlist, "btn_remove_waveformlist");
+    bind(gb_model_list, "gb_model_list");
+    bind(edit_def_xml, "edit_def_xml");
+    bind(btn_def_sel, "btn_def_sel");
+    bind(edit_def_cs, "edit_def_cs");
+    bind(edit_xml_xml, "edit_xml_xml");
+    bind(btn_xml_sel, "btn_xml_sel");
+    bind(edit_xml_cs, "edit_xml_cs");
+    bind(lbl_alias, "lbl_alias");
+    bind(edit_alias, "edit_alias");
+    bind(edit_partnum, "edit_partnum");
+    bind(edit_chip_ver, "edit_chip_ver");
+    bind(edit_ic_code, "edit_ic_code");
+    bind(listbox_model, "listbox_model");
+    bind(btn_add_model, "btn_add_model");
+    bind(btn_remove_model, "btn_remove_model");
+    bind(bitbtn_up, "bitbtn_up");
+    bind(bitbtn_down, "bitbtn_down");
+    bind(edit_start_page, "edit_start_page");
+    bind(btn_start_page_sel, "btn_start_page_sel");
+    bind(edit_start_page_cs, "edit_start_page_cs");
+    bind(btn_ini_update, "btn_ini_update");
+    bind(btn_ini_close, "btn_ini_close");
 
-    gb_shhet_enables = Make<QGroupBox>(gb_options, "gb_shhet_enables", {10, 20, 250, 125}, "SHEET ENABLE");
-    chkbox_initial_sw_setting =
-        Check(gb_shhet_enables, "chkbox_initial_sw_setting", 20, "Initial SW Setting");
-    chkbox_flash_tool = Check(gb_shhet_enables, "chkbox_flash_tool", 45, "Flash Tool");
-    chkbox_register_access = Check(gb_shhet_enables, "chkbox_register_access", 70, "Register Access");
-    chkbox_selftest = Check(gb_shhet_enables, "chkbox_selftest", 95, "SelfTest Script");
-    chkbox_selftest->setVisible(false);
-
-    gb_production = Make<QGroupBox>(gb_options, "gb_production", {270, 20, 250, 150}, "PRODUCTION");
-    chkbox_production_mode = Check(gb_production, "chkbox_production_mode", 20, "Production Mode");
-    chkbox_close_read_protect = Check(gb_production, "chkbox_close_read_protect", 45, "Close Read Protect");
-    chkbox_bypass_boot_mode =
-        Check(gb_production, "chkbox_bypass_boot_mode", 70, "Keep I2C Available After Burn");
-    chkbox_eqc_mode = Check(gb_production, "chkbox_eqc_mode", 95, "EQC Mode");
-    chkbox_lcm = Check(gb_production, "chkbox_lcm", 120, "LCM Display");
-
-    gb_misc = Make<QGroupBox>(gb_options, "gb_misc", {530, 20, 300, 200}, "MISC");
-    chkbox_direct_wr_buffer = Check(gb_misc, "chkbox_direct_wr_buffer", 20, "Auto-Reload IC For Write");
-    chkbox_ap_buffer_check = Check(gb_misc, "chkbox_ap_buffer_check", 45, "Support AP Buffer Mode");
-    chkbox_bypass_disable_wronly =
-        Check(gb_misc, "chkbox_bypass_disable_wronly", 70, "Bypass Disable Wr Only");
-    chkbox_pwm_support = Check(gb_misc, "chkbox_pwm_support", 95, "PWM Mode Support");
-    chkbox_buzzer_mode = Check(gb_misc, "chkbox_buzzer_mode", 120, "Buzzer Mode");
-    lbl_12v_freq = Make<QLabel>(gb_misc, "lbl_12v_freq", {10, 145, 140, 22}, "Power Control Pulse:");
-    edit_12v_freq = Make<QLineEdit>(gb_misc, "edit_12v_freq", {155, 145, 80, 22}, "1");
     edit_12v_freq->installEventFilter(new KeyFilter(edit_12v_freq, 0));
-    chkbox_enable_debug_log = Check(gb_misc, "chkbox_enable_debug_log", 170, "Output Debug Log File");
-
-    gb_waveform_list = Make<QGroupBox>(gb_options, "gb_waveform_list", {10, 225, 820, 200}, "WAVEFORM LIST");
+    edit_chip_ver->installEventFilter(new KeyFilter(edit_chip_ver, 3));
     gb_waveform_list->setToolTip("Maxumum Quantity is 20");
-    grid_waveform_list = Make<QTableWidget>(gb_waveform_list, "grid_waveform_list", {10, 20, 700, 56});
-    grid_waveform_list->horizontalHeader()->hide();
-    grid_waveform_list->verticalHeader()->hide();
     grid_waveform_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    cb_options_method = Make<QComboBox>(gb_waveform_list, "cb_options_method", {11, 21, 67, 26});
     cb_options_method->addItems({"Asy_0", "Sin_1"});
-    cb_options_method->setVisible(false);
-    listbox_waveform = Make<QListWidget>(gb_waveform_list, "listbox_waveform", {10, 86, 800, 104});
-    btn_add_waveformlist =
-        Make<QPushButton>(gb_waveform_list, "btn_add_waveformlist", {720, 20, 75, 25}, "Add");
-    btn_remove_waveformlist =
-        Make<QPushButton>(gb_waveform_list, "btn_remove_waveformlist", {720, 47, 75, 25}, "Remove");
     popup_waveform = new QMenu(this);
     popup_waveform->setObjectName("popup_waveform");
     waveform_copy = popup_waveform->addAction("Copy");
     waveform_copy->setObjectName("waveform_copy");
     waveform_paste = popup_waveform->addAction("Paste");
     waveform_paste->setObjectName("waveform_paste");
-
-    gb_model_list = Make<QGroupBox>(gb_options, "gb_model_list", {10, 430, 820, 230}, "MODEL");
-    Label(gb_model_list, {10, 22, 90, 22}, "Define File:");
-    edit_def_xml = Make<QLineEdit>(gb_model_list, "edit_def_xml", {100, 22, 200, 22});
-    btn_def_sel = Make<QPushButton>(gb_model_list, "btn_def_sel", {302, 22, 25, 22}, "...");
-    edit_def_cs = Make<QLineEdit>(gb_model_list, "edit_def_cs", {330, 22, 70, 22});
-    edit_def_cs->setReadOnly(true);
-    Label(gb_model_list, {410, 22, 70, 22}, "XML File:");
-    edit_xml_xml = Make<QLineEdit>(gb_model_list, "edit_xml_xml", {480, 22, 200, 22});
-    btn_xml_sel = Make<QPushButton>(gb_model_list, "btn_xml_sel", {682, 22, 25, 22}, "...");
-    edit_xml_cs = Make<QLineEdit>(gb_model_list, "edit_xml_cs", {710, 22, 70, 22});
-    edit_xml_cs->setReadOnly(true);
-    lbl_alias = Make<QLabel>(gb_model_list, "lbl_alias", {10, 50, 40, 22}, "Alias");
-    edit_alias = Make<QLineEdit>(gb_model_list, "edit_alias", {50, 50, 100, 22});
-    Label(gb_model_list, {160, 50, 90, 22}, "Part Number:");
-    edit_partnum = Make<QLineEdit>(gb_model_list, "edit_partnum", {250, 50, 80, 22});
-    Label(gb_model_list, {340, 50, 90, 22}, "Chip Version:");
-    edit_chip_ver = Make<QLineEdit>(gb_model_list, "edit_chip_ver", {430, 50, 80, 22});
-    edit_chip_ver->installEventFilter(new KeyFilter(edit_chip_ver, 3));
-    Label(gb_model_list, {520, 50, 70, 22}, "IC Code:");
-    edit_ic_code = Make<QLineEdit>(gb_model_list, "edit_ic_code", {590, 50, 80, 22});
-    listbox_model = Make<QListWidget>(gb_model_list, "listbox_model", {10, 82, 700, 138});
-    btn_add_model = Make<QPushButton>(gb_model_list, "btn_add_model", {720, 50, 75, 25}, "Add");
-    btn_remove_model = Make<QPushButton>(gb_model_list, "btn_remove_model", {720, 85, 75, 25}, "Remove");
-    bitbtn_up = Make<QPushButton>(gb_model_list, "bitbtn_up", {715, 120, 25, 25}, QString(QChar(0x25B2)));
-    bitbtn_down = Make<QPushButton>(gb_model_list, "bitbtn_down", {715, 147, 25, 25}, QString(QChar(0x25BC)));
-
-    Label(gb_options, {10, 668, 80, 22}, "Start Page:");
-    edit_start_page = Make<QLineEdit>(gb_options, "edit_start_page", {90, 668, 200, 22});
-    btn_start_page_sel = Make<QPushButton>(gb_options, "btn_start_page_sel", {292, 668, 25, 22}, "...");
-    edit_start_page_cs = Make<QLineEdit>(gb_options, "edit_start_page_cs", {320, 668, 70, 22});
-    edit_start_page_cs->setReadOnly(true);
-    btn_ini_update = Make<QPushButton>(gb_options, "btn_ini_update", {0, 0, 75, 25}, "Update");
-    btn_ini_close = Make<QPushButton>(gb_options, "btn_ini_close", {0, 0, 75, 25}, "Close");
 
     connect(btn_ini_update, &QPushButton::clicked, this, &Tini_options::btn_ini_updateClick);
     connect(btn_ini_close, &QPushButton::clicked, this, &Tini_options::btn_ini_closeClick);

@@ -1,12 +1,12 @@
 #include "config/options_gate_ui.h"
 
 #include "app/app_state.h"
-#include "base/dialog_service.h"
 #include "app/main_window_form.h"
+#include "base/base_state.h"
+#include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "config/options_editor_form.h"
 #include "config/options_password.h"
-#include "base/base_state.h"
 
 #include <QAbstractButton>
 
@@ -33,7 +33,7 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
 }
 
 void btn_optionClick(TiStart* window) {
-    if (auto* info = window->findChild<QWidget*>("gb_info_window"))
+    if (auto* info = window->Ctl<QWidget>("gb_info_window"))
         info->setFocus();
     QString entry = kPreset;
     const QString title = MessageTexts().keyed.value("btn_password_title_msg");
@@ -67,7 +67,7 @@ void ConnectOptionsGates(TiStart* window) {
     const std::pair<const char*, void (*)(TiStart*)> gates[] = {{"btn_option", btn_optionClick},
                                                                 {"bitbtn_mp_option", bitbtn_mp_optionClick}};
     for (const auto& [name, gate] : gates) {
-        auto* button = window->findChild<QAbstractButton*>(name);
+        auto* button = window->Ctl<QAbstractButton>(name);
         if (!button || button->property("optionsGate").toBool())
             continue;
         button->setProperty("optionsGate", true);

@@ -3,6 +3,8 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/text_utils.h"
+#include "config/config_state.h"
+#include "config/waveform_presets.h"
 #include "definitions/element_records.h"
 #include "tuning/tuning_placeholders_ui.h"
 
@@ -22,7 +24,7 @@ void ShowWaveformMenu(const std::vector<WaveformMenuItem>& items) {
     TiStart* window = Forms().iStart;
     if (!window)
         return;
-    auto* menu = window->findChild<QMenu*>("waveform_popup");
+    auto* menu = window->FindCtl<QMenu>("waveform_popup");
     if (!menu) {
         menu = new QMenu(window);
         menu->setObjectName("waveform_popup");

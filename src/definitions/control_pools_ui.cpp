@@ -261,7 +261,7 @@ void ControlPoolView::PointEditChanged(int index) {
 }
 
 void ControlPoolView::FixedControlChanged(const QString& name) {
-    QWidget* widget = window_->findChild<QWidget*>(name);
+    QWidget* widget = window_->Ctl<QWidget>(name);
     if (!widget)
         return;
     const ControlState& state = FixedControl(name);

@@ -1,8 +1,8 @@
 #include "definitions/parameter_pages_ui.h"
 
 #include "app/main_window_form.h"
-#include "definitions/control_pools_ui.h"
 #include "chip/chip_state.h"
+#include "definitions/control_pools_ui.h"
 #include "definitions/definitions_state.h"
 #include "definitions/main_window_design_ui.h"
 
@@ -83,7 +83,7 @@ const char* const kBoundControls[] = {
 };
 
 void MakeMenu(TiStart* window, const char* name) {
-    if (window->findChild<QMenu*>(name))
+    if (window->FindCtl<QMenu>(name))
         return;
     auto* menu = new QMenu(window);
     menu->setObjectName(name);
@@ -95,7 +95,7 @@ void BuildParameterPageControls(TiStart* window) {
 
     // The burn table's grid shows the definitions' model; it must exist before the design would make
     // a grid of its own under that name.
-    if (!window->findChild<QWidget*>("otp_grid")) {
+    if (!window->FindCtl<QWidget>("otp_grid")) {
         auto* grid = new QTableView(window->Sheet(TiStart::kSheetOtp));
         grid->setObjectName("otp_grid");
         grid->setGeometry(0, 199, 529, 400);
@@ -103,7 +103,7 @@ void BuildParameterPageControls(TiStart* window) {
         grid->verticalHeader()->hide();
         grid->horizontalHeader()->hide();
     }
-    if (!window->findChild<QWidget*>("ic_info_grid")) {
+    if (!window->FindCtl<QWidget>("ic_info_grid")) {
         auto* grid = new QTableView(window->Sheet(TiStart::kSheetOtp));
         grid->setObjectName("ic_info_grid");
         grid->setGeometry(533, 224, 250, 355);
@@ -115,8 +115,8 @@ void BuildParameterPageControls(TiStart* window) {
     BuildMainWindowDesign(window);
 
     for (const ExtraRow& row : kExtraRows) {
-        auto* parent = window->findChild<QWidget*>(row.parent);
-        if (!parent || window->findChild<QWidget*>(row.label))
+        auto* parent = window->Ctl<QWidget>(row.parent);
+        if (!parent || window->FindCtl<QWidget>(row.label))
             continue;
         auto* label = new QLabel(parent);
         label->setObjectName(row.label);
@@ -131,7 +131,7 @@ void BuildParameterPageControls(TiStart* window) {
     MakeMenu(window, "empty_popup");
 
     for (const char* name : kBoundControls) {
-        QWidget* widget = window->findChild<QWidget*>(name);
+        QWidget* widget = window->Ctl<QWidget>(name);
         if (!widget)
             continue;
         FixedControl(name) = StateOfWidget(widget);

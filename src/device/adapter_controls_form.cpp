@@ -279,7 +279,7 @@ void TiStart::OnDeviceArrival() {
         WarnAdapterTooOld(this);
         return;
     }
-    if (auto* gauge = Ctl<QProgressBar>("gauge_fw")) {
+    if (auto* gauge = FindCtl<QProgressBar>("gauge_fw")) { // only where a firmware gauge is built
         gauge->setValue(0);
         QPalette palette = gauge->palette();
         palette.setColor(QPalette::Highlight, Qt::blue);

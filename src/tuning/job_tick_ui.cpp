@@ -3,9 +3,9 @@
 #include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "base/message_pump.h"
 #include "app/secondary_forms_ui.h"
 #include "app/trans_form.h"
+#include "base/message_pump.h"
 #include "base/message_texts.h"
 #include "base/stopwatch.h"
 #include "tuning/bg_thread.h"
@@ -20,8 +20,14 @@ template <class T> T* MainControl(const char* name) {
     return Forms().iStart ? Forms().iStart->Ctl<T>(name) : nullptr;
 }
 
+// The speed curve's scan controls exist only where the scan panel is built.
+template <class T> T* ScanControl(const char* name) {
+    return Forms().iStart ? Forms().iStart->FindCtl<T>(name) : nullptr;
+}
+
+// The monitor's controls exist only while its form does.
 template <class T> T* MonitorControl(const char* name) {
-    return Forms().iRealMonitor ? Forms().iRealMonitor->findChild<T*>(name) : nullptr;
+    return Forms().iRealMonitor ? FindCtl<T>(Forms().iRealMonitor, name) : nullptr;
 }
 
 void SetCaption(QAbstractButton* button, const QString& text) {
@@ -61,7 +67,7 @@ void BlinkCaptions() {
         blinked = true;
     }
     if (t.JobMask & JobBit::DutyScan) {
-        if (auto* button = MainControl<QAbstractButton>("btn_g_scan")) {
+        if (auto* button = ScanControl<QAbstractButton>("btn_g_scan")) {
             const QString scanText = MessageText("scan_msg", QString());
             if (button->text().trimmed() != scanText)
                 button->setText(scanText);
@@ -81,11 +87,11 @@ void RestoreAndSuspend() {
                MessageText("btn_read_back_speed_avg0", "Average Speed"));
     SetCaption(MonitorControl<QAbstractButton>("btn_speed_change_cmd"),
                MessageText("btn_speed_change_cmd", "Execute"));
-    SetCaption(MainControl<QAbstractButton>("btn_g_scan"), MessageText("btn_scan", "Scan(ms)"));
+    SetCaption(ScanControl<QAbstractButton>("btn_g_scan"), MessageText("btn_scan", "Scan(ms)"));
     if (auto* play = MonitorControl<QAbstractButton>("spdbtn_play"))
         play->setChecked(false);
-    for (QWidget* w : {MonitorControl<QWidget>("edit_sample_time"), MainControl<QWidget>("cb_g_line_select"),
-                       MainControl<QWidget>("edit_g_interval_time")}) {
+    for (QWidget* w : {MonitorControl<QWidget>("edit_sample_time"), ScanControl<QWidget>("cb_g_line_select"),
+                       ScanControl<QWidget>("edit_g_interval_time")}) {
         if (w)
             w->setEnabled(true);
     }

@@ -3,6 +3,7 @@
 #include "app/main_window_form.h"
 #include "base/base_state.h"
 #include "device/device_state.h"
+#include "missing_control_guard.h"
 #include "parameters/parameters_state.h"
 #include "scripted_dialogs.h"
 #include "test_home.h"
@@ -11,6 +12,7 @@
 #include "tuning/tuning_state.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLockFile>
 #include <QPointer>
 #include <QProcess>
@@ -31,6 +33,7 @@ private slots:
     void teardownReachesNoPageFilter();
     void firmwareCheck_data();
     void firmwareCheck();
+    void missingControlReportsItself();
 };
 
 void MainWindowTest::cleanup() {
@@ -217,6 +220,32 @@ void MainWindowTest::firmwareCheck() {
     QCOMPARE(dialogs.MessageTexts(), warning.isEmpty() ? QStringList() : QStringList{warning});
     if (!warning.isEmpty())
         QCOMPARE(dialogs.calls[0].icon, DialogIcon::Warning);
+}
+
+// A lookup by a name the window does not have (or of a control of another type) fails the running
+// test; the optional lookup says nothing. The recorder holds the reports back for the checks here.
+void MainWindowTest::missingControlReportsItself() {
+    TestHome home;
+    ScriptedDialogs dialogs;
+    QVERIFY(CreateForms());
+    TiStart* w = Forms().iStart;
+
+    QEXPECT_FAIL("", "the guard fails a test that looks up a missing control", Continue);
+    QVERIFY(w->Ctl<QWidget>("no_such_control") == nullptr);
+    // Had the guard not failed the lookup, the expected failure would still wait and fail this check.
+    QVERIFY(w->FindCtl<QWidget>("no_such_control") == nullptr);
+
+    MissingControlRecorder recorder;
+    QVERIFY(w->Ctl<QWidget>("btn_read_ic_info"));
+    QVERIFY(w->FindCtl<QWidget>("no_such_control") == nullptr);
+    QVERIFY(recorder.lines.isEmpty());
+
+    QVERIFY(w->Ctl<QWidget>("no_such_control") == nullptr);
+    QVERIFY(w->Ctl<QLabel>("btn_read_ic_info") == nullptr);
+    QCOMPARE(recorder.lines.size(), 2);
+    QVERIFY(recorder.lines[0].startsWith("missing control: no_such_control "));
+    QVERIFY(recorder.lines[1].startsWith("missing control: btn_read_ic_info "));
+    QVERIFY(recorder.lines[1].contains("QLabel"));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,0 +1,137 @@
+#include "definitions/design_table_ui.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QValueAxis>
+#include <QtGlobal>
+
+namespace {
+QChartView* MakeChart(QWidget* parent) {
+    auto* chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->hide();
+    auto* series = new QLineSeries;
+    chart->addSeries(series);
+    auto* axisX = new QValueAxis;
+    auto* axisY = new QValueAxis;
+    axisX->setRange(0, 100);
+    axisY->setRange(0, 255);
+    chart->addAxis(axisX, Qt::AlignBottom);
+    chart->addAxis(axisY, Qt::AlignLeft);
+    series->attachAxis(axisX);
+    series->attachAxis(axisY);
+    auto* view = new QChartView(chart, parent);
+    view->setRenderHint(QPainter::Antialiasing, false);
+    return view;
+}
+
+QWidget* Make(const DesignRow& d, const DesignStyle& style, QWidget* parent) {
+    const QString caption = QString::fromUtf8(d.caption);
+    switch (d.kind) {
+    case DesignKind::Label:
+        return new QLabel(caption, parent);
+    case DesignKind::Button:
+        return new QPushButton(caption, parent);
+    case DesignKind::Edit: {
+        auto* edit = new QLineEdit(caption, parent);
+        if (!style.contextMenus)
+            edit->setContextMenuPolicy(Qt::NoContextMenu);
+        edit->setReadOnly(d.readOnly);
+        return edit;
+    }
+    case DesignKind::Combo: {
+        auto* combo = new QComboBox(parent);
+        if (!style.contextMenus)
+            combo->setContextMenuPolicy(Qt::NoContextMenu);
+        return combo;
+    }
+    case DesignKind::Check:
+        return new QCheckBox(caption, parent);
+    case DesignKind::Radio:
+        return new QRadioButton(caption, parent);
+    case DesignKind::Group:
+        return new QGroupBox(caption, parent);
+    case DesignKind::Grid: {
+        auto* grid = new QTableWidget(parent);
+        grid->verticalHeader()->hide();
+        grid->horizontalHeader()->hide();
+        if (!style.gridScrollBars)
+            grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        return grid;
+    }
+    case DesignKind::Chart:
+        return MakeChart(parent);
+    case DesignKind::Panel: {
+        auto* frame = new QFrame(parent);
+        frame->setFrameShape(QFrame::StyledPanel);
+        return frame;
+    }
+    case DesignKind::Memo: {
+        auto* memo = new QTextEdit(parent);
+        memo->setReadOnly(true);
+        return memo;
+    }
+    case DesignKind::Tree: {
+        auto* tree = new QTreeWidget(parent);
+        tree->setHeaderHidden(true);
+        return tree;
+    }
+    case DesignKind::List:
+        return new QListWidget(parent);
+    case DesignKind::Slider: {
+        auto* slider = new QSlider(Qt::Horizontal, parent);
+        slider->setRange(0, 100);
+        return slider;
+    }
+    }
+    Q_UNREACHABLE();
+}
+} // namespace
+
+void ReportMissingControl(const QObject* root, const QString& name, const char* type) {
+    qCritical().noquote() << kMissingControlPrefix + name << "(" + QString::fromLatin1(type) + " under"
+                          << (root ? root->objectName() : QString()) + ")";
+}
+
+void PlaceDesignRow(QWidget* root, const DesignRow& d, const DesignStyle& style) {
+    QWidget* parent = *d.parent ? Ctl<QWidget>(root, d.parent) : root;
+    if (!parent)
+        return;
+    // An unnamed row is a caption of its own; looking up "" would find any control.
+    if (QWidget* existing = *d.name ? FindCtl<QWidget>(root, d.name) : nullptr) {
+        if (!d.adopt)
+            return;
+        if (existing->parentWidget() != parent) {
+            const bool hidden = existing->isHidden();
+            existing->setParent(parent);
+            existing->setHidden(hidden);
+        }
+        existing->setGeometry(d.x, d.y, d.w, d.h);
+        return;
+    }
+    QWidget* w = Make(d, style, parent);
+    w->setObjectName(d.name);
+    w->setGeometry(d.x, d.y, d.w, d.h);
+    if (d.hidden)
+        w->hide();
+}
+
+void BuildDesign(QWidget* root, std::span<const DesignRow> rows, const DesignStyle& style) {
+    for (const DesignRow& row : rows)
+        PlaceDesignRow(root, row, style);
+}

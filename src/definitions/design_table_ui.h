@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <span>
+
+class QWidget;
+
+// Forms are built from tables: one row per control with its kind, name, parent, design geometry and
+// caption. The builder works under any root widget, so every form builds and looks up alike.
+enum class DesignKind {
+    Label,
+    Button,
+    Edit,
+    Combo,
+    Check,
+    Radio,
+    Group,
+    Grid,
+    Chart,
+    Panel,
+    Memo,
+    Tree,
+    List,
+    Slider
+};
+
+struct DesignRow {
+    DesignKind kind;
+    const char* name;   // the control's objectName; "" for a caption nobody looks up
+    const char* parent; // a control under the root, or "" for the root itself
+    int x, y, w, h;
+    const char* caption = "";
+    bool hidden = false;
+    bool adopt = false; // an existing control is moved into this parent and given this geometry
+    bool readOnly = false;
+};
+
+// How a form's controls differ from the plain widgets.
+struct DesignStyle {
+    bool contextMenus = true;   // edits and combos offer their context menu
+    bool gridScrollBars = true; // grids scroll vertically when their rows overflow
+};
+
+// Creates each row's control under the root. A named control that already exists is left alone, or
+// moved into place when the row adopts it.
+void BuildDesign(QWidget* root, std::span<const DesignRow> rows, const DesignStyle& style = {});
+void PlaceDesignRow(QWidget* root, const DesignRow& row, const DesignStyle& style = {});
+
+// The fixed prefix of the message for a control looked up and not found.
+inline constexpr char kMissingControlPrefix[] = "missing control: ";
+// Logs a control that a form expected under the root and did not find (or found of another type).
+void ReportMissingControl(const QObject* root, const QString& name, const char* type);
+
+// A control the form always has: a missing one is reported, never ignored.
+template <class T> T* Ctl(const QObject* root, const QString& name) {
+    if (T* control = root->findChild<T*>(name))
+        return control;
+    ReportMissingControl(root, name, T::staticMetaObject.className());
+    return nullptr;
+}
+
+// A control that may legitimately not exist yet (built later, or only on some pages).
+template <class T> T* FindCtl(const QObject* root, const QString& name) {
+    return root->findChild<T*>(name);
+}
