@@ -218,7 +218,7 @@ void TiStart::LanguageFileGate() {
     const QString computed = QString::asprintf("0x%04X", FileChecksum16(path));
     LogLine(QString("Start Page: %1, %2, %3").arg(cfg.StartPageName, cfg.StartPageChecksum, computed));
     if (cfg.StartPageChecksum == computed) {
-        if (LoadLanguageXml(path) == 0)
+        if (!IsGood(LoadLanguageXml(path)))
             LogLine("Load Start Page Xml Fail!");
     } else {
         LogLine("Start Page Xml Checksum Fail!");

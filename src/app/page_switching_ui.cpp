@@ -64,7 +64,7 @@ PageGroups GroupsOfPage(int page) {
 // image that must never reach the chip, so nothing is written then.
 void MergeIntoChipBuffer(const std::vector<int>& groups) {
     std::array<uint8_t, 256> image{};
-    if (AccessChipBuffer(kAccessRead, 0, image.data(), 256) != 1)
+    if (!IsGood(AccessChipBuffer(kAccessRead, 0, image.data(), 256)))
         return;
     for (int group : groups)
         MergeHiddenVisibleDefaults(image, group, 1);

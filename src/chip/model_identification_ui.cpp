@@ -51,9 +51,13 @@ void ResetIcInfoView() {
 
 // Chips whose part number reads 0 may be read-protected: probe, then take the chip out of its
 // write-only mode with the disable default 0, and again with 1 when it still reads as protected.
-void ReadProtectProbe() {
+// False when the probe could not read the chip: then nothing has been written.
+bool ReadProtectProbe() {
     LogLine("Check IC Read Protect");
-    if (ProbeReadProtect() == 1) {
+    const ReadProtectState state = ProbeReadProtect();
+    if (state == ReadProtectState::ReadFailed)
+        return false;
+    if (state == ReadProtectState::Protected) {
         Parameters().IcReadProtected = 1;
     } else {
         LogLine("IC Is Not Protect");
@@ -62,12 +66,13 @@ void ReadProtectProbe() {
     ElementRecord& disable = Element("cOTPDisableWriteOnly");
     disable.value = 0.0f;
     DisableWriteOnlyAlways();
-    if (ProbeReadProtect() == 1) {
+    if (ProbeReadProtect() == ReadProtectState::Protected) {
         disable.value = 1.0f;
         DisableWriteOnlyAlways();
     }
     if (disable.attrClass == kAttrSkip)
         Parameters().IcReadProtected = 0;
+    return true;
 }
 
 struct SlotScan {
@@ -112,7 +117,7 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan) {
         scan.state = kStateNoFiles;
         return false;
     }
-    if (LoadDefXml(defPath, 0) == 0) {
+    if (!IsGood(LoadDefXml(defPath, 0))) {
         scan.state = kStateDefLoad;
         return false;
     }
@@ -149,8 +154,10 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan) {
         scan.state = kStatePartNumber;
         return false;
     }
-    if (part == 0)
-        ReadProtectProbe();
+    if (part == 0 && !ReadProtectProbe()) {
+        scan.state = kStateAccessFail;
+        return false;
+    }
     DisableWriteOnly();
 
     const uint8_t icCode = ReadIcCode();
@@ -207,7 +214,7 @@ void TakeModel(SlotScan& scan) {
         LoadRegXml(scan.regPath);
         ClearComboPools();
     }
-    if (LoadDefXml(scan.defPath, 1) == 0)
+    if (!IsGood(LoadDefXml(scan.defPath, 1)))
         scan.state = kStateDefLoad;
 }
 

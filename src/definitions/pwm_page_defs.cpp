@@ -24,7 +24,7 @@ QString ResultName(int kind) {
 }
 } // namespace
 
-uint8_t ParsePwmGroup(const QDomElement& group) {
+Success ParsePwmGroup(const QDomElement& group) {
     return DispatchGroup(
         group, kPwmTitles, [&group](int kind) { return LoadPwmGroupFields(group, kind); },
         [](const QString& title) {
@@ -33,7 +33,7 @@ uint8_t ParsePwmGroup(const QDomElement& group) {
         });
 }
 
-uint8_t LoadPwmGroupFields(const QDomElement& group, int kind) {
+Success LoadPwmGroupFields(const QDomElement& group, int kind) {
     const QString widthElement = kind == 4 ? "ParmGroupWidth" : "ComboGroupWidth";
     PoolFieldSpec spec;
     spec.group = kind == 1 ? kPoolPwm : kPoolWaveform;

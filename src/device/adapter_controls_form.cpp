@@ -228,10 +228,10 @@ void TiStart::OnDeviceArrival() {
     DeviceState& dev = Device();
     if (dev.AdapterHandle)
         return;
-    const uint8_t found = ScanAdapterDrives();
+    const Success found = ScanAdapterDrives();
     LogLine("Device Found_01");
-    ShowAdapterConnection(found);
-    if (found == 0) {
+    ShowAdapterConnection(SuccessByte(found));
+    if (!IsGood(found)) {
         LogLine("False-002");
         LogLine("Not Quadrel Connected!");
         // Nothing was identified, so there is no version to check.
@@ -270,11 +270,11 @@ void TiStart::OnDeviceArrival() {
 void TiStart::OnDeviceRemoveComplete() {
     LogLine("Device Lost");
     DeviceState& dev = Device();
-    uint8_t ok = 0;
+    Success ok = Success::Failed;
     if (dev.AdapterHandle)
         ok = IdentifyAdapter();
-    ShowAdapterConnection(ok);
-    if (ok == 0)
+    ShowAdapterConnection(SuccessByte(ok));
+    if (!IsGood(ok))
         dev.AdapterHandle.reset();
 }
 
