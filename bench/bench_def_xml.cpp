@@ -49,24 +49,31 @@ int main(int argc, char** argv) {
     out.close();
 
     const int runs = 20;
+    // A load that fails ends early and would make its figure look fast, so failures are counted.
+    int failedLoads = 0;
+    auto count = [&failedLoads](Success result) { failedLoads += IsGood(result) ? 0 : 1; };
     const double regMs = MillisecondsPerRun(runs, [&] {
         Definitions().VLE.Clear();
-        LoadRegXml(reg);
+        count(LoadRegXml(reg));
     });
     const int rows = Definitions().VLE.RowCount();
     const double defMs = MillisecondsPerRun(runs, [&] {
         InitializeElements();
-        LoadDefXml(def, 1);
+        count(LoadDefXml(def, 1));
     });
     const double modelMs = MillisecondsPerRun(runs, [&] {
         InitializeElements();
-        LoadRegXml(reg);
-        LoadDefXml(def, 1);
+        count(LoadRegXml(reg));
+        count(LoadDefXml(def, 1));
     });
     const double largeMs = MillisecondsPerRun(runs, [&] {
         Definitions().VLE.Clear();
-        LoadRegXml(largeReg);
+        count(LoadRegXml(largeReg));
     });
+    if (failedLoads > 0) {
+        std::printf("%d loads failed: the figures are not valid\n", failedLoads);
+        return 1;
+    }
     std::printf("REG load (demo, %d bytes, %d rows): %.2f ms\n", int(demo.size()), rows, regMs);
     std::printf("DEF load (demo, all pages): %.2f ms\n", defMs);
     std::printf("REG + DEF load (demo model): %.2f ms\n", modelMs);

@@ -33,17 +33,24 @@ void Run(Persona persona, const char* name, double delayScale, int directCount) 
     auto emulator = std::make_shared<QuadrelEmulator>(persona);
     emulator->SetLogCapacity(16);
     InstallEmulatorOpener(emulator);
-    if (ScanAdapterDrives() != 1) {
+    if (!IsGood(ScanAdapterDrives())) {
         std::printf("%s: adapter not found\n", name);
         return;
     }
     Device().DelayScale = delayScale;
     const Cdb registerRead = RegisterBlock(0x80080041, 1, false);
     uint8_t reply[4] = {};
-    const Figure direct = Measure(directCount, [&] { SendCdbDirect(registerRead, reply, 4, kDataIn); });
+    // A failed command may take another path than a good one, so failures are counted and shown.
+    int failed = 0;
+    auto count = [&failed](ScsiStatus status) { failed += IsGood(status) ? 0 : 1; };
+    const Figure direct =
+        Measure(directCount, [&] { count(SendCdbDirect(registerRead, reply, 4, kDataIn)); });
     std::array<uint8_t, 256> image{};
     const Cdb bufferRead = ChipBufferBlock(false, 0, 256);
-    const Figure buffered = Measure(20000, [&] { SendCdbBuffered(bufferRead, image.data(), 256, kDataIn); });
+    const Figure buffered =
+        Measure(20000, [&] { count(SendCdbBuffered(bufferRead, image.data(), 256, kDataIn)); });
+    if (failed > 0)
+        std::printf("%s: %d commands failed\n", name, failed);
     std::printf("%-28s direct %10.0f cmd/s (%8.2f us/cmd)   buffered 256 B %10.0f cmd/s (%8.2f us/cmd)\n",
                 name, direct.perSecond, direct.microsPerCommand, buffered.perSecond,
                 buffered.microsPerCommand);

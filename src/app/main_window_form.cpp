@@ -127,7 +127,9 @@ void TiStart::FormCreate() {
     Parameters().IcInfoReadOnce = 0;
 
     Device().AdapterKind = 2;
-    ScanAdapterDrives();
+    // Without an adapter the window starts all the same, showing none; a plug-in finds it later.
+    if (!IsGood(ScanAdapterDrives()))
+        Device().AdapterKind = 2;
 
     Definitions().FeedbackModeReload = 0;
     InitializeElements();
@@ -189,7 +191,7 @@ void TiStart::FormShow() {
 
     const QString pageFile = Base().ExeFolder + "DEF_PG.TXT";
     if (FileIsReadable(pageFile)) {
-        LoadRegisterPages(pc_register, pageFile);
+        LogIfFailed(LoadRegisterPages(pc_register, pageFile), "LoadRegisterPages");
         HideRowEditors(1);
     } else {
         NewRegisterPage(pc_register);
@@ -224,7 +226,7 @@ void TiStart::LanguageFileGate() {
     const QString computed = QString::asprintf("0x%04X", FileChecksum16(path));
     LogLine(QString("Start Page: %1, %2, %3").arg(cfg.StartPageName, cfg.StartPageChecksum, computed));
     if (cfg.StartPageChecksum == computed) {
-        if (LoadLanguageXml(path) == 0)
+        if (!IsGood(LoadLanguageXml(path)))
             LogLine("Load Start Page Xml Fail!");
     } else {
         LogLine("Start Page Xml Checksum Fail!");
@@ -309,7 +311,7 @@ void TiStart::FormClose() {
     }
     const uint8_t tester = ReadTesterBoardStatus();
     if (tester == 0 || tester == 2)
-        SetTesterBoardPower(0x82);
+        LogIfFailed(SetTesterBoardPower(0x82), "SetTesterBoardPower");
     const QString pageFile = Base().ExeFolder + "DEF_PG.TXT";
     if (QFile::exists(pageFile))
         QFile::remove(pageFile);

@@ -66,11 +66,11 @@ PageGroups GroupsOfPage(int page) {
 // image that must never reach the chip, so nothing is written then.
 void MergeIntoChipBuffer(const std::vector<int>& groups) {
     std::array<uint8_t, 256> image{};
-    if (AccessChipBuffer(kAccessRead, 0, image.data(), 256) != 1)
+    if (!IsGood(AccessChipBuffer(kAccessRead, 0, image.data(), 256)))
         return;
     for (int group : groups)
         MergeHiddenVisibleDefaults(image, group, 1);
-    AccessChipBuffer(kAccessWrite, 0, image.data(), 256);
+    LogIfFailed(AccessChipBuffer(kAccessWrite, 0, image.data(), 256), "Write IC Buffer");
 }
 
 class PageSwitchingFilter : public QObject {
@@ -180,7 +180,7 @@ void TiStart::SheetControlChange() {
             MergeIntoChipBuffer(groups.groups);
     } else {
         for (int group : groups.groups)
-            SendHiddenVisibleDefaults(group);
+            LogIfFailed(SendHiddenVisibleDefaults(group), QString::asprintf("SendHiddenVisibleDefaults(%d)", group));
     }
     if (page == kSheetSelftest) {
         if (QWidget* box = Ctl<QWidget>("gb_selftest_cmd"))

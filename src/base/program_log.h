@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "base/status.h"
+
 #include <cstdint>
 
 constexpr int kLogBlockSize = 512;
@@ -11,6 +13,17 @@ constexpr int kLogBlockSize = 512;
 // socket (when one listens). Neither sink ever blocks or fails the caller.
 void LogLine(const QString& text);
 void LogValue(const QString& name, int32_t value);
+
+// For a step whose operation goes on whatever it answers: a failure is logged as "<what> Fail", so
+// that it is never dropped unseen.
+inline void LogIfFailed(ScsiStatus status, const QString& what) {
+    if (!IsGood(status))
+        LogLine(what + QString::asprintf(" Fail, Status=%d", StatusByte(status)));
+}
+inline void LogIfFailed(Success success, const QString& what) {
+    if (!IsGood(success))
+        LogLine(what + " Fail");
+}
 
 // The text that both sinks receive: over-long texts are replaced by the length warning.
 QString LogSinkText(const QString& text);

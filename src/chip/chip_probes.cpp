@@ -34,12 +34,12 @@ std::optional<QString> IcInfoValue(const char* recordName) {
 uint8_t ReadVersion() {
     uint8_t bytes[4] = {};
     const REG_STRU& version = Element("aChipVersion");
-    if (ReadRegister(version, bytes) != 0)
+    if (!IsGood(ReadRegister(version, bytes)))
         return 0;
     return GetBitField8(version, bytes);
 }
 
-uint8_t WriteDefault(const char* name) {
+ScsiStatus WriteDefault(const char* name) {
     const REG_STRU& record = Element(name);
     return WriteRegisterValue(record, static_cast<uint16_t>(CheckedToInt32(record.value).value_or(0)));
 }
@@ -51,37 +51,48 @@ QString SiblingPartName(const QString& partName) {
     return kSiblings.value(partName, partName);
 }
 
-uint8_t DisableWriteOnlySteps() {
+Success DisableWriteOnlySteps() {
     const REG_STRU& disable = Element("cOTPDisableWriteOnly");
     const REG_STRU& writeOnly = Element("cOTPWriteOnly");
     const uint8_t disableValue = CommandValue(disable);
     const uint8_t shifted = disable.lsb > 7 ? 0 : static_cast<uint8_t>(disableValue << disable.lsb);
 
     const uint8_t first = static_cast<uint8_t>(shifted + 0x7F);
-    if (WriteRegisterValue(RegisterField(disable.address, 1, 0, 7), first) != 0)
-        return 0;
+    if (!IsGood(WriteRegisterValue(RegisterField(disable.address, 1, 0, 7), first)))
+        return Success::Failed;
     const uint8_t protectByte = static_cast<uint8_t>(Element("aEnableOTPReadProtect").address);
-    if (WriteRegisterValue(Element("aOTPAccessAddr"), protectByte) != 0)
-        return 0;
+    if (!IsGood(WriteRegisterValue(Element("aOTPAccessAddr"), protectByte)))
+        return Success::Failed;
     const REG_STRU& readControl = Element("cOTPReadCTL");
-    if (WriteRegisterValue(readControl, CommandValue(readControl)) != 0)
-        return 0;
+    if (!IsGood(WriteRegisterValue(readControl, CommandValue(readControl))))
+        return Success::Failed;
     uint8_t bytes[4] = {};
-    if (ReadRegister(Element("aOTPReadData"), bytes) != 0)
-        return 0;
+    if (!IsGood(ReadRegister(Element("aOTPReadData"), bytes)))
+        return Success::Failed;
     const uint8_t merged = static_cast<uint8_t>((bytes[0] & ~BitFieldMask8(disable)) + shifted);
-    if (WriteRegisterValue(RegisterField(writeOnly.address, 1, 0, 7), merged) != 0)
-        return 0;
-    return 1;
+    if (!IsGood(WriteRegisterValue(RegisterField(writeOnly.address, 1, 0, 7), merged)))
+        return Success::Failed;
+    return Success::Done;
+}
+
+// Selects the I2C id the following chip accesses address; a failure is logged, as no chip can answer on it.
+bool SelectMotorId(uint8_t id) {
+    const ScsiStatus status = SetMotorId(id);
+    if (!IsGood(status))
+        LogLine(QString("Set Motor ID %1 failed, status %2").arg(id).arg(StatusByte(status)));
+    return IsGood(status);
 }
 
 uint8_t IdScan() {
     for (uint8_t id = 7; id >= 1; --id) {
-        SetMotorId(id);
+        // A chip found through an id that was never selected would be a chip on another id.
+        if (!SelectMotorId(id))
+            continue;
         ForceChipI2cMode();
         uint8_t bytes[4] = {};
         const REG_STRU& version = Element("aChipVersion");
-        ReadRegister(version, bytes);
+        if (!IsGood(ReadRegister(version, bytes)))
+            continue;
         const uint8_t found = GetBitField8(version, bytes);
         if (found > 0) {
             ProductionLine("I2C ID Number...", LogMeaning::Info, true);
@@ -92,14 +103,16 @@ uint8_t IdScan() {
     ProductionLine("Polling All IDs...", LogMeaning::Info, true);
     ProductionLine("Not Found, Reset Motor ID To 0", LogMeaning::Value, false);
     LogLine("Polling all id but fail, reset to ID=0");
-    SetMotorId(0);
+    SelectMotorId(0);
     ForceChipI2cMode();
     return 0;
 }
 
 uint8_t DetectWithTester() {
     const bool board = TesterBoardAnswers(ReadTesterBoardStatus());
-    SetMotorId(0);
+    // The detection tries id 0 whatever: an adapter that refused the id answers the reads below with
+    // failures, which count as no chip.
+    SelectMotorId(0);
     if (board)
         ForceChipI2cMode();
     for (int tries = 0; tries < kTesterTries; ++tries) {
@@ -153,7 +166,7 @@ uint16_t ReadPartNumber() {
     }
     uint8_t bytes[4] = {};
     const REG_STRU& part = Element("aChipPartNum");
-    if (ReadRegister(part, bytes) != 0)
+    if (!IsGood(ReadRegister(part, bytes)))
         return 0xFFFF;
     return GetBitField16(part, bytes);
 }
@@ -167,41 +180,41 @@ uint8_t ReadIcCode() {
     }
     const REG_STRU& code = Element("aICCode");
     uint8_t byte = 0;
-    if (ReadOtpByte(code, &byte) != 0)
+    if (!IsGood(ReadOtpByte(code, &byte)))
         return 255;
     return GetBitField8(code, &byte);
 }
 
-uint8_t DisableWriteOnly() {
+Success DisableWriteOnly() {
     if (Element("cOTPWriteOnly").attrClass == 0 || Config().BypassDisableWriteOnly == 1) {
         LogLine("Skip bStdDisWrOnly");
-        return 1;
+        return Success::Done;
     }
     return DisableWriteOnlySteps();
 }
 
-uint8_t DisableWriteOnlyAlways() {
+Success DisableWriteOnlyAlways() {
     return DisableWriteOnlySteps();
 }
 
-uint8_t DisableAllTestModes() {
+Success DisableAllTestModes() {
     for (const char* name :
          {"cDisableDutyTestMode", "cDisablePWMTestMode", "cDisableTSDTestMode", "cDisableHBTestMode"}) {
-        if (WriteDefault(name) != 0)
-            return 0;
+        if (!IsGood(WriteDefault(name)))
+            return Success::Failed;
     }
-    return 1;
+    return Success::Done;
 }
 
-uint8_t EnableDutyTestMode() {
+Success EnableDutyTestMode() {
     for (const char* name :
          {"aEnablePWMTestMode", "aEnableTSDTestMode", "aEnableHBTestMode", "aInputDutyCommand"}) {
-        if (WriteRegisterValue(Element(name), 0) != 0)
-            return 0;
+        if (!IsGood(WriteRegisterValue(Element(name), 0)))
+            return Success::Failed;
     }
-    return WriteDefault("cEnableDutyTestMode") == 0 ? 1 : 0;
+    return SuccessIf(IsGood(WriteDefault("cEnableDutyTestMode")));
 }
 
-uint8_t DisableI2cInterface() {
-    return WriteDefault("cDisableI2CMode") == 0 ? 1 : 0;
+Success DisableI2cInterface() {
+    return SuccessIf(IsGood(WriteDefault("cDisableI2CMode")));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/status.h"
+
 #include <cstdint>
 
 // Chip version (0 = no chip). allowTester 1 with slot 0 during Read IC Info goes through the tester
@@ -9,9 +11,9 @@ uint8_t DetectChip(uint8_t allowTester, int slotIndex);
 uint16_t ReadPartNumber();
 // 255 when the read fails.
 uint8_t ReadIcCode();
-// Releases the OTP write-only state; skipped (1) when the DEF lacks it or the option bypasses it.
-uint8_t DisableWriteOnly();
-uint8_t DisableWriteOnlyAlways();
-uint8_t DisableAllTestModes();
-uint8_t EnableDutyTestMode();
-uint8_t DisableI2cInterface();
+// Releases the OTP write-only state; skipped (Done) when the DEF lacks it or the option bypasses it.
+Success DisableWriteOnly();
+Success DisableWriteOnlyAlways();
+Success DisableAllTestModes();
+Success EnableDutyTestMode();
+Success DisableI2cInterface();

@@ -44,9 +44,13 @@ void ResetIcInfoView() {
 
 // Chips whose part number reads 0 may be read-protected: probe, then take the chip out of its
 // write-only mode with the disable default 0, and again with 1 when it still reads as protected.
-void ReadProtectProbe(const IdentificationHooks& hooks) {
+// A probe whose read failed says nothing about the chip: false, and nothing is written.
+bool ReadProtectProbe(const IdentificationHooks& hooks) {
     LogLine("Check IC Read Protect");
-    if (ProbeReadProtect() == 1) {
+    const ReadProtectState first = ProbeReadProtect();
+    if (first == ReadProtectState::ReadFailed)
+        return false;
+    if (first == ReadProtectState::Protected) {
         hooks.setIcReadProtected(1);
     } else {
         LogLine("IC Is Not Protect");
@@ -54,13 +58,17 @@ void ReadProtectProbe(const IdentificationHooks& hooks) {
     }
     ElementRecord& disable = Element("cOTPDisableWriteOnly");
     disable.value = 0.0f;
-    DisableWriteOnlyAlways();
-    if (ProbeReadProtect() == 1) {
+    LogIfFailed(DisableWriteOnlyAlways(), "DisableWriteOnlyAlways");
+    const ReadProtectState second = ProbeReadProtect();
+    if (second == ReadProtectState::ReadFailed)
+        return false;
+    if (second == ReadProtectState::Protected) {
         disable.value = 1.0f;
-        DisableWriteOnlyAlways();
+        LogIfFailed(DisableWriteOnlyAlways(), "DisableWriteOnlyAlways");
     }
     if (disable.attrClass == kAttrSkip)
         hooks.setIcReadProtected(0);
+    return true;
 }
 
 struct SlotScan {
@@ -106,7 +114,7 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Identifica
         scan.state = kStateNoFiles;
         return false;
     }
-    if (LoadDefXml(defPath, 0) == 0) {
+    if (!IsGood(LoadDefXml(defPath, 0))) {
         scan.state = kStateDefLoad;
         return false;
     }
@@ -143,9 +151,12 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Identifica
         scan.state = kStatePartNumber;
         return false;
     }
-    if (part == 0)
-        ReadProtectProbe(hooks);
-    DisableWriteOnly();
+    if (part == 0 && !ReadProtectProbe(hooks)) {
+        scan.state = kStateAccessFail;
+        return false;
+    }
+    // The identification goes on whatever this answers; the IC code read below checks the chip.
+    LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
 
     const uint8_t icCode = ReadIcCode();
     LogLine(QString::asprintf("IC Code = %X", icCode));
@@ -200,10 +211,10 @@ void TakeModel(SlotScan& scan) {
     }
     if (cfg.IcChanged == 1) {
         Definitions().VLE.Clear();
-        LoadRegXml(scan.regPath);
+        LogIfFailed(LoadRegXml(scan.regPath), "LoadRegXml");
         ClearComboPools();
     }
-    if (LoadDefXml(scan.defPath, 1) == 0)
+    if (!IsGood(LoadDefXml(scan.defPath, 1)))
         scan.state = kStateDefLoad;
 }
 
@@ -233,7 +244,9 @@ void ReadWaveformPresets(QStringList& iniText, IdentificationResult& result) {
 
 IdentificationResult Identify(const IdentificationHooks& hooks) {
     IdentificationResult result;
-    InitAdapterLink();
+    // A link that did not open shows in the chip version read of the first slot.
+    if (!IsGood(InitAdapterLink()))
+        LogLine("InitAdapterLink Fail");
     QStringList iniText = LoadIniText(Config().IniFilePath);
     ModelState& model = Model();
     model.IcPartNumberText = "0";

@@ -4,15 +4,15 @@
 #include "definitions/element_records.h"
 
 namespace {
-uint8_t WriteCommand(const char* name) {
+ScsiStatus WriteCommand(const char* name) {
     const REG_STRU& record = Element(name);
     return WriteRegisterValue(record, CommandValue(record));
 }
 
-uint8_t ReadDataRegister(uint8_t* result) {
+ScsiStatus ReadDataRegister(uint8_t* result) {
     uint8_t bytes[4] = {};
-    const uint8_t status = ReadRegister(Element("aOTPReadData"), bytes);
-    if (status == 0)
+    const ScsiStatus status = ReadRegister(Element("aOTPReadData"), bytes);
+    if (IsGood(status))
         *result = bytes[0];
     return status;
 }
@@ -22,52 +22,52 @@ uint8_t CommandValue(const REG_STRU& record) {
     return static_cast<uint8_t>(CheckedToInt32(record.value).value_or(0));
 }
 
-uint8_t ReadOtpByte(const REG_STRU& field, uint8_t* result) {
-    if (const uint8_t status = WriteCommand("cOTPReadCTL"); status != 0)
+ScsiStatus ReadOtpByte(const REG_STRU& field, uint8_t* result) {
+    if (const ScsiStatus status = WriteCommand("cOTPReadCTL"); !IsGood(status))
         return status;
-    if (const uint8_t status =
+    if (const ScsiStatus status =
             WriteRegisterValue(Element("aOTPAccessAddr"), static_cast<uint8_t>(field.address));
-        status != 0)
+        !IsGood(status))
         return status;
     return ReadDataRegister(result);
 }
 
-uint8_t ReadOtpWord(const REG_STRU& field, uint8_t* result) {
+ScsiStatus ReadOtpWord(const REG_STRU& field, uint8_t* result) {
     const uint8_t address = static_cast<uint8_t>(field.address);
-    if (const uint8_t status = WriteCommand("cOTPReadCTL"); status != 0)
+    if (const ScsiStatus status = WriteCommand("cOTPReadCTL"); !IsGood(status))
         return status;
-    if (const uint8_t status = WriteRegisterValue(Element("aOTPAccessAddr"), address); status != 0)
+    if (const ScsiStatus status = WriteRegisterValue(Element("aOTPAccessAddr"), address); !IsGood(status))
         return status;
-    if (const uint8_t status = ReadDataRegister(&result[0]); status != 0)
+    if (const ScsiStatus status = ReadDataRegister(&result[0]); !IsGood(status))
         return status;
-    if (const uint8_t status =
+    if (const ScsiStatus status =
             WriteRegisterValue(Element("aOTPAccessAddr"), static_cast<uint8_t>(address + 1));
-        status != 0)
+        !IsGood(status))
         return status;
     return ReadDataRegister(&result[1]);
 }
 
-uint8_t WriteOtpByte(const REG_STRU& field, const uint8_t* data) {
-    if (const uint8_t status = WriteCommand("cOTPWriteCTL"); status != 0)
+ScsiStatus WriteOtpByte(const REG_STRU& field, const uint8_t* data) {
+    if (const ScsiStatus status = WriteCommand("cOTPWriteCTL"); !IsGood(status))
         return status;
-    if (const uint8_t status =
+    if (const ScsiStatus status =
             WriteRegisterValue(Element("aOTPAccessAddr"), static_cast<uint8_t>(field.address));
-        status != 0)
+        !IsGood(status))
         return status;
     return WriteRegisterValue(Element("aOTPWriteData"), *data);
 }
 
-uint8_t WriteOtpBitField(const REG_STRU& field, uint8_t value) {
+Success WriteOtpBitField(const REG_STRU& field, uint8_t value) {
     uint8_t old = 0;
-    if (ReadOtpByte(field, &old) != 0)
-        return 0;
+    if (!IsGood(ReadOtpByte(field, &old)))
+        return Success::Failed;
     const uint8_t mask = BitFieldMask8(field);
     const uint8_t shifted = field.lsb > 7 ? 0 : static_cast<uint8_t>(value << field.lsb);
     // The value is kept to the field, so that the neighbouring bits of the byte are never programmed.
     const uint8_t updated = static_cast<uint8_t>((old & ~mask) | (shifted & mask));
-    return WriteOtpByte(field, &updated) == 0 ? 1 : 0;
+    return SuccessIf(IsGood(WriteOtpByte(field, &updated)));
 }
 
-void SetOtpMode(uint8_t mode) {
-    WriteRegisterValue(RegisterField(kOtpModeRegister, 1, 0, 2), mode);
+ScsiStatus SetOtpMode(uint8_t mode) {
+    return WriteRegisterValue(RegisterField(kOtpModeRegister, 1, 0, 2), mode);
 }

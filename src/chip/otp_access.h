@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/status.h"
 #include "device/register_access.h"
 
 #include <cstdint>
@@ -9,12 +10,12 @@ constexpr uint32_t kOtpModeRegister = 0x80080080;
 
 // OTP bytes through the OTP control, address and data registers. The low byte of the field's address
 // names the OTP byte. Each sequence stops at the first failed step and returns its status.
-uint8_t ReadOtpByte(const REG_STRU& field, uint8_t* result);
-uint8_t ReadOtpWord(const REG_STRU& field, uint8_t* result);
-uint8_t WriteOtpByte(const REG_STRU& field, const uint8_t* data);
-// Read-modify-write of the field's bits in its OTP byte; 1 success, 0 failure.
-uint8_t WriteOtpBitField(const REG_STRU& field, uint8_t value);
-void SetOtpMode(uint8_t mode);
+ScsiStatus ReadOtpByte(const REG_STRU& field, uint8_t* result);
+ScsiStatus ReadOtpWord(const REG_STRU& field, uint8_t* result);
+ScsiStatus WriteOtpByte(const REG_STRU& field, const uint8_t* data);
+// Read-modify-write of the field's bits in its OTP byte.
+Success WriteOtpBitField(const REG_STRU& field, uint8_t value);
+ScsiStatus SetOtpMode(uint8_t mode);
 
 // The command value of a control record: its DEF default truncated toward zero.
 uint8_t CommandValue(const REG_STRU& record);

@@ -33,10 +33,11 @@ int32_t Truncated(float value) {
 // The monitor register after the select field got the value; nothing on a failed access.
 std::optional<std::array<uint8_t, 4>> ReadSpeedMonitor(const char* selectValueRecord) {
     const REG_STRU& select = Element("cRealSpeedMonitorSelect");
-    if (WriteRegisterValue(select, static_cast<uint16_t>(Truncated(Element(selectValueRecord).value))) != 0)
+    if (!IsGood(
+            WriteRegisterValue(select, static_cast<uint16_t>(Truncated(Element(selectValueRecord).value)))))
         return std::nullopt;
     std::array<uint8_t, 4> bytes{};
-    if (ReadRegister(Element("aSpeedMonitorValue"), bytes.data()) != 0)
+    if (!IsGood(ReadRegister(Element("aSpeedMonitorValue"), bytes.data())))
         return std::nullopt;
     return bytes;
 }
@@ -99,11 +100,11 @@ double SpeedCommand(uint32_t type, double value) {
     case 0: {
         const auto duty = static_cast<uint16_t>(static_cast<int32_t>(value));
         uint8_t reply[4] = {};
-        return SendCdbDirect(PwmOutputBlock(duty), reply, 4, kDataIn) == 0 ? 0.0 : kFailed;
+        return IsGood(SendCdbDirect(PwmOutputBlock(duty), reply, 4, kDataIn)) ? 0.0 : kFailed;
     }
     case 1: {
         uint8_t reply[4] = {};
-        if (SendCdbDirect(SpeedCountBlock(), reply, 4, kDataIn) != 0)
+        if (!IsGood(SendCdbDirect(SpeedCountBlock(), reply, 4, kDataIn)))
             return kFailed;
         const auto count = static_cast<int32_t>(uint32_t(reply[0]) | uint32_t(reply[1]) << 8 |
                                                 uint32_t(reply[2]) << 16 | uint32_t(reply[3]) << 24);
@@ -117,10 +118,10 @@ double SpeedCommand(uint32_t type, double value) {
     case 3:
         return TargetSpeed();
     case 4: {
-        if (WriteRegisterValue(Element("aEQMonitorSelect"), 3) != 0)
+        if (!IsGood(WriteRegisterValue(Element("aEQMonitorSelect"), 3)))
             return kFailed;
         uint8_t bytes[4] = {};
-        if (ReadRegister(Element("aEQMonitorValue"), bytes) != 0)
+        if (!IsGood(ReadRegister(Element("aEQMonitorValue"), bytes)))
             return kFailed;
         return bytes[0] * (1.0 / 127.0) * 100.0;
     }
@@ -128,7 +129,7 @@ double SpeedCommand(uint32_t type, double value) {
         const auto bits = static_cast<uint8_t>(Truncated(Element("vInputPWMDutyResolutionBit").value));
         const double code = (std::pow(2.0, bits) - 1.0) * (value * 0.01);
         const auto truncated = static_cast<uint16_t>(static_cast<int64_t>(code));
-        return WriteRegisterValue(Element("aInputDutyCommand"), truncated) == 0 ? 0.0 : kFailed;
+        return IsGood(WriteRegisterValue(Element("aInputDutyCommand"), truncated)) ? 0.0 : kFailed;
     }
     default:
         return kFailed;

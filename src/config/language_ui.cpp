@@ -287,23 +287,23 @@ void LoadLanguageDisplay(const QDomElement& display) {
     }
 }
 
-uint8_t LoadLanguageXml(const QString& path) {
+Success LoadLanguageXml(const QString& path) {
     QDomDocument document;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
-        return 0;
+        return Success::Failed;
     const QDomElement root = document.documentElement();
     if (root.isNull())
-        return 0;
+        return Success::Failed;
     if (root.tagName() != "Info") {
         LogLine("No Info");
-        return 0;
+        return Success::Failed;
     }
-    uint8_t result = 0;
+    Success result = Success::Failed;
     for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (!node.isElement())
             continue;
-        result = 1;
+        result = Success::Done;
         PumpMessages();
         const QDomElement child = node.toElement();
         if (child.tagName() == "ReleaseDate")

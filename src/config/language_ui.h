@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/status.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -10,9 +12,9 @@ class QDomElement;
 // texts of the message text slots.
 void MakeUIDefaultLanguage();
 
-// Reads a language file and applies it; 1 when the file was read, its root is Info and the root has at
-// least one child element, else 0.
-uint8_t LoadLanguageXml(const QString& path);
+// Reads a language file and applies it; Done when the file was read, its root is Info and the root has
+// at least one child element.
+Success LoadLanguageXml(const QString& path);
 void LoadLanguageDisplay(const QDomElement& display);
 void LoadLanguageSheetGroup(const QDomElement& sheetGroup);
 // Applies one key and text of the selected group; a key that the group's table lacks does nothing.

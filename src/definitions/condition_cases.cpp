@@ -6,20 +6,20 @@
 #include "definitions/page_group_builder.h"
 #include "definitions/xml_nodes.h"
 
-uint8_t LoadConditionCases(const QDomElement& caseElement, int pageCode, int groupKind, unsigned entryIndex) {
+Success LoadConditionCases(const QDomElement& caseElement, int pageCode, int groupKind, unsigned entryIndex) {
     if (groupKind != 1 || (pageCode != 2 && pageCode != 4))
-        return 0;
+        return Success::Failed;
     PoolFieldSpec spec;
     spec.group = pageCode == 2 ? kPoolPi : kPoolCurrentProtect;
     spec.handler = kGroupParamChange;
     ControlPool& pool = Pool(spec.group);
     if (entryIndex >= static_cast<unsigned>(pool.Size()))
-        return 0;
+        return Success::Failed;
     const int row = static_cast<int>(entryIndex);
     COMBO_ATTR& entry = pool.Attrs[entryIndex];
     QString judge;
     QString condition;
-    uint8_t result = 0;
+    Success result = Success::Failed;
     for (QDomNode child = caseElement.firstChild(); !child.isNull(); child = child.nextSibling()) {
         PumpMessages();
         const QString name = NodeName(child);
@@ -40,7 +40,7 @@ uint8_t LoadConditionCases(const QDomElement& caseElement, int pageCode, int gro
             combo.Tag = row;
             combo.OnChange = spec.handler;
             TouchPoolRow(spec.group, row);
-            result = 1;
+            result = Success::Done;
         }
     }
     return result;

@@ -16,7 +16,7 @@ enum PageFlag { kPageOtp, kPageSpeed, kPagePwm, kPageMotion, kPageProtection, kP
 struct PageSpec {
     const char* pageName;
     const char* closingGroup;
-    uint8_t (*parser)(const QDomElement&);
+    Success (*parser)(const QDomElement&);
     const char* failLine;
 };
 
@@ -36,21 +36,21 @@ bool PageAcceptsGroup(int page, const QString& name) {
 }
 } // namespace
 
-uint8_t LoadDefXml(const QString& path, uint8_t icFound) {
+Success LoadDefXml(const QString& path, uint8_t icFound) {
     try {
         QDomDocument document;
         const QDomElement root = LoadXmlRoot(path, document);
         if (root.isNull())
-            return 0;
+            return Success::Failed;
         if (root.tagName() != "Info") {
             LogLine("No Info");
-            return 0;
+            return Success::Failed;
         }
-        uint8_t result = 0;
+        Success result = Success::Failed;
         DefinitionsState& defs = Definitions();
         for (QDomNode child = root.firstChild(); !child.isNull(); child = child.nextSibling()) {
             PumpMessages();
-            result = 1;
+            result = Success::Done;
             const QString name = NodeName(child);
             if (name == "PartNumber") {
                 defs.ModelInfo.PartNumber = NodeText(child);
@@ -58,7 +58,7 @@ uint8_t LoadDefXml(const QString& path, uint8_t icFound) {
                 defs.ModelInfo.DefReleaseDate = NodeText(child);
             } else if (name == "Page") {
                 result = LoadDefPage(child.toElement(), icFound);
-                if (result == 0)
+                if (!IsGood(result))
                     break;
             }
         }
@@ -68,14 +68,14 @@ uint8_t LoadDefXml(const QString& path, uint8_t icFound) {
     } catch (const ConversionError& error) {
         LogLine("DEF XML Error: not a number: " + error.text);
     }
-    return 0;
+    return Success::Failed;
 }
 
-uint8_t LoadDefPage(const QDomElement& page, uint8_t icFound) {
+Success LoadDefPage(const QDomElement& page, uint8_t icFound) {
     std::array<bool, kPageCount> flags{};
     QString pageName;
     // A page that hands no group to a builder counts as built.
-    uint8_t result = 1;
+    Success result = Success::Done;
     for (QDomNode child = page.firstChild(); !child.isNull(); child = child.nextSibling()) {
         PumpMessages();
         const QString name = NodeName(child);
@@ -93,16 +93,16 @@ uint8_t LoadDefPage(const QDomElement& page, uint8_t icFound) {
         }
         if (active < 0 || !PageAcceptsGroup(active, name))
             continue;
-        if (kPages[active].parser(child.toElement()) == 0) {
+        if (!IsGood(kPages[active].parser(child.toElement()))) {
             LogLine(kPages[active].failLine);
-            result = 0;
+            result = Success::Failed;
             break;
         }
-        result = 1;
+        result = Success::Done;
         if (name == kPages[active].closingGroup)
             flags[active] = false;
     }
     if (pageName != "OTPAccessParm" && icFound == 0)
-        result = 1;
+        result = Success::Done;
     return result;
 }

@@ -27,7 +27,7 @@ constexpr std::array<InitKind, 8> kInitKinds{{
 constexpr int kSpaceKind = 7;
 } // namespace
 
-uint8_t ParseInitSettingGroup(const QDomElement& group) {
+Success ParseInitSettingGroup(const QDomElement& group) {
     QStringList titles;
     for (const InitKind& kind : kInitKinds)
         titles << kind.title;
@@ -35,7 +35,7 @@ uint8_t ParseInitSettingGroup(const QDomElement& group) {
                          [&group](int kind) { return LoadInitSettingGroupFields(group, kind); });
 }
 
-uint8_t LoadInitSettingGroupFields(const QDomElement& group, int kind) {
+Success LoadInitSettingGroupFields(const QDomElement& group, int kind) {
     const InitKind& spec = kInitKinds[static_cast<size_t>(kind - 1)];
     const bool poolKind = kind >= 2 && kind <= kSpaceKind;
     PoolFieldSpec field;

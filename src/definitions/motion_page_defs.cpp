@@ -71,14 +71,14 @@ void ApplyMotionProperty(int kind, int slice, int position, const QDomNode& chil
 }
 } // namespace
 
-uint8_t ParseMotionGroup(const QDomElement& group) {
+Success ParseMotionGroup(const QDomElement& group) {
     QStringList titles;
     for (const MotionKind& kind : kMotionKinds)
         titles << kind.title;
     return DispatchGroup(group, titles, [&group](int kind) { return LoadMotionGroupFields(group, kind); });
 }
 
-uint8_t LoadMotionGroupFields(const QDomElement& group, int kind) {
+Success LoadMotionGroupFields(const QDomElement& group, int kind) {
     const MotionKind& spec = kMotionKinds[static_cast<size_t>(kind - 1)];
     PoolFieldSpec field;
     field.group = spec.group;

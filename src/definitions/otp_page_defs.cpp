@@ -190,19 +190,19 @@ void StoreCondition(const QString& tag, const QString& value) {
 }
 } // namespace
 
-uint8_t ParseOtpGroup(const QDomElement& group) {
+Success ParseOtpGroup(const QDomElement& group) {
     QStringList titles;
     for (const char* title : kOtpTitles)
         titles << title;
-    return DispatchGroup(group, titles, [&group](int kind) -> uint8_t {
+    return DispatchGroup(group, titles, [&group](int kind) -> Success {
         // A speed-feedback-mode reload keeps the conditions stored before.
         if (kind == 6 && Definitions().FeedbackModeReload != 0)
-            return 1;
+            return Success::Done;
         return LoadOtpGroupFields(group, kind);
     });
 }
 
-uint8_t LoadOtpGroupFields(const QDomElement& group, int kind) {
+Success LoadOtpGroupFields(const QDomElement& group, int kind) {
     DefinitionsState& defs = Definitions();
     int promised = 0;
     int loadCount = 0;
@@ -258,7 +258,7 @@ uint8_t LoadOtpGroupFields(const QDomElement& group, int kind) {
     LogLine(text);
     if (loadCount != promised) {
         ShowStopBox(text, DialogIcon::Error);
-        return 0;
+        return Success::Failed;
     }
-    return 1;
+    return Success::Done;
 }

@@ -47,8 +47,8 @@ bool ReadPoolField(const QDomElement& field, const PoolFieldSpec& spec, int& loa
                 TouchPoolRow(spec.group, row);
             }
         } else if (name == "Case" && spec.casePageCode != 0 && entry) {
-            if (LoadConditionCases(child.toElement(), spec.casePageCode, 1, static_cast<unsigned>(row)) ==
-                1) {
+            if (IsGood(LoadConditionCases(child.toElement(), spec.casePageCode, 1,
+                                          static_cast<unsigned>(row)))) {
                 ++loadCount;
                 return afterCommit ? afterCommit() : true;
             }
@@ -109,23 +109,23 @@ QString ApplyRecordProperty(ElementRecord& record, const QDomNode& child, const 
     return name;
 }
 
-uint8_t DispatchGroup(const QDomElement& group, const QStringList& titles,
-                      const std::function<uint8_t(int)>& build,
+Success DispatchGroup(const QDomElement& group, const QStringList& titles,
+                      const std::function<Success(int)>& build,
                       const std::function<void(const QString&)>& onFail) {
-    uint8_t result = 1;
+    Success result = Success::Done;
     for (QDomNode child = group.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (!IsTextElement(child))
             continue;
-        result = 1;
+        result = Success::Done;
         const QString text = NodeText(child);
         for (int k = 0; k < titles.size(); ++k) {
             if (text != titles[k])
                 continue;
             result = build(k + 1);
-            if (result == 0 && onFail)
+            if (!IsGood(result) && onFail)
                 onFail(titles[k]);
         }
-        if (result == 0)
+        if (!IsGood(result))
             break;
     }
     return result;
@@ -147,9 +147,9 @@ QStringList FieldValueTexts(const ElementRecord& field, int* defaultIndex) {
     return texts;
 }
 
-uint8_t FinishGroup(int loadCount, int promised, const QString& failText, DialogIcon icon) {
+Success FinishGroup(int loadCount, int promised, const QString& failText, DialogIcon icon) {
     if (loadCount == promised)
-        return 1;
+        return Success::Done;
     ShowStopBox(failText, icon);
-    return 0;
+    return Success::Failed;
 }

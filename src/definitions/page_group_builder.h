@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/dialog_service.h"
+#include "base/status.h"
 #include "definitions/control_pools.h"
 
 #include <QDomElement>
@@ -45,13 +46,13 @@ QString ApplyRecordProperty(ElementRecord& record, const QDomNode& child, const 
 // The dispatcher of the parameter pages: runs build(kind) for every text child of the group whose
 // text is one of the titles (kind = position + 1) and stops at the first that fails. onFail gets the
 // failing title. A group with no title loads nothing and passes.
-uint8_t DispatchGroup(const QDomElement& group, const QStringList& titles,
-                      const std::function<uint8_t(int)>& build,
+Success DispatchGroup(const QDomElement& group, const QStringList& titles,
+                      const std::function<Success(int)>& build,
                       const std::function<void(const QString&)>& onFail = nullptr);
 
 // The value texts of a field for item indexes 0 to 255, ending at the first missing one; the index of
 // the last text containing "default" (0 when none does) goes to defaultIndex.
 QStringList FieldValueTexts(const ElementRecord& field, int* defaultIndex = nullptr);
 
-// Ends a group: 1 when the load count equals the promised count; otherwise the fail text in a box.
-uint8_t FinishGroup(int loadCount, int promised, const QString& failText, DialogIcon icon);
+// Ends a group: Done when the load count equals the promised count; otherwise the fail text in a box.
+Success FinishGroup(int loadCount, int promised, const QString& failText, DialogIcon icon);

@@ -28,7 +28,7 @@ constexpr std::array<ProtectionKind, 5> kProtectionKinds{{
 constexpr int kOthersKind = 5;
 } // namespace
 
-uint8_t ParseProtectionGroup(const QDomElement& group) {
+Success ParseProtectionGroup(const QDomElement& group) {
     QStringList titles;
     for (const ProtectionKind& kind : kProtectionKinds)
         titles << kind.title;
@@ -36,7 +36,7 @@ uint8_t ParseProtectionGroup(const QDomElement& group) {
                          [&group](int kind) { return LoadProtectionGroupFields(group, kind); });
 }
 
-uint8_t LoadProtectionGroupFields(const QDomElement& group, int kind) {
+Success LoadProtectionGroupFields(const QDomElement& group, int kind) {
     const ProtectionKind& spec = kProtectionKinds[static_cast<size_t>(kind - 1)];
     PoolFieldSpec field;
     field.group = spec.group;

@@ -26,12 +26,12 @@ QString ResultName(int kind) {
 }
 } // namespace
 
-uint8_t ParsePwmGroup(const QDomElement& group) {
+Success ParsePwmGroup(const QDomElement& group) {
     return DispatchGroup(
         group, kPwmTitles,
-        [&group](int kind) -> uint8_t {
+        [&group](int kind) -> Success {
             // An empty title text is no title: the group loads nothing and passes, as an unknown one.
-            return kind == kNoKind ? 1 : LoadPwmGroupFields(group, kind);
+            return kind == kNoKind ? Success::Done : LoadPwmGroupFields(group, kind);
         },
         [](const QString& title) {
             if (title != kPwmTitles[0])
@@ -39,7 +39,7 @@ uint8_t ParsePwmGroup(const QDomElement& group) {
         });
 }
 
-uint8_t LoadPwmGroupFields(const QDomElement& group, int kind) {
+Success LoadPwmGroupFields(const QDomElement& group, int kind) {
     const QString widthElement = kind == 4 ? "ParmGroupWidth" : "ComboGroupWidth";
     PoolFieldSpec spec;
     spec.group = kind == 1 ? kPoolPwm : kPoolWaveform;

@@ -69,7 +69,7 @@ int32_t RegTextToInt(const QString& text) {
     return StrToInt(text);
 }
 
-uint8_t LoadRegXml(const QString& path) {
+Success LoadRegXml(const QString& path) {
     try {
         QDomDocument document;
         const QDomElement root = LoadXmlRoot(path, document);
@@ -78,12 +78,12 @@ uint8_t LoadRegXml(const QString& path) {
             Definitions().TerminateRequested = 1;
             QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
                                       Qt::QueuedConnection);
-            return 0;
+            return Success::Failed;
         }
         const QDomElement core = FindRegCore(root);
         if (!core.isNull())
             LoadRegCore(core);
-        return 1;
+        return Success::Done;
     } catch (const XmlLoadError& error) {
         LogLine("REG XML Error: " + error.text);
     } catch (const ConversionError& error) {
@@ -91,7 +91,7 @@ uint8_t LoadRegXml(const QString& path) {
     } catch (const MalformedRegFile& error) {
         LogLine("REG XML Error: " + error.text);
     }
-    return 0;
+    return Success::Failed;
 }
 
 QDomElement FindRegCore(const QDomElement& chip) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/status.h"
+
 #include <QDomElement>
 #include <QString>
 
@@ -8,11 +10,11 @@
 // The value-text key of value index of a register field: "0x%X_%X_%X_%03d".
 QString ValueTextKey(uint32_t address, uint32_t lsb, uint32_t msb, int index);
 
-// Appends the value texts of a register-map XML to VLE. Returns 1 when the file was read; 0 when it
+// Appends the value texts of a register-map XML to VLE. Done when the file was read; Failed when it
 // could not be read or parsed, held a bad number or a range wider than 16 bits (each logged), or was
 // no register map (then the warning box is shown and the program asked to end). Rows added before a
 // failure stay.
-uint8_t LoadRegXml(const QString& path);
+Success LoadRegXml(const QString& path);
 
 QDomElement FindRegCore(const QDomElement& chip);
 void LoadRegCore(const QDomElement& core);

@@ -132,14 +132,14 @@ void ApplySpeedField(const QDomNode& field, const SpeedKind& kind, int position)
 }
 } // namespace
 
-uint8_t ParseSpeedGroup(const QDomElement& group) {
+Success ParseSpeedGroup(const QDomElement& group) {
     QStringList titles;
     for (const SpeedKind& kind : kSpeedKinds)
         titles << kind.title;
     return DispatchGroup(group, titles, [&group](int kind) { return LoadSpeedGroupFields(group, kind); });
 }
 
-uint8_t LoadSpeedGroupFields(const QDomElement& group, int kind) {
+Success LoadSpeedGroupFields(const QDomElement& group, int kind) {
     const SpeedKind& spec = kSpeedKinds[static_cast<size_t>(kind - 1)];
     const int count = Definitions().DefElementCounts[spec.slice];
     int loadCount = 0;
@@ -167,7 +167,7 @@ uint8_t LoadSpeedGroupFields(const QDomElement& group, int kind) {
     LogLine(text);
     if (loadCount != width) {
         ShowStopBox(text, DialogIcon::Stop);
-        return 0;
+        return Success::Failed;
     }
-    return 1;
+    return Success::Done;
 }

@@ -248,10 +248,10 @@ void TiStart::OnDeviceArrival() {
     DeviceState& dev = Device();
     if (dev.AdapterHandle)
         return;
-    const uint8_t found = ScanAdapterDrives();
+    const Success found = ScanAdapterDrives();
     LogLine("Device Found_01");
-    ShowAdapterConnection(found);
-    if (found == 0) {
+    ShowAdapterConnection(SuccessByte(found));
+    if (!IsGood(found)) {
         LogLine("False-002");
         LogLine("Not Quadrel Connected!");
         // Nothing was identified, so there is no version to check.
@@ -290,11 +290,11 @@ void TiStart::OnDeviceArrival() {
 void TiStart::OnDeviceRemoveComplete() {
     LogLine("Device Lost");
     DeviceState& dev = Device();
-    uint8_t ok = 0;
+    Success ok = Success::Failed;
     if (dev.AdapterHandle)
         ok = IdentifyAdapter();
-    ShowAdapterConnection(ok);
-    if (ok == 0)
+    ShowAdapterConnection(SuccessByte(ok));
+    if (!IsGood(ok))
         dev.AdapterHandle.reset();
 }
 
@@ -304,7 +304,7 @@ void TiStart::btn_buzzer_offClick() {
         return;
     if (auto* button = Ctl<QPushButton>("btn_buzzer_off"))
         ShowVelmoraMessage(button->text(), Qt::blue);
-    SetTesterBoardBuzzer(0);
+    LogIfFailed(SetTesterBoardBuzzer(0), "SetTesterBoardBuzzer");
 }
 
 void TiStart::btn_pwr_offClick() {
@@ -314,12 +314,12 @@ void TiStart::btn_pwr_offClick() {
         return;
     auto* button = Ctl<QPushButton>("btn_pwr_off");
     if (button->text() == MessageText("btn_power_off", "Power Off")) {
-        SetTesterBoardPower(kSupplyOff);
+        LogIfFailed(SetTesterBoardPower(kSupplyOff), "SetTesterBoardPower");
         ShowVelmoraMessage(MessageText("msg_dc_power_off", "Turn Power Off!"), Qt::blue);
         button->setText(MessageText("btn_power_on", "Power On"));
         Config().ModelSignature.clear();
     } else {
-        SetTesterBoardPower(kSupplyOn);
+        LogIfFailed(SetTesterBoardPower(kSupplyOn), "SetTesterBoardPower");
         ShowVelmoraMessage(MessageText("msg_dc_12_on", "Turn DC 12V On!"), Qt::blue);
         button->setText(MessageText("btn_power_off", "Power Off"));
     }
@@ -348,9 +348,9 @@ void TiStart::btn_socket_swClick() {
     if (caption == "OLT Test") {
         const uint8_t one[2] = {1, 0};
         const uint8_t threeHundred[2] = {static_cast<uint8_t>(300 & 0xFF), static_cast<uint8_t>(300 >> 8)};
-        WriteRegister(RegisterField(0x8008008D, 1, 0, 0), one);
-        WriteRegister(RegisterField(0x80080084, 2, 0, 9), threeHundred);
-        WriteRegister(RegisterField(0x80080089, 1, 0, 0), one);
+        LogIfFailed(WriteRegister(RegisterField(0x8008008D, 1, 0, 0), one), "OLT Test");
+        LogIfFailed(WriteRegister(RegisterField(0x80080084, 2, 0, 9), threeHundred), "OLT Test");
+        LogIfFailed(WriteRegister(RegisterField(0x80080089, 1, 0, 0), one), "OLT Test");
     }
 }
 
@@ -361,7 +361,7 @@ void TiStart::btn_mp_12v_onClick() {
         return;
     }
     uint8_t reply[4] = {};
-    SendCdbDirect(TesterBoardBlock(0x06, 0x00), reply, 4, kDataIn);
+    LogIfFailed(SendCdbDirect(TesterBoardBlock(0x06, 0x00), reply, 4, kDataIn), "Turn 12V Power On");
     AddProductionLogLine("Turn 12V Power On!", LogMeaning::Value, true);
 }
 
@@ -372,7 +372,7 @@ void TiStart::btn_mp_12v_offClick() {
         return;
     }
     uint8_t reply[4] = {};
-    SendCdbDirect(TesterBoardBlock(0x06, 0x02), reply, 4, kDataIn);
+    LogIfFailed(SendCdbDirect(TesterBoardBlock(0x06, 0x02), reply, 4, kDataIn), "Turn 12V Power Off");
     AddProductionLogLine("Turn 12V Power Off!", LogMeaning::Info, true);
 }
 
@@ -382,6 +382,6 @@ void TiStart::btn_mp_enable_i2cClick() {
 }
 
 void TiStart::btn_mp_buzzer_offClick() {
-    SetTesterBoardBuzzer(0);
+    LogIfFailed(SetTesterBoardBuzzer(0), "SetTesterBoardBuzzer");
     AddProductionLogLine("Buzzer Off!", LogMeaning::Info, true);
 }

@@ -60,7 +60,7 @@ QStringList AdapterCandidates() {
     return candidates;
 }
 
-uint8_t ScanAdapterDrives() {
+Success ScanAdapterDrives() {
     DeviceState& dev = Device();
     dev.AdapterHandle.reset();
     for (const QString& candidate : AdapterCandidates()) {
@@ -69,25 +69,25 @@ uint8_t ScanAdapterDrives() {
         dev.AdapterHandle = OpenCandidate(candidate);
         if (!dev.AdapterHandle)
             continue;
-        if (IdentifyAdapter() == 1) {
+        if (IsGood(IdentifyAdapter())) {
             LogLine(candidate);
-            return 1;
+            return Success::Done;
         }
         dev.AdapterHandle.reset();
     }
-    return 0;
+    return Success::Failed;
 }
 
-uint8_t IdentifyAdapter() {
+Success IdentifyAdapter() {
     DeviceState& dev = Device();
     dev.AdapterBootCode = 0;
     dev.AdapterKind = 2;
     if (!dev.AdapterHandle)
-        return 0;
+        return Success::Failed;
 
     std::array<uint8_t, 36> reply{};
-    if (SendCdbDirect(InquiryBlock(), reply.data(), static_cast<uint32_t>(reply.size()), kDataIn) != 0)
-        return 0;
+    if (!IsGood(SendCdbDirect(InquiryBlock(), reply.data(), static_cast<uint32_t>(reply.size()), kDataIn)))
+        return Success::Failed;
 
     const QString vendor = reply[8] != 0 ? InquiryText(reply, 8, 14) : QString();
     LogLine("sDevice");
@@ -95,7 +95,7 @@ uint8_t IdentifyAdapter() {
     const QString vendorKey = vendor.trimmed();
     if (std::none_of(kAcceptedVendors.begin(), kAcceptedVendors.end(),
                      [&](const char* accepted) { return vendorKey == accepted; }))
-        return 0;
+        return Success::Failed;
 
     dev.AdapterVersionText = InquiryText(reply, 32, 35);
     LogLine("sDeviceVer");
@@ -126,5 +126,5 @@ uint8_t IdentifyAdapter() {
     } else {
         dev.AdapterKind = 0;
     }
-    return 1;
+    return Success::Done;
 }

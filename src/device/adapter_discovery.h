@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/status.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +14,7 @@ constexpr int kMaxAdapterCandidates = 23;
 // The drive candidates in scan order: the emulator first when KESTRUM_ADAPTER asks for it and an
 // opener is registered, then the sgN nodes in number order; at most 23 in all.
 QStringList AdapterCandidates();
-// Opens each candidate in turn and keeps the first adapter that identifies; 1 found, 0 none.
-uint8_t ScanAdapterDrives();
-// Reads the INQUIRY data of the open adapter: kind, boot code, version and info text. 1 accepted.
-uint8_t IdentifyAdapter();
+// Opens each candidate in turn and keeps the first adapter that identifies; Failed when none does.
+Success ScanAdapterDrives();
+// Reads the INQUIRY data of the open adapter: kind, boot code, version and info text. Done: accepted.
+Success IdentifyAdapter();

@@ -93,7 +93,7 @@ void FillApBufferGrid(const QStringList& otpGridColumn0) {
     LogLine(QString::asprintf("Start Addr=0x%Xh, End Addr=0x%Xh", dev.ApBufferStart, dev.ApBufferEnd));
 }
 
-uint8_t ReadApBufferCell(const REG_STRU& field, uint8_t* bytes) {
+Success ReadApBufferCell(const REG_STRU& field, uint8_t* bytes) {
     const ApBufferGrid& grid = ApGrid();
     for (int row = 1; row < grid.GridRowCount(); ++row) {
         const QString spec = grid.Cell(0, row);
@@ -114,13 +114,13 @@ uint8_t ReadApBufferCell(const REG_STRU& field, uint8_t* bytes) {
                 bytes[1] = CellByte(high);
             }
         }
-        return 1;
+        return Success::Done;
     }
     LogLine("Fail, bGetTableData!");
-    return 1;
+    return Success::Done;
 }
 
-uint8_t WriteApBufferCell(const REG_STRU& field, const uint8_t* value) {
+Success WriteApBufferCell(const REG_STRU& field, const uint8_t* value) {
     ApBufferGrid& grid = ApGrid();
     for (int row = 1; row < grid.GridRowCount(); ++row) {
         const QString spec = grid.Cell(0, row);
@@ -134,7 +134,7 @@ uint8_t WriteApBufferCell(const REG_STRU& field, const uint8_t* value) {
             const uint8_t mask = BitFieldMask8(field);
             const uint8_t shifted = field.lsb > 7 ? 0 : static_cast<uint8_t>(value[0] << field.lsb);
             grid.SetCell(1, row, ByteText(static_cast<uint8_t>((old & ~mask) | (shifted & mask))));
-            return 1;
+            return Success::Done;
         }
         const QString highText = grid.Cell(1, row + 1);
         const uint16_t wanted = static_cast<uint16_t>(value[0] | (value[1] << 8));
@@ -148,9 +148,9 @@ uint8_t WriteApBufferCell(const REG_STRU& field, const uint8_t* value) {
         }
         grid.SetCell(1, row, ByteText(merged));
         grid.SetCell(1, row + 1, ByteText(merged >> 8));
-        return 1;
+        return Success::Done;
     }
-    return 0;
+    return Success::Failed;
 }
 
 void ShowApBufferModeUnsupported() {

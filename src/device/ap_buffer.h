@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/status.h"
 #include "device/register_access.h"
 
 #include <QAbstractTableModel>
@@ -35,8 +36,9 @@ ApBufferGrid& ApGrid();
 // Rebuilds column 0 and the range from the OTP page's burn-table texts (column 0 of otp_grid, grid
 // rows 0..n-1, row 0 being its caption row).
 void FillApBufferGrid(const QStringList& otpGridColumn0);
-// Bytes 0 (and 1) of the field's register from the grid; an empty cell reads 0xFF. Always 1.
-uint8_t ReadApBufferCell(const REG_STRU& field, uint8_t* bytes);
-// Merges the field value (1 byte, or 2 low first) into the grid; 1 when the address has a row.
-uint8_t WriteApBufferCell(const REG_STRU& field, const uint8_t* value);
+// Bytes 0 (and 1) of the field's register from the grid; an empty cell reads 0xFF. Always Done: a field
+// without a row leaves the bytes as they were and is logged.
+Success ReadApBufferCell(const REG_STRU& field, uint8_t* bytes);
+// Merges the field value (1 byte, or 2 low first) into the grid; Done when the address has a row.
+Success WriteApBufferCell(const REG_STRU& field, const uint8_t* value);
 void ShowApBufferModeUnsupported();

@@ -17,8 +17,8 @@ DataDirection DirectionOf(uint8_t direction) {
 
 // Sends through a zeroed buffer of the command's length; the caller's buffer changes only when the
 // platform took the request.
-uint8_t SendThroughBuffer(Transport& adapter, const Cdb& cdb, uint8_t* data, uint32_t length,
-                          uint8_t direction, uint32_t timeoutS, uint8_t* buffer) {
+ScsiStatus SendThroughBuffer(Transport& adapter, const Cdb& cdb, uint8_t* data, uint32_t length,
+                             uint8_t direction, uint32_t timeoutS, uint8_t* buffer) {
     std::memset(buffer, 0, length);
     if (direction == kDataOut && length > 0)
         std::memcpy(buffer, data, length);
@@ -26,32 +26,34 @@ uint8_t SendThroughBuffer(Transport& adapter, const Cdb& cdb, uint8_t* data, uin
         adapter.Send(cdb, std::span<uint8_t>(buffer, length), DirectionOf(direction), timeoutS * 1000);
     if (result.refused) {
         LogLine(QString("ErrorCode=%1").arg(result.errorCode));
-        return 2;
+        return ScsiStatus::CheckCondition;
     }
     if (length > 0)
         std::memcpy(data, buffer, length);
-    return result.status;
+    return ScsiStatusFromByte(result.status);
 }
 } // namespace
 
-uint8_t SendCdbDirect(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction, uint32_t timeoutS) {
+ScsiStatus SendCdbDirect(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction,
+                         uint32_t timeoutS) {
     const std::shared_ptr<Transport> adapter = Device().AdapterHandle;
     if (!adapter || length > kDirectMaxLength)
-        return 2;
+        return ScsiStatus::CheckCondition;
     if (Device().PumpWhileSending == 1)
         PumpMessages();
     std::array<uint8_t, kDirectMaxLength> bounce;
-    const uint8_t status = SendThroughBuffer(*adapter, cdb, data, length, direction, timeoutS, bounce.data());
+    const ScsiStatus status =
+        SendThroughBuffer(*adapter, cdb, data, length, direction, timeoutS, bounce.data());
     if (Device().AdapterKind == 1)
         DeviceDelay(1);
     return status;
 }
 
-uint8_t SendCdbBuffered(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction,
-                        uint32_t timeoutS) {
+ScsiStatus SendCdbBuffered(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction,
+                           uint32_t timeoutS) {
     const std::shared_ptr<Transport> adapter = Device().AdapterHandle;
     if (!adapter || length > kBufferedMaxLength)
-        return 2;
+        return ScsiStatus::CheckCondition;
     std::vector<uint8_t> buffer(length);
     return SendThroughBuffer(*adapter, cdb, data, length, direction, timeoutS, buffer.data());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/status.h"
+
 #include <array>
 #include <cstdint>
 
@@ -13,12 +15,13 @@ constexpr uint32_t kDirectMaxLength = 512;
 constexpr uint32_t kBufferedMaxLength = 65536;
 
 // Sends one command with a small data phase through a zeroed bounce buffer; returns the SCSI status,
-// or 2 without an adapter, for a refused request or a length above 512 (then nothing is sent).
-uint8_t SendCdbDirect(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction,
-                      uint32_t timeoutS = kCommandTimeoutS);
+// or CheckCondition (2) without an adapter, for a refused request or a length above 512 (then nothing is
+// sent). Every status byte the adapter gives is kept as it came.
+ScsiStatus SendCdbDirect(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction,
+                         uint32_t timeoutS = kCommandTimeoutS);
 // The same for large transfers (up to 65,536 bytes): no message pumping and no pause.
-uint8_t SendCdbBuffered(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction,
-                        uint32_t timeoutS = kCommandTimeoutS);
+ScsiStatus SendCdbBuffered(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction,
+                           uint32_t timeoutS = kCommandTimeoutS);
 
 // Every wait of the device code: lets the message queue run until the time has passed.
 void DeviceDelay(uint32_t ms);

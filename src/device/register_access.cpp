@@ -21,7 +21,7 @@ bool InApBufferRange(uint32_t address) {
     return Device().ApBufferStart <= address && address <= Device().ApBufferEnd;
 }
 
-uint8_t ReadFromAdapter(const REG_STRU& field, std::array<uint8_t, 4>& bytes) {
+ScsiStatus ReadFromAdapter(const REG_STRU& field, std::array<uint8_t, 4>& bytes) {
     bytes.fill(0);
     return SendCdbDirect(RegisterBlock(field.address, field.width, false), bytes.data(), 4, kDataIn);
 }
@@ -36,28 +36,29 @@ REG_STRU RegisterField(uint32_t address, uint8_t width, uint8_t lsb, uint8_t msb
     return field;
 }
 
-uint8_t ReadRegister(const REG_STRU& field, uint8_t* bytes) {
+ScsiStatus ReadRegister(const REG_STRU& field, uint8_t* bytes) {
     if (field.address == 0)
-        return 0;
+        return ScsiStatus::Good;
     std::array<uint8_t, 4> received{};
-    const uint8_t status = ReadFromAdapter(field, received);
-    if (status != 0)
+    const ScsiStatus status = ReadFromAdapter(field, received);
+    if (!IsGood(status))
         return status;
     std::memcpy(bytes, received.data(), received.size());
     if (Device().ApBufferMode == 1 && InApBufferRange(field.address)) {
-        ReadApBufferCell(field, bytes);
+        // The grid read cannot fail: a register without a row keeps the adapter's bytes (and is logged).
+        (void)ReadApBufferCell(field, bytes);
         if (field.width != 2)
             bytes[1] = 0;
     }
-    return 0;
+    return ScsiStatus::Good;
 }
 
-uint8_t WriteRegister(const REG_STRU& field, const uint8_t* value) {
+ScsiStatus WriteRegister(const REG_STRU& field, const uint8_t* value) {
     if (field.address == 0)
-        return 0;
+        return ScsiStatus::Good;
     std::array<uint8_t, 4> current{};
-    const uint8_t readStatus = ReadFromAdapter(field, current);
-    if (readStatus != 0)
+    const ScsiStatus readStatus = ReadFromAdapter(field, current);
+    if (!IsGood(readStatus))
         return readStatus;
     std::array<uint8_t, 4> out{};
     if (field.width == 2) {
@@ -72,14 +73,16 @@ uint8_t WriteRegister(const REG_STRU& field, const uint8_t* value) {
         const uint8_t mask = BitFieldMask8(field);
         out[0] = static_cast<uint8_t>((current[0] & ~mask) | ((value[0] << field.lsb) & mask));
     }
-    const uint8_t status =
+    const ScsiStatus status =
         SendCdbDirect(RegisterBlock(field.address, field.width, true), out.data(), 4, kDataOut);
+    // The grid only mirrors the chip: a register of the range without a row has nothing to show, and
+    // the chip write's status is the result.
     if (InApBufferRange(field.address))
-        WriteApBufferCell(field, value);
+        (void)WriteApBufferCell(field, value);
     return status;
 }
 
-uint8_t WriteRegisterValue(const REG_STRU& field, uint16_t value) {
+ScsiStatus WriteRegisterValue(const REG_STRU& field, uint16_t value) {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
     return WriteRegister(field, bytes);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/status.h"
 #include "base/text_utils.h"
 
 #include <QString>
@@ -29,12 +30,12 @@ public:
 
 // Reads the register of the field into bytes[0..3] (low byte first); AP Buffer Mode redirects reads
 // inside its range to the grid. Returns the SCSI status.
-uint8_t ReadRegister(const REG_STRU& field, uint8_t* bytes);
+ScsiStatus ReadRegister(const REG_STRU& field, uint8_t* bytes);
 // Read-modify-write of the field with a 1-byte (or 2-byte, low first) value; writes inside the AP
 // buffer range are mirrored into the grid. Returns the SCSI status.
-uint8_t WriteRegister(const REG_STRU& field, const uint8_t* value);
+ScsiStatus WriteRegister(const REG_STRU& field, const uint8_t* value);
 // WriteRegister with the value as a number (low byte, then high byte).
-uint8_t WriteRegisterValue(const REG_STRU& field, uint16_t value);
+ScsiStatus WriteRegisterValue(const REG_STRU& field, uint16_t value);
 
 uint8_t BitFieldMask8(const REG_STRU& field);
 uint16_t BitFieldMask16(const REG_STRU& field);

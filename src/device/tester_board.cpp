@@ -2,6 +2,7 @@
 #include "config/config_state.h"
 
 #include "base/message_texts.h"
+#include "base/program_log.h"
 #include "device/device_events.h"
 #include "device/device_state.h"
 #include "device/vendor_commands.h"
@@ -9,12 +10,19 @@
 #include <vector>
 
 namespace {
-uint8_t SendBoard(const Cdb& cdb, uint8_t* reply, uint32_t length) {
+ScsiStatus SendBoard(const Cdb& cdb, uint8_t* reply, uint32_t length) {
     return SendCdbDirect(cdb, reply, length, kDataIn);
 }
 
-uint8_t SendSupply(uint8_t mode, uint8_t* reply) {
+ScsiStatus SendSupply(uint8_t mode, uint8_t* reply) {
     return SendBoard(TesterBoardBlock(0x06, mode), reply, 4);
+}
+
+// The supply and I2C sequences carry on after a failed command (the board may simply be absent), so the
+// failure is only written to the log, naming the command.
+void LogIfFailed(ScsiStatus status, const char* command) {
+    if (!IsGood(status))
+        LogLine(QString("Tester command %1 failed, status %2").arg(command).arg(StatusByte(status)));
 }
 } // namespace
 
@@ -22,7 +30,7 @@ uint8_t ReadTesterBoardStatus() {
     if (Device().AdapterBootCode == 1)
         return 1;
     uint8_t reply[4] = {};
-    if (SendBoard(TesterBoardBlock(0x01), reply, 4) != 0)
+    if (!IsGood(SendBoard(TesterBoardBlock(0x01), reply, 4)))
         return 255;
     return reply[0];
 }
@@ -31,32 +39,33 @@ bool TesterBoardAnswers(uint8_t status) {
     return status == 0 || status == 2;
 }
 
-uint8_t PrepareTesterBoard() {
+Success PrepareTesterBoard() {
     uint8_t reply[4] = {};
-    return SendBoard(TesterBoardBlock(0x00), reply, 4) == 0 ? 1 : 0;
+    return SuccessIf(IsGood(SendBoard(TesterBoardBlock(0x00), reply, 4)));
 }
 
-uint8_t SetTesterBoardPower(uint8_t mode) {
+Success SetTesterBoardPower(uint8_t mode) {
     if (Device().AdapterBootCode == 1)
-        return 0;
+        return Success::Failed;
     const uint8_t action = mode & 0x7F;
     const bool relay = Config().BuzzerRelay == 0;
+    // The relay output only follows the supply: the supply command's status is the result.
     if (action == 0 && relay)
-        SetTesterBoardBuzzer(1);
+        LogIfFailed(SetTesterBoardBuzzer(1), "F8 0F 00 05 01");
     uint8_t reply[4] = {};
-    const uint8_t result = SendSupply(mode, reply) == 0 ? 1 : 0;
+    const Success result = SuccessIf(IsGood(SendSupply(mode, reply)));
     if (action == 2 && relay)
-        SetTesterBoardBuzzer(0);
+        LogIfFailed(SetTesterBoardBuzzer(0), "F8 0F 00 05 00");
     return result;
 }
 
 void SwitchTesterBoardTo7V5() {
     uint8_t reply[4] = {};
-    SendSupply(0x01, reply);
+    LogIfFailed(SendSupply(0x01, reply), "F8 0F 00 06 01");
     emit DeviceNotifier().VelmoraMessage(MessageText("msg_dc_7p5V_on", "Turn DC 7.5V On!"), Qt::blue);
 }
 
-uint8_t SetTesterBoardBuzzer(uint16_t value) {
+ScsiStatus SetTesterBoardBuzzer(uint16_t value) {
     Cdb cdb;
     if (value == 0)
         cdb = TesterBoardBlock(0x05, 0x00);
@@ -72,25 +81,27 @@ void SetTesterBoard12V(uint8_t state, uint8_t useFrequency) {
     if (useFrequency == 1)
         frequency = Config().Freq12V;
     uint8_t reply[4] = {};
-    SendBoard(TesterBoardBlock(0x04, state, 0, 0, static_cast<uint8_t>(frequency >> 8),
-                               static_cast<uint8_t>(frequency)),
-              reply, 4);
+    LogIfFailed(SendBoard(TesterBoardBlock(0x04, state, 0, 0, static_cast<uint8_t>(frequency >> 8),
+                                           static_cast<uint8_t>(frequency)),
+                          reply, 4),
+                "F8 0F 00 04");
 }
 
 void ForceChipI2cMode() {
     if (Config().BuzzerRelay == 0)
-        SetTesterBoardBuzzer(1);
+        LogIfFailed(SetTesterBoardBuzzer(1), "F8 0F 00 05 01");
     uint8_t reply[4] = {};
-    SendBoard(TesterBoardBlock(0x03), reply, 4);
+    LogIfFailed(SendBoard(TesterBoardBlock(0x03), reply, 4), "F8 0F 00 03");
     DeviceDelay(5);
     std::fill(std::begin(reply), std::end(reply), 0);
-    SendSupply(0x00, reply);
+    LogIfFailed(SendSupply(0x00, reply), "F8 0F 00 06 00");
     DeviceDelay(5);
     std::fill(std::begin(reply), std::end(reply), 0);
-    SendSupply(0x00, reply);
+    // A failed command leaves the reply zeroed, which asks for 7.5 V like a board that answered 0.
+    LogIfFailed(SendSupply(0x00, reply), "F8 0F 00 06 00");
     if (reply[0] == 0) {
         uint8_t again[4] = {};
-        SendBoard(TesterBoardBlock(0x03), again, 4);
+        LogIfFailed(SendBoard(TesterBoardBlock(0x03), again, 4), "F8 0F 00 03");
         emit DeviceNotifier().VelmoraMessage(MessageText("msg_dc_7p5V_on", "Turn DC 7.5V On!"), Qt::blue);
     } else {
         emit DeviceNotifier().VelmoraMessage(MessageText("msg_dc_12_on", "Turn DC 12V On!"), Qt::blue);
@@ -104,7 +115,7 @@ uint8_t SelectTesterSocket(uint8_t a, uint8_t b) {
     while (step != 255) {
         switch (step) {
         case 0:
-            if (SendCdbDirect(TesterSocketStepBlock(0x01), nullptr, 0, kDataOut) != 0) {
+            if (!IsGood(SendCdbDirect(TesterSocketStepBlock(0x01), nullptr, 0, kDataOut))) {
                 result = 1;
                 step = 255;
             } else {
@@ -112,7 +123,7 @@ uint8_t SelectTesterSocket(uint8_t a, uint8_t b) {
             }
             break;
         case 1:
-            if (SendCdbDirect(TesterSocketStepBlock(0x02), nullptr, 0, kDataOut) != 0) {
+            if (!IsGood(SendCdbDirect(TesterSocketStepBlock(0x02), nullptr, 0, kDataOut))) {
                 result = 2;
                 step = 255;
             } else {
@@ -126,7 +137,7 @@ uint8_t SelectTesterSocket(uint8_t a, uint8_t b) {
                 mask1 = a >= 1 && a <= 8 ? static_cast<uint8_t>(1u << (a - 1)) : 0;
                 mask2 = b >= 1 && b <= 8 ? static_cast<uint8_t>(1u << (b - 1)) : 0;
             }
-            if (SendCdbDirect(TesterSocketMaskBlock(mask1, mask2), nullptr, 0, kDataOut) != 0) {
+            if (!IsGood(SendCdbDirect(TesterSocketMaskBlock(mask1, mask2), nullptr, 0, kDataOut))) {
                 result = 3;
                 step = 255;
             } else {
@@ -169,7 +180,7 @@ bool SwitchTesterSocketRelay(uint8_t type, uint8_t socket) {
         return false;
     }
     for (const Output& step : sequence) {
-        if (SendCdbDirect(TesterSocketOutputBlock(step.output, step.value), nullptr, 0, kDataOut) != 0)
+        if (!IsGood(SendCdbDirect(TesterSocketOutputBlock(step.output, step.value), nullptr, 0, kDataOut)))
             return false;
     }
     return true;

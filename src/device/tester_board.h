@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/status.h"
+
 #include <cstdint>
 
 constexpr uint8_t kSupplyOn = 0x80;  // 12 V on, with the buzzer-or-relay handling
@@ -9,10 +11,12 @@ constexpr uint8_t kSupplyOff = 0x82; // off, with the buzzer-or-relay handling
 // without sending while the adapter runs its boot code.
 uint8_t ReadTesterBoardStatus();
 bool TesterBoardAnswers(uint8_t status);
-uint8_t PrepareTesterBoard();
-uint8_t SetTesterBoardPower(uint8_t mode);
+Success PrepareTesterBoard();
+// Failed also while the adapter runs its boot code (nothing is sent then).
+Success SetTesterBoardPower(uint8_t mode);
+// The three operations below go on whatever the board answers; a failed command is logged.
 void SwitchTesterBoardTo7V5();
-uint8_t SetTesterBoardBuzzer(uint16_t value);
+ScsiStatus SetTesterBoardBuzzer(uint16_t value);
 void SetTesterBoard12V(uint8_t state, uint8_t useFrequency);
 void ForceChipI2cMode();
 // 99 when done, else the step (1, 2, 3) that failed. b = 255 selects all sockets.

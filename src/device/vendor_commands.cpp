@@ -164,51 +164,49 @@ Cdb LiteFinalBlock(uint8_t number, uint16_t sum) {
     return cdb;
 }
 
-uint8_t InitAdapterLink() {
+ScsiStatus InitAdapterLink() {
     return SendCdbDirect(LinkOpenBlock(), nullptr, 0, kDataIn);
 }
 
-uint8_t AccessAdapterSettingImage(uint8_t operation, uint8_t* image) {
+Success AccessAdapterSettingImage(uint8_t operation, uint8_t* image) {
     const uint32_t size = Device().AdapterKind == 1 ? kLiteSettingImageSize : kFullSettingImageSize;
     const Cdb cdb = SettingImageBlock(operation, Device().AdapterKind);
     std::vector<uint8_t> buffer(size, 0);
     if (operation == kAccessRead) {
-        if (SendCdbBuffered(cdb, buffer.data(), size, kDataIn) != 0)
-            return 0;
+        if (!IsGood(SendCdbBuffered(cdb, buffer.data(), size, kDataIn)))
+            return Success::Failed;
         std::memcpy(image, buffer.data(), size);
-        return 1;
+        return Success::Done;
     }
     std::memcpy(buffer.data(), image, size);
-    return SendCdbBuffered(cdb, buffer.data(), size, kDataOut) == 0 ? 1 : 0;
+    return SuccessIf(IsGood(SendCdbBuffered(cdb, buffer.data(), size, kDataOut)));
 }
 
-uint8_t SetMotorId(uint8_t id) {
+ScsiStatus SetMotorId(uint8_t id) {
     LogLine(QString("Set Motor ID = %1").arg(id));
     uint8_t reply[1] = {};
     const uint32_t length = Device().AdapterKind == 0 ? 0 : 1;
     return SendCdbDirect(SetMotorIdBlock(id), reply, length, kDataIn);
 }
 
-uint8_t WriteAdapterMemory(uint16_t address, const uint8_t* bytes, uint16_t count) {
+Success WriteAdapterMemory(uint16_t address, const uint8_t* bytes, uint16_t count) {
     std::vector<uint8_t> buffer(std::max<uint32_t>(count, 4096), 0);
     std::memcpy(buffer.data(), bytes, count);
-    return SendCdbBuffered(AdapterMemoryBlock(kAccessWrite, address, count), buffer.data(), count,
-                           kDataOut) == 0
-               ? 1
-               : 0;
+    return SuccessIf(IsGood(
+        SendCdbBuffered(AdapterMemoryBlock(kAccessWrite, address, count), buffer.data(), count, kDataOut)));
 }
 
-uint8_t AccessChipBuffer(uint8_t operation, uint16_t address, uint8_t* buffer, uint16_t length) {
+Success AccessChipBuffer(uint8_t operation, uint16_t address, uint8_t* buffer, uint16_t length) {
     const bool write = (operation & 1) != 0;
     const Cdb cdb = ChipBufferBlock(write, address, length);
     std::vector<uint8_t> local(std::max<uint32_t>(length, kChipBufferSize), 0);
     if (!write) {
-        const uint8_t status = SendCdbBuffered(cdb, local.data(), length, kDataIn);
+        const ScsiStatus status = SendCdbBuffered(cdb, local.data(), length, kDataIn);
         std::memcpy(buffer, local.data(), length);
-        return status == 0 ? 1 : 0;
+        return SuccessIf(IsGood(status));
     }
     std::memcpy(local.data(), buffer, length);
-    const uint8_t status = SendCdbBuffered(cdb, local.data(), length, kDataOut);
+    const ScsiStatus status = SendCdbBuffered(cdb, local.data(), length, kDataOut);
     const DeviceState& dev = Device();
     LogValue("BStartAdr", static_cast<uint8_t>(dev.ApBufferStart));
     LogValue("BEndAdr", static_cast<uint8_t>(dev.ApBufferEnd));
@@ -219,15 +217,17 @@ uint8_t AccessChipBuffer(uint8_t operation, uint16_t address, uint8_t* buffer, u
             break;
         if (i >= start) {
             const REG_STRU cell = RegisterField(kChipRegisterBase + i, 1, 0, 7);
-            WriteApBufferCell(cell, &buffer[i]);
+            // The grid is only a mirror of the chip: a byte whose register has no row there has nothing to
+            // show, and the chip write's status is the result.
+            (void)WriteApBufferCell(cell, &buffer[i]);
         }
     }
-    return status == 0 ? 1 : 0;
+    return SuccessIf(IsGood(status));
 }
 
-uint8_t ReadChipOtp(uint8_t* buffer, uint8_t count) {
+Success ReadChipOtp(uint8_t* buffer, uint8_t count) {
     std::array<uint8_t, 256> local{};
-    const uint8_t status = SendCdbBuffered(ReadChipOtpBlock(count), local.data(), count, kDataIn);
+    const ScsiStatus status = SendCdbBuffered(ReadChipOtpBlock(count), local.data(), count, kDataIn);
     std::memcpy(buffer, local.data(), count);
-    return status == 0 ? 1 : 0;
+    return SuccessIf(IsGood(status));
 }

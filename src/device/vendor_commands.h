@@ -42,11 +42,11 @@ Cdb LiteFirmwareBlock(uint8_t number);
 Cdb LiteFinalBlock(uint8_t number, uint16_t sum);
 
 // The small operations several subsystems share.
-uint8_t InitAdapterLink();
-// operation 4 read, 5 write; the image is 4096 bytes, 512 on the Lite adapter. 1 success, 0 failure.
-uint8_t AccessAdapterSettingImage(uint8_t operation, uint8_t* image);
-uint8_t SetMotorId(uint8_t id);
-uint8_t WriteAdapterMemory(uint16_t address, const uint8_t* bytes, uint16_t count);
-// Even operation reads, odd writes; a write is mirrored into the AP buffer grid. 1 success, 0 failure.
-uint8_t AccessChipBuffer(uint8_t operation, uint16_t address, uint8_t* buffer, uint16_t length);
-uint8_t ReadChipOtp(uint8_t* buffer, uint8_t count);
+ScsiStatus InitAdapterLink();
+// operation 4 read, 5 write; the image is 4096 bytes, 512 on the Lite adapter.
+Success AccessAdapterSettingImage(uint8_t operation, uint8_t* image);
+ScsiStatus SetMotorId(uint8_t id);
+Success WriteAdapterMemory(uint16_t address, const uint8_t* bytes, uint16_t count);
+// Even operation reads, odd writes; a write is mirrored into the AP buffer grid.
+Success AccessChipBuffer(uint8_t operation, uint16_t address, uint8_t* buffer, uint16_t length);
+Success ReadChipOtp(uint8_t* buffer, uint8_t count);

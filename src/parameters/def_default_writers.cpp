@@ -51,30 +51,30 @@ const std::vector<COMBO_ATTR>* PoolEntriesOf(int group) {
     return nullptr;
 }
 
-uint8_t WriteField(const ElementRecord& record) {
+ScsiStatus WriteField(const ElementRecord& record) {
     const uint8_t value[2] = {DefaultValueByte(record.value), 0};
     return WriteRegister(record, value);
 }
 
-// Returns 1 when every write of the group succeeded.
-uint8_t SendGroup(int group) {
-    uint8_t ok = 1;
+// Done when every write of the group succeeded.
+Success SendGroup(int group) {
+    Success ok = Success::Done;
     if (const auto* entries = PoolEntriesOf(group)) {
         for (const COMBO_ATTR& entry : *entries) {
             if (entry.address == 0)
                 break;
             if (!IsFixedValueClass(entry.attrClass))
                 continue;
-            if (WriteField(entry) != 0)
-                return 0;
+            if (!IsGood(WriteField(entry)))
+                return Success::Failed;
         }
         return ok;
     }
     for (const ElementRecord* record : RecordsOf(group)) {
         if (record->address == 0 || !IsFixedValueClass(record->attrClass))
             continue;
-        if (WriteField(*record) != 0)
-            ok = 0;
+        if (!IsGood(WriteField(*record)))
+            ok = Success::Failed;
     }
     return ok;
 }
@@ -115,16 +115,16 @@ uint8_t DefaultValueByte(float value) {
     return static_cast<uint8_t>(static_cast<int64_t>(std::fmod(truncated, 4294967296.0)) & 0xFF);
 }
 
-uint8_t SendHiddenVisibleDefaults(int32_t group) {
+Success SendHiddenVisibleDefaults(int32_t group) {
     if (group == kAllFixedValueGroups) {
         for (int g = 0; g <= kLastFixedValueGroup; ++g) {
-            if (SendGroup(g) == 0)
-                return 0;
+            if (!IsGood(SendGroup(g)))
+                return Success::Failed;
         }
-        return 1;
+        return Success::Done;
     }
     if (group < 0 || group > kLastFixedValueGroup)
-        return 1;
+        return Success::Done;
     return SendGroup(group);
 }
 

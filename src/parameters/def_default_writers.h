@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/status.h"
+
 #include <cstdint>
 #include <span>
 
@@ -12,9 +14,9 @@ constexpr int kAllFixedValueGroups = 255;
 constexpr int kLastFixedValueGroup = 18;
 
 // Writes the group's fixed values into the chip field by field (255: groups 0 to 18 in turn). Any other
-// number writes nothing. Returns 1 when no write failed, else 0; a failed write ends a pool group at
-// once and an all-groups run after the failing group.
-uint8_t SendHiddenVisibleDefaults(int32_t group);
+// number writes nothing. Failed when a write failed; a failed write ends a pool group at once and an
+// all-groups run after the failing group.
+Success SendHiddenVisibleDefaults(int32_t group);
 
 // Merges the fixed values of the first group (onlyOne 1) or of the groups from it to 18 (onlyOne 0)
 // into a 256-byte IC Buffer image that the caller read and writes back; cannot fail.

@@ -1,7 +1,7 @@
 #include "tools/tools_placeholders_ui.h"
 
-uint8_t LoadRegisterPages(QTabWidget*, const QString&) {
-    return 0;
+Success LoadRegisterPages(QTabWidget*, const QString&) {
+    return Success::Failed;
 }
 
 void NewRegisterPage(QTabWidget*) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/status.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -7,7 +9,8 @@
 class QTabWidget;
 class QWidget;
 
-uint8_t LoadRegisterPages(QTabWidget* pages, const QString& path);
+// Done when the page file could be opened.
+Success LoadRegisterPages(QTabWidget* pages, const QString& path);
 void NewRegisterPage(QTabWidget* pages);
 void HideRowEditors(int repaint);
 void SaveRegisterPage(QTabWidget* pages, int pageIndex, QWidget* grid, const QString& path);

@@ -92,7 +92,7 @@ void DefDefaultWritersTest::valueByte() {
 
 void DefDefaultWritersTest::nothingDefinedWritesNothing() {
     const uint64_t mark = emu_->Log().Mark();
-    QCOMPARE(SendHiddenVisibleDefaults(kAllFixedValueGroups), uint8_t(1));
+    QCOMPARE(SendHiddenVisibleDefaults(kAllFixedValueGroups), Success::Done);
     QCOMPARE(emu_->Log().Mark(), mark);
 }
 
@@ -107,7 +107,7 @@ void DefDefaultWritersTest::numbersOutsideTheGroupsWriteNothing() {
     QFETCH(int, group);
     SetField(Pool(kPoolPi).Attrs[0], 0x90, 0, 7, kAttrHidden, 1.0f);
     const uint64_t mark = emu_->Log().Mark();
-    QCOMPARE(SendHiddenVisibleDefaults(group), uint8_t(1));
+    QCOMPARE(SendHiddenVisibleDefaults(group), Success::Done);
     QCOMPARE(emu_->Log().Mark(), mark);
 }
 
@@ -123,7 +123,7 @@ void DefDefaultWritersTest::allGroupsStopAfterTheFailingGroup() {
     emu_->Faults().FailWhere(WriteAt(0x85));
 
     const uint64_t mark = emu_->Log().Mark();
-    QCOMPARE(SendHiddenVisibleDefaults(kAllFixedValueGroups), uint8_t(0));
+    QCOMPARE(SendHiddenVisibleDefaults(kAllFixedValueGroups), Success::Failed);
     QCOMPARE(WrittenOffsets(mark), (QList<uint8_t>{0x80, 0x81, 0x82, 0x83, 0x84, 0x85}));
     QCOMPARE(emu_->Chip().Stored(0x84), uint8_t(4));
     QCOMPARE(emu_->Chip().Stored(0x86), uint8_t(0));
@@ -131,7 +131,7 @@ void DefDefaultWritersTest::allGroupsStopAfterTheFailingGroup() {
     // Without the failure every group is written, the space-setting pool last.
     emu_->Faults().Clear();
     const uint64_t again = emu_->Log().Mark();
-    QCOMPARE(SendHiddenVisibleDefaults(kAllFixedValueGroups), uint8_t(1));
+    QCOMPARE(SendHiddenVisibleDefaults(kAllFixedValueGroups), Success::Done);
     QCOMPARE(WrittenOffsets(again),
              (QList<uint8_t>{0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89}));
 }
@@ -142,7 +142,7 @@ void DefDefaultWritersTest::recordGroupGoesOnAfterAFailure() {
     SetField(Element("aSpeedCurveMode"), 0x83, 0, 7, kAttrNormal, 3.0f); // NORMAL: not a fixed value
     emu_->Faults().FailWhere(WriteAt(0x81));
     const uint64_t mark = emu_->Log().Mark();
-    QCOMPARE(SendHiddenVisibleDefaults(1), uint8_t(0));
+    QCOMPARE(SendHiddenVisibleDefaults(1), Success::Failed);
     QCOMPARE(WrittenOffsets(mark), (QList<uint8_t>{0x81, 0x82}));
     QCOMPARE(emu_->Chip().Stored(0x82), uint8_t(3));
 }
@@ -154,7 +154,7 @@ void DefDefaultWritersTest::poolWalkEndsAtFirstEmptyEntry() {
     SetField(pool[2], 0x92, 0, 7, kAttrVisible, 1.0f);
     SetField(pool[4], 0x94, 0, 7, kAttrHidden, 1.0f);
     const uint64_t mark = emu_->Log().Mark();
-    QCOMPARE(SendHiddenVisibleDefaults(8), uint8_t(1));
+    QCOMPARE(SendHiddenVisibleDefaults(8), Success::Done);
     QCOMPARE(WrittenOffsets(mark), QList<uint8_t>{0x92});
 }
 
@@ -162,7 +162,7 @@ void DefDefaultWritersTest::sixteenBitField() {
     SetField(Pool(kPoolTools).Attrs[0], 0xA0, 0, 11, kAttrHidden, 291.0f, 2);
     emu_->Chip().SetStored(0xA1, 0xF0);
     const uint64_t mark = emu_->Log().Mark();
-    QCOMPARE(SendHiddenVisibleDefaults(13), uint8_t(1));
+    QCOMPARE(SendHiddenVisibleDefaults(13), Success::Done);
     QCOMPARE(WrittenOffsets(mark), QList<uint8_t>{0xA0});
     QCOMPARE(emu_->Chip().Stored(0xA0), uint8_t(35));
     QCOMPARE(emu_->Chip().Stored(0xA1), uint8_t(0xF0)); // high byte 0 within the field, bits above kept

@@ -235,7 +235,7 @@ void LanguageTest::strayPlaceholderKeepsEnglish() {
                                                   {"adapter_version_too_old", "Alt %s"},
                                                   {"update_ic_info_to_otp_ng_00", "Kein IC!"}}}})
                                        .toUtf8());
-    QCOMPARE(LoadLanguageXml(path), uint8_t(1));
+    QCOMPARE(LoadLanguageXml(path), Success::Done);
     const QString english = "Read Buffer NG(%d)! Process Terminated.";
     const QString format = MessageText("btn_burn_read_buffer_ng", english);
     QCOMPARE(format, english);
@@ -267,7 +267,7 @@ void LanguageTest::groupSelection() {
         "<field><ObjName>btn_burn</ObjName><Caption>Lower</Caption></field></SheetGroup>"
         "<SheetGroup><field><ObjName>question</ObjName><Caption>Unselected</Caption></field></SheetGroup>"
         "</Display></Info>";
-    QCOMPARE(LoadLanguageXml(WriteFile(home, "g.xml", xml.toUtf8())), uint8_t(1));
+    QCOMPARE(LoadLanguageXml(WriteFile(home, "g.xml", xml.toUtf8())), Success::Done);
     QCOMPARE(Caption("btn_burn"), QString("Burn"));
     QCOMPARE(Caption("btn_quadrel"), QString("Q1"));
     QCOMPARE(MessageTexts().stop, QString("Halt"));
@@ -300,7 +300,7 @@ void LanguageTest::fieldsOfOneGroup() {
         "<SheetGroup><GroupName>SheetMessagePage</GroupName>"
         "<field><ObjName>btn_from_ic_buffer</ObjName><Caption>Aus Puffer?</Caption></field>"
         "</SheetGroup></Display></Info>";
-    QCOMPARE(LoadLanguageXml(WriteFile(home, "f.xml", xml.toUtf8())), uint8_t(1));
+    QCOMPARE(LoadLanguageXml(WriteFile(home, "f.xml", xml.toUtf8())), Success::Done);
     QCOMPARE(Caption("btn_burn"), QString("Burn"));
     QCOMPARE(Caption("btn_quadrel"), QString("B"));
     for (const char* name : {"lbl_point1_target_rpm", "lbl_point5_target_rpm"})
@@ -326,14 +326,14 @@ void LanguageTest::otpPairsRefreshPowerButtonAndGridHeader() {
     MakeUIDefaultLanguage();
     Forms().iStart->findChild<QAbstractButton*>("btn_pwr_off")->setText("form");
     const QString xml = LanguageXml({{"SheetOTPPage", {{"otp_grid_file", "Datei"}, {"not_a_key", "x"}}}});
-    QCOMPARE(LoadLanguageXml(WriteFile(home, "o.xml", xml.toUtf8())), uint8_t(1));
+    QCOMPARE(LoadLanguageXml(WriteFile(home, "o.xml", xml.toUtf8())), Success::Done);
     QCOMPARE(Caption("btn_pwr_off"), QString("Power On"));
     QCOMPARE(OtpHeader(0), QString("Address"));
     QCOMPARE(OtpHeader(1), QString("Datei"));
     QCOMPARE(OtpHeader(2), QString("IC Buffer"));
     QCOMPARE(OtpHeader(3), QString("IC OTP"));
     Device().ApBufferMode = 1;
-    QCOMPARE(LoadLanguageXml(WriteFile(home, "o.xml", xml.toUtf8())), uint8_t(1));
+    QCOMPARE(LoadLanguageXml(WriteFile(home, "o.xml", xml.toUtf8())), Success::Done);
     QCOMPARE(OtpHeader(2), QString("AP Buffer"));
     DestroyForms();
 }
@@ -344,7 +344,7 @@ void LanguageTest::captionsReachControlsBuiltLater() {
     QVERIFY(CreateForms());
     delete Forms().iStart->findChild<QWidget*>("gb_tsd_protect_parameter");
     const QString xml = LanguageXml({{"SheetProtectPage", {{"gb_tsd_protect_parameter", "TSD-Schutz"}}}});
-    QCOMPARE(LoadLanguageXml(WriteFile(home, "p.xml", xml.toUtf8())), uint8_t(1));
+    QCOMPARE(LoadLanguageXml(WriteFile(home, "p.xml", xml.toUtf8())), Success::Done);
     auto* box = new QGroupBox(Forms().iStart->Sheet(TiStart::kSheetProtection));
     box->setObjectName("gb_tsd_protect_parameter");
     ApplyLanguageCaptions();
@@ -370,10 +370,10 @@ void LanguageTest::badFiles() {
     ScriptedDialogs dialogs;
     QVERIFY(CreateForms());
     MakeUIDefaultLanguage();
-    QCOMPARE(LoadLanguageXml(WriteFile(home, "bad.xml", bytes)), uint8_t(0));
+    QCOMPARE(LoadLanguageXml(WriteFile(home, "bad.xml", bytes)), Success::Failed);
     QCOMPARE(MessageTexts().warning, QString("Warning"));
     QCOMPARE(log.Lines().contains("No Info"), !logged.isEmpty());
-    QCOMPARE(LoadLanguageXml(home.Path() + "XML/missing.xml"), uint8_t(0));
+    QCOMPARE(LoadLanguageXml(home.Path() + "XML/missing.xml"), Success::Failed);
     DestroyForms();
 }
 

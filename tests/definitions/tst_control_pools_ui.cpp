@@ -261,9 +261,9 @@ void ControlPoolsUiTest::demoModelOnTheWindow() {
     QSignalSpy activated(feedback, &QComboBox::activated);
     InitializeElements();
     HideControlPools();
-    QCOMPARE(int(LoadRegXml(w.home.File("XML/ZX4D21_REG.xml"))), 1);
+    QCOMPARE(LoadRegXml(w.home.File("XML/ZX4D21_REG.xml")), Success::Done);
     ClearComboPools();
-    QCOMPARE(int(LoadDefXml(w.home.File("XML/ZX4D21_DEF.xml"), 1)), 1);
+    QCOMPARE(LoadDefXml(w.home.File("XML/ZX4D21_DEF.xml"), 1), Success::Done);
     Definitions().GroupRefreshMask = kAllComboFillBits;
     FillAllDefCombos();
     QCOMPARE(feedback->count(), 2);

@@ -18,7 +18,7 @@ namespace {
 const QString kDemoDef = "XML/ZX4D21_DEF.xml";
 const QString kDemoReg = "XML/ZX4D21_REG.xml";
 
-uint8_t LoadDefText(const TestHome& home, const QString& text, uint8_t icFound) {
+Success LoadDefText(const TestHome& home, const QString& text, uint8_t icFound) {
     WriteTextFile(home.File("def.xml"), text);
     return LoadDefXml(home.File("def.xml"), icFound);
 }
@@ -82,8 +82,8 @@ void DefXmlTest::demoModelLoads() {
     TestHome home(true);
     LogCapture log(home.File("test.Log"));
     InitializeElements();
-    QCOMPARE(int(LoadRegXml(home.File(kDemoReg))), 1);
-    QCOMPARE(int(LoadDefXml(home.File(kDemoDef), 1)), 1);
+    QCOMPARE(LoadRegXml(home.File(kDemoReg)), Success::Done);
+    QCOMPARE(LoadDefXml(home.File(kDemoDef), 1), Success::Done);
 
     const QStringList lines = log.Lines();
     for (const QString& expected : QStringList{
@@ -235,7 +235,7 @@ void DefXmlTest::demoModelMatchesChipProfile() {
     QFETCH(double, value);
     TestHome home(true);
     InitializeElements();
-    QCOMPARE(int(LoadDefXml(home.File(kDemoDef), 1)), 1);
+    QCOMPARE(LoadDefXml(home.File(kDemoDef), 1), Success::Done);
     const ElementRecord& record = Element(name);
     QCOMPARE(record.address, address);
     QCOMPARE(int(record.msb), msb);
@@ -247,7 +247,7 @@ void DefXmlTest::demoModelMatchesChipProfile() {
 void DefXmlTest::demoBurnTableMatchesChipProfile() {
     TestHome home(true);
     InitializeElements();
-    QCOMPARE(int(LoadDefXml(home.File(kDemoDef), 0)), 1);
+    QCOMPARE(LoadDefXml(home.File(kDemoDef), 0), Success::Done);
     const ChipProfile p = DemoChipProfile();
     const StringGridModel& grid = *Definitions().otp_grid;
     QCOMPARE(grid.RowCount(), p.bankLength + 6);
@@ -266,7 +266,7 @@ void DefXmlTest::otpPageOnlyWithoutChip() {
     TestHome home(true);
     LogCapture log(home.File("test.Log"));
     InitializeElements();
-    QCOMPARE(int(LoadDefXml(home.File(kDemoDef), 0)), 1);
+    QCOMPARE(LoadDefXml(home.File(kDemoDef), 0), Success::Done);
     QCOMPARE(Element("aChipPartNum").address, 0x8008000Au);
     QCOMPARE(Element("aMotorSpeedModeControl").address, 0u);
     QVERIFY(!log.Lines().join('\n').contains("Speed"));
@@ -351,7 +351,7 @@ void DefXmlTest::malformedFiles() {
         dialogs.AnswerButton(DialogButton::Ok);
     InitializeElements();
     log.Clear();
-    QCOMPARE(int(LoadDefText(home, document, uint8_t(icFound))), result);
+    QCOMPARE(LoadDefText(home, document, uint8_t(icFound)), static_cast<Success>(result));
     const QStringList lines = log.Lines();
     for (const QString& line : logged)
         QVERIFY2(lines.join('\n').contains(line), qPrintable(lines.join(" | ")));
@@ -374,24 +374,25 @@ void DefXmlTest::pageOrderRules() {
     InitializeElements();
     const QString failing = BurnTable(0, 5);
     // Groups before the PageName are not built.
-    QCOMPARE(int(LoadDefText(
-                 home, "<Info><Page>" + failing + "<PageName>OTPAccessParm</PageName></Page></Info>", 1)),
-             1);
+    QCOMPARE(
+        LoadDefText(home, "<Info><Page>" + failing + "<PageName>OTPAccessParm</PageName></Page></Info>", 1),
+        Success::Done);
     // On the OTP page a ParamGroup does not close the page; a group after the ConditionGroup is not built.
     const QString value =
         Group("ParamGroup", "Value OTP", "ParmGroupWidth", "1",
               NamedField("vOTPBankMax", "ParamName", "Max", "DEFAULT,0000_0000,1[7:0]h", "CONSTANE", "2"));
     const QString cond = Group("ConditionGroup", "Condition OTP", "CondGroupWidth", "0", "");
-    QCOMPARE(
-        int(LoadDefText(home, DefWithPage("OTPAccessParm", value + BurnTable(2, 2) + cond + failing), 1)), 1);
+    QCOMPARE(LoadDefText(home, DefWithPage("OTPAccessParm", value + BurnTable(2, 2) + cond + failing), 1),
+             Success::Done);
     QCOMPARE(Element("vOTPBankMax").value, 2.0f);
     QCOMPARE(Definitions().otp_grid->Cell(0, 2), QString("TUNE,8008_0041,1[7:0]h"));
     // On the other pages the ParamGroup closes the page: a ComboGroup after it is not built.
     const QString param = Group("ParamGroup", "Speed Param", "ParmGroupWidth", "0", "");
-    QCOMPARE(int(LoadDefText(home, DefWithPage("SpeedCurveParm", param + SpeedCombo({}, 3)), 1)), 1);
+    QCOMPARE(LoadDefText(home, DefWithPage("SpeedCurveParm", param + SpeedCombo({}, 3)), 1), Success::Done);
     QCOMPARE(dialogs.calls.size(), 0);
     // The same file twice gives the same burn table and records.
-    QCOMPARE(int(LoadDefText(home, DefWithPage("OTPAccessParm", value + BurnTable(2, 2) + cond), 1)), 1);
+    QCOMPARE(LoadDefText(home, DefWithPage("OTPAccessParm", value + BurnTable(2, 2) + cond), 1),
+             Success::Done);
     QCOMPARE(Definitions().otp_grid->RowCount(), 8);
     QCOMPARE(Definitions().otp_grid->Cell(0, 3), QString());
 }
@@ -424,7 +425,7 @@ void DefXmlTest::icInformationItems() {
     InitializeElements();
     const QString group = Group("ComboGroup", "IC Information", "ComboGroupWidth", "1",
                                 NamedField(name, "ComboName", "Cap", address, "OTPNORMAL", "0"));
-    QCOMPARE(int(LoadDefText(home, DefWithPage("OTPAccessParm", group), 0)), 1);
+    QCOMPARE(LoadDefText(home, DefWithPage("OTPAccessParm", group), 0), Success::Done);
     const ControlPool& ic = Pool(kPoolIcInformation);
     QCOMPARE(ic.Combos[0].Items, items);
     QCOMPARE(ic.Attrs[0].name, QString("Cap"));
@@ -440,7 +441,7 @@ void DefXmlTest::otpBankItems() {
         Group("ComboGroup", "IC Information", "ComboGroupWidth", "2",
               NamedField("aOTPBank", "ComboName", "Bank", "B,8008_0002,1[4:4]h", "OTPHIDDEN", "1") +
                   NamedField("aI2CTimeOutMode", "ComboName", "TO", "T,8008_0000,1[2:1]h", "NORMAL", "0"));
-    QCOMPARE(int(LoadDefText(home, DefWithPage("OTPAccessParm", group), 0)), 1);
+    QCOMPARE(LoadDefText(home, DefWithPage("OTPAccessParm", group), 0), Success::Done);
     const ControlPool& ic = Pool(kPoolIcInformation);
     QCOMPARE(ic.Combos[0].Items, QStringList{"Auto (default)"});
     QCOMPARE(ic.Combos[0].ItemIndex, 0);
@@ -452,7 +453,7 @@ void DefXmlTest::otpBankItems() {
     AddValueTexts(0x80080002, 4, 4, {"0:B2", "1:B1"});
     AddValueTexts(0x80080000, 1, 2, {"00b:Off", "01b:On"});
     log.Clear();
-    QCOMPARE(int(LoadDefText(home, DefWithPage("OTPAccessParm", group), 0)), 1);
+    QCOMPARE(LoadDefText(home, DefWithPage("OTPAccessParm", group), 0), Success::Done);
     QCOMPARE(ic.Combos[0].Items, (QStringList{"0:B2", "1:B1", "Auto (default)"}));
     QCOMPARE(ic.Combos[0].ItemIndex, 2);
     QCOMPARE(ic.Combos[2].Items, (QStringList{"00b:Off", "01b:On"}));
@@ -499,7 +500,7 @@ void DefXmlTest::icInformationWithoutDefault() {
     const QString group = Group(
         "ComboGroup", "IC Information", "ComboGroupWidth", "2",
         noDefault + NamedField("TimeHour", "ComboName", "Hour", "H,8008_0006,1[4:0]h", "OTPNORMAL", "0"));
-    QCOMPARE(int(LoadDefText(home, DefWithPage("OTPAccessParm", group), 0)), 1);
+    QCOMPARE(LoadDefText(home, DefWithPage("OTPAccessParm", group), 0), Success::Done);
     const ControlPool& ic = Pool(kPoolIcInformation);
     QCOMPARE(ic.Attrs[0].name, QString("Hour"));
     QCOMPARE(ic.Attrs[0].address, 0x80080006u);
@@ -517,14 +518,14 @@ void DefXmlTest::icInformationOptions() {
                   NamedField("aICCode", "ComboName", "Code", "C,8008_0001,1[3:0]h", "OTPNORMAL", "0"));
     // With I2C after burn on, the timeout keeps its class and the IC-info write stays available.
     Config().EnableI2cAfterBurn = 1;
-    QCOMPARE(int(LoadDefText(home, DefWithPage("OTPAccessParm", group), 0)), 1);
+    QCOMPARE(LoadDefText(home, DefWithPage("OTPAccessParm", group), 0), Success::Done);
     QCOMPARE(int(Element("aI2CTimeOutMode").attrClass), int(kAttrNormal));
     QVERIFY(Pool(kPoolIcInformation).Combos[0].Enabled);
     QVERIFY(FixedControl("btn_write_ic_info").Enabled);
     // In AP Buffer Mode every IC-information combo box stays hidden.
     InitializeElements();
     Device().ApBufferMode = 1;
-    QCOMPARE(int(LoadDefText(home, DefWithPage("OTPAccessParm", group), 0)), 1);
+    QCOMPARE(LoadDefText(home, DefWithPage("OTPAccessParm", group), 0), Success::Done);
     QVERIFY(!Pool(kPoolIcInformation).Combos[0].Visible);
     QVERIFY(!Pool(kPoolIcInformation).Combos[1].Visible);
 }
@@ -538,7 +539,7 @@ void DefXmlTest::mirrorRowWithoutSetFileInformation() {
     const QString setFile =
         Group("ComboGroup", "Set File Information", "ComboGroupWidth", "1",
               NamedField("aTuningCheckSumBank1", "", "", "S,8008_000E,1[7:0]h", "OTPHIDDEN", "0"));
-    QCOMPARE(int(LoadDefText(home, DefWithPage("OTPAccessParm", ic + setFile), 0)), 1);
+    QCOMPARE(LoadDefText(home, DefWithPage("OTPAccessParm", ic + setFile), 0), Success::Done);
     QCOMPARE(Pool(kPoolIcInformation).Attrs[1].name, QString("CheckSum"));
     QCOMPARE(Pool(kPoolIcInformation).Attrs[1].address, 0u);
     QCOMPARE(Element("aTuningCheckSumBank1").address, 0x8008000Eu);
@@ -555,20 +556,20 @@ void DefXmlTest::conditionGroup() {
         DefWithPage("OTPAccessParm",
                     Group("ConditionGroup", "Condition OTP", "CondGroupWidth", "3",
                           field("tOpenLoopMode", "0") + field("tOpenLoopMode", "1") + field("tOther", "5")));
-    QCOMPARE(int(LoadDefText(home, doc, 0)), 1);
+    QCOMPARE(LoadDefText(home, doc, 0), Success::Done);
     QVERIFY(log.Lines().contains("Condition Info Pass, Load Count=3, Item Limit=3"));
     const ValueList& store = Definitions().vle_cond_pool;
     QCOMPARE(store.RowCount(), 2);
     QCOMPARE(store.Value("tOpenLoopMode"), QString("1"));
     QCOMPARE(store.Value("tOther"), QString("5"));
     // A second load adds no second row for a tag whose value is not empty.
-    QCOMPARE(int(LoadDefText(home, doc, 0)), 1);
+    QCOMPARE(LoadDefText(home, doc, 0), Success::Done);
     QCOMPARE(store.RowCount(), 2);
     // During a feedback-mode reload the group is not read and the stored conditions stay.
     Definitions().vle_cond_pool.SetValue("tOpenLoopMode", "7");
     Definitions().FeedbackModeReload = 1;
     log.Clear();
-    QCOMPARE(int(LoadDefText(home, doc, 0)), 1);
+    QCOMPARE(LoadDefText(home, doc, 0), Success::Done);
     QCOMPARE(store.Value("tOpenLoopMode"), QString("7"));
     QVERIFY(!log.Lines().join('\n').contains("Condition Info"));
 }
@@ -592,7 +593,7 @@ void DefXmlTest::speedComboPreselection() {
         "SpeedCurveParm",
         SpeedCombo({NamedField("aHighDutyMode", "ComboName", "HD:", "H,8008_0044,1[1:1]h", "NORMAL", "0")},
                    1));
-    QCOMPARE(int(LoadDefText(home, doc, 1)), 1);
+    QCOMPARE(LoadDefText(home, doc, 1), Success::Done);
     const ControlState& combo = FixedControl("cb_aHighDutyMode");
     QCOMPARE(combo.Items, texts);
     QCOMPARE(combo.ItemIndex, selected);
@@ -608,16 +609,16 @@ void DefXmlTest::speedFeedbackReloadKeepsChoice() {
         DefWithPage("SpeedCurveParm", SpeedCombo({NamedField("aMotorSpeedModeControl", "ComboName",
                                                              "Mode:", "M,8008_0040,1[0:0]h", "NORMAL", "0")},
                                                  1));
-    QCOMPARE(int(LoadDefText(home, doc, 1)), 1);
+    QCOMPARE(LoadDefText(home, doc, 1), Success::Done);
     QCOMPARE(FixedControl("cb_cOpenLoopSpeedControl").ItemIndex, 0);
     FixedControl("cb_cOpenLoopSpeedControl").ItemIndex = 1; // the user picked closed loop
     FixedControl("cb_vDefaultMotorPoleNum").ItemIndex = 3;
     Definitions().FeedbackModeReload = 1;
-    QCOMPARE(int(LoadDefText(home, doc, 1)), 1);
+    QCOMPARE(LoadDefText(home, doc, 1), Success::Done);
     QCOMPARE(FixedControl("cb_cOpenLoopSpeedControl").ItemIndex, 1);
     QCOMPARE(FixedControl("cb_vDefaultMotorPoleNum").ItemIndex, 1);
     Definitions().FeedbackModeReload = 0;
-    QCOMPARE(int(LoadDefText(home, doc, 1)), 1);
+    QCOMPARE(LoadDefText(home, doc, 1), Success::Done);
     QCOMPARE(FixedControl("cb_cOpenLoopSpeedControl").ItemIndex, 0);
 }
 
@@ -663,7 +664,7 @@ void DefXmlTest::speedCurveModeByClass() {
                                     SpeedCombo({NamedField("aSpeedCurveMode", "ComboName",
                                                            "Mode:", "M,8008_0040,1[2:2]h", attribute, value)},
                                                1));
-    QCOMPARE(int(LoadDefText(home, doc, 1)), 1);
+    QCOMPARE(LoadDefText(home, doc, 1), Success::Done);
     QCOMPARE(FixedControl("cb_speed_curve_mode").Visible, visible);
     QCOMPARE(FixedControl("lbl_speed_curve_mode").Visible, visible);
     QCOMPARE(FixedControl("lbl_speed_curve_mode").Enabled, labelEnabled);
@@ -683,7 +684,7 @@ void DefXmlTest::sameNameTwiceCountsTwice() {
               NamedField("aSpeedUnit", "EditName", "first", "U,8008_0040,1[1:1]h", "NORMAL", "1") +
                   NamedField("aSpeedUnit", "EditName", "aLowSpeedDutyIndex", "L,8008_0041,1[7:0]h", "NORMAL",
                              "2")));
-    QCOMPARE(int(LoadDefText(home, doc, 1)), 1);
+    QCOMPARE(LoadDefText(home, doc, 1), Success::Done);
     QVERIFY(log.Lines().contains("Speed Edit Info Pass, Load Count=3, Item Limit=3"));
     QCOMPARE(Element("aSpeedUnit").address, 0x80080041u);
     QCOMPARE(Element("aSpeedUnit").value, 2.0f);

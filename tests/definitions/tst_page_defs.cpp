@@ -56,7 +56,7 @@ QString Case(const QString& judge, const QString& tag, int offset, const QString
                .arg(attribute, value);
 }
 
-uint8_t LoadPage(const TestHome& home, const QString& page, const QString& groups) {
+Success LoadPage(const TestHome& home, const QString& page, const QString& groups) {
     WriteTextFile(home.File("def.xml"), DefWithPage(page, groups));
     return LoadDefXml(home.File("def.xml"), 1);
 }
@@ -64,9 +64,9 @@ uint8_t LoadPage(const TestHome& home, const QString& page, const QString& group
 void LoadDemo(const TestHome& home) {
     InitializeElements();
     HideControlPools();
-    QCOMPARE(int(LoadRegXml(home.File(kDemoReg))), 1);
+    QCOMPARE(LoadRegXml(home.File(kDemoReg)), Success::Done);
     ClearComboPools();
-    QCOMPARE(int(LoadDefXml(home.File(kDemoDef), 1)), 1);
+    QCOMPARE(LoadDefXml(home.File(kDemoDef), 1), Success::Done);
 }
 } // namespace
 
@@ -214,9 +214,9 @@ void PageDefsTest::conditionalFieldsFollowTheLoopMode() {
     Definitions().FeedbackModeReload = 1;
     InitializeElements();
     Definitions().vle_cond_pool.SetValue("tOpenLoopMode", "1");
-    QCOMPARE(int(LoadRegXml(home.File(kDemoReg))), 1);
+    QCOMPARE(LoadRegXml(home.File(kDemoReg)), Success::Done);
     ClearComboPools();
-    QCOMPARE(int(LoadDefXml(home.File(kDemoDef), 1)), 1);
+    QCOMPARE(LoadDefXml(home.File(kDemoDef), 1), Success::Done);
     QCOMPARE(Definitions().vle_cond_pool.Value("tOpenLoopMode"), QString("1"));
     QCOMPARE(pi.Attrs[0].address, 0x80080071u);
     QCOMPARE(pi.Attrs[0].value, 8.0f);
@@ -367,7 +367,7 @@ void PageDefsTest::malformedGroups() {
     LogCapture log(home.File("test.Log"));
     InitializeElements();
     log.Clear();
-    QCOMPARE(int(LoadPage(home, page, groups)), result);
+    QCOMPARE(LoadPage(home, page, groups), static_cast<Success>(result));
     QStringList shown;
     for (const ScriptedDialogs::Call& call : dialogs.calls) {
         shown << call.title + "|" + call.text;
@@ -387,34 +387,34 @@ void PageDefsTest::oversizedPoolsKeepTheirRows() {
     ScriptedDialogs dialogs;
     dialogs.AllowUnscriptedMessages(true);
     InitializeElements();
-    QCOMPARE(int(LoadPage(home, "PWMWaveFormParm",
-                          Group("Output PWM Control", "ComboGroupWidth", 21, PoolFields(21, 0x20)))),
-             1);
+    QCOMPARE(LoadPage(home, "PWMWaveFormParm",
+                      Group("Output PWM Control", "ComboGroupWidth", 21, PoolFields(21, 0x20))),
+             Success::Done);
     QCOMPARE(Pool(kPoolPwm).Attrs[19].address, 0x80080033u);
     QCOMPARE(Pool(kPoolPwm).Labels[19].Caption, QString("F19"));
-    QCOMPARE(int(LoadPage(home, "Protection",
-                          Group("Others Protect", "ComboGroupWidth", 31, PoolFields(31, 0x40)))),
-             1);
+    QCOMPARE(
+        LoadPage(home, "Protection", Group("Others Protect", "ComboGroupWidth", 31, PoolFields(31, 0x40))),
+        Success::Done);
     QCOMPARE(Pool(kPoolOthersMode).Attrs[29].address, 0x8008005Du);
     QCOMPARE(Pool(kPoolOthersMode).Labels[29].Caption, QString("F29"));
-    QCOMPARE(int(LoadPage(home, "Initial Setting",
-                          Group("Monitor Setting", "ComboGroupWidth", 10, PoolFields(11, 0x60)))),
-             1);
+    QCOMPARE(LoadPage(home, "Initial Setting",
+                      Group("Monitor Setting", "ComboGroupWidth", 10, PoolFields(11, 0x60))),
+             Success::Done);
     QCOMPARE(Pool(kPoolTools).Attrs[9].address, 0x80080069u);
     QCOMPARE(Pool(kPoolComm0Trim).Attrs[0].address, 0u);
     // A Test Mode field's caption is ignored; its register, class and default are taken.
     const QString testMode =
         Group("Test Mode", "ComboGroupWidth", 1,
               NamedField("aEnablePWMTestMode", "ComboName", "PWM", "T,8008_0010,1[1:1]h", "HIDDEN", "1"));
-    QCOMPARE(int(LoadPage(home, "Initial Setting", testMode)), 1);
+    QCOMPARE(LoadPage(home, "Initial Setting", testMode), Success::Done);
     QCOMPARE(Element("aEnablePWMTestMode").name, QString());
     QCOMPARE(Element("aEnablePWMTestMode").value, 1.0f);
     QCOMPARE(int(Element("aEnablePWMTestMode").attrClass), int(kAttrHidden));
     // A comm-trim row of class VISIBLE is shown read-only; its OTP value edit is not touched.
     Pool(kPoolComm1Trim).Edits[0].Visible = false;
-    QCOMPARE(int(LoadPage(home, "Initial Setting",
-                          Group("Common1 Trim", "ComboGroupWidth", 1, PoolField("T", 0x08, "VISIBLE")))),
-             1);
+    QCOMPARE(LoadPage(home, "Initial Setting",
+                      Group("Common1 Trim", "ComboGroupWidth", 1, PoolField("T", 0x08, "VISIBLE"))),
+             Success::Done);
     QVERIFY(Pool(kPoolComm1Trim).Combos[0].Visible);
     QVERIFY(!Pool(kPoolComm1Trim).Combos[0].Enabled);
     QVERIFY(!Pool(kPoolComm1Trim).Edits[0].Visible);
@@ -436,7 +436,7 @@ void PageDefsTest::leadAngleAndMonitorControls() {
             NamedField("aAutoLeadAngleModeSelect", "ComboName", "Mode:", "M,8008_001A,1[1:1]h", "VISIBLE",
                        "0") +
             NamedField("aEQMonitorSelect", "ComboName", "EQ:", "E,8008_0018,1[1:0]h", "NORMAL", "0"));
-    QCOMPARE(int(LoadPage(home, "Motion Control", lead)), 1);
+    QCOMPARE(LoadPage(home, "Motion Control", lead), Success::Done);
     QCOMPARE(FixedControl("cb_aLeadAnglePolarity").Items.size(), 4);
     QCOMPARE(FixedControl("cb_aLeadAnglePolarity").ItemIndex, 1);
     QCOMPARE(int(Definitions().MotionComboPrevIndex[2]), 1);
@@ -453,7 +453,7 @@ void PageDefsTest::leadAngleAndMonitorControls() {
         Group("Monitor Edit", "EditGroupWidth", 1,
               NamedField("aEQMonitorValue", "EditName", "EQ value:", "E,8008_0019,1[7:0]h", "VISIBLE", "0"),
               "EditGroup");
-    QCOMPARE(int(LoadPage(home, "Motion Control", monitorEdit)), 1);
+    QCOMPARE(LoadPage(home, "Motion Control", monitorEdit), Success::Done);
     QCOMPARE(FixedControl("lbl_aEQMonitorValue").Caption, QString("EQ value:"));
     // The Monitor Param group read after the Speed Param group overwrites their shared record.
     const QString speedParam = "<Page><PageName>SpeedCurveParm</PageName>" +
@@ -469,11 +469,11 @@ void PageDefsTest::leadAngleAndMonitorControls() {
                                        "ParamGroup") +
                                  "</Page>";
     WriteTextFile(home.File("both.xml"), "<Info>" + speedParam + monitorParam + "</Info>");
-    QCOMPARE(int(LoadDefXml(home.File("both.xml"), 1)), 1);
+    QCOMPARE(LoadDefXml(home.File("both.xml"), 1), Success::Done);
     QCOMPARE(Element("vInputPWMDutyResolutionBit").value, 12.0f);
     QCOMPARE(Element("vInputPWMDutyResolutionBit").name, QString("motion"));
     WriteTextFile(home.File("both.xml"), "<Info>" + monitorParam + speedParam + "</Info>");
-    QCOMPARE(int(LoadDefXml(home.File("both.xml"), 1)), 1);
+    QCOMPARE(LoadDefXml(home.File("both.xml"), 1), Success::Done);
     QCOMPARE(Element("vInputPWMDutyResolutionBit").value, 10.0f);
 }
 
@@ -504,13 +504,14 @@ void PageDefsTest::loadConditionCases() {
     QVERIFY(document.setContent(caseXml));
     for (int pageCode : {2, 4}) {
         const int group = pageCode == 2 ? kPoolPi : kPoolCurrentProtect;
-        QCOMPARE(int(LoadConditionCases(document.documentElement(), pageCode, 1, 3)), result);
+        QCOMPARE(LoadConditionCases(document.documentElement(), pageCode, 1, 3),
+                 static_cast<Success>(result));
         QCOMPARE(Pool(group).Attrs[3].address, address);
         QCOMPARE(Pool(group).Combos[3].Visible, result == 1);
         QCOMPARE(Pool(group).Combos[3].Tag, result == 1 ? 3 : 0);
     }
-    QCOMPARE(int(LoadConditionCases(document.documentElement(), 8, 1, 3)), 0);
-    QCOMPARE(int(LoadConditionCases(document.documentElement(), 2, 2, 3)), 0);
+    QCOMPARE(LoadConditionCases(document.documentElement(), 8, 1, 3), Success::Failed);
+    QCOMPARE(LoadConditionCases(document.documentElement(), 2, 2, 3), Success::Failed);
 }
 
 void PageDefsTest::caseWithTwoDefaults() {
@@ -518,7 +519,7 @@ void PageDefsTest::caseWithTwoDefaults() {
     QDomDocument document;
     QVERIFY(
         document.setContent(QString("<Case><Judge></Judge><default>1</default><default>2</default></Case>")));
-    QCOMPARE(int(LoadConditionCases(document.documentElement(), 2, 1, 0)), 1);
+    QCOMPARE(LoadConditionCases(document.documentElement(), 2, 1, 0), Success::Done);
     QCOMPARE(Pool(kPoolPi).Attrs[0].value, 2.0f);
     // A field whose second Case holds skips its own children after it.
     InitializeElements();
@@ -526,7 +527,8 @@ void PageDefsTest::caseWithTwoDefaults() {
     const QString field = PoolField("Kp", 0x75, "NORMAL", "9",
                                     Case("0", "tOpenLoopMode", 0x70, "NORMAL", "1") +
                                         Case("1", "tOpenLoopMode", 0x71, "NORMAL", "2"));
-    QCOMPARE(int(LoadPage(home, "Motion Control", Group("PI Parameter", "ComboGroupWidth", 1, field))), 1);
+    QCOMPARE(LoadPage(home, "Motion Control", Group("PI Parameter", "ComboGroupWidth", 1, field)),
+             Success::Done);
     QCOMPARE(Pool(kPoolPi).Attrs[0].address, 0x80080071u);
     QCOMPARE(Pool(kPoolPi).Attrs[0].value, 2.0f);
     QCOMPARE(Pool(kPoolPi).Attrs[0].name, QString("Kp"));

@@ -96,8 +96,8 @@ void PageLayoutDemoTest::initTestCase() {
     InitializeElements();
     HideControlPools();
     ClearComboPools();
-    QCOMPARE(LoadRegXml(xml.filePath(regs[0])), uint8_t(1));
-    QCOMPARE(LoadDefXml(xml.filePath(defs[0]), 1), uint8_t(1));
+    QCOMPARE(LoadRegXml(xml.filePath(regs[0])), Success::Done);
+    QCOMPARE(LoadDefXml(xml.filePath(defs[0]), 1), Success::Done);
     Definitions().GroupRefreshMask = kAllComboFillBits;
     FillAllDefCombos();
 

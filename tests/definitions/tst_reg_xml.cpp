@@ -140,7 +140,7 @@ void RegXmlTest::valueTexts() {
     QFETCH(QStringList, rows);
     TestHome home;
     QVERIFY(WriteTextFile(home.File("reg.xml"), document));
-    QCOMPARE(int(LoadRegXml(home.File("reg.xml"))), 1);
+    QCOMPARE(LoadRegXml(home.File("reg.xml")), Success::Done);
     QCOMPARE(Rows(), rows);
 }
 
@@ -153,15 +153,15 @@ void RegXmlTest::runningValuesCarryOver() {
     QVERIFY(WriteTextFile(home.File("b.xml"), "<chip><core><register>" + Field(0, 1, Enum("1", "B")) +
                                                   "</register></core>"
                                                   "<ReleaseDate>late</ReleaseDate></chip>"));
-    QCOMPARE(int(LoadRegXml(home.File("a.xml"))), 1);
+    QCOMPARE(LoadRegXml(home.File("a.xml")), Success::Done);
     QCOMPARE(Definitions().RegXmlReleaseDate, QString("2026/12/01"));
     QCOMPARE(Definitions().RegCoreMnemonic, QString("ZX"));
     // A file without baseAddress and addressOffset uses what the previous file left.
-    QCOMPARE(int(LoadRegXml(home.File("b.xml"))), 1);
+    QCOMPARE(LoadRegXml(home.File("b.xml")), Success::Done);
     QCOMPARE(Rows().last(), QString("0x80080012_0_0_001=1:B"));
     QCOMPARE(Definitions().RegXmlReleaseDate, QString("2026/12/01"));
     // Loading a file again appends its rows again; lookups see the first.
-    QCOMPARE(int(LoadRegXml(home.File("a.xml"))), 1);
+    QCOMPARE(LoadRegXml(home.File("a.xml")), Success::Done);
     QCOMPARE(Definitions().VLE.RowCount(), 3);
 }
 
@@ -177,7 +177,7 @@ void RegXmlTest::wrongRootAsksToEnd() {
     ScriptedDialogs dialogs;
     dialogs.AnswerButton(DialogButton::Ok);
     QVERIFY(WriteTextFile(home.File("reg.xml"), document));
-    QCOMPARE(int(LoadRegXml(home.File("reg.xml"))), 0);
+    QCOMPARE(LoadRegXml(home.File("reg.xml")), Success::Failed);
     QCOMPARE(dialogs.calls.size(), 1);
     QCOMPARE(dialogs.calls[0].text, QString("Component File Format Is Invalid!"));
     QCOMPARE(dialogs.calls[0].title, QString("Warning"));
@@ -193,14 +193,14 @@ void RegXmlTest::wideRangeRefused() {
         home.File("reg.xml"),
         Chip("<baseAddress>0x80080000</baseAddress>" + Register("0x01", Field(0, 1, Enum("0", "A"))) +
              Register("0x02", Field(0, 17, Range("dec"))) + Register("0x03", Field(0, 1, Enum("0", "C"))))));
-    QCOMPARE(int(LoadRegXml(home.File("reg.xml"))), 0);
+    QCOMPARE(LoadRegXml(home.File("reg.xml")), Success::Failed);
     QCOMPARE(Rows(), QStringList{"0x80080001_0_0_000=0:A"});
     QVERIFY(log.Lines().join('\n').contains("REG XML Error: range of 17 bits at 0x80080002 refused"));
 
     Definitions().VLE.Clear();
     QVERIFY(WriteTextFile(home.File("reg16.xml"), Chip("<baseAddress>0x80080000</baseAddress>" +
                                                        Register("0x02", Field(0, 16, Range("hex"))))));
-    QCOMPARE(int(LoadRegXml(home.File("reg16.xml"))), 1);
+    QCOMPARE(LoadRegXml(home.File("reg16.xml")), Success::Done);
     QCOMPARE(Definitions().VLE.RowCount(), 65536);
 }
 
@@ -252,11 +252,11 @@ void RegXmlTest::rangeStoredOncePerField() {
 void RegXmlTest::unreadableFile() {
     TestHome home;
     LogCapture log(home.File("test.Log"));
-    QCOMPARE(int(LoadRegXml(home.File("missing.xml"))), 0);
+    QCOMPARE(LoadRegXml(home.File("missing.xml")), Success::Failed);
     QVERIFY(WriteTextFile(home.File("broken.xml"), "<chip><core>"));
-    QCOMPARE(int(LoadRegXml(home.File("broken.xml"))), 0);
+    QCOMPARE(LoadRegXml(home.File("broken.xml")), Success::Failed);
     QVERIFY(WriteTextFile(home.File("badnumber.xml"), Chip("<baseAddress>0x8008000G</baseAddress>")));
-    QCOMPARE(int(LoadRegXml(home.File("badnumber.xml"))), 0);
+    QCOMPARE(LoadRegXml(home.File("badnumber.xml")), Success::Failed);
     const QString text = log.Lines().join('\n');
     QCOMPARE(text.count("REG XML Error"), 3);
     QCOMPARE(int(Definitions().TerminateRequested), 0);

@@ -116,7 +116,7 @@ void AdapterDiscoveryTest::identify() {
     Device().AdapterKind = 0;
     Device().AdapterBootCode = 1;
 
-    QCOMPARE(int(IdentifyAdapter()), result);
+    QCOMPARE(IdentifyAdapter(), static_cast<Success>(result));
     QCOMPARE(int(Device().AdapterKind), kind);
     QCOMPARE(int(Device().AdapterBootCode), boot);
     QCOMPARE(CdbBytes(fake->log[0].cdb), Hex("12 00 00 00 24 00 00 00 00 00 00 00"));
@@ -141,10 +141,10 @@ void AdapterDiscoveryTest::inquiryFailureRejects() {
     auto fake = std::make_shared<FakeAdapter>();
     fake->failAt = 1;
     Device().AdapterHandle = fake;
-    QCOMPARE(IdentifyAdapter(), uint8_t(0));
+    QCOMPARE(IdentifyAdapter(), Success::Failed);
     QCOMPARE(Device().AdapterKind, uint8_t(2));
     Device().AdapterHandle.reset();
-    QCOMPARE(IdentifyAdapter(), uint8_t(0));
+    QCOMPARE(IdentifyAdapter(), Success::Failed);
 }
 
 void AdapterDiscoveryTest::candidatesInNumberOrder() {
@@ -189,7 +189,7 @@ void AdapterDiscoveryTest::scanSkipsForeignDriveAndKeepsAdapter() {
         return fake;
     });
     LogListener listener;
-    QCOMPARE(ScanAdapterDrives(), uint8_t(0));
+    QCOMPARE(ScanAdapterDrives(), Success::Failed);
     QVERIFY(!Device().AdapterHandle);
     QVERIFY(opened.expired());
     const QStringList lines = listener.Take();
@@ -198,7 +198,7 @@ void AdapterDiscoveryTest::scanSkipsForeignDriveAndKeepsAdapter() {
     QVERIFY(lines.contains("ErrorCode=25")); // ENOTTY from a plain file
 
     SetEmulatorOpener([](const QString&) { return std::make_shared<FakeAdapter>(); });
-    QCOMPARE(ScanAdapterDrives(), uint8_t(1));
+    QCOMPARE(ScanAdapterDrives(), Success::Done);
     QVERIFY(Device().AdapterHandle);
     QCOMPARE(Device().AdapterHandle->Path(), QString("fake"));
     QCOMPARE(Device().AdapterKind, uint8_t(0));
@@ -207,7 +207,7 @@ void AdapterDiscoveryTest::scanSkipsForeignDriveAndKeepsAdapter() {
 
 void AdapterDiscoveryTest::scanWithoutAdapter() {
     Device().AdapterHandle = std::make_shared<FakeAdapter>();
-    QCOMPARE(ScanAdapterDrives(), uint8_t(0));
+    QCOMPARE(ScanAdapterDrives(), Success::Failed);
     QVERIFY(!Device().AdapterHandle);
 }
 

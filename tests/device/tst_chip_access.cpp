@@ -62,8 +62,8 @@ void ChipAccessTest::init() {
     qputenv("KESTRUM_ADAPTER", "emulator");
     emulator = std::make_shared<QuadrelEmulator>(Persona::Full);
     InstallEmulatorOpener(emulator);
-    QCOMPARE(ScanAdapterDrives(), uint8_t(1));
-    QCOMPARE(InitAdapterLink(), uint8_t(0));
+    QCOMPARE(ScanAdapterDrives(), Success::Done);
+    QCOMPARE(InitAdapterLink(), ScsiStatus::Good);
     FillDemoElements();
 }
 
@@ -83,7 +83,7 @@ static REG_STRU OtpByte(uint8_t address) {
 void ChipAccessTest::readOtpByteCostsFiveCommands() {
     const uint64_t mark = Mark();
     uint8_t byte = 0;
-    QCOMPARE(ReadOtpByte(OtpByte(0x01), &byte), uint8_t(0));
+    QCOMPARE(ReadOtpByte(OtpByte(0x01), &byte), ScsiStatus::Good);
     QCOMPARE(byte, uint8_t(0x16)); // the factory IC code byte
     const auto sent = Since(mark);
     QCOMPARE(sent.size(), size_t(5));
@@ -101,7 +101,7 @@ void ChipAccessTest::readOtpByteCostsFiveCommands() {
 void ChipAccessTest::writeOtpByteCostsSixCommands() {
     const uint64_t mark = Mark();
     const uint8_t data = 0xA5;
-    QCOMPARE(WriteOtpByte(OtpByte(0x20), &data), uint8_t(0));
+    QCOMPARE(WriteOtpByte(OtpByte(0x20), &data), ScsiStatus::Good);
     const auto sent = Since(mark);
     QCOMPARE(sent.size(), size_t(6));
     QCOMPARE(sent[1].cdb[6], uint8_t(0x00));
@@ -111,7 +111,7 @@ void ChipAccessTest::writeOtpByteCostsSixCommands() {
     QCOMPARE(sent[5].cdb[6], uint8_t(0x02));
     QCOMPARE(sent[5].out[0], char(0xA5));
     uint8_t back = 0;
-    QCOMPARE(ReadOtpByte(OtpByte(0x20), &back), uint8_t(0));
+    QCOMPARE(ReadOtpByte(OtpByte(0x20), &back), ScsiStatus::Good);
     QCOMPARE(back, uint8_t(0xA5));
     QCOMPARE(uint8_t(emulator->Otp()[0x20]), uint8_t(0xA5));
 }
@@ -120,28 +120,28 @@ void ChipAccessTest::failedFirstStepSendsNothingMore() {
     emulator->Faults().FailNth(1, 2);
     const uint64_t mark = Mark();
     uint8_t byte = 0x3C;
-    QCOMPARE(ReadOtpByte(OtpByte(0x01), &byte), uint8_t(2));
+    QCOMPARE(ReadOtpByte(OtpByte(0x01), &byte), ScsiStatus::CheckCondition);
     QCOMPARE(byte, uint8_t(0x3C));
     QCOMPARE(Since(mark).size(), size_t(1));
 
     emulator->Faults().FailNth(4, 2); // the address write
     const uint64_t second = Mark();
     const uint8_t data = 0x00;
-    QCOMPARE(WriteOtpByte(OtpByte(0x21), &data), uint8_t(2));
+    QCOMPARE(WriteOtpByte(OtpByte(0x21), &data), ScsiStatus::CheckCondition);
     QCOMPARE(Since(second).size(), size_t(4));
     QCOMPARE(uint8_t(emulator->Otp()[0x21]), uint8_t(0xFF));
-    QCOMPARE(WriteOtpBitField(OtpByte(0x21), 0), uint8_t(1));
+    QCOMPARE(WriteOtpBitField(OtpByte(0x21), 0), Success::Done);
     emulator->Faults().FailNth(1, 2);
-    QCOMPARE(WriteOtpBitField(OtpByte(0x21), 0), uint8_t(0));
+    QCOMPARE(WriteOtpBitField(OtpByte(0x21), 0), Success::Failed);
 }
 
 void ChipAccessTest::otpProgrammingOnlyClearsBits() {
     const uint8_t first = 0xF0;
     const uint8_t second = 0x0F;
-    QCOMPARE(WriteOtpByte(OtpByte(0x30), &first), uint8_t(0));
-    QCOMPARE(WriteOtpByte(OtpByte(0x30), &second), uint8_t(0));
+    QCOMPARE(WriteOtpByte(OtpByte(0x30), &first), ScsiStatus::Good);
+    QCOMPARE(WriteOtpByte(OtpByte(0x30), &second), ScsiStatus::Good);
     uint8_t back = 0;
-    QCOMPARE(ReadOtpByte(OtpByte(0x30), &back), uint8_t(0));
+    QCOMPARE(ReadOtpByte(OtpByte(0x30), &back), ScsiStatus::Good);
     QCOMPARE(back, uint8_t(0x00));
     QVERIFY(back != second); // the read-back compare of the second burn fails
 }
@@ -149,16 +149,16 @@ void ChipAccessTest::otpProgrammingOnlyClearsBits() {
 void ChipAccessTest::stuckOtpBitShowsAsMismatch() {
     emulator->Faults().StuckOtpBits(0x31, 0x01, true);
     const uint8_t data = 0x00;
-    QCOMPARE(WriteOtpByte(OtpByte(0x31), &data), uint8_t(0));
+    QCOMPARE(WriteOtpByte(OtpByte(0x31), &data), ScsiStatus::Good);
     uint8_t back = 0;
-    QCOMPARE(ReadOtpByte(OtpByte(0x31), &back), uint8_t(0));
+    QCOMPARE(ReadOtpByte(OtpByte(0x31), &back), ScsiStatus::Good);
     QCOMPARE(back, uint8_t(0x01));
 }
 
 void ChipAccessTest::readOtpWordWrapsAddress() {
     const uint64_t mark = Mark();
     uint8_t word[2] = {};
-    QCOMPARE(ReadOtpWord(OtpByte(0xFF), word), uint8_t(0));
+    QCOMPARE(ReadOtpWord(OtpByte(0xFF), word), ScsiStatus::Good);
     const auto writes = emulator->Log().RegisterWrites(0x01);
     QCOMPARE(writes.size(), size_t(2));
     QCOMPARE(writes[0].out[0], char(0xFF));
@@ -169,12 +169,12 @@ void ChipAccessTest::readOtpWordWrapsAddress() {
 
 void ChipAccessTest::writeOtpBitField() {
     const uint8_t base = 0xCF;
-    QCOMPARE(WriteOtpByte(OtpByte(0x32), &base), uint8_t(0));
+    QCOMPARE(WriteOtpByte(OtpByte(0x32), &base), ScsiStatus::Good);
     REG_STRU field = OtpByte(0x32);
     field.lsb = 4;
     field.msb = 5;
     const uint64_t mark = Mark();
-    QCOMPARE(WriteOtpBitField(field, 2), uint8_t(1));
+    QCOMPARE(WriteOtpBitField(field, 2), Success::Done);
     const auto dataWrites = emulator->Log().RegisterWrites(0x02);
     QCOMPARE(dataWrites.back().out[0], char(0xEF));
     QCOMPARE(Since(mark).size(), size_t(11));
@@ -182,9 +182,9 @@ void ChipAccessTest::writeOtpBitField() {
 
 void ChipAccessTest::setOtpMode() {
     const uint8_t full[2] = {0xF1, 0};
-    QCOMPARE(WriteRegister(RegisterField(kOtpModeRegister, 1, 0, 7), full), uint8_t(0));
+    QCOMPARE(WriteRegister(RegisterField(kOtpModeRegister, 1, 0, 7), full), ScsiStatus::Good);
     const uint64_t mark = Mark();
-    SetOtpMode(6);
+    QCOMPARE(SetOtpMode(6), ScsiStatus::Good);
     const auto sent = Since(mark);
     QCOMPARE(sent.size(), size_t(2));
     QCOMPARE(sent[1].out.toHex(' '), QByteArray("f6 00 00 00"));
@@ -194,10 +194,10 @@ void ChipAccessTest::setOtpMode() {
 void ChipAccessTest::readWithoutReadControlRecord() {
     Element("cOTPReadCTL") = REG_STRU{};
     const uint8_t control[2] = {1, 0};
-    QCOMPARE(WriteRegister(Element("cOTPWriteCTL"), control), uint8_t(0)); // the chip's read command
+    QCOMPARE(WriteRegister(Element("cOTPWriteCTL"), control), ScsiStatus::Good); // the chip's read command
     const uint64_t mark = Mark();
     uint8_t byte = 0;
-    QCOMPARE(ReadOtpByte(OtpByte(0x02), &byte), uint8_t(0));
+    QCOMPARE(ReadOtpByte(OtpByte(0x02), &byte), ScsiStatus::Good);
     QCOMPARE(byte, uint8_t(0xF1));
     QCOMPARE(Since(mark).size(), size_t(3));
 }
@@ -347,7 +347,7 @@ void ChipAccessTest::disableWriteOnly() {
     Element("cOTPWriteOnly").attrClass = static_cast<uint8_t>(attrClass);
     Element("cOTPDisableWriteOnly").value = value;
     const uint64_t mark = Mark();
-    QCOMPARE(always ? DisableWriteOnlyAlways() : DisableWriteOnly(), uint8_t(1));
+    QCOMPARE(always ? DisableWriteOnlyAlways() : DisableWriteOnly(), Success::Done);
     const auto sent = Since(mark);
     QCOMPARE(int(sent.size()), commands);
     QCOMPARE(listener.Take().contains("Skip bStdDisWrOnly"), commands == 0);
@@ -370,18 +370,18 @@ void ChipAccessTest::disableWriteOnlyUnlocksProtectedChip() {
     emulator->InsertChip(setup);
     QCOMPARE(ReadPartNumber(), uint16_t(0));
     Element("cOTPDisableWriteOnly").value = 0;
-    QCOMPARE(DisableWriteOnlyAlways(), uint8_t(1));
+    QCOMPARE(DisableWriteOnlyAlways(), Success::Done);
     Element("cOTPDisableWriteOnly").value = 1;
-    QCOMPARE(DisableWriteOnlyAlways(), uint8_t(1));
+    QCOMPARE(DisableWriteOnlyAlways(), Success::Done);
     uint8_t byte = 0;
     QCOMPARE(ReadIcCode(), uint8_t(6));
-    QCOMPARE(ReadOtpByte(OtpByte(0x02), &byte), uint8_t(0));
+    QCOMPARE(ReadOtpByte(OtpByte(0x02), &byte), ScsiStatus::Good);
     QCOMPARE(byte, uint8_t(0x71));
 }
 
 void ChipAccessTest::commandFields() {
     uint64_t mark = Mark();
-    QCOMPARE(EnableDutyTestMode(), uint8_t(1));
+    QCOMPARE(EnableDutyTestMode(), Success::Done);
     std::vector<uint8_t> writtenOffsets;
     for (const CommandRecord& record : Since(mark)) {
         if (record.family == CommandFamily::RegWrite8 || record.family == CommandFamily::RegWrite16)
@@ -391,17 +391,17 @@ void ChipAccessTest::commandFields() {
     QCOMPARE(uint8_t(emulator->Window()[0x10]) & 0x0F, 0x01);
 
     mark = Mark();
-    QCOMPARE(DisableAllTestModes(), uint8_t(1));
+    QCOMPARE(DisableAllTestModes(), Success::Done);
     QCOMPARE(Since(mark).size(), size_t(8));
     QCOMPARE(uint8_t(emulator->Window()[0x10]) & 0x0F, 0x00);
 
     emulator->Faults().FailNth(2, 2);
     mark = Mark();
-    QCOMPARE(DisableAllTestModes(), uint8_t(0));
+    QCOMPARE(DisableAllTestModes(), Success::Failed);
     QCOMPARE(Since(mark).size(), size_t(2));
 
     mark = Mark();
-    QCOMPARE(DisableI2cInterface(), uint8_t(1));
+    QCOMPARE(DisableI2cInterface(), Success::Done);
     QCOMPARE(uint8_t(Since(mark)[1].out[0]) & 0x80, 0x80);
     QCOMPARE(DetectChip(0, 0), uint8_t(0)); // the chip no longer answers
 }

@@ -67,25 +67,25 @@ void DeviceLinkEmulatorTest::commandSet_data() {
         auto row = [&](const char* name, Sender send, std::vector<Expected> expected) {
             QTest::newRow((tag + name).constData()) << lite << send << expected;
         };
-        row("link open", [] { QCOMPARE(InitAdapterLink(), uint8_t(0)); },
+        row("link open", [] { QCOMPARE(InitAdapterLink(), ScsiStatus::Good); },
             {{"F0 01 51 44 52 4C 4E 4B 30 31 00 AA", in, 0}});
         row("read 8-bit register",
             [] {
                 uint8_t bytes[4] = {};
-                QCOMPARE(ReadRegister(RegisterField(0x80080041, 1, 0, 7), bytes), uint8_t(0));
+                QCOMPARE(ReadRegister(RegisterField(0x80080041, 1, 0, 7), bytes), ScsiStatus::Good);
             },
             {{"F7 00 00 80 08 00 41 00 00 04 00 00", in, 4}});
         row("write 16-bit register",
             [] {
                 const uint8_t value[2] = {0x34, 0x12};
-                QCOMPARE(WriteRegister(RegisterField(0x80080046, 2, 0, 15), value), uint8_t(0));
+                QCOMPARE(WriteRegister(RegisterField(0x80080046, 2, 0, 15), value), ScsiStatus::Good);
             },
             {{"F7 02 00 80 08 00 46 00 00 04 00 00", in, 4},
              {"F7 03 00 80 08 00 46 00 00 04 00 00", out, 4}});
         row("write 8-bit register",
             [] {
                 const uint8_t value[1] = {0x5A};
-                QCOMPARE(WriteRegister(RegisterField(0x80080041, 1, 0, 7), value), uint8_t(0));
+                QCOMPARE(WriteRegister(RegisterField(0x80080041, 1, 0, 7), value), ScsiStatus::Good);
             },
             {{"F7 00 00 80 08 00 41 00 00 04 00 00", in, 4},
              {"F7 01 00 80 08 00 41 00 00 04 00 00", out, 4}});
@@ -93,8 +93,8 @@ void DeviceLinkEmulatorTest::commandSet_data() {
             row("setting image",
                 [] {
                     std::vector<uint8_t> image(512, 0x11);
-                    QCOMPARE(AccessAdapterSettingImage(kAccessWrite, image.data()), uint8_t(1));
-                    QCOMPARE(AccessAdapterSettingImage(kAccessRead, image.data()), uint8_t(1));
+                    QCOMPARE(AccessAdapterSettingImage(kAccessWrite, image.data()), Success::Done);
+                    QCOMPARE(AccessAdapterSettingImage(kAccessRead, image.data()), Success::Done);
                 },
                 {{"F7 05 07 08 00 FC 00 00 02 00 00 00", out, 512},
                  {"F7 04 07 08 00 FC 00 00 02 00 00 00", in, 512}});
@@ -102,8 +102,8 @@ void DeviceLinkEmulatorTest::commandSet_data() {
             row("setting image",
                 [] {
                     std::vector<uint8_t> image(4096, 0x11);
-                    QCOMPARE(AccessAdapterSettingImage(kAccessWrite, image.data()), uint8_t(1));
-                    QCOMPARE(AccessAdapterSettingImage(kAccessRead, image.data()), uint8_t(1));
+                    QCOMPARE(AccessAdapterSettingImage(kAccessWrite, image.data()), Success::Done);
+                    QCOMPARE(AccessAdapterSettingImage(kAccessRead, image.data()), Success::Done);
                 },
                 {{"F7 05 07 00 07 F0 00 00 10 00 00 00", out, 4096},
                  {"F7 04 07 00 07 F0 00 00 10 00 00 00", in, 4096}});
@@ -111,27 +111,27 @@ void DeviceLinkEmulatorTest::commandSet_data() {
         row("adapter memory",
             [] {
                 std::vector<uint8_t> table(512, 0x22);
-                QCOMPARE(WriteAdapterMemory(0xFC00, table.data(), 512), uint8_t(1));
+                QCOMPARE(WriteAdapterMemory(0xFC00, table.data(), 512), Success::Done);
                 QCOMPARE(
                     SendCdbBuffered(AdapterMemoryBlock(kAccessRead, 0xF800, 512), table.data(), 512, kDataIn),
-                    uint8_t(0));
+                    ScsiStatus::Good);
             },
             {{"F7 05 07 00 00 FC 00 00 02 00 00 00", out, 512},
              {"F7 04 07 00 00 F8 00 00 02 00 00 00", in, 512}});
         row("chip buffer",
             [] {
                 std::array<uint8_t, 256> image{};
-                QCOMPARE(AccessChipBuffer(0, 0, image.data(), 256), uint8_t(1));
-                QCOMPARE(AccessChipBuffer(1, 0, image.data(), 256), uint8_t(1));
+                QCOMPARE(AccessChipBuffer(0, 0, image.data(), 256), Success::Done);
+                QCOMPARE(AccessChipBuffer(1, 0, image.data(), 256), Success::Done);
             },
             {{"F7 00 09 00 00 00 00 00 01 00 00 00", in, 256},
              {"F7 01 09 00 00 00 00 00 01 00 00 00", out, 256}});
-        row("select id", [] { QCOMPARE(SetMotorId(3), uint8_t(0)); },
+        row("select id", [] { QCOMPARE(SetMotorId(3), ScsiStatus::Good); },
             {{"F8 0A 21 00 00 00 00 00 00 03 00 00", in, lite ? 1u : 0u}});
         row("read otp",
             [] {
                 std::array<uint8_t, 256> otp{};
-                QCOMPARE(ReadChipOtp(otp.data(), 0xFF), uint8_t(1));
+                QCOMPARE(ReadChipOtp(otp.data(), 0xFF), Success::Done);
             },
             {{"F8 0A F0 00 00 00 00 00 00 00 FF 00", in, 255}});
         row("socket selection", [] { QCOMPARE(SelectTesterSocket(8, 3), uint8_t(99)); },
@@ -146,9 +146,12 @@ void DeviceLinkEmulatorTest::commandSet_data() {
             [lite] {
                 uint8_t reply[1] = {};
                 const uint32_t length = lite ? 1 : 0;
-                QCOMPARE(SendCdbDirect(InterfaceModeBlock(0x00, 0x03), reply, length, kDataIn), uint8_t(0));
-                QCOMPARE(SendCdbDirect(InterfaceModeBlock(0x10, 0x10), reply, length, kDataIn), uint8_t(0));
-                QCOMPARE(SendCdbDirect(InterfaceModeBlock(0x00, 0x00), reply, length, kDataIn), uint8_t(0));
+                QCOMPARE(SendCdbDirect(InterfaceModeBlock(0x00, 0x03), reply, length, kDataIn),
+                         ScsiStatus::Good);
+                QCOMPARE(SendCdbDirect(InterfaceModeBlock(0x10, 0x10), reply, length, kDataIn),
+                         ScsiStatus::Good);
+                QCOMPARE(SendCdbDirect(InterfaceModeBlock(0x00, 0x00), reply, length, kDataIn),
+                         ScsiStatus::Good);
             },
             {{"F8 0C 00 03 00 00 00 00 00 00 00 00", in, lite ? 1u : 0u},
              {"F8 0C 10 10 00 00 00 00 00 00 00 00", in, lite ? 1u : 0u},
@@ -156,18 +159,18 @@ void DeviceLinkEmulatorTest::commandSet_data() {
         row("pwm output and speed count",
             [] {
                 uint8_t reply[4] = {};
-                QCOMPARE(SendCdbDirect(PwmOutputBlock(505), reply, 4, kDataIn), uint8_t(0));
-                QCOMPARE(SendCdbDirect(SpeedCountBlock(), reply, 4, kDataIn), uint8_t(0));
+                QCOMPARE(SendCdbDirect(PwmOutputBlock(505), reply, 4, kDataIn), ScsiStatus::Good);
+                QCOMPARE(SendCdbDirect(SpeedCountBlock(), reply, 4, kDataIn), ScsiStatus::Good);
             },
             {{"F8 0C 10 10 00 00 00 00 01 F9 04 00", in, 4}, {"F8 0C 10 11 00 00 00 00 00 00 04 00", in, 4}});
         row("tester board",
             [] {
                 Config().BuzzerRelay = 0;
                 Config().Freq12V = 0x0BB8;
-                QCOMPARE(PrepareTesterBoard(), uint8_t(1));
+                QCOMPARE(PrepareTesterBoard(), Success::Done);
                 QCOMPARE(ReadTesterBoardStatus(), uint8_t(0));
                 SetTesterBoard12V(1, 1);
-                QCOMPARE(SetTesterBoardPower(kSupplyOff), uint8_t(1));
+                QCOMPARE(SetTesterBoardPower(kSupplyOff), Success::Done);
                 ForceChipI2cMode();
                 SwitchTesterBoardTo7V5();
             },
@@ -190,7 +193,7 @@ void DeviceLinkEmulatorTest::commandSet() {
     QFETCH(std::vector<Expected>, expected);
     emulator = std::make_shared<QuadrelEmulator>(lite ? Persona::Lite : Persona::Full);
     InstallEmulatorOpener(emulator);
-    QCOMPARE(ScanAdapterDrives(), uint8_t(1));
+    QCOMPARE(ScanAdapterDrives(), Success::Done);
     QCOMPARE(Device().AdapterKind, uint8_t(lite ? 1 : 0));
     const uint64_t mark = emulator->Log().Mark();
     send();
@@ -234,7 +237,7 @@ void DeviceLinkEmulatorTest::identification() {
     QFETCH(QString, version);
     emulator = std::make_shared<QuadrelEmulator>(static_cast<Persona>(persona));
     InstallEmulatorOpener(emulator);
-    QCOMPARE(int(ScanAdapterDrives()), found);
+    QCOMPARE(ScanAdapterDrives(), static_cast<Success>(found));
     QCOMPARE(bool(Device().AdapterHandle), found == 1);
     QCOMPARE(int(Device().AdapterKind), kind);
     QCOMPARE(int(Device().AdapterBootCode), boot);
@@ -244,7 +247,7 @@ void DeviceLinkEmulatorTest::identification() {
 void DeviceLinkEmulatorTest::testerStatusFailureShowsErr255() {
     emulator = std::make_shared<QuadrelEmulator>(Persona::Full);
     InstallEmulatorOpener(emulator);
-    QCOMPARE(ScanAdapterDrives(), uint8_t(1));
+    QCOMPARE(ScanAdapterDrives(), Success::Done);
     emulator->SetTesterPresent(false);
     QCOMPARE(ReadTesterBoardStatus(), uint8_t(255));
     emulator->SetTesterPresent(true);
@@ -255,12 +258,12 @@ void DeviceLinkEmulatorTest::testerStatusFailureShowsErr255() {
 void DeviceLinkEmulatorTest::supplyFollowsPower() {
     emulator = std::make_shared<QuadrelEmulator>(Persona::Full);
     InstallEmulatorOpener(emulator);
-    QCOMPARE(ScanAdapterDrives(), uint8_t(1));
+    QCOMPARE(ScanAdapterDrives(), Success::Done);
     Config().BuzzerRelay = 0;
-    QCOMPARE(SetTesterBoardPower(kSupplyOff), uint8_t(1));
+    QCOMPARE(SetTesterBoardPower(kSupplyOff), Success::Done);
     QCOMPARE(emulator->Tester().supply, TesterSupply::Off);
     QCOMPARE(emulator->Tester().buzzer, uint8_t(0));
-    QCOMPARE(SetTesterBoardPower(kSupplyOn), uint8_t(1));
+    QCOMPARE(SetTesterBoardPower(kSupplyOn), Success::Done);
     QCOMPARE(emulator->Tester().supply, TesterSupply::V12);
     QCOMPARE(emulator->Tester().buzzer, uint8_t(1));
     SwitchTesterBoardTo7V5();

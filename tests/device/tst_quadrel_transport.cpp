@@ -1,4 +1,5 @@
 #include "app/app_state.h"
+#include "base/base_state.h"
 #include "device/device_state.h"
 #include "device/quadrel_transport.h"
 #include "device/vendor_commands.h"
@@ -6,7 +7,6 @@
 #include "log_listener.h"
 #include "parameters/parameters_state.h"
 #include "test_home.h"
-#include "base/base_state.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -24,6 +24,8 @@ private slots:
     void dataOutSendsCallerBytes();
     void lengthZeroLeavesBuffer();
     void deviceStatusIsPassedOnWithData();
+    void everyStatusByteIsKept_data();
+    void everyStatusByteIsKept();
     void refusedRequestLogsErrorCode_data();
     void refusedRequestLogsErrorCode();
     void overlongLengthIsRefused_data();
@@ -37,8 +39,9 @@ private:
     std::shared_ptr<FakeAdapter> fake;
 };
 
-using Sender = uint8_t (*)(const Cdb&, uint8_t*, uint32_t, uint8_t, uint32_t);
+using Sender = ScsiStatus (*)(const Cdb&, uint8_t*, uint32_t, uint8_t, uint32_t);
 Q_DECLARE_METATYPE(Sender)
+Q_DECLARE_METATYPE(ScsiStatus)
 
 void QuadrelTransportTest::init() {
     home = std::make_unique<TestHome>();
@@ -63,7 +66,7 @@ void QuadrelTransportTest::noAdapterSendsNothing() {
     LogListener listener;
     Device().AdapterHandle.reset();
     std::array<uint8_t, 4> buffer{1, 2, 3, 4};
-    QCOMPARE(send(InquiryBlock(), buffer.data(), 4, kDataIn, 7), uint8_t(2));
+    QCOMPARE(send(InquiryBlock(), buffer.data(), 4, kDataIn, 7), ScsiStatus::CheckCondition);
     QCOMPARE(buffer, (std::array<uint8_t, 4>{1, 2, 3, 4}));
     QVERIFY(fake->log.empty());
     QVERIFY(listener.Take().isEmpty());
@@ -83,7 +86,7 @@ void QuadrelTransportTest::dataInChangesExactlyLength() {
     };
     std::array<uint8_t, 8> buffer;
     buffer.fill(0xEE);
-    QCOMPARE(send(RegisterBlock(0x80080010, 1, false), buffer.data(), 4, kDataIn, 7), uint8_t(0));
+    QCOMPARE(send(RegisterBlock(0x80080010, 1, false), buffer.data(), 4, kDataIn, 7), ScsiStatus::Good);
     QCOMPARE(buffer, (std::array<uint8_t, 8>{0x5A, 0x5A, 0x5A, 0x5A, 0xEE, 0xEE, 0xEE, 0xEE}));
     QCOMPARE(fake->log.size(), size_t(1));
     QCOMPARE(fake->log[0].dir, DataDirection::In);
@@ -93,11 +96,12 @@ void QuadrelTransportTest::dataInChangesExactlyLength() {
 
 void QuadrelTransportTest::dataOutSendsCallerBytes() {
     std::array<uint8_t, 4> buffer{0x11, 0x22, 0x33, 0x44};
-    QCOMPARE(SendCdbDirect(RegisterBlock(0x80080010, 2, true), buffer.data(), 4, kDataOut), uint8_t(0));
+    QCOMPARE(SendCdbDirect(RegisterBlock(0x80080010, 2, true), buffer.data(), 4, kDataOut), ScsiStatus::Good);
     QCOMPARE(fake->log[0].out, Hex("11 22 33 44"));
     QCOMPARE(fake->log[0].dir, DataDirection::Out);
     std::vector<uint8_t> image(4096, 0xA5);
-    QCOMPARE(SendCdbBuffered(SettingImageBlock(kAccessWrite, 0), image.data(), 4096, kDataOut), uint8_t(0));
+    QCOMPARE(SendCdbBuffered(SettingImageBlock(kAccessWrite, 0), image.data(), 4096, kDataOut),
+             ScsiStatus::Good);
     QCOMPARE(fake->log[1].out, QByteArray(4096, char(0xA5)));
 }
 
@@ -107,7 +111,7 @@ void QuadrelTransportTest::lengthZeroLeavesBuffer() {
         return 0;
     };
     std::array<uint8_t, 4> buffer{9, 9, 9, 9};
-    QCOMPARE(SendCdbDirect(LinkOpenBlock(), buffer.data(), 0, kDataIn), uint8_t(0));
+    QCOMPARE(SendCdbDirect(LinkOpenBlock(), buffer.data(), 0, kDataIn), ScsiStatus::Good);
     QCOMPARE(buffer, (std::array<uint8_t, 4>{9, 9, 9, 9}));
     QCOMPARE(fake->log[0].length, 0u);
 }
@@ -118,11 +122,36 @@ void QuadrelTransportTest::deviceStatusIsPassedOnWithData() {
         return 2;
     };
     std::array<uint8_t, 4> buffer{};
-    QCOMPARE(SendCdbDirect(RegisterBlock(0x80080000, 1, false), buffer.data(), 4, kDataIn), uint8_t(2));
+    QCOMPARE(SendCdbDirect(RegisterBlock(0x80080000, 1, false), buffer.data(), 4, kDataIn),
+             ScsiStatus::CheckCondition);
     QCOMPARE(buffer[0], uint8_t(0x77));
     buffer.fill(0);
-    QCOMPARE(SendCdbBuffered(ChipBufferBlock(false, 0, 4), buffer.data(), 4, kDataIn), uint8_t(2));
+    QCOMPARE(SendCdbBuffered(ChipBufferBlock(false, 0, 4), buffer.data(), 4, kDataIn),
+             ScsiStatus::CheckCondition);
     QCOMPARE(buffer[0], uint8_t(0x77));
+}
+
+void QuadrelTransportTest::everyStatusByteIsKept_data() {
+    QTest::addColumn<Sender>("send");
+    QTest::addColumn<int>("status");
+    // Busy and reservation conflict are failures of their own, not the "no adapter" status 2.
+    for (const int status : {0x08, 0x18, 0x28}) {
+        QTest::addRow("direct %02X", status) << Sender(&SendCdbDirect) << status;
+        QTest::addRow("buffered %02X", status) << Sender(&SendCdbBuffered) << status;
+    }
+}
+
+void QuadrelTransportTest::everyStatusByteIsKept() {
+    QFETCH(Sender, send);
+    QFETCH(int, status);
+    fake->hook = [status](const Cdb&, std::span<uint8_t>, DataDirection) -> std::optional<uint8_t> {
+        return uint8_t(status);
+    };
+    std::array<uint8_t, 4> buffer{};
+    const ScsiStatus got = send(RegisterBlock(0x80080000, 1, false), buffer.data(), 4, kDataIn, 7);
+    QCOMPARE(got, ScsiStatusFromByte(uint8_t(status)));
+    QCOMPARE(int(StatusByte(got)), status);
+    QVERIFY(!IsGood(got));
 }
 
 void QuadrelTransportTest::refusedRequestLogsErrorCode_data() {
@@ -143,7 +172,7 @@ void QuadrelTransportTest::refusedRequestLogsErrorCode() {
         return 0;
     };
     std::array<uint8_t, 4> buffer{1, 2, 3, 4};
-    QCOMPARE(send(InquiryBlock(), buffer.data(), 4, kDataIn, 7), uint8_t(2));
+    QCOMPARE(send(InquiryBlock(), buffer.data(), 4, kDataIn, 7), ScsiStatus::CheckCondition);
     QCOMPARE(buffer, (std::array<uint8_t, 4>{1, 2, 3, 4}));
     QCOMPARE(listener.Take(), QStringList{QString("ErrorCode=%1").arg(error)});
     QCOMPARE(listener.Sizes(), QList<int>{512});
@@ -152,21 +181,21 @@ void QuadrelTransportTest::refusedRequestLogsErrorCode() {
 void QuadrelTransportTest::overlongLengthIsRefused_data() {
     QTest::addColumn<Sender>("send");
     QTest::addColumn<uint32_t>("length");
-    QTest::addColumn<uint8_t>("status");
-    QTest::newRow("direct 512") << Sender(&SendCdbDirect) << 512u << uint8_t(0);
-    QTest::newRow("direct 513") << Sender(&SendCdbDirect) << 513u << uint8_t(2);
-    QTest::newRow("buffered 65536") << Sender(&SendCdbBuffered) << 65536u << uint8_t(0);
-    QTest::newRow("buffered 65537") << Sender(&SendCdbBuffered) << 65537u << uint8_t(2);
+    QTest::addColumn<ScsiStatus>("status");
+    QTest::newRow("direct 512") << Sender(&SendCdbDirect) << 512u << ScsiStatus::Good;
+    QTest::newRow("direct 513") << Sender(&SendCdbDirect) << 513u << ScsiStatus::CheckCondition;
+    QTest::newRow("buffered 65536") << Sender(&SendCdbBuffered) << 65536u << ScsiStatus::Good;
+    QTest::newRow("buffered 65537") << Sender(&SendCdbBuffered) << 65537u << ScsiStatus::CheckCondition;
 }
 
 void QuadrelTransportTest::overlongLengthIsRefused() {
     QFETCH(Sender, send);
     QFETCH(uint32_t, length);
-    QFETCH(uint8_t, status);
+    QFETCH(ScsiStatus, status);
     std::vector<uint8_t> buffer(length, 0x3C);
     QCOMPARE(send(AdapterMemoryBlock(kAccessRead, 0xF800, 0), buffer.data(), length, kDataIn, 7), status);
-    QCOMPARE(fake->log.size(), size_t(status == 0 ? 1 : 0));
-    if (status != 0)
+    QCOMPARE(fake->log.size(), size_t(IsGood(status) ? 1 : 0));
+    if (!IsGood(status))
         QCOMPARE(buffer, std::vector<uint8_t>(length, 0x3C));
 }
 
@@ -179,7 +208,7 @@ void QuadrelTransportTest::pumpsWhileReadingIcInfo() {
     };
     Device().PumpWhileSending = 0;
     QTimer::singleShot(0, [&] { ran = true; });
-    SendCdbDirect(LinkOpenBlock(), nullptr, 0, kDataIn);
+    QCOMPARE(SendCdbDirect(LinkOpenBlock(), nullptr, 0, kDataIn), ScsiStatus::Good);
     QVERIFY(!ranBeforeSend);
     QTRY_VERIFY(ran);
 
@@ -187,7 +216,7 @@ void QuadrelTransportTest::pumpsWhileReadingIcInfo() {
     Device().PumpWhileSending = 1;
     Base().LastPumpMs = -1000; // the pump runs at most every 10 ms
     QTimer::singleShot(0, [&] { ran = true; });
-    SendCdbDirect(LinkOpenBlock(), nullptr, 0, kDataIn);
+    QCOMPARE(SendCdbDirect(LinkOpenBlock(), nullptr, 0, kDataIn), ScsiStatus::Good);
     QVERIFY(ranBeforeSend);
 }
 
@@ -195,7 +224,7 @@ void QuadrelTransportTest::litePausePumpsAfterEveryDirectCommand() {
     bool ran = false;
     Device().AdapterKind = 0;
     QTimer::singleShot(0, [&] { ran = true; });
-    SendCdbDirect(LinkOpenBlock(), nullptr, 0, kDataIn);
+    QCOMPARE(SendCdbDirect(LinkOpenBlock(), nullptr, 0, kDataIn), ScsiStatus::Good);
     QVERIFY(!ran);
     QTRY_VERIFY(ran);
 
@@ -204,7 +233,7 @@ void QuadrelTransportTest::litePausePumpsAfterEveryDirectCommand() {
     Base().LastPumpMs = -1000;
     QTimer::singleShot(0, [&] { ran = true; });
     fake->refuse = true; // after a failure as well
-    SendCdbDirect(LinkOpenBlock(), nullptr, 0, kDataIn);
+    QCOMPARE(SendCdbDirect(LinkOpenBlock(), nullptr, 0, kDataIn), ScsiStatus::CheckCondition);
     QVERIFY(ran);
 }
 
@@ -215,7 +244,7 @@ void QuadrelTransportTest::bufferedNeverPumps() {
     Base().LastPumpMs = -1000;
     QTimer::singleShot(0, [&] { ran = true; });
     std::array<uint8_t, 256> image{};
-    SendCdbBuffered(ChipBufferBlock(false, 0, 256), image.data(), 256, kDataIn);
+    QCOMPARE(SendCdbBuffered(ChipBufferBlock(false, 0, 256), image.data(), 256, kDataIn), ScsiStatus::Good);
     QVERIFY(!ran);
     QTRY_VERIFY(ran);
 }

@@ -78,7 +78,7 @@ void RegisterAccessTest::writeMerges() {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
     const REG_STRU field = RegisterField(address, static_cast<uint8_t>(width), static_cast<uint8_t>(lsb),
                                          static_cast<uint8_t>(msb));
-    QCOMPARE(WriteRegister(field, bytes), uint8_t(0));
+    QCOMPARE(WriteRegister(field, bytes), ScsiStatus::Good);
     QCOMPARE(fake->log.size(), size_t(2));
     QCOMPARE(CdbBytes(fake->log[0].cdb),
              CdbBytes(RegisterBlock(address, static_cast<uint8_t>(width), false)));
@@ -88,8 +88,8 @@ void RegisterAccessTest::writeMerges() {
 
 void RegisterAccessTest::addressZeroSendsNothing() {
     uint8_t bytes[4] = {7, 7, 7, 7};
-    QCOMPARE(ReadRegister(REG_STRU{}, bytes), uint8_t(0));
-    QCOMPARE(WriteRegister(REG_STRU{}, bytes), uint8_t(0));
+    QCOMPARE(ReadRegister(REG_STRU{}, bytes), ScsiStatus::Good);
+    QCOMPARE(WriteRegister(REG_STRU{}, bytes), ScsiStatus::Good);
     QVERIFY(fake->log.empty());
     QCOMPARE(bytes[0], uint8_t(7));
 }
@@ -100,23 +100,23 @@ void RegisterAccessTest::readCopiesFourBytes() {
         return 0;
     };
     uint8_t bytes[4] = {};
-    QCOMPARE(ReadRegister(RegisterField(0x8008000A, 2, 0, 15), bytes), uint8_t(0));
+    QCOMPARE(ReadRegister(RegisterField(0x8008000A, 2, 0, 15), bytes), ScsiStatus::Good);
     QCOMPARE(QByteArray(reinterpret_cast<char*>(bytes), 4), Hex("01 02 03 04"));
     QCOMPARE(CdbBytes(fake->log[0].cdb), Hex("F7 02 00 80 08 00 0A 00 00 04 00 00"));
 
     fake->failAt = 2;
     uint8_t kept[4] = {9, 9, 9, 9};
-    QCOMPARE(ReadRegister(RegisterField(0x8008000A, 2, 0, 15), kept), uint8_t(2));
+    QCOMPARE(ReadRegister(RegisterField(0x8008000A, 2, 0, 15), kept), ScsiStatus::CheckCondition);
     QCOMPARE(kept[0], uint8_t(9));
     Device().AdapterHandle.reset();
-    QCOMPARE(ReadRegister(RegisterField(0x8008000A, 2, 0, 15), kept), uint8_t(2));
+    QCOMPARE(ReadRegister(RegisterField(0x8008000A, 2, 0, 15), kept), ScsiStatus::CheckCondition);
 }
 
 void RegisterAccessTest::failedReadPreventsWrite() {
     fake->failAt = 1;
     fake->failStatus = 0x02;
     const uint8_t value[2] = {1, 0};
-    QCOMPARE(WriteRegister(RegisterField(0x80080041, 1, 0, 0), value), uint8_t(2));
+    QCOMPARE(WriteRegister(RegisterField(0x80080041, 1, 0, 0), value), ScsiStatus::CheckCondition);
     QCOMPARE(fake->log.size(), size_t(1));
 }
 
@@ -230,46 +230,46 @@ void RegisterAccessTest::apBufferRedirect() {
         return 0;
     };
     uint8_t bytes[4] = {};
-    QCOMPARE(ReadRegister(RegisterField(0x80080010, 1, 0, 7), bytes), uint8_t(0));
+    QCOMPARE(ReadRegister(RegisterField(0x80080010, 1, 0, 7), bytes), ScsiStatus::Good);
     QCOMPARE(bytes[0], uint8_t(0xC1)); // mode off: the chip's byte
 
     Device().ApBufferMode = 1;
-    QCOMPARE(ReadRegister(RegisterField(0x80080010, 1, 0, 7), bytes), uint8_t(0));
+    QCOMPARE(ReadRegister(RegisterField(0x80080010, 1, 0, 7), bytes), ScsiStatus::Good);
     QCOMPARE(QByteArray(reinterpret_cast<char*>(bytes), 4), Hex("5A 00 C3 C4"));
-    QCOMPARE(ReadRegister(RegisterField(0x80080012, 2, 0, 15), bytes), uint8_t(0));
+    QCOMPARE(ReadRegister(RegisterField(0x80080012, 2, 0, 15), bytes), ScsiStatus::Good);
     QCOMPARE(QByteArray(reinterpret_cast<char*>(bytes), 4), Hex("34 12 C3 C4"));
-    QCOMPARE(ReadRegister(RegisterField(0x80080011, 1, 0, 7), bytes), uint8_t(0));
+    QCOMPARE(ReadRegister(RegisterField(0x80080011, 1, 0, 7), bytes), ScsiStatus::Good);
     QCOMPARE(bytes[0], uint8_t(0xFF)); // an empty cell
     QCOMPARE(bytes[1], uint8_t(0x00));
-    QCOMPARE(ReadRegister(RegisterField(0x80080020, 1, 0, 7), bytes), uint8_t(0));
+    QCOMPARE(ReadRegister(RegisterField(0x80080020, 1, 0, 7), bytes), ScsiStatus::Good);
     QCOMPARE(bytes[0], uint8_t(0xC1)); // outside the range
 
     // A read that failed is never redirected.
     fake->hook = nullptr;
     fake->failAt = fake->count + 1;
     bytes[0] = 0x77;
-    QCOMPARE(ReadRegister(RegisterField(0x80080010, 1, 0, 7), bytes), uint8_t(2));
+    QCOMPARE(ReadRegister(RegisterField(0x80080010, 1, 0, 7), bytes), ScsiStatus::CheckCondition);
     QCOMPARE(bytes[0], uint8_t(0x77));
 }
 
 void RegisterAccessTest::apBufferMirror() {
     FillGrid({"A,8008_0010,1[7:0]h", "B,8008_0011,1[7:0]h", "C,8008_0012,2[15:0]h", "C,8008_0013,2[15:8]h"});
     const uint8_t one[2] = {1, 0};
-    QCOMPARE(WriteRegister(RegisterField(0x80080011, 1, 3, 4), one), uint8_t(0));
+    QCOMPARE(WriteRegister(RegisterField(0x80080011, 1, 3, 4), one), ScsiStatus::Good);
     QCOMPARE(ApGrid().Cell(1, 2), QString("0x08"));
     const uint8_t word[2] = {0x34, 0x12};
-    QCOMPARE(WriteRegister(RegisterField(0x80080012, 2, 0, 15), word), uint8_t(0));
+    QCOMPARE(WriteRegister(RegisterField(0x80080012, 2, 0, 15), word), ScsiStatus::Good);
     QCOMPARE(ApGrid().Cell(1, 3), QString("0x34"));
     QCOMPARE(ApGrid().Cell(1, 4), QString("0x12"));
 
     // A failed write still mirrors; without an adapter nothing is touched.
     fake->failAt = fake->count + 2;
     const uint8_t five[2] = {0x55, 0};
-    QCOMPARE(WriteRegister(RegisterField(0x80080010, 1, 0, 7), five), uint8_t(2));
+    QCOMPARE(WriteRegister(RegisterField(0x80080010, 1, 0, 7), five), ScsiStatus::CheckCondition);
     QCOMPARE(ApGrid().Cell(1, 1), QString("0x55"));
     Device().AdapterHandle.reset();
     const uint8_t six[2] = {0x66, 0};
-    QCOMPARE(WriteRegister(RegisterField(0x80080010, 1, 0, 7), six), uint8_t(2));
+    QCOMPARE(WriteRegister(RegisterField(0x80080010, 1, 0, 7), six), ScsiStatus::CheckCondition);
     QCOMPARE(ApGrid().Cell(1, 1), QString("0x55"));
 }
 
@@ -277,27 +277,27 @@ void RegisterAccessTest::apBufferCells() {
     LogListener listener;
     FillGrid({"A,8008_0010,1[7:0]h", "C,8008_0012,2[15:0]h", "C,8008_0013,2[15:8]h"});
     uint8_t bytes[4] = {9, 9, 9, 9};
-    QCOMPARE(ReadApBufferCell(RegisterField(0x80080012, 2, 0, 15), bytes), uint8_t(1));
+    QCOMPARE(ReadApBufferCell(RegisterField(0x80080012, 2, 0, 15), bytes), Success::Done);
     QCOMPARE(bytes[0], uint8_t(0xFF));
     QCOMPARE(bytes[1], uint8_t(0xFF));
     ApGrid().SetCell(1, 2, "0x34");
-    QCOMPARE(ReadApBufferCell(RegisterField(0x80080012, 2, 0, 15), bytes), uint8_t(1));
+    QCOMPARE(ReadApBufferCell(RegisterField(0x80080012, 2, 0, 15), bytes), Success::Done);
     QCOMPARE(bytes[0], uint8_t(0xFF)); // one empty cell of the two
     bytes[0] = 9;
-    QCOMPARE(ReadApBufferCell(RegisterField(0x80080030, 1, 0, 7), bytes), uint8_t(1));
+    QCOMPARE(ReadApBufferCell(RegisterField(0x80080030, 1, 0, 7), bytes), Success::Done);
     QCOMPARE(bytes[0], uint8_t(9));
     QVERIFY(listener.Take().contains("Fail, bGetTableData!"));
     const uint8_t value[2] = {1, 0};
-    QCOMPARE(WriteApBufferCell(RegisterField(0x80080030, 1, 0, 7), value), uint8_t(0));
+    QCOMPARE(WriteApBufferCell(RegisterField(0x80080030, 1, 0, 7), value), Success::Failed);
     // 16-bit write into one filled cell: the empty one counts as 0x00.
     const uint8_t word[2] = {0x0F, 0x00};
-    QCOMPARE(WriteApBufferCell(RegisterField(0x80080012, 2, 8, 11), word), uint8_t(1));
+    QCOMPARE(WriteApBufferCell(RegisterField(0x80080012, 2, 8, 11), word), Success::Done);
     QCOMPARE(ApGrid().Cell(1, 2), QString("0x34"));
     QCOMPARE(ApGrid().Cell(1, 3), QString("0x0F"));
     ApGrid().SetCell(1, 1, "zz");
     bool failed = false;
     try {
-        ReadApBufferCell(RegisterField(0x80080010, 1, 0, 7), bytes);
+        QCOMPARE(ReadApBufferCell(RegisterField(0x80080010, 1, 0, 7), bytes), Success::Done);
     } catch (const ConversionError&) {
         failed = true;
     }

@@ -114,17 +114,17 @@ void TesterBoardTest::power() {
     QFETCH(int, mode);
     QFETCH(QByteArrayList, blocks);
     Config().BuzzerRelay = static_cast<uint8_t>(buzzerRelay);
-    QCOMPARE(SetTesterBoardPower(static_cast<uint8_t>(mode)), uint8_t(1));
+    QCOMPARE(SetTesterBoardPower(static_cast<uint8_t>(mode)), Success::Done);
     QCOMPARE(Blocks(), blocks);
     for (const auto& command : fake->log)
         QCOMPARE(command.length, command.cdb[3] == 0x06 ? 4u : 0u);
     fake->testerPresent = false;
-    QCOMPARE(SetTesterBoardPower(static_cast<uint8_t>(mode)), uint8_t(0));
+    QCOMPARE(SetTesterBoardPower(static_cast<uint8_t>(mode)), Success::Failed);
 }
 
 void TesterBoardTest::powerInBootCodeSendsNothing() {
     Device().AdapterBootCode = 1;
-    QCOMPARE(SetTesterBoardPower(kSupplyOn), uint8_t(0));
+    QCOMPARE(SetTesterBoardPower(kSupplyOn), Success::Failed);
     QVERIFY(fake->log.empty());
 }
 
@@ -139,7 +139,7 @@ void TesterBoardTest::buzzer_data() {
 void TesterBoardTest::buzzer() {
     QFETCH(int, value);
     QFETCH(QByteArray, block);
-    QCOMPARE(SetTesterBoardBuzzer(static_cast<uint16_t>(value)), uint8_t(0));
+    QCOMPARE(SetTesterBoardBuzzer(static_cast<uint16_t>(value)), ScsiStatus::Good);
     QCOMPARE(CdbBytes(fake->log[0].cdb), block);
     QCOMPARE(fake->log[0].length, 0u);
 }

@@ -100,8 +100,8 @@ void VendorCommandsTest::blocks() {
 
 void VendorCommandsTest::initAdapterLink() {
     fake->failAt = 2;
-    QCOMPARE(InitAdapterLink(), uint8_t(0));
-    QCOMPARE(InitAdapterLink(), uint8_t(2));
+    QCOMPARE(InitAdapterLink(), ScsiStatus::Good);
+    QCOMPARE(InitAdapterLink(), ScsiStatus::CheckCondition);
     QCOMPARE(CdbBytes(fake->log[0].cdb), CdbBytes(LinkOpenBlock()));
     QCOMPARE(fake->log[0].dir, DataDirection::In);
     QCOMPARE(fake->log[0].length, 0u);
@@ -131,7 +131,7 @@ void VendorCommandsTest::settingImage() {
         return 0;
     };
     std::vector<uint8_t> image(4096, 0xEE);
-    QCOMPARE(AccessAdapterSettingImage(kAccessRead, image.data()), uint8_t(1));
+    QCOMPARE(AccessAdapterSettingImage(kAccessRead, image.data()), Success::Done);
     QCOMPARE(CdbBytes(fake->log[0].cdb), readBlock);
     QCOMPARE(fake->log[0].length, uint32_t(size));
     QCOMPARE(image[size - 1], uint8_t((size - 1) & 0xFF));
@@ -139,7 +139,7 @@ void VendorCommandsTest::settingImage() {
         QCOMPARE(image[size], uint8_t(0xEE));
 
     std::fill(image.begin(), image.end(), 0x3C);
-    QCOMPARE(AccessAdapterSettingImage(kAccessWrite, image.data()), uint8_t(1));
+    QCOMPARE(AccessAdapterSettingImage(kAccessWrite, image.data()), Success::Done);
     QCOMPARE(CdbBytes(fake->log[1].cdb), writeBlock);
     QCOMPARE(fake->log[1].dir, DataDirection::Out);
     QCOMPARE(fake->log[1].out, QByteArray(size, char(0x3C)));
@@ -149,15 +149,15 @@ void VendorCommandsTest::settingImageReadFailureKeepsBuffer() {
     Device().AdapterKind = 2;
     Device().AdapterHandle.reset();
     std::vector<uint8_t> image(4096, 0xEE);
-    QCOMPARE(AccessAdapterSettingImage(kAccessRead, image.data()), uint8_t(0));
-    QCOMPARE(AccessAdapterSettingImage(kAccessWrite, image.data()), uint8_t(0));
+    QCOMPARE(AccessAdapterSettingImage(kAccessRead, image.data()), Success::Failed);
+    QCOMPARE(AccessAdapterSettingImage(kAccessWrite, image.data()), Success::Failed);
 
     Device().AdapterHandle = fake;
     fake->hook = [](const Cdb&, std::span<uint8_t> data, DataDirection) -> std::optional<uint8_t> {
         std::fill(data.begin(), data.end(), 0x11);
         return 2;
     };
-    QCOMPARE(AccessAdapterSettingImage(kAccessRead, image.data()), uint8_t(0));
+    QCOMPARE(AccessAdapterSettingImage(kAccessRead, image.data()), Success::Failed);
     QCOMPARE(image, std::vector<uint8_t>(4096, 0xEE));
     QCOMPARE(CdbBytes(fake->log[0].cdb), Hex("F7 04 07 00 07 F0 00 00 10 00 00 00"));
 }
@@ -175,7 +175,7 @@ void VendorCommandsTest::setMotorId() {
     QFETCH(uint32_t, length);
     LogListener listener;
     Device().AdapterKind = static_cast<uint8_t>(kind);
-    QCOMPARE(SetMotorId(7), uint8_t(0));
+    QCOMPARE(SetMotorId(7), ScsiStatus::Good);
     QCOMPARE(CdbBytes(fake->log[0].cdb), Hex("F8 0A 21 00 00 00 00 00 00 07 00 00"));
     QCOMPARE(fake->log[0].dir, DataDirection::In);
     QCOMPARE(fake->log[0].length, length);
@@ -186,11 +186,11 @@ void VendorCommandsTest::writeAdapterMemory() {
     std::vector<uint8_t> table(512);
     for (size_t i = 0; i < table.size(); ++i)
         table[i] = static_cast<uint8_t>(i * 3);
-    QCOMPARE(WriteAdapterMemory(0xFE00, table.data(), 512), uint8_t(1));
+    QCOMPARE(WriteAdapterMemory(0xFE00, table.data(), 512), Success::Done);
     QCOMPARE(CdbBytes(fake->log[0].cdb), Hex("F7 05 07 00 00 FE 00 00 02 00 00 00"));
     QCOMPARE(fake->log[0].out, QByteArray(reinterpret_cast<const char*>(table.data()), 512));
     fake->failAt = 2;
-    QCOMPARE(WriteAdapterMemory(0xF800, table.data(), 512), uint8_t(0));
+    QCOMPARE(WriteAdapterMemory(0xF800, table.data(), 512), Success::Failed);
 }
 
 void VendorCommandsTest::chipBufferRead() {
@@ -201,7 +201,7 @@ void VendorCommandsTest::chipBufferRead() {
     };
     std::array<uint8_t, 256> image{};
     // The data is copied back even after a failed status.
-    QCOMPARE(AccessChipBuffer(0, 0, image.data(), 256), uint8_t(0));
+    QCOMPARE(AccessChipBuffer(0, 0, image.data(), 256), Success::Failed);
     QCOMPARE(image[0], uint8_t(0xFF));
     QCOMPARE(image[255], uint8_t(0x00));
     QCOMPARE(CdbBytes(fake->log[0].cdb), Hex("F7 00 09 00 00 00 00 00 01 00 00 00"));
@@ -222,7 +222,7 @@ void VendorCommandsTest::chipBufferWriteMirrorsRange() {
     std::array<uint8_t, 256> image;
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<uint8_t>(i + 0x40);
-    QCOMPARE(AccessChipBuffer(1, 0, image.data(), 256), uint8_t(1));
+    QCOMPARE(AccessChipBuffer(1, 0, image.data(), 256), Success::Done);
     QCOMPARE(CdbBytes(fake->log[0].cdb), Hex("F7 01 09 00 00 00 00 00 01 00 00 00"));
     QCOMPARE(fake->log[0].out.size(), 256);
     const QStringList lines = listener.Take();
@@ -239,7 +239,7 @@ void VendorCommandsTest::chipBufferWriteMirrorsOnFailure() {
     Device().AdapterHandle.reset();
     std::array<uint8_t, 256> image;
     image.fill(0x5A);
-    QCOMPARE(AccessChipBuffer(1, 0, image.data(), 256), uint8_t(0));
+    QCOMPARE(AccessChipBuffer(1, 0, image.data(), 256), Success::Failed);
     QCOMPARE(ApGrid().Cell(1, 1), QString("0x5A"));
     QCOMPARE(ApGrid().Cell(1, 4), QString("0x5A"));
 }
@@ -251,13 +251,13 @@ void VendorCommandsTest::readChipOtp() {
     };
     std::array<uint8_t, 256> otp;
     otp.fill(0x00);
-    QCOMPARE(ReadChipOtp(otp.data(), 0xFF), uint8_t(1));
+    QCOMPARE(ReadChipOtp(otp.data(), 0xFF), Success::Done);
     QCOMPARE(CdbBytes(fake->log[0].cdb), Hex("F8 0A F0 00 00 00 00 00 00 00 FF 00"));
     QCOMPARE(fake->log[0].length, 255u);
     QCOMPARE(otp[254], uint8_t(0xA5));
     QCOMPARE(otp[255], uint8_t(0x00));
     fake->failAt = 2;
-    QCOMPARE(ReadChipOtp(otp.data(), 0xFF), uint8_t(0));
+    QCOMPARE(ReadChipOtp(otp.data(), 0xFF), Success::Failed);
 }
 
 QTEST_GUILESS_MAIN(VendorCommandsTest)

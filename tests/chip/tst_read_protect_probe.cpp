@@ -1,0 +1,149 @@
+#include "../device/demo_elements.h"
+#include "chip/read_protect_probe.h"
+#include "config/ini_store.h"
+#include "definitions/element_records.h"
+#include "device/adapter_discovery.h"
+#include "device/device_state.h"
+#include "device/vendor_commands.h"
+#include "emulator/quadrel_emulator.h"
+#include "identification_fixture.h"
+#include "parameters/parameters_state.h"
+#include "scripted_dialogs.h"
+#include "test_home.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// The demo chip's registers the probe and the write-only release touch.
+constexpr uint8_t kWriteOnlyOffset = 0x04;
+constexpr uint8_t kDisableWriteOnlyOffset = 0x05;
+constexpr uint8_t kVerifyReadProtectOffset = 0x06;
+
+bool IsRegisterWrite(const CommandRecord& record) {
+    return record.family == CommandFamily::RegWrite8 || record.family == CommandFamily::RegWrite16;
+}
+} // namespace
+
+// The read-protect probe against the emulated chip: its three answers, and a failed access that must
+// never read as "protected" nor lead to a write.
+class ReadProtectProbeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void probeAnswers_data();
+    void probeAnswers();
+    void failedAccessIsReadFailed_data();
+    void failedAccessIsReadFailed();
+    void identificationWritesNothingAfterFailedProbe();
+
+private:
+    std::unique_ptr<TestHome> home;
+    std::unique_ptr<QTemporaryDir> nodes;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::shared_ptr<QuadrelEmulator> emulator;
+};
+
+void ReadProtectProbeTest::init() {
+    home = std::make_unique<TestHome>();
+    nodes = std::make_unique<QTemporaryDir>();
+    dialogs = std::make_unique<ScriptedDialogs>();
+    Device().NodeFolder = nodes->path();
+    Device().DelayScale = 0.0;
+    qputenv("KESTRUM_ADAPTER", "emulator");
+    emulator = std::make_shared<QuadrelEmulator>(Persona::Full);
+    InstallEmulatorOpener(emulator);
+    QCOMPARE(ScanAdapterDrives(), Success::Done);
+    QCOMPARE(InitAdapterLink(), ScsiStatus::Good);
+    FillDemoElements();
+}
+
+void ReadProtectProbeTest::cleanup() {
+    SetEmulatorOpener(nullptr);
+    qunsetenv("KESTRUM_ADAPTER");
+    InitializeElements();
+    emulator.reset();
+    dialogs.reset();
+    home.reset();
+}
+
+void ReadProtectProbeTest::probeAnswers_data() {
+    QTest::addColumn<bool>("readProtected");
+    QTest::addColumn<int>("state");
+    QTest::newRow("plain chip") << false << int(ReadProtectState::NotProtected);
+    QTest::newRow("read-protected chip") << true << int(ReadProtectState::Protected);
+}
+
+void ReadProtectProbeTest::probeAnswers() {
+    QFETCH(bool, readProtected);
+    QFETCH(int, state);
+    ChipSetup setup;
+    setup.readProtected = readProtected;
+    emulator->InsertChip(setup);
+    const uint64_t mark = emulator->Log().Mark();
+    QCOMPARE(ProbeReadProtect(), static_cast<ReadProtectState>(state));
+    // Read-modify-write of the pattern, then the read back.
+    const std::vector<CommandFamily> expected{CommandFamily::RegRead8, CommandFamily::RegWrite8,
+                                              CommandFamily::RegRead8};
+    QCOMPARE(emulator->Log().Families(mark), expected);
+    const auto sent = emulator->Log().Since(mark);
+    QCOMPARE(sent[1].cdb[6], kVerifyReadProtectOffset);
+    QCOMPARE(uint8_t(sent[1].out[0]), uint8_t(0xAA));
+}
+
+void ReadProtectProbeTest::failedAccessIsReadFailed_data() {
+    QTest::addColumn<bool>("readProtected");
+    QTest::addColumn<int>("failedCommand"); // 1 the pattern's read, 2 its write, 3 the read back
+    QTest::addColumn<int>("commands");
+    QTest::addColumn<int>("writes");
+    // A failed read leaves the zeroed buffer, which would read as "protected" on any chip.
+    QTest::newRow("read back, plain chip") << false << 3 << 3 << 1;
+    QTest::newRow("read back, protected chip") << true << 3 << 3 << 1;
+    QTest::newRow("read before the pattern") << false << 1 << 1 << 0;
+    QTest::newRow("pattern write") << false << 2 << 2 << 1;
+}
+
+void ReadProtectProbeTest::failedAccessIsReadFailed() {
+    QFETCH(bool, readProtected);
+    QFETCH(int, failedCommand);
+    QFETCH(int, commands);
+    QFETCH(int, writes);
+    ChipSetup setup;
+    setup.readProtected = readProtected;
+    emulator->InsertChip(setup);
+    emulator->Faults().FailNth(uint64_t(failedCommand), 2);
+    const uint64_t mark = emulator->Log().Mark();
+    QCOMPARE(ProbeReadProtect(), ReadProtectState::ReadFailed);
+    const auto sent = emulator->Log().Since(mark);
+    QCOMPARE(int(sent.size()), commands);
+    QCOMPARE(int(std::count_if(sent.begin(), sent.end(), IsRegisterWrite)), writes);
+}
+
+// A read-protected chip in a slot of part number 0 runs the probe; when its read fails, the
+// identification stops on the access failure and the write-only release never reaches the chip.
+void ReadProtectProbeTest::identificationWritesNothingAfterFailedProbe() {
+    cleanup();
+    IdentificationFixture f;
+    ChipSetup chip;
+    chip.readProtected = true;
+    f.emulator->InsertChip(chip);
+    f.SetIniKey("MODEL", "PART_NUM00", "0");
+    FaultMatch verifyRead;
+    verifyRead.family = CommandFamily::RegRead8;
+    verifyRead.registerOffset = kVerifyReadProtectOffset;
+    f.emulator->Faults().FailWhere(verifyRead);
+    const uint64_t mark = f.emulator->Log().Mark();
+    QCOMPARE(int(f.IdentifyCore().state), 4); // "access failed"
+    for (const CommandRecord& record : f.emulator->Log().Since(mark)) {
+        if (!IsRegisterWrite(record))
+            continue;
+        QVERIFY2(record.cdb[6] != kWriteOnlyOffset && record.cdb[6] != kDisableWriteOnlyOffset &&
+                     record.cdb[6] != kVerifyReadProtectOffset,
+                 qPrintable(QString("register 0x%1 written").arg(record.cdb[6], 2, 16, QChar('0'))));
+    }
+    QVERIFY(!f.emulator->Faults().Fired().empty());
+}
+
+QTEST_MAIN(ReadProtectProbeTest)
+#include "tst_read_protect_probe.moc"
