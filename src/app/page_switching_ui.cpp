@@ -180,7 +180,8 @@ void TiStart::SheetControlChange() {
             MergeIntoChipBuffer(groups.groups);
     } else {
         for (int group : groups.groups)
-            LogIfFailed(SendHiddenVisibleDefaults(group), QString::asprintf("SendHiddenVisibleDefaults(%d)", group));
+            LogIfFailed(SendHiddenVisibleDefaults(group),
+                        QString::asprintf("SendHiddenVisibleDefaults(%d)", group));
     }
     if (page == kSheetSelftest) {
         if (QWidget* box = Ctl<QWidget>("gb_selftest_cmd"))

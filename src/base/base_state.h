@@ -22,8 +22,8 @@ private:
 
 // Program-wide state of the shared services: program folder, message pump and program log.
 struct BaseState {
-    QString ExeFolder;          // program folder with a trailing separator
-    int64_t LastPumpMs = -1000; // steady-clock ms of the last real message pump
+    QString ExeFolder;           // program folder with a trailing separator
+    int64_t LastPumpMs = -1000;  // steady-clock ms of the last real message pump
     uint8_t DebugLogEnabled = 0; // always off at start; only the options editor switches it on
     QString DebugLogFileName;    // full path in the program folder, chosen while the INI settings are read
     SocketHandle MorvaneSocket;  // datagram socket of the log viewer sink, opened on first use

@@ -1,9 +1,9 @@
 #include "base/program_log.h"
 
+#include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/text_utils.h"
-#include "base/base_state.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -14,24 +14,21 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-QString LogSinkText(const QString& text)
-{
+QString LogSinkText(const QString& text) {
     if (text.size() >= kLogBlockSize)
         return QString::asprintf("Your message length is >= %d, please reduce length to prevent error!",
                                  kLogBlockSize);
     return text;
 }
 
-QByteArray MorvaneBlock(const QString& text)
-{
+QByteArray MorvaneBlock(const QString& text) {
     QByteArray block(kLogBlockSize, '\0');
     const QByteArray bytes = text.toLatin1().left(kLogBlockSize - 1);
     std::memcpy(block.data(), bytes.constData(), static_cast<size_t>(bytes.size()));
     return block;
 }
 
-QString MorvaneSocketPath()
-{
+QString MorvaneSocketPath() {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty())
         return QString::fromLocal8Bit(runtime) + "/Morvane";
@@ -39,8 +36,7 @@ QString MorvaneSocketPath()
 }
 
 namespace {
-void SendToMorvane(const QString& text)
-{
+void SendToMorvane(const QString& text) {
     SocketHandle& sink = Base().MorvaneSocket;
     if (sink.Get() < 0) {
         sink.Reset(::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
@@ -60,26 +56,22 @@ void SendToMorvane(const QString& text)
 }
 } // namespace
 
-void LogLine(const QString& text)
-{
+void LogLine(const QString& text) {
     const QString line = LogSinkText(text);
     if (Base().DebugLogEnabled == 1 && !Base().DebugLogFileName.isEmpty())
         AppendLogLine(Base().DebugLogFileName, line);
     SendToMorvane(line);
 }
 
-void LogValue(const QString& name, int32_t value)
-{
+void LogValue(const QString& name, int32_t value) {
     LogLine(QString::asprintf("%s=%d", name.toLatin1().constData(), value));
 }
 
-QString LogLineTimeStamp()
-{
+QString LogLineTimeStamp() {
     return QTime::currentTime().toString("hh:mm:ss.zzz");
 }
 
-void AppendLogLine(const QString& filePath, const QString& text)
-{
+void AppendLogLine(const QString& filePath, const QString& text) {
     if (filePath.isEmpty())
         return;
     QFile file(filePath);
@@ -88,19 +80,16 @@ void AppendLogLine(const QString& filePath, const QString& text)
     file.write((LogLineTimeStamp() + '\t' + text + "\r\n").toLatin1());
 }
 
-QString DebugLogName(const QString& base, const QString& folder)
-{
+QString DebugLogName(const QString& base, const QString& folder) {
     for (int attempt = 0; attempt < 10001; ++attempt) {
-        const QString name =
-            base + QDateTime::currentDateTime().toString("yyyyMMddhhmmss") + ".Log";
+        const QString name = base + QDateTime::currentDateTime().toString("yyyyMMddhhmmss") + ".Log";
         if (!FileIsReadable(folder + name))
             return name;
     }
     return QString();
 }
 
-QString AskLogFileName()
-{
+QString AskLogFileName() {
     FileDialogRequest request;
     request.title = "Save Log File";
     request.filter = "Log File(*.Txt)|*.Txt";
@@ -111,8 +100,7 @@ QString AskLogFileName()
     if (path.isEmpty())
         return QString();
     if (FileIsReadable(path)) {
-        const QString question =
-            MessageText("file_exist_over_write", "File Exist, Overwrite It?");
+        const QString question = MessageText("file_exist_over_write", "File Exist, Overwrite It?");
         if (AskYesNo(MessageTexts().question, question) != DialogButton::Yes)
             return QString();
         QFile::remove(path);

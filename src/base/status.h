@@ -4,14 +4,14 @@
 
 // The SCSI status byte of one command block, as the adapter gave it: 0 is good, anything else failed
 // (2 also stands for "no adapter" and for a request the platform refused).
-enum class [[nodiscard]] ScsiStatus : uint8_t {
+enum class [[nodiscard]] ScsiStatus : uint8_t{
     Good = 0,
     CheckCondition = 2,
 };
 
 // The success byte of an operation: 1 is good, 0 failed. A distinct type, so that it is never read as a
 // SCSI status.
-enum class [[nodiscard]] Success : uint8_t {
+enum class [[nodiscard]] Success : uint8_t{
     Failed = 0,
     Done = 1,
 };

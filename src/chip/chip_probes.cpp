@@ -1,18 +1,18 @@
 #include "chip/chip_probes.h"
 
 #include "base/dialog_service.h"
-#include "config/config_state.h"
 #include "base/message_texts.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
+#include "chip/chip_state.h"
+#include "chip/otp_access.h"
+#include "config/config_state.h"
 #include "definitions/element_records.h"
 #include "device/device_events.h"
 #include "device/device_state.h"
-#include "chip/otp_access.h"
-#include "base/program_log.h"
 #include "device/register_access.h"
 #include "device/tester_board.h"
-#include "base/text_utils.h"
 #include "device/vendor_commands.h"
-#include "chip/chip_state.h"
 
 #include <QHash>
 

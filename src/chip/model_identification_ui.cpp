@@ -1,14 +1,13 @@
 #include "chip/model_identification_ui.h"
 
 #include "app/forms_ui.h"
-#include "app/main_window_form.h"
 #include "app/identification_hooks.h"
+#include "app/main_window_form.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/scope_guards.h"
 #include "config/waveform_menu_ui.h"
 #include "parameters/ic_info_grid_ui.h"
-
 
 uint8_t IdentifyModel() {
     IdentificationResult result;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // What the read-protect probe learnt about the chip.
-enum class [[nodiscard]] ReadProtectState : uint8_t {
+enum class [[nodiscard]] ReadProtectState : uint8_t{
     NotProtected,
     Protected,
     // The pattern could not be written or read back: the chip's state is unknown, so nothing may be

@@ -1,14 +1,14 @@
 #include "chip/speed_command.h"
 
+#include "base/program_log.h"
+#include "base/text_utils.h"
 #include "chip/chip_state.h"
+#include "chip/otp_access.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "device/device_state.h"
-#include "chip/otp_access.h"
-#include "base/program_log.h"
 #include "device/register_access.h"
-#include "base/text_utils.h"
 #include "device/vendor_commands.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "config/ini_store.h"
 
-#include "base/dialog_service.h"
-#include "base/message_pump.h"
 #include "base/base64_codec.h"
 #include "base/delimited_split.h"
+#include "base/dialog_service.h"
+#include "base/message_pump.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"

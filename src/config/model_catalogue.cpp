@@ -2,8 +2,8 @@
 
 #include "base/program_state.h"
 
-#include "config/ini_store.h"
 #include "base/message_texts.h"
+#include "config/ini_store.h"
 
 ModelState& Model() {
     return ProgramState<ModelState>();

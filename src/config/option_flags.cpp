@@ -1,12 +1,12 @@
 #include "config/option_flags.h"
 
+#include "base/base_state.h"
 #include "base/dialog_service.h"
-#include "config/config_state.h"
-#include "config/ini_store.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
-#include "base/base_state.h"
+#include "config/config_state.h"
+#include "config/ini_store.h"
 
 namespace {
 int32_t IniInteger(const QString& text) {

@@ -34,7 +34,9 @@ struct ControlState {
         ++ItemsRevision;
     }
     // The selected item's text; empty when nothing is selected.
-    QString CurrentText() const { return ItemIndex >= 0 && ItemIndex < Items.size() ? Items[ItemIndex] : QString(); }
+    QString CurrentText() const {
+        return ItemIndex >= 0 && ItemIndex < Items.size() ? Items[ItemIndex] : QString();
+    }
     // Selects an item; an index outside the list leaves nothing selected.
     void Select(int index) { ItemIndex = index >= 0 && index < Items.size() ? index : -1; }
 };

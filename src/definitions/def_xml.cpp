@@ -1,10 +1,10 @@
 #include "definitions/def_xml.h"
 
 #include "base/message_pump.h"
-#include "definitions/definitions_state.h"
-#include "definitions/xml_nodes.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
+#include "definitions/definitions_state.h"
+#include "definitions/xml_nodes.h"
 
 #include <QDomDocument>
 

@@ -1,10 +1,10 @@
 #include "definitions/element_records.h"
 
 #include "base/delimited_split.h"
-#include "definitions/def_field_names.h"
-#include "definitions/definitions_state.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
+#include "definitions/def_field_names.h"
+#include "definitions/definitions_state.h"
 
 #include <array>
 #include <stdexcept>

@@ -1,10 +1,10 @@
+#include "base/text_utils.h"
 #include "definitions/def_field_names.h"
 #include "definitions/def_group_common.h"
 #include "definitions/def_xml.h"
 #include "definitions/element_records.h"
 #include "definitions/page_group_builder.h"
 #include "definitions/xml_nodes.h"
-#include "base/text_utils.h"
 
 #include <array>
 

@@ -1,4 +1,5 @@
 #include "base/message_pump.h"
+#include "base/text_utils.h"
 #include "definitions/def_field_names.h"
 #include "definitions/def_group_common.h"
 #include "definitions/def_xml.h"
@@ -6,7 +7,6 @@
 #include "definitions/element_records.h"
 #include "definitions/page_group_builder.h"
 #include "definitions/xml_nodes.h"
-#include "base/text_utils.h"
 
 #include <array>
 

@@ -1,4 +1,6 @@
 #include "base/message_pump.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
 #include "config/config_state.h"
 #include "definitions/combo_fill.h"
 #include "definitions/def_field_names.h"
@@ -9,8 +11,6 @@
 #include "definitions/page_group_builder.h"
 #include "definitions/xml_nodes.h"
 #include "device/device_state.h"
-#include "base/program_log.h"
-#include "base/text_utils.h"
 
 #include <array>
 

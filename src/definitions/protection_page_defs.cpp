@@ -1,8 +1,8 @@
+#include "base/text_utils.h"
 #include "definitions/def_group_common.h"
 #include "definitions/def_xml.h"
 #include "definitions/page_group_builder.h"
 #include "definitions/xml_nodes.h"
-#include "base/text_utils.h"
 
 #include <array>
 

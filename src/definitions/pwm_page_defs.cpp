@@ -1,12 +1,12 @@
 #include "base/message_pump.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
 #include "definitions/def_field_names.h"
 #include "definitions/def_group_common.h"
 #include "definitions/def_xml.h"
 #include "definitions/element_records.h"
 #include "definitions/page_group_builder.h"
 #include "definitions/xml_nodes.h"
-#include "base/program_log.h"
-#include "base/text_utils.h"
 
 namespace {
 // The empty entry only keeps "Waveform Param" at kind 4; no title selects kind 3.

@@ -1,4 +1,6 @@
 #include "base/message_pump.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
 #include "definitions/combo_fill.h"
 #include "definitions/def_field_names.h"
 #include "definitions/def_group_common.h"
@@ -7,8 +9,6 @@
 #include "definitions/element_records.h"
 #include "definitions/page_group_builder.h"
 #include "definitions/xml_nodes.h"
-#include "base/program_log.h"
-#include "base/text_utils.h"
 
 #include <array>
 

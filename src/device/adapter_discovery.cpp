@@ -1,9 +1,9 @@
 #include "device/adapter_discovery.h"
 
 #include "base/message_pump.h"
+#include "base/program_log.h"
 #include "device/device_events.h"
 #include "device/device_state.h"
-#include "base/program_log.h"
 #include "device/sg_transport.h"
 #include "device/transport.h"
 #include "device/vendor_commands.h"

@@ -2,9 +2,9 @@
 
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
-#include "device/device_state.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
+#include "device/device_state.h"
 
 namespace {
 uint8_t CellByte(const QString& text) {

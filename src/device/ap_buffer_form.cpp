@@ -1,13 +1,13 @@
 #include "device/ap_buffer_form.h"
 
+#include "base/program_log.h"
+#include "base/text_utils.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "definitions/definitions_state.h"
 #include "definitions/string_grid_model.h"
 #include "device/ap_buffer.h"
 #include "device/device_state.h"
-#include "base/program_log.h"
-#include "base/text_utils.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,7 +1,6 @@
 #include "device/device_events.h"
 
-DeviceEvents& DeviceNotifier()
-{
+DeviceEvents& DeviceNotifier() {
     static DeviceEvents events;
     return events;
 }

@@ -1,8 +1,8 @@
 #include "device/quadrel_transport.h"
 
 #include "base/message_pump.h"
-#include "device/device_state.h"
 #include "base/program_log.h"
+#include "device/device_state.h"
 #include "device/transport.h"
 
 #include <chrono>

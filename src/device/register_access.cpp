@@ -1,10 +1,10 @@
 #include "device/register_access.h"
 
 #include "base/delimited_split.h"
+#include "base/text_utils.h"
 #include "device/ap_buffer.h"
 #include "device/device_state.h"
 #include "device/quadrel_transport.h"
-#include "base/text_utils.h"
 #include "device/vendor_commands.h"
 
 #include <cstring>

@@ -1,19 +1,16 @@
 #include "device/transport.h"
 
 namespace {
-EmulatorOpener& Opener()
-{
+EmulatorOpener& Opener() {
     static EmulatorOpener opener;
     return opener;
 }
 } // namespace
 
-void SetEmulatorOpener(EmulatorOpener opener)
-{
+void SetEmulatorOpener(EmulatorOpener opener) {
     Opener() = std::move(opener);
 }
 
-const EmulatorOpener& GetEmulatorOpener()
-{
+const EmulatorOpener& GetEmulatorOpener() {
     return Opener();
 }

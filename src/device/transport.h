@@ -20,8 +20,8 @@ struct TransportResult {
 class Transport {
 public:
     virtual ~Transport() = default;
-    virtual TransportResult Send(std::span<const uint8_t> cdb, std::span<uint8_t> data, DataDirection direction,
-                                 uint32_t timeoutMs) = 0;
+    virtual TransportResult Send(std::span<const uint8_t> cdb, std::span<uint8_t> data,
+                                 DataDirection direction, uint32_t timeoutMs) = 0;
     // The node path the log names ("/dev/sg1", "emulator").
     virtual QString Path() const = 0;
 };

@@ -1,8 +1,8 @@
 #include "device/vendor_commands.h"
 
+#include "base/program_log.h"
 #include "device/ap_buffer.h"
 #include "device/device_state.h"
-#include "base/program_log.h"
 #include "device/register_access.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "app/app_state.h"
 #include "base/base64_codec.h"
+#include "base/base_state.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "test_home.h"
-#include "base/base_state.h"
 
 #include <QDir>
 #include <QFile>

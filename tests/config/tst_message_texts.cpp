@@ -1,9 +1,9 @@
+#include "base/base_state.h"
+#include "base/message_texts.h"
 #include "config/config_state.h"
 #include "config/language_keys.h"
-#include "base/message_texts.h"
 #include "config/model_catalogue.h"
 #include "test_home.h"
-#include "base/base_state.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,11 +1,11 @@
 #include "app/app_state.h"
+#include "base/base_state.h"
+#include "base/text_utils.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/option_flags.h"
 #include "device/device_state.h"
-#include "base/text_utils.h"
 #include "test_home.h"
-#include "base/base_state.h"
 
 #include <QTest>
 
@@ -56,14 +56,14 @@ QStringList EditedDefault(const QStringList& edits) {
 // buffer check, bypass write-only, LCM, PWM, debug log, EQC, buzzer, 12V freq.
 QList<int> Flags() {
     const ConfigState& c = Config();
-    return {c.TabEnables[0],      c.TabEnables[1],
-            c.TabEnables[2],      c.TabEnables[3],
-            c.ProductionMode,     c.CloseReadProtect,
-            c.EnableI2cAfterBurn, c.DirectWrBuffer,
-            c.ApBufferCheck,      c.BypassDisableWriteOnly,
-            c.LcmDisplay,         c.PwmSupport,
+    return {c.TabEnables[0],        c.TabEnables[1],
+            c.TabEnables[2],        c.TabEnables[3],
+            c.ProductionMode,       c.CloseReadProtect,
+            c.EnableI2cAfterBurn,   c.DirectWrBuffer,
+            c.ApBufferCheck,        c.BypassDisableWriteOnly,
+            c.LcmDisplay,           c.PwmSupport,
             Base().DebugLogEnabled, c.EqcMode,
-            c.BuzzerRelay,        c.Freq12V};
+            c.BuzzerRelay,          c.Freq12V};
 }
 } // namespace
 

@@ -1,16 +1,16 @@
 #include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/base_state.h"
+#include "base/message_texts.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
-#include "base/message_texts.h"
 #include "config/options_editor_form.h"
 #include "config/options_gate_ui.h"
 #include "config/options_password.h"
 #include "morvane_listener.h"
 #include "scripted_dialogs.h"
 #include "test_home.h"
-#include "base/base_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>

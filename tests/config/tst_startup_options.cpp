@@ -1,11 +1,11 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/base_state.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/option_flags_ui.h"
 #include "scripted_dialogs.h"
 #include "test_home.h"
-#include "base/base_state.h"
 
 #include <QFile>
 #include <QMenu>

@@ -1,10 +1,10 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/text_utils.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/waveform_menu_ui.h"
 #include "config/waveform_presets.h"
-#include "base/text_utils.h"
 #include "scripted_dialogs.h"
 #include "test_home.h"
 

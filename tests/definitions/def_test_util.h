@@ -1,7 +1,7 @@
 #pragma once
 
-#include "config/config_state.h"
 #include "base/base_state.h"
+#include "config/config_state.h"
 
 #include <QFile>
 #include <QString>

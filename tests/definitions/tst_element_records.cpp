@@ -1,8 +1,8 @@
+#include "base/text_utils.h"
 #include "def_test_util.h"
 #include "definitions/def_field_names.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
-#include "base/text_utils.h"
 #include "test_home.h"
 #include "tuning/tuning_state.h"
 

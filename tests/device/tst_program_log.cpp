@@ -1,10 +1,10 @@
 #include "app/app_state.h"
-#include "config/config_state.h"
+#include "base/base_state.h"
 #include "base/program_log.h"
 #include "base/stopwatch.h"
+#include "config/config_state.h"
 #include "scripted_dialogs.h"
 #include "test_home.h"
-#include "base/base_state.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +20,7 @@ namespace {
 // A bound "Morvane" listener; reads what LogLine sends.
 class MorvaneListener {
 public:
-    explicit MorvaneListener(int receiveBuffer = 0)
-    {
+    explicit MorvaneListener(int receiveBuffer = 0) {
         fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
         if (receiveBuffer > 0)
             ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
@@ -31,15 +30,13 @@ public:
         std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
         bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
     }
-    ~MorvaneListener()
-    {
+    ~MorvaneListener() {
         ::close(fd_);
         QFile::remove(MorvaneSocketPath());
     }
     bool Bound() const { return bound_; }
     // One datagram, or an empty array when none waits.
-    QByteArray Receive()
-    {
+    QByteArray Receive() {
         QByteArray buffer(2048, '\0');
         const ssize_t n = ::recv(fd_, buffer.data(), size_t(buffer.size()), 0);
         return n < 0 ? QByteArray() : buffer.left(int(n));
@@ -50,8 +47,7 @@ private:
     bool bound_ = false;
 };
 
-QString BlockText(const QByteArray& block)
-{
+QString BlockText(const QByteArray& block) {
     return QString::fromLatin1(block.constData());
 }
 } // namespace
@@ -72,8 +68,7 @@ private slots:
     void askLogFileName();
 };
 
-void ProgramLogTest::lengthRule_data()
-{
+void ProgramLogTest::lengthRule_data() {
     QTest::addColumn<int>("length");
     QTest::addColumn<bool>("replaced");
     QTest::newRow("511 passes") << 511 << false;
@@ -82,8 +77,7 @@ void ProgramLogTest::lengthRule_data()
     QTest::newRow("empty") << 0 << false;
 }
 
-void ProgramLogTest::lengthRule()
-{
+void ProgramLogTest::lengthRule() {
     QFETCH(int, length);
     QFETCH(bool, replaced);
     const QString text(length, 'x');
@@ -92,8 +86,7 @@ void ProgramLogTest::lengthRule()
     QCOMPARE(LogSinkText(text), expected);
 }
 
-void ProgramLogTest::blockLayout()
-{
+void ProgramLogTest::blockLayout() {
     const QByteArray block = MorvaneBlock(QString(511, 'a'));
     QCOMPARE(block.size(), 512);
     QCOMPARE(block.at(510), 'a');
@@ -103,8 +96,7 @@ void ProgramLogTest::blockLayout()
     QVERIFY(shortBlock.mid(3).count('\0') == 509); // zero padding behind the text
 }
 
-void ProgramLogTest::sinkReceivesEveryLine()
-{
+void ProgramLogTest::sinkReceivesEveryLine() {
     TestHome home;
     MorvaneListener listener;
     QVERIFY(listener.Bound());
@@ -118,8 +110,7 @@ void ProgramLogTest::sinkReceivesEveryLine()
     QVERIFY(listener.Receive().isEmpty());
 }
 
-void ProgramLogTest::noListenerAndFullListenerNeverBlock()
-{
+void ProgramLogTest::noListenerAndFullListenerNeverBlock() {
     TestHome home;
     LogLine("nobody listens"); // no socket bound: nothing happens, nothing blocks
     {
@@ -133,8 +124,7 @@ void ProgramLogTest::noListenerAndFullListenerNeverBlock()
     LogLine("after the listener left");
 }
 
-void ProgramLogTest::logValue()
-{
+void ProgramLogTest::logValue() {
     TestHome home;
     MorvaneListener listener;
     LogValue("Cmd_CS", 4660);
@@ -143,8 +133,7 @@ void ProgramLogTest::logValue()
     QCOMPARE(BlockText(listener.Receive()), QString("Neg=-3"));
 }
 
-void ProgramLogTest::debugLogFileLines()
-{
+void ProgramLogTest::debugLogFileLines() {
     TestHome home;
     Base().DebugLogEnabled = 1;
     Base().DebugLogFileName = home.File("DebugLogTest.Log");
@@ -161,8 +150,7 @@ void ProgramLogTest::debugLogFileLines()
     QVERIFY(bytes.endsWith("beta\r\n"));
 }
 
-void ProgramLogTest::debugLogOffWritesNothing()
-{
+void ProgramLogTest::debugLogOffWritesNothing() {
     TestHome home;
     Base().DebugLogEnabled = 0;
     Base().DebugLogFileName = home.File("DebugLogOff.Log");
@@ -170,8 +158,7 @@ void ProgramLogTest::debugLogOffWritesNothing()
     QVERIFY(!QFile::exists(Base().DebugLogFileName));
 }
 
-void ProgramLogTest::debugLogName()
-{
+void ProgramLogTest::debugLogName() {
     TestHome home;
     const QString name = DebugLogName("DebugLog", home.Path());
     QVERIFY2(QRegularExpression(R"(^DebugLog\d{14}\.Log$)").match(name).hasMatch(), qPrintable(name));
@@ -182,8 +169,7 @@ void ProgramLogTest::debugLogName()
     QVERIFY(DebugLogName("DebugLog", home.Path()) != name);
 }
 
-void ProgramLogTest::stopwatchWrap()
-{
+void ProgramLogTest::stopwatchWrap() {
     // Started 16 ms before the 32-bit value wraps and read 16 ms after it.
     QCOMPARE(StopwatchElapsedBetween(0xFFFFFFF0u, 0x10u), 32u);
     QCOMPARE(StopwatchElapsedBetween(100u, 350u), 250u);
@@ -192,8 +178,7 @@ void ProgramLogTest::stopwatchWrap()
     QVERIFY(StopwatchElapsed(start) < 60000u);
 }
 
-void ProgramLogTest::askLogFileName()
-{
+void ProgramLogTest::askLogFileName() {
     TestHome home;
     Base().ExeFolder = home.Path();
     const QString existing = home.File("run.txt");

@@ -1,7 +1,7 @@
+#include "base/text_utils.h"
 #include "device/ap_buffer.h"
 #include "device/device_state.h"
 #include "device/register_access.h"
-#include "base/text_utils.h"
 #include "device/vendor_commands.h"
 #include "fake_adapter.h"
 #include "log_listener.h"

@@ -1,11 +1,11 @@
+#include "chip/chip_state.h"
+#include "chip/speed_command.h"
+#include "definitions/control_pools.h"
 #include "demo_elements.h"
 #include "device/device_state.h"
-#include "chip/speed_command.h"
 #include "fake_adapter.h"
 #include "log_listener.h"
 #include "test_home.h"
-#include "chip/chip_state.h"
-#include "definitions/control_pools.h"
 
 #include <QTest>
 

@@ -13,9 +13,9 @@
 // What one emulated session starts with.
 struct SessionOptions {
     Persona persona = Persona::Full;
-    bool chip = true;       // the demo chip sits behind the adapter
-    bool demoHome = false;  // the home folder is a copy of the demo home (INI, XML/, ...)
-    bool connect = false;   // scan the drives and open the link before the test runs
+    bool chip = true;      // the demo chip sits behind the adapter
+    bool demoHome = false; // the home folder is a copy of the demo home (INI, XML/, ...)
+    bool connect = false;  // scan the drives and open the link before the test runs
     // Faults and other emulator settings, applied before the drive scan.
     std::function<void(QuadrelEmulator&)> prepare;
 };

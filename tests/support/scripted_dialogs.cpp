@@ -37,6 +37,10 @@ QStringList ScriptedDialogs::MessageTexts() const {
     return texts;
 }
 
+// GCC 12 at -O2 reports the QString inside a copied std::optional<Answer> as maybe uninitialised, a
+// known false report of that compiler for optional members with a shared-data pointer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::optional<ScriptedDialogs::Answer> ScriptedDialogs::Next(const Call& call) {
     calls << call;
     if (answers_.empty()) {
@@ -49,6 +53,7 @@ std::optional<ScriptedDialogs::Answer> ScriptedDialogs::Next(const Call& call) {
     answers_.pop_front();
     return a;
 }
+#pragma GCC diagnostic pop
 
 int ScriptedDialogs::Message(const MessageRequest& request) {
     Call c{Kind::Message,   request.title,         request.text, request.icon,
