@@ -16,6 +16,18 @@ constexpr int kSaltBytes = 16;
 constexpr const char* kScheme = "PBKDF2-SHA256";
 constexpr const char* kKeyFileName = "Zorvex.key";
 
+// The count of new records. The options-editor tests hash a password in nearly every case, which adds
+// up under the sanitizers; only a test build takes a lower count from the environment.
+int RecordIterations() {
+#ifdef KESTRUM_TEST_BUILD
+    bool ok = false;
+    const int lowered = qEnvironmentVariableIntValue("KESTRUM_TEST_PBKDF2_ITERATIONS", &ok);
+    if (ok && lowered > 0)
+        return lowered;
+#endif
+    return kIterations;
+}
+
 bool SameBytes(const QByteArray& a, const QByteArray& b) {
     if (a.size() != b.size())
         return false;
@@ -47,8 +59,9 @@ QByteArray OptionsPasswordRecord(const QString& password) {
     QByteArray salt(kSaltBytes, '\0');
     for (char& c : salt)
         c = static_cast<char>(QRandomGenerator::system()->bounded(256));
-    const QByteArray hash = Pbkdf2Sha256(password.toUtf8(), salt, kIterations);
-    return QByteArray(kScheme) + ":" + QByteArray::number(kIterations) + ":" + salt.toHex() + ":" +
+    const int iterations = RecordIterations();
+    const QByteArray hash = Pbkdf2Sha256(password.toUtf8(), salt, iterations);
+    return QByteArray(kScheme) + ":" + QByteArray::number(iterations) + ":" + salt.toHex() + ":" +
            hash.toHex() + "\n";
 }
 

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 constexpr std::array<const char*, 5> kAcceptedVendors{"BRAVOLT", "zorvex", "ZORVEX", "Zorvex", "KORLAN"};
@@ -25,7 +26,15 @@ std::shared_ptr<Transport> OpenCandidate(const QString& candidate) {
         const EmulatorOpener& opener = GetEmulatorOpener();
         return opener ? opener(candidate) : nullptr;
     }
-    return OpenSgNode(candidate);
+    int openError = 0;
+    std::shared_ptr<Transport> handle = OpenSgNode(candidate, openError);
+    // A node the user may not open is most often a missing udev rule: say so once, not on every scan.
+    if (!handle && !Device().UnopenableNodesLogged.contains(candidate)) {
+        Device().UnopenableNodesLogged.insert(candidate);
+        LogLine(
+            QString("Cannot open %1: %2").arg(candidate, QString::fromLocal8Bit(std::strerror(openError))));
+    }
+    return handle;
 }
 
 // Bytes from..to of the reply as text, ending at a zero byte.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -30,6 +31,8 @@ struct DeviceState {
 
     // Folder whose sgN nodes are the drive candidates; tests point it at an empty folder.
     QString NodeFolder = "/dev";
+    // Nodes whose failed open was logged already: each is named once per run, not on every scan.
+    QSet<QString> UnopenableNodesLogged;
     // Every device wait lasts this share of its time; tests shorten it, the program never does.
     double DelayScale = 1.0;
     // Set when an adapter check asked the application to end.

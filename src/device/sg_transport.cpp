@@ -64,9 +64,12 @@ TransportResult SgTransport::Send(std::span<const uint8_t> cdb, std::span<uint8_
     return result;
 }
 
-std::shared_ptr<Transport> OpenSgNode(const QString& path) {
+std::shared_ptr<Transport> OpenSgNode(const QString& path, int& openError) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        openError = errno;
         return nullptr;
+    }
+    openError = 0;
     return std::make_shared<SgTransport>(fd, path);
 }

@@ -21,5 +21,5 @@ private:
     QString path_;
 };
 
-// Opens a node for reading and writing; nothing when the open fails.
-std::shared_ptr<Transport> OpenSgNode(const QString& path);
+// Opens a node for reading and writing; nothing when the open fails, and then openError holds errno.
+std::shared_ptr<Transport> OpenSgNode(const QString& path, int& openError);

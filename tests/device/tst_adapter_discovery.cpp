@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+#include <unistd.h>
+
 class AdapterDiscoveryTest : public QObject {
     Q_OBJECT
 private slots:
@@ -24,6 +27,8 @@ private slots:
     void emulatorOnlyWhenAsked();
     void scanSkipsForeignDriveAndKeepsAdapter();
     void scanWithoutAdapter();
+    void unopenableNodeLoggedOncePerRun_data();
+    void unopenableNodeLoggedOncePerRun();
 
 private:
     std::unique_ptr<TestHome> home;
@@ -209,6 +214,51 @@ void AdapterDiscoveryTest::scanWithoutAdapter() {
     Device().AdapterHandle = std::make_shared<FakeAdapter>();
     QCOMPARE(ScanAdapterDrives(), Success::Failed);
     QVERIFY(!Device().AdapterHandle);
+}
+
+void AdapterDiscoveryTest::unopenableNodeLoggedOncePerRun_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("error");
+    QTest::newRow("no permission") << "no permission" << EACCES;
+    QTest::newRow("dangling link") << "dangling link" << ENOENT;
+}
+
+void AdapterDiscoveryTest::unopenableNodeLoggedOncePerRun() {
+    QFETCH(QString, kind);
+    QFETCH(int, error);
+    const QString node = nodes->filePath("sg3");
+    if (kind == "no permission") {
+        if (::geteuid() == 0)
+            QSKIP("root opens a node whatever its mode");
+        QFile file(node);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(file.setPermissions(QFile::Permissions()));
+    } else {
+        QVERIFY(QFile::link(nodes->filePath("gone"), node));
+    }
+    // A node that opens but is no adapter is no open failure and is not reported.
+    QFile plain(nodes->filePath("sg1"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QCOMPARE(AdapterCandidates(), (QStringList{nodes->filePath("sg1"), node}));
+
+    const QString expected =
+        QString("Cannot open %1: %2").arg(node, QString::fromLocal8Bit(std::strerror(error)));
+    LogListener listener;
+    QCOMPARE(ScanAdapterDrives(), uint8_t(0));
+    QCOMPARE(ScanAdapterDrives(), uint8_t(0));
+    QStringList lines = listener.Take();
+    QCOMPARE(lines.count(node), 2); // tried on both scans
+    QCOMPARE(lines.filter("Cannot open").size(), 1);
+    QCOMPARE(lines.count(expected), 1);
+
+    // The memory is program state: a fresh run reports the node again.
+    ResetDeviceState();
+    Device().NodeFolder = nodes->path();
+    QCOMPARE(ScanAdapterDrives(), uint8_t(0));
+    lines = listener.Take();
+    QCOMPARE(lines.count(expected), 2);
 }
 
 QTEST_GUILESS_MAIN(AdapterDiscoveryTest)
