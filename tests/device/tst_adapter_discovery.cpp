@@ -246,8 +246,8 @@ void AdapterDiscoveryTest::unopenableNodeLoggedOncePerRun() {
     const QString expected =
         QString("Cannot open %1: %2").arg(node, QString::fromLocal8Bit(std::strerror(error)));
     LogListener listener;
-    QCOMPARE(ScanAdapterDrives(), uint8_t(0));
-    QCOMPARE(ScanAdapterDrives(), uint8_t(0));
+    QCOMPARE(ScanAdapterDrives(), Success::Failed);
+    QCOMPARE(ScanAdapterDrives(), Success::Failed);
     QStringList lines = listener.Take();
     QCOMPARE(lines.count(node), 2); // tried on both scans
     QCOMPARE(lines.filter("Cannot open").size(), 1);
@@ -256,7 +256,7 @@ void AdapterDiscoveryTest::unopenableNodeLoggedOncePerRun() {
     // The memory is program state: a fresh run reports the node again.
     ResetDeviceState();
     Device().NodeFolder = nodes->path();
-    QCOMPARE(ScanAdapterDrives(), uint8_t(0));
+    QCOMPARE(ScanAdapterDrives(), Success::Failed);
     lines = listener.Take();
     QCOMPARE(lines.count(expected), 2);
 }
