@@ -26,6 +26,7 @@
 #include "device/adapter_discovery.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
+#include "parameters/group_sync_ui.h"
 #include "parameters/ic_info_grid_ui.h"
 #include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
@@ -100,6 +101,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     BuildMainWindowDesign(this);
     ConnectProductionTesterButtons(this);
     ConnectPageSwitching(this);
+    ConnectSheetPopup(this);
     FormCreate();
 }
 

@@ -17,7 +17,7 @@
 #include "definitions/tab_sets_ui.h"
 #include "device/device_state.h"
 #include "device/vendor_commands.h"
-#include "parameters/def_default_writers.h"
+#include "parameters/default_roads.h"
 #include "parameters/parameters_state.h"
 #include "tuning/bg_thread.h"
 #include "tuning/tuning_state.h"
@@ -60,17 +60,6 @@ PageGroups GroupsOfPage(int page) {
     default:
         return {{}, 0, {}};
     }
-}
-
-// Lite adapter: one IC Buffer read, the merges in memory and one write. A failed read leaves a zeroed
-// image that must never reach the chip, so nothing is written then.
-void MergeIntoChipBuffer(const std::vector<int>& groups) {
-    std::array<uint8_t, 256> image{};
-    if (!IsGood(AccessChipBuffer(kAccessRead, 0, image.data(), 256)))
-        return;
-    for (int group : groups)
-        MergeHiddenVisibleDefaults(image, group, 1);
-    LogIfFailed(AccessChipBuffer(kAccessWrite, 0, image.data(), 256), "Write IC Buffer");
 }
 
 class PageSwitchingFilter : public QObject {
@@ -175,14 +164,9 @@ void TiStart::SheetControlChange() {
 
     uint32_t stopwatch = 0;
     StopwatchStart(stopwatch);
-    if (Device().AdapterKind == 1) {
-        if (page != kSheetFlash)
-            MergeIntoChipBuffer(groups.groups);
-    } else {
-        for (int group : groups.groups)
-            LogIfFailed(SendHiddenVisibleDefaults(group),
-                        QString::asprintf("SendHiddenVisibleDefaults(%d)", group));
-    }
+    // Each road logs its own failures; the page is shown whatever they did.
+    const Success defaults = WritePageDefaults(groups.groups, page == kSheetFlash);
+    (void)defaults;
     if (page == kSheetSelftest) {
         if (QWidget* box = Ctl<QWidget>("gb_selftest_cmd"))
             box->setFocus();

@@ -3,7 +3,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "definitions/definitions_state.h"
-#include "parameters/parameters_placeholders_ui.h"
+#include "parameters/group_sync_ui.h"
 #include "tuning/tuning_placeholders_ui.h"
 
 #include <QAbstractButton>
@@ -178,6 +178,16 @@ void BuildColumnRows(ControlPoolView& view, int group, QWidget* box, int left, i
         view.PoolRowChanged(group, i);
     }
 }
+// Red for a value that moved away from its reference, black otherwise.
+void ShowDiffers(QWidget* widget, bool differs) {
+    const QColor colour = differs ? QColor(Qt::red) : QColor(Qt::black);
+    QPalette palette = widget->palette();
+    if (palette.color(QPalette::Text) == colour && palette.color(QPalette::ButtonText) == colour)
+        return;
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
 } // namespace
 
 ControlPoolView::ControlPoolView(TiStart* window) : QObject(window), window_(window) {
@@ -213,12 +223,14 @@ void ShowComboState(QComboBox* combo, const ControlState& state) {
     if (state.Width > 0)
         combo->resize(state.Width, combo->height());
     combo->setCurrentIndex(state.ItemIndex);
+    ShowDiffers(combo, state.Differs);
     combo->setEnabled(state.Enabled);
     combo->setVisible(state.Visible);
 }
 
 void ShowEditState(QLineEdit* edit, const ControlState& state) {
     edit->setText(state.Caption);
+    ShowDiffers(edit, state.Differs);
     edit->setEnabled(state.Enabled);
     edit->setVisible(state.Visible);
 }

@@ -18,6 +18,8 @@ struct ControlState {
     uint8_t OnChange = 0; // PoolChangeHandler of a committed pool combo box
     uint32_t ItemsRevision = 0;
     int Width = -1; // a width the page builder gives the widget; -1 leaves it as built
+    // The value shown differs from the reference last taken from the chip; the widget shows it red.
+    bool Differs = false;
 
     void ClearItems() {
         Items.clear();

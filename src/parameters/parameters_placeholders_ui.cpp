@@ -7,7 +7,3 @@ void ShowProductionPage() {}
 void ProductionLogLine(uint8_t, const QString&, const QColor&, int, uint8_t) {}
 
 void TiStart::btn_check_otp_blankClick() {}
-
-void GroupParamChange(int, int) {}
-
-void CommTrimParamSelect(int) {}

@@ -12,6 +12,9 @@ struct ParametersState {
     uint8_t IcInfoReadOnce = 0;
     uint8_t IcReadProtected = 0;
     uint8_t CompareType = 0;
+    // The highest OTP address of the model's tuning area; 0 from the start of Read IC Info until the
+    // defaults are written.
+    uint32_t MaxOtpAddress = 0;
 };
 
 ParametersState& Parameters();

@@ -11,3 +11,17 @@ void UpdateSpeedPointButtons() {}
 void TiStart::cb_aZeroDutyModeChange(QObject*) {}
 
 void WaveformGroupFocus() {}
+
+void btn_spd_curve_refreshClick() {}
+
+void btn_spd_curve_wr2bufClick() {}
+
+void btn_pwm_refreshClick() {}
+
+void btn_pwm_write_2_bufferClick() {}
+
+void SetDefaultSpeedPoints() {}
+
+void btn_read_back_eqClick() {}
+
+void btn_read_back_flagClick() {}

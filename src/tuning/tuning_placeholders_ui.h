@@ -13,3 +13,14 @@ void ApplyLoopModeToMonitor(TiRealMonitor* monitor, int loopMode);
 void UpdateSpeedPointButtons();
 // Gives gb_waveform the input focus (the waveform rows' and point edits' handler).
 void WaveformGroupFocus();
+
+// Speed Curve "Refresh" and "Wr Param To Buffer", Output PWM "Refresh" and "Write To Buffer".
+void btn_spd_curve_refreshClick();
+void btn_spd_curve_wr2bufClick();
+void btn_pwm_refreshClick();
+void btn_pwm_write_2_bufferClick();
+// Sets the two default speed-curve points for the speed-control mode.
+void SetDefaultSpeedPoints();
+// Motion Control "Read Back EQ" and "Read Back Flag".
+void btn_read_back_eqClick();
+void btn_read_back_flagClick();

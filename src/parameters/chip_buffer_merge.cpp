@@ -1,0 +1,26 @@
+#include "parameters/chip_buffer_merge.h"
+
+#include "base/program_log.h"
+#include "device/device_state.h"
+#include "device/vendor_commands.h"
+
+#include <array>
+
+Success ReadMergeWriteChipBuffer(const ChipBufferMerge& merge) {
+    std::array<uint8_t, 256> image{};
+    if (!IsGood(AccessChipBuffer(kAccessRead, 0, image.data(), 256)) && Device().ApBufferMode != 1) {
+        LogLine("Read Buffer NG!");
+        return Success::Failed;
+    }
+    OutsideWindowWrites outside;
+    merge(image, outside);
+    Success ok = AccessChipBuffer(kAccessWrite, 0, image.data(), 256);
+    LogIfFailed(ok, "Write IC Buffer");
+    for (const OutsideWindowWrite& write : outside) {
+        if (!IsGood(WriteFieldByte(write.field, write.value))) {
+            LogLine(QString("Write %1 Fail").arg(write.field.name));
+            ok = Success::Failed;
+        }
+    }
+    return ok;
+}

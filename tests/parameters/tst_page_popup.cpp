@@ -1,0 +1,152 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "definitions/control_pools.h"
+#include "definitions/control_pools_ui.h"
+#include "definitions/element_records.h"
+#include "parameters/group_sync.h"
+#include "parameters/group_sync_ui.h"
+#include "parameters/parameters_state.h"
+#include "session_gui.h"
+#include "sync_test_util.h"
+
+#include <QComboBox>
+#include <QTest>
+
+// The pool combos' write-through and the page popup on the real main window.
+class PagePopupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void failedPiWriteRevertsTheCombo();
+    void protectionPickKeepsItsReference();
+    void readShowsRedThenBlackOnTheWidget();
+    void sendToBufferStopsAtTheFailingGroup();
+    void refreshStatusOnTheSpeedPageDoesNothing();
+};
+
+namespace {
+SessionOptions Connected() {
+    SessionOptions options;
+    options.connect = true;
+    return options;
+}
+
+QComboBox* PoolCombo(int pool, int row) {
+    return PoolView(Forms().iStart)->Widgets(pool).Combos[row];
+}
+
+void CommitRow(int pool, int row, uint8_t offset, uint8_t attr) {
+    ControlPool& p = Pool(pool);
+    SetField(p.Attrs[size_t(row)], offset, 0, 7, attr);
+    GiveItems(p.Combos[size_t(row)], 8);
+    p.Combos[size_t(row)].Visible = true;
+    p.Combos[size_t(row)].OnChange = kGroupParamChange;
+    p.Combos[size_t(row)].Tag = row;
+    TouchPoolRow(pool, row);
+}
+
+void Pick(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+} // namespace
+
+void PagePopupTest::failedPiWriteRevertsTheCombo() {
+    GuiSession session(Connected());
+    CommitRow(kPoolPi, 0, 0x90, kAttrNormal);
+    Pool(kPoolPi).Attrs[0].ItemIndex = 1;
+    Pool(kPoolPi).Combos[0].Select(1);
+    TouchPoolRow(kPoolPi, 0);
+    session.Emulator().Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0x90));
+    session.Dialogs().AnswerButton(DialogButton::Ok);
+
+    Pick(PoolCombo(kPoolPi, 0), 5);
+    QCOMPARE(session.Dialogs().MessageTexts(), QStringList{"Write Register Fail!"});
+    QCOMPARE(session.Dialogs().calls[0].title, QString("Stop"));
+    QCOMPARE(session.Dialogs().calls[0].icon, DialogIcon::Error);
+    QCOMPARE(PoolCombo(kPoolPi, 0)->currentIndex(), 1);
+    QCOMPARE(Pool(kPoolPi).Combos[0].ItemIndex, 1);
+
+    // A good pick is written and becomes the reference.
+    session.Emulator().Faults().Clear();
+    Pick(PoolCombo(kPoolPi, 0), 6);
+    QCOMPARE(session.Emulator().Chip().Stored(0x90), uint8_t(6));
+    QCOMPARE(int(Pool(kPoolPi).Attrs[0].ItemIndex), 6);
+}
+
+void PagePopupTest::protectionPickKeepsItsReference() {
+    GuiSession session(Connected());
+    CommitRow(kPoolCurrentProtect, 0, 0x91, kAttrHidden); // no class test on a pick
+    Pool(kPoolCurrentProtect).Attrs[0].ItemIndex = 2;
+    Pool(kPoolCurrentProtect).Combos[0].Differs = true;
+    TouchPoolRow(kPoolCurrentProtect, 0);
+
+    Pick(PoolCombo(kPoolCurrentProtect, 0), 4);
+    QCOMPARE(session.Emulator().Chip().Stored(0x91), uint8_t(4));
+    QCOMPARE(int(Pool(kPoolCurrentProtect).Attrs[0].ItemIndex), 2);
+    QVERIFY(Pool(kPoolCurrentProtect).Combos[0].Differs);
+
+    // A failed pick leaves the new item shown.
+    session.Emulator().Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0x91));
+    session.Dialogs().AnswerButton(DialogButton::Ok);
+    Pick(PoolCombo(kPoolCurrentProtect, 0), 7);
+    QCOMPARE(session.Dialogs().MessageTexts(), QStringList{"Write Register Fail!"});
+    QCOMPARE(PoolCombo(kPoolCurrentProtect, 0)->currentIndex(), 7);
+}
+
+void PagePopupTest::readShowsRedThenBlackOnTheWidget() {
+    GuiSession session(Connected());
+    CommitRow(kPoolHall, 0, 0x92, kAttrNormal);
+    session.Emulator().Chip().SetStored(0x92, 3);
+    QCOMPARE(ReadGroupFromChip(SyncGroup::Hall, 1.0), Success::Done);
+    QComboBox* combo = PoolCombo(kPoolHall, 0);
+    QCOMPARE(combo->currentIndex(), 3);
+    QCOMPARE(combo->palette().color(QPalette::Text), QColor(Qt::red));
+    QCOMPARE(ReadGroupFromChip(SyncGroup::Hall, 1.0), Success::Done);
+    QCOMPARE(combo->palette().color(QPalette::Text), QColor(Qt::black));
+}
+
+void PagePopupTest::sendToBufferStopsAtTheFailingGroup() {
+    GuiSession session(Connected());
+    CommitRow(kPoolPi, 0, 0x90, kAttrVisible);
+    CommitRow(kPoolHall, 0, 0x91, kAttrNormal);
+    CommitRow(kPoolFgPwmPin, 0, 0x92, kAttrNormal);
+    CommitRow(kPoolSoftStart, 0, 0x93, kAttrNormal);
+    SetField(Element("aEnableAutoLeadAngle"), 0x94, 0, 0, kAttrNormal);
+    GiveItems(FixedControl("cb_aEnableAutoLeadAngle"), 2);
+    for (int pool : {kPoolPi, kPoolHall, kPoolFgPwmPin, kPoolSoftStart})
+        Pool(pool).Combos[0].Select(1);
+    session.Emulator().Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0x91));
+    session.Dialogs().AnswerButton(DialogButton::Ok);
+    Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
+
+    const uint64_t mark = session.Mark();
+    SendToBuffer1Click(Forms().iStart);
+    QCOMPARE(session.Dialogs().MessageTexts(), QStringList{"Send Hall Parameters, Fail!"});
+    QCOMPARE(session.Dialogs().calls[0].title, QString("Warning"));
+    const auto records = session.Since(mark);
+    QCOMPARE(OffsetsOf(records, CommandFamily::RegWrite8), (QList<int>{0x90, 0x91}));
+    QCOMPARE(OffsetsOf(records, CommandFamily::RegRead8), (QList<int>{0x90, 0x91}));
+    QCOMPARE(int(Parameters().SendingToBuffer), 0);
+}
+
+void PagePopupTest::refreshStatusOnTheSpeedPageDoesNothing() {
+    GuiSession session(Connected());
+    CommitRow(kPoolPi, 0, 0x90, kAttrHidden);
+    SetField(Element("aZeroDutyMode"), 0x95, 0, 1, kAttrHidden, 1);
+    for (int page : {int(TiStart::kSheetOtp), int(TiStart::kSheetSpeed)}) {
+        Forms().iStart->SheetControl->setCurrentIndex(page);
+        const uint64_t mark = session.Mark();
+        RefreshStatus1Click(Forms().iStart);
+        QCOMPARE(session.Since(mark).size(), size_t(0));
+    }
+    // On Motion Control the page's fixed values go first, then its groups are read.
+    Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
+    const uint64_t mark = session.Mark();
+    RefreshStatus1Click(Forms().iStart);
+    const auto records = session.Since(mark);
+    QCOMPARE(OffsetsOf(records, CommandFamily::RegWrite8), (QList<int>{0x90}));
+    QCOMPARE(OffsetsOf(records, CommandFamily::RegRead8).mid(1, 1), (QList<int>{0x90}));
+}
+
+QTEST_MAIN(PagePopupTest)
+#include "tst_page_popup.moc"
