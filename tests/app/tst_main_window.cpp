@@ -5,8 +5,7 @@
 #include "device/device_state.h"
 #include "missing_control_guard.h"
 #include "parameters/parameters_state.h"
-#include "scripted_dialogs.h"
-#include "test_home.h"
+#include "session_gui.h"
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
 #include "tuning/tuning_state.h"
@@ -23,7 +22,6 @@
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup();
     void secondInstanceRefused();
     void staleLockOfKilledCopy();
     void startUpState();
@@ -36,16 +34,12 @@ private slots:
     void missingControlReportsItself();
 };
 
-void MainWindowTest::cleanup() {
-    DestroyForms();
-}
-
 void MainWindowTest::secondInstanceRefused() {
-    TestHome home;
+    GuiSession session({.adapter = false}, WindowStart::ByTest);
     QLockFile other(InstanceLockPath());
     QVERIFY(other.tryLock(0));
 
-    ScriptedDialogs dialogs;
+    ScriptedDialogs& dialogs = session.Dialogs();
     dialogs.AnswerButton(DialogButton::Ok);
     QVERIFY(!CreateForms());
     QCOMPARE(dialogs.calls.size(), 1);
@@ -57,7 +51,7 @@ void MainWindowTest::secondInstanceRefused() {
 }
 
 void MainWindowTest::staleLockOfKilledCopy() {
-    TestHome home;
+    GuiSession session({.adapter = false}, WindowStart::ByTest);
     QProcess first;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -65,7 +59,7 @@ void MainWindowTest::staleLockOfKilledCopy() {
     first.setProcessEnvironment(env);
     first.start(qEnvironmentVariable("KESTRUM_PROGRAM"), {});
     QVERIFY(first.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(InstanceLockPath()), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(InstanceLockPath()), ScaledTimeout(20000));
 
     {
         ScriptedDialogs dialogs;
@@ -80,41 +74,35 @@ void MainWindowTest::staleLockOfKilledCopy() {
     QVERIFY(first.waitForFinished());
     QVERIFY(QFile::exists(InstanceLockPath())); // a killed copy leaves its lock behind
 
-    ScriptedDialogs dialogs;
     QVERIFY(CreateForms());
-    QVERIFY(dialogs.calls.isEmpty());
+    QVERIFY(session.Dialogs().calls.isEmpty());
     QVERIFY(App().InstanceMutex);
 }
 
 void MainWindowTest::startUpState() {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    QVERIFY(CreateForms());
+    GuiSession session({.adapter = false}, WindowStart::Hidden);
     TiStart* w = Forms().iStart;
     QVERIFY(QRegularExpression(
                 R"(^Kestrum Test Program Version 3\.01 [A-Z][a-z]{2} [ \d]\d \d{4} \d\d:\d\d:\d\d$)")
                 .match(w->windowTitle())
                 .hasMatch());
     QCOMPARE(w->minimumSize(), QSize(1280, 738));
-    QCOMPARE(Base().ExeFolder, home.Path());
+    QCOMPARE(Base().ExeFolder, session.Home().Path());
     QCOMPARE(int(Device().AdapterKind), 2);
     QCOMPARE(int(Parameters().IcInfoReadOnce), 0);
 
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(session.ShowMainWindow());
     QVERIFY(w->FormShown);
     QVERIFY(Tuning().Thread);
     QVERIFY(Tuning().Thread->Suspended());
     QCOMPARE(int(Tuning().JobMask), 0);
     QCOMPARE(Tools().RegisterColumnWidths, (std::array<int, 5>{20, 270, 70, 150, 305}));
     QCOMPARE(App().LastPageIndex, w->SheetControl->currentIndex());
-    QVERIFY(dialogs.calls.isEmpty()); // no adapter: no version check, no box
+    QVERIFY(session.Dialogs().calls.isEmpty()); // no adapter: no version check, no box
 }
 
 void MainWindowTest::sheetsKeepTheirIndexes() {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    QVERIFY(CreateForms());
+    GuiSession session({.adapter = false}, WindowStart::Hidden);
     const QStringList names{"sheet_otp",        "sheet_speed",      "sheet_pwm",     "sheet_motion",
                             "sheet_protection", "sheet_init_param", "sheet_product", "sheet_flash",
                             "sheet_register",   "sheet_selftest"};
@@ -124,12 +112,8 @@ void MainWindowTest::sheetsKeepTheirIndexes() {
 }
 
 void MainWindowTest::resizeSnapsBackBeforeIcInfo() {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    QVERIFY(CreateForms());
+    GuiSession session({.adapter = false});
     TiStart* w = Forms().iStart;
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
     w->resize(1500, 900);
     QCOMPARE(w->size(), QSize(1280, 738));
 
@@ -141,12 +125,8 @@ void MainWindowTest::resizeSnapsBackBeforeIcInfo() {
 void MainWindowTest::teardownReachesNoPageFilter() {
     // The page-switching filter reads the window's members; once the window's destructor has run, its
     // dying children must find no filter left to call.
-    TestHome home;
-    ScriptedDialogs dialogs;
-    QVERIFY(CreateForms());
+    GuiSession session({.adapter = false});
     TiStart* w = Forms().iStart;
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
     QPointer<QObject> filter = w->findChild<QObject*>("page_switching_filter");
     QVERIFY(filter);
 
@@ -168,16 +148,15 @@ void MainWindowTest::teardownReachesNoPageFilter() {
 }
 
 void MainWindowTest::closeDeletesDefaultPageFile() {
-    TestHome home;
-    ScriptedDialogs dialogs;
+    GuiSession session({.adapter = false}, WindowStart::ByTest);
+    const TestHome& home = session.Home();
     QFile pageFile(home.File("DEF_PG.TXT"));
     QVERIFY(pageFile.open(QIODevice::WriteOnly));
     pageFile.write("[Page1]\r\n");
     pageFile.close();
     QVERIFY(CreateForms());
     TiStart* w = Forms().iStart;
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(session.ShowMainWindow());
     QVERIFY(w->SheetControl->currentIndex() != TiStart::kSheetRegister);
     w->close();
     QVERIFY(!QFile::exists(home.File("DEF_PG.TXT")));
@@ -207,16 +186,14 @@ void MainWindowTest::firmwareCheck() {
     QFETCH(int, bootCode);
     QFETCH(QString, version);
     QFETCH(QString, warning);
-    TestHome home;
-    ScriptedDialogs dialogs;
+    GuiSession session({.adapter = false}, WindowStart::Hidden);
+    ScriptedDialogs& dialogs = session.Dialogs();
     if (!warning.isEmpty())
         dialogs.AnswerButton(DialogButton::Ok);
-    QVERIFY(CreateForms());
     Device().AdapterKind = uint8_t(kind);
     Device().AdapterBootCode = uint8_t(bootCode);
     Device().AdapterVersionText = version;
-    Forms().iStart->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Forms().iStart));
+    QVERIFY(session.ShowMainWindow());
     QCOMPARE(dialogs.MessageTexts(), warning.isEmpty() ? QStringList() : QStringList{warning});
     if (!warning.isEmpty())
         QCOMPARE(dialogs.calls[0].icon, DialogIcon::Warning);
@@ -225,9 +202,7 @@ void MainWindowTest::firmwareCheck() {
 // A lookup by a name the window does not have (or of a control of another type) fails the running
 // test; the optional lookup says nothing. The recorder holds the reports back for the checks here.
 void MainWindowTest::missingControlReportsItself() {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    QVERIFY(CreateForms());
+    GuiSession session({.adapter = false}, WindowStart::Hidden);
     TiStart* w = Forms().iStart;
 
     QEXPECT_FAIL("", "the guard fails a test that looks up a missing control", Continue);

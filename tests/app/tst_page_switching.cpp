@@ -11,8 +11,7 @@
 #include "device/register_access.h"
 #include "emulator/quadrel_emulator.h"
 #include "parameters/parameters_state.h"
-#include "scripted_dialogs.h"
-#include "test_home.h"
+#include "session_gui.h"
 #include "tuning/tuning_state.h"
 
 #include <QCheckBox>
@@ -22,6 +21,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 TiStart* Window() {
@@ -85,7 +86,6 @@ std::vector<CommandRecord> Of(QuadrelEmulator& emu, uint64_t since, CommandFamil
 class PageSwitchingTest : public QObject {
     Q_OBJECT
 private slots:
-    void init();
     void cleanup();
     void fullAdapterWritesFixedValuesOfThePage();
     void liteAdapterMergesIntoOneBufferWrite();
@@ -104,37 +104,16 @@ private:
     void Start(Persona persona);
     void FillMotionFields();
 
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScriptedDialogs> dialogs_;
-    std::unique_ptr<QTemporaryDir> nodes_;
-    std::shared_ptr<QuadrelEmulator> emu_;
+    std::optional<GuiSession> session_;
 };
 
-void PageSwitchingTest::init() {
-    home_ = std::make_unique<TestHome>();
-    dialogs_ = std::make_unique<ScriptedDialogs>();
-    nodes_ = std::make_unique<QTemporaryDir>();
-}
-
 void PageSwitchingTest::cleanup() {
-    DestroyForms();
-    SetEmulatorOpener(nullptr);
-    qunsetenv("KESTRUM_ADAPTER");
-    emu_.reset();
-    nodes_.reset();
-    dialogs_.reset();
-    home_.reset();
+    session_.reset();
 }
 
+// The window with the emulated adapter found at start-up; a second start replaces the first.
 void PageSwitchingTest::Start(Persona persona) {
-    Device().NodeFolder = nodes_->path();
-    Device().DelayScale = 0.0;
-    emu_ = std::make_shared<QuadrelEmulator>(persona);
-    qputenv("KESTRUM_ADAPTER", persona == Persona::Lite ? "emulator-lite" : "emulator");
-    SetEmulatorOpener([this](const QString&) { return emu_->Open(); });
-    QVERIFY(CreateForms());
-    Window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    session_.emplace(SessionOptions{.persona = persona});
     QCOMPARE(int(Device().AdapterKind), persona == Persona::Lite ? 1 : 0);
     ShowAllTabs();
 }
@@ -155,9 +134,9 @@ void PageSwitchingTest::FillMotionFields() {
 void PageSwitchingTest::fullAdapterWritesFixedValuesOfThePage() {
     Start(Persona::Full);
     FillMotionFields();
-    emu_->Chip().SetStored(0x90, 0x88);
-    emu_->Chip().SetStored(0x94, 0xFF);
-    const uint64_t mark = emu_->Log().Mark();
+    session_->Emulator().Chip().SetStored(0x90, 0x88);
+    session_->Emulator().Chip().SetStored(0x94, 0xFF);
+    const uint64_t mark = session_->Emulator().Log().Mark();
     ClickTab(TiStart::kSheetMotion);
     QCOMPARE(Window()->SheetControl->currentIndex(), int(TiStart::kSheetMotion));
 
@@ -165,35 +144,35 @@ void PageSwitchingTest::fullAdapterWritesFixedValuesOfThePage() {
     const QList<CommandFamily> expected{
         CommandFamily::RegRead8, CommandFamily::RegWrite8, CommandFamily::RegRead8, CommandFamily::RegWrite8,
         CommandFamily::RegRead8, CommandFamily::RegWrite8, CommandFamily::RegRead8, CommandFamily::RegWrite8};
-    QCOMPARE(ChipCommands(*emu_, mark), expected);
-    const auto writes = Of(*emu_, mark, CommandFamily::RegWrite8);
+    QCOMPARE(ChipCommands(session_->Emulator(), mark), expected);
+    const auto writes = Of(session_->Emulator(), mark, CommandFamily::RegWrite8);
     QCOMPARE(writes[0].cdb[0], uint8_t(0xF7));
     QCOMPARE(uint8_t(writes[0].out[0]), uint8_t(0x8A));
     QCOMPARE(uint8_t(writes[1].out[0]), uint8_t(0xDA));
     QCOMPARE(uint8_t(writes[2].out[0]), uint8_t(44));
     QCOMPARE(uint8_t(writes[3].out[0]), uint8_t(0xF7));
-    QCOMPARE(emu_->Chip().Stored(0x90), uint8_t(0xDA));
-    QCOMPARE(emu_->Chip().Stored(0x91), uint8_t(0));
-    QCOMPARE(emu_->Chip().Stored(0x92), uint8_t(0));
-    QCOMPARE(emu_->Chip().Stored(0x95), uint8_t(0));
+    QCOMPARE(session_->Emulator().Chip().Stored(0x90), uint8_t(0xDA));
+    QCOMPARE(session_->Emulator().Chip().Stored(0x91), uint8_t(0));
+    QCOMPARE(session_->Emulator().Chip().Stored(0x92), uint8_t(0));
+    QCOMPARE(session_->Emulator().Chip().Stored(0x95), uint8_t(0));
     QCOMPARE(App().LastPageIndex, int(TiStart::kSheetMotion));
 }
 
 void PageSwitchingTest::liteAdapterMergesIntoOneBufferWrite() {
     Start(Persona::Lite);
     FillMotionFields();
-    emu_->Chip().SetStored(0x90, 0x88);
-    emu_->Chip().SetStored(0x94, 0xFF);
-    emu_->Chip().SetStored(0xA0, 0x5C);
-    const uint64_t mark = emu_->Log().Mark();
+    session_->Emulator().Chip().SetStored(0x90, 0x88);
+    session_->Emulator().Chip().SetStored(0x94, 0xFF);
+    session_->Emulator().Chip().SetStored(0xA0, 0x5C);
+    const uint64_t mark = session_->Emulator().Log().Mark();
     ClickTab(TiStart::kSheetMotion);
 
-    QCOMPARE(ChipCommands(*emu_, mark),
+    QCOMPARE(ChipCommands(session_->Emulator(), mark),
              (QList<CommandFamily>{CommandFamily::BufRead, CommandFamily::BufWrite}));
-    const auto read = Of(*emu_, mark, CommandFamily::BufRead);
+    const auto read = Of(session_->Emulator(), mark, CommandFamily::BufRead);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(read[0].cdb.data()), 12).toHex(' '),
              QByteArray("f7 00 09 00 00 00 00 00 01 00 00 00"));
-    const auto write = Of(*emu_, mark, CommandFamily::BufWrite);
+    const auto write = Of(session_->Emulator(), mark, CommandFamily::BufWrite);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(write[0].cdb.data()), 12).toHex(' '),
              QByteArray("f7 01 09 00 00 00 00 00 01 00 00 00"));
     QCOMPARE(write[0].out.size(), 256);
@@ -203,36 +182,36 @@ void PageSwitchingTest::liteAdapterMergesIntoOneBufferWrite() {
     QCOMPARE(uint8_t(write[0].out[0x91]), uint8_t(0));
     QCOMPARE(uint8_t(write[0].out[0x92]), uint8_t(0));
     QCOMPARE(uint8_t(write[0].out[0xA0]), uint8_t(0x5C)); // bytes of no field come back as read
-    QCOMPARE(emu_->Chip().Stored(0x90), uint8_t(0xDA));
+    QCOMPARE(session_->Emulator().Chip().Stored(0x90), uint8_t(0xDA));
 
     // A page without fixed-value groups reads the buffer and writes it back unchanged.
-    const uint64_t otpMark = emu_->Log().Mark();
+    const uint64_t otpMark = session_->Emulator().Log().Mark();
     ClickTab(TiStart::kSheetOtp);
-    QCOMPARE(ChipCommands(*emu_, otpMark),
+    QCOMPARE(ChipCommands(session_->Emulator(), otpMark),
              (QList<CommandFamily>{CommandFamily::BufRead, CommandFamily::BufWrite}));
-    QCOMPARE(Of(*emu_, otpMark, CommandFamily::BufWrite)[0].out,
-             Of(*emu_, otpMark, CommandFamily::BufRead)[0].in);
+    QCOMPARE(Of(session_->Emulator(), otpMark, CommandFamily::BufWrite)[0].out,
+             Of(session_->Emulator(), otpMark, CommandFamily::BufRead)[0].in);
 }
 
 void PageSwitchingTest::liteAdapterFlashPageSendsNothing() {
     Start(Persona::Lite);
-    const uint64_t mark = emu_->Log().Mark();
+    const uint64_t mark = session_->Emulator().Log().Mark();
     ClickTab(TiStart::kSheetFlash);
     QCOMPARE(Window()->SheetControl->currentIndex(), int(TiStart::kSheetFlash));
-    QVERIFY(ChipCommands(*emu_, mark).isEmpty());
+    QVERIFY(ChipCommands(session_->Emulator(), mark).isEmpty());
 }
 
 void PageSwitchingTest::liteAdapterFailedReadWritesNothing() {
     Start(Persona::Lite);
     FillMotionFields();
-    emu_->Chip().SetStored(0xA0, 0x5C);
+    session_->Emulator().Chip().SetStored(0xA0, 0x5C);
     FaultMatch match;
     match.family = CommandFamily::BufRead;
-    emu_->Faults().FailWhere(match);
-    const uint64_t mark = emu_->Log().Mark();
+    session_->Emulator().Faults().FailWhere(match);
+    const uint64_t mark = session_->Emulator().Log().Mark();
     ClickTab(TiStart::kSheetMotion);
-    QCOMPARE(ChipCommands(*emu_, mark), QList<CommandFamily>{CommandFamily::BufRead});
-    QCOMPARE(emu_->Chip().Stored(0xA0), uint8_t(0x5C));
+    QCOMPARE(ChipCommands(session_->Emulator(), mark), QList<CommandFamily>{CommandFamily::BufRead});
+    QCOMPARE(session_->Emulator().Chip().Stored(0xA0), uint8_t(0x5C));
     QCOMPARE(App().LastPageIndex, int(TiStart::kSheetMotion));
 }
 
@@ -249,8 +228,6 @@ void PageSwitchingTest::combosFilledOnFirstVisitOnly() {
     QCOMPARE(Definitions().GroupRefreshMask, uint32_t(0));
 
     // The Lite adapter fills nothing on a page change.
-    DestroyForms();
-    emu_.reset();
     Start(Persona::Lite);
     Definitions().GroupRefreshMask = 0x7FFFF;
     ClickTab(TiStart::kSheetMotion);
@@ -261,10 +238,10 @@ void PageSwitchingTest::tabSetsDoNotRunTheHandler() {
     Start(Persona::Full);
     FillMotionFields();
     Window()->SheetControl->setCurrentIndex(TiStart::kSheetPwm);
-    const uint64_t mark = emu_->Log().Mark();
+    const uint64_t mark = session_->Emulator().Log().Mark();
     Window()->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
     Window()->SheetControl->setTabVisible(TiStart::kSheetMotion, false);
-    QVERIFY(ChipCommands(*emu_, mark).isEmpty());
+    QVERIFY(ChipCommands(session_->Emulator(), mark).isEmpty());
     QCOMPARE(App().LastPageIndex, int(TiStart::kSheetOtp));
 }
 
@@ -294,21 +271,22 @@ void PageSwitchingTest::unsentChangeWarnings() {
     ClickTab(from);
     Tuning().SpeedCurveUnsent = uint8_t(curveUnsent);
     Tuning().WaveformUnsent = uint8_t(waveformUnsent);
-    const int before = dialogs_->calls.size();
+    const int before = session_->Dialogs().calls.size();
     if (!warning.isEmpty())
-        dialogs_->AnswerButton(DialogButton::Ok);
+        session_->Dialogs().AnswerButton(DialogButton::Ok);
     ClickTab(TiStart::kSheetProtection);
     QCOMPARE(Window()->SheetControl->currentIndex(), int(TiStart::kSheetProtection));
-    QCOMPARE(dialogs_->MessageTexts().mid(before), warning.isEmpty() ? QStringList{} : QStringList{warning});
+    QCOMPARE(session_->Dialogs().MessageTexts().mid(before),
+             warning.isEmpty() ? QStringList{} : QStringList{warning});
     QCOMPARE(Tuning().SpeedCurveUnsent, uint8_t(curveUnsent));
     QCOMPARE(Tuning().WaveformUnsent, uint8_t(waveformUnsent));
 
     // Leaving the page again warns again.
     if (!warning.isEmpty()) {
         ClickTab(from);
-        dialogs_->AnswerButton(DialogButton::Ok);
+        session_->Dialogs().AnswerButton(DialogButton::Ok);
         ClickTab(TiStart::kSheetProtection);
-        QCOMPARE(dialogs_->MessageTexts().mid(before), (QStringList{warning, warning}));
+        QCOMPARE(session_->Dialogs().MessageTexts().mid(before), (QStringList{warning, warning}));
     }
 }
 

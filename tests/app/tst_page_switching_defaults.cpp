@@ -2,11 +2,13 @@
 #include "definitions/element_records.h"
 #include "device/device_state.h"
 #include "device/register_access.h"
+#include "emulated_session.h"
 #include "emulator/quadrel_emulator.h"
 #include "parameters/def_default_writers.h"
-#include "test_home.h"
 
 #include <QTest>
+
+#include <optional>
 
 namespace {
 void SetField(ElementRecord& record, uint8_t offset, uint8_t lsb, uint8_t msb, uint8_t attr, float value,
@@ -47,27 +49,20 @@ private slots:
 
 private:
     QList<uint8_t> WrittenOffsets(uint64_t since) const;
-    std::unique_ptr<TestHome> home_;
-    std::shared_ptr<QuadrelEmulator> emu_;
+    std::optional<EmulatedSession> session_;
 };
 
 void DefDefaultWritersTest::init() {
-    home_ = std::make_unique<TestHome>();
-    Device().DelayScale = 0.0;
-    emu_ = std::make_shared<QuadrelEmulator>(Persona::Full);
-    Device().AdapterHandle = emu_->Open();
-    Device().AdapterKind = 0;
+    session_.emplace(SessionOptions{.connect = true});
 }
 
 void DefDefaultWritersTest::cleanup() {
-    Device().AdapterHandle.reset();
-    emu_.reset();
-    home_.reset();
+    session_.reset();
 }
 
 QList<uint8_t> DefDefaultWritersTest::WrittenOffsets(uint64_t since) const {
     QList<uint8_t> offsets;
-    for (const CommandRecord& r : emu_->Log().Since(since)) {
+    for (const CommandRecord& r : session_->Since(since)) {
         if (r.family == CommandFamily::RegWrite8 || r.family == CommandFamily::RegWrite16)
             offsets << r.cdb[6];
     }
@@ -91,9 +86,9 @@ void DefDefaultWritersTest::valueByte() {
 }
 
 void DefDefaultWritersTest::nothingDefinedWritesNothing() {
-    const uint64_t mark = emu_->Log().Mark();
+    const uint64_t mark = session_->Mark();
     QCOMPARE(SendHiddenVisibleDefaults(kAllFixedValueGroups), Success::Done);
-    QCOMPARE(emu_->Log().Mark(), mark);
+    QCOMPARE(session_->Mark(), mark);
 }
 
 void DefDefaultWritersTest::numbersOutsideTheGroupsWriteNothing_data() {
@@ -106,9 +101,9 @@ void DefDefaultWritersTest::numbersOutsideTheGroupsWriteNothing_data() {
 void DefDefaultWritersTest::numbersOutsideTheGroupsWriteNothing() {
     QFETCH(int, group);
     SetField(Pool(kPoolPi).Attrs[0], 0x90, 0, 7, kAttrHidden, 1.0f);
-    const uint64_t mark = emu_->Log().Mark();
+    const uint64_t mark = session_->Mark();
     QCOMPARE(SendHiddenVisibleDefaults(group), Success::Done);
-    QCOMPARE(emu_->Log().Mark(), mark);
+    QCOMPARE(session_->Mark(), mark);
 }
 
 void DefDefaultWritersTest::allGroupsStopAfterTheFailingGroup() {
@@ -120,17 +115,17 @@ void DefDefaultWritersTest::allGroupsStopAfterTheFailingGroup() {
     SetField(Pool(kPoolHall).Attrs[0], 0x87, 0, 7, kAttrHidden, 5.0f);            // group 4
     SetField(Element("aAutoLeadAngleModeSelect"), 0x88, 0, 7, kAttrHidden, 6.0f); // group 7
     SetField(SpaceTestRegisterPool().Attrs[0], 0x89, 0, 7, kAttrHidden, 7.0f);    // group 18
-    emu_->Faults().FailWhere(WriteAt(0x85));
+    session_->Emulator().Faults().FailWhere(WriteAt(0x85));
 
-    const uint64_t mark = emu_->Log().Mark();
+    const uint64_t mark = session_->Mark();
     QCOMPARE(SendHiddenVisibleDefaults(kAllFixedValueGroups), Success::Failed);
     QCOMPARE(WrittenOffsets(mark), (QList<uint8_t>{0x80, 0x81, 0x82, 0x83, 0x84, 0x85}));
-    QCOMPARE(emu_->Chip().Stored(0x84), uint8_t(4));
-    QCOMPARE(emu_->Chip().Stored(0x86), uint8_t(0));
+    QCOMPARE(session_->Emulator().Chip().Stored(0x84), uint8_t(4));
+    QCOMPARE(session_->Emulator().Chip().Stored(0x86), uint8_t(0));
 
     // Without the failure every group is written, the space-setting pool last.
-    emu_->Faults().Clear();
-    const uint64_t again = emu_->Log().Mark();
+    session_->Emulator().Faults().Clear();
+    const uint64_t again = session_->Mark();
     QCOMPARE(SendHiddenVisibleDefaults(kAllFixedValueGroups), Success::Done);
     QCOMPARE(WrittenOffsets(again),
              (QList<uint8_t>{0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89}));
@@ -140,11 +135,11 @@ void DefDefaultWritersTest::recordGroupGoesOnAfterAFailure() {
     SetField(Element("aZeroDutyMode"), 0x81, 0, 7, kAttrHidden, 2.0f);
     SetField(Element("aFullDutyMode"), 0x82, 0, 7, kAttrVisible, 3.0f);
     SetField(Element("aSpeedCurveMode"), 0x83, 0, 7, kAttrNormal, 3.0f); // NORMAL: not a fixed value
-    emu_->Faults().FailWhere(WriteAt(0x81));
-    const uint64_t mark = emu_->Log().Mark();
+    session_->Emulator().Faults().FailWhere(WriteAt(0x81));
+    const uint64_t mark = session_->Mark();
     QCOMPARE(SendHiddenVisibleDefaults(1), Success::Failed);
     QCOMPARE(WrittenOffsets(mark), (QList<uint8_t>{0x81, 0x82}));
-    QCOMPARE(emu_->Chip().Stored(0x82), uint8_t(3));
+    QCOMPARE(session_->Emulator().Chip().Stored(0x82), uint8_t(3));
 }
 
 void DefDefaultWritersTest::poolWalkEndsAtFirstEmptyEntry() {
@@ -153,19 +148,20 @@ void DefDefaultWritersTest::poolWalkEndsAtFirstEmptyEntry() {
     SetField(pool[1], 0x91, 0, 7, kAttrOtpHidden, 1.0f);
     SetField(pool[2], 0x92, 0, 7, kAttrVisible, 1.0f);
     SetField(pool[4], 0x94, 0, 7, kAttrHidden, 1.0f);
-    const uint64_t mark = emu_->Log().Mark();
+    const uint64_t mark = session_->Mark();
     QCOMPARE(SendHiddenVisibleDefaults(8), Success::Done);
     QCOMPARE(WrittenOffsets(mark), QList<uint8_t>{0x92});
 }
 
 void DefDefaultWritersTest::sixteenBitField() {
     SetField(Pool(kPoolTools).Attrs[0], 0xA0, 0, 11, kAttrHidden, 291.0f, 2);
-    emu_->Chip().SetStored(0xA1, 0xF0);
-    const uint64_t mark = emu_->Log().Mark();
+    session_->Emulator().Chip().SetStored(0xA1, 0xF0);
+    const uint64_t mark = session_->Mark();
     QCOMPARE(SendHiddenVisibleDefaults(13), Success::Done);
     QCOMPARE(WrittenOffsets(mark), QList<uint8_t>{0xA0});
-    QCOMPARE(emu_->Chip().Stored(0xA0), uint8_t(35));
-    QCOMPARE(emu_->Chip().Stored(0xA1), uint8_t(0xF0)); // high byte 0 within the field, bits above kept
+    QCOMPARE(session_->Emulator().Chip().Stored(0xA0), uint8_t(35));
+    QCOMPARE(session_->Emulator().Chip().Stored(0xA1),
+             uint8_t(0xF0)); // high byte 0 within the field, bits above kept
 
     std::array<uint8_t, 256> image{};
     image[0xA1] = 0xFF;

@@ -1,18 +1,15 @@
-#include "../device/demo_elements.h"
 #include "chip/read_protect_probe.h"
 #include "config/ini_store.h"
 #include "definitions/element_records.h"
-#include "device/adapter_discovery.h"
 #include "device/device_state.h"
-#include "device/vendor_commands.h"
+#include "emulated_session.h"
 #include "emulator/quadrel_emulator.h"
 #include "identification_fixture.h"
 #include "parameters/parameters_state.h"
-#include "scripted_dialogs.h"
-#include "test_home.h"
 
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 // The demo chip's registers the probe and the write-only release touch.
@@ -39,33 +36,15 @@ private slots:
     void identificationWritesNothingAfterFailedProbe();
 
 private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<QTemporaryDir> nodes;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::shared_ptr<QuadrelEmulator> emulator;
+    std::optional<EmulatedSession> session;
 };
 
 void ReadProtectProbeTest::init() {
-    home = std::make_unique<TestHome>();
-    nodes = std::make_unique<QTemporaryDir>();
-    dialogs = std::make_unique<ScriptedDialogs>();
-    Device().NodeFolder = nodes->path();
-    Device().DelayScale = 0.0;
-    qputenv("KESTRUM_ADAPTER", "emulator");
-    emulator = std::make_shared<QuadrelEmulator>(Persona::Full);
-    InstallEmulatorOpener(emulator);
-    QCOMPARE(ScanAdapterDrives(), Success::Done);
-    QCOMPARE(InitAdapterLink(), ScsiStatus::Good);
-    FillDemoElements();
+    session.emplace(SessionOptions{.connect = true, .demoElements = true});
 }
 
 void ReadProtectProbeTest::cleanup() {
-    SetEmulatorOpener(nullptr);
-    qunsetenv("KESTRUM_ADAPTER");
-    InitializeElements();
-    emulator.reset();
-    dialogs.reset();
-    home.reset();
+    session.reset();
 }
 
 void ReadProtectProbeTest::probeAnswers_data() {
@@ -80,14 +59,14 @@ void ReadProtectProbeTest::probeAnswers() {
     QFETCH(int, state);
     ChipSetup setup;
     setup.readProtected = readProtected;
-    emulator->InsertChip(setup);
-    const uint64_t mark = emulator->Log().Mark();
+    session->Emulator().InsertChip(setup);
+    const uint64_t mark = session->Emulator().Log().Mark();
     QCOMPARE(ProbeReadProtect(), static_cast<ReadProtectState>(state));
     // Read-modify-write of the pattern, then the read back.
     const std::vector<CommandFamily> expected{CommandFamily::RegRead8, CommandFamily::RegWrite8,
                                               CommandFamily::RegRead8};
-    QCOMPARE(emulator->Log().Families(mark), expected);
-    const auto sent = emulator->Log().Since(mark);
+    QCOMPARE(session->Emulator().Log().Families(mark), expected);
+    const auto sent = session->Emulator().Log().Since(mark);
     QCOMPARE(sent[1].cdb[6], kVerifyReadProtectOffset);
     QCOMPARE(uint8_t(sent[1].out[0]), uint8_t(0xAA));
 }
@@ -111,11 +90,11 @@ void ReadProtectProbeTest::failedAccessIsReadFailed() {
     QFETCH(int, writes);
     ChipSetup setup;
     setup.readProtected = readProtected;
-    emulator->InsertChip(setup);
-    emulator->Faults().FailNth(uint64_t(failedCommand), 2);
-    const uint64_t mark = emulator->Log().Mark();
+    session->Emulator().InsertChip(setup);
+    session->Emulator().Faults().FailNth(uint64_t(failedCommand), 2);
+    const uint64_t mark = session->Emulator().Log().Mark();
     QCOMPARE(ProbeReadProtect(), ReadProtectState::ReadFailed);
-    const auto sent = emulator->Log().Since(mark);
+    const auto sent = session->Emulator().Log().Since(mark);
     QCOMPARE(int(sent.size()), commands);
     QCOMPARE(int(std::count_if(sent.begin(), sent.end(), IsRegisterWrite)), writes);
 }
@@ -123,7 +102,7 @@ void ReadProtectProbeTest::failedAccessIsReadFailed() {
 // A read-protected chip in a slot of part number 0 runs the probe; when its read fails, the
 // identification stops on the access failure and the write-only release never reaches the chip.
 void ReadProtectProbeTest::identificationWritesNothingAfterFailedProbe() {
-    cleanup();
+    session.reset();
     IdentificationFixture f;
     ChipSetup chip;
     chip.readProtected = true;

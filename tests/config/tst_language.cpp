@@ -8,8 +8,7 @@
 #include "config/model_catalogue.h"
 #include "device/device_state.h"
 #include "morvane_listener.h"
-#include "scripted_dialogs.h"
-#include "test_home.h"
+#include "session_gui.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -79,9 +78,8 @@ QString OtpHeader(int column) {
     return grid->model()->index(0, column).data().toString();
 }
 
-// Forms with the controls a few keys name; most pages are not built in these tests.
-void CreateFormsWithControls() {
-    QVERIFY(CreateForms());
+// The controls a few keys name; most pages are not built in these tests.
+void AddNamedControls() {
     TiStart* w = Forms().iStart;
     QWidget* otp = w->Sheet(TiStart::kSheetOtp);
     for (const char* name : {"btn_burn", "btn_quadrel", "btn_pwr_off", "btn_g_scan", "btn_register_new"})
@@ -120,9 +118,8 @@ private slots:
 };
 
 void LanguageTest::builtInTexts() {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    CreateFormsWithControls();
+    GuiSession session({.adapter = false}, WindowStart::Hidden);
+    AddNamedControls();
     MakeUIDefaultLanguage();
     QCOMPARE(MessageTexts().warning, QString("Warning"));
     QCOMPARE(MessageTexts().stop, QString("Stop"));
@@ -141,23 +138,21 @@ void LanguageTest::builtInTexts() {
     QCOMPARE(Forms().iStart->SheetControl->tabText(TiStart::kSheetPwm), QString("Output PWM and Waveform"));
     QCOMPARE(Forms().iRealMonitor->windowTitle(), QString("Speed Monitor"));
     QCOMPARE(Forms().iRealMonitor->findChild<QLabel*>("lbl_cmd_a")->text(), QString("CMD A:"));
-    DestroyForms();
 }
 
 void LanguageTest::startPageReplacesTexts() {
-    TestHome home;
+    GuiSession session({.adapter = false}, WindowStart::ByTest);
     MorvaneListener log;
     const QString xml = LanguageXml({{"SheetOTPPage", {{"sheet_otp", "IC-OTP-Seite"}}},
                                      {"SheetMessagePage",
                                       {{"warning", "Warnung"},
                                        {"btn_burn_to_otp_ok", "Gebrannt!"},
                                        {"fetch_ic_error_no_def", "Keine DEF."}}}});
-    const QString path = WriteFile(home, "lang.xml", xml.toUtf8());
+    const QString path = WriteFile(session.Home(), "lang.xml", xml.toUtf8());
     QStringList ini = DefaultIniLines();
     ini[ini.indexOf("START_PAGE=")] = "START_PAGE=lang.xml";
     ini[ini.indexOf("START_PAGE_CS=")] = QString::asprintf("START_PAGE_CS=0x%04X", FileChecksum16(path));
-    SaveIniText(home.File("Zorvex.ini"), ini);
-    ScriptedDialogs dialogs;
+    SaveIniText(session.Home().File("Zorvex.ini"), ini);
     QVERIFY(CreateForms());
     Forms().iStart->show();
     QCOMPARE(Forms().iStart->SheetControl->tabText(TiStart::kSheetOtp), QString("IC-OTP-Seite"));
@@ -166,7 +161,6 @@ void LanguageTest::startPageReplacesTexts() {
     QCOMPARE(ModelCheckText(uint8_t(2)), QString("Keine DEF."));
     QVERIFY(!log.Lines().filter("Start Page: lang.xml").isEmpty());
     QVERIFY(log.Lines().filter("Fail").isEmpty());
-    DestroyForms();
 }
 
 void LanguageTest::startPageGate_data() {
@@ -191,7 +185,7 @@ void LanguageTest::startPageGate() {
     QFETCH(QString, name);
     QFETCH(QString, checksum);
     QFETCH(QString, logged);
-    TestHome home;
+    GuiSession session({.adapter = false}, WindowStart::ByTest);
     MorvaneListener log;
     // Pad the file until its checksum has letter digits, so that their case matters.
     QString xml = LanguageXml({{"SheetMessagePage", {{"warning", "W!"}}}});
@@ -199,7 +193,7 @@ void LanguageTest::startPageGate() {
     QString sum;
     do {
         xml += ' ';
-        path = WriteFile(home, "lang.xml", xml.toUtf8());
+        path = WriteFile(session.Home(), "lang.xml", xml.toUtf8());
         sum = QString::asprintf("0x%04X", FileChecksum16(path));
     } while (!sum.contains(QRegularExpression("[A-F]")));
     QStringList ini = DefaultIniLines();
@@ -212,8 +206,7 @@ void LanguageTest::startPageGate() {
             ini[ini.indexOf("START_PAGE_CS=")] =
                 "START_PAGE_CS=" + (checksum == "*lower" ? sum.toLower() : checksum);
     }
-    SaveIniText(home.File("Zorvex.ini"), ini);
-    ScriptedDialogs dialogs;
+    SaveIniText(session.Home().File("Zorvex.ini"), ini);
     QVERIFY(CreateForms());
     Forms().iStart->show();
     QCOMPARE(MessageTexts().warning, QString("Warning"));
@@ -222,14 +215,12 @@ void LanguageTest::startPageGate() {
         QVERIFY(lines.filter("Start Page").isEmpty());
     else
         QVERIFY2(lines.contains(logged), qPrintable(lines.join('|')));
-    DestroyForms();
 }
 
 void LanguageTest::strayPlaceholderKeepsEnglish() {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    CreateFormsWithControls();
-    const QString path = WriteFile(home, "lang.xml",
+    GuiSession session({.adapter = false}, WindowStart::Hidden);
+    AddNamedControls();
+    const QString path = WriteFile(session.Home(), "lang.xml",
                                    LanguageXml({{"SheetMessagePage",
                                                  {{"btn_burn_read_buffer_ng", "%s%s%s%n"},
                                                   {"adapter_version_too_old", "Alt %s"},
@@ -243,13 +234,11 @@ void LanguageTest::strayPlaceholderKeepsEnglish() {
              QString("Read Buffer NG(3)! Process Terminated."));
     QCOMPARE(MessageText("adapter_version_too_old", "Too old, %X"), QString("Too old, %X"));
     QCOMPARE(MessageText("update_ic_info_to_otp_ng_00", "No IC Found!"), QString("Kein IC!"));
-    DestroyForms();
 }
 
 void LanguageTest::groupSelection() {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    CreateFormsWithControls();
+    GuiSession session({.adapter = false}, WindowStart::Hidden);
+    AddNamedControls();
     MakeUIDefaultLanguage();
     // Fields before the GroupName, a lower-case group name and a key of another group do nothing;
     // a second GroupName switches the group for the fields after it.
@@ -267,19 +256,17 @@ void LanguageTest::groupSelection() {
         "<field><ObjName>btn_burn</ObjName><Caption>Lower</Caption></field></SheetGroup>"
         "<SheetGroup><field><ObjName>question</ObjName><Caption>Unselected</Caption></field></SheetGroup>"
         "</Display></Info>";
-    QCOMPARE(LoadLanguageXml(WriteFile(home, "g.xml", xml.toUtf8())), Success::Done);
+    QCOMPARE(LoadLanguageXml(WriteFile(session.Home(), "g.xml", xml.toUtf8())), Success::Done);
     QCOMPARE(Caption("btn_burn"), QString("Burn"));
     QCOMPARE(Caption("btn_quadrel"), QString("Q1"));
     QCOMPARE(MessageTexts().stop, QString("Halt"));
     QCOMPARE(MessageTexts().error, QString("Fehler"));
     QCOMPARE(MessageTexts().question, QString("Question"));
-    DestroyForms();
 }
 
 void LanguageTest::fieldsOfOneGroup() {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    CreateFormsWithControls();
+    GuiSession session({.adapter = false}, WindowStart::Hidden);
+    AddNamedControls();
     MakeUIDefaultLanguage();
     QString xml =
         "<Info><Display><SheetGroup><GroupName>SheetOTPPage</GroupName>"
@@ -300,7 +287,7 @@ void LanguageTest::fieldsOfOneGroup() {
         "<SheetGroup><GroupName>SheetMessagePage</GroupName>"
         "<field><ObjName>btn_from_ic_buffer</ObjName><Caption>Aus Puffer?</Caption></field>"
         "</SheetGroup></Display></Info>";
-    QCOMPARE(LoadLanguageXml(WriteFile(home, "f.xml", xml.toUtf8())), Success::Done);
+    QCOMPARE(LoadLanguageXml(WriteFile(session.Home(), "f.xml", xml.toUtf8())), Success::Done);
     QCOMPARE(Caption("btn_burn"), QString("Burn"));
     QCOMPARE(Caption("btn_quadrel"), QString("B"));
     for (const char* name : {"lbl_point1_target_rpm", "lbl_point5_target_rpm"})
@@ -316,40 +303,34 @@ void LanguageTest::fieldsOfOneGroup() {
     QCOMPARE(registerNew->toolTip(), QString("Neue Seite"));
     QCOMPARE(registerNew->text(), QString("form"));
     QCOMPARE(MessageText("btn_from_ic_buffer", "Load?"), QString("Aus Puffer?"));
-    DestroyForms();
 }
 
 void LanguageTest::otpPairsRefreshPowerButtonAndGridHeader() {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    CreateFormsWithControls();
+    GuiSession session({.adapter = false}, WindowStart::Hidden);
+    AddNamedControls();
     MakeUIDefaultLanguage();
     Forms().iStart->findChild<QAbstractButton*>("btn_pwr_off")->setText("form");
     const QString xml = LanguageXml({{"SheetOTPPage", {{"otp_grid_file", "Datei"}, {"not_a_key", "x"}}}});
-    QCOMPARE(LoadLanguageXml(WriteFile(home, "o.xml", xml.toUtf8())), Success::Done);
+    QCOMPARE(LoadLanguageXml(WriteFile(session.Home(), "o.xml", xml.toUtf8())), Success::Done);
     QCOMPARE(Caption("btn_pwr_off"), QString("Power On"));
     QCOMPARE(OtpHeader(0), QString("Address"));
     QCOMPARE(OtpHeader(1), QString("Datei"));
     QCOMPARE(OtpHeader(2), QString("IC Buffer"));
     QCOMPARE(OtpHeader(3), QString("IC OTP"));
     Device().ApBufferMode = 1;
-    QCOMPARE(LoadLanguageXml(WriteFile(home, "o.xml", xml.toUtf8())), Success::Done);
+    QCOMPARE(LoadLanguageXml(WriteFile(session.Home(), "o.xml", xml.toUtf8())), Success::Done);
     QCOMPARE(OtpHeader(2), QString("AP Buffer"));
-    DestroyForms();
 }
 
 void LanguageTest::captionsReachControlsBuiltLater() {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    QVERIFY(CreateForms());
+    GuiSession session({.adapter = false}, WindowStart::Hidden);
     delete Forms().iStart->findChild<QWidget*>("gb_tsd_protect_parameter");
     const QString xml = LanguageXml({{"SheetProtectPage", {{"gb_tsd_protect_parameter", "TSD-Schutz"}}}});
-    QCOMPARE(LoadLanguageXml(WriteFile(home, "p.xml", xml.toUtf8())), Success::Done);
+    QCOMPARE(LoadLanguageXml(WriteFile(session.Home(), "p.xml", xml.toUtf8())), Success::Done);
     auto* box = new QGroupBox(Forms().iStart->Sheet(TiStart::kSheetProtection));
     box->setObjectName("gb_tsd_protect_parameter");
     ApplyLanguageCaptions();
     QCOMPARE(box->title(), QString("TSD-Schutz"));
-    DestroyForms();
 }
 
 void LanguageTest::badFiles_data() {
@@ -365,16 +346,14 @@ void LanguageTest::badFiles_data() {
 void LanguageTest::badFiles() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, logged);
-    TestHome home;
+    GuiSession session({.adapter = false}, WindowStart::ByTest);
     MorvaneListener log;
-    ScriptedDialogs dialogs;
     QVERIFY(CreateForms());
     MakeUIDefaultLanguage();
-    QCOMPARE(LoadLanguageXml(WriteFile(home, "bad.xml", bytes)), Success::Failed);
+    QCOMPARE(LoadLanguageXml(WriteFile(session.Home(), "bad.xml", bytes)), Success::Failed);
     QCOMPARE(MessageTexts().warning, QString("Warning"));
     QCOMPARE(log.Lines().contains("No Info"), !logged.isEmpty());
-    QCOMPARE(LoadLanguageXml(home.Path() + "XML/missing.xml"), Success::Failed);
-    DestroyForms();
+    QCOMPARE(LoadLanguageXml(session.Home().Path() + "XML/missing.xml"), Success::Failed);
 }
 
 QTEST_MAIN(LanguageTest)

@@ -9,8 +9,7 @@
 #include "config/options_gate_ui.h"
 #include "config/options_password.h"
 #include "morvane_listener.h"
-#include "scripted_dialogs.h"
-#include "test_home.h"
+#include "session_gui.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +22,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextStream>
+
+#include <optional>
 
 namespace {
 constexpr const char* kPassword = "Fan-Motor 7";
@@ -89,23 +90,19 @@ private slots:
     void filePickers();
 
 private:
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::optional<GuiSession> session_;
 };
 
+// The password is read only when a gate asks for it.
 void OptionsEditorTest::init() {
-    home_ = std::make_unique<TestHome>();
-    InstallPassword(*home_);
-    dialogs_ = std::make_unique<ScriptedDialogs>();
-    QVERIFY(CreateForms());
+    session_.emplace(SessionOptions{.adapter = false}, WindowStart::Hidden);
+    InstallPassword(session_->Home());
 }
 
 void OptionsEditorTest::cleanup() {
     if (Forms().ini_options && Forms().ini_options->isVisible())
         Forms().ini_options->close();
-    DestroyForms();
-    dialogs_.reset();
-    home_.reset();
+    session_.reset();
 }
 
 void OptionsEditorTest::passwordHash() {
@@ -114,14 +111,14 @@ void OptionsEditorTest::passwordHash() {
              QByteArray("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"));
     QCOMPARE(Pbkdf2Sha256("password", "salt", 4096).toHex(),
              QByteArray("c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"));
-    QVERIFY(OptionsPasswordMatches(kPassword, home_->Path()));
-    QVERIFY(!OptionsPasswordMatches("fan-motor 7", home_->Path()));
-    QFile key(home_->File("Zorvex.key"));
+    QVERIFY(OptionsPasswordMatches(kPassword, session_->Home().Path()));
+    QVERIFY(!OptionsPasswordMatches("fan-motor 7", session_->Home().Path()));
+    QFile key(session_->Home().File("Zorvex.key"));
     QVERIFY(key.open(QIODevice::ReadOnly));
     QVERIFY(!key.readAll().contains(kPassword));
     QVERIFY(OptionsPasswordMatches("kestrum-demo", DemoHomeSource()));
-    QFile::remove(home_->File("Zorvex.key"));
-    QVERIFY(!OptionsPasswordMatches(kPassword, home_->Path()));
+    QFile::remove(session_->Home().File("Zorvex.key"));
+    QVERIFY(!OptionsPasswordMatches(kPassword, session_->Home().Path()));
 }
 
 void OptionsEditorTest::setPasswordRefuses_data() {
@@ -135,9 +132,9 @@ void OptionsEditorTest::setPasswordRefuses() {
     QFETCH(QString, input);
     QTextStream in(&input);
     QString error;
-    QCOMPARE(SetOptionsPassword(in, home_->Path(), error), 1);
+    QCOMPARE(SetOptionsPassword(in, session_->Home().Path(), error), 1);
     QVERIFY(!error.isEmpty());
-    QVERIFY(OptionsPasswordMatches(kPassword, home_->Path()));
+    QVERIFY(OptionsPasswordMatches(kPassword, session_->Home().Path()));
 }
 
 void OptionsEditorTest::gates_data() {
@@ -162,27 +159,27 @@ void OptionsEditorTest::gates() {
     QFETCH(QString, message);
     MessageTexts().stop = "Stop";
     if (entry == "<cancel>")
-        dialogs_->AnswerCancel();
+        session_->Dialogs().AnswerCancel();
     else
-        dialogs_->AnswerText(entry);
+        session_->Dialogs().AnswerText(entry);
     if (!message.isEmpty())
-        dialogs_->AnswerButton(DialogButton::Ok);
+        session_->Dialogs().AnswerButton(DialogButton::Ok);
     if (production)
         bitbtn_mp_optionClick(Forms().iStart);
     else
         btn_optionClick(Forms().iStart);
 
-    const ScriptedDialogs::Call query = dialogs_->calls.value(0);
+    const ScriptedDialogs::Call query = session_->Dialogs().calls.value(0);
     QCOMPARE(query.title, QString("Sercurity Check"));
     QCOMPARE(query.text, QString("Please Enter Password To Access This Page."));
     QVERIFY(query.password);
     QCOMPARE(Forms().ini_options->isVisible(), opens);
     QCOMPARE(Forms().iStart->updatesEnabled(), !opens);
     if (message.isEmpty()) {
-        QCOMPARE(dialogs_->calls.size(), 1);
+        QCOMPARE(session_->Dialogs().calls.size(), 1);
     } else {
-        QCOMPARE(dialogs_->MessageTexts(), QStringList{message});
-        QCOMPARE(dialogs_->calls[1].title, QString("Stop"));
+        QCOMPARE(session_->Dialogs().MessageTexts(), QStringList{message});
+        QCOMPARE(session_->Dialogs().calls[1].title, QString("Stop"));
     }
     if (opens) {
         Forms().ini_options->btn_ini_close->click();
@@ -195,17 +192,17 @@ void OptionsEditorTest::gateTextsFromLanguageSlots() {
     MessageTexts().keyed["btn_password_title_msg"] = "Sicherheit";
     MessageTexts().keyed["btn_password_text_msg"] = "Passwort eingeben";
     MessageTexts().keyed["btn_password_error_msg"] = "Falsch!";
-    dialogs_->AnswerText("guess").AnswerButton(DialogButton::Ok);
+    session_->Dialogs().AnswerText("guess").AnswerButton(DialogButton::Ok);
     btn_optionClick(Forms().iStart);
-    QCOMPARE(dialogs_->calls[0].title, QString("Sicherheit"));
-    QCOMPARE(dialogs_->calls[0].text, QString("Passwort eingeben."));
-    QCOMPARE(dialogs_->calls[1].text, QString("Falsch!"));
+    QCOMPARE(session_->Dialogs().calls[0].title, QString("Sicherheit"));
+    QCOMPARE(session_->Dialogs().calls[0].text, QString("Passwort eingeben."));
+    QCOMPARE(session_->Dialogs().calls[1].text, QString("Falsch!"));
 
-    dialogs_->calls.clear();
-    dialogs_->AnswerText("guess").AnswerButton(DialogButton::Ok);
+    session_->Dialogs().calls.clear();
+    session_->Dialogs().AnswerText("guess").AnswerButton(DialogButton::Ok);
     bitbtn_mp_optionClick(Forms().iStart);
-    QCOMPARE(dialogs_->calls[0].title, QString("Sercurity Check"));
-    QCOMPARE(dialogs_->calls[1].text, QString("Password Incorrect!"));
+    QCOMPARE(session_->Dialogs().calls[0].title, QString("Sercurity Check"));
+    QCOMPARE(session_->Dialogs().calls[1].text, QString("Password Incorrect!"));
 }
 
 void OptionsEditorTest::buttonsRunTheGates() {
@@ -213,30 +210,30 @@ void OptionsEditorTest::buttonsRunTheGates() {
         auto* button = Forms().iStart->findChild<QAbstractButton*>(name);
         if (!button)
             QSKIP("the main window has no options buttons yet");
-        dialogs_->AnswerText(kPassword);
+        session_->Dialogs().AnswerText(kPassword);
         button->click();
         QVERIFY(Forms().ini_options->isVisible());
         Forms().ini_options->close();
     }
-    QCOMPARE(dialogs_->calls.size(), 2);
+    QCOMPARE(session_->Dialogs().calls.size(), 2);
 }
 
 void OptionsEditorTest::passwordNeverLogged() {
     MorvaneListener morvane;
     QVERIFY(morvane.Bound());
     Base().DebugLogEnabled = 1;
-    Base().DebugLogFileName = home_->File("DebugLog.Log");
-    dialogs_->AnswerText("WrongSecret 42").AnswerButton(DialogButton::Ok);
+    Base().DebugLogFileName = session_->Home().File("DebugLog.Log");
+    session_->Dialogs().AnswerText("WrongSecret 42").AnswerButton(DialogButton::Ok);
     btn_optionClick(Forms().iStart);
-    Tini_options* editor = OpenEditor(*dialogs_);
+    Tini_options* editor = OpenEditor(session_->Dialogs());
     QVERIFY(editor->isVisible());
     editor->chkbox_enable_debug_log->setChecked(true);
     SetModel(editor, {"d.xml", "", "r.xml", "", "M", "1", "1", "1"});
     editor->btn_add_model->click(); // logs the new item
-    dialogs_->AnswerButton(DialogButton::Ok);
+    session_->Dialogs().AnswerButton(DialogButton::Ok);
     editor->btn_ini_update->click();
     editor->close();
-    dialogs_->AnswerText(kPassword);
+    session_->Dialogs().AnswerText(kPassword);
     bitbtn_mp_optionClick(Forms().iStart);
 
     QFile file(Base().DebugLogFileName);
@@ -249,7 +246,7 @@ void OptionsEditorTest::passwordNeverLogged() {
         QVERIFY(!debug.contains(secret));
         QVERIFY(!sink.contains(secret));
     }
-    for (const ScriptedDialogs::Call& call : dialogs_->calls)
+    for (const ScriptedDialogs::Call& call : session_->Dialogs().calls)
         QVERIFY(!call.text.contains(kPassword) && !call.title.contains(kPassword));
 }
 
@@ -266,7 +263,7 @@ void OptionsEditorTest::opensWithFileContents() {
         ini[ini.indexOf(QString(key).section('=', 0, 0) + "=")] = key; // ALIAS01 empty ends the list
     SaveIniText(Config().IniFilePath, ini);
 
-    Tini_options* e = OpenEditor(*dialogs_);
+    Tini_options* e = OpenEditor(session_->Dialogs());
     QVERIFY(e->chkbox_close_read_protect->isChecked());
     QVERIFY(e->chkbox_lcm->isChecked());
     QVERIFY(!e->chkbox_eqc_mode->isChecked());
@@ -288,7 +285,7 @@ void OptionsEditorTest::updateWritesKnownKeysOnly() {
     before.removeAll("START_PAGE_CS=");
     SaveIniText(Config().IniFilePath, before);
 
-    Tini_options* e = OpenEditor(*dialogs_);
+    Tini_options* e = OpenEditor(session_->Dialogs());
     e->chkbox_flash_tool->setChecked(true);
     e->chkbox_ap_buffer_check->setChecked(true);
     e->edit_12v_freq->setText("3");
@@ -296,7 +293,7 @@ void OptionsEditorTest::updateWritesKnownKeysOnly() {
     e->edit_start_page_cs->setText("0x1234");
     SetModel(e, {"d.xml", "0x0AB1", "r.xml", "0x0C02", "M1", "12AB", "1a3", "7"});
     e->btn_add_model->click();
-    dialogs_->AnswerButton(DialogButton::Ok);
+    session_->Dialogs().AnswerButton(DialogButton::Ok);
     e->btn_ini_update->click();
 
     QStringList expected = before;
@@ -314,7 +311,8 @@ void OptionsEditorTest::updateWritesKnownKeysOnly() {
     for (int n = 0; n < 7; ++n)
         expected[wave + n] = QString::asprintf("WAVE%02d=", n) + presets[order[n]].section('=', 1);
     QCOMPARE(LoadIniText(Config().IniFilePath), expected);
-    QCOMPARE(dialogs_->MessageTexts(), QStringList{"Update OK, Remeber To Re-Press [Read IC Info]!"});
+    QCOMPARE(session_->Dialogs().MessageTexts(),
+             QStringList{"Update OK, Remeber To Re-Press [Read IC Info]!"});
     QCOMPARE(Config().ApBufferCheck, uint8_t(1));
     QVERIFY(Forms().iStart->SheetControl->isTabVisible(TiStart::kSheetFlash));
     QVERIFY(!Forms().iStart->SheetControl->isTabVisible(TiStart::kSheetRegister));
@@ -323,11 +321,11 @@ void OptionsEditorTest::updateWritesKnownKeysOnly() {
 void OptionsEditorTest::updateMessageByPage() {
     Forms().iStart->SheetControl->setTabVisible(TiStart::kSheetProduct, true);
     Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetProduct);
-    Tini_options* e = OpenEditor(*dialogs_);
-    dialogs_->AnswerButton(DialogButton::Ok);
+    Tini_options* e = OpenEditor(session_->Dialogs());
+    session_->Dialogs().AnswerButton(DialogButton::Ok);
     e->btn_ini_update->click();
-    QCOMPARE(dialogs_->MessageTexts(), QStringList{"Update OK, Remeber To Re-Start AP!"});
-    QCOMPARE(dialogs_->calls.last().icon, DialogIcon::None);
+    QCOMPARE(session_->Dialogs().MessageTexts(), QStringList{"Update OK, Remeber To Re-Start AP!"});
+    QCOMPARE(session_->Dialogs().calls.last().icon, DialogIcon::None);
 }
 
 void OptionsEditorTest::productionModeClearsInitialSetting() {
@@ -335,23 +333,23 @@ void OptionsEditorTest::productionModeClearsInitialSetting() {
     ini[ini.indexOf("TAB_INITIAL_PARAMETER_SETTING_ENABLE=0")] = "TAB_INITIAL_PARAMETER_SETTING_ENABLE=1";
     ini[ini.indexOf("PRODUCTION_MODE=0")] = "PRODUCTION_MODE=1";
     SaveIniText(Config().IniFilePath, ini);
-    Tini_options* e = OpenEditor(*dialogs_);
+    Tini_options* e = OpenEditor(session_->Dialogs());
     QVERIFY(e->chkbox_production_mode->isChecked());
     QVERIFY(!e->chkbox_initial_sw_setting->isChecked());
-    dialogs_->AnswerButton(DialogButton::Ok);
+    session_->Dialogs().AnswerButton(DialogButton::Ok);
     e->btn_ini_update->click();
     QVERIFY(LoadIniText(Config().IniFilePath).contains("TAB_INITIAL_PARAMETER_SETTING_ENABLE=0"));
 }
 
 void OptionsEditorTest::emptyPowerPulseIsRefused() {
-    Tini_options* e = OpenEditor(*dialogs_);
+    Tini_options* e = OpenEditor(session_->Dialogs());
     for (const QString& text : {QString(), QString("abc")}) {
         e->edit_12v_freq->setText(text);
         e->chkbox_pwm_support->setChecked(true);
-        dialogs_->AnswerButton(DialogButton::Ok);
+        session_->Dialogs().AnswerButton(DialogButton::Ok);
         e->btn_ini_update->click();
-        QCOMPARE(dialogs_->MessageTexts().last(), QString("Data Format Error!"));
-        QCOMPARE(dialogs_->calls.last().icon, DialogIcon::Warning);
+        QCOMPARE(session_->Dialogs().MessageTexts().last(), QString("Data Format Error!"));
+        QCOMPARE(session_->Dialogs().calls.last().icon, DialogIcon::Warning);
         QCOMPARE(LoadIniText(Config().IniFilePath), DefaultIniLines());
     }
     // The keystroke filter lets digits and backspace through only.
@@ -364,17 +362,17 @@ void OptionsEditorTest::emptyPowerPulseIsRefused() {
 }
 
 void OptionsEditorTest::saveFailureIsShown() {
-    Tini_options* e = OpenEditor(*dialogs_);
-    Config().IniFilePath = home_->Path() + "missing/Zorvex.ini";
-    dialogs_->AnswerButton(DialogButton::Ok);
+    Tini_options* e = OpenEditor(session_->Dialogs());
+    Config().IniFilePath = session_->Home().Path() + "missing/Zorvex.ini";
+    session_->Dialogs().AnswerButton(DialogButton::Ok);
     e->btn_ini_update->click();
-    QCOMPARE(dialogs_->calls.last().icon, DialogIcon::Error);
-    QVERIFY(dialogs_->calls.last().text.contains("missing/Zorvex.ini"));
+    QCOMPARE(session_->Dialogs().calls.last().icon, DialogIcon::Error);
+    QVERIFY(session_->Dialogs().calls.last().text.contains("missing/Zorvex.ini"));
     QVERIFY(e->gb_options->isEnabled());
 }
 
 void OptionsEditorTest::waveformEditing() {
-    Tini_options* e = OpenEditor(*dialogs_);
+    Tini_options* e = OpenEditor(session_->Dialogs());
     e->listbox_waveform->setCurrentRow(2);
     e->listbox_waveformClick();
     QCOMPARE(e->grid_waveform_list->item(1, 0)->text(), QString("Sin_1"));
@@ -413,9 +411,9 @@ void OptionsEditorTest::waveformEditing() {
     for (const Bad& bad : {Bad{{"Asy_0", "0", "A1", "10,20,x"}, 3}, Bad{{"Asy_0", "", "A1", "1"}, 1},
                            Bad{{"", "0", "A1", "1"}, 0}, Bad{{"Asy_0", "0", "A_1", "1"}, 2}}) {
         SetRow(e, bad.cells);
-        dialogs_->AnswerButton(DialogButton::Ok);
+        session_->Dialogs().AnswerButton(DialogButton::Ok);
         e->btn_add_waveformlist->click();
-        QCOMPARE(dialogs_->MessageTexts().last(), QString("Data Format Error!"));
+        QCOMPARE(session_->Dialogs().MessageTexts().last(), QString("Data Format Error!"));
         QCOMPARE(e->grid_waveform_list->currentColumn(), bad.column);
         QCOMPARE(e->grid_waveform_list->currentRow(), 1);
     }
@@ -429,11 +427,11 @@ void OptionsEditorTest::waveformEditing() {
 }
 
 void OptionsEditorTest::waveformLimitsAndDuplicates() {
-    Tini_options* e = OpenEditor(*dialogs_);
+    Tini_options* e = OpenEditor(session_->Dialogs());
     SetRow(e, {"Sin_1", "0", "SIN001", "25,50,74,97,120,141,161,180,196,211,224,235,243,249,252,253"});
-    dialogs_->AnswerButton(DialogButton::Ok);
+    session_->Dialogs().AnswerButton(DialogButton::Ok);
     e->btn_add_waveformlist->click();
-    QCOMPARE(dialogs_->MessageTexts().last(), QString("Data Duplicated!"));
+    QCOMPARE(session_->Dialogs().MessageTexts().last(), QString("Data Duplicated!"));
     QCOMPARE(e->listbox_waveform->count(), 7);
     QCOMPARE(e->listbox_waveform->currentRow(), 2);
 
@@ -442,11 +440,11 @@ void OptionsEditorTest::waveformLimitsAndDuplicates() {
         e->btn_add_waveformlist->click();
     }
     SetRow(e, {"Asy_0", "0", "Extra", "1"});
-    dialogs_->AnswerButton(DialogButton::Ok);
+    session_->Dialogs().AnswerButton(DialogButton::Ok);
     e->btn_add_waveformlist->click();
-    QCOMPARE(dialogs_->MessageTexts().last(),
+    QCOMPARE(session_->Dialogs().MessageTexts().last(),
              QString("Only Accept 100 Items, Please Remove Item For Add New Waveform!"));
-    dialogs_->AnswerButton(DialogButton::Ok);
+    session_->Dialogs().AnswerButton(DialogButton::Ok);
     e->btn_ini_update->click();
     const QStringList ini = LoadIniText(Config().IniFilePath);
     QVERIFY(!ini.contains("WAVE99="));
@@ -454,7 +452,7 @@ void OptionsEditorTest::waveformLimitsAndDuplicates() {
 }
 
 void OptionsEditorTest::modelEditing() {
-    Tini_options* e = OpenEditor(*dialogs_);
+    Tini_options* e = OpenEditor(session_->Dialogs());
     for (int i = 0; i < 5; ++i) {
         SetModel(e, {QString("d%1.xml").arg(i), "0x0001", "r.xml", "0x0002", QString("M%1").arg(i), "12", "1",
                      "5"});
@@ -473,7 +471,7 @@ void OptionsEditorTest::modelEditing() {
     e->listbox_modelClick();
     QCOMPARE(e->edit_alias->text(), QString("M0"));
     QCOMPARE(e->edit_def_xml->text(), QString("d0.xml"));
-    dialogs_->AnswerButton(DialogButton::Ok);
+    session_->Dialogs().AnswerButton(DialogButton::Ok);
     e->btn_ini_update->click();
     const QStringList ini = LoadIniText(Config().IniFilePath);
     QVERIFY(ini.contains("ALIAS00=M1"));
@@ -484,18 +482,18 @@ void OptionsEditorTest::modelEditing() {
     QVERIFY(ini.contains("DEF_FILE19="));
 
     SetModel(e, {"d1.xml", "0x0001", "r.xml", "0x0002", "M1", "12", "1", "5"});
-    dialogs_->AnswerButton(DialogButton::Ok);
+    session_->Dialogs().AnswerButton(DialogButton::Ok);
     e->btn_add_model->click();
-    QCOMPARE(dialogs_->MessageTexts().last(), QString("Data Duplicated!"));
+    QCOMPARE(session_->Dialogs().MessageTexts().last(), QString("Data Duplicated!"));
     QCOMPARE(e->listbox_model->currentRow(), 0);
     for (int i = 10; e->listbox_model->count() < 20; ++i) {
         SetModel(e, {QString("d%1.xml").arg(i), "", "r.xml", "", "M", "1", "1", "1"});
         e->btn_add_model->click();
     }
     SetModel(e, {"x.xml", "", "r.xml", "", "M", "1", "1", "1"});
-    dialogs_->AnswerButton(DialogButton::Ok);
+    session_->Dialogs().AnswerButton(DialogButton::Ok);
     e->btn_add_model->click();
-    QCOMPARE(dialogs_->MessageTexts().last(),
+    QCOMPARE(session_->Dialogs().MessageTexts().last(),
              QString("Only Accept 20 Items, Please Remove Item For Add New Model!"));
 }
 
@@ -527,50 +525,51 @@ void OptionsEditorTest::modelChecks() {
     QFETCH(QStringList, fields);
     QFETCH(QString, message);
     QFETCH(QString, focus);
-    Tini_options* e = OpenEditor(*dialogs_);
+    Tini_options* e = OpenEditor(session_->Dialogs());
     QApplication::setActiveWindow(e);
     SetModel(e, fields);
     if (!message.isEmpty())
-        dialogs_->AnswerButton(DialogButton::Ok);
+        session_->Dialogs().AnswerButton(DialogButton::Ok);
     e->btn_add_model->click();
     const bool added = e->listbox_model->count() == 1;
     QCOMPARE(added, message.isEmpty() && !fields[4].isEmpty() && !fields[7].isEmpty());
     if (!message.isEmpty())
-        QCOMPARE(dialogs_->MessageTexts(), QStringList{message});
+        QCOMPARE(session_->Dialogs().MessageTexts(), QStringList{message});
     if (!focus.isEmpty())
         QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
                      focus);
 }
 
 void OptionsEditorTest::filePickers() {
-    Tini_options* e = OpenEditor(*dialogs_);
-    QDir().mkpath(home_->Path() + "XML/sub");
-    QFile def(home_->Path() + "XML/demo.xml");
+    Tini_options* e = OpenEditor(session_->Dialogs());
+    QDir().mkpath(session_->Home().Path() + "XML/sub");
+    QFile def(session_->Home().Path() + "XML/demo.xml");
     QVERIFY(def.open(QIODevice::WriteOnly));
     def.write(QByteArray(2, '\xFF'));
     def.close();
 
-    dialogs_->AnswerPath(home_->Path() + "XML/demo.xml");
+    session_->Dialogs().AnswerPath(session_->Home().Path() + "XML/demo.xml");
     e->btn_def_sel->click();
-    const ScriptedDialogs::Call picker = dialogs_->calls.last();
+    const ScriptedDialogs::Call picker = session_->Dialogs().calls.last();
     QCOMPARE(picker.title, QString("Load Define File"));
     QCOMPARE(picker.file.filter, QString("XML File(*.xml)|*.xml"));
-    QCOMPARE(picker.file.folder, home_->Path() + "XML/");
-    QCOMPARE(picker.file.fileName, home_->Path() + "XML/*.xml");
+    QCOMPARE(picker.file.folder, session_->Home().Path() + "XML/");
+    QCOMPARE(picker.file.fileName, session_->Home().Path() + "XML/*.xml");
     QCOMPARE(e->edit_def_xml->text(), QString("demo.xml"));
     QCOMPARE(e->edit_def_cs->text(), QString("0x01FE"));
     QCOMPARE(e->windowTitle(), QDir::currentPath());
 
     e->setWindowTitle("Initialize Kestrum Parameters");
-    dialogs_->AnswerPath(home_->Path() + "XML/demo.xml");
+    session_->Dialogs().AnswerPath(session_->Home().Path() + "XML/demo.xml");
     e->btn_xml_sel->click();
     QCOMPARE(e->edit_xml_cs->text(), QString("0x01FE"));
     QCOMPARE(e->windowTitle(), QString("Initialize Kestrum Parameters"));
 
-    for (const QString& path : {home_->Path() + "XML/sub/demo.xml", home_->Path() + "demo.xml", QString()}) {
-        dialogs_->AnswerPath(path).AnswerButton(DialogButton::Ok);
+    for (const QString& path :
+         {session_->Home().Path() + "XML/sub/demo.xml", session_->Home().Path() + "demo.xml", QString()}) {
+        session_->Dialogs().AnswerPath(path).AnswerButton(DialogButton::Ok);
         e->btn_start_page_sel->click();
-        QCOMPARE(dialogs_->MessageTexts().last(), QString("No Available File Name!"));
+        QCOMPARE(session_->Dialogs().MessageTexts().last(), QString("No Available File Name!"));
     }
     QVERIFY(e->edit_start_page->text().isEmpty());
 }

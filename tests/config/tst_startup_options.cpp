@@ -4,8 +4,7 @@
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/option_flags_ui.h"
-#include "scripted_dialogs.h"
-#include "test_home.h"
+#include "session_gui.h"
 
 #include <QFile>
 #include <QMenu>
@@ -21,26 +20,23 @@ private slots:
 };
 
 void StartupOptionsTest::firstStartCreatesIniAndReadsIt() {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    QVERIFY(CreateForms());
-    QVERIFY(QFile::exists(home.File("Zorvex.ini")));
+    GuiSession session({.adapter = false}, WindowStart::Hidden);
+    QVERIFY(QFile::exists(session.Home().File("Zorvex.ini")));
     Forms().iStart->show();
     QVERIFY(Forms().iStart->FormShown);
     QCOMPARE(Config().CloseReadProtect, uint8_t(1));
     QCOMPARE(Config().BuzzerRelay, uint8_t(1));
-    QVERIFY(Base().DebugLogFileName.startsWith(home.Path() + "DebugLog"));
-    QVERIFY(dialogs.calls.isEmpty());
-    DestroyForms();
+    QVERIFY(Base().DebugLogFileName.startsWith(session.Home().Path() + "DebugLog"));
+    QVERIFY(session.Dialogs().calls.isEmpty());
 }
 
 void StartupOptionsTest::badValueIsShownAndStartupGoesOn() {
-    TestHome home;
+    GuiSession session({.adapter = false}, WindowStart::ByTest);
     QStringList lines = DefaultIniLines();
     lines[lines.indexOf("12V_FREQ=1")] = "12V_FREQ=";
     lines[lines.indexOf("BYPASS_DISABLE_WRITE_ONLY=0")] = "BYPASS_DISABLE_WRITE_ONLY=1";
-    SaveIniText(home.File("Zorvex.ini"), lines);
-    ScriptedDialogs dialogs;
+    SaveIniText(session.Home().File("Zorvex.ini"), lines);
+    ScriptedDialogs& dialogs = session.Dialogs();
     dialogs.AnswerButton(DialogButton::Ok);
     QVERIFY(CreateForms());
     Forms().iStart->show();
@@ -48,25 +44,21 @@ void StartupOptionsTest::badValueIsShownAndStartupGoesOn() {
     QCOMPARE(dialogs.calls[0].icon, DialogIcon::Error);
     QCOMPARE(Config().BypassDisableWriteOnly, uint8_t(1));
     QCOMPARE(Config().BuzzerRelay, uint8_t(0));
-    DestroyForms();
 }
 
 void StartupOptionsTest::unreadableIniIsShown() {
-    TestHome home;
-    ScriptedDialogs dialogs;
+    GuiSession session({.adapter = false}, WindowStart::ByTest);
+    ScriptedDialogs& dialogs = session.Dialogs();
     dialogs.AnswerButton(DialogButton::Ok);
     QVERIFY(CreateForms());
-    QFile::remove(home.File("Zorvex.ini"));
-    ReadIniSettings(home.File("Zorvex.ini"));
+    QFile::remove(session.Home().File("Zorvex.ini"));
+    ReadIniSettings(session.Home().File("Zorvex.ini"));
     QCOMPARE(dialogs.calls.size(), 1);
     QVERIFY(dialogs.calls[0].text.contains("Zorvex.ini"));
-    DestroyForms();
 }
 
 void StartupOptionsTest::apBufferEntryRemovedFromFullMenuOnly() {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    QVERIFY(CreateForms());
+    GuiSession session({.adapter = false}, WindowStart::Hidden);
     TiStart* w = Forms().iStart;
     auto* menu = w->findChild<QMenu*>("sheet_popup");
     if (!menu) {
@@ -75,13 +67,12 @@ void StartupOptionsTest::apBufferEntryRemovedFromFullMenuOnly() {
         for (const char* name : {"RefreshStatus1", "SendToBuffer1", "SendAllToBuffer1", "APBufferCheck1"})
             menu->addAction(name)->setObjectName(name);
     }
-    ReadIniSettings(home.File("Zorvex.ini"));
+    ReadIniSettings(session.Home().File("Zorvex.ini"));
     QCOMPARE(menu->actions().size(), 3);
     menu->addAction("extra");
     menu->addAction(w->findChild<QAction*>("APBufferCheck1"));
-    ReadIniSettings(home.File("Zorvex.ini"));
+    ReadIniSettings(session.Home().File("Zorvex.ini"));
     QCOMPARE(menu->actions().size(), 5);
-    DestroyForms();
 }
 
 QTEST_MAIN(StartupOptionsTest)

@@ -5,7 +5,7 @@
 #include "config/ini_store.h"
 #include "config/waveform_menu_ui.h"
 #include "config/waveform_presets.h"
-#include "scripted_dialogs.h"
+#include "session_gui.h"
 #include "test_home.h"
 
 #include <QAction>
@@ -115,37 +115,28 @@ void WaveformPresetsTest::loadErrorKeepsEarlierEntries() {
 }
 
 void WaveformPresetsTest::menuOfDefaultPresets() {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    QVERIFY(CreateForms());
+    GuiSession session({.adapter = false}, WindowStart::Hidden);
     QStringList ini = DefaultIniLines();
     LoadWaveformPresets(ini);
     QCOMPARE(MenuCaptions(), (QStringList{"SIN001#0", "SIN002#1", "SIN003#2", "SIN004#3", "SIN005#4",
                                           "ASY001#5", "ASY002#6"}));
     LoadWaveformPresets(ini); // rebuilding replaces the items
     QCOMPARE(MenuCaptions().size(), 7);
-    DestroyForms();
 }
 
 void WaveformPresetsTest::menuSkipsOtherModesAndEndsAtShortAlias() {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    QVERIFY(CreateForms());
+    GuiSession session({.adapter = false}, WindowStart::Hidden);
     const QString pts = ",1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1";
     QStringList ini =
         WithWaves({"S,0,AA" + pts, "S,1,BB" + pts, "S,0,CC" + pts, "S,0,D" + pts, "S,0,EE" + pts});
     LoadWaveformPresets(ini);
     QCOMPARE(MenuCaptions(), (QStringList{"AA#0", "CC#2"}));
-    DestroyForms();
 }
 
 void WaveformPresetsTest::menuRejectsBadMethod() {
-    TestHome home;
-    ScriptedDialogs dialogs;
-    QVERIFY(CreateForms());
+    GuiSession session({.adapter = false}, WindowStart::Hidden);
     QStringList ini = WithWaves({"S,x,AA,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1"});
     QVERIFY_THROWS_EXCEPTION(ConversionError, LoadWaveformPresets(ini));
-    DestroyForms();
 }
 
 QTEST_MAIN(WaveformPresetsTest)

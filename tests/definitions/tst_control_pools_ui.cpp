@@ -6,8 +6,7 @@
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/reg_xml.h"
-#include "scripted_dialogs.h"
-#include "test_home.h"
+#include "session_gui.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -20,17 +19,13 @@
 
 namespace {
 // A main window with its pools built as the first show builds them, before any page layout moves them.
-struct BuiltWindow {
-    TestHome home{true};
-    ScriptedDialogs dialogs;
+struct BuiltWindow : GuiSession {
     TiStart* window = nullptr;
-    BuiltWindow() {
-        CreateForms();
+    BuiltWindow() : GuiSession({.adapter = false, .demoHome = true}, WindowStart::Hidden) {
         window = Forms().iStart;
         for (int group = 0; group <= 18; ++group)
             BuildControlPool(group);
     }
-    ~BuiltWindow() { DestroyForms(); }
     PoolWidgets& Widgets(int group) { return PoolView(window)->Widgets(group); }
 };
 
@@ -261,9 +256,9 @@ void ControlPoolsUiTest::demoModelOnTheWindow() {
     QSignalSpy activated(feedback, &QComboBox::activated);
     InitializeElements();
     HideControlPools();
-    QCOMPARE(LoadRegXml(w.home.File("XML/ZX4D21_REG.xml")), Success::Done);
+    QCOMPARE(LoadRegXml(w.Home().File("XML/ZX4D21_REG.xml")), Success::Done);
     ClearComboPools();
-    QCOMPARE(LoadDefXml(w.home.File("XML/ZX4D21_DEF.xml"), 1), Success::Done);
+    QCOMPARE(LoadDefXml(w.Home().File("XML/ZX4D21_DEF.xml"), 1), Success::Done);
     Definitions().GroupRefreshMask = kAllComboFillBits;
     FillAllDefCombos();
     QCOMPARE(feedback->count(), 2);

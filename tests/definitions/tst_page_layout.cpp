@@ -4,17 +4,16 @@
 #include "definitions/page_layout_ui.h"
 #include "definitions/string_grid_model.h"
 #include "device/device_state.h"
-#include "emulator/quadrel_emulator.h"
 #include "parameters/parameters_state.h"
-#include "scripted_dialogs.h"
-#include "test_home.h"
+#include "session_gui.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 TiStart* Window() {
@@ -69,28 +68,16 @@ private slots:
 private:
     void RestartWithEmulator(Persona persona);
 
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<QTemporaryDir> nodes_;
-    std::shared_ptr<QuadrelEmulator> emulator_;
-    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::optional<GuiSession> session_;
 };
 
+// The window without an adapter.
 void PageLayoutTest::init() {
-    home_ = std::make_unique<TestHome>();
-    dialogs_ = std::make_unique<ScriptedDialogs>();
-    QVERIFY(CreateForms());
-    Window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    session_.emplace(SessionOptions{.adapter = false});
 }
 
 void PageLayoutTest::cleanup() {
-    DestroyForms();
-    SetEmulatorOpener(nullptr);
-    qunsetenv("KESTRUM_ADAPTER");
-    emulator_.reset();
-    nodes_.reset();
-    dialogs_.reset();
-    home_.reset();
+    session_.reset();
 }
 
 void PageLayoutTest::otherPartsChangeNothing_data() {
@@ -162,16 +149,7 @@ void PageLayoutTest::apBufferModeCaptions() {
 
 // The window again, now with the emulated adapter found at start-up.
 void PageLayoutTest::RestartWithEmulator(Persona persona) {
-    DestroyForms();
-    nodes_ = std::make_unique<QTemporaryDir>();
-    Device().NodeFolder = nodes_->path();
-    Device().DelayScale = 0.0;
-    emulator_ = std::make_shared<QuadrelEmulator>(persona);
-    qputenv("KESTRUM_ADAPTER", persona == Persona::Lite ? "emulator-lite" : "emulator");
-    SetEmulatorOpener([this](const QString&) { return emulator_->Open(); });
-    QVERIFY(CreateForms());
-    Window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    session_.emplace(SessionOptions{.persona = persona});
 }
 
 void PageLayoutTest::testerControlsHiddenWithoutAdapter() {

@@ -9,13 +9,14 @@
 #include "definitions/page_layout_ui.h"
 #include "definitions/reg_xml.h"
 #include "parameters/parameters_state.h"
-#include "scripted_dialogs.h"
-#include "test_home.h"
+#include "session_gui.h"
 
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTest>
+
+#include <optional>
 
 // The demo model's pages at the smallest window size: every row its DEF shows and no other, stacked
 // without gaps, and no two shown controls of one parent on top of each other.
@@ -77,18 +78,13 @@ private slots:
     void pages();
 
 private:
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::optional<GuiSession> session_;
 };
 
 void PageLayoutDemoTest::initTestCase() {
-    home_ = std::make_unique<TestHome>(true);
-    dialogs_ = std::make_unique<ScriptedDialogs>();
-    QVERIFY(CreateForms());
-    Window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    session_.emplace(SessionOptions{.adapter = false, .demoHome = true});
 
-    const QDir xml(home_->File("XML"));
+    const QDir xml(session_->Home().File("XML"));
     const QStringList defs = xml.entryList({"*_DEF.xml"});
     const QStringList regs = xml.entryList({"*_REG.xml"});
     QCOMPARE(defs.size(), 1);
@@ -114,9 +110,7 @@ void PageLayoutDemoTest::initTestCase() {
 }
 
 void PageLayoutDemoTest::cleanupTestCase() {
-    DestroyForms();
-    dialogs_.reset();
-    home_.reset();
+    session_.reset();
 }
 
 void PageLayoutDemoTest::pages_data() {

@@ -7,13 +7,14 @@
 #include "definitions/page_layout_ui.h"
 #include "definitions/tab_sets_ui.h"
 #include "parameters/parameters_state.h"
-#include "scripted_dialogs.h"
-#include "test_home.h"
+#include "session_gui.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <optional>
 
 // The row rules of the page layout on pools and element records filled by hand.
 namespace {
@@ -89,23 +90,16 @@ private slots:
     void highlightActiveTab();
 
 private:
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::optional<GuiSession> session_;
 };
 
 void PageLayoutRowsTest::init() {
-    home_ = std::make_unique<TestHome>();
-    dialogs_ = std::make_unique<ScriptedDialogs>();
-    QVERIFY(CreateForms());
-    Window()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    session_.emplace(SessionOptions{.adapter = false});
     QVERIFY(PoolView(Window()));
 }
 
 void PageLayoutRowsTest::cleanup() {
-    DestroyForms();
-    dialogs_.reset();
-    home_.reset();
+    session_.reset();
 }
 
 void PageLayoutRowsTest::pwmPool_data() {
@@ -457,7 +451,7 @@ void PageLayoutRowsTest::highlightActiveTab() {
     QFETCH(bool, speedBoxEnabled);
     Window()->SheetControl->setEnabled(true);
     Window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Window()));
+    QVERIFY(QTest::qWaitForWindowActive(Window(), ScaledTimeout(5000)));
     for (int i = 0; i < TiStart::kSheetCount; ++i)
         Window()->SheetControl->setTabVisible(i, true);
     Window()->SheetControl->setCurrentIndex(page);

@@ -2,10 +2,11 @@
 #include "app/main_window_form.h"
 #include "config/config_state.h"
 #include "definitions/tab_sets_ui.h"
-#include "scripted_dialogs.h"
-#include "test_home.h"
+#include "session_gui.h"
 
 #include <QTest>
+
+#include <optional>
 
 namespace {
 QList<int> VisibleTabs() {
@@ -31,22 +32,15 @@ private slots:
     void otpOnlyAfterFlashOnlyLeavesNoTab();
 
 private:
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::optional<GuiSession> session_;
 };
 
 void TabSetsTest::init() {
-    home_ = std::make_unique<TestHome>();
-    dialogs_ = std::make_unique<ScriptedDialogs>();
-    QVERIFY(CreateForms());
-    Forms().iStart->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Forms().iStart));
+    session_.emplace(SessionOptions{.adapter = false});
 }
 
 void TabSetsTest::cleanup() {
-    DestroyForms();
-    dialogs_.reset();
-    home_.reset();
+    session_.reset();
 }
 
 void TabSetsTest::startUpShowsOnlyOtp() {

@@ -6,14 +6,14 @@
 #include "device/device_state.h"
 #include "emulator/quadrel_emulator.h"
 #include "log_listener.h"
-#include "scripted_dialogs.h"
-#include "test_home.h"
+#include "session_gui.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 // The main window's adapter controls and hot plug, with the adapter as the first drive candidate.
 class AdapterControlsTest : public QObject {
@@ -45,42 +45,27 @@ private slots:
 private:
     void Start();
     QByteArrayList BlocksSince(uint64_t mark) const;
-    uint64_t Mark() const { return emulator->Log().Mark(); }
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<QTemporaryDir> nodes;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::shared_ptr<QuadrelEmulator> emulator;
+    uint64_t Mark() const { return session->Mark(); }
+    std::optional<GuiSession> session;
 };
 
+// The adapter is set up first: several cases unplug or change it before the start-up scan.
 void AdapterControlsTest::init() {
-    home = std::make_unique<TestHome>();
-    nodes = std::make_unique<QTemporaryDir>();
-    Device().NodeFolder = nodes->path();
-    Device().DelayScale = 0.0;
-    dialogs = std::make_unique<ScriptedDialogs>();
-    emulator = std::make_shared<QuadrelEmulator>(Persona::Full);
-    qputenv("KESTRUM_ADAPTER", "emulator");
-    InstallEmulatorOpener(emulator);
+    session.emplace(SessionOptions{}, WindowStart::ByTest);
 }
 
 void AdapterControlsTest::cleanup() {
-    DestroyForms();
-    SetEmulatorOpener(nullptr);
-    qunsetenv("KESTRUM_ADAPTER");
-    dialogs.reset();
-    emulator.reset();
-    home.reset();
+    session.reset();
 }
 
 void AdapterControlsTest::Start() {
     QVERIFY(CreateForms());
-    Forms().iStart->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Forms().iStart));
+    QVERIFY(session->ShowMainWindow());
 }
 
 QByteArrayList AdapterControlsTest::BlocksSince(uint64_t mark) const {
     QByteArrayList blocks;
-    for (const CommandRecord& record : emulator->Log().Since(mark))
+    for (const CommandRecord& record : session->Since(mark))
         blocks << QByteArray(reinterpret_cast<const char*>(record.cdb.data()), 12).toHex(' ').toUpper();
     return blocks;
 }
@@ -126,13 +111,13 @@ void AdapterControlsTest::connectedAtStartUp() {
     QCOMPARE(window->Ctl<QPushButton>("btn_pwr_off")->text(), QString("Power On"));
     QTRY_VERIFY(listener.Has("Bridge board connected!"));
     QVERIFY(listener.Take().contains("emulator"));
-    QVERIFY(dialogs->calls.isEmpty());
+    QVERIFY(session->Dialogs().calls.isEmpty());
 }
 
 void AdapterControlsTest::withoutAdapterAtStartUp() {
     LogListener listener;
     listener.StartReader();
-    emulator->Unplug();
+    session->Emulator().Unplug();
     Start();
     TiStart* window = Forms().iStart;
     QVERIFY(!Device().AdapterHandle);
@@ -140,7 +125,7 @@ void AdapterControlsTest::withoutAdapterAtStartUp() {
     QVERIFY(!window->SheetControl->isEnabled());
     QVERIFY(!window->Ctl<QWidget>("btn_pwr_off")->isVisible());
     QTRY_VERIFY(listener.Has("Bridge board disconnected!"));
-    QCOMPARE(emulator->Log().Total(), uint64_t(0));
+    QCOMPARE(session->Emulator().Log().Total(), uint64_t(0));
 }
 
 void AdapterControlsTest::tooOldAtStartUp_data() {
@@ -160,12 +145,12 @@ void AdapterControlsTest::tooOldAtStartUp() {
     QFETCH(QByteArray, product);
     QFETCH(QByteArray, revision);
     QFETCH(QString, warning);
-    emulator->SetProduct(product);
-    emulator->SetRevision(revision);
-    dialogs->AnswerButton(DialogButton::Ok);
+    session->Emulator().SetProduct(product);
+    session->Emulator().SetRevision(revision);
+    session->Dialogs().AnswerButton(DialogButton::Ok);
     Start();
-    QCOMPARE(dialogs->MessageTexts(), QStringList{warning});
-    QCOMPARE(dialogs->calls[0].icon, DialogIcon::Warning);
+    QCOMPARE(session->Dialogs().MessageTexts(), QStringList{warning});
+    QCOMPARE(session->Dialogs().calls[0].icon, DialogIcon::Warning);
 }
 
 void AdapterControlsTest::unplugAndPlug() {
@@ -177,7 +162,7 @@ void AdapterControlsTest::unplugAndPlug() {
     Edit("edit_velmora_msg")->setText("Turn DC 12V On!");
 
     listener.Take();
-    emulator->Unplug();
+    session->Emulator().Unplug();
     QTRY_COMPARE(Dot()->Colour(), QColor(Qt::red));
     QVERIFY(!window->SheetControl->isEnabled());
     QCOMPARE(Edit("edit_quadrel_info")->text(), QString());
@@ -193,7 +178,7 @@ void AdapterControlsTest::unplugAndPlug() {
 
     listener.Take();
     const uint64_t before = Mark();
-    emulator->Plug();
+    session->Emulator().Plug();
     QTRY_VERIFY(Device().AdapterHandle);
     QCOMPARE(Dot()->Colour(), QColor(Qt::green));
     QVERIFY(window->SheetControl->isEnabled());
@@ -202,7 +187,7 @@ void AdapterControlsTest::unplugAndPlug() {
     QTRY_VERIFY(listener.Has("Device Found_00"));
     QTRY_VERIFY(listener.Has("emulator"));
     QTRY_VERIFY(listener.Has("Device Found_01"));
-    QVERIFY(dialogs->calls.isEmpty());
+    QVERIFY(session->Dialogs().calls.isEmpty());
 }
 
 void AdapterControlsTest::removalOfAnotherDeviceKeepsAdapter() {
@@ -249,21 +234,21 @@ void AdapterControlsTest::tooOldOnArrival() {
     QFETCH(QByteArray, revision);
     QFETCH(QString, warning);
     QFETCH(bool, terminates);
-    emulator->Unplug();
+    session->Emulator().Unplug();
     Start();
     QTRY_VERIFY(!Dot()->isHidden() && Dot()->Colour() == QColor(Qt::red));
     if (!warning.isEmpty())
-        dialogs->AnswerButton(DialogButton::Ok);
-    emulator->Plug(static_cast<Persona>(persona));
+        session->Dialogs().AnswerButton(DialogButton::Ok);
+    session->Emulator().Plug(static_cast<Persona>(persona));
     if (!revision.isEmpty())
-        emulator->SetRevision(revision);
+        session->Emulator().SetRevision(revision);
     QTRY_VERIFY(Device().AdapterHandle);
-    QCOMPARE(dialogs->MessageTexts(), warning.isEmpty() ? QStringList() : QStringList{warning});
+    QCOMPARE(session->Dialogs().MessageTexts(), warning.isEmpty() ? QStringList() : QStringList{warning});
     QCOMPARE(Device().TerminateRequested, terminates);
 }
 
 void AdapterControlsTest::testerAbsentShowsNoControls() {
-    emulator->SetTesterPresent(false);
+    session->Emulator().SetTesterPresent(false);
     Start();
     QTRY_COMPARE(Dot()->Colour(), QColor(Qt::green));
     QVERIFY(!Forms().iStart->Ctl<QWidget>("btn_pwr_off")->isVisible());
@@ -272,15 +257,15 @@ void AdapterControlsTest::testerAbsentShowsNoControls() {
 
 void AdapterControlsTest::boardCheckFailureSendsNothingElse() {
     Start();
-    emulator->SetTesterPresent(false);
+    session->Emulator().SetTesterPresent(false);
     const uint64_t before = Mark();
     Forms().iStart->btn_pwr_offClick();
     QCOMPARE(BlocksSince(before), HexList({"F8 0F 00 01 00 00 00 00 00 00 00 00"}));
     QCOMPARE(Edit("edit_velmora_msg")->text(), QString("No Velmora Found(Err255)!"));
     QCOMPARE(Edit("edit_velmora_msg")->palette().color(QPalette::Text), QColor(Qt::red));
 
-    emulator->SetTesterPresent(true);
-    emulator->SetTesterStatus(7);
+    session->Emulator().SetTesterPresent(true);
+    session->Emulator().SetTesterStatus(7);
     Forms().iStart->btn_buzzer_offClick();
     QCOMPARE(Edit("edit_velmora_msg")->text(), QString("No Velmora Found(Err07)!"));
 }
@@ -330,7 +315,7 @@ void AdapterControlsTest::productionButtons() {
     QCOMPARE(BlocksSince(before),
              HexList({status, "F8 0F 00 06 00 00 00 00 00 00 00 00", status,
                       "F8 0F 00 06 02 00 00 00 00 00 00 00", "F8 0F 00 05 00 00 00 00 00 00 00 00"}));
-    emulator->SetTesterPresent(false);
+    session->Emulator().SetTesterPresent(false);
     before = Mark();
     window->Ctl<QAbstractButton>("btn_mp_12v_on")->click();
     QCOMPARE(BlocksSince(before), HexList({status}));
@@ -384,7 +369,7 @@ void AdapterControlsTest::socketButtonSteps() {
     QCOMPARE(button->text(), next);
     QVERIFY(button->isEnabled());
     if (caption == "OLT Test") {
-        const std::vector<CommandRecord> sent = emulator->Log().Since(before);
+        const std::vector<CommandRecord> sent = session->Since(before);
         QCOMPARE(sent[1].out, Hex("01 00 00 00"));
         QCOMPARE(sent[3].out, Hex("2C 01 00 00"));
         QCOMPARE(sent[5].out, Hex("01 00 00 00"));

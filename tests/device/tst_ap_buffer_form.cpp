@@ -5,15 +5,16 @@
 #include "device/ap_buffer.h"
 #include "device/ap_buffer_form.h"
 #include "device/device_state.h"
+#include "emulated_session.h"
 #include "log_listener.h"
-#include "scripted_dialogs.h"
-#include "test_home.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+
+#include <optional>
 
 // The IC buffer viewer: the model list of AP Buffer Mode and the AP buffer grid.
 class ApBufferFormTest : public QObject {
@@ -32,22 +33,19 @@ private slots:
 
 private:
     void WriteIni(const QStringList& aliases);
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::optional<EmulatedSession> session;
     std::unique_ptr<TiAPBuffer> viewer;
 };
 
 void ApBufferFormTest::init() {
-    home = std::make_unique<TestHome>();
-    dialogs = std::make_unique<ScriptedDialogs>();
-    Config().IniFilePath = home->File("Zorvex.ini");
+    session.emplace(SessionOptions{.adapter = false});
+    Config().IniFilePath = session->Home().File("Zorvex.ini");
     viewer = std::make_unique<TiAPBuffer>();
 }
 
 void ApBufferFormTest::cleanup() {
     viewer.reset();
-    dialogs.reset();
-    home.reset();
+    session.reset();
 }
 
 void ApBufferFormTest::WriteIni(const QStringList& aliases) {
@@ -162,10 +160,10 @@ void ApBufferFormTest::malformedBurnTableRowEndsRebuild() {
 }
 
 void ApBufferFormTest::refusalBox() {
-    dialogs->AnswerButton(DialogButton::Ok);
+    session->Dialogs().AnswerButton(DialogButton::Ok);
     ShowApBufferModeUnsupported();
-    QCOMPARE(dialogs->MessageTexts(), QStringList{"AP Buffer Mode Not Support!"});
-    QCOMPARE(dialogs->calls[0].icon, DialogIcon::Warning);
+    QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"AP Buffer Mode Not Support!"});
+    QCOMPARE(session->Dialogs().calls[0].icon, DialogIcon::Warning);
 }
 
 QTEST_MAIN(ApBufferFormTest)

@@ -2,19 +2,19 @@
 #include "chip/chip_state.h"
 #include "chip/otp_access.h"
 #include "config/config_state.h"
-#include "demo_elements.h"
+#include "definitions/element_records.h"
 #include "device/adapter_discovery.h"
 #include "device/device_events.h"
 #include "device/device_state.h"
 #include "device/vendor_commands.h"
+#include "emulated_session.h"
 #include "emulator/quadrel_emulator.h"
 #include "log_listener.h"
-#include "scripted_dialogs.h"
-#include "test_home.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 // OTP bytes and the chip probes against the emulated chip, with the demo model's element records.
 class ChipAccessTest : public QObject {
@@ -45,35 +45,17 @@ private slots:
     void commandFields();
 
 private:
-    uint64_t Mark() const { return emulator->Log().Mark(); }
-    std::vector<CommandRecord> Since(uint64_t mark) const { return emulator->Log().Since(mark); }
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<QTemporaryDir> nodes;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::shared_ptr<QuadrelEmulator> emulator;
+    uint64_t Mark() const { return session->Mark(); }
+    std::vector<CommandRecord> Since(uint64_t mark) const { return session->Since(mark); }
+    std::optional<EmulatedSession> session;
 };
 
 void ChipAccessTest::init() {
-    home = std::make_unique<TestHome>();
-    nodes = std::make_unique<QTemporaryDir>();
-    dialogs = std::make_unique<ScriptedDialogs>();
-    Device().NodeFolder = nodes->path();
-    Device().DelayScale = 0.0;
-    qputenv("KESTRUM_ADAPTER", "emulator");
-    emulator = std::make_shared<QuadrelEmulator>(Persona::Full);
-    InstallEmulatorOpener(emulator);
-    QCOMPARE(ScanAdapterDrives(), Success::Done);
-    QCOMPARE(InitAdapterLink(), ScsiStatus::Good);
-    FillDemoElements();
+    session.emplace(SessionOptions{.connect = true, .demoElements = true});
 }
 
 void ChipAccessTest::cleanup() {
-    SetEmulatorOpener(nullptr);
-    qunsetenv("KESTRUM_ADAPTER");
-    InitializeElements();
-    emulator.reset();
-    dialogs.reset();
-    home.reset();
+    session.reset();
 }
 
 static REG_STRU OtpByte(uint8_t address) {
@@ -90,7 +72,7 @@ void ChipAccessTest::readOtpByteCostsFiveCommands() {
     const std::vector<CommandFamily> expected{CommandFamily::RegRead8, CommandFamily::RegWrite8,
                                               CommandFamily::RegRead8, CommandFamily::RegWrite8,
                                               CommandFamily::RegRead8};
-    QCOMPARE(emulator->Log().Families(mark), expected);
+    QCOMPARE(session->Emulator().Log().Families(mark), expected);
     QCOMPARE(sent[1].cdb[6], uint8_t(0x00)); // control first
     QCOMPARE(sent[1].out[0], char(0x01));
     QCOMPARE(sent[3].cdb[6], uint8_t(0x01)); // then the address
@@ -113,25 +95,25 @@ void ChipAccessTest::writeOtpByteCostsSixCommands() {
     uint8_t back = 0;
     QCOMPARE(ReadOtpByte(OtpByte(0x20), &back), ScsiStatus::Good);
     QCOMPARE(back, uint8_t(0xA5));
-    QCOMPARE(uint8_t(emulator->Otp()[0x20]), uint8_t(0xA5));
+    QCOMPARE(uint8_t(session->Emulator().Otp()[0x20]), uint8_t(0xA5));
 }
 
 void ChipAccessTest::failedFirstStepSendsNothingMore() {
-    emulator->Faults().FailNth(1, 2);
+    session->Emulator().Faults().FailNth(1, 2);
     const uint64_t mark = Mark();
     uint8_t byte = 0x3C;
     QCOMPARE(ReadOtpByte(OtpByte(0x01), &byte), ScsiStatus::CheckCondition);
     QCOMPARE(byte, uint8_t(0x3C));
     QCOMPARE(Since(mark).size(), size_t(1));
 
-    emulator->Faults().FailNth(4, 2); // the address write
+    session->Emulator().Faults().FailNth(4, 2); // the address write
     const uint64_t second = Mark();
     const uint8_t data = 0x00;
     QCOMPARE(WriteOtpByte(OtpByte(0x21), &data), ScsiStatus::CheckCondition);
     QCOMPARE(Since(second).size(), size_t(4));
-    QCOMPARE(uint8_t(emulator->Otp()[0x21]), uint8_t(0xFF));
+    QCOMPARE(uint8_t(session->Emulator().Otp()[0x21]), uint8_t(0xFF));
     QCOMPARE(WriteOtpBitField(OtpByte(0x21), 0), Success::Done);
-    emulator->Faults().FailNth(1, 2);
+    session->Emulator().Faults().FailNth(1, 2);
     QCOMPARE(WriteOtpBitField(OtpByte(0x21), 0), Success::Failed);
 }
 
@@ -147,7 +129,7 @@ void ChipAccessTest::otpProgrammingOnlyClearsBits() {
 }
 
 void ChipAccessTest::stuckOtpBitShowsAsMismatch() {
-    emulator->Faults().StuckOtpBits(0x31, 0x01, true);
+    session->Emulator().Faults().StuckOtpBits(0x31, 0x01, true);
     const uint8_t data = 0x00;
     QCOMPARE(WriteOtpByte(OtpByte(0x31), &data), ScsiStatus::Good);
     uint8_t back = 0;
@@ -159,12 +141,12 @@ void ChipAccessTest::readOtpWordWrapsAddress() {
     const uint64_t mark = Mark();
     uint8_t word[2] = {};
     QCOMPARE(ReadOtpWord(OtpByte(0xFF), word), ScsiStatus::Good);
-    const auto writes = emulator->Log().RegisterWrites(0x01);
+    const auto writes = session->Emulator().Log().RegisterWrites(0x01);
     QCOMPARE(writes.size(), size_t(2));
     QCOMPARE(writes[0].out[0], char(0xFF));
     QCOMPARE(writes[1].out[0], char(0x00));
     QCOMPARE(Since(mark).size(), size_t(8)); // the read command once, two addresses, two reads
-    QCOMPARE(emulator->Log().RegisterWrites(0x00).size(), size_t(1));
+    QCOMPARE(session->Emulator().Log().RegisterWrites(0x00).size(), size_t(1));
 }
 
 void ChipAccessTest::writeOtpBitField() {
@@ -175,7 +157,7 @@ void ChipAccessTest::writeOtpBitField() {
     field.msb = 5;
     const uint64_t mark = Mark();
     QCOMPARE(WriteOtpBitField(field, 2), Success::Done);
-    const auto dataWrites = emulator->Log().RegisterWrites(0x02);
+    const auto dataWrites = session->Emulator().Log().RegisterWrites(0x02);
     QCOMPARE(dataWrites.back().out[0], char(0xEF));
     QCOMPARE(Since(mark).size(), size_t(11));
 }
@@ -213,21 +195,21 @@ void ChipAccessTest::detectChipPlain() {
 void ChipAccessTest::detectChipWithoutChip() {
     LogListener listener;
     listener.StartReader();
-    emulator->RemoveChip();
+    session->Emulator().RemoveChip();
     const uint64_t mark = Mark();
     QCOMPARE(DetectChip(1, 0), uint8_t(0));
-    QCOMPARE(emulator->Log().Count(CommandFamily::RegRead8, mark), 10);
+    QCOMPARE(session->Emulator().Log().Count(CommandFamily::RegRead8, mark), 10);
     QTRY_COMPARE(listener.Take().count("iDetectChip--"), 10);
 }
 
 void ChipAccessTest::detectChipScansIds() {
     QSignalSpy production(&DeviceNotifier(), &DeviceEvents::ProductionLog);
-    emulator->Faults().ChipOnId(5);
+    session->Emulator().Faults().ChipOnId(5);
     Config().ProductionMode = 1;
     Chip().TesterDetectEnabled = 1;
     QCOMPARE(DetectChip(1, 0), uint8_t(2));
-    QCOMPARE(emulator->SelectedId(), uint8_t(5));
-    const auto selects = emulator->Log().Find({0xF8, 0x0A, 0x21});
+    QCOMPARE(session->Emulator().SelectedId(), uint8_t(5));
+    const auto selects = session->Emulator().Log().Find({0xF8, 0x0A, 0x21});
     QCOMPARE(selects.size(), size_t(4)); // 0, then 7, 6, 5
     QCOMPARE(selects[0].cdb[9], uint8_t(0));
     QCOMPARE(selects[1].cdb[9], uint8_t(7));
@@ -242,23 +224,23 @@ void ChipAccessTest::detectChipScansIds() {
 
     // No chip on any id: id 0 is selected again and the result is 0.
     production.clear();
-    emulator->RemoveChip();
+    session->Emulator().RemoveChip();
     QCOMPARE(DetectChip(1, 0), uint8_t(0));
-    QCOMPARE(emulator->SelectedId(), uint8_t(0));
+    QCOMPARE(session->Emulator().SelectedId(), uint8_t(0));
     QCOMPARE(production.size(), 2);
     QCOMPARE(production[1][0].toString(), QString("Not Found, Reset Motor ID To 0"));
 }
 
 void ChipAccessTest::detectChipWithoutTesterBoard() {
-    emulator->SetTesterPresent(false);
-    emulator->Faults().ChipOnId(5);
+    session->Emulator().SetTesterPresent(false);
+    session->Emulator().Faults().ChipOnId(5);
     Config().ProductionMode = 1;
     Chip().TesterDetectEnabled = 1;
     const uint64_t mark = Mark();
     QCOMPARE(DetectChip(1, 0), uint8_t(0));
-    QCOMPARE(emulator->Log().Count(CommandFamily::ForceI2c, mark), 0);
-    QCOMPARE(emulator->Log().Count(CommandFamily::RegRead8, mark), 2);
-    QCOMPARE(emulator->Log().Find({0xF8, 0x0A, 0x21}).size(), size_t(1));
+    QCOMPARE(session->Emulator().Log().Count(CommandFamily::ForceI2c, mark), 0);
+    QCOMPARE(session->Emulator().Log().Count(CommandFamily::RegRead8, mark), 2);
+    QCOMPARE(session->Emulator().Log().Find({0xF8, 0x0A, 0x21}).size(), size_t(1));
 }
 
 void ChipAccessTest::detectChipAsksBeforeScan_data() {
@@ -274,26 +256,26 @@ void ChipAccessTest::detectChipAsksBeforeScan() {
     QFETCH(int, apBufferCheck);
     QFETCH(int, answer);
     QFETCH(int, version);
-    emulator->Faults().ChipOnId(3);
+    session->Emulator().Faults().ChipOnId(3);
     Config().ApBufferCheck = static_cast<uint8_t>(apBufferCheck);
     Chip().TesterDetectEnabled = 1;
     if (answer != 0)
-        dialogs->AnswerButton(answer);
+        session->Dialogs().AnswerButton(answer);
     QCOMPARE(int(DetectChip(1, 0)), version);
     if (answer != 0) {
-        QCOMPARE(dialogs->calls.size(), 1);
-        QCOMPARE(dialogs->calls[0].text, QString("No Motor ID Found, Scan All IDs?"));
-        QCOMPARE(dialogs->calls[0].defaultButton, DialogButton::No);
+        QCOMPARE(session->Dialogs().calls.size(), 1);
+        QCOMPARE(session->Dialogs().calls[0].text, QString("No Motor ID Found, Scan All IDs?"));
+        QCOMPARE(session->Dialogs().calls[0].defaultButton, DialogButton::No);
     }
-    QCOMPARE(emulator->SelectedId(), uint8_t(version == 0 ? 0 : 3));
+    QCOMPARE(session->Emulator().SelectedId(), uint8_t(version == 0 ? 0 : 3));
 }
 
 void ChipAccessTest::identityProbes() {
     QCOMPARE(ReadPartNumber(), uint16_t(0x4D21));
     QCOMPARE(ReadIcCode(), uint8_t(6));
-    emulator->Faults().FailNth(1, 2);
+    session->Emulator().Faults().FailNth(1, 2);
     QCOMPARE(ReadPartNumber(), uint16_t(0xFFFF));
-    emulator->Faults().FailNth(1, 2);
+    session->Emulator().Faults().FailNth(1, 2);
     QCOMPARE(ReadIcCode(), uint8_t(255));
 }
 
@@ -367,7 +349,7 @@ void ChipAccessTest::disableWriteOnly() {
 void ChipAccessTest::disableWriteOnlyUnlocksProtectedChip() {
     ChipSetup setup;
     setup.readProtected = true;
-    emulator->InsertChip(setup);
+    session->Emulator().InsertChip(setup);
     QCOMPARE(ReadPartNumber(), uint16_t(0));
     Element("cOTPDisableWriteOnly").value = 0;
     QCOMPARE(DisableWriteOnlyAlways(), Success::Done);
@@ -388,14 +370,14 @@ void ChipAccessTest::commandFields() {
             writtenOffsets.push_back(record.cdb[6]);
     }
     QCOMPARE(writtenOffsets, (std::vector<uint8_t>{0x10, 0x10, 0x10, 0x12, 0x10}));
-    QCOMPARE(uint8_t(emulator->Window()[0x10]) & 0x0F, 0x01);
+    QCOMPARE(uint8_t(session->Emulator().Window()[0x10]) & 0x0F, 0x01);
 
     mark = Mark();
     QCOMPARE(DisableAllTestModes(), Success::Done);
     QCOMPARE(Since(mark).size(), size_t(8));
-    QCOMPARE(uint8_t(emulator->Window()[0x10]) & 0x0F, 0x00);
+    QCOMPARE(uint8_t(session->Emulator().Window()[0x10]) & 0x0F, 0x00);
 
-    emulator->Faults().FailNth(2, 2);
+    session->Emulator().Faults().FailNth(2, 2);
     mark = Mark();
     QCOMPARE(DisableAllTestModes(), Success::Failed);
     QCOMPARE(Since(mark).size(), size_t(2));

@@ -4,11 +4,9 @@
 #include "device/register_access.h"
 #include "device/tester_board.h"
 #include "device/vendor_commands.h"
+#include "emulated_session.h"
 #include "emulator/quadrel_emulator.h"
-#include "log_listener.h"
-#include "test_home.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 // Every command block of the vendor command set, sent by its sender through the emulated full and
@@ -16,35 +14,13 @@
 class DeviceLinkEmulatorTest : public QObject {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void commandSet_data();
     void commandSet();
     void identification_data();
     void identification();
     void testerStatusFailureShowsErr255();
     void supplyFollowsPower();
-
-private:
-    std::unique_ptr<TestHome> home;
-    std::unique_ptr<QTemporaryDir> nodes;
-    std::shared_ptr<QuadrelEmulator> emulator;
 };
-
-void DeviceLinkEmulatorTest::init() {
-    home = std::make_unique<TestHome>();
-    nodes = std::make_unique<QTemporaryDir>();
-    Device().NodeFolder = nodes->path();
-    Device().DelayScale = 0.0;
-    qputenv("KESTRUM_ADAPTER", "emulator");
-}
-
-void DeviceLinkEmulatorTest::cleanup() {
-    SetEmulatorOpener(nullptr);
-    qunsetenv("KESTRUM_ADAPTER");
-    emulator.reset();
-    home.reset();
-}
 
 using Sender = std::function<void()>;
 Q_DECLARE_METATYPE(Sender)
@@ -191,13 +167,12 @@ void DeviceLinkEmulatorTest::commandSet() {
     QFETCH(bool, lite);
     QFETCH(Sender, send);
     QFETCH(std::vector<Expected>, expected);
-    emulator = std::make_shared<QuadrelEmulator>(lite ? Persona::Lite : Persona::Full);
-    InstallEmulatorOpener(emulator);
+    EmulatedSession session({.persona = lite ? Persona::Lite : Persona::Full});
     QCOMPARE(ScanAdapterDrives(), Success::Done);
     QCOMPARE(Device().AdapterKind, uint8_t(lite ? 1 : 0));
-    const uint64_t mark = emulator->Log().Mark();
+    const uint64_t mark = session.Emulator().Log().Mark();
     send();
-    const std::vector<CommandRecord> sent = emulator->Log().Since(mark);
+    const std::vector<CommandRecord> sent = session.Emulator().Log().Since(mark);
     QCOMPARE(sent.size(), expected.size());
     for (size_t i = 0; i < sent.size(); ++i) {
         const CommandRecord& record = sent[i];
@@ -235,8 +210,7 @@ void DeviceLinkEmulatorTest::identification() {
     QFETCH(int, kind);
     QFETCH(int, boot);
     QFETCH(QString, version);
-    emulator = std::make_shared<QuadrelEmulator>(static_cast<Persona>(persona));
-    InstallEmulatorOpener(emulator);
+    EmulatedSession session({.persona = static_cast<Persona>(persona)});
     QCOMPARE(ScanAdapterDrives(), static_cast<Success>(found));
     QCOMPARE(bool(Device().AdapterHandle), found == 1);
     QCOMPARE(int(Device().AdapterKind), kind);
@@ -245,29 +219,27 @@ void DeviceLinkEmulatorTest::identification() {
 }
 
 void DeviceLinkEmulatorTest::testerStatusFailureShowsErr255() {
-    emulator = std::make_shared<QuadrelEmulator>(Persona::Full);
-    InstallEmulatorOpener(emulator);
+    EmulatedSession session;
     QCOMPARE(ScanAdapterDrives(), Success::Done);
-    emulator->SetTesterPresent(false);
+    session.Emulator().SetTesterPresent(false);
     QCOMPARE(ReadTesterBoardStatus(), uint8_t(255));
-    emulator->SetTesterPresent(true);
-    emulator->SetTesterStatus(7);
+    session.Emulator().SetTesterPresent(true);
+    session.Emulator().SetTesterStatus(7);
     QCOMPARE(ReadTesterBoardStatus(), uint8_t(7));
 }
 
 void DeviceLinkEmulatorTest::supplyFollowsPower() {
-    emulator = std::make_shared<QuadrelEmulator>(Persona::Full);
-    InstallEmulatorOpener(emulator);
+    EmulatedSession session;
     QCOMPARE(ScanAdapterDrives(), Success::Done);
     Config().BuzzerRelay = 0;
     QCOMPARE(SetTesterBoardPower(kSupplyOff), Success::Done);
-    QCOMPARE(emulator->Tester().supply, TesterSupply::Off);
-    QCOMPARE(emulator->Tester().buzzer, uint8_t(0));
+    QCOMPARE(session.Emulator().Tester().supply, TesterSupply::Off);
+    QCOMPARE(session.Emulator().Tester().buzzer, uint8_t(0));
     QCOMPARE(SetTesterBoardPower(kSupplyOn), Success::Done);
-    QCOMPARE(emulator->Tester().supply, TesterSupply::V12);
-    QCOMPARE(emulator->Tester().buzzer, uint8_t(1));
+    QCOMPARE(session.Emulator().Tester().supply, TesterSupply::V12);
+    QCOMPARE(session.Emulator().Tester().buzzer, uint8_t(1));
     SwitchTesterBoardTo7V5();
-    QCOMPARE(emulator->Tester().supply, TesterSupply::V7p5);
+    QCOMPARE(session.Emulator().Tester().supply, TesterSupply::V7p5);
 }
 
 QTEST_GUILESS_MAIN(DeviceLinkEmulatorTest)

@@ -1,3 +1,4 @@
+#include "emulated_session.h"
 #include "log_listener.h"
 
 #include <QFile>
@@ -62,7 +63,7 @@ void ProgramStartLogTest::StartProgram(const QString& adapter) {
 
 void ProgramStartLogTest::ExpectStillRunning() {
     // The instance lock is taken before the drive scan; the program must still run after it.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir->filePath("run/Zorvex GUI.lock")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir->filePath("run/Zorvex GUI.lock")), ScaledTimeout(20000));
     QVERIFY(!program->waitForFinished(1000));
     QCOMPARE(program->state(), QProcess::Running);
 }
@@ -72,7 +73,7 @@ void ProgramStartLogTest::startUpLinesArriveAsBlocks() {
     QVERIFY(listener.Bound());
     listener.StartReader();
     StartProgram();
-    QTRY_VERIFY_WITH_TIMEOUT(listener.Has("Bridge board disconnected!"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(listener.Has("Bridge board disconnected!"), ScaledTimeout(20000));
     QVERIFY(!listener.Sizes().isEmpty());
     for (int size : listener.Sizes())
         QCOMPARE(size, 512);
@@ -110,7 +111,7 @@ void ProgramStartLogTest::emulatedAdapterWhenAsked() {
     QVERIFY(listener.Bound());
     listener.StartReader();
     StartProgram("emulator");
-    QTRY_VERIFY_WITH_TIMEOUT(listener.Has("Bridge board connected!"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(listener.Has("Bridge board connected!"), ScaledTimeout(20000));
     QVERIFY(listener.Take().contains("emulator"));
     QVERIFY(listener.Take().contains("sDeviceVer"));
     QVERIFY(listener.Take().contains("B00D"));

@@ -4,6 +4,7 @@
 #include "raw_block.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -469,6 +470,10 @@ void EmulatorAdapterTest::randomFaultsReplay() {
 }
 
 void EmulatorAdapterTest::installFromEnvironment() {
+    const auto undo = qScopeGuard([] {
+        SetEmulatorOpener(nullptr);
+        qunsetenv("KESTRUM_ADAPTER");
+    });
     qputenv("KESTRUM_ADAPTER", "");
     QVERIFY(!InstallEmulatorFromEnvironment());
     qputenv("KESTRUM_ADAPTER", "emulator-lite");
@@ -478,8 +483,6 @@ void EmulatorAdapterTest::installFromEnvironment() {
     QCOMPARE(link->Path(), QString("emulator-lite"));
     QCOMPARE(SendIn(*link, kInquiry, 36).data.mid(16, 16), QByteArray("Quadrel  Lite   "));
     QVERIFY(!GetEmulatorOpener()("/dev/sg0"));
-    SetEmulatorOpener(nullptr);
-    qunsetenv("KESTRUM_ADAPTER");
 }
 
 QTEST_GUILESS_MAIN(EmulatorAdapterTest)

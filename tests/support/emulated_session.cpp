@@ -1,5 +1,7 @@
 #include "emulated_session.h"
 
+#include "demo_elements.h"
+
 #include "definitions/element_records.h"
 #include "device/adapter_discovery.h"
 #include "device/device_state.h"
@@ -15,18 +17,28 @@ EmulatedSession::EmulatedSession(const SessionOptions& options) {
     Device().NodeFolder = nodes_->path();
     Device().DelayScale = 0.0;
     emulator_ = std::make_shared<QuadrelEmulator>(options.persona);
-    if (options.chip)
-        emulator_->InsertChip();
+    // The emulator starts with the demo chip inserted.
+    if (!options.chip)
+        emulator_->RemoveChip();
     if (options.prepare)
         options.prepare(*emulator_);
-    qputenv("KESTRUM_ADAPTER", "emulator");
-    InstallEmulatorOpener(emulator_);
+    if (options.adapter) {
+        // The candidate name the program gives the persona.
+        const bool lite = options.persona == Persona::Lite || options.persona == Persona::LiteTooOld ||
+                          options.persona == Persona::LiteBoot;
+        qputenv("KESTRUM_ADAPTER", lite ? "emulator-lite" : "emulator");
+        InstallEmulatorOpener(emulator_);
+    } else {
+        qunsetenv("KESTRUM_ADAPTER");
+    }
     if (options.connect) {
         if (static_cast<int>(ScanAdapterDrives()) != 1)
             QTest::qFail("the emulated adapter was not found", __FILE__, __LINE__);
         else if (static_cast<int>(InitAdapterLink()) != 0)
             QTest::qFail("the emulated adapter's link did not open", __FILE__, __LINE__);
     }
+    if (options.demoElements)
+        FillDemoElements();
 }
 
 EmulatedSession::~EmulatedSession() {

@@ -13,11 +13,13 @@
 // What one emulated session starts with.
 struct SessionOptions {
     Persona persona = Persona::Full;
-    bool chip = true;      // the demo chip sits behind the adapter
-    bool demoHome = false; // the home folder is a copy of the demo home (INI, XML/, ...)
-    bool connect = false;  // scan the drives and open the link before the test runs
+    bool adapter = true;       // the emulated adapter is the first drive candidate; without it none is found
+    bool chip = true;          // the demo chip sits behind the adapter
+    bool demoHome = false;     // the home folder is a copy of the demo home (INI, XML/, ...)
+    bool connect = false;      // scan the drives and open the link before the test runs
+    bool demoElements = false; // the demo model's element records, as its DEF fills them
     // Faults and other emulator settings, applied before the drive scan.
-    std::function<void(QuadrelEmulator&)> prepare;
+    std::function<void(QuadrelEmulator&)> prepare = nullptr;
 };
 
 // A fresh program state, a private home folder, the scripted dialog service and the emulated adapter

@@ -2,10 +2,17 @@
 
 #include "emulated_session.h"
 
-// An emulated session with the program's forms: created (and the main window shown when asked) after
-// the adapter is in place, destroyed before the session's own teardown.
+// How far the session brings the program's forms: created with the main window shown, created only,
+// or left to the test, which creates them once it has set up what the start-up must find.
+enum class WindowStart { Shown, Hidden, ByTest };
+
+// An emulated session with the program's forms: created after the adapter is in place, destroyed
+// before the session's own teardown however they were created.
 class GuiSession : public EmulatedSession {
 public:
-    explicit GuiSession(const SessionOptions& options = {}, bool showMainWindow = true);
+    explicit GuiSession(const SessionOptions& options = {}, WindowStart start = WindowStart::Shown);
     ~GuiSession() override;
+
+    // Shows the main window and waits until it is on screen.
+    bool ShowMainWindow();
 };

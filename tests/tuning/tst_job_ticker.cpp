@@ -4,8 +4,7 @@
 #include "app/trans_form.h"
 #include "base/stopwatch.h"
 #include "parameters/parameters_state.h"
-#include "scripted_dialogs.h"
-#include "test_home.h"
+#include "session_gui.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_tick_ui.h"
 #include "tuning/tuning_state.h"
@@ -14,7 +13,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+
 #include <QTimer>
+#include <optional>
 
 namespace {
 // A dialog service whose boxes behave like real modal ones: they run an event loop while open.
@@ -59,22 +60,15 @@ private slots:
     void progressBoxHidesResultLine();
 
 private:
-    std::unique_ptr<TestHome> home_;
-    std::unique_ptr<ScriptedDialogs> dialogs_;
+    std::optional<GuiSession> session_;
 };
 
 void JobTickerTest::init() {
-    home_ = std::make_unique<TestHome>();
-    dialogs_ = std::make_unique<ScriptedDialogs>();
-    QVERIFY(CreateForms());
-    Forms().iStart->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Forms().iStart));
+    session_.emplace(SessionOptions{.adapter = false});
 }
 
 void JobTickerTest::cleanup() {
-    DestroyForms();
-    dialogs_.reset();
-    home_.reset();
+    session_.reset();
 }
 
 void JobTickerTest::firstJobResumesAndEmptyMaskSuspends() {
