@@ -7,6 +7,7 @@
 #include "base/text_utils.h"
 #include "chip/chip_probes.h"
 #include "chip/otp_access.h"
+#include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
@@ -448,4 +449,25 @@ void ShowBurnInIcInfo(StringGridModel& icInfo, const BurnReport& report, const Q
         if (report.checksumText && caption == checksumCaption + ":")
             icInfo.SetCell(1, row, *report.checksumText);
     }
+}
+
+BankSelection BankSelectionFromIcInfo() {
+    BankSelection selection;
+    const REG_STRU& field = Element("aOTPBank");
+    if (field.address == 0)
+        return selection;
+    ControlPool& pool = Pool(kPoolIcInformation);
+    for (int i = 0; i < pool.Size(); ++i) {
+        const COMBO_ATTR& entry = pool.Attrs[size_t(i)];
+        if (entry.width == 0 || entry.address != field.address || entry.lsb != field.lsb ||
+            entry.msb != field.msb)
+            continue;
+        const ControlState& combo = pool.Combos[size_t(i)];
+        selection.entryFound = true;
+        selection.automatic = combo.CurrentText().contains("Auto");
+        selection.selectorEnabled = combo.Enabled;
+        selection.itemIndex = combo.ItemIndex;
+        return selection;
+    }
+    return selection;
 }

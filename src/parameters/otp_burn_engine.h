@@ -110,3 +110,6 @@ bool IsIcPresent();
 // every checksum row ("<checksum caption>:").
 void ShowBurnInIcInfo(StringGridModel& icInfo, const BurnReport& report, const QString& usedBankCaption,
                       const QString& checksumCaption);
+
+// The bank choice of the IC information's used-bank entry (the pool entry at aOTPBank's field).
+BankSelection BankSelectionFromIcInfo();
