@@ -1,3 +1,4 @@
+#include "../device/log_listener.h"
 #include "base/text_utils.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
@@ -27,6 +28,8 @@ private slots:
     void valueThatIsNoNumberLeavesOtpModeZero();
     void reloadDefaultBitIsReadBack();
     void reloadDefaultBitLeftAloneForPartNumberZero();
+    void manualBankChoice_data();
+    void manualBankChoice();
     void noWritableBankRefuses_data();
     void noWritableBankRefuses();
     void isBankWritable_data();
@@ -202,6 +205,8 @@ void OtpBurnEngineTest::badByteInBank1MovesTheImageToBank2() {
 
 void OtpBurnEngineTest::bank2UnusableInTheRetryWritesNothingThere() {
     BurnSession s;
+    LogListener log;
+    QVERIFY(log.Bound());
     s.emulator->Faults().OverProgramOtpBits(0x16, 0x01);
     QVERIFY(DemoValue(8) & 0x01);
     s.emulator->Faults().StuckOtpBits(0x48, 0x01, false);
@@ -216,6 +221,10 @@ void OtpBurnEngineTest::bank2UnusableInTheRetryWritesNothingThere() {
     for (int a = 0x40; a < 0x70; ++a)
         QCOMPARE(s.Otp(a), uint8_t(0xFF));
     QCOMPARE(s.Otp(0x02), uint8_t(0xF1));
+    // The log names the byte that failed and the step that ended the burn.
+    QVERIFY(log.Has(QString::asprintf("Verify OTP Fail, Address=0x16, Expected=0x%02X, Found=0x%02X",
+                                      DemoValue(6), DemoValue(6) & 0xFE)));
+    QVERIFY(log.Has("Burn OTP Fail, Step=100, After Step=5: Bank 2 Write Failed."));
 }
 
 void OtpBurnEngineTest::usedBankFieldOnBank2_data() {
@@ -327,6 +336,44 @@ void OtpBurnEngineTest::reloadDefaultBitLeftAloneForPartNumberZero() {
     QCOMPARE(report.text, QString("Write OTP OK!"));
     QCOMPARE(s.Otp(0x00), uint8_t(0xFF));
     QVERIFY(!s.ProgrammedAddresses().contains(0));
+}
+
+void OtpBurnEngineTest::manualBankChoice_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("bank1Code");
+    QTest::addColumn<bool>("bank2Full");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bank");
+    QTest::newRow("code 1: bank 1") << 1 << 1 << false << "Write OTP OK!" << 1;
+    QTest::newRow("code 0: bank 2") << 0 << 1 << false << "Write OTP OK!" << 2;
+    QTest::newRow("code 0, bank 2 full: refused")
+        << 0 << 1 << true << "No Available Bank, All Banks Are Used!" << 0;
+    QTest::newRow("code 2: the field's lower code wins") << 2 << 1 << false << "Write OTP OK!" << 1;
+    QTest::newRow("code 1 with bank codes 5 and 0") << 1 << 5 << false << "Bank Code 1 Names No Bank!" << 0;
+}
+
+void OtpBurnEngineTest::manualBankChoice() {
+    QFETCH(int, code);
+    QFETCH(int, bank1Code);
+    QFETCH(bool, bank2Full);
+    QFETCH(QString, text);
+    QFETCH(int, bank);
+    BurnSession s;
+    if (bank2Full)
+        s.emulator->Faults().StuckOtpBits(0x6F, 0xFF, false);
+    BankSelection selection = BurnSession::Auto();
+    selection.automatic = false;
+    selection.itemIndex = code;
+    OtpBankGeometry geometry = BankGeometryFromDefinitions();
+    geometry.bank1Code = bank1Code;
+    OtpChipAccess chip;
+    const BurnReport report = BurnOtp(s.Image(), geometry, selection, chip);
+    QCOMPARE(report.text, text);
+    QCOMPARE(report.bank, bank);
+    if (bank != 0)
+        CompareBank(s, bank == 1 ? 0x10 : 0x40);
+    else
+        QVERIFY(s.ProgrammedAddresses().isEmpty());
 }
 
 void OtpBurnEngineTest::noWritableBankRefuses_data() {
