@@ -201,6 +201,14 @@ void ChipModel::ProgramPulse(uint8_t data) {
     } else {
         event = otp_.Program(address, data, StuckFor(address));
         event.seq = seq_;
+        for (const auto& over : faults_.overProgramOtp_) {
+            if (otp_.Address(over.where) == address) {
+                event.after =
+                    otp_.Program(address, static_cast<uint8_t>(~over.mask), StuckFor(address)).after;
+                event.reason = "over-programmed";
+                faults_.Fire(QString::asprintf("OverProgramOtpBits %02X", address));
+            }
+        }
     }
     otpEvents_.push_back(event);
 }

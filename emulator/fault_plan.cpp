@@ -24,6 +24,10 @@ void FaultPlan::StuckOtpBits(uint8_t address, uint8_t mask, bool level) {
     stuckOtp_.push_back({address, mask, level});
 }
 
+void FaultPlan::OverProgramOtpBits(uint8_t address, uint8_t mask) {
+    overProgramOtp_.push_back({address, mask, false});
+}
+
 void FaultPlan::FlipOtpReadBits(int address, uint8_t mask, double probability) {
     flipOtp_.push_back({address, mask, probability});
 }

@@ -50,6 +50,9 @@ public:
     void FlipRegisterBits(uint8_t offset, uint8_t mask, int everyKth, double probability = 0);
     // The masked bits of an OTP byte cannot be programmed. Level 0 means they read 0 (pre-programmed).
     void StuckOtpBits(uint8_t address, uint8_t mask, bool level);
+    // A program pulse at the OTP address also clears the masked bits (a weak cell falling to 0), so the
+    // byte reads back wrong and can no longer take its value.
+    void OverProgramOtpBits(uint8_t address, uint8_t mask);
     // OTP data reads XOR the mask with a probability; address -1 means any byte.
     void FlipOtpReadBits(int address, uint8_t mask, double probability = 1.0);
     // Writes report success and change nothing: a window register offset, an OTP address or the adapter
@@ -127,6 +130,7 @@ private:
     std::vector<StuckBits> stuckRegister_;
     std::vector<FlipRegister> flipRegister_;
     std::vector<StuckBits> stuckOtp_;
+    std::vector<StuckBits> overProgramOtp_;
     std::vector<FlipOtp> flipOtp_;
     std::vector<Lying> lying_;
     std::vector<Short> short_;

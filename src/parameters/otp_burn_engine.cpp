@@ -1,0 +1,473 @@
+#include "parameters/otp_burn_engine.h"
+
+#include "base/message_pump.h"
+#include "base/message_texts.h"
+#include "base/program_log.h"
+#include "base/scope_guards.h"
+#include "base/text_utils.h"
+#include "chip/chip_probes.h"
+#include "chip/otp_access.h"
+#include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
+#include "definitions/string_grid_model.h"
+#include "device/device_state.h"
+#include "device/vendor_commands.h"
+#include "parameters/parameters_state.h"
+
+#include <vector>
+
+namespace {
+constexpr uint8_t kOtpModeIdle = 0;
+constexpr uint8_t kOtpModeBankTest = 5;
+constexpr uint8_t kOtpModeWrite = 6;
+
+int32_t Trunc(const REG_STRU& record) {
+    return CheckedToInt32(record.value).value_or(0);
+}
+
+// A whole OTP byte at an address, as the burn writes and reads it.
+REG_STRU OtpByteField(uint32_t address) {
+    return RegisterField(address, 1, 0, 7);
+}
+
+QString Format(const QString& format, const QByteArray& argument) {
+    return QString::asprintf(format.toUtf8().constData(), argument.constData());
+}
+
+// One pass of the burn: the step machine's state between steps.
+class BurnRun {
+public:
+    BurnRun(const ParameterImage& image, const OtpBankGeometry& geometry, const BankSelection& selection,
+            OtpChipAccess& chip)
+        : image_(image), g_(geometry), selection_(selection), chip_(chip) {}
+
+    BurnReport Run() {
+        // OTP mode 0 on every way out, a conversion error included.
+        OtpModeGuard mode([] {}, [this] { LogIfFailed(chip_.SetMode(kOtpModeIdle), "Set OTP Mode 0"); });
+        Burn();
+        if (report_.result != 1) {
+            LogLine(
+                QString::asprintf("Burn OTP Fail, Step=%d", report_.step) +
+                (report_.causeStep ? QString::asprintf(", After Step=%d", report_.causeStep) : QString()) +
+                ": " + report_.text);
+        }
+        return report_;
+    }
+
+private:
+    const ParameterImage& image_;
+    const OtpBankGeometry& g_;
+    const BankSelection& selection_;
+    OtpChipAccess& chip_;
+    BurnReport report_;
+    std::vector<uint8_t> data_;
+    int32_t code_ = 0;
+    uint16_t sum_ = 0;
+
+    void Fail(int step, const QString& text) {
+        report_.result = 0;
+        report_.step = step;
+        report_.text = text;
+    }
+
+    void Burn() {
+        if (!CheckData() || !CheckChip() || !ChooseBank() || !ApplyUsedBank())
+            return;
+        int bank = g_.BankOfCode(code_);
+        // Steps 5 to 8 into the chosen bank; a failure there retries once into bank 2.
+        while (true) {
+            if (!CheckTargets(bank))
+                return;
+            const int failed = WriteBank(bank);
+            if (failed == 0) {
+                report_.result = 1;
+                report_.step = 9;
+                report_.text = "Write OTP OK!";
+                return;
+            }
+            report_.causeStep = failed;
+            if (bank != 1) {
+                Fail(100, MessageText("btn_burn_to_otp_wr_bank2_fail", "Bank 2 Write Failed."));
+                return;
+            }
+            LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
+            if (IsBankWritable(1, image_, g_, chip_)) {
+                Fail(100, MessageText("btn_burn_to_otp_wr_bank1_fail", "Bank 1 Write Failed."));
+                return;
+            }
+            // Bank 2 must take the whole image before its first byte is written, or it too would be
+            // left half programmed.
+            if (!IsBankWritable(2, image_, g_, chip_)) {
+                Fail(100, MessageText("btn_burn_to_otp_wr_bank2_fail", "Bank 2 Write Failed."));
+                return;
+            }
+            code_ = g_.bank2Code;
+            bank = 2;
+        }
+    }
+
+    // Step 1: every row with a spec has a value, also below a gap, and every value is a number,
+    // before anything reaches the chip.
+    bool CheckData() {
+        for (const auto* rows : {&image_.rows, &image_.rowsAfterGap}) {
+            for (const ImageRow& row : *rows) {
+                if (row.value.isEmpty()) {
+                    Fail(1, Format(MessageText("msg_burn_to_otp_no_avail_data",
+                                               "%s, No Available Data To Write!"),
+                                   row.spec.toUtf8()));
+                    return false;
+                }
+            }
+        }
+        data_.clear();
+        for (const ImageRow& row : image_.rows)
+            data_.push_back(ParameterImage::DataByte(row));
+        return true;
+    }
+
+    bool CheckChip() {
+        if (!chip_.IcPresent()) {
+            Fail(2, MessageText("load_set_no_ic", "No IC Found!"));
+            return false;
+        }
+        return true;
+    }
+
+    // Step 3.
+    bool ChooseBank() {
+        if (!selection_.entryFound) {
+            Fail(3, QString::asprintf("Read IC Index NG(%d)! Process Terminated.", 3));
+            return false;
+        }
+        if (!selection_.automatic) {
+            code_ = selection_.itemIndex;
+            return true;
+        }
+        LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
+        for (int b = 1; b <= g_.bankMax; ++b) {
+            if (IsBankWritable(b, image_, g_, chip_)) {
+                code_ = 2 - b;
+                return true;
+            }
+        }
+        Fail(3,
+             selection_.selectorEnabled
+                 ? QString(
+                       "No Available Bank, If You Still Want To Use This Chip, Please Manual Select A Bank "
+                       "Number.")
+                 : NoBankText());
+        return false;
+    }
+
+    static QString NoBankText() {
+        return MessageText("btn_burn_to_otp_no_avail_bank", "No Available Bank, All Banks Are Used!");
+    }
+
+    // Step 4: the used-bank field only moves toward bank 2, so a lower code there wins.
+    bool ApplyUsedBank() {
+        uint8_t byte = 0;
+        if (!IsGood(chip_.ReadByte(g_.usedBankField, &byte))) {
+            Fail(4, "Read OTP Fail!");
+            return false;
+        }
+        const uint8_t field = GetBitField8(g_.usedBankField, &byte);
+        const bool lowered = field < static_cast<uint8_t>(code_);
+        if (lowered)
+            code_ = field;
+        if (g_.BankOfCode(code_) == 0) {
+            Fail(4, QString::asprintf("Bank Code %d Names No Bank!", code_));
+            return false;
+        }
+        // Bank 2 taken because of the field (or by hand) was never tested: test it before writing.
+        if (g_.BankOfCode(code_) == 2 && (lowered || !selection_.automatic)) {
+            LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
+            if (!IsBankWritable(2, image_, g_, chip_)) {
+                Fail(4, NoBankText());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Every target of the bank lies within the max OTP address, checked before the bank's first byte.
+    bool CheckTargets(int bank) {
+        for (const ImageRow& row : image_.rows) {
+            const uint32_t target = g_.Target(row, bank);
+            if ((target & 0xFF) > (g_.maxOtpAddress & 0xFF)) {
+                Fail(5, QString::asprintf("Write OTP Address Over Range![0x%X]", target));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Steps 5 to 8; the failing step, 0 when all passed.
+    int WriteBank(int bank) {
+        report_.bank = bank;
+        LogIfFailed(chip_.SetMode(kOtpModeWrite), "Set OTP Mode 6");
+        sum_ = 0;
+        for (size_t i = 0; i < image_.rows.size(); ++i) {
+            const uint32_t target = g_.Target(image_.rows[i], bank);
+            const uint8_t v = data_[i];
+            sum_ = static_cast<uint16_t>(sum_ + v);
+            if (!WriteAndVerify(OtpByteField(target), v, "Write OTP Fail", "Read OTP Fail"))
+                return 5;
+        }
+        if (!WriteUsedBank(bank))
+            return 6;
+        if (!WriteChecksum(bank))
+            return 7;
+        if (!ClearReloadDefault())
+            return 8;
+        return 0;
+    }
+
+    bool WriteAndVerify(const REG_STRU& field, uint8_t v, const QString& writeFail, const QString& readFail) {
+        report_.anyOtpWrite = true;
+        if (!IsGood(chip_.WriteByte(field, v))) {
+            LogLine(writeFail);
+            return false;
+        }
+        chip_.BetweenBytes();
+        uint8_t back = 0;
+        if (!IsGood(chip_.ReadByte(field, &back))) {
+            LogLine(readFail);
+            return false;
+        }
+        chip_.BetweenBytes();
+        if (back != v) {
+            Mismatch(field.address & 0xFF, v, back);
+            return false;
+        }
+        return true;
+    }
+
+    void Mismatch(uint32_t address, uint8_t expected, uint8_t found) {
+        if (!report_.mismatch)
+            report_.mismatch = OtpMismatch{address, expected, found};
+        LogLine(QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X", address,
+                                  expected, found));
+    }
+
+    // Step 6.
+    bool WriteUsedBank(int bank) {
+        const uint8_t v = static_cast<uint8_t>(bank == 1 ? g_.bank1Code : g_.bank2Code);
+        report_.anyOtpWrite = true;
+        if (!IsGood(chip_.WriteBitField(g_.usedBankField, v))) {
+            LogLine("Update Used Bank - Write OTP Fail");
+            return false;
+        }
+        uint8_t back = 0;
+        if (!IsGood(chip_.ReadByte(g_.usedBankField, &back))) {
+            LogLine("Update Used Bank - Read OTP Fail");
+            return false;
+        }
+        const uint8_t field = GetBitField8(g_.usedBankField, &back);
+        if (field != v) {
+            LogLine(QString::asprintf("Verify - Used Bank Fail OTP = %X,Source = %X", back, v));
+            Mismatch(g_.usedBankField.address & 0xFF,
+                     static_cast<uint8_t>((back & ~BitFieldMask8(g_.usedBankField)) |
+                                          ((v << g_.usedBankField.lsb) & BitFieldMask8(g_.usedBankField))),
+                     back);
+            return false;
+        }
+        const int shown = g_.BankOfCode(field);
+        if (shown != 0)
+            report_.usedBankText = QString::number(shown);
+        return true;
+    }
+
+    // Step 7.
+    bool WriteChecksum(int bank) {
+        const uint8_t cs = static_cast<uint8_t>(sum_ & 0xFF);
+        report_.checksumText = QString::asprintf("%X", cs);
+        const REG_STRU field = OtpByteField((bank == 1 ? g_.checksumBank1 : g_.checksumBank2).address);
+        report_.anyOtpWrite = true;
+        if (!IsGood(chip_.WriteByte(field, cs))) {
+            LogLine("Update CheckSum - Write OTP Fail!");
+            return false;
+        }
+        uint8_t back = 0;
+        if (!IsGood(chip_.ReadByte(field, &back))) {
+            LogLine("Verify - Read CheckSum Fail!");
+            return false;
+        }
+        if (back != cs) {
+            const QString slot = MessageText("btn_burn_to_otp_verify_checksum_fail", QString());
+            if (slot.isEmpty())
+                LogLine(QString::asprintf("Verify - CheckSum Fail OTP = %X,Source = %X", back, cs));
+            Mismatch(field.address & 0xFF, cs, back);
+            return false;
+        }
+        return true;
+    }
+
+    // Step 8: OTP byte 0 bit 0 cleared, so that the chip loads its tuning bank at power-on; read back,
+    // since a bit that stayed set would leave the chip on its defaults after a burn reported good.
+    bool ClearReloadDefault() {
+        const uint16_t partNumber = chip_.PartNumber();
+        if (partNumber == 0 || (g_.reloadKeeperPartNumber != 0 && partNumber == g_.reloadKeeperPartNumber))
+            return true;
+        const REG_STRU bit = RegisterField(kChipRegisterBase, 1, 0, 0);
+        report_.anyOtpWrite = true;
+        if (!IsGood(chip_.WriteBitField(bit, 0))) {
+            LogLine("skip reload default clear Fail");
+            return false;
+        }
+        uint8_t back = 0;
+        if (!IsGood(chip_.ReadByte(OtpByteField(kChipRegisterBase), &back))) {
+            LogLine("Verify - Reload Default Read OTP Fail");
+            return false;
+        }
+        if (back & 0x01) {
+            LogLine(QString::asprintf("Verify - Reload Default Bit Fail OTP = %X", back));
+            Mismatch(0, static_cast<uint8_t>(back & 0xFE), back);
+            return false;
+        }
+        return true;
+    }
+};
+} // namespace
+
+int OtpBankGeometry::BankOfCode(int32_t code) const {
+    if (code == bank1Code)
+        return 1;
+    if (code == bank2Code)
+        return 2;
+    return 0;
+}
+
+uint32_t OtpBankGeometry::Target(const ImageRow& row, int bank) const {
+    return row.address - static_cast<uint32_t>(startAddr) + static_cast<uint32_t>(OffsetOfBank(bank));
+}
+
+OtpBankGeometry BankGeometryFromDefinitions() {
+    OtpBankGeometry g;
+    g.bankMax = Trunc(Element("vOTPBankMax"));
+    g.bank1Code = Trunc(Element("vOTPBank1"));
+    g.bank2Code = Trunc(Element("vOTPBank2"));
+    g.startAddr = Trunc(Element("vTuningOTPStartAddr"));
+    g.bank1Offset = Trunc(Element("vTuningOTPBank1Offset"));
+    g.bank2Offset = Trunc(Element("vTuningOTPBank2Offset"));
+    g.bankLength = Trunc(Element("vTuningOTPBankLength"));
+    g.usedBankField = Element("aOTPBank");
+    g.checksumBank1 = Element("aTuningCheckSumBank1");
+    g.checksumBank2 = Element("aTuningCheckSumBank2");
+    g.maxOtpAddress = Parameters().MaxOtpAddress;
+    return g;
+}
+
+ScsiStatus OtpChipAccess::ReadByte(const REG_STRU& field, uint8_t* value) {
+    return ReadOtpByte(field, value);
+}
+
+ScsiStatus OtpChipAccess::WriteByte(const REG_STRU& field, uint8_t value) {
+    return WriteOtpByte(field, &value);
+}
+
+Success OtpChipAccess::WriteBitField(const REG_STRU& field, uint8_t value) {
+    return WriteOtpBitField(field, value);
+}
+
+ScsiStatus OtpChipAccess::SetMode(uint8_t mode) {
+    return SetOtpMode(mode);
+}
+
+bool OtpChipAccess::IcPresent() {
+    return IsIcPresent();
+}
+
+uint16_t OtpChipAccess::PartNumber() {
+    return ReadPartNumber();
+}
+
+void OtpChipAccess::BetweenBytes() {
+    if (pumpBetweenBytes)
+        PumpMessages();
+}
+
+BurnReport BurnOtp(const ParameterImage& image, const OtpBankGeometry& geometry,
+                   const BankSelection& selection, OtpChipAccess& chip) {
+    BurnRun run(image, geometry, selection, chip);
+    return run.Run();
+}
+
+bool IsBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
+                    OtpChipAccess& chip) {
+    const int which = bank == 1 ? 1 : 2;
+    for (const ImageRow& row : image.rows) {
+        chip.BetweenBytes();
+        const uint8_t v = ParameterImage::DataByte(row);
+        uint8_t b = 0;
+        if (!IsGood(chip.ReadByte(OtpByteField(geometry.Target(row, which)), &b)))
+            return false;
+        if (b != 0xFF && (v & b) != v)
+            return false;
+    }
+    return true;
+}
+
+bool IsBankWritable(int bank, int column) {
+    OtpChipAccess chip;
+    chip.pumpBetweenBytes = Device().AdapterKind == 1;
+    return IsBankWritable(bank, ParameterImage::FromGridColumn(*Definitions().otp_grid, column),
+                          BankGeometryFromDefinitions(), chip);
+}
+
+uint32_t MaxOtpAddressOf(uint8_t bank1OffsetRegister, int32_t bankLength, int32_t checksumDefault,
+                         int32_t bank2Offset) {
+    const uint8_t s = bank1OffsetRegister;
+    const uint8_t e = static_cast<uint8_t>(s + bankLength);
+    const uint8_t c = static_cast<uint8_t>(checksumDefault);
+    uint32_t max = static_cast<uint32_t>(bank2Offset) + static_cast<uint32_t>(bankLength);
+    if (s < c && c < e)
+        max += 1;
+    return max;
+}
+
+void UpdateMaxOtpAddress() {
+    Parameters().MaxOtpAddress =
+        MaxOtpAddressOf(static_cast<uint8_t>(Element("vTuningOTPBank1Offset").address),
+                        Trunc(Element("vTuningOTPBankLength")), Trunc(Element("aTuningCheckSumBank1")),
+                        Trunc(Element("vTuningOTPBank2Offset")));
+    LogLine(QString::asprintf("Update Max OTP Address %Xh", Parameters().MaxOtpAddress));
+}
+
+bool IsIcPresent() {
+    if (!IsGood(InitAdapterLink()))
+        return false;
+    return DetectChip(0, 0) != 0;
+}
+
+void ShowBurnInIcInfo(StringGridModel& icInfo, const BurnReport& report, const QString& usedBankCaption,
+                      const QString& checksumCaption) {
+    for (int row = 0; row < icInfo.RowCount(); ++row) {
+        const QString caption = icInfo.Cell(0, row);
+        if (report.usedBankText && !usedBankCaption.isEmpty() && caption == usedBankCaption)
+            icInfo.SetCell(1, row, *report.usedBankText);
+        if (report.checksumText && caption == checksumCaption + ":")
+            icInfo.SetCell(1, row, *report.checksumText);
+    }
+}
+
+BankSelection BankSelectionFromIcInfo() {
+    BankSelection selection;
+    const REG_STRU& field = Element("aOTPBank");
+    if (field.address == 0)
+        return selection;
+    ControlPool& pool = Pool(kPoolIcInformation);
+    for (int i = 0; i < pool.Size(); ++i) {
+        const COMBO_ATTR& entry = pool.Attrs[size_t(i)];
+        if (entry.width == 0 || entry.address != field.address || entry.lsb != field.lsb ||
+            entry.msb != field.msb)
+            continue;
+        const ControlState& combo = pool.Combos[size_t(i)];
+        selection.entryFound = true;
+        selection.automatic = combo.CurrentText().contains("Auto");
+        selection.selectorEnabled = combo.Enabled;
+        selection.itemIndex = combo.ItemIndex;
+        return selection;
+    }
+    return selection;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "base/status.h"
+#include "device/register_access.h"
+#include "parameters/parameter_image.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class StringGridModel;
+
+// Where the model keeps its parameter banks in OTP, from the DEF records (defaults truncated toward
+// zero) and the max OTP address.
+struct OtpBankGeometry {
+    int32_t bankMax = 0;
+    int32_t bank1Code = 1; // the used-bank field's code of bank 1
+    int32_t bank2Code = 0;
+    int32_t startAddr = 0; // register address of the first image row
+    int32_t bank1Offset = 0;
+    int32_t bank2Offset = 0;
+    int32_t bankLength = 0;
+    REG_STRU usedBankField; // aOTPBank
+    REG_STRU checksumBank1; // aTuningCheckSumBank1
+    REG_STRU checksumBank2; // aTuningCheckSumBank2
+    uint32_t maxOtpAddress = 0;
+    // The part number of the model that keeps its reload-default bit; 0 when the family has none.
+    uint16_t reloadKeeperPartNumber = 0;
+
+    // The bank number (1, 2) of a used-bank code; 0 when the code names neither bank.
+    int BankOfCode(int32_t code) const;
+    int32_t OffsetOfBank(int bank) const { return bank == 1 ? bank1Offset : bank2Offset; }
+    // The OTP target of an image row in a bank: A - start + offset, 32 bits.
+    uint32_t Target(const ImageRow& row, int bank) const;
+};
+
+// The geometry of the loaded model: its element records and Parameters().MaxOtpAddress.
+OtpBankGeometry BankGeometryFromDefinitions();
+
+// The bank choice of the IC information's used-bank selector.
+struct BankSelection {
+    bool entryFound = false;     // the IC information has an aOTPBank entry
+    bool automatic = true;       // its combo box text contains "Auto"
+    bool selectorEnabled = true; // its combo box is enabled
+    int itemIndex = -1;          // otherwise the chosen code
+};
+
+// The chip as the burn reaches it; the defaults go through the open adapter link.
+class OtpChipAccess {
+public:
+    virtual ~OtpChipAccess() = default;
+    virtual ScsiStatus ReadByte(const REG_STRU& field, uint8_t* value);
+    virtual ScsiStatus WriteByte(const REG_STRU& field, uint8_t value);
+    virtual Success WriteBitField(const REG_STRU& field, uint8_t value);
+    virtual ScsiStatus SetMode(uint8_t mode);
+    virtual bool IcPresent();
+    virtual uint16_t PartNumber();
+    // Between byte accesses on the Lite Quadrel, so that the popup blinks and the window answers.
+    virtual void BetweenBytes();
+
+    bool pumpBetweenBytes = false;
+};
+
+struct OtpMismatch {
+    uint32_t address = 0; // OTP byte address
+    uint8_t expected = 0;
+    uint8_t found = 0;
+};
+
+struct BurnReport {
+    uint8_t result = 0; // 1 success, 0 failure
+    QString text;
+    int step = 0;      // the step that ended the burn (100: the retry)
+    int causeStep = 0; // for an end in the retry: the step that failed before it
+    std::optional<OtpMismatch> mismatch;
+    int bank = 0; // the bank written last, 0 before any
+    bool anyOtpWrite = false;
+    // What the IC information shows afterwards: the used bank ("1", "2") once its field was verified,
+    // the checksum ("%X") once the checksum step began.
+    std::optional<QString> usedBankText;
+    std::optional<QString> checksumText;
+};
+
+// Programs the image into one OTP bank and verifies it: data and chip checks, bank choice, every
+// byte written and read back, the used-bank field, the bank checksum and the reload-default bit, with
+// the retry into bank 2. The confirmation is the caller's. OTP mode is 0 again on every way out; a
+// value text that is no number throws the conversion error before anything is written.
+BurnReport BurnOtp(const ParameterImage& image, const OtpBankGeometry& geometry,
+                   const BankSelection& selection, OtpChipAccess& chip);
+
+// Whether every image row can still be programmed into the bank (1, anything else bank 2): each target
+// reads 0xFF or already has every 1-bit of the new value. A failed read counts as not writable.
+bool IsBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
+                    OtpChipAccess& chip);
+// The same on a column of otp_grid, with the loaded model and the open link.
+bool IsBankWritable(int bank, int column);
+
+// The highest OTP address a burn may write, from the low byte s of vTuningOTPBank1Offset's register
+// address, the bank length, the default of aTuningCheckSumBank1 and the bank-2 offset.
+uint32_t MaxOtpAddressOf(uint8_t bank1OffsetRegister, int32_t bankLength, int32_t checksumDefault,
+                         int32_t bank2Offset);
+// Recomputes Parameters().MaxOtpAddress from the loaded model and logs it.
+void UpdateMaxOtpAddress();
+
+// The link opens and a chip answers.
+bool IsIcPresent();
+
+// Puts what a burn verified into the IC information grid: the used-bank row found by its caption and
+// every checksum row ("<checksum caption>:").
+void ShowBurnInIcInfo(StringGridModel& icInfo, const BurnReport& report, const QString& usedBankCaption,
+                      const QString& checksumCaption);
+
+// The bank choice of the IC information's used-bank entry (the pool entry at aOTPBank's field).
+BankSelection BankSelectionFromIcInfo();

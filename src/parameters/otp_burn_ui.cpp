@@ -1,0 +1,91 @@
+#include "parameters/otp_burn_ui.h"
+
+#include "app/app_state.h"
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "app/trans_form.h"
+#include "base/dialog_service.h"
+#include "base/message_texts.h"
+#include "base/operation_edge.h"
+#include "base/program_log.h"
+#include "base/scope_guards.h"
+#include "chip/chip_state.h"
+#include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
+#include "device/device_state.h"
+#include "parameters/otp_burn_engine.h"
+#include "parameters/parameter_image.h"
+#include "parameters/parameters_state.h"
+#include "tuning/bg_thread.h"
+#include "tuning/tuning_state.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <optional>
+
+namespace {
+void QuietDevice() {
+    if (Tuning().JobMask != 0)
+        QuietWait();
+}
+
+QString ChecksumCaption(TiStart* window) {
+    if (auto* label = window ? window->FindCtl<QLabel>("lbl_checksum") : nullptr)
+        return label->text();
+    return "CheckSum";
+}
+} // namespace
+
+uint8_t BurnImageToIcOtp(TiStart* window, int sourceColumn, QString& text) {
+    const bool lite = Device().AdapterKind == 1;
+    if (lite)
+        QuietDevice();
+    text.clear();
+    if (AskYesNo(MessageTexts().question, MessageText("msg_burn_to_otp", "Are You Sure To Burn OTP?"),
+                 DialogButton::No) != DialogButton::Yes)
+        return 1;
+
+    uint8_t result = 0;
+    {
+        // Every state below is given back on every way out, a conversion error included; the engine
+        // itself leaves OTP mode 0.
+        QPushButton* burnButton = window ? window->FindCtl<QPushButton>("btn_burn") : nullptr;
+        const PageControlDisabled<QPushButton> button(burnButton);
+        std::optional<BusyFlag> busy;
+        std::optional<InProcessPopupShown<TiTrans>> popup;
+        const ScopeUndo quietAfter([lite] {
+            if (lite)
+                QuietDevice();
+        });
+        if (lite) {
+            const QString title = MessageText("msg_window_title", "In Progess");
+            App().TransPromptText = MessageText("lbl_prompt_update_otp_msg", "Update OTP");
+            if (Forms().iTrans)
+                Forms().iTrans->setWindowTitle(title);
+            busy.emplace(Parameters().BurningOtp);
+            popup.emplace(Forms().iTrans);
+            LogLine(title);
+            LogLine(App().TransPromptText);
+        }
+        const bool completed = RunAtEdge([&] {
+            OtpChipAccess chip;
+            chip.pumpBetweenBytes = lite;
+            const BurnReport report =
+                BurnOtp(ParameterImage::FromGridColumn(*Definitions().otp_grid, sourceColumn),
+                        BankGeometryFromDefinitions(), BankSelectionFromIcInfo(), chip);
+            ShowBurnInIcInfo(*Chip().ic_info_grid, report, Element("aOTPBank").name, ChecksumCaption(window));
+            result = report.result;
+            text = report.text;
+        });
+        if (!completed) {
+            result = 0;
+            text.clear();
+        }
+    }
+    if (result == 1)
+        ShowInformation(MessageTexts().information, text);
+    else if (!text.isEmpty())
+        ShowWarning(MessageTexts().warning, text);
+    return result;
+}

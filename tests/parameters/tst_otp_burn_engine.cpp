@@ -1,0 +1,475 @@
+#include "../device/log_listener.h"
+#include "base/text_utils.h"
+#include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
+#include "definitions/string_grid_model.h"
+#include "identification_fixture.h"
+#include "parameters/otp_burn_engine.h"
+#include "parameters/parameter_image.h"
+#include "parameters/parameters_state.h"
+
+#include <QTest>
+
+// The OTP burn engine against the emulated demo chip: bank choice, write and verify, used-bank field,
+// checksum, reload-default bit, the retry into bank 2 and the checks that come before the first byte.
+class OtpBurnEngineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void imageFollowsTheGridColumn();
+    void freshChipTakesBank1();
+    void badByteInBank1MovesTheImageToBank2();
+    void bank2UnusableInTheRetryWritesNothingThere();
+    void usedBankFieldOnBank2_data();
+    void usedBankFieldOnBank2();
+    void targetOutOfRangeWritesNothing_data();
+    void targetOutOfRangeWritesNothing();
+    void emptyDataCellStopsBeforeAnyCommand_data();
+    void emptyDataCellStopsBeforeAnyCommand();
+    void valueThatIsNoNumberLeavesOtpModeZero();
+    void reloadDefaultBitIsReadBack();
+    void reloadDefaultBitLeftAloneForPartNumberZero();
+    void manualBankChoice_data();
+    void manualBankChoice();
+    void noWritableBankRefuses_data();
+    void noWritableBankRefuses();
+    void isBankWritable_data();
+    void isBankWritable();
+    void maxOtpAddress_data();
+    void maxOtpAddress();
+    void icInfoCellsFoundByCaption();
+};
+
+namespace {
+constexpr int kRows = 48; // the demo burn table, 8008_0040..8008_006F
+
+uint8_t DemoValue(int i) {
+    return static_cast<uint8_t>(0x5B + 13 * i);
+}
+
+// The demo model identified on the emulated chip, its OTP geometry known and the demo image in the
+// File column.
+struct BurnSession : IdentificationFixture {
+    BurnSession() {
+        const IdentificationResult identified = IdentifyCore();
+        if (identified.error)
+            QTest::qFail("the demo model was not identified", __FILE__, __LINE__);
+        UpdateMaxOtpAddress();
+        StringGridModel& grid = *Definitions().otp_grid;
+        for (int i = 0; i < kRows; ++i)
+            grid.SetCell(1, i + 1, QString::asprintf("0x%02X", DemoValue(i)));
+    }
+    ParameterImage Image() const { return ParameterImage::FromGridColumn(*Definitions().otp_grid, 1); }
+    BurnReport Burn(const BankSelection& selection = Auto()) {
+        OtpChipAccess chip;
+        return BurnOtp(Image(), BankGeometryFromDefinitions(), selection, chip);
+    }
+    static BankSelection Auto() {
+        BankSelection s;
+        s.entryFound = true;
+        return s;
+    }
+    uint8_t Otp(int address) const { return static_cast<uint8_t>(emulator->Otp().at(address)); }
+    QList<int> ProgrammedAddresses() const {
+        QList<int> addresses;
+        for (const OtpEvent& e : emulator->OtpEvents())
+            addresses << e.address;
+        return addresses;
+    }
+    // The OTP mode values written, in order.
+    QList<int> OtpModes(uint64_t mark) const {
+        QList<int> modes;
+        for (const CommandRecord& r : Since(mark)) {
+            if (r.family == CommandFamily::RegWrite8 && r.cdb[6] == 0x80)
+                modes << (r.out.at(0) & 0x07);
+        }
+        return modes;
+    }
+};
+
+uint8_t Checksum(int rows = kRows) {
+    uint32_t sum = 0;
+    for (int i = 0; i < rows; ++i)
+        sum += DemoValue(i);
+    return static_cast<uint8_t>(sum);
+}
+
+void CompareBank(const BurnSession& s, int offset) {
+    for (int i = 0; i < kRows; ++i)
+        QCOMPARE(s.Otp(offset + i), DemoValue(i));
+}
+} // namespace
+
+void OtpBurnEngineTest::imageFollowsTheGridColumn() {
+    StringGridModel grid(5, 8);
+    grid.SetCell(0, 1, "TUNE40,8008_0040,1[7:0]h");
+    grid.SetCell(0, 2, "TUNE41,8008_0041,1[7:0]h");
+    grid.SetCell(0, 4, "TUNE43,8008_0043,1[7:0]h");
+    grid.SetCell(3, 1, "0x0A");
+    grid.SetCell(3, 2, "10");
+    ParameterImage image = ParameterImage::FromGridColumn(grid, 3);
+    QCOMPARE(image.rows.size(), size_t(2));
+    QCOMPARE(image.rows[0].address, 0x80080040u);
+    QCOMPARE(image.rows[1].address, 0x80080041u);
+    QCOMPARE(image.rows[0].value, QString("0x0A"));
+    QCOMPARE(ParameterImage::DataByte(image.rows[1]), uint8_t(10));
+    QCOMPARE(image.rowsAfterGap.size(), size_t(1));
+    QCOMPARE(image.rowsAfterGap[0].spec, QString("TUNE43,8008_0043,1[7:0]h"));
+
+    image.rows[1].value = "0x1FF";
+    QCOMPARE(ParameterImage::DataByte(image.rows[1]), uint8_t(0xFF));
+    image.ToGridColumn(grid, 2);
+    QCOMPARE(grid.Cell(2, 1), QString("0x0A"));
+    QCOMPARE(grid.Cell(2, 2), QString("0x1FF"));
+    QCOMPARE(grid.Cell(2, 4), QString());
+    image.rows[0].value = "ten";
+    QVERIFY_THROWS_EXCEPTION(ConversionError, ParameterImage::DataByte(image.rows[0]));
+}
+
+void OtpBurnEngineTest::freshChipTakesBank1() {
+    BurnSession s;
+    QCOMPARE(Parameters().MaxOtpAddress, 0x70u);
+    const uint64_t mark = s.Mark();
+    const BurnReport report = s.Burn();
+    QCOMPARE(report.text, QString("Write OTP OK!"));
+    QCOMPARE(report.result, uint8_t(1));
+    QCOMPARE(report.step, 9);
+    QCOMPARE(report.bank, 1);
+    QCOMPARE(report.usedBankText, std::optional<QString>("1"));
+    QCOMPARE(report.checksumText, std::optional<QString>(QString::asprintf("%X", Checksum())));
+    QVERIFY(!report.mismatch);
+
+    CompareBank(s, 0x10);
+    QCOMPARE(s.Otp(0x0E), Checksum());
+    QCOMPARE(s.Otp(0x0F), uint8_t(0xFF));
+    QCOMPARE(s.Otp(0x02), uint8_t(0xF1)); // code 1 is the blank bit 4, kept
+    QCOMPARE(s.Otp(0x00), uint8_t(0xFE)); // reload-default bit cleared
+    for (int a = 0x40; a < 0x70; ++a)
+        QCOMPARE(s.Otp(a), uint8_t(0xFF));
+
+    // Every bank byte in order, then the used-bank field, the checksum and byte 0.
+    QList<int> expected;
+    for (int i = 0; i < kRows; ++i)
+        expected << 0x10 + i;
+    expected << 0x02 << 0x0E << 0x00;
+    QCOMPARE(s.ProgrammedAddresses(), expected);
+    QCOMPARE(s.OtpModes(mark), (QList<int>{5, 6, 0}));
+
+    // The first byte's write: control, address, then the data register with the value.
+    const auto records = s.Since(mark);
+    std::vector<CommandRecord> writes;
+    for (const CommandRecord& r : records) {
+        if (r.family == CommandFamily::RegWrite8 && r.cdb[6] <= 0x02)
+            writes.push_back(r);
+    }
+    const std::array<uint8_t, 12> dataBlock = {0xF7, 0x01, 0x00, 0x80, 0x08, 0x00,
+                                               0x02, 0x00, 0x00, 0x04, 0,    0};
+    auto firstData =
+        std::find_if(writes.begin(), writes.end(), [](const CommandRecord& r) { return r.cdb[6] == 2; });
+    QVERIFY(firstData != writes.end());
+    QCOMPARE(firstData->cdb, dataBlock);
+    QCOMPARE(uint8_t(firstData->out.at(0)), DemoValue(0));
+    QCOMPARE(uint8_t((firstData - 1)->out.at(0)), uint8_t(0x10)); // latched OTP address
+    QCOMPARE(uint8_t((firstData - 2)->out.at(0)) & 0x03, 2);      // write command
+
+    // What the chip holds now reads back as the image.
+    ParameterImage back = s.Image();
+    for (size_t i = 0; i < back.rows.size(); ++i)
+        back.rows[i].value = QString::asprintf("0x%02X", s.Otp(0x10 + int(i)));
+    QCOMPARE(back.rows.size(), size_t(kRows));
+    for (size_t i = 0; i < back.rows.size(); ++i)
+        QCOMPARE(back.rows[i].value, s.Image().rows[i].value);
+}
+
+void OtpBurnEngineTest::badByteInBank1MovesTheImageToBank2() {
+    BurnSession s;
+    QVERIFY(DemoValue(6) & 0x01);
+    s.emulator->Faults().OverProgramOtpBits(0x16, 0x01);
+    const BurnReport report = s.Burn();
+    QCOMPARE(report.text, QString("Write OTP OK!"));
+    QCOMPARE(report.result, uint8_t(1));
+    QCOMPARE(report.bank, 2);
+    QCOMPARE(report.usedBankText, std::optional<QString>("2"));
+    CompareBank(s, 0x40);
+    QCOMPARE(s.Otp(0x0F), Checksum());
+    QCOMPARE(s.Otp(0x0E), uint8_t(0xFF));
+    QCOMPARE(s.Otp(0x02), uint8_t(0xE1)); // code 0
+    QCOMPARE(s.Otp(0x00), uint8_t(0xFE));
+    // Bank 1 stopped at the bad byte.
+    QCOMPARE(s.Otp(0x16), uint8_t(DemoValue(6) & 0xFE));
+    QCOMPARE(s.Otp(0x17), uint8_t(0xFF));
+    QVERIFY(report.mismatch);
+    QCOMPARE(report.mismatch->address, 0x16u);
+    QCOMPARE(report.mismatch->expected, DemoValue(6));
+    QCOMPARE(report.mismatch->found, uint8_t(DemoValue(6) & 0xFE));
+}
+
+void OtpBurnEngineTest::bank2UnusableInTheRetryWritesNothingThere() {
+    BurnSession s;
+    LogListener log;
+    QVERIFY(log.Bound());
+    s.emulator->Faults().OverProgramOtpBits(0x16, 0x01);
+    QVERIFY(DemoValue(8) & 0x01);
+    s.emulator->Faults().StuckOtpBits(0x48, 0x01, false);
+    const BurnReport report = s.Burn();
+    QCOMPARE(report.text, QString("Bank 2 Write Failed."));
+    QCOMPARE(report.result, uint8_t(0));
+    QCOMPARE(report.step, 100);
+    QCOMPARE(report.causeStep, 5);
+    QCOMPARE(report.mismatch->address, 0x16u);
+    for (int address : s.ProgrammedAddresses())
+        QVERIFY2(address >= 0x10 && address <= 0x16, qPrintable(QString::number(address, 16)));
+    for (int a = 0x40; a < 0x70; ++a)
+        QCOMPARE(s.Otp(a), uint8_t(0xFF));
+    QCOMPARE(s.Otp(0x02), uint8_t(0xF1));
+    // The log names the byte that failed and the step that ended the burn.
+    QVERIFY(log.Has(QString::asprintf("Verify OTP Fail, Address=0x16, Expected=0x%02X, Found=0x%02X",
+                                      DemoValue(6), DemoValue(6) & 0xFE)));
+    QVERIFY(log.Has("Burn OTP Fail, Step=100, After Step=5: Bank 2 Write Failed."));
+}
+
+void OtpBurnEngineTest::usedBankFieldOnBank2_data() {
+    QTest::addColumn<bool>("bank2Full");
+    QTest::newRow("bank 2 free: burned there") << false;
+    QTest::newRow("bank 2 full: refused") << true;
+}
+
+void OtpBurnEngineTest::usedBankFieldOnBank2() {
+    QFETCH(bool, bank2Full);
+    BurnSession s;
+    s.emulator->Faults().StuckOtpBits(0x02, 0x10, false); // the field already reads code 0
+    if (bank2Full)
+        s.emulator->Faults().StuckOtpBits(0x40, 0xFF, false);
+    const BurnReport report = s.Burn();
+    if (bank2Full) {
+        QCOMPARE(report.text, QString("No Available Bank, All Banks Are Used!"));
+        QCOMPARE(report.result, uint8_t(0));
+        QCOMPARE(report.step, 4);
+        QVERIFY(s.ProgrammedAddresses().isEmpty());
+        QVERIFY(!report.anyOtpWrite);
+    } else {
+        QCOMPARE(report.text, QString("Write OTP OK!"));
+        QCOMPARE(report.bank, 2);
+        CompareBank(s, 0x40);
+        for (int a = 0x10; a < 0x40; ++a)
+            QCOMPARE(s.Otp(a), uint8_t(0xFF));
+    }
+}
+
+void OtpBurnEngineTest::targetOutOfRangeWritesNothing_data() {
+    QTest::addColumn<uint32_t>("max");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("last rows beyond 0x30") << 0x30u << "Write OTP Address Over Range![0x80080031]";
+    QTest::newRow("max 0") << 0u << "Write OTP Address Over Range![0x80080010]";
+}
+
+void OtpBurnEngineTest::targetOutOfRangeWritesNothing() {
+    QFETCH(uint32_t, max);
+    QFETCH(QString, text);
+    BurnSession s;
+    Parameters().MaxOtpAddress = max;
+    const uint64_t mark = s.Mark();
+    const BurnReport report = s.Burn();
+    QCOMPARE(report.text, text);
+    QCOMPARE(report.result, uint8_t(0));
+    QCOMPARE(report.step, 5);
+    QVERIFY(s.ProgrammedAddresses().isEmpty());
+    QCOMPARE(s.OtpModes(mark), (QList<int>{5, 0}));
+}
+
+void OtpBurnEngineTest::emptyDataCellStopsBeforeAnyCommand_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("belowGap");
+    QTest::newRow("row 10") << 10 << false;
+    QTest::newRow("below an empty spec") << 0 << true;
+}
+
+void OtpBurnEngineTest::emptyDataCellStopsBeforeAnyCommand() {
+    QFETCH(int, row);
+    QFETCH(bool, belowGap);
+    BurnSession s;
+    StringGridModel& grid = *Definitions().otp_grid;
+    if (belowGap) {
+        row = grid.RowCount() - 1;
+        QVERIFY(row > kRows + 1);
+        grid.SetCell(0, row, "TUNE7F,8008_007F,1[7:0]h");
+    }
+    grid.SetCell(1, row, QString());
+    const QString spec = grid.Cell(0, row);
+    const uint64_t mark = s.Mark();
+    const BurnReport report = s.Burn();
+    QCOMPARE(report.text, spec + ", No Available Data To Write!");
+    QCOMPARE(report.step, 1);
+    QCOMPARE(report.result, uint8_t(0));
+    // Nothing but the OTP mode's return to 0.
+    QCOMPARE(s.OtpModes(mark), QList<int>{0});
+    QVERIFY(s.ProgrammedAddresses().isEmpty());
+}
+
+void OtpBurnEngineTest::valueThatIsNoNumberLeavesOtpModeZero() {
+    BurnSession s;
+    Definitions().otp_grid->SetCell(1, 20, "0xZZ");
+    const uint64_t mark = s.Mark();
+    QVERIFY_THROWS_EXCEPTION(ConversionError, s.Burn());
+    QCOMPARE(s.OtpModes(mark), QList<int>{0});
+    QVERIFY(s.ProgrammedAddresses().isEmpty());
+}
+
+void OtpBurnEngineTest::reloadDefaultBitIsReadBack() {
+    BurnSession s;
+    s.emulator->Faults().StuckOtpBits(0x00, 0x01, true);
+    const BurnReport report = s.Burn();
+    // Bank 1 took its bytes, so the retry finds it still writable and gives up there.
+    QCOMPARE(report.text, QString("Bank 1 Write Failed."));
+    QCOMPARE(report.result, uint8_t(0));
+    QCOMPARE(report.causeStep, 8);
+    QCOMPARE(report.mismatch->address, 0u);
+    QCOMPARE(report.mismatch->found, uint8_t(0xFF));
+}
+
+void OtpBurnEngineTest::reloadDefaultBitLeftAloneForPartNumberZero() {
+    struct PartZero : OtpChipAccess {
+        uint16_t PartNumber() override { return 0; }
+    };
+    BurnSession s;
+    PartZero chip;
+    const BurnReport report = BurnOtp(s.Image(), BankGeometryFromDefinitions(), BurnSession::Auto(), chip);
+    QCOMPARE(report.text, QString("Write OTP OK!"));
+    QCOMPARE(s.Otp(0x00), uint8_t(0xFF));
+    QVERIFY(!s.ProgrammedAddresses().contains(0));
+}
+
+void OtpBurnEngineTest::manualBankChoice_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("bank1Code");
+    QTest::addColumn<bool>("bank2Full");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bank");
+    QTest::newRow("code 1: bank 1") << 1 << 1 << false << "Write OTP OK!" << 1;
+    QTest::newRow("code 0: bank 2") << 0 << 1 << false << "Write OTP OK!" << 2;
+    QTest::newRow("code 0, bank 2 full: refused")
+        << 0 << 1 << true << "No Available Bank, All Banks Are Used!" << 0;
+    QTest::newRow("code 2: the field's lower code wins") << 2 << 1 << false << "Write OTP OK!" << 1;
+    QTest::newRow("code 1 with bank codes 5 and 0") << 1 << 5 << false << "Bank Code 1 Names No Bank!" << 0;
+}
+
+void OtpBurnEngineTest::manualBankChoice() {
+    QFETCH(int, code);
+    QFETCH(int, bank1Code);
+    QFETCH(bool, bank2Full);
+    QFETCH(QString, text);
+    QFETCH(int, bank);
+    BurnSession s;
+    if (bank2Full)
+        s.emulator->Faults().StuckOtpBits(0x6F, 0xFF, false);
+    BankSelection selection = BurnSession::Auto();
+    selection.automatic = false;
+    selection.itemIndex = code;
+    OtpBankGeometry geometry = BankGeometryFromDefinitions();
+    geometry.bank1Code = bank1Code;
+    OtpChipAccess chip;
+    const BurnReport report = BurnOtp(s.Image(), geometry, selection, chip);
+    QCOMPARE(report.text, text);
+    QCOMPARE(report.bank, bank);
+    if (bank != 0)
+        CompareBank(s, bank == 1 ? 0x10 : 0x40);
+    else
+        QVERIFY(s.ProgrammedAddresses().isEmpty());
+}
+
+void OtpBurnEngineTest::noWritableBankRefuses_data() {
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("selector enabled")
+        << true
+        << "No Available Bank, If You Still Want To Use This Chip, Please Manual "
+           "Select A Bank Number.";
+    QTest::newRow("selector disabled") << false << "No Available Bank, All Banks Are Used!";
+}
+
+void OtpBurnEngineTest::noWritableBankRefuses() {
+    QFETCH(bool, enabled);
+    QFETCH(QString, text);
+    BurnSession s;
+    s.emulator->Faults().StuckOtpBits(0x10, 0xFF, false);
+    s.emulator->Faults().StuckOtpBits(0x40, 0xFF, false);
+    BankSelection selection = BurnSession::Auto();
+    selection.selectorEnabled = enabled;
+    const BurnReport report = s.Burn(selection);
+    QCOMPARE(report.text, text);
+    QCOMPARE(report.step, 3);
+    QVERIFY(s.ProgrammedAddresses().isEmpty());
+}
+
+void OtpBurnEngineTest::isBankWritable_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("failRead");
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("blank takes anything") << 0xFF << "0x15" << false << true;
+    QTest::newRow("0x0F takes 0x05") << 0x0F << "0x05" << false << true;
+    QTest::newRow("0x0F takes 0x0F") << 0x0F << "0x0F" << false << true;
+    QTest::newRow("0x0F refuses 0x15") << 0x0F << "0x15" << false << false;
+    QTest::newRow("failed read") << 0xFF << "0x15" << true << false;
+}
+
+void OtpBurnEngineTest::isBankWritable() {
+    QFETCH(int, stored);
+    QFETCH(QString, value);
+    QFETCH(bool, failRead);
+    QFETCH(bool, writable);
+    BurnSession s;
+    StringGridModel& grid = *Definitions().otp_grid;
+    grid.SetCell(1, 3, value);
+    if (stored != 0xFF)
+        s.emulator->Faults().StuckOtpBits(0x42, uint8_t(~stored), false);
+    if (failRead) {
+        FaultMatch match;
+        match.family = CommandFamily::RegRead8;
+        match.otpAddress = 0x42;
+        s.emulator->Faults().FailWhere(match);
+    }
+    QCOMPARE(IsBankWritable(2, 1), writable);
+    QVERIFY(IsBankWritable(1, 1));
+}
+
+void OtpBurnEngineTest::maxOtpAddress_data() {
+    QTest::addColumn<int>("s");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("checksum");
+    QTest::addColumn<int>("bank2");
+    QTest::addColumn<uint32_t>("max");
+    QTest::newRow("checksum inside bank 1's window") << 0x10 << 0x30 << 0x20 << 0x40 << 0x71u;
+    QTest::newRow("checksum at the window's start") << 0x10 << 0x30 << 0x10 << 0x40 << 0x70u;
+    QTest::newRow("window end wraps") << 0xF0 << 0x20 << 0xF8 << 0x40 << 0x60u;
+}
+
+void OtpBurnEngineTest::maxOtpAddress() {
+    QFETCH(int, s);
+    QFETCH(int, length);
+    QFETCH(int, checksum);
+    QFETCH(int, bank2);
+    QFETCH(uint32_t, max);
+    QCOMPARE(MaxOtpAddressOf(uint8_t(s), length, checksum, bank2), max);
+}
+
+void OtpBurnEngineTest::icInfoCellsFoundByCaption() {
+    StringGridModel info(2, 6);
+    const QStringList captions = {"Part", "Version", "Map", "CheckSum:", "OTP Bank", "CheckSum:"};
+    for (int r = 0; r < captions.size(); ++r)
+        info.SetCell(0, r, captions[r]);
+    BurnReport report;
+    report.usedBankText = "2";
+    report.checksumText = "A7";
+    ShowBurnInIcInfo(info, report, "OTP Bank", "CheckSum");
+    QCOMPARE(info.Cell(1, 4), QString("2"));
+    QCOMPARE(info.Cell(1, 3), QString("A7"));
+    QCOMPARE(info.Cell(1, 5), QString("A7"));
+    QCOMPARE(info.Cell(1, 2), QString());
+
+    StringGridModel untouched(2, 6);
+    ShowBurnInIcInfo(untouched, BurnReport{}, "OTP Bank", "CheckSum");
+    QCOMPARE(untouched.Cell(1, 4), QString());
+}
+
+QTEST_GUILESS_MAIN(OtpBurnEngineTest)
+#include "tst_otp_burn_engine.moc"
