@@ -23,6 +23,10 @@ private slots:
     void bufferThirdRowFailureKeepsTheRowsBefore();
     void bufferFailedLiteBlockWritesNothing();
     void bufferWithoutAChip();
+    void bufferInApBufferModeCopiesTheView();
+    void apBufferViewFromTheChip_data();
+    void apBufferViewFromTheChip();
+    void apBufferViewFailedLiteBlockWritesNothing();
     void otpOfAChosenBank_data();
     void otpOfAChosenBank();
     void otpAutoFollowsTheChipsBank();
@@ -175,6 +179,65 @@ void ChipCopiesTest::bufferWithoutAChip() {
     const CopyLoad load = ReadBufferToGrid(Grid(), ApGrid());
     QCOMPARE(load.result, Success::Failed);
     QCOMPARE(load.message, QString("No IC Found!"));
+}
+
+void ChipCopiesTest::bufferInApBufferModeCopiesTheView() {
+    IdentificationFixture fixture;
+    QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
+    QStringList column0;
+    for (int row = 0; row < Grid().RowCount(); ++row)
+        column0 << Grid().Cell(kOtpColSpec, row);
+    FillApBufferGrid(column0);
+    ApGrid().SetCell(1, 1, "0x10");
+    ApGrid().SetCell(1, 2, "0x0020");
+    Device().ApBufferMode = 1;
+    const uint64_t mark = fixture.Mark();
+    const CopyLoad load = ReadBufferToGrid(Grid(), ApGrid());
+    QCOMPARE(load.result, Success::Done);
+    QCOMPARE(load.checksum, QString("0x0030"));
+    QCOMPARE(Grid().Cell(kOtpColBuffer, 1), QString("0x10"));
+    QCOMPARE(Grid().Cell(kOtpColBuffer, 2), QString("0x0020"));
+    QCOMPARE(Grid().Cell(kOtpColBuffer, 3), QString());
+    // The view is the copy: no link, no chip access.
+    QCOMPARE(CountOf(fixture.Since(mark), CommandFamily::LinkOpen), 0);
+    QCOMPARE(CountOf(fixture.Since(mark), CommandFamily::RegRead8), 0);
+}
+
+void ChipCopiesTest::apBufferViewFromTheChip_data() {
+    QTest::addColumn<int>("persona");
+    QTest::newRow("full") << int(Persona::Full);
+    QTest::newRow("lite") << int(Persona::Lite);
+}
+
+void ChipCopiesTest::apBufferViewFromTheChip() {
+    QFETCH(int, persona);
+    IdentificationFixture fixture{Persona(persona)};
+    QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
+    QStringList column0;
+    for (int row = 0; row < Grid().RowCount(); ++row)
+        column0 << Grid().Cell(kOtpColSpec, row);
+    FillApBufferGrid(column0);
+    for (int i = 0; i < kDemoRows; ++i)
+        fixture.emulator->Chip().SetStored(uint8_t(0x40 + i), uint8_t(0xA0 + i));
+    Parameters().CompareType = 5;
+    FillApBufferView(ApGrid());
+    QCOMPARE(Parameters().CompareType, uint8_t(0));
+    QCOMPARE(ApGrid().Cell(1, 1), QString("0xA0"));
+    QCOMPARE(ApGrid().Cell(1, kDemoRows), QString::asprintf("0x%02X", 0xA0 + kDemoRows - 1));
+}
+
+void ChipCopiesTest::apBufferViewFailedLiteBlockWritesNothing() {
+    IdentificationFixture fixture(Persona::Lite);
+    QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
+    QStringList column0;
+    for (int row = 0; row < Grid().RowCount(); ++row)
+        column0 << Grid().Cell(kOtpColSpec, row);
+    FillApBufferGrid(column0);
+    ApGrid().SetCell(1, 1, "0x5A");
+    fixture.emulator->Faults().FailWhere(FamilyOnly(CommandFamily::BufRead));
+    FillApBufferView(ApGrid());
+    QCOMPARE(ApGrid().Cell(1, 1), QString("0x5A"));
+    QCOMPARE(ApGrid().Cell(1, 2), QString());
 }
 
 void ChipCopiesTest::otpOfAChosenBank_data() {
