@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 
 void SetUpIcInfoGrid() {
@@ -56,10 +57,27 @@ void ShowIcInfoRows() {
     if (!view)
         return;
     const QList<QComboBox*>& combos = view->Widgets(kPoolIcInformation).Combos;
+    for (QComboBox* combo : combos) {
+        // cb_otp_cp_selChange: a pick hands the focus to the information box.
+        if (combo->property("icInfoFocusHooked").toBool())
+            continue;
+        combo->setProperty("icInfoFocusHooked", true);
+        QObject::connect(combo, &QComboBox::activated, combo, [window] {
+            if (QWidget* box = window->FindCtl<QWidget>("gb_info_window"))
+                box->setFocus();
+        });
+    }
     for (int entry = 0; entry < combos.size() && entry < 16; ++entry) {
         const int row = Parameters().IcInfoComboRows[static_cast<size_t>(entry)];
         if (row >= 0)
             combos[entry]->move(combos[entry]->x(), pitch * row + grid->y());
+    }
+}
+
+void ClearTesterMessage() {
+    if (Forms().iStart) {
+        if (auto* edit = Forms().iStart->FindCtl<QLineEdit>("edit_velmora_msg"))
+            edit->clear();
     }
 }
 

@@ -12,5 +12,8 @@ void ShowIcInfoRows();
 // Empties the IC OTP page after a failed read and switches a present tester board's supply off.
 void ClearIcView();
 
+// Empties the tester-board message field.
+void ClearTesterMessage();
+
 // The checksum label's caption, which names the bank-checksum row of the grid.
 QString ChecksumCaption();

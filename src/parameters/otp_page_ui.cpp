@@ -22,6 +22,7 @@
 #include "tuning/bg_thread.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
@@ -47,6 +48,44 @@ protected:
             CellDiffers(*Definitions().otp_grid, Parameters().CompareType, index.column(), index.row()))
             option->palette.setColor(QPalette::Text, Qt::red);
     }
+};
+
+// Captions on white, values in white on grey, both from the cell's top left.
+class IcInfoGridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool value = index.column() == 1;
+        painter->fillRect(option.rect, value ? QColor(0x80, 0x80, 0x80) : QColor(Qt::white));
+        painter->setPen(value ? Qt::white : Qt::black);
+        painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                          index.data(Qt::DisplayRole).toString());
+    }
+};
+
+// The display fields never keep the caret and the IC information grid never keeps the focus.
+class OtpPageFocusFilter : public QObject {
+public:
+    explicit OtpPageFocusFilter(TiStart* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QString name = watched->objectName();
+        if (event->type() == QEvent::MouseButtonPress &&
+            (name == "tntedit_setting_file_name" || name == "edit_velmora_msg")) {
+            if (QWidget* box = window_->FindCtl<QWidget>("gb_info_window"))
+                box->setFocus();
+            return true;
+        }
+        if (event->type() == QEvent::FocusIn && name == "ic_info_grid")
+            window_->Sheet(TiStart::kSheetOtp)->setFocus();
+        return false;
+    }
+
+private:
+    TiStart* window_;
 };
 
 struct RadioCode {
@@ -266,6 +305,19 @@ void btn_quadrelClick() {
 void ConnectOtpPage(TiStart* window) {
     if (auto* grid = window->FindCtl<QTableView>("otp_grid"))
         grid->setItemDelegate(new OtpGridDelegate(grid));
+    if (auto* grid = window->FindCtl<QTableView>("ic_info_grid"))
+        grid->setItemDelegate(new IcInfoGridDelegate(grid));
+    // The handlers park the focus on these boxes; a group box without a focus policy would pass it on
+    // to its first child.
+    for (const char* name : {"gb_load_parameters", "gb_info_window"}) {
+        if (QWidget* box = window->FindCtl<QWidget>(name))
+            box->setFocusPolicy(Qt::ClickFocus);
+    }
+    auto* focus = new OtpPageFocusFilter(window);
+    for (const char* name : {"tntedit_setting_file_name", "edit_velmora_msg", "ic_info_grid"}) {
+        if (QWidget* widget = window->FindCtl<QWidget>(name))
+            widget->installEventFilter(focus);
+    }
     const std::pair<const char*, void (*)()> buttons[] = {
         {"btn_clear", IcOtpPage::btn_clearClick},
         {"btn_from_ic_buffer", IcOtpPage::btn_from_ic_bufferClick},

@@ -1,7 +1,11 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "chip/chip_state.h"
+#include "config/config_state.h"
+#include "definitions/control_pools.h"
+#include "definitions/control_pools_ui.h"
 #include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
 #include "identification_fixture.h"
 #include "parameters/ic_info.h"
 #include "parameters/ic_info_grid_ui.h"
@@ -10,8 +14,11 @@
 #include "sync_test_util.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 
 // The IC OTP page's buttons and radios on the real main window against the emulated demo chip.
@@ -29,6 +36,10 @@ private slots:
     void quadrelLoadShowsItsTable();
     void clearAllEmptiesTheCopies();
     void radiosKeepSourceAndTargetApart();
+    void icInfoCombosSitOverTheirRows();
+    void clearIcViewEmptiesThePage_data();
+    void clearIcViewEmptiesThePage();
+    void displayFieldsNeverKeepTheCaret();
 };
 
 namespace {
@@ -215,6 +226,65 @@ void OtpPageTest::radiosKeepSourceAndTargetApart() {
     radio("rdo_to_quadrel")->click();
     QVERIFY(radio("rdo_from_quadrel")->isChecked());
     QVERIFY(radio("rdo_to_file")->isChecked());
+}
+
+void OtpPageTest::icInfoCombosSitOverTheirRows() {
+    IdentificationWindowFixture fixture;
+    ReadyPage(fixture);
+    ShowIcInfoRows();
+    auto* grid = Forms().iStart->Ctl<QTableView>("ic_info_grid");
+    const int pitch = grid->rowHeight(0) + 1;
+    const int rows = Chip().ic_info_grid->RowCount() - 1;
+    QCOMPARE(grid->height(), pitch * rows);
+    const QList<QComboBox*>& combos = PoolView(Forms().iStart)->Widgets(kPoolIcInformation).Combos;
+    const int bank = FindIcInfoEntry(Element("aOTPBank"));
+    QCOMPARE(Parameters().IcInfoComboRows[size_t(bank)], 2);
+    QCOMPARE(combos[bank]->y(), pitch * 2 + grid->y());
+    QVERIFY(combos[bank]->isVisible());
+}
+
+void OtpPageTest::clearIcViewEmptiesThePage_data() {
+    QTest::addColumn<bool>("tester");
+    QTest::newRow("no tester board") << false;
+    QTest::newRow("tester board") << true;
+}
+
+void OtpPageTest::clearIcViewEmptiesThePage() {
+    QFETCH(bool, tester);
+    IdentificationWindowFixture fixture;
+    ReadyPage(fixture);
+    fixture.emulator->SetTesterPresent(tester);
+    Grid().SetCell(kOtpColFile, 1, "0x01");
+    const QString message = Edit("edit_velmora_msg")->text();
+    QVERIFY(!Config().ModelSignature.isEmpty());
+    ClearIcView();
+    for (int row = 1; row < Grid().RowCount(); ++row) {
+        for (int column = 0; column < kOtpGridColumns; ++column)
+            QCOMPARE(Grid().Cell(column, row), QString());
+    }
+    for (int row = 0; row < Chip().ic_info_grid->RowCount(); ++row)
+        QVERIFY(Chip().ic_info_grid->Cell(0, row).isEmpty() && Chip().ic_info_grid->Cell(1, row).isEmpty());
+    for (const ControlState& combo : Pool(kPoolIcInformation).Combos) {
+        QVERIFY(!combo.Visible);
+        QVERIFY(combo.Items.isEmpty());
+    }
+    QVERIFY(Config().ModelSignature.isEmpty());
+    QCOMPARE(Edit("edit_velmora_msg")->text(), tester ? QString("Turn Power Off!") : message);
+    if (tester)
+        QCOMPARE(Forms().iStart->Ctl<QAbstractButton>("btn_pwr_off")->text(), QString("Power On"));
+}
+
+void OtpPageTest::displayFieldsNeverKeepTheCaret() {
+    IdentificationWindowFixture fixture;
+    Forms().iStart->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Forms().iStart));
+    QWidget* box = Forms().iStart->Ctl<QWidget>("gb_info_window");
+    for (const char* name : {"tntedit_setting_file_name", "edit_velmora_msg"}) {
+        Forms().iStart->Ctl<QWidget>("btn_clear")->setFocus();
+        QTest::mouseClick(Edit(name), Qt::LeftButton);
+        QVERIFY2(!Edit(name)->hasFocus(), name);
+        QCOMPARE(QApplication::focusWidget(), box);
+    }
 }
 
 QTEST_MAIN(OtpPageTest)
