@@ -1,8 +1,10 @@
 #include "chip/chip_state.h"
 #include "config/config_state.h"
+#include "config/model_catalogue.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
+#include "device/device_state.h"
 #include "identification_fixture.h"
 #include "parameters/ic_info.h"
 #include "parameters/parameters_state.h"
@@ -18,6 +20,9 @@ private slots:
     void demoChipRowsInReadOrder();
     void hourAboveTwentyThreeShowsTwentyThree();
     void failedOtpReadKeepsTheRowsBefore();
+    void otpSkipFieldHasNoRow();
+    void zeroPartNumberShowsTheProbedProtection();
+    void apBufferModeTakesTheSignature();
     void findEntry_data();
     void findEntry();
     void findEntryOfAZeroRecordInAnEmptyPool();
@@ -131,6 +136,62 @@ void IcInfoTest::failedOtpReadKeepsTheRowsBefore() {
     QCOMPARE(Info().Cell(0, 0), QString("Part Number"));
     QCOMPARE(Info().RowCount(), 20);
     QCOMPARE(Info().Cell(0, 5), QString("old"));
+}
+
+void IcInfoTest::otpSkipFieldHasNoRow() {
+    IdentificationFixture fixture;
+    QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
+    const auto commandsOfARead = [&fixture] {
+        const uint64_t mark = fixture.Mark();
+        const uint8_t read = ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum");
+        return read == 1 ? int(fixture.Since(mark).size()) : -1;
+    };
+    const int normal = commandsOfARead();
+    const int cp = FindIcInfoEntry(Element("CPVersion"));
+    Pool(kPoolIcInformation).Attrs[size_t(cp)].attrClass = kAttrOtpSkip;
+    // The field is still read, with the same commands.
+    QCOMPARE(commandsOfARead(), normal);
+    QVERIFY(!Rows(0).contains("CP Version"));
+    QCOMPARE(Rows(0).indexOf("FT Version"), Rows(0).indexOf("Reload Default") + 1);
+    QVERIFY(!Pool(kPoolIcInformation).Combos[size_t(cp)].Visible);
+    QCOMPARE(Parameters().IcInfoComboRows[size_t(cp)], -1);
+}
+
+void IcInfoTest::zeroPartNumberShowsTheProbedProtection() {
+    IdentificationFixture fixture;
+    QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
+    ChipSetup setup;
+    setup.partNumber = 0;
+    fixture.emulator->InsertChip(setup);
+    Definitions().ModelInfo.Alias.clear();
+    Parameters().IcReadProtected = 1;
+    QCOMPARE(ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum"), uint8_t(1));
+    QCOMPARE(Info().Cell(1, 0), QString::asprintf("Qm%X", kZeroPartNumberModel));
+    const int protectRow = int(Rows(0).indexOf("Read Protect"));
+    QVERIFY(protectRow > 0);
+    // The OTP field reads 1 (unprotected); the probed state stands instead.
+    QCOMPARE(Info().Cell(1, protectRow), QString("1"));
+    QCOMPARE(Parameters().IcReadProtected, uint8_t(1));
+
+    Parameters().IcReadProtected = 0;
+    QCOMPARE(ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum"), uint8_t(1));
+    QCOMPARE(Info().Cell(1, protectRow), QString("0"));
+}
+
+void IcInfoTest::apBufferModeTakesTheSignature() {
+    IdentificationFixture fixture;
+    QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
+    Model().NewModelSignature = "Fan1,4D21,2,6,R.xml,D.xml";
+    Device().ApBufferMode = 1;
+    const uint64_t mark = fixture.Mark();
+    QCOMPARE(ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum"), uint8_t(1));
+    QStringList captions{"Part Number", "Chip Version", "IC Code", "CP Version", "FT Version",
+                         "Die X",       "Die Y",        "Day",     "Hour"};
+    QStringList values{"Fan1", "2", "6", "1", "1", "12", "34", "14", "9"};
+    QCOMPARE(Rows(0).mid(0, captions.size()), captions);
+    QCOMPARE(Rows(1).mid(0, values.size()), values);
+    QCOMPARE(CountOf(fixture.Since(mark), CommandFamily::LinkOpen), 0);
+    QVERIFY(!Pool(kPoolIcInformation).Combos[size_t(FindIcInfoEntry(Element("aOTPBank")))].Visible);
 }
 
 void IcInfoTest::findEntry_data() {

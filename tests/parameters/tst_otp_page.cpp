@@ -6,6 +6,7 @@
 #include "definitions/control_pools_ui.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
+#include "device/device_state.h"
 #include "identification_fixture.h"
 #include "parameters/ic_info.h"
 #include "parameters/ic_info_grid_ui.h"
@@ -33,6 +34,7 @@ private slots:
     void readProtectedChipIsNotDumped();
     void failedBufferLinkIsWarnedAndKeepsTheChecksum();
     void quietOtpLoadShowsNothing();
+    void otpLoadIsRefusedInApBufferMode();
     void quadrelLoadShowsItsTable();
     void clearAllEmptiesTheCopies();
     void radiosKeepSourceAndTargetApart();
@@ -171,6 +173,18 @@ void OtpPageTest::quietOtpLoadShowsNothing() {
     Click("btn_ic_otp");
     QVERIFY(fixture.dialogs->calls.isEmpty());
     QVERIFY(!Grid().Cell(kOtpColOtp, 1).isEmpty());
+}
+
+void OtpPageTest::otpLoadIsRefusedInApBufferMode() {
+    IdentificationWindowFixture fixture;
+    ReadyPage(fixture);
+    Device().ApBufferMode = 1;
+    const uint64_t mark = fixture.Mark();
+    fixture.dialogs->AnswerButton(DialogButton::Ok);
+    Click("btn_ic_otp");
+    ExpectOneMessage(*fixture.dialogs, DialogIcon::Warning,
+                     "Not Support This Function Under AP Buffer Mode!");
+    QVERIFY(fixture.Since(mark).empty());
 }
 
 void OtpPageTest::quadrelLoadShowsItsTable() {
