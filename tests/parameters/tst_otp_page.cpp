@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
@@ -37,6 +38,7 @@ private slots:
     void otpLoadIsRefusedInApBufferMode();
     void quadrelLoadShowsItsTable();
     void clearAllEmptiesTheCopies();
+    void comparedCellsShowRed();
     void radiosKeepSourceAndTargetApart();
     void icInfoCombosSitOverTheirRows();
     void clearIcViewEmptiesThePage_data();
@@ -223,6 +225,35 @@ void OtpPageTest::clearAllEmptiesTheCopies() {
         QCOMPARE(Edit(name)->text(), QString());
     QCOMPARE(Parameters().CompareType, uint8_t(0));
     QVERIFY(fixture.dialogs->calls.isEmpty());
+}
+
+void OtpPageTest::comparedCellsShowRed() {
+    IdentificationWindowFixture fixture;
+    ReadyPage(fixture);
+    Grid().SetCell(kOtpColFile, 1, "0x0A");
+    Grid().SetCell(kOtpColBuffer, 1, "10");
+    Grid().SetCell(kOtpColFile, 2, "0x0B");
+    Grid().SetCell(kOtpColBuffer, 2, "0x0B");
+    Parameters().CompareType = 5;
+    auto* grid = Forms().iStart->Ctl<QTableView>("otp_grid");
+    grid->clearSelection();
+    const QImage image = grid->viewport()->grab().toImage();
+    const auto hasRed = [&](int column, int row) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, column));
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(hasRed(kOtpColFile, 1));
+    QVERIFY(hasRed(kOtpColBuffer, 1));
+    QVERIFY(!hasRed(kOtpColFile, 2));
+    QVERIFY(!hasRed(kOtpColBuffer, 2));
+    QVERIFY(!hasRed(kOtpColOtp, 1));
 }
 
 void OtpPageTest::radiosKeepSourceAndTargetApart() {
