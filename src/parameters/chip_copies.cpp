@@ -67,7 +67,7 @@ QString ByteText(uint8_t v, uint16_t& sum) {
     return QString::asprintf("0x%02X", v);
 }
 
-// Link and presence check shared by both chip readers; an empty text when the chip answered.
+// The presence check of both chip readers: the chip version read; an empty text when a chip answered.
 QString CheckChipPresent(const char* keyRead, const char* textRead, const char* keyNone) {
     uint8_t bytes[4] = {};
     if (!IsGood(ReadRegister(Element("aChipVersion"), bytes)))

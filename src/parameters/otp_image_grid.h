@@ -33,7 +33,8 @@ enum ColumnClass : uint8_t {
     kColumnAllFF = 2,
 };
 
-// A cell's value: decimal, or hexadecimal after "0x". Throws ConversionError naming the text.
+// A cell's value by the program's integer conversion (decimal, or hexadecimal after "0x"). Throws
+// ConversionError naming the text.
 int32_t CellValue(const QString& text);
 
 // Scans rows 1.. down to the first empty cell of the column; a column without a value is all 0xFF.

@@ -1,5 +1,6 @@
 #include "parameters/otp_page_ui.h"
 
+#include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/dialog_service.h"
@@ -8,6 +9,7 @@
 #include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
+#include "base/stopwatch.h"
 #include "chip/chip_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
@@ -257,6 +259,7 @@ void btn_ic_otpClick() {
         QString classText;
         {
             const BusyFlag reading(Parameters().ReadingOtp);
+            StopwatchStart(App().TransStopwatch);
             const ColumnClass cls = ClassifyColumn(*Definitions().otp_grid, kOtpColOtp);
             if (cls == kColumnAllFF)
                 classText = Slot("btn_from_ic_otp_all_ff", "All OTP Data Is Empty(0xFF)!");
