@@ -28,6 +28,7 @@
 #include "device/tester_board.h"
 #include "parameters/group_sync_ui.h"
 #include "parameters/ic_info_grid_ui.h"
+#include "parameters/otp_page_ui.h"
 #include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
 #include "tools/tools_placeholders_ui.h"
@@ -102,6 +103,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectProductionTesterButtons(this);
     ConnectPageSwitching(this);
     ConnectSheetPopup(this);
+    ConnectOtpPage(this);
     FormCreate();
 }
 

@@ -23,14 +23,35 @@ const DesignRow kDesign[] = {
     {DesignKind::Group, "gb_load_parameters", "sheet_otp", 0, 0, 180, 195, "Load Parameters"},
     {DesignKind::Check, "chkbox_use_last_dir", "gb_load_parameters", 10, 20, 165, 20,
      "Use Last Folder As Default"},
-    {DesignKind::Button, "btn_clear", "gb_load_parameters", 10, 160, 75, 25, "Clear"},
-    {DesignKind::Group, "gb_burn_compare", "sheet_otp", 184, 0, 345, 195, "Burn / Compare"},
-    {DesignKind::Radio, "rdo_from_file", "gb_burn_compare", 10, 20, 150, 20, "From File"},
-    {DesignKind::Radio, "rdo_from_buffer", "gb_burn_compare", 10, 44, 150, 20, "From IC Buffer"},
-    {DesignKind::Radio, "rdo_to_buffer", "gb_burn_compare", 180, 20, 150, 20, "To IC Buffer"},
-    {DesignKind::Button, "btn_from_ic_buffer", "gb_burn_compare", 10, 160, 100, 25, "IC Buffer"},
-    {DesignKind::Group, "gb_info_window", "sheet_otp", 533, 0, 690, 121, "Information"},
+    {DesignKind::Button, "btn_from_ic_buffer", "gb_load_parameters", 10, 80, 75, 25, "IC Buffer"},
+    {DesignKind::Button, "btn_ic_otp", "gb_load_parameters", 95, 80, 75, 25, "IC OTP"},
+    {DesignKind::Button, "btn_quadrel", "gb_load_parameters", 10, 110, 75, 25, "Quadrel"},
+    {DesignKind::Button, "btn_clear", "gb_load_parameters", 10, 160, 75, 25, "Clear All"},
+    {DesignKind::Group, "gb_burn_compare", "sheet_otp", 184, 0, 345, 195, "Burn and Compare"},
+    {DesignKind::Label, "lbl_src", "gb_burn_compare", 10, 18, 150, 18, "Source"},
+    {DesignKind::Radio, "rdo_from_file", "gb_burn_compare", 10, 38, 150, 20, "From File"},
+    {DesignKind::Radio, "rdo_from_buffer", "gb_burn_compare", 10, 60, 150, 20, "From IC Buffer"},
+    {DesignKind::Radio, "rdo_from_otp", "gb_burn_compare", 10, 82, 150, 20, "From IC OTP"},
+    {DesignKind::Radio, "rdo_from_quadrel", "gb_burn_compare", 10, 104, 150, 20, "From Quadrel"},
+    {DesignKind::Label, "lbl_tgt", "gb_burn_compare", 180, 18, 150, 18, "Target"},
+    {DesignKind::Radio, "rdo_to_file", "gb_burn_compare", 180, 38, 150, 20, "To File"},
+    {DesignKind::Radio, "rdo_to_buffer", "gb_burn_compare", 180, 60, 150, 20, "To IC Buffer"},
+    {DesignKind::Radio, "rdo_to_otp", "gb_burn_compare", 180, 82, 150, 20, "To IC OTP"},
+    {DesignKind::Radio, "rdo_to_quadrel", "gb_burn_compare", 180, 104, 150, 20, "To Quadrel"},
+    {DesignKind::Radio, "rdo_to_tester", "gb_burn_compare", 180, 126, 150, 20, "To Tester", true},
+    {DesignKind::Button, "btn_burn", "gb_burn_compare", 10, 160, 100, 25, "Burn"},
+    {DesignKind::Button, "btn_compare", "gb_burn_compare", 180, 160, 100, 25, "Compare"},
+    {DesignKind::Group, "gb_info_window", "sheet_otp", 533, 0, 690, 121, "Info Window"},
     {DesignKind::Edit, "tntedit_setting_file_name", "gb_info_window", 10, 24, 670, 22},
+    {DesignKind::Label, "lbl_checksum", "gb_info_window", 10, 56, 70, 18, "CheckSum"},
+    {DesignKind::Label, "lbl_files_cs", "gb_info_window", 90, 56, 80, 18, "File"},
+    {DesignKind::Edit, "edit_file_cs", "gb_info_window", 90, 76, 80, 22, "", false, false, true},
+    {DesignKind::Label, "lbl_buffer_cs", "gb_info_window", 180, 56, 80, 18, "Buffer"},
+    {DesignKind::Edit, "edit_buffer_cs", "gb_info_window", 180, 76, 80, 22, "", false, false, true},
+    {DesignKind::Label, "lbl_otp_cs", "gb_info_window", 270, 56, 80, 18, "OTP"},
+    {DesignKind::Edit, "edit_otp_cs", "gb_info_window", 270, 76, 80, 22, "", false, false, true},
+    {DesignKind::Label, "lbl_quadrel_cs", "gb_info_window", 360, 56, 80, 18, "Quadrel"},
+    {DesignKind::Edit, "edit_quadrel_cs", "gb_info_window", 360, 76, 80, 22, "", false, false, true},
     {DesignKind::Button, "btn_option", "sheet_otp", 533, 125, 32, 32, "...", true},
     {DesignKind::Button, "btn_buzzer_off", "sheet_otp", 566, 125, 75, 32, "Buzzer Off"},
     {DesignKind::Button, "btn_pwr_off", "sheet_otp", 566, 158, 75, 32, "Power Off"},
@@ -261,9 +282,10 @@ void GroupBurnRadios(TiStart* window) {
         }
     };
     if (!FindCtl<QButtonGroup>(window, "burn_source_group"))
-        group({"rdo_from_file", "rdo_from_buffer"}, "burn_source_group");
+        group({"rdo_from_file", "rdo_from_buffer", "rdo_from_otp", "rdo_from_quadrel"}, "burn_source_group");
     if (!FindCtl<QButtonGroup>(window, "burn_target_group"))
-        group({"rdo_to_buffer"}, "burn_target_group");
+        group({"rdo_to_file", "rdo_to_buffer", "rdo_to_otp", "rdo_to_quadrel", "rdo_to_tester"},
+              "burn_target_group");
 }
 
 void BuildSheetPopup(TiStart* window) {

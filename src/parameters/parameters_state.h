@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // Program-wide state of the parameter image and its operations (busy flags among them).
@@ -15,6 +16,17 @@ struct ParametersState {
     // The highest OTP address of the model's tuning area; 0 from the start of Read IC Info until the
     // defaults are written.
     uint32_t MaxOtpAddress = 0;
+    // Set while Burn writes the Quadrel: the IC Buffer and IC OTP loads it presses show no messages.
+    uint8_t QuietLoadFlag = 0;
+    // The ic_info_grid row each IC-information combo box sits over; -1 where none is placed.
+    std::array<int, 16> IcInfoComboRows = MakeComboRows();
+
+private:
+    static std::array<int, 16> MakeComboRows() {
+        std::array<int, 16> rows{};
+        rows.fill(-1);
+        return rows;
+    }
 };
 
 ParametersState& Parameters();

@@ -1,0 +1,415 @@
+#include "parameters/ic_info.h"
+
+#include "base/delimited_split.h"
+#include "base/message_pump.h"
+#include "base/program_log.h"
+#include "base/stopwatch.h"
+#include "chip/chip_probes.h"
+#include "chip/otp_access.h"
+#include "config/config_state.h"
+#include "config/model_catalogue.h"
+#include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
+#include "device/device_state.h"
+#include "device/quadrel_transport.h"
+#include "device/tester_board.h"
+#include "device/vendor_commands.h"
+#include "parameters/parameters_state.h"
+
+#include <cmath>
+
+namespace {
+int32_t Trunc(float value) {
+    return static_cast<int32_t>(std::trunc(value));
+}
+
+bool ShowsDisabled(uint8_t cls) {
+    return cls == kAttrVisible || cls == kAttrOtpVisible;
+}
+
+// One read of the IC information: the rows written so far and the step that runs.
+class IcInfoReader {
+public:
+    IcInfoReader(StringGridModel& grid, const QString& checksumCaption)
+        : grid_(grid), checksumCaption_(checksumCaption) {}
+
+    bool Run();
+    int Step() const { return step_; }
+    int Rows() const { return row_; }
+
+private:
+    StringGridModel& grid_;
+    QString checksumCaption_;
+    ControlPool& pool_ = Pool(kPoolIcInformation);
+    int row_ = 0;
+    int step_ = 0;
+    bool readProtectFromProbe_ = false;
+
+    bool Ap() const { return Device().ApBufferMode == 1; }
+    ControlState& Combo(int entry) { return pool_.Combos[static_cast<size_t>(entry)]; }
+    uint8_t ClassOf(int entry) const { return pool_.Attrs[static_cast<size_t>(entry)].attrClass; }
+
+    void Write(const QString& caption, const QString& value) {
+        if (grid_.RowCount() <= row_ + 1)
+            grid_.SetRowCount(row_ + 2);
+        grid_.SetCell(0, row_, caption);
+        grid_.SetCell(1, row_, value);
+    }
+    void AddRow(const QString& caption, const QString& value) {
+        Write(caption, value);
+        ++row_;
+    }
+    void Place(int entry, bool enabled) {
+        ControlState& combo = Combo(entry);
+        combo.Enabled = enabled;
+        combo.Visible = true;
+        Parameters().IcInfoComboRows[static_cast<size_t>(entry)] = row_;
+        TouchPoolRow(kPoolIcInformation, entry);
+    }
+    void Hide(int entry) {
+        Combo(entry).Visible = false;
+        Parameters().IcInfoComboRows[static_cast<size_t>(entry)] = -1;
+        TouchPoolRow(kPoolIcInformation, entry);
+    }
+    // A class 0 or 4 field has no row and a hidden combo box; any other is shown over its row.
+    bool Show(int entry, const QString& caption, const QString& value) {
+        const uint8_t cls = ClassOf(entry);
+        Write(caption, value);
+        if (cls == kAttrSkip || cls == kAttrOtpSkip) {
+            Hide(entry);
+            return false;
+        }
+        Place(entry, !ShowsDisabled(cls));
+        ++row_;
+        return true;
+    }
+    // The pool entry of the field, -1 when the DEF gave none.
+    static int EntryOf(const char* name) { return FindIcInfoEntry(Element(name)); }
+    static bool ReadField(const char* name, uint8_t& value) {
+        uint8_t bytes[4] = {};
+        const ElementRecord& field = Element(name);
+        if (!IsGood(ReadOtpByte(field, bytes)))
+            return false;
+        value = GetBitField8(field, bytes);
+        return true;
+    }
+    static QString Caption(const char* name) { return Element(name).name; }
+    static QString SignatureItem(int index) {
+        const QStringList items = Model().NewModelSignature.split(',');
+        return index < items.size() ? items[index].trimmed() : QString();
+    }
+
+    bool PartName();
+    bool ChipVersion();
+    bool SimpleField(const char* name, const char* format, int maxValue = 255);
+    bool UsedBank();
+    bool ReadProtection();
+    bool I2cModes();
+    bool IcCode();
+};
+
+bool IcInfoReader::PartName() {
+    if (EntryOf("aChipPartNum") < 0)
+        return false;
+    if (Ap()) {
+        AddRow(Caption("aChipPartNum"), SignatureItem(0));
+        return true;
+    }
+    uint16_t part = ReadPartNumber();
+    if (part == 0xFFFF)
+        return false;
+    if (part == 0)
+        part = kZeroPartNumberModel;
+    const QString alias = Definitions().ModelInfo.Alias;
+    const QString value = alias.isEmpty() ? QString::asprintf("Qm%X", part) : alias;
+    readProtectFromProbe_ = value.contains(QString::asprintf("%X", kZeroPartNumberModel));
+    AddRow(Caption("aChipPartNum"), value);
+    return true;
+}
+
+bool IcInfoReader::ChipVersion() {
+    if (EntryOf("aChipVersion") < 0)
+        return false;
+    if (Ap()) {
+        AddRow(Caption("aChipVersion"), SignatureItem(2));
+        return true;
+    }
+    const uint8_t version = DetectChip(0, 0);
+    if (version == 0)
+        return false;
+    if (Config().ApBufferCheck == 1)
+        AddRow(Caption("aChipVersion"), QString::asprintf("%X", version));
+    return true;
+}
+
+bool IcInfoReader::SimpleField(const char* name, const char* format, int maxValue) {
+    const int entry = EntryOf(name);
+    if (entry < 0)
+        return false;
+    uint8_t value = 0;
+    if (!ReadField(name, value))
+        return false;
+    const int shown = std::min<int>(value, maxValue);
+    Combo(entry).Select(shown);
+    Show(entry, Caption(name), QString::asprintf(format, shown));
+    return true;
+}
+
+bool IcInfoReader::UsedBank() {
+    const int entry = EntryOf("aOTPBank");
+    if (entry < 0)
+        return false;
+    if (Ap()) {
+        Hide(entry);
+        return true;
+    }
+    uint8_t value = 0;
+    if (!ReadField("aOTPBank", value))
+        return false;
+    const char* checksumField = nullptr;
+    QString text;
+    if (value == Trunc(Element("vOTPBank1").value)) {
+        text = "1";
+        checksumField = "aTuningCheckSumBank1";
+    } else if (value == Trunc(Element("vOTPBank2").value)) {
+        text = "2";
+        checksumField = "aTuningCheckSumBank2";
+    } else {
+        // A code of neither bank: show it as it is; no bank checksum belongs to it.
+        text = QString::asprintf("%X", value);
+    }
+    if (!Show(entry, Caption("aOTPBank"), text) || !checksumField)
+        return true;
+    uint8_t checksum = 0;
+    if (!ReadField(checksumField, checksum))
+        return false;
+    AddRow(checksumCaption_ + ":", QString::asprintf("%02X", checksum));
+    return true;
+}
+
+bool IcInfoReader::ReadProtection() {
+    const int entry = EntryOf("aEnableOTPReadProtect");
+    if (entry < 0)
+        return false;
+    if (Ap())
+        return true;
+    uint8_t value = 0;
+    if (!ReadField("aEnableOTPReadProtect", value))
+        return false;
+    if (readProtectFromProbe_) {
+        value = Parameters().IcReadProtected;
+    } else {
+        Parameters().IcReadProtected = value == Trunc(Element("cOTPDisableWriteOnly").value) ? 0 : 1;
+    }
+    Combo(entry).Select(value);
+    Show(entry, Caption("aEnableOTPReadProtect"), QString::number(value));
+    return true;
+}
+
+bool IcInfoReader::I2cModes() {
+    const char* names[] = {"aByPassWaitI2CMode", "aI2CTimeOutMode", "aEnableReLoadDefaultTable"};
+    for (int i = 0; i < 3; ++i) {
+        const int entry = EntryOf(names[i]);
+        if (i > 0) {
+            LogLine(QString("%1 Index==>%2").arg(names[i]).arg(entry));
+            LogLine(QString("iVisibleCnt Index==>%1").arg(row_));
+        }
+        if (entry < 0)
+            return false;
+        if (Ap())
+            return true;
+        uint8_t value = 0;
+        if (!ReadField(names[i], value))
+            return false;
+        const uint8_t cls = ClassOf(entry);
+        if (ShowsDisabled(cls)) {
+            // The operator may not change these here: the combo shows the DEF default.
+            Combo(entry).Select(Trunc(pool_.Attrs[static_cast<size_t>(entry)].value));
+            Write(Caption(names[i]), QString::number(value));
+            Place(entry, false);
+            ++row_;
+            continue;
+        }
+        Combo(entry).Select(value);
+        Show(entry, Caption(names[i]), QString::number(value));
+    }
+    return true;
+}
+
+bool IcInfoReader::IcCode() {
+    const int entry = EntryOf("aICCode");
+    if (entry < 0)
+        return false;
+    if (Ap()) {
+        AddRow(Caption("aICCode"), SignatureItem(3));
+        return true;
+    }
+    const uint8_t code = ReadIcCode();
+    if (code == 255)
+        return false;
+    if (Config().ApBufferCheck != 1) {
+        Hide(entry);
+        return true;
+    }
+    Combo(entry).Select(code);
+    Write(Caption("aICCode"), QString::asprintf("%X", code));
+    Place(entry, !ShowsDisabled(ClassOf(entry)));
+    ++row_;
+    return true;
+}
+
+bool IcInfoReader::Run() {
+    const auto pumped = [this](int step) {
+        step_ = step;
+        PumpMessages();
+    };
+    pumped(0);
+    if (!Ap() && !IsGood(InitAdapterLink()))
+        return false;
+    pumped(1);
+    LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+    pumped(2);
+    if (!PartName())
+        return false;
+    pumped(3);
+    if (!ChipVersion())
+        return false;
+    pumped(4);
+    if (EntryOf("aOTPMapVersion") < 0)
+        return false;
+    if (!Ap() && !SimpleField("aOTPMapVersion", "%X"))
+        return false;
+    pumped(5);
+    if (!UsedBank())
+        return false;
+    pumped(6);
+    if (!ReadProtection())
+        return false;
+    pumped(7);
+    if (!I2cModes())
+        return false;
+    pumped(8);
+    if (!IcCode())
+        return false;
+    const std::pair<const char*, const char*> tail[] = {{"CPVersion", "%X"},    {"FTVersion", "%X"},
+                                                        {"DieXLocation", "%X"}, {"DieYLocation", "%X"},
+                                                        {"TimeDay", "%d"},      {"TimeHour", "%d"}};
+    int step = 9;
+    for (const auto& [name, format] : tail) {
+        pumped(step++);
+        if (!SimpleField(name, format, QByteArray(name) == "TimeHour" ? 23 : 255))
+            return false;
+    }
+    pumped(15);
+    if (!Definitions().ModelInfo.DefReleaseDate.isEmpty())
+        AddRow("DEF XML", Definitions().ModelInfo.DefReleaseDate);
+    pumped(16);
+    if (!Definitions().RegXmlReleaseDate.isEmpty())
+        AddRow("REG XML", Definitions().RegXmlReleaseDate);
+    step_ = 17;
+    return true;
+}
+} // namespace
+
+int FindIcInfoEntry(const ElementRecord& record) {
+    const ControlPool& pool = Pool(kPoolIcInformation);
+    for (size_t i = 0; i < pool.Attrs.size() && i < 16; ++i) {
+        const COMBO_ATTR& entry = pool.Attrs[i];
+        if ((entry.address & 0xFF) == (record.address & 0xFF) && entry.lsb == record.lsb &&
+            entry.msb == record.msb)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+uint8_t ReadIcInfo(const StringGridModel& paramGrid, StringGridModel& infoGrid,
+                   const QString& checksumCaption) {
+    if (paramGrid.Cell(0, 1).trimmed().isEmpty())
+        return 0;
+    IcInfoReader reader(infoGrid, checksumCaption);
+    if (!reader.Run()) {
+        LogLine(QString::asprintf("Read IC Index NG(%d)! Process Terminated.", reader.Step()));
+        return 0;
+    }
+    infoGrid.SetRowCount(reader.Rows() + 1);
+    return 1;
+}
+
+uint8_t SetInterfaceMode(uint8_t mode) {
+    LogLine("Set InterFace");
+    // The full adapter takes these with no data phase, the others with one byte.
+    const uint32_t length = Device().AdapterKind == 0 ? 0 : 1;
+    uint8_t data[1] = {};
+    const auto send = [&](uint8_t code1, uint8_t code2) {
+        return SendCdbDirect(InterfaceModeBlock(code1, code2), data, length, kDataIn, 7);
+    };
+    if (mode == 0)
+        return IsGood(send(0x00, 0x00)) ? 1 : 0;
+    const Success testModes = DisableAllTestModes();
+    if (!IsGood(testModes))
+        return SuccessByte(testModes);
+    const Success i2c = DisableI2cInterface();
+    if (!IsGood(i2c))
+        return SuccessByte(i2c);
+    if (!IsGood(send(0x00, 0x03)))
+        return 0;
+    return IsGood(send(0x10, 0x10)) ? 1 : 0;
+}
+
+uint8_t RecheckChipIdentity(const QString& signature, uint8_t fill, StringGridModel& infoGrid,
+                            uint8_t allowForcing) {
+    uint32_t started = 0;
+    StopwatchStart(started);
+    const uint8_t board = ReadTesterBoardStatus();
+    LogLine(QString("BCheckDaughterBoard time(ms)=%1").arg(StopwatchElapsed(started)));
+    bool forced = false;
+    if ((board == 0 || board == 2) && allowForcing == 1) {
+        ForceChipI2cMode();
+        LogLine(QString("ForceI2CMode time(ms)=%1").arg(StopwatchElapsed(started)));
+        forced = true;
+    }
+    if (SetInterfaceMode(0) != 1)
+        LogLine("Set InterFace NG");
+    LogLine(QString("Switch VELMORA_BOARD time(ms)=%1").arg(StopwatchElapsed(started)));
+
+    if (signature.isEmpty())
+        return 1;
+    const QStringList items = SplitDelimited(signature.trimmed(), ',');
+    if (items.size() != 6)
+        return 1;
+    LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+    const uint16_t part = ReadPartNumber();
+    if (part == 0xFFFF)
+        return 1;
+    const uint8_t version = DetectChip(allowForcing, 1);
+    if (version == 0)
+        return 1;
+    const uint8_t code = ReadIcCode();
+    if (code == 255)
+        return 1;
+    if (forced)
+        return 1;
+    const QString partText = QString::asprintf("%04X", part);
+    const QString versionText = QString::asprintf("%X", version);
+    const QString codeText = QString::asprintf("%X", code);
+    if (partText != items[1] || versionText != items[2] || codeText != items[3])
+        return 1;
+    if (fill == 1) {
+        // The rows the last read wrote for these three fields, found by their captions.
+        const QString alias = Definitions().ModelInfo.Alias;
+        const std::pair<const char*, QString> values[] = {
+            {"aChipPartNum", alias.isEmpty() ? QString::asprintf("Qm%X", part) : alias},
+            {"aChipVersion", versionText},
+            {"aICCode", codeText}};
+        for (const auto& [name, value] : values) {
+            for (int row = 0; row < infoGrid.RowCount(); ++row) {
+                if (!Element(name).name.isEmpty() && infoGrid.Cell(0, row) == Element(name).name) {
+                    infoGrid.SetCell(1, row, value);
+                    break;
+                }
+            }
+        }
+    }
+    return 0;
+}
