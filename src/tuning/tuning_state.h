@@ -20,7 +20,7 @@ struct TuningState {
     int SpeedChangeCyclesLeft = 0;
     double ScanDuty = 0.0;
     std::array<uint8_t, 9> AsicPoints{};
-    std::array<double, 8> ZoneStepTable{};
+    std::array<double, 9> ZoneStepTable{}; // entry k: unrounded step of zone k (1..8)
 };
 
 TuningState& Tuning();
