@@ -1,21 +1,31 @@
 #include "tuning/speed_curve_ui.h"
 
+#include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "app/trans_form.h"
 #include "base/dialog_service.h"
+#include "base/message_pump.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
+#include "base/program_log.h"
+#include "base/scope_guards.h"
+#include "base/stopwatch.h"
 #include "chip/chip_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/control_pools_ui.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
+#include "parameters/parameters_state.h"
+#include "tuning/bg_thread.h"
 #include "tuning/speed_curve_refresh.h"
+#include "tuning/speed_curve_write.h"
 #include "tuning/tuning_state.h"
 
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QWidget>
+#include <optional>
 
 namespace {
 bool SpeedPageActive(TiStart* window) {
@@ -156,4 +166,62 @@ bool HasSpeedCurvePoints() {
         Warn("msg_check_speed_curve_ready",
              "Please Press [Refresh] In Sheet \"Speed Curve\" To Get Parameters!");
     return false;
+}
+
+namespace {
+// The In Process popup of the write, shown for at least two seconds so that the user sees it; every
+// state it takes is given back on every way out.
+class SpeedCurveWritePopup {
+public:
+    explicit SpeedCurveWritePopup(TiStart* window)
+        : lock_(window), writing_(Tuning().WritingSpeedCurve), popup_(ShowPopup()) {}
+    ~SpeedCurveWritePopup() {
+        while (StopwatchElapsed(shown_) <= 2000)
+            ProcessMessages();
+        Tuning().JobMask = 0;
+    }
+    SpeedCurveWritePopup(const SpeedCurveWritePopup&) = delete;
+    SpeedCurveWritePopup& operator=(const SpeedCurveWritePopup&) = delete;
+
+private:
+    TiTrans* ShowPopup() {
+        StopwatchStart(App().TransStopwatch);
+        StopwatchStart(shown_);
+        TiTrans* popup = Forms().iTrans;
+        if (popup)
+            popup->setWindowTitle(MessageText("msg_window_title", "In Progess"));
+        App().TransPromptText = MessageText("lbl_prompt_speed_curve_msg", "Send Parameters To Buffer");
+        return popup;
+    }
+
+    uint32_t shown_ = 0;
+    WindowUpdateLock<TiStart> lock_;
+    BusyFlag writing_;
+    InProcessPopupShown<TiTrans> popup_;
+};
+} // namespace
+
+void btn_spd_curve_wr2bufClick() {
+    TiStart* window = Forms().iStart;
+    const bool onPage = SpeedPageActive(window);
+    if (onPage && Tuning().JobMask != 0)
+        QuietWait();
+    CaptureSpeedPageEdits(window);
+    if (!HasSpeedCurvePoints())
+        return;
+    if (Tuning().SpeedCurveUnsent == 0) {
+        Warn("btn_speed_curve_wr2buf_ng_00", "Before Write To Buffer, Please Press [Refresh]!");
+        return;
+    }
+    // Each Refresh allows one write, a failed one included.
+    const ScopeUndo consume([] { Tuning().SpeedCurveUnsent = 0; });
+    ScsiStatus status = ScsiStatus::Good;
+    const bool completed = RunAtEdge([&] {
+        std::optional<SpeedCurveWritePopup> popup;
+        if (onPage && Parameters().SendingToBuffer == 0)
+            popup.emplace(window);
+        status = WriteSpeedCurveToBuffer(SpeedCurveWriteInputsFromControls());
+    });
+    if (completed && !IsGood(status))
+        Stop(MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"));
 }

@@ -78,6 +78,7 @@ private slots:
     void refreshMarksCurveUnsent();
     void poleBelowDefaultWarnsOnEveryPage();
     void textPointWarnsOnlyOnSpeedPage();
+    void eachRefreshAllowsOneWrite();
 };
 
 void TestSpeedCurvePage::refreshMarksCurveUnsent() {
@@ -129,6 +130,26 @@ void TestSpeedCurvePage::textPointWarnsOnlyOnSpeedPage() {
              QStringList{"Speed/Percent/Duty Value Incorrect, Please Check!"});
     QCOMPARE(Tuning().SpeedCurveUnsent, uint8_t(0));
     QCOMPARE(ZoneResultRow(0).valid, uint8_t(0));
+}
+
+void TestSpeedCurvePage::eachRefreshAllowsOneWrite() {
+    // The records carry no register addresses here, so the write sends nothing and succeeds; the second
+    // one needs a new Refresh.
+    GuiSession session(DemoOptions());
+    TiStart* window = Forms().iStart;
+    QVERIFY(window);
+    window->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
+    FillPage(window, "4", "2500");
+    btn_spd_curve_refreshClick();
+    QCOMPARE(Tuning().SpeedCurveUnsent, uint8_t(1));
+    session.Dialogs().calls.clear();
+    session.Dialogs().AnswerButton(DialogButton::Ok);
+    btn_spd_curve_wr2bufClick();
+    QCOMPARE(Tuning().SpeedCurveUnsent, uint8_t(0));
+    QCOMPARE(Tuning().WritingSpeedCurve, uint8_t(0));
+    btn_spd_curve_wr2bufClick();
+    QCOMPARE(session.Dialogs().MessageTexts(),
+             QStringList{"Before Write To Buffer, Please Press [Refresh]!"});
 }
 
 QTEST_MAIN(TestSpeedCurvePage)
