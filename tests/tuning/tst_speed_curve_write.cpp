@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 // The speed-curve fields of the emulator's demo chip.
 void SetSpeedCurveElements() {
@@ -100,6 +102,7 @@ class TestSpeedCurveWrite : public QObject {
 private slots:
     void fourZoneOrder_data();
     void fourZoneOrder();
+    void motorFollowsWrittenCurve();
     void eightZoneWritesOnlyItsPoints();
     void failedGuardedWriteStops();
 };
@@ -134,6 +137,26 @@ void TestSpeedCurveWrite::fourZoneOrder() {
         expected << RegisterWrite{0x44, 0x01};
     expected << RegisterWrite{0x45, 0};
     QCOMPARE(CurveWrites(session.Since(mark)), expected);
+}
+
+void TestSpeedCurveWrite::motorFollowsWrittenCurve() {
+    SessionOptions options;
+    options.connect = true;
+    options.demoElements = true;
+    EmulatedSession session(options);
+    SetSpeedCurveElements();
+    const SpeedCurveWriteInputs in = TwoPointCurve();
+    QVERIFY(IsGood(WriteSpeedCurveToBuffer(in)));
+    // Input duty 511 of 1023 through the chip's duty register.
+    QVERIFY(IsGood(WriteRegisterValue(Element("cEnableDutyTestMode"), 1)));
+    QVERIFY(IsGood(WriteRegisterValue(Element("aInputDutyCommand"), 511)));
+    const MotorTarget target = session.Emulator().CurrentTarget();
+    QVERIFY(target.closedLoop);
+    QCOMPARE(target.nRpsc, 16);
+    const double expected =
+        DutyToTargetSpeed(SpeedCurveConstantsFromDef(), 4, 1, 511.0 / 1023 * 100, in.table[0]);
+    QVERIFY2(std::fabs(target.rpm - expected) < 1.0,
+             qPrintable(QString("%1 / %2").arg(target.rpm).arg(expected)));
 }
 
 void TestSpeedCurveWrite::eightZoneWritesOnlyItsPoints() {
