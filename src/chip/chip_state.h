@@ -9,8 +9,19 @@
 
 // One row of the speed-curve calculator's zone result table (rows 0..3).
 struct ZoneResult {
+    double Xmin = 0.0; // zone start in input counts, after quantisation
+    double Xmax = 0.0;
+    double Slope = 0.0;
+    double Offset = 0.0; // the chosen offset candidate
+    double Gain = 0.0;
     double nRPSC = 0.0; // speed-monitor counts per revolution per second
-    uint8_t valid = 0;  // 1 when the zone's parameters were computed
+    double AsicA2 = 0.0;
+    double AsicA3 = 0.0;
+    double ZoneOffset = 0.0;
+    double CurveOfs = 0.0; // index of the chosen offset candidate
+    std::array<double, 2> Spare{};
+    uint8_t valid = 0;      // 1 when the zone's parameters were computed
+    double StartPosX = 0.0; // input duty of the zone's first point, percent
 };
 
 // Program-wide state of the chip operations.

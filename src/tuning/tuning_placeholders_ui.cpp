@@ -12,10 +12,6 @@ void TiStart::cb_aZeroDutyModeChange(QObject*) {}
 
 void WaveformGroupFocus() {}
 
-void btn_spd_curve_refreshClick() {}
-
-void btn_spd_curve_wr2bufClick() {}
-
 void btn_pwm_refreshClick() {}
 
 void btn_pwm_write_2_bufferClick() {}

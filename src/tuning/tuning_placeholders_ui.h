@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tuning/speed_curve_ui.h"
+
 class QAction;
 
 // Output PWM handlers whose real bodies are not in the program yet.
@@ -14,9 +16,7 @@ void UpdateSpeedPointButtons();
 // Gives gb_waveform the input focus (the waveform rows' and point edits' handler).
 void WaveformGroupFocus();
 
-// Speed Curve "Refresh" and "Wr Param To Buffer", Output PWM "Refresh" and "Write To Buffer".
-void btn_spd_curve_refreshClick();
-void btn_spd_curve_wr2bufClick();
+// Output PWM "Refresh" and "Write To Buffer".
 void btn_pwm_refreshClick();
 void btn_pwm_write_2_bufferClick();
 // Sets the two default speed-curve points for the speed-control mode.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "definitions/string_grid_model.h"
+
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class BGThread;
 
@@ -20,7 +23,9 @@ struct TuningState {
     int SpeedChangeCyclesLeft = 0;
     double ScanDuty = 0.0;
     std::array<uint8_t, 9> AsicPoints{};
-    std::array<double, 8> ZoneStepTable{};
+    // The Speed Curve page's hidden parameter grid (label, value); the page's grid shows it.
+    std::shared_ptr<StringGridModel> grid_speed_params = std::make_shared<StringGridModel>(2, 8);
+    std::array<double, 9> ZoneStepTable{}; // entry k: unrounded step of zone k (1..8)
 };
 
 TuningState& Tuning();

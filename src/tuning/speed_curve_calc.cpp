@@ -1,0 +1,312 @@
+#include "tuning/speed_curve_calc.h"
+
+#include "base/message_pump.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
+#include "definitions/element_records.h"
+
+#include <cmath>
+
+namespace {
+constexpr std::array<double, 4> kOffsetCandidates = {2047.0, 256.0, 64.0, 4.0};
+constexpr double kUnused = 65535.0;
+
+double Def(const char* name) {
+    return double(Element(name).value);
+}
+
+bool Finite(std::initializer_list<double> values) {
+    for (double v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+// The feedback-mode tests differ by operation: some compare with the float default, some with it
+// truncated.
+bool ClosedLoopTruncated(const SpeedCurveConstants& k, int mode) {
+    return mode == std::trunc(k.closeCode);
+}
+
+double InputFullScale(const SpeedCurveConstants& k) {
+    return std::trunc(std::pow(2.0, k.inbits) - 1.0);
+}
+
+ZoneCalcOutcome Failed(ZoneCalcOutcome outcome, int zone, const char* why) {
+    LogLine(QString::asprintf("Zone%d calculate fail: %s", zone, why));
+    outcome.result = kZoneFailed;
+    return outcome;
+}
+} // namespace
+
+SpeedCurveConstants SpeedCurveConstantsFromDef() {
+    SpeedCurveConstants k;
+    k.method = Def("vSpeedCurveMethod");
+    k.defaultPole = Def("vDefaultMotorPoleNum");
+    k.inbits = Def("vInputPWMDutyResolutionBit");
+    k.outbits = Def("vOutputPWMDutyResolutionBit");
+    k.zoneoffbits = Def("vZoneOffsetResolutionBit");
+    k.slopebits = Def("vSpeedSlopeResolutionBit");
+    k.gainbits = Def("vSpeedGainResolutionBit");
+    k.slopeGain = Def("vSlopeGain");
+    k.openCode = Def("cOpenLoopSpeedControl");
+    k.closeCode = Def("cCloseLoopSpeedControl");
+    return k;
+}
+
+ZoneCalcOutcome ComputeZoneParameters(const SpeedCurveConstants& k, uint32_t pole, int mode,
+                                      double ldOffPercent, const std::array<double, 2>& y,
+                                      const std::array<double, 2>& x, int zone, double nRPSC,
+                                      ZoneTable& table) {
+    ZoneCalcOutcome outcome;
+    LogLine(QString::asprintf("dRpm[0]= %0.4f, dPcent[0]= %0.4f", y[0], x[0]));
+    LogLine(QString::asprintf("dRpm[1]= %0.4f, dPcent[1]= %0.4f", y[1], x[1]));
+    const double R = InputFullScale(k);
+    const double Nout = std::trunc(std::pow(2.0, k.outbits));
+    const double Nslope = std::trunc(std::pow(2.0, k.slopebits));
+    const double Ngain = std::trunc(std::pow(2.0, k.gainbits));
+    const double s = std::pow(2.0, k.inbits - k.zoneoffbits);
+    const double Z = std::pow(2.0, k.zoneoffbits) - 1.0;
+    LogLine(QString::asprintf("For zone%d parameters calculate!", zone));
+
+    const bool open = double(mode) == k.openCode;
+    double X0, X1, Y0, Y1;
+    if (open) {
+        nRPSC = 4.0;
+        X0 = R * x[0];
+        X1 = R * x[1];
+        Y0 = y[0] * 0.01 * Nout;
+        Y1 = y[1] * 0.01 * Nout;
+        LogLine(QString::asprintf("x0 = %0.4f, y0 = %0.4f, x1 = %0.4f, y1 = %0.4f", X0, Y0, X1, Y1));
+    } else {
+        const double poleRatio = double(pole) / k.defaultPole;
+        X0 = RoundToDecimals(R * x[0], 2);
+        X1 = RoundToDecimals(R * x[1], 2);
+        Y0 = RoundToDecimals(y[0] / 60.0 * nRPSC * poleRatio, 5);
+        Y1 = RoundToDecimals(y[1] / 60.0 * nRPSC * poleRatio, 5);
+        LogLine(QString::asprintf("x0 = %f, y0 = %f, x1 = %f, y1 = %f", X0, Y0, X1, Y1));
+    }
+
+    if (open) {
+        outcome.realSlope = (y[1] - y[0]) * 0.01 / (x[1] - x[0]);
+        outcome.realOffset = y[1] * 0.01 - outcome.realSlope * x[1];
+    } else {
+        outcome.realSlope = (y[1] - y[0]) / (x[1] - x[0]);
+        outcome.realOffset = y[1] - outcome.realSlope * x[1];
+    }
+    LogLine(QString::asprintf("Feedback Moe= %d, dRealSlope = %0.4f, dRealOffset = %0.4f", mode,
+                              outcome.realSlope, outcome.realOffset));
+    ProcessMessages();
+
+    if (X1 == X0 || !Finite({X0, X1, Y0, Y1}))
+        return Failed(outcome, zone, "the two points give no line");
+    const double a0 = RoundToDecimals((Y1 - Y0) / (X1 - X0), 5);
+    const double b0 = RoundToDecimals(Y1 - a0 * X1, 5);
+    LogLine(QString::asprintf("a0= %0.5f, b0= %0.5f", a0, b0));
+
+    double xmin;
+    if (zone > 0) {
+        xmin = x[0];
+    } else if (k.method == 0) {
+        xmin = ldOffPercent * 0.01;
+    } else {
+        xmin = -b0 / a0 / R;
+        if (!(xmin >= 0))
+            xmin = 0;
+        LogLine(QString::asprintf("%0.2f(Xmin)->%0.2f(Xmax)", X0, R));
+    }
+    LogLine(QString::asprintf("LDOffMin= %0.1f%%", xmin * 100));
+
+    double Xq = 0;
+    if (!(s / R > xmin)) {
+        double u = Z * xmin;
+        if (std::trunc(u) < u)
+            u = std::trunc(u) + 1;
+        Xq = s * u;
+    }
+    const bool laterMethod = k.method >= 1 && k.method <= 3;
+    if (laterMethod)
+        Xq += 3;
+    const double Xmax = R;
+    LogLine(QString::asprintf("Xmax= %0.4f, Xmin= %0.4f", Xmax, Xq));
+    ProcessMessages();
+
+    const double a1 = a0;
+    const double b1 = RoundToDecimals(a0 * Xq + b0, 5);
+    LogLine(QString::asprintf("a1= %0.5f, b1= %0.5f", a1, b1));
+    if (b1 == 0 || R == Xq || !Finite({a0, b0, Xq, b1}))
+        return Failed(outcome, zone, "the zone start gives no offset");
+
+    int index = -1;
+    double q = 0;
+    const int first = laterMethod ? 0 : 2;
+    if (k.method == 0 || laterMethod) {
+        for (int c = first; c < 4; ++c) {
+            q = RoundToDecimals(kOffsetCandidates[size_t(c)] * a1 * (Xmax - Xq) / ((R - Xq) * b1), 5);
+            LogLine(QString::asprintf("dTempArrayVal[%d]= %0.4f", c, q));
+            if (q <= 4.0) {
+                index = c;
+                break;
+            }
+        }
+        if (index < 0 && k.method == 0)
+            index = 2;
+    }
+    if (index < 0)
+        return Failed(outcome, zone, "no offset candidate fits");
+    const double b2 = kOffsetCandidates[size_t(index)];
+    LogLine(QString::asprintf("dMinRange=%0.4f,idx=%d", q, index));
+    LogLine(QString::asprintf("b2 select result=>%d,value=>%0.4f", int(b2), q));
+
+    const double A = RoundToDecimals(b2 * a0 * (Xmax - Xq), 0) / ((Xmax - Xq) * b1);
+    const double slopeStep = 4.0 / Nslope;
+    const double a2 = slopeStep * std::trunc(A / slopeStep);
+    LogLine(QString::asprintf("a2= %0.4f,b2= %0.4f", a2, b2));
+    if (a2 == 0 || !Finite({A, a2}))
+        return Failed(outcome, zone, "the slope is zero");
+
+    const double p = a1 / a2;
+    LogLine(QString::asprintf("Pre_a3= %0.4f", p));
+    const double gainStep = 4.0 / Ngain;
+    const double a3 = gainStep * std::trunc(p / gainStep);
+    LogLine(QString::asprintf("a3= %0.4f", a3));
+    if (!Finite({p, a3}))
+        return Failed(outcome, zone, "the gain is no number");
+    if (a3 > 4.0) {
+        LogLine("SPEED_CAL_FAIL_ASIC_OVER");
+        outcome.result = kZoneAsicOver;
+        return outcome;
+    }
+
+    const double asicA2 = RoundToDecimals(32767.0 * (a2 * k.slopeGain) * 0.125, 0);
+    const double asicA3 = RoundToDecimals(32767.0 * (a3 * k.slopeGain) * 0.125, 0);
+    const double zoneOffset = k.method == 0 ? std::trunc(2 * Xq / s) : std::trunc(Xq / s);
+    LogLine(QString::asprintf("ASIC-A2= %0.0f,ASIC-A3= %0.0f,ZoneOffset= %0.0f", asicA2, asicA3, zoneOffset));
+    if (!Finite({asicA2, asicA3, zoneOffset}))
+        return Failed(outcome, zone, "a register value is no number");
+
+    ZoneResult& row = table[size_t(zone & 3)];
+    row.Xmin = Xq;
+    row.Xmax = Xmax;
+    row.Slope = a2;
+    row.Offset = b2;
+    row.Gain = a3;
+    row.nRPSC = nRPSC;
+    row.AsicA2 = asicA2;
+    row.AsicA3 = asicA3;
+    row.ZoneOffset = zoneOffset;
+    row.CurveOfs = index;
+    row.valid = 1;
+    row.StartPosX = x[0] * 100;
+    LogLine(QString::asprintf("idx=%d, Xmin= %0.4f, Slope= %0.4f, Offset= %0.4f, Gain= %0.4f, nRPSC= %0.4f",
+                              zone, row.Xmin, row.Slope, row.Offset, row.Gain, row.nRPSC));
+    LogLine(QString::asprintf("iZone = %d, StartPosX= %0.4f, CurveOfs = %0.4f", zone, row.StartPosX,
+                              row.CurveOfs));
+    LogLine(QString::asprintf("Resolution,iSpeedSlopeResolution(%d),iSpeedGainResolution(%d)",
+                              CheckedToInt32(Nslope).value_or(0), CheckedToInt32(Ngain).value_or(0)));
+    ProcessMessages();
+
+    if (asicA2 < 0 || asicA3 < 0) {
+        if (k.method == 3 && asicA2 < 0 && asicA3 >= 0) {
+            LogLine("Method 3 skip SPEED_CAL_FAIL_ASIC_MINUS");
+            outcome.result = kZoneOk;
+            return outcome;
+        }
+        LogLine("SPEED_CAL_FAIL_ASIC_MINUS");
+        outcome.result = kZoneAsicMinus;
+        return outcome;
+    }
+    if (asicA2 <= Nslope && asicA3 <= Ngain) {
+        outcome.result = kZoneOk;
+        return outcome;
+    }
+    LogLine("SPEED_CAL_FAIL_ASIC_OVER");
+    outcome.result = kZoneAsicOver;
+    return outcome;
+}
+
+double DutyToTargetSpeed(const SpeedCurveConstants& k, uint32_t pole, int mode, double dutyPercent,
+                         const ZoneResult& row) {
+    const double R = InputFullScale(k);
+    double X = dutyPercent * 0.01 * R;
+    if (ClosedLoopTruncated(k, mode)) {
+        X = std::trunc(X);
+        const double v = RoundToDecimals(((X - row.Xmin) * row.Slope + row.Offset) * row.Gain, 2);
+        return v / row.nRPSC * 60.0 * (k.defaultPole / double(pole));
+    }
+    return RoundToDecimals(((X - row.Xmin) * row.Slope + row.Offset) * row.Gain * 0.1953125, 2);
+}
+
+double SpeedToInputDuty(const SpeedCurveConstants& k, uint32_t pole, int mode, double target,
+                        const ZoneResult& row) {
+    LogLine(QString::asprintf("dRpm = %f, nRPSC= %f, Offset= %f, Slope= %f", target, row.nRPSC, row.Offset,
+                              row.Slope));
+    const double R = std::trunc(std::pow(2.0, std::trunc(k.inbits)) - 1.0);
+    if (ClosedLoopTruncated(k, mode)) {
+        const double v = target / (k.defaultPole / double(pole)) / 60.0 * row.nRPSC;
+        return ((v / row.Gain - row.Offset) / row.Slope + row.Xmin) / R;
+    }
+    return ((target / 0.1953125 / row.Gain - row.Offset) / row.Slope + row.Xmin) / R * 100.0;
+}
+
+RealLine ComputeRealSlopeOffset(const SpeedCurveConstants& k, uint32_t pole, int mode,
+                                const std::array<double, 2>& y, const std::array<double, 2>& x) {
+    const double R = InputFullScale(k);
+    const double X0 = R * x[0];
+    const double X1 = R * x[1];
+    RealLine line;
+    if (mode == std::trunc(k.openCode)) {
+        const double Nout = std::trunc(std::pow(2.0, k.outbits));
+        const double Y0 = y[0] * 0.01 * Nout;
+        const double Y1 = y[1] * 0.01 * Nout;
+        LogLine(QString::asprintf("Get RealSlop/Offset, x0 = %0.4f, y0 = %0.4f, x1 = %0.4f, y1 = %0.4f", X0,
+                                  Y0, X1, Y1));
+        line.slope = (Y1 - Y0) / (X1 - X0);
+        line.offset = Y0 - line.slope * X0;
+    } else {
+        const double ratio = double(pole) / k.defaultPole;
+        LogLine(QString::asprintf("x0 = %0.4f, y0 = %0.4f, x1 = %0.4f, y1 = %0.4f", X0,
+                                  y[0] / 60.0 * 16.0 * ratio, X1, y[1] / 60.0 * 16.0 * ratio));
+        line.slope = (y[1] - y[0]) / (x[1] - x[0]);
+        line.offset = y[1] - line.slope * x[1];
+    }
+    LogLine(QString::asprintf("Feedback Mode= %d, dRealSlope = %0.4f, dRealOffset = %0.4f", mode, line.slope,
+                              line.offset));
+    ProcessMessages();
+    return line;
+}
+
+int ZoneForDuty(const ZoneTable& table, double dutyPercent) {
+    for (int zone = 3; zone >= 1; --zone) {
+        const ZoneResult& row = table[size_t(zone)];
+        if (row.valid == 1 && !(row.StartPosX > dutyPercent))
+            return zone;
+    }
+    return 0;
+}
+
+int HighestValidZone(const ZoneTable& table) {
+    for (int zone = 3; zone >= 1; --zone)
+        if (table[size_t(zone)].valid == 1)
+            return zone;
+    return 0;
+}
+
+void InvalidateZonesAfter(ZoneTable& table, unsigned n) {
+    for (unsigned r = n + 1; r <= 3; ++r) {
+        ZoneResult& row = table[r];
+        row.Xmin = row.Xmax = row.Slope = row.Offset = row.Gain = row.nRPSC = kUnused;
+        row.AsicA2 = row.AsicA3 = row.ZoneOffset = row.CurveOfs = kUnused;
+        row.Spare = {kUnused, kUnused};
+        row.valid = 0;
+    }
+}
+
+double RealLineValue(const SpeedCurveConstants& k, int mode, const RealLine& line, int dutyPercent) {
+    if (ClosedLoopTruncated(k, mode))
+        return line.offset + line.slope * dutyPercent * 0.01;
+    const double R = InputFullScale(k);
+    const double Nout = std::trunc(std::pow(2.0, k.outbits));
+    const double v = (line.offset + line.slope * (dutyPercent * 0.01 * R)) / Nout * 100.0;
+    return v > 100.0 ? 100.0 : v;
+}

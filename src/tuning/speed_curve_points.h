@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// One point row of the Speed Curve page: val0 the speed or output duty, val1 the input duty (percent).
+struct SpeedPointRow {
+    bool shown = false; // the row's input-duty edit is visible
+    QString val0;
+    QString val1;
+};
+
+// The page's point rows and duty limits, as the controls' models hold them.
+struct SpeedCurvePoints {
+    std::array<SpeedPointRow, 9> rows;
+    QString ld;
+    QString ldOff;
+    QString hd;
+};
+
+struct PointCheck {
+    bool ok = false;
+    bool focusPoint4Duty = false; // an empty point-4 input duty takes the focus
+};
+
+bool HasAtMostOneDot(const QString& text);
+// A decimal real; nothing for an empty, malformed or infinite text.
+std::optional<double> ParseReal(const QString& text);
+// The same, raising the conversion error that ends the operation at hand.
+double StrToFloat(const QString& text);
+
+// The point check of Refresh and Burn. Beyond the shown rows' texts, it refuses a value or duty limit
+// that is no number, so that no such text reaches the calculation.
+PointCheck ValidateSpeedCurvePoints(const SpeedCurvePoints& points, double method);
+
+// The page's point rows and limits from the fixed controls' models.
+SpeedCurvePoints SpeedCurvePointsFromControls();

@@ -1,0 +1,198 @@
+#include "demo_elements.h"
+#include "emulated_session.h"
+#include "tuning/speed_curve_write.h"
+
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+// The speed-curve fields of the emulator's demo chip.
+void SetSpeedCurveElements() {
+    SetElement("aMotorSpeedModeControl", 0x40, 1, 0, 0);
+    SetElement("aSpeedUnit", 0x40, 1, 1, 1);
+    SetElement("aLowSpeedDutyIndex", 0x41, 1, 7, 0);
+    SetElement("aLowSpeedOffDutyIndex", 0x42, 1, 7, 0);
+    SetElement("aHighSpeedDutyIndex", 0x43, 1, 7, 0);
+    SetElement("aLowDutyMode", 0x44, 1, 0, 0);
+    SetElement("aHighDutyMode", 0x44, 1, 1, 1);
+    SetElement("aLowDutyOffMode1", 0x44, 1, 2, 2);
+    SetElement("aZeroDutyMode", 0x44, 1, 3, 3);
+    SetElement("aFullDutyMode", 0x44, 1, 4, 4);
+    SetElement("aZeroDutyOutputValue", 0x45, 1, 7, 0);
+    for (int n = 1; n <= 4; ++n) {
+        SetElement(qPrintable(QString("aSpeedSlope%1").arg(n)), 0x46 + 4 * (n - 1), 2, 15, 0);
+        SetElement(qPrintable(QString("aSpeedGain%1").arg(n)), 0x48 + 4 * (n - 1), 2, 15, 0);
+        SetElement(qPrintable(QString("aSpeedZoneOffset%1").arg(n)), 0x56 + (n - 1), 1, 7, 0);
+        SetElement(qPrintable(QString("aSpeedCurveOffset%1").arg(n)), 0x5A + (n - 1), 1, 1, 0);
+    }
+    for (int k = 0; k <= 8; ++k)
+        SetElement(qPrintable(QString("aIntpolSpeedCurveDuty%1").arg(k)), 0x5E + k, 1, 7, 0);
+    const std::pair<const char*, float> constants[] = {{"vSpeedCurveMethod", 1},
+                                                       {"vSupportSpeedSlopeNumber", 4},
+                                                       {"vLDResolutionBit", 8},
+                                                       {"vLDoffResolutionBit", 8},
+                                                       {"vHDResolutionBit", 8},
+                                                       {"vZeroDutyOutputResolutionBit", 8},
+                                                       {"cOpenLoopSpeedControl", 0},
+                                                       {"cCloseLoopSpeedControl", 1},
+                                                       {"cSpeedUnit4RPS", 0},
+                                                       {"cSpeedUnit16RPS", 1},
+                                                       {"vInputPWMDutyResolutionBit", 10},
+                                                       {"vOutputPWMDutyResolutionBit", 9},
+                                                       {"vZoneOffsetResolutionBit", 8},
+                                                       {"vSpeedSlopeResolutionBit", 16},
+                                                       {"vSpeedGainResolutionBit", 16},
+                                                       {"vSlopeGain", 1},
+                                                       {"vDefaultMotorPoleNum", 4}};
+    for (const auto& [name, value] : constants)
+        Element(name).value = value;
+}
+
+// 500 rpm at 20 % and 2500 rpm at 100 %, closed loop, two rows: zone 1 in use, the others unused.
+SpeedCurveWriteInputs TwoPointCurve() {
+    SpeedCurveWriteInputs in;
+    ZoneTable table{};
+    const SpeedCurveConstants k = SpeedCurveConstantsFromDef();
+    if (ComputeZoneParameters(k, 4, 1, 15, {500, 2500}, {0.2, 1.0}, 0, 16, table).result != kZoneOk)
+        qFatal("the two-point curve does not compute");
+    InvalidateZonesAfter(table, 0);
+    in.table = table;
+    in.feedbackIndex = 1;
+    in.ld = "20";
+    in.ldOff = "15";
+    in.hd = "100";
+    in.zeroDutyOutput = "0";
+    in.zeroDutyOutputEnabled = true;
+    in.lowDutyMode = 1;
+    return in;
+}
+
+struct RegisterWrite {
+    uint8_t offset;
+    uint16_t value; // data bytes, low first
+    bool operator==(const RegisterWrite&) const = default;
+};
+
+char* toString(const RegisterWrite& w) {
+    return qstrdup(qPrintable(QString::asprintf("0x%02X := 0x%04X", w.offset, w.value)));
+}
+
+// The register writes of the speed-curve area, from the command blocks: F7 01 (8-bit) or F7 03 (16-bit)
+// with the 32-bit address big-endian in bytes 3..6 and four data bytes out.
+QList<RegisterWrite> CurveWrites(const std::vector<CommandRecord>& records) {
+    QList<RegisterWrite> writes;
+    for (const CommandRecord& r : records) {
+        if (r.cdb[0] != 0xF7 || (r.cdb[1] != 0x01 && r.cdb[1] != 0x03))
+            continue;
+        const uint32_t address =
+            uint32_t(r.cdb[3]) << 24 | uint32_t(r.cdb[4]) << 16 | uint32_t(r.cdb[5]) << 8 | r.cdb[6];
+        if (address < kChipRegisterBase + 0x40 || r.out.size() != 4)
+            continue;
+        const uint16_t value = uint8_t(r.out[0]) | (r.cdb[1] == 0x03 ? uint16_t(uint8_t(r.out[1]) << 8) : 0);
+        writes.append({uint8_t(address - kChipRegisterBase), value});
+    }
+    return writes;
+}
+} // namespace
+
+class TestSpeedCurveWrite : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fourZoneOrder_data();
+    void fourZoneOrder();
+    void motorFollowsWrittenCurve();
+    void eightZoneWritesOnlyItsPoints();
+    void failedGuardedWriteStops();
+};
+
+void TestSpeedCurveWrite::fourZoneOrder_data() {
+    QTest::addColumn<int>("persona");
+    QTest::newRow("full") << int(Persona::Full);
+    QTest::newRow("lite") << int(Persona::Lite);
+}
+
+void TestSpeedCurveWrite::fourZoneOrder() {
+    QFETCH(int, persona);
+    SessionOptions options;
+    options.persona = Persona(persona);
+    options.connect = true;
+    options.demoElements = true;
+    EmulatedSession session(options);
+    SetSpeedCurveElements();
+    const uint64_t mark = session.Mark();
+    QVERIFY(IsGood(WriteSpeedCurveToBuffer(TwoPointCurve())));
+    // Closed loop; LD 20 %, LD Off 15 %, HD 100 %; zone 1.
+    QList<RegisterWrite> expected = {{0x40, 0x01}, {0x41, 51},   {0x42, 38}, {0x43, 255},
+                                     {0x46, 5467}, {0x48, 2000}, {0x56, 0},  {0x5A, 3}};
+    // Zones 2..4 unused: slope and gain 0xFFFF, start 0xFF, and the 2-bit code field keeps 3 of 0xFF.
+    for (int n = 2; n <= 4; ++n)
+        expected << RegisterWrite{uint8_t(0x46 + 4 * (n - 1)), 0xFFFF}
+                 << RegisterWrite{uint8_t(0x48 + 4 * (n - 1)), 0xFFFF}
+                 << RegisterWrite{uint8_t(0x56 + n - 1), 0xFF} << RegisterWrite{uint8_t(0x5A + n - 1), 0x03};
+    // 16 RPS beside the loop bit; the five duty modes (Stop at low duty, the rest 0); zero-duty output.
+    expected << RegisterWrite{0x40, 0x03};
+    for (int mode = 0; mode < 5; ++mode)
+        expected << RegisterWrite{0x44, 0x01};
+    expected << RegisterWrite{0x45, 0};
+    QCOMPARE(CurveWrites(session.Since(mark)), expected);
+}
+
+void TestSpeedCurveWrite::motorFollowsWrittenCurve() {
+    SessionOptions options;
+    options.connect = true;
+    options.demoElements = true;
+    EmulatedSession session(options);
+    SetSpeedCurveElements();
+    const SpeedCurveWriteInputs in = TwoPointCurve();
+    QVERIFY(IsGood(WriteSpeedCurveToBuffer(in)));
+    // Input duty 511 of 1023 through the chip's duty register.
+    QVERIFY(IsGood(WriteRegisterValue(Element("cEnableDutyTestMode"), 1)));
+    QVERIFY(IsGood(WriteRegisterValue(Element("aInputDutyCommand"), 511)));
+    const MotorTarget target = session.Emulator().CurrentTarget();
+    QVERIFY(target.closedLoop);
+    QCOMPARE(target.nRpsc, 16);
+    const double expected =
+        DutyToTargetSpeed(SpeedCurveConstantsFromDef(), 4, 1, 511.0 / 1023 * 100, in.table[0]);
+    QVERIFY2(std::fabs(target.rpm - expected) < 1.0,
+             qPrintable(QString("%1 / %2").arg(target.rpm).arg(expected)));
+}
+
+void TestSpeedCurveWrite::eightZoneWritesOnlyItsPoints() {
+    SessionOptions options;
+    options.connect = true;
+    options.demoElements = true;
+    EmulatedSession session(options);
+    SetSpeedCurveElements();
+    SpeedCurveWriteInputs in = TwoPointCurve();
+    in.eightZone = true;
+    in.asicPoints = {26, 26, 51, 5, 20, 13, 38, 166, 115};
+    const uint64_t mark = session.Mark();
+    QVERIFY(IsGood(WriteSpeedCurveToBuffer(in)));
+    QList<RegisterWrite> expected;
+    for (int k = 0; k < 9; ++k)
+        expected.append({uint8_t(0x5E + k), in.asicPoints[size_t(k)]});
+    QCOMPARE(CurveWrites(session.Since(mark)), expected);
+}
+
+void TestSpeedCurveWrite::failedGuardedWriteStops() {
+    SessionOptions options;
+    options.connect = true;
+    options.demoElements = true;
+    options.prepare = [](QuadrelEmulator& emulator) {
+        FaultMatch match;
+        match.registerOffset = 0x48; // zone 1's gain
+        emulator.Faults().FailWhere(match);
+    };
+    EmulatedSession session(options);
+    SetSpeedCurveElements();
+    const uint64_t mark = session.Mark();
+    QVERIFY(!IsGood(WriteSpeedCurveToBuffer(TwoPointCurve())));
+    const QList<RegisterWrite> writes = CurveWrites(session.Since(mark));
+    QVERIFY(!writes.isEmpty());
+    QCOMPARE(writes.last(), (RegisterWrite{0x46, 5467}));
+}
+
+QTEST_GUILESS_MAIN(TestSpeedCurveWrite)
+#include "tst_speed_curve_write.moc"
