@@ -92,13 +92,18 @@ void HideTransPopup() {
         Forms().iTrans->hide();
 }
 
+// The self test runs on the Lite adapter only, so its tab needs that adapter besides the INI switch.
+void ShowSelfTestTab(TiStart* window) {
+    window->SheetControl->setTabVisible(TiStart::kSheetSelftest,
+                                        Device().AdapterKind == 1 && Config().TabEnables[3] == 1);
+}
+
 // The tabs a loaded model shows; Self Test only on the Lite adapter and when the INI enables it.
 void ShowModelTabs(TiStart* window) {
     for (int sheet :
          {TiStart::kSheetSpeed, TiStart::kSheetPwm, TiStart::kSheetMotion, TiStart::kSheetProtection})
         window->SheetControl->setTabVisible(sheet, true);
-    window->SheetControl->setTabVisible(TiStart::kSheetSelftest,
-                                        Device().AdapterKind == 1 && Config().TabEnables[3] == 1);
+    ShowSelfTestTab(window);
     window->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
 }
 
@@ -266,6 +271,8 @@ void RunReadIcInfo(TiStart* window) {
     HideTransPopup();
     controls.Enable(true);
     ApplySheetFlags();
+    if (cfg.ProductionMode == 0)
+        ShowSelfTestTab(window); // the sheet flags know nothing of the adapter
     ShowTesterEndMessage(window);
     lock.reset();
     SnapshotGroupValues();

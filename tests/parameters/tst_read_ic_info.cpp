@@ -17,10 +17,13 @@
 #include <QTabWidget>
 #include <QTest>
 
+Q_DECLARE_METATYPE(Persona)
+
 // The connect action on the real main window against the emulated demo chip.
 class ReadIcInfoTest : public QObject {
     Q_OBJECT
 private slots:
+    void freshConnectLoadsTheDefaults_data();
     void freshConnectLoadsTheDefaults();
     void sameChipAnsweredNoKeepsEverything();
     void sameChipAnsweredYesReloadsWithValueTexts();
@@ -128,8 +131,21 @@ QStringList VisibleTabs() {
 }
 } // namespace
 
+void ReadIcInfoTest::freshConnectLoadsTheDefaults_data() {
+    QTest::addColumn<Persona>("persona");
+    QTest::addColumn<bool>("selfTestEnabled");
+    QTest::addColumn<bool>("selfTestShown");
+    QTest::newRow("full Quadrel") << Persona::Full << true << false;
+    QTest::newRow("Lite, self test off") << Persona::Lite << false << false;
+    QTest::newRow("Lite, self test on") << Persona::Lite << true << true;
+}
+
 void ReadIcInfoTest::freshConnectLoadsTheDefaults() {
-    IdentificationWindowFixture fixture;
+    QFETCH(Persona, persona);
+    QFETCH(bool, selfTestEnabled);
+    QFETCH(bool, selfTestShown);
+    IdentificationWindowFixture fixture(persona);
+    Config().TabEnables[3] = selfTestEnabled ? 1 : 0;
     StartLog(fixture);
     ClickReadIcInfo();
     QCOMPARE(fixture.dialogs->calls.size(), 0);
@@ -143,6 +159,9 @@ void ReadIcInfoTest::freshConnectLoadsTheDefaults() {
     QVERIFY(Forms().iStart->SheetControl->isEnabled());
     QVERIFY(Forms().iStart->updatesEnabled());
     QVERIFY(!Chip().ic_info_grid->Cell(1, 0).isEmpty());
+    QCOMPARE(VisibleTabs().contains("sheet_selftest"), selfTestShown);
+    QVERIFY(VisibleTabs().contains("sheet_speed"));
+    QCOMPARE(Forms().iStart->SheetControl->currentIndex(), int(TiStart::kSheetOtp));
 }
 
 void ReadIcInfoTest::sameChipAnsweredNoKeepsEverything() {
