@@ -150,7 +150,13 @@ bool ConfirmReload(TiStart* window) {
                     DialogButton::No) == DialogButton::Yes;
 }
 
-void RunReadIcInfo(TiStart* window) {
+// The box an end that gives up shows once the window, the popup and the session are given back.
+struct EndBox {
+    bool error = false;
+    QString text;
+};
+
+std::optional<EndBox> RunReadIcInfo(TiStart* window) {
     uint32_t stopwatch = 0;
     StopwatchStart(stopwatch);
     if (Tuning().JobMask != 0)
@@ -181,7 +187,7 @@ void RunReadIcInfo(TiStart* window) {
             UpdateMaxOtpAddress();
             (void)RecheckChipIdentity(cfg.ModelSignature, 1, info, 0); // only refreshes the identity cells
             ClearTesterMessage();
-            return;
+            return std::nullopt;
         }
         (void)RecheckChipIdentity(cfg.ModelSignature, 0, info, 1); // forces I2C through a tester board
         cfg.IcChanged = 1;
@@ -206,17 +212,15 @@ void RunReadIcInfo(TiStart* window) {
         if (state == kStateNoIc) {
             Parameters().MaxOtpAddress = 0;
             cfg.ModelSignature.clear();
-            if (!ProductionPageActive(window))
-                ShowWarning(MessageTexts().warning, ModelCheckText(kStateNoIc));
-            return;
+            if (ProductionPageActive(window))
+                return std::nullopt;
+            return EndBox{false, ModelCheckText(kStateNoIc)};
         }
         const ModelState& model = Model();
         if (state == 6 || state == 9)
             LogLine("Error_End");
-        ShowError(MessageTexts().error,
-                  ModelCheckErrorText(state, ModelCheckText(state), model.IcPartNumberText,
-                                      model.IcChipVersionText, model.IcCodeText));
-        return;
+        return EndBox{true, ModelCheckErrorText(state, ModelCheckText(state), model.IcPartNumberText,
+                                                model.IcChipVersionText, model.IcCodeText)};
     }
     Device().ApBufferModelIndex = 99;
 
@@ -238,9 +242,8 @@ void RunReadIcInfo(TiStart* window) {
                 ClearIcView();
                 ShowOtpTabOnly();
                 ClearTesterMessage();
-                ShowWarning(MessageTexts().warning, ModelCheckText(kStateNoIc));
                 LogLine("Update IC Info Fail!");
-                return;
+                return EndBox{false, ModelCheckText(kStateNoIc)};
             }
             ShowIcInfoRows();
         }
@@ -283,11 +286,18 @@ void RunReadIcInfo(TiStart* window) {
     if (auto* lastDir = window->FindCtl<QWidget>("chkbox_use_last_dir"))
         lastDir->setEnabled(true);
     LogPhase("Total Read IC time(ms)=", stopwatch);
+    return std::nullopt;
 }
 } // namespace
 
 void btn_read_ic_infoClick(TiStart* window) {
-    RunAtEdge([window] { RunReadIcInfo(window); });
+    std::optional<EndBox> box;
+    if (!RunAtEdge([window, &box] { box = RunReadIcInfo(window); }) || !box)
+        return;
+    if (box->error)
+        ShowError(MessageTexts().error, box->text);
+    else
+        ShowWarning(MessageTexts().warning, box->text);
 }
 
 void ConnectReadIcInfo(TiStart* window) {

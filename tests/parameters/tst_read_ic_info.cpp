@@ -27,6 +27,7 @@ private slots:
     void freshConnectLoadsTheDefaults();
     void sameChipAnsweredNoKeepsEverything();
     void sameChipAnsweredYesReloadsWithValueTexts();
+    void productionPageReloadsWithoutAsking();
     void versionMismatchNamesTheChipIdentity();
     void noChipShowsOnlyTheOtpTab();
     void errorTextCarriesTheIdentityDigits_data();
@@ -195,6 +196,20 @@ void ReadIcInfoTest::sameChipAnsweredYesReloadsWithValueTexts() {
     VerifyCombosHaveTexts();
     VerifyAllBlack();
     VerifyFixedDefaultsInChip(fixture);
+}
+
+void ReadIcInfoTest::productionPageReloadsWithoutAsking() {
+    IdentificationWindowFixture fixture;
+    ClickReadIcInfo();
+    QTabWidget* pages = Forms().iStart->SheetControl;
+    pages->setTabVisible(TiStart::kSheetProduct, true);
+    pages->setCurrentIndex(TiStart::kSheetProduct);
+    QCOMPARE(pages->currentIndex(), int(TiStart::kSheetProduct));
+    StartLog(fixture);
+    ClickReadIcInfo();
+    QCOMPARE(fixture.dialogs->calls.size(), 0);
+    QCOMPARE(TimedLines(), kTimedLines);
+    VerifyAllBlack();
 }
 
 void ReadIcInfoTest::versionMismatchNamesTheChipIdentity() {
