@@ -136,19 +136,27 @@ void ReadIcInfoTest::freshConnectLoadsTheDefaults_data() {
     QTest::addColumn<Persona>("persona");
     QTest::addColumn<bool>("selfTestEnabled");
     QTest::addColumn<bool>("selfTestShown");
-    QTest::newRow("full Quadrel") << Persona::Full << true << false;
-    QTest::newRow("Lite, self test off") << Persona::Lite << false << false;
-    QTest::newRow("Lite, self test on") << Persona::Lite << true << true;
+    QTest::addColumn<int>("bufferReads");
+    QTest::addColumn<int>("bufferWrites");
+    QTest::newRow("full Quadrel") << Persona::Full << true << false << 0 << 0;
+    QTest::newRow("Lite, self test off") << Persona::Lite << false << false << 2 << 1;
+    QTest::newRow("Lite, self test on") << Persona::Lite << true << true << 2 << 1;
 }
 
 void ReadIcInfoTest::freshConnectLoadsTheDefaults() {
     QFETCH(Persona, persona);
     QFETCH(bool, selfTestEnabled);
     QFETCH(bool, selfTestShown);
+    QFETCH(int, bufferReads);
+    QFETCH(int, bufferWrites);
     IdentificationWindowFixture fixture(persona);
     Config().TabEnables[3] = selfTestEnabled ? 1 : 0;
     StartLog(fixture);
+    const uint64_t mark = fixture.Mark();
     ClickReadIcInfo();
+    // On the Lite adapter the defaults go in one IC Buffer read and write, and the read-back is one read.
+    QCOMPARE(fixture.emulator->Log().Count(CommandFamily::BufRead, mark), bufferReads);
+    QCOMPARE(fixture.emulator->Log().Count(CommandFamily::BufWrite, mark), bufferWrites);
     QCOMPARE(fixture.dialogs->calls.size(), 0);
     QCOMPARE(TimedLines(), kTimedLines);
     VerifyFixedDefaultsInChip(fixture);
