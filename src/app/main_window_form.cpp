@@ -31,6 +31,7 @@
 #include "parameters/otp_page_ui.h"
 #include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
+#include "parameters/read_ic_info_ui.h"
 #include "tools/tools_placeholders_ui.h"
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
@@ -104,6 +105,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectPageSwitching(this);
     ConnectSheetPopup(this);
     ConnectOtpPage(this);
+    ConnectReadIcInfo(this);
     FormCreate();
 }
 
