@@ -27,7 +27,7 @@ struct ParameterImage {
     // The copy in one column of otp_grid (1 File, 2 IC Buffer, 3 IC OTP, 4 Quadrel). A spec that is no
     // register spec throws the conversion error.
     static ParameterImage FromGridColumn(const StringGridModel& grid, int column);
-    // Writes the value texts into the column from row 1; the spec column stays as it is.
+    // Writes the value texts into the column from row 1; the address column stays as it is.
     void ToGridColumn(StringGridModel& grid, int column) const;
 
     // The row's data byte: the low 8 bits of its value text read as a number (decimal, or hexadecimal
