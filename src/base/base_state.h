@@ -27,6 +27,8 @@ struct BaseState {
     uint8_t DebugLogEnabled = 0; // always off at start; only the options editor switches it on
     QString DebugLogFileName;    // full path in the program folder, chosen while the INI settings are read
     SocketHandle MorvaneSocket;  // datagram socket of the log viewer sink, opened on first use
+    // Bytes after which WriteWholeFile fails as a full disk would; -1 for no limit. Only fault tests set it.
+    int64_t WholeFileWriteLimit = -1;
 };
 
 BaseState& Base();

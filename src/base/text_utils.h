@@ -3,6 +3,7 @@
 #include "base/operation_edge.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -37,3 +38,9 @@ uint8_t ParseNumberLiteral(const QString& text);
 char FilterKey(char key, uint8_t mode);
 uint8_t ValidateText(const QString& text, uint8_t mode);
 uint8_t FileIsReadable(const QString& path);
+
+// Text of a file's bytes: UTF-16 (either order) or UTF-8 after its byte-order mark, otherwise one
+// character per byte.
+QString DecodeTextFile(const QByteArray& bytes);
+// Lines of a text as a memo shows them: CR LF, a lone CR and a lone LF each end a line.
+QStringList SplitTextLines(const QString& text);

@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 IniFileError::IniFileError(const QString& text) : OperationError(text.toStdString()), text(text) {}
 
@@ -24,49 +23,11 @@ QString TrimControls(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-namespace {
-QString DecodeFileText(const QByteArray& bytes) {
-    if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder decoder(QStringConverter::Utf16LE);
-        return decoder(bytes.mid(2));
-    }
-    if (bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(QStringConverter::Utf16BE);
-        return decoder(bytes.mid(2));
-    }
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        QStringDecoder decoder(QStringConverter::Utf8);
-        return decoder(bytes.mid(3));
-    }
-    return QString::fromLatin1(bytes);
-}
-
-QStringList SplitStoredLines(const QString& text) {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines << text.mid(start, i - start);
-            i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < n)
-        lines << text.mid(start);
-    return lines;
-}
-} // namespace
-
 QStringList LoadIniText(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw IniFileError(QString("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    const QStringList stored = SplitStoredLines(DecodeFileText(file.readAll()));
+    const QStringList stored = SplitTextLines(DecodeTextFile(file.readAll()));
     QStringList plain;
     plain.reserve(stored.size());
     for (const QString& line : stored)

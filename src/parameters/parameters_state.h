@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <array>
 #include <cstdint>
 
@@ -18,6 +20,11 @@ struct ParametersState {
     uint32_t MaxOtpAddress = 0;
     // Set while Burn writes the Quadrel: the IC Buffer and IC OTP loads it presses show no messages.
     uint8_t QuietLoadFlag = 0;
+    // Column 1 of otp_grid came from a setting file that loaded whole with a matching checksum, or was
+    // just saved; Burn from File refuses the column while this is 0.
+    uint8_t SettingFileBurnable = 0;
+    // The text buffer the setting-file readers load a whole file into, one entry per line.
+    QStringList tntBuffer;
     // The ic_info_grid row each IC-information combo box sits over; -1 where none is placed.
     std::array<int, 16> IcInfoComboRows = MakeComboRows();
 

@@ -1,0 +1,167 @@
+#include "base/base_state.h"
+#include "base/program_state.h"
+#include "base/whole_file_write.h"
+#include "parameters/parameters_state.h"
+#include "parameters/setting_text_buffer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// A setting file's opening as the writer lays it out: a padded header, then sections.
+const char kSettingFile[] = "PartNum         DRV-A\r\n"
+                            "ICNum           5A5A\r\n"
+                            "ReleaseVersion  1.0\r\n"
+                            "\r\n"
+                            "LateKey         1\r\n"
+                            "[ICOTP]\r\n"
+                            "ADDRESS1=aOCSet\r\n"
+                            "DATA1=0x12\r\n"
+                            "ADDRESS10=aSpeed\r\n"
+                            "ADDRESS100=aLast\r\n"
+                            "CS=0x0012\r\n"
+                            "\r\n"
+                            "[SPEEDCURVE]\r\n"
+                            "LD=10\r\n"
+                            "LD_OFF=5\r\n"
+                            "SET_SPEED1_RPM=\r\n"
+                            "NOTE=two words\r\n"
+                            "(null)\r\n"
+                            "AFTER=1\r\n";
+} // namespace
+
+class SettingTextBufferTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { ResetProgramState(); }
+    void lookups_data();
+    void lookups();
+    void lineEndingsAndMarks_data();
+    void lineEndingsAndMarks();
+    void unreadableFileEmptiesBuffer();
+    void wholeFileWrite();
+    void cutOffWriteKeepsOldFile();
+
+private:
+    QTemporaryDir dir_;
+    QString WriteFile(const QByteArray& bytes) {
+        const QString path = dir_.filePath("f.Set");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(bytes);
+        return path;
+    }
+};
+
+void SettingTextBufferTest::lookups_data() {
+    QTest::addColumn<bool>("startRule");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("padded header") << false << ""
+                                   << "ICNum"
+                                   << "5A5A";
+    QTest::newRow("header ends at empty line") << false << ""
+                                               << "LateKey"
+                                               << "";
+    QTest::newRow("section key") << false << "ICOTP"
+                                 << "DATA1"
+                                 << "0x12";
+    QTest::newRow("part of a longer section name") << false << "SPEED"
+                                                   << "LD"
+                                                   << "10";
+    QTest::newRow("LD before LD_OFF") << false << "SPEEDCURVE"
+                                      << "LD_OFF"
+                                      << "5";
+    QTest::newRow("nothing after =") << false << "SPEEDCURVE"
+                                     << "SET_SPEED1_RPM"
+                                     << "";
+    QTest::newRow("first word only") << false << "SPEEDCURVE"
+                                     << "NOTE"
+                                     << "two";
+    QTest::newRow("(null) ends the section") << false << "SPEEDCURVE"
+                                             << "AFTER"
+                                             << "";
+    QTest::newRow("absent section") << false << "MOTION"
+                                    << "LD"
+                                    << "";
+    // "CS" stands inside "aOCSet" first: the contains rule stops there, the line-start rule does not.
+    QTest::newRow("contains rule: CS in a register name") << false << "ICOTP"
+                                                          << "CS"
+                                                          << "aOCSet";
+    QTest::newRow("line-start rule: CS") << true << "ICOTP"
+                                         << "CS"
+                                         << "0x0012";
+    QTest::newRow("contains rule: ADDRESS10 before ADDRESS100") << false << "ICOTP"
+                                                                << "ADDRESS10"
+                                                                << "aSpeed";
+    QTest::newRow("line-start rule: ADDRESS1 is not ADDRESS10") << true << "ICOTP"
+                                                                << "ADDRESS1"
+                                                                << "aOCSet";
+    QTest::newRow("line-start rule: padded header") << true << ""
+                                                    << "ICNum"
+                                                    << "5A5A";
+}
+
+void SettingTextBufferTest::lookups() {
+    QFETCH(bool, startRule);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QVERIFY(IsGood(LoadTextBuffer(WriteFile(kSettingFile))));
+    QCOMPARE(startRule ? SettingKeyLookup(section, key) : BufferKeyLookup(section, key), value);
+}
+
+void SettingTextBufferTest::lineEndingsAndMarks_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("LF") << QByteArray("[A]\nK=1\nL=2\n");
+    QTest::newRow("lone CR") << QByteArray("[A]\rK=1\rL=2\r");
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF[A]\r\nK=1\r\nL=2");
+    const QString text = "[A]\r\nK=1\r\nL=2\r\n";
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QTest::newRow("UTF-16LE mark") << utf16;
+}
+
+void SettingTextBufferTest::lineEndingsAndMarks() {
+    QFETCH(QByteArray, bytes);
+    QVERIFY(IsGood(LoadTextBuffer(WriteFile(bytes))));
+    QCOMPARE(Parameters().tntBuffer.size(), 3);
+    QCOMPARE(SettingKeyLookup("A", "L"), QString("2"));
+}
+
+void SettingTextBufferTest::unreadableFileEmptiesBuffer() {
+    QVERIFY(IsGood(LoadTextBuffer(WriteFile(kSettingFile))));
+    QVERIFY(!IsGood(LoadTextBuffer(dir_.filePath("missing.Set"))));
+    QVERIFY(Parameters().tntBuffer.isEmpty());
+    QCOMPARE(BufferKeyLookup("", "ICNum"), QString());
+}
+
+void SettingTextBufferTest::wholeFileWrite() {
+    const QString path = dir_.filePath("whole.txt");
+    QVERIFY(IsGood(WriteWholeFile(path, "old")));
+    QVERIFY(IsGood(WriteWholeFile(path, "new text")));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("new text"));
+    QVERIFY(!IsGood(WriteWholeFile(dir_.filePath("no/such/folder/x.txt"), "x")));
+}
+
+void SettingTextBufferTest::cutOffWriteKeepsOldFile() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("kept.Set");
+    const QByteArray old(1000, 'o');
+    QVERIFY(IsGood(WriteWholeFile(path, old)));
+    Base().WholeFileWriteLimit = 100 * 1024;
+    QVERIFY(!IsGood(WriteWholeFile(path, QByteArray(300 * 1024, 'n'))));
+    Base().WholeFileWriteLimit = -1;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.Set"});
+}
+
+QTEST_GUILESS_MAIN(SettingTextBufferTest)
+#include "tst_setting_text_buffer.moc"
