@@ -113,7 +113,10 @@ const DesignRow kDesign[] = {
     {DesignKind::Button, "btn_scan_select_file", "panel_spd_curve", 570, 8, 25, 22, "..."},
     {DesignKind::Button, "btn_g_import", "panel_spd_curve", 600, 7, 90, 25, "Import"},
     {DesignKind::Label, "lbl_g_input_pwm_setting", "panel_spd_curve", 10, 42, 120, 20, "Input PWM Duty"},
-    {DesignKind::Edit, "edit_g_input_pwm_duty", "panel_spd_curve", 140, 40, 60, 22},
+    {DesignKind::Edit, "edit_g_input_pwm_duty", "panel_spd_curve", 140, 40, 60, 22, "0"},
+    {DesignKind::Label, "lbl_g_output_pwm_setting", "panel_spd_curve", 215, 42, 120, 20,
+     "Control Speed(RPM)"},
+    {DesignKind::Edit, "edit_g_control_speed_rpm", "panel_spd_curve", 340, 40, 60, 22, "100"},
     {DesignKind::Chart, "chart_g_speed_curve", "panel_spd_curve", 5, 70, 729, 525},
 
     // Output PWM and Waveform
@@ -192,6 +195,10 @@ const DesignRow kDesign[] = {
     {DesignKind::Button, "btn_clear_error_flag", "gb_monitor", 400, 44, 120, 25, "Clear Error Flag"},
     {DesignKind::Button, "btn_read_back_speed", "gb_monitor", 530, 18, 80, 25, "Read Speed"},
     {DesignKind::Button, "btn_read_back_speed_avg", "gb_monitor", 610, 18, 80, 25, "Average"},
+    {DesignKind::Label, "lbl_current_target_speed", "gb_monitor", 530, 46, 160, 20, "Current/Target Speed:"},
+    {DesignKind::Edit, "edit_current_target_speed", "gb_monitor", 530, 66, 100, 22, "", false, false, true},
+    {DesignKind::Edit, "edit_error_ratio", "gb_monitor", 635, 66, 45, 22, "", false, false, true},
+    {DesignKind::Label, "lbl_error_ratio_unit", "gb_monitor", 684, 68, 15, 20, "%"},
 
     // Protection
     {DesignKind::Group, "gb_current_protect_parameter", "sheet_protection", 0, 0, 560, 291,

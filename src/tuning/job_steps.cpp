@@ -1,11 +1,8 @@
 #include "tuning/job_steps.h"
 
-// The job bodies belong to the speed read-back, duty scan, monitor and speed-change work; until it
-// lands a step does nothing and lets the tick go on.
-bool AverageSpeedStep() {
-    return true;
-}
-
+// The job bodies belong to the duty scan, monitor and speed-change work; until it lands a step does
+// nothing and lets the tick go on. AverageSpeedStep shows its average on the Motion Control page and
+// lives with the speed read-back.
 bool SpeedChangeStep() {
     return true;
 }

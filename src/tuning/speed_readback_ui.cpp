@@ -1,0 +1,298 @@
+#include "tuning/speed_readback_ui.h"
+
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "app/secondary_forms_ui.h"
+#include "base/dialog_service.h"
+#include "base/message_texts.h"
+#include "base/operation_edge.h"
+#include "base/program_log.h"
+#include "base/stopwatch.h"
+#include "base/text_utils.h"
+#include "chip/chip_state.h"
+#include "chip/speed_command.h"
+#include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
+#include "tuning/bg_thread.h"
+#include "tuning/job_steps.h"
+#include "tuning/speed_curve_points.h"
+#include "tuning/speed_curve_ui.h"
+#include "tuning/speed_readback.h"
+#include "tuning/tuning_state.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+#include <cmath>
+
+namespace {
+TiStart* MainWindow() {
+    return Forms().iStart;
+}
+
+void SetEditText(TiStart* window, const char* name, const QString& text) {
+    if (auto* edit = window ? window->Ctl<QLineEdit>(name) : nullptr)
+        edit->setText(text);
+}
+
+QString EditText(TiStart* window, const char* name) {
+    auto* edit = window ? window->FindCtl<QLineEdit>(name) : nullptr;
+    return edit ? edit->text() : QString();
+}
+
+void FocusMonitorGroup(TiStart* window) {
+    if (auto* group = window ? window->FindCtl<QWidget>("gb_monitor") : nullptr)
+        group->setFocus();
+}
+
+void Warn(const char* key, const char* text) {
+    ShowWarning(MessageTexts().warning, MessageText(key, text));
+}
+
+// The speed-change test's command A target on the monitor window: the target in PWM mode and open
+// loop. Empty while the monitor has no such edit.
+QString CommandATargetText() {
+    auto* edit =
+        Forms().iRealMonitor ? FindCtl<QLineEdit>(Forms().iRealMonitor, "edit_target_cmd_a_rpm") : nullptr;
+    return edit ? edit->text() : QString();
+}
+
+bool OpenLoopSelected(const SpeedCurveConstants& k) {
+    return FixedControl("cb_cOpenLoopSpeedControl").ItemIndex == k.openCode;
+}
+
+void ShowSpeedAndRatio(TiStart* window, const QString& speeds, const QString& ratio) {
+    SetEditText(window, "edit_current_target_speed", speeds);
+    SetEditText(window, "edit_error_ratio", ratio);
+}
+
+QString Whole(double value) {
+    return QString::number(static_cast<qint64>(std::trunc(value)));
+}
+
+void ReadBackSpeed(TiStart* window) {
+    LogLine("Start CheckSpeedCurveParameterReady()");
+    if (!HasSpeedCurvePoints())
+        return;
+    const SpeedCurveConstants k = SpeedCurveConstantsFromDef();
+    if (Tuning().PwmModeFlag) {
+        const double c = SpeedCommand(1, 0);
+        if (c == -1) {
+            Warn("read_back_speed_ng_01", "Read PWM Command Fail!");
+        } else {
+            const QString targetText = CommandATargetText();
+            const double t = targetText.isEmpty() ? 0 : StrToFloat(targetText);
+            if (t == 0)
+                ShowSpeedAndRatio(window, Whole(c) + "/NA", "NA");
+            else
+                ShowSpeedAndRatio(window, Whole(c) + "/" + GeneralFloatText(t),
+                                  ErrorRatioText(RelativeSpeedError(c, t)));
+        }
+        FocusMonitorGroup(window);
+        return;
+    }
+    LogLine(MessageText("btn_duty_pwm_mode0", "Duty Mode"));
+    const double t = SpeedCommand(3, 0);
+    LogLine("dTargetRPM=" + GeneralFloatText(t));
+    if (t == -1) {
+        Warn("read_back_speed_ng_02", "Get Target RPM Command Fail!");
+        FocusMonitorGroup(window);
+        return;
+    }
+    LogLine("Get Current RPM");
+    const double c = SpeedCommand(2, 0);
+    LogLine("dCurrentRPM=" + GeneralFloatText(c));
+    if (c == -1) {
+        Warn("read_back_speed_ng_03", "Get Current RPM Command Fail!");
+        FocusMonitorGroup(window);
+        return;
+    }
+    if (!OpenLoopSelected(k)) {
+        // A chip that reports no target has no ratio to show.
+        if (t == 0) {
+            ShowSpeedAndRatio(window, Whole(c) + "/0", "NA");
+            FocusMonitorGroup(window);
+            return;
+        }
+        const float r = RelativeSpeedError(c, t);
+        if (r > 100)
+            return;
+        ShowSpeedAndRatio(window, Whole(c) + "/" + Whole(t), ErrorRatioText(r));
+    } else {
+        if (t != 0 && RelativeSpeedError(c, t) > 100)
+            return;
+        const QString targetText = CommandATargetText();
+        if (targetText.isEmpty() || StrToInt(targetText) == 0) {
+            ShowSpeedAndRatio(window, Whole(c) + "/NA", "NA");
+        } else {
+            const double target = StrToFloat(targetText);
+            const double whole = std::trunc(c);
+            float r = 0;
+            if (target > c)
+                r = static_cast<float>((StrToInt(targetText) - whole) / StrToInt(targetText));
+            else
+                r = static_cast<float>((c - target) / target);
+            LogLine("fRatio=>" + GeneralFloatText(r));
+            ShowSpeedAndRatio(window, Whole(c) + "/" + targetText, ErrorRatioText(r));
+        }
+    }
+    FocusMonitorGroup(window);
+}
+
+void StartOrStopAverage(TiStart* window) {
+    TuningState& t = Tuning();
+    if (t.JobMask != 0 && t.JobMask != JobBit::AverageSpeed) {
+        Warn("thread_another_cmd_is_running", "Another Request Is Running, Please Stop It!");
+        FocusMonitorGroup(window);
+        return;
+    }
+    if (t.JobMask & JobBit::AverageSpeed) {
+        t.JobMask &= static_cast<uint8_t>(~JobBit::AverageSpeed);
+        FocusMonitorGroup(window);
+        return;
+    }
+    AverageSpeedState& avg = t.AverageSpeed;
+    avg.Count = 0;
+    avg.Sum = 0;
+    StopwatchStart(avg.Stopwatch);
+    StopwatchStart(t.CaptionStopwatch);
+    const SpeedCurveConstants k = SpeedCurveConstantsFromDef();
+    const QString targetText = CommandATargetText();
+    double target = 0;
+    if (t.PwmModeFlag) {
+        target = targetText.isEmpty() ? 0 : StrToFloat(targetText);
+        if (target == 0) {
+            Warn("read_back_speed_ng_02", "Get Target RPM Fail!");
+            return;
+        }
+    } else if (OpenLoopSelected(k)) {
+        target = targetText.isEmpty() ? 0 : StrToFloat(targetText);
+    } else {
+        target = SpeedCommand(3, 0);
+    }
+    if (target == -1) {
+        Warn("read_back_speed_ng_02", "Get Target RPM Fail!");
+        return;
+    }
+    avg.Target = target;
+    avg.FirstReading = 0;
+    if (t.JobMask == 0 && t.Thread)
+        t.Thread->Resume();
+    t.JobMask |= JobBit::AverageSpeed;
+    FocusMonitorGroup(window);
+}
+
+void ShowAverage(TiStart* window, uint32_t average) {
+    const AverageSpeedState& avg = Tuning().AverageSpeed;
+    if (avg.Target == 0) {
+        ShowSpeedAndRatio(window, QString::number(average) + "/NA", "NA");
+    } else {
+        const float r = std::trunc(avg.Target) == average ? 0.0f : RelativeSpeedError(average, avg.Target);
+        QString target;
+        if (Tuning().PwmModeFlag)
+            target = GeneralFloatText(avg.Target);
+        else if (OpenLoopSelected(SpeedCurveConstantsFromDef()))
+            target = CommandATargetText();
+        else
+            target = Whole(avg.Target);
+        ShowSpeedAndRatio(window, QString::number(average) + "/" + target, ErrorRatioText(r));
+    }
+    LogLine("AVG_RPM==>" + QString::number(average));
+}
+
+SpeedEntryContext EntryContext(TiStart* window) {
+    const auto& controls = Definitions().FixedControls;
+    SpeedEntryContext c;
+    c.k = SpeedCurveConstantsFromDef();
+    c.loopIndex = controls.value("cb_cOpenLoopSpeedControl").ItemIndex;
+    c.curveModeIndex = controls.value("cb_speed_curve_mode").ItemIndex;
+    c.pole = static_cast<uint32_t>(StrToInt(controls.value("cb_vDefaultMotorPoleNum").CurrentText()));
+    c.ld = StrToFloat(controls.value("edit_aLowSpeedDutyIndex").Caption);
+    c.ldOff = StrToFloat(controls.value("edit_aLowSpeedOffDutyIndex").Caption);
+    c.hd = StrToFloat(controls.value("edit_aHighSpeedDutyIndex").Caption);
+    c.lowDutyStop = controls.value("cb_aLowDutyMode").CurrentText().contains("Stop");
+    c.highDutyKeep = controls.value("cb_aHighDutyMode").CurrentText().contains("Keep");
+    // The open-loop output is a percent; the chart's left axis shows no more than that.
+    c.chartMaxLeft = 100;
+    c.zones = Chip().ZoneResults;
+    c.asicPoints = Tuning().AsicPoints;
+    c.zoneSteps = Tuning().ZoneStepTable;
+    (void)window;
+    return c;
+}
+} // namespace
+
+bool AverageSpeedStep() {
+    TuningState& t = Tuning();
+    AverageSpeedState& avg = t.AverageSpeed;
+    if (StopwatchElapsed(avg.Stopwatch) <= 49)
+        return true;
+    const bool pwm = t.PwmModeFlag != 0;
+    const AverageReadingOutcome outcome = TakeAverageReading(avg, pwm, SpeedCommand(pwm ? 1 : 2, 0));
+    if (outcome.kind == AverageReadingOutcome::Unreasonable) {
+        StopwatchStart(avg.Stopwatch);
+        return false;
+    }
+    TiStart* window = MainWindow();
+    if (outcome.average)
+        ShowAverage(window, *outcome.average);
+    if (outcome.kind == AverageReadingOutcome::Failed) {
+        if (auto* button = window ? window->FindCtl<QAbstractButton>("btn_read_back_speed_avg") : nullptr)
+            button->setText(MessageText("btn_read_back_speed_avg0", "Average Speed"));
+        t.JobMask = 0;
+        if (pwm)
+            Warn("read_back_speed_ng_01", "Read PWM Command Fail!");
+        else
+            Warn("read_back_speed_ng_03", "Get Current RPM Command Fail!");
+        return false;
+    }
+    StopwatchStart(avg.Stopwatch);
+    return true;
+}
+
+void btn_read_back_speedClick(TiStart* window) {
+    RunAtEdge([window] { ReadBackSpeed(window); });
+}
+
+void btn_read_back_speed_avgClick(TiStart* window) {
+    RunAtEdge([window] { StartOrStopAverage(window); });
+}
+
+void edit_g_input_pwm_dutyExit(TiStart* window) {
+    RunAtEdge([window] {
+        if (!HasSpeedCurvePoints())
+            return;
+        const double duty = StrToFloat(EditText(window, "edit_g_input_pwm_duty"));
+        SetEditText(window, "edit_g_control_speed_rpm",
+                    GeneralFloatText(DutyEntryToTarget(EntryContext(window), duty)));
+    });
+}
+
+void edit_g_control_speed_rpmExit(TiStart* window) {
+    RunAtEdge([window] {
+        if (!HasSpeedCurvePoints())
+            return;
+        const double speed = StrToFloat(EditText(window, "edit_g_control_speed_rpm"));
+        const TargetEntryResult r = TargetEntryToDuty(EntryContext(window), speed);
+        if (r.kind == TargetEntryResult::CapSpeed)
+            SetEditText(window, "edit_g_control_speed_rpm", "100");
+        else if (r.kind == TargetEntryResult::Duty)
+            SetEditText(window, "edit_g_input_pwm_duty", GeneralFloatText(r.duty));
+    });
+}
+
+void ConnectSpeedReadback(TiStart* window) {
+    QObject::connect(window->Ctl<QAbstractButton>("btn_read_back_speed"), &QAbstractButton::clicked, window,
+                     [window] { btn_read_back_speedClick(window); });
+    QObject::connect(window->Ctl<QAbstractButton>("btn_read_back_speed_avg"), &QAbstractButton::clicked,
+                     window, [window] { btn_read_back_speed_avgClick(window); });
+    // editingFinished comes both when the edit loses the focus and when Enter is pressed in it.
+    auto* duty = window->Ctl<QLineEdit>("edit_g_input_pwm_duty");
+    auto* speed = window->Ctl<QLineEdit>("edit_g_control_speed_rpm");
+    QObject::connect(duty, &QLineEdit::editingFinished, window,
+                     [window] { edit_g_input_pwm_dutyExit(window); });
+    QObject::connect(speed, &QLineEdit::editingFinished, window,
+                     [window] { edit_g_control_speed_rpmExit(window); });
+    duty->setEnabled(false);
+    speed->setEnabled(false);
+}
