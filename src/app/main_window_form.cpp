@@ -32,6 +32,7 @@
 #include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
 #include "parameters/read_ic_info_ui.h"
+#include "parameters/write_ic_info_ui.h"
 #include "tools/tools_placeholders_ui.h"
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
@@ -108,6 +109,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectOtpPage(this);
     ConnectReadIcInfo(this);
     ConnectSpeedReadback(this);
+    ConnectWriteIcInfo(this);
     FormCreate();
 }
 

@@ -25,6 +25,8 @@ struct ParametersState {
     uint8_t SettingFileBurnable = 0;
     // The text buffer the setting-file readers load a whole file into, one entry per line.
     QStringList tntBuffer;
+    // Read IC Info's AP Buffer road met a model it cannot load and asked the program to end.
+    uint8_t TerminateRequested = 0;
     // The ic_info_grid row each IC-information combo box sits over; -1 where none is placed.
     std::array<int, 16> IcInfoComboRows = MakeComboRows();
 

@@ -1,11 +1,23 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 // The error text of a failed model check. For a chip version (6) or IC code (9) that differs, the
 // chip's own identity follows on a new line: "(PPPPPPVVCC)", the part number in six decimal digits and
 // the chip version and IC code in two each, converted from the hexadecimal texts read from the chip.
 QString ModelCheckErrorText(uint8_t state, const QString& text, const QString& partNumberHex,
                             const QString& chipVersionHex, const QString& icCodeHex);
+
+// How loading a model for AP Buffer Mode ended. Every end but Loaded stops the program after its box.
+enum class ApModelLoadEnd : uint8_t { Loaded, FilesMissing, DefChecksum, RegChecksum, DefLoadFailed };
+
+// Loads [MODEL] slot `slot` of the decoded INI text for AP Buffer Mode, without a chip: the element
+// records and pools emptied, the slot's files checked against their INI checksums, the DEF read for the
+// OTP page and then whole, the combo boxes filled, the model state and signature set, and the waveform
+// presets read again (a bad preset throws ConversionError). resetSessionFlags clears the session flags.
+ApModelLoadEnd LoadApBufferModel(int slot, QStringList& iniText,
+                                 const std::function<void()>& resetSessionFlags);

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "app/session_flags.h"
 #include "app/trans_form.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
@@ -13,8 +14,12 @@
 #include "chip/chip_state.h"
 #include "chip/model_identification_ui.h"
 #include "config/config_state.h"
+#include "config/ini_store.h"
 #include "config/model_catalogue.h"
+#include "config/waveform_menu_ui.h"
 #include "definitions/combo_fill.h"
+#include "definitions/control_pools.h"
+#include "definitions/def_group_common.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/page_layout_ui.h"
@@ -41,7 +46,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
+#include <QTimer>
 
 #include <cmath>
 #include <optional>
@@ -150,14 +157,172 @@ bool ConfirmReload(TiStart* window) {
                     DialogButton::No) == DialogButton::Yes;
 }
 
-// The box an end that gives up shows once the window, the popup and the session are given back.
+// The box an end that gives up shows once the window, the popup and the session are given back; an
+// AP Buffer Mode model that cannot be loaded ends the program after its stop box.
 struct EndBox {
-    bool error = false;
+    DialogIcon icon = DialogIcon::Warning;
     QString text;
+    bool terminate = false;
 };
 
-std::optional<EndBox> RunReadIcInfo(TiStart* window) {
+using UpdateLock = std::optional<WindowUpdateLock<TiStart>>;
+
+// One run of the action: its window, stopwatch and window-update lock.
+struct ReadIcInfoRun {
+    TiStart* window;
     uint32_t stopwatch = 0;
+    UpdateLock lock;
+
+    // Lets the window paint once while the lock is held.
+    void Breathe() {
+        lock.reset();
+        QCoreApplication::processEvents();
+        lock.emplace(window);
+    }
+};
+
+void SetCaption(TiStart* window, const char* name, const QString& text) {
+    if (auto* control = window->FindCtl<QAbstractButton>(name))
+        control->setText(text);
+}
+
+void ClearIcInfoCombos() {
+    ControlPool& pool = Pool(kPoolIcInformation);
+    for (int entry = 0; entry < 16 && entry < pool.Size(); ++entry) {
+        pool.Combos[size_t(entry)].ClearItems();
+        pool.Combos[size_t(entry)].Visible = false;
+        Parameters().IcInfoComboRows[size_t(entry)] = -1;
+        TouchPoolRow(kPoolIcInformation, entry);
+    }
+}
+
+// The operator picks the model in the AP buffer window; the action goes on once it has closed.
+void WaitForApModelChoice() {
+    TiAPBuffer* viewer = Forms().iAPBuffer;
+    if (!viewer)
+        return;
+    viewer->show();
+    viewer->activateWindow();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, viewer] {
+        if (!viewer->isVisible())
+            loop.quit();
+    });
+    poll.start();
+    if (viewer->isVisible())
+        loop.exec();
+}
+
+// The IC Buffer defaults of the main road: one read-merge-write on the Lite adapter, register by
+// register on the others.
+void WriteReadIcInfoDefaultsFor(TiStart* window, const uint32_t* stopwatch) {
+    const NormalDefaultsHooks hooks = PageDefaultsHooks(window);
+    if (Device().AdapterKind == 1) {
+        LogIfFailed(WriteReadIcInfoDefaults(hooks), "WriteReadIcInfoDefaults");
+        if (stopwatch)
+            LogPhase("Send Normal time(ms)=", *stopwatch);
+    } else {
+        LogIfFailed(SendNormalDefaults(kAllFixedValueGroups, hooks), "SendNormalDefaults");
+        if (stopwatch)
+            LogPhase("Send Normal time(ms)=", *stopwatch);
+        LogIfFailed(SendHiddenVisibleDefaults(kAllFixedValueGroups), "SendHiddenVisibleDefaults");
+    }
+    if (stopwatch)
+        LogPhase("Send H_AND_V time(ms)=", *stopwatch);
+}
+
+// No chip and AP_BUFFER_CHECK 1: the operator may work on a model without a chip. nullopt when the
+// main road goes on with the chosen model; otherwise the end (with or without a box).
+std::optional<std::optional<EndBox>> RunApBufferRoad(ReadIcInfoRun& run) {
+    TiStart* window = run.window;
+    if (TesterBoardAnswers(ReadTesterBoardStatus())) {
+        LogIfFailed(SetTesterBoardPower(kSupplyOff), "SetTesterBoardPower");
+        ShowVelmoraMessage(MessageText("msg_dc_power_off", "Turn Power Off!"), Qt::blue);
+        SetCaption(window, "btn_pwr_off", MessageText("btn_power_on", "Power On"));
+        Config().ModelSignature.clear();
+    }
+    Tuning().JobMask = 0;
+    Parameters().ReadingIcInfo = 0;
+    HideTransPopup();
+    QuietWait();
+
+    if (AskYesNo(MessageTexts().question,
+                 MessageText("ic_not_found_enter_ap_mode", "IC Not Exist, Continue To AP Buffer Mode?"),
+                 DialogButton::No) != DialogButton::Yes) {
+        ShowOtpTabOnly();
+        ClearIcView();
+        run.lock.reset();
+        ClearTesterMessage();
+        return std::optional<EndBox>{};
+    }
+    StringGridModel& image = *Definitions().otp_grid;
+    for (int row = 1; row < image.RowCount(); ++row) {
+        for (int column = 0; column <= 4 && column < image.ColCount(); ++column)
+            image.SetCell(column, row, QString());
+    }
+    ClearIcInfoCombos();
+    run.Breathe();
+
+    StopwatchStart(run.stopwatch);
+    Device().ApBufferModelIndex = -1;
+    run.lock.reset();
+    WaitForApModelChoice();
+    run.lock.emplace(window);
+    if (Device().ApBufferModelIndex == -1) {
+        ClearIcView();
+        ShowOtpTabOnly();
+        run.lock.reset();
+        ClearTesterMessage();
+        return std::optional<EndBox>{};
+    }
+
+    ShowTransPopup();
+    Parameters().ReadingIcInfo = 1;
+    QCoreApplication::processEvents();
+    StartJob(JobBit::PromptBlink);
+    Device().ApBufferMode = 1;
+
+    QStringList iniText = LoadIniText(Config().IniFilePath);
+    const ApModelLoadEnd end = LoadApBufferModel(Device().ApBufferModelIndex, iniText, ResetSessionFlags);
+    const auto stop = [&run](const QString& text) {
+        run.lock.reset();
+        Tuning().JobMask = 0;
+        HideTransPopup();
+        Parameters().ReadingIcInfo = 0;
+        return std::optional<EndBox>{EndBox{DialogIcon::Stop, text, true}};
+    };
+    switch (end) {
+    case ApModelLoadEnd::FilesMissing:
+        return stop(MessageText("def_xml_not_exist", "XML/DEF File Not Exist!"));
+    case ApModelLoadEnd::DefChecksum:
+    case ApModelLoadEnd::RegChecksum:
+        SetUpIcInfoGrid();
+        ClearIcInfoCombos();
+        ClearIcView();
+        return stop(ModelCheckText(end == ApModelLoadEnd::DefChecksum ? 10 : 11));
+    case ApModelLoadEnd::DefLoadFailed:
+        return stop(ModelCheckText(5));
+    case ApModelLoadEnd::Loaded:
+        break;
+    }
+
+    SetCaption(window, "btn_from_ic_buffer", "AP Buffer");
+    SetCaption(window, "rdo_from_buffer", "From AP Buffer");
+    SetCaption(window, "rdo_to_buffer", "To AP Buffer");
+    FillApBufferGrid(Forms().iAPBuffer);
+    BuildWaveformMenu();
+    RefillCombos(window);
+    LogPhase("Load All Combos time(ms)=", run.stopwatch);
+    WriteReadIcInfoDefaultsFor(window, nullptr);
+    RefreshAllGroups(ShownWaveformRatio(window));
+    return std::nullopt;
+}
+
+std::optional<EndBox> RunReadIcInfo(TiStart* window) {
+    ReadIcInfoRun run{window, 0, std::nullopt};
+    uint32_t& stopwatch = run.stopwatch;
     StopwatchStart(stopwatch);
     if (Tuning().JobMask != 0)
         QuietWait();
@@ -196,16 +361,21 @@ std::optional<EndBox> RunReadIcInfo(TiStart* window) {
         StopwatchStart(stopwatch);
     }
 
-    std::optional<WindowUpdateLock<TiStart>> lock;
-    lock.emplace(window);
+    run.lock.emplace(window);
     for (QString& version : Model().ModelChipVersions)
         version.clear();
     ShowTransPopup();
     LogPhase("Start Scan IC time(ms)=", stopwatch);
-    const uint8_t state = IdentifyModel();
+    uint8_t state = IdentifyModel();
     LogPhase("Find IC And Load Defined XML Time(ms)=", stopwatch);
 
-    if (state != kStatePass && Device().AdapterBootCode == 0 && cfg.ProductionMode == 0) {
+    if (state == kStatePass || Device().AdapterBootCode != 0 || cfg.ProductionMode != 0) {
+        Device().ApBufferModelIndex = 99;
+    } else if (state == kStateNoIc && cfg.ApBufferCheck == 1) {
+        if (auto end = RunApBufferRoad(run))
+            return *end;
+        state = kStatePass;
+    } else {
         ClearIcView();
         ShowOtpTabOnly();
         ClearTesterMessage();
@@ -214,15 +384,15 @@ std::optional<EndBox> RunReadIcInfo(TiStart* window) {
             cfg.ModelSignature.clear();
             if (ProductionPageActive(window))
                 return std::nullopt;
-            return EndBox{false, ModelCheckText(kStateNoIc)};
+            return EndBox{DialogIcon::Warning, ModelCheckText(kStateNoIc)};
         }
         const ModelState& model = Model();
         if (state == 6 || state == 9)
             LogLine("Error_End");
-        return EndBox{true, ModelCheckErrorText(state, ModelCheckText(state), model.IcPartNumberText,
-                                                model.IcChipVersionText, model.IcCodeText)};
+        return EndBox{DialogIcon::Error,
+                      ModelCheckErrorText(state, ModelCheckText(state), model.IcPartNumberText,
+                                          model.IcChipVersionText, model.IcCodeText)};
     }
-    Device().ApBufferModelIndex = 99;
 
     if (cfg.ProductionMode == 0)
         LayoutPage(1);
@@ -243,7 +413,7 @@ std::optional<EndBox> RunReadIcInfo(TiStart* window) {
                 ShowOtpTabOnly();
                 ClearTesterMessage();
                 LogLine("Update IC Info Fail!");
-                return EndBox{false, ModelCheckText(kStateNoIc)};
+                return EndBox{DialogIcon::Warning, ModelCheckText(kStateNoIc)};
             }
             ShowIcInfoRows();
         }
@@ -251,17 +421,7 @@ std::optional<EndBox> RunReadIcInfo(TiStart* window) {
     }
     LogPhase("Update IC Info time(ms)=", stopwatch);
 
-    const NormalDefaultsHooks hooks = PageDefaultsHooks(window);
-    if (Device().AdapterKind == 1) {
-        // One read-merge-write of the IC Buffer carries the NORMAL and the HIDDEN/VISIBLE defaults.
-        LogIfFailed(WriteReadIcInfoDefaults(hooks), "WriteReadIcInfoDefaults");
-        LogPhase("Send Normal time(ms)=", stopwatch);
-    } else {
-        LogIfFailed(SendNormalDefaults(kAllFixedValueGroups, hooks), "SendNormalDefaults");
-        LogPhase("Send Normal time(ms)=", stopwatch);
-        LogIfFailed(SendHiddenVisibleDefaults(kAllFixedValueGroups), "SendHiddenVisibleDefaults");
-    }
-    LogPhase("Send H_AND_V time(ms)=", stopwatch);
+    WriteReadIcInfoDefaultsFor(window, &stopwatch);
 
     if (state == kStateNoIc && cfg.ProductionMode == 1)
         Parameters().MaxOtpAddress = 0;
@@ -277,7 +437,7 @@ std::optional<EndBox> RunReadIcInfo(TiStart* window) {
     if (cfg.ProductionMode == 0)
         ShowSelfTestTab(window); // the sheet flags know nothing of the adapter
     ShowTesterEndMessage(window);
-    lock.reset();
+    run.lock.reset();
     SnapshotGroupValues();
     FillApBufferGrid(Forms().iAPBuffer);
     Parameters().IcInfoReadOnce = 1;
@@ -294,10 +454,23 @@ void btn_read_ic_infoClick(TiStart* window) {
     std::optional<EndBox> box;
     if (!RunAtEdge([window, &box] { box = RunReadIcInfo(window); }) || !box)
         return;
-    if (box->error)
+    switch (box->icon) {
+    case DialogIcon::Error:
         ShowError(MessageTexts().error, box->text);
-    else
+        break;
+    case DialogIcon::Stop:
+        ShowMessageBox(StopTitle(), box->text, DialogIcon::Stop);
+        break;
+    default:
         ShowWarning(MessageTexts().warning, box->text);
+        break;
+    }
+    if (box->terminate) {
+        // The model the operator chose cannot be worked on; the program ends as it would on a broken install.
+        Parameters().TerminateRequested = 1;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                                  Qt::QueuedConnection);
+    }
 }
 
 void ConnectReadIcInfo(TiStart* window) {

@@ -1,6 +1,165 @@
 #include "parameters/write_ic_info.h"
 
-Success WriteIcInfo(QString& resultText, bool) {
-    resultText.clear();
-    return Success::Failed;
+#include "base/message_texts.h"
+#include "base/program_log.h"
+#include "chip/chip_probes.h"
+#include "chip/otp_access.h"
+#include "definitions/control_pools.h"
+#include "definitions/element_records.h"
+#include "parameters/ic_info.h"
+#include "parameters/otp_burn_engine.h"
+
+namespace {
+constexpr const char* kIndexText = "Read IC Index NG(%d)! Process Terminated.";
+// The hour row shows a factory stamp above 23 as 23; such a stamp is kept, not rewritten.
+constexpr uint8_t kLastHour = 23;
+
+// One field the run writes: its record, its phase and its texts (an empty key: no slot).
+struct FieldTexts {
+    const char* name;
+    int phase;
+    const char* indexKey;
+    const char* failKey;
+    const char* failText;
+};
+
+constexpr FieldTexts kMapVersion{"aOTPMapVersion", 2, "update_ic_info_to_otp_ng_01",
+                                 "update_ic_info_to_otp_ng_02",
+                                 "Update OTP Map NG(Phase%d)! Process Terminated."};
+constexpr FieldTexts kReadProtect{"aEnableOTPReadProtect", 5, "update_ic_info_to_otp_ng_07",
+                                  "update_ic_info_to_otp_ng_08",
+                                  "Update OTP Read Protect Fail(Phase%d)! Process Terminated."};
+constexpr FieldTexts kI2cModes[] = {
+    {"aByPassWaitI2CMode", 6, "update_ic_info_to_otp_ng_09", "update_ic_info_to_otp_ng_10",
+     "Update I2c Mode Fail(Phase%d)! Process Terminated."},
+    {"aI2CTimeOutMode", 6, "update_ic_info_to_otp_ng_11", "update_ic_info_to_otp_ng_12",
+     "Update I2c Time Out Mode Fail(Phase%d)! Process Terminated."},
+    {"aEnableReLoadDefaultTable", 6, "update_ic_info_to_otp_ng_13", "update_ic_info_to_otp_ng_14",
+     "Update Enable Reload Default Table Fail(Phase%d)! Process Terminated."},
+};
+constexpr FieldTexts kStamps[] = {
+    {"CPVersion", 8, "", "", "Update CP Version Fail(Phase%d)! Process Terminated."},
+    {"FTVersion", 9, "", "", "Update FT Version Fail(Phase%d)! Process Terminated."},
+    {"DieXLocation", 10, "", "", "Update DieXLocation Fail(Phase%d)! Process Terminated."},
+    {"DieYLocation", 11, "", "", "Update DieYLocation Fail(Phase%d)! Process Terminated."},
+    {"TimeDay", 12, "", "", "Update Day Fail(Phase%d)! Process Terminated."},
+    {"TimeHour", 13, "", "", "Update Hour Fail(Phase%d)! Process Terminated."},
+};
+
+// The phase's text: a filled slot replaces the built-in one. The phase number takes the place of "%d"
+// by text replacement, so a translated slot with other conversions can never be misread as a format.
+QString PhaseText(const char* key, const char* builtIn, int phase) {
+    QString text = *key ? MessageText(key, builtIn) : QString(builtIn);
+    return text.replace("%d", QString::number(phase));
+}
+
+// The field's value in its OTP byte; false when the read fails.
+bool ReadOtpField(const ElementRecord& field, uint8_t& value) {
+    uint8_t bytes[4] = {};
+    if (!IsGood(ReadOtpByte(field, bytes)))
+        return false;
+    value = GetBitField8(field, bytes);
+    return true;
+}
+
+// Programs v into the field and reads it back. OTP bits only go from 1 to 0, so a value that needs a
+// bit the chip already holds at 0 (or one wider than the field) cannot be programmed: it is refused
+// before anything is sent rather than left half-written.
+bool ProgramField(const ElementRecord& field, uint8_t v, uint8_t old) {
+    const uint8_t max = static_cast<uint8_t>(BitFieldMask8(field) >> field.lsb);
+    if (v > max || (v & old) != v)
+        return false;
+    if (!IsGood(WriteOtpBitField(field, v)))
+        return false;
+    uint8_t readBack = 0;
+    return ReadOtpField(field, readBack) && readBack == v;
+}
+
+class IcInfoWriter {
+public:
+    explicit IcInfoWriter(bool bankTakenAsAuto) : bankTakenAsAuto_(bankTakenAsAuto) {}
+
+    bool Run();
+    QString text;
+
+private:
+    bool bankTakenAsAuto_;
+    uint8_t usedBankCode_ = 0;
+
+    bool Fail(const char* key, const char* builtIn, int phase) {
+        text = PhaseText(key, builtIn, phase);
+        return false;
+    }
+    static const ControlState& ComboOf(int entry) {
+        return Pool(kPoolIcInformation).Combos[static_cast<size_t>(entry)];
+    }
+    bool WriteField(const FieldTexts& f);
+    bool ChooseBank();
+};
+
+bool IcInfoWriter::WriteField(const FieldTexts& f) {
+    const ElementRecord& field = Element(f.name);
+    if (field.attrClass == kAttrSkip || field.attrClass == kAttrOtpSkip)
+        return true;
+    const int entry = FindIcInfoEntry(field);
+    if (entry < 0)
+        return Fail(f.indexKey, kIndexText, f.phase);
+    const uint8_t v = static_cast<uint8_t>(ComboOf(entry).ItemIndex & 0xFF);
+    uint8_t old = 0;
+    if (!ReadOtpField(field, old))
+        return Fail(f.failKey, f.failText, f.phase);
+    if (QByteArray(f.name) == "TimeHour" && old > kLastHour && v == kLastHour) {
+        LogLine(QString::asprintf("TimeHour %d kept", old));
+        return true;
+    }
+    if (!ProgramField(field, v, old))
+        return Fail(f.failKey, f.failText, f.phase);
+    return true;
+}
+
+bool IcInfoWriter::ChooseBank() {
+    const ElementRecord& field = Element("aOTPBank");
+    const int entry = FindIcInfoEntry(field);
+    if (entry < 0)
+        return Fail("update_ic_info_to_otp_ng_04", kIndexText, 4);
+    const ControlState& combo = ComboOf(entry);
+    const bool automatic = bankTakenAsAuto_ || combo.CurrentText().contains("Auto");
+    const uint8_t n = automatic ? usedBankCode_ : static_cast<uint8_t>(combo.ItemIndex & 0xFF);
+    if ((n & usedBankCode_) != n)
+        return Fail("update_ic_info_to_otp_ng_06", "Selected Bank Invalid(Phase%d)! Process Terminated.", 4);
+    if (!ProgramField(field, n, usedBankCode_))
+        return Fail("update_ic_info_to_otp_ng_05", "Write Used Bank Fail(Phase%d)! Process Terminated.", 4);
+    return true;
+}
+
+bool IcInfoWriter::Run() {
+    LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+    if (!IsIcPresent())
+        return Fail("update_ic_info_to_otp_ng_00", "No IC Found!", 1);
+    if (!WriteField(kMapVersion))
+        return false;
+    if (!ReadOtpField(Element("aOTPBank"), usedBankCode_))
+        return Fail("update_ic_info_to_otp_ng_03", "Get Used Bank NG(Phase%d)! Process Terminated.", 3);
+    if (!ChooseBank())
+        return false;
+    if (!WriteField(kReadProtect))
+        return false;
+    for (const FieldTexts& f : kI2cModes) {
+        if (!WriteField(f))
+            return false;
+    }
+    for (const FieldTexts& f : kStamps) {
+        if (!WriteField(f))
+            return false;
+    }
+    text = MessageText("update_ic_info_to_otp_pass", "Update Completed.");
+    return true;
+}
+} // namespace
+
+Success WriteIcInfo(QString& resultText, bool bankTakenAsAuto) {
+    IcInfoWriter writer(bankTakenAsAuto);
+    const bool done = writer.Run();
+    resultText = writer.text;
+    return SuccessIf(done);
 }

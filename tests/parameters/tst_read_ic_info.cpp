@@ -3,6 +3,7 @@
 #include "base/base_state.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
+#include "config/model_catalogue.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_record.h"
@@ -10,12 +11,19 @@
 #include "identification_fixture.h"
 #include "parameters/parameters_state.h"
 #include "parameters/read_ic_info.h"
+#include "tuning/tuning_state.h"
+
+#include "device/ap_buffer_form.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFile>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 Q_DECLARE_METATYPE(Persona)
 
@@ -32,6 +40,12 @@ private slots:
     void noChipShowsOnlyTheOtpTab();
     void errorTextCarriesTheIdentityDigits_data();
     void errorTextCarriesTheIdentityDigits();
+    void apBufferQuestionAnsweredNo();
+    void apBufferWindowQuit();
+    void apBufferModelChosen_data();
+    void apBufferModelChosen();
+    void apBufferModelThatCannotLoadEndsTheProgram_data();
+    void apBufferModelThatCannotLoadEndsTheProgram();
 };
 
 namespace {
@@ -120,6 +134,44 @@ void VerifyFixedDefaultsInChip(IdentificationWindowFixture& fixture) {
     }
     QVERIFY(checked > 0);
 }
+
+// Answers the AP buffer window once it shows its model list: picks the first model (or quits); before
+// that, `beforeChoice` may change the home folder. Gives up (quits) after a bounded number of polls.
+class ApWindowAnswer {
+public:
+    explicit ApWindowAnswer(bool select, std::function<void()> beforeChoice = nullptr)
+        : select_(select), beforeChoice_(std::move(beforeChoice)) {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
+        poll_.start(10);
+    }
+    bool answered = false;
+
+private:
+    void Poll() {
+        TiAPBuffer* viewer = Forms().iAPBuffer;
+        if (++polls_ > ScaledTimeout(3000) / 10 && viewer->isVisible()) {
+            poll_.stop();
+            viewer->btn_model_quit->click();
+            return;
+        }
+        if (!viewer->isVisible() || viewer->list_model->count() == 0)
+            return;
+        poll_.stop();
+        answered = true;
+        if (beforeChoice_)
+            beforeChoice_();
+        if (!select_) {
+            viewer->btn_model_quit->click();
+            return;
+        }
+        viewer->list_model->setCurrentRow(0);
+        viewer->btn_model_selectClick();
+    }
+    QTimer poll_;
+    int polls_ = 0;
+    bool select_;
+    std::function<void()> beforeChoice_;
+};
 
 QStringList VisibleTabs() {
     QStringList tabs;
@@ -266,6 +318,147 @@ void ReadIcInfoTest::errorTextCarriesTheIdentityDigits() {
     QFETCH(int, state);
     QFETCH(QString, expected);
     QCOMPARE(ModelCheckErrorText(uint8_t(state), "T", "12", "A", "3"), expected);
+}
+
+void ReadIcInfoTest::apBufferQuestionAnsweredNo() {
+    IdentificationWindowFixture fixture;
+    Config().ApBufferCheck = 1;
+    fixture.emulator->RemoveChip();
+    // The tester board's chip detection offers an id scan first; it finds no chip either.
+    fixture.dialogs->AnswerButton(DialogButton::No).AnswerButton(DialogButton::No);
+    ClickReadIcInfo();
+    QCOMPARE(fixture.dialogs->MessageTexts(),
+             QStringList({"No Motor ID Found, Scan All IDs?", "IC Not Exist, Continue To AP Buffer Mode?"}));
+    const ScriptedDialogs::Call& question = fixture.dialogs->calls[1];
+    QCOMPARE(question.text, QString("IC Not Exist, Continue To AP Buffer Mode?"));
+    QCOMPARE(question.icon, DialogIcon::Question);
+    QCOMPARE(question.defaultButton, int(DialogButton::No));
+    QVERIFY(!Forms().iAPBuffer->isVisible());
+    QCOMPARE(VisibleTabs(), QStringList{"sheet_otp"});
+    QCOMPARE(Device().ApBufferMode, uint8_t(0));
+    QCOMPARE(Parameters().ReadingIcInfo, uint8_t(0));
+    QVERIFY(Forms().iStart->Ctl<QAbstractButton>("btn_read_ic_info")->isEnabled());
+    QVERIFY(Forms().iStart->SheetControl->isEnabled());
+    QVERIFY(Forms().iStart->updatesEnabled());
+}
+
+void ReadIcInfoTest::apBufferWindowQuit() {
+    IdentificationWindowFixture fixture;
+    Config().ApBufferCheck = 1;
+    fixture.emulator->RemoveChip();
+    fixture.dialogs->AnswerButton(DialogButton::No).AnswerButton(DialogButton::Yes);
+    ApWindowAnswer answer(false);
+    ClickReadIcInfo();
+    QVERIFY(answer.answered);
+    // No message after the question; the IC OTP page is empty and alone.
+    QCOMPARE(fixture.dialogs->calls.size(), 2);
+    QCOMPARE(Device().ApBufferModelIndex, -1);
+    QCOMPARE(Device().ApBufferMode, uint8_t(0));
+    QCOMPARE(VisibleTabs(), QStringList{"sheet_otp"});
+    QVERIFY(Definitions().otp_grid->Cell(0, 1).isEmpty());
+    QVERIFY(Chip().ic_info_grid->Cell(0, 0).isEmpty());
+    QCOMPARE(Parameters().ReadingIcInfo, uint8_t(0));
+    QCOMPARE(Tuning().JobMask, uint8_t(0));
+    QVERIFY(Forms().iStart->Ctl<QAbstractButton>("btn_read_ic_info")->isEnabled());
+    QVERIFY(Forms().iStart->updatesEnabled());
+}
+
+void ReadIcInfoTest::apBufferModelChosen_data() {
+    QTest::addColumn<Persona>("persona");
+    QTest::newRow("full Quadrel") << Persona::Full;
+    QTest::newRow("Lite") << Persona::Lite;
+}
+
+void ReadIcInfoTest::apBufferModelChosen() {
+    QFETCH(Persona, persona);
+    IdentificationWindowFixture fixture(persona);
+    Config().ApBufferCheck = 1;
+    fixture.emulator->RemoveChip();
+    fixture.SetIniKey("WAVEFORM", "WAVE03", "0");
+    Config().WaveformTable.fill(WAVEFORM_TABLE{});
+    StartLog(fixture);
+    fixture.dialogs->AnswerButton(DialogButton::No).AnswerButton(DialogButton::Yes);
+    ApWindowAnswer answer(true);
+    ClickReadIcInfo();
+    QVERIFY(answer.answered);
+    QCOMPARE(fixture.dialogs->calls.size(), 2);
+    QCOMPARE(Device().ApBufferMode, uint8_t(1));
+    QCOMPARE(Device().ApBufferModelIndex, 0);
+    QCOMPARE(Parameters().TerminateRequested, uint8_t(0));
+    QCOMPARE(Parameters().IcInfoReadOnce, uint8_t(1));
+    QCOMPARE(Parameters().ReadingIcInfo, uint8_t(0));
+    // The rows of AP Buffer Mode: identity from the chosen slot's signature.
+    const QStringList signature = Model().NewModelSignature.split(',');
+    QCOMPARE(signature.size(), 6);
+    QCOMPARE(Chip().ic_info_grid->Cell(0, 0), QString("Part Number"));
+    QCOMPARE(Chip().ic_info_grid->Cell(1, 0), signature[0]);
+    QCOMPARE(Chip().ic_info_grid->Cell(1, 1), signature[2]);
+    QCOMPARE(Chip().ic_info_grid->Cell(1, 2), signature[3]);
+    QVERIFY(Config().ModelSignature.isEmpty());
+    QCOMPARE(Forms().iStart->Ctl<QAbstractButton>("btn_from_ic_buffer")->text(), QString("AP Buffer"));
+    // The IC OTP page's layout then names the buffer copy after the AP buffer on every control.
+    QVERIFY(Forms().iStart->Ctl<QAbstractButton>("rdo_from_buffer")->text().contains("AP Buffer"));
+    QVERIFY(Forms().iStart->Ctl<QAbstractButton>("rdo_to_buffer")->text().contains("AP Buffer"));
+    QVERIFY(VisibleTabs().contains("sheet_speed"));
+    QVERIFY(!Definitions().otp_grid->Cell(0, 1).isEmpty());
+    // The waveform list ends at the entry that reads "0".
+    QVERIFY(!Config().WaveformTable[0].alias.isEmpty());
+    QVERIFY(!Config().WaveformTable[2].alias.isEmpty());
+    QVERIFY(Config().WaveformTable[3].alias.isEmpty());
+    VerifyCombosHaveTexts();
+    VerifyAllBlack();
+    QVERIFY(Forms().iStart->updatesEnabled());
+    QVERIFY(Forms().iStart->Ctl<QAbstractButton>("btn_read_ic_info")->isEnabled());
+    QCOMPARE(TimedLines().last(), QString("Total Read IC time(ms)="));
+}
+
+void ReadIcInfoTest::apBufferModelThatCannotLoadEndsTheProgram_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("removeDef");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("DEF checksum") << "DEF_CS00"
+                                  << "0x1" << false << "Define File CS Error.";
+    QTest::newRow("REG checksum") << "XML_CS00"
+                                  << "12" << false << "XML File CS Error.";
+    QTest::newRow("checksum that is no number") << "DEF_CS00"
+                                                << "zz" << false << "Define File CS Error.";
+    QTest::newRow("DEF file gone") << ""
+                                   << "" << true << "XML/DEF File Not Exist!";
+}
+
+void ReadIcInfoTest::apBufferModelThatCannotLoadEndsTheProgram() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, removeDef);
+    QFETCH(QString, expected);
+    {
+        IdentificationWindowFixture fixture;
+        Config().ApBufferCheck = 1;
+        fixture.emulator->RemoveChip();
+        if (!key.isEmpty())
+            fixture.SetIniKey("MODEL", key, value);
+        const QString defPath = fixture.home->File("XML/" + fixture.IniKey("MODEL", "DEF_FILE00"));
+        fixture.dialogs->AnswerButton(DialogButton::No)
+            .AnswerButton(DialogButton::Yes)
+            .AnswerButton(DialogButton::Ok);
+        // The file goes while the operator picks the model: the model check still found it.
+        ApWindowAnswer answer(true, [removeDef, defPath] {
+            if (removeDef)
+                QFile::remove(defPath);
+        });
+        ClickReadIcInfo();
+        QVERIFY(answer.answered);
+        QCOMPARE(fixture.dialogs->calls.size(), 3);
+        QCOMPARE(fixture.dialogs->calls[2].text, expected);
+        QCOMPARE(fixture.dialogs->calls[2].icon, DialogIcon::Stop);
+        QCOMPARE(fixture.dialogs->calls[2].title, QString("Stop"));
+        QCOMPARE(Parameters().TerminateRequested, uint8_t(1));
+        QCOMPARE(Parameters().ReadingIcInfo, uint8_t(0));
+        QVERIFY(Forms().iStart->updatesEnabled());
+    }
+    // The queued end of the program is taken here, so that no later wait meets it.
+    QCoreApplication::processEvents();
 }
 
 QTEST_MAIN(ReadIcInfoTest)

@@ -1,0 +1,42 @@
+#include "parameters/write_ic_info_ui.h"
+
+#include "app/main_window_form.h"
+#include "base/dialog_service.h"
+#include "base/message_texts.h"
+#include "base/operation_edge.h"
+#include "chip/chip_state.h"
+#include "device/tester_board.h"
+#include "parameters/write_ic_info.h"
+
+#include <QAbstractButton>
+
+void btn_write_ic_infoClick(TiStart* window) {
+    if (auto* box = window->FindCtl<QWidget>("gb_load_parameters"))
+        box->setFocus();
+    if (Chip().ic_info_grid->Cell(0, 0).isEmpty())
+        return;
+    if (AskYesNo(MessageTexts().question,
+                 MessageText("btn_write_ic_info_msg", "Continue To Write IC Info To OTP?"),
+                 DialogButton::No) != DialogButton::Yes)
+        return;
+    QString text;
+    Success result = Success::Failed;
+    if (!RunAtEdge([&] {
+            // OTP programs only on the 7.5 V supply of a tester board.
+            if (TesterBoardAnswers(ReadTesterBoardStatus()))
+                SwitchTesterBoardTo7V5();
+            result = WriteIcInfo(text);
+        }))
+        return;
+    if (text.isEmpty())
+        return;
+    if (IsGood(result))
+        ShowInformation(MessageTexts().information, text);
+    else
+        ShowWarning(MessageTexts().warning, text);
+}
+
+void ConnectWriteIcInfo(TiStart* window) {
+    QObject::connect(window->Ctl<QAbstractButton>("btn_write_ic_info"), &QAbstractButton::clicked, window,
+                     [window] { btn_write_ic_infoClick(window); });
+}

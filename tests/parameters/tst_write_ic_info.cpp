@@ -1,0 +1,243 @@
+#include "chip/chip_state.h"
+#include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
+#include "identification_fixture.h"
+#include "parameters/ic_info.h"
+#include "parameters/write_ic_info.h"
+#include "sync_test_util.h"
+
+#include <QTest>
+
+// The IC information written back into the OTP of the emulated demo chip, field by field.
+class WriteIcInfoTest : public QObject {
+    Q_OBJECT
+private slots:
+    void unchangedComboValuesComplete();
+    void changedStampsAreProgrammed();
+    void fieldThatCannotBeProgrammedWritesNothing_data();
+    void fieldThatCannotBeProgrammedWritesNothing();
+    void fieldThatDoesNotReadBackFails();
+    void usedBank_data();
+    void usedBank();
+    void otpSkipFieldIsPassedOver();
+    void hourAboveTwentyThreeIsKept();
+    void chipGoneFailsInPhaseOne();
+    void missingPoolEntryNamesThePhase();
+};
+
+namespace {
+// OTP bytes of the demo chip's IC information: byte 0 map version, bypass, time-out mode, reload;
+// byte 1 FT version and IC code; byte 2 read protect, bank, CP version; 3 and 4 die X and Y; 5 day; 6
+// hour.
+constexpr int kInfoBytes = 7;
+
+ControlState& ComboOf(const char* name) {
+    return Pool(kPoolIcInformation).Combos[size_t(FindIcInfoEntry(Element(name)))];
+}
+
+QByteArray InfoBytes(IdentificationFixture& fixture) {
+    return fixture.emulator->Otp().left(kInfoBytes);
+}
+
+// The OTP addresses that program pulses reached since the fixture's chip was inserted.
+QList<int> PulsedAddresses(IdentificationFixture& fixture) {
+    QList<int> addresses;
+    for (const OtpEvent& event : fixture.emulator->OtpEvents()) {
+        if (!addresses.contains(event.address))
+            addresses << event.address;
+    }
+    return addresses;
+}
+
+// The demo model identified and its IC information read, as Read IC Info leaves them.
+void ReadDemoInfo(IdentificationFixture& fixture) {
+    QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
+    QCOMPARE(ReadIcInfo(*Definitions().otp_grid, *Chip().ic_info_grid, "CheckSum"), uint8_t(1));
+}
+} // namespace
+
+void WriteIcInfoTest::unchangedComboValuesComplete() {
+    IdentificationFixture fixture;
+    ReadDemoInfo(fixture);
+    const QByteArray before = InfoBytes(fixture);
+    QString text;
+    QCOMPARE(WriteIcInfo(text), Success::Done);
+    QCOMPARE(text, QString("Update Completed."));
+    // The I2C modes are shown at their DEF defaults (bypass 0, time-out 0, reload 1): byte 0 takes them.
+    QByteArray expected = before;
+    expected[0] = char(0xF1);
+    QCOMPARE(InfoBytes(fixture).toHex(), expected.toHex());
+}
+
+void WriteIcInfoTest::changedStampsAreProgrammed() {
+    IdentificationFixture fixture;
+    ReadDemoInfo(fixture);
+    ComboOf("aOTPMapVersion").Select(0x3);
+    ComboOf("DieXLocation").Select(0x10);
+    ComboOf("DieYLocation").Select(0x24);
+    ComboOf("TimeDay").Select(0x0A);
+    ComboOf("TimeHour").Select(0x08);
+    QString text;
+    QCOMPARE(WriteIcInfo(text), Success::Done);
+    QCOMPARE(text, QString("Update Completed."));
+    QCOMPARE(InfoBytes(fixture).toHex(), QByteArray("3116f11024eae8"));
+}
+
+void WriteIcInfoTest::fieldThatCannotBeProgrammedWritesNothing_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("otpByte");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QList<int>>("pulsedBefore");
+    QTest::newRow("map version") << "aOTPMapVersion" << 0x00 << 0x2F << 0x4
+                                 << "Update OTP Map NG(Phase2)! Process Terminated." << QList<int>{};
+    QTest::newRow("read protect") << "aEnableOTPReadProtect" << 0x02 << 0x71 << 1
+                                  << "Update OTP Read Protect Fail(Phase5)! Process Terminated."
+                                  << QList<int>{0x00, 0x02};
+    QTest::newRow("CP version") << "CPVersion" << 0x02 << 0xF4 << 0x3
+                                << "Update CP Version Fail(Phase8)! Process Terminated."
+                                << QList<int>{0x00, 0x02};
+    QTest::newRow("FT version") << "FTVersion" << 0x01 << 0x16 << 0x2
+                                << "Update FT Version Fail(Phase9)! Process Terminated."
+                                << QList<int>{0x00, 0x02};
+    QTest::newRow("die Y") << "DieYLocation" << 0x04 << 0x34 << 0x0B
+                           << "Update DieYLocation Fail(Phase11)! Process Terminated."
+                           << QList<int>{0x00, 0x02, 0x01, 0x03};
+    QTest::newRow("day") << "TimeDay" << 0x05 << 0xEE << 0x11
+                         << "Update Day Fail(Phase12)! Process Terminated."
+                         << QList<int>{0x00, 0x02, 0x01, 0x03, 0x04};
+    QTest::newRow("hour") << "TimeHour" << 0x06 << 0xE9 << 0x16
+                          << "Update Hour Fail(Phase13)! Process Terminated."
+                          << QList<int>{0x00, 0x02, 0x01, 0x03, 0x04, 0x05};
+}
+
+void WriteIcInfoTest::fieldThatCannotBeProgrammedWritesNothing() {
+    QFETCH(QString, field);
+    QFETCH(int, address);
+    QFETCH(int, otpByte);
+    QFETCH(int, value);
+    QFETCH(QString, expected);
+    QFETCH(QList<int>, pulsedBefore);
+    IdentificationFixture fixture;
+    fixture.emulator->Chip().OtpArray().Poke(uint8_t(address), uint8_t(otpByte));
+    ReadDemoInfo(fixture);
+    // A value that needs a 1 where the chip's field already holds a 0.
+    ComboOf(qPrintable(field)).Select(value);
+    const QByteArray before = fixture.emulator->Otp();
+    QString text;
+    QCOMPARE(WriteIcInfo(text), Success::Failed);
+    QCOMPARE(text, expected);
+    // The fields before it were written, the failing field's byte keeps what it held, and nothing after
+    // it was written.
+    QCOMPARE(PulsedAddresses(fixture), pulsedBefore);
+    QCOMPARE(uint8_t(fixture.emulator->Otp().at(address)), uint8_t(before.at(address)));
+}
+
+void WriteIcInfoTest::fieldThatDoesNotReadBackFails() {
+    IdentificationFixture fixture;
+    ReadDemoInfo(fixture);
+    ComboOf("DieXLocation").Select(0x02);
+    fixture.emulator->Faults().LyingWrite(LyingTarget::Otp, 0x03);
+    QString text;
+    QCOMPARE(WriteIcInfo(text), Success::Failed);
+    QCOMPARE(text, QString("Update DieXLocation Fail(Phase10)! Process Terminated."));
+    QCOMPARE(uint8_t(fixture.emulator->Otp().at(3)), uint8_t(0x12));
+    QVERIFY(!PulsedAddresses(fixture).contains(0x04));
+}
+
+void WriteIcInfoTest::usedBank_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("selected"); // combo index; 2 is "Auto (default)"
+    QTest::addColumn<bool>("takenAsAuto");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("codeAfter");
+    const QString invalid = "Selected Bank Invalid(Phase4)! Process Terminated.";
+    QTest::newRow("bank 1 to bank 2") << 1 << 0 << false << "Update Completed." << 0;
+    QTest::newRow("bank 2 back to bank 1") << 0 << 1 << false << invalid << 0;
+    QTest::newRow("bank 1 kept") << 1 << 1 << false << "Update Completed." << 1;
+    QTest::newRow("auto on bank 1") << 1 << 2 << false << "Update Completed." << 1;
+    QTest::newRow("auto on bank 2") << 0 << 2 << false << "Update Completed." << 0;
+    QTest::newRow("burn's automatic move") << 1 << 0 << true << "Update Completed." << 1;
+}
+
+void WriteIcInfoTest::usedBank() {
+    QFETCH(int, code);
+    QFETCH(int, selected);
+    QFETCH(bool, takenAsAuto);
+    QFETCH(QString, expected);
+    QFETCH(int, codeAfter);
+    IdentificationFixture fixture;
+    fixture.emulator->Chip().OtpArray().Poke(0x02, uint8_t(code == 1 ? 0xF1 : 0xE1));
+    ReadDemoInfo(fixture);
+    ControlState& bank = ComboOf("aOTPBank");
+    QCOMPARE(bank.Items.value(2), QString("Auto (default)"));
+    bank.Select(selected);
+    QString text;
+    const bool done = IsGood(WriteIcInfo(text, takenAsAuto));
+    QCOMPARE(done, expected == "Update Completed.");
+    QCOMPARE(text, expected);
+    QCOMPARE((uint8_t(fixture.emulator->Otp().at(2)) >> 4) & 1, codeAfter);
+    // A refused bank writes nothing after the bank's own read: only the map version's byte was pulsed.
+    if (!done)
+        QCOMPARE(PulsedAddresses(fixture), QList<int>{0x00});
+}
+
+void WriteIcInfoTest::otpSkipFieldIsPassedOver() {
+    IdentificationFixture fixture;
+    ReadDemoInfo(fixture);
+    Element("aI2CTimeOutMode").attrClass = kAttrOtpSkip;
+    Pool(kPoolIcInformation).Attrs[size_t(FindIcInfoEntry(Element("aI2CTimeOutMode")))].attrClass =
+        kAttrOtpSkip;
+    // A value the field could not take: it is never looked at.
+    ComboOf("aI2CTimeOutMode").Select(-1);
+    ComboOf("aByPassWaitI2CMode").Select(0);
+    ComboOf("aEnableReLoadDefaultTable").Select(0);
+    QString text;
+    QCOMPARE(WriteIcInfo(text), Success::Done);
+    QCOMPARE(text, QString("Update Completed."));
+    // Map version F, bypass 0, time-out bits left at 3, reload 0.
+    QCOMPARE(uint8_t(fixture.emulator->Otp().at(0)), uint8_t(0xF6));
+}
+
+void WriteIcInfoTest::hourAboveTwentyThreeIsKept() {
+    IdentificationFixture fixture;
+    fixture.emulator->Chip().OtpArray().Poke(0x06, 0xFF);
+    ReadDemoInfo(fixture);
+    QCOMPARE(ComboOf("TimeHour").ItemIndex, 23);
+    QString text;
+    QCOMPARE(WriteIcInfo(text), Success::Done);
+    QCOMPARE(uint8_t(fixture.emulator->Otp().at(6)), uint8_t(0xFF));
+    QVERIFY(!PulsedAddresses(fixture).contains(0x06));
+
+    // An hour the operator picked is programmed.
+    ComboOf("TimeHour").Select(5);
+    QCOMPARE(WriteIcInfo(text), Success::Done);
+    QCOMPARE(uint8_t(fixture.emulator->Otp().at(6)), uint8_t(0xE5));
+}
+
+void WriteIcInfoTest::chipGoneFailsInPhaseOne() {
+    IdentificationFixture fixture;
+    ReadDemoInfo(fixture);
+    fixture.emulator->RemoveChip();
+    const uint64_t mark = fixture.Mark();
+    QString text;
+    QCOMPARE(WriteIcInfo(text), Success::Failed);
+    QCOMPARE(text, QString("No IC Found!"));
+    QVERIFY(fixture.emulator->OtpEvents().empty());
+    QCOMPARE(CountOf(fixture.Since(mark), CommandFamily::LinkOpen), 1);
+}
+
+void WriteIcInfoTest::missingPoolEntryNamesThePhase() {
+    IdentificationFixture fixture;
+    ReadDemoInfo(fixture);
+    Element("DieYLocation").lsb = 1;
+    QString text;
+    QCOMPARE(WriteIcInfo(text), Success::Failed);
+    QCOMPARE(text, QString("Read IC Index NG(11)! Process Terminated."));
+    QVERIFY(!PulsedAddresses(fixture).contains(0x04));
+}
+
+QTEST_GUILESS_MAIN(WriteIcInfoTest)
+#include "tst_write_ic_info.moc"
