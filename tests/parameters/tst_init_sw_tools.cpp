@@ -95,7 +95,6 @@ void SetExampleComm0() {
 SessionOptions Connected(const std::function<void(QuadrelEmulator&)>& prepare = nullptr) {
     SessionOptions options;
     options.connect = true;
-    options.demoElements = true;
     options.prepare = prepare;
     return options;
 }
@@ -333,9 +332,11 @@ void InitSwToolsTest::blankOtpWritesNoReport() {
     Ready();
     SetOtpSize(128);
     const QString path = session.Home().File("report.txt");
-    session.Dialogs().AnswerPath(path);
+    WriteFile(path, "old report");
+    session.Dialogs().AnswerPath(path).AnswerButton(DialogButton::Yes);
     Click("btn_check_otp_blank");
-    QCOMPARE(session.Dialogs().calls.size(), 1);
+    QCOMPARE(session.Dialogs().calls.size(), 2);
+    // A blank chip has no report; the one the user agreed to overwrite is gone.
     QVERIFY(!QFile::exists(path));
     QCOMPARE(Box()->windowTitle(), QString("OTP Status Check!"));
     QCOMPARE(Box()->gauge_progress->value(), 100);
