@@ -28,9 +28,12 @@
 #include "device/tester_board.h"
 #include "parameters/group_sync_ui.h"
 #include "parameters/ic_info_grid_ui.h"
+#include "parameters/init_sw_tools_ui.h"
+#include "parameters/lcm_lines_ui.h"
 #include "parameters/otp_page_ui.h"
 #include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
+#include "parameters/production_page_ui.h"
 #include "parameters/read_ic_info_ui.h"
 #include "parameters/write_ic_info_ui.h"
 #include "tools/tools_placeholders_ui.h"
@@ -110,6 +113,9 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectReadIcInfo(this);
     ConnectSpeedReadback(this);
     ConnectWriteIcInfo(this);
+    ConnectProductionPage(this);
+    ConnectLcmDisplay(this);
+    ConnectInitSwTools(this);
     FormCreate();
 }
 

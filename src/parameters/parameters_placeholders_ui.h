@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QColor>
-#include <QString>
-
-#include <cstdint>
-
-void ShowProductionPage();
-void ProductionLogLine(uint8_t on, const QString& text, const QColor& colour, int size, uint8_t newLine);
+// The production page and its log are in the program now; callers that still include this header
+// reach them through it.
+#include "parameters/production_page_ui.h"

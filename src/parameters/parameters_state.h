@@ -1,9 +1,13 @@
 #pragma once
 
+#include "definitions/string_grid_model.h"
+
+#include <QString>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 // Program-wide state of the parameter image and its operations (busy flags among them).
 struct ParametersState {
@@ -12,6 +16,7 @@ struct ParametersState {
     uint8_t ReadingOtp = 0;
     uint8_t BurningOtp = 0;
     uint8_t SendingToBuffer = 0;
+    uint8_t CheckingOtpBlank = 0; // the OTP blank check runs (it pumps messages after every byte)
     uint8_t IcInfoReadOnce = 0;
     uint8_t IcReadProtected = 0;
     uint8_t CompareType = 0;
@@ -29,6 +34,10 @@ struct ParametersState {
     uint8_t TerminateRequested = 0;
     // The ic_info_grid row each IC-information combo box sits over; -1 where none is placed.
     std::array<int, 16> IcInfoComboRows = MakeComboRows();
+    // The Quadrel's four display lines, from the last setting-file preview or chip-copy table write.
+    std::array<QString, 4> LcmLines;
+    // The loaded production set's identity: captions in column 0, values in column 1, rows 0 to 5.
+    std::shared_ptr<StringGridModel> grid_mp_info = std::make_shared<StringGridModel>(2, 6);
 
 private:
     static std::array<int, 16> MakeComboRows() {

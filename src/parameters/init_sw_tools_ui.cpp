@@ -1,0 +1,238 @@
+#include "parameters/init_sw_tools_ui.h"
+
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "app/trans_form.h"
+#include "base/base_state.h"
+#include "base/dialog_service.h"
+#include "base/message_pump.h"
+#include "base/message_texts.h"
+#include "base/operation_edge.h"
+#include "base/program_log.h"
+#include "base/scope_guards.h"
+#include "base/text_utils.h"
+#include "base/whole_file_write.h"
+#include "chip/chip_probes.h"
+#include "definitions/element_records.h"
+#include "device/ap_buffer.h"
+#include "device/device_state.h"
+#include "device/tester_board.h"
+#include "parameters/comm_trim.h"
+#include "parameters/init_sw_tools.h"
+#include "parameters/parameters_state.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+bool InApBufferMode() {
+    if (Device().ApBufferMode != 1)
+        return false;
+    ShowApBufferModeUnsupported();
+    return true;
+}
+
+QString AddressMismatchText(int area) {
+    const QString builtIn = QString::asprintf("Common_%d Address Inconsistent!", area);
+    return area == 0 ? MessageText("btn_common0_addr_ng", builtIn) : builtIn;
+}
+
+QString CommTrimWriteFailure(CommTrimWrite result) {
+    switch (result) {
+    case CommTrimWrite::ReadFailed:
+        return "Read Before Write Fail";
+    case CommTrimWrite::NotProgrammable:
+        return "Value Not Programmable Over OTP Byte";
+    case CommTrimWrite::WriteFailed:
+        return "Write Fail";
+    case CommTrimWrite::VerifyFailed:
+        return "Verify Fail";
+    case CommTrimWrite::Written:
+        break;
+    }
+    return QString();
+}
+
+void SetGaugeColour(QProgressBar* gauge, const QColor& colour) {
+    QPalette palette = gauge->palette();
+    palette.setColor(QPalette::Highlight, colour);
+    gauge->setPalette(palette);
+}
+
+void ShowBlankCheckResult(TiProgress* box, const QString& text) {
+    box->lbl_result_msg->setText(text);
+    box->lbl_result_msg->adjustSize();
+    box->lbl_result_msg->move((box->width() - box->lbl_result_msg->width()) / 2, box->lbl_result_msg->y());
+    box->lbl_result_msg->show();
+}
+} // namespace
+
+void ConnectInitSwTools(TiStart* window) {
+    for (int area = 0; area < kCommTrimAreas; ++area) {
+        const QString name = QString("btn_comm%1_trim").arg(area);
+        if (auto* button = window->Ctl<QAbstractButton>(name))
+            QObject::connect(button, &QAbstractButton::clicked, window,
+                             [area] { InitSwTools::btn_comm_trimClick(area); });
+    }
+    const std::pair<const char*, void (*)()> buttons[] = {
+        {"btn_comm_trim_read_back_otp", &InitSwTools::btn_comm_trim_read_back_otpClick},
+        {"btn_disable_read_protect", &InitSwTools::btn_disable_read_protectClick},
+        {"btn_disable_i2c_interface", &InitSwTools::btn_disable_i2c_interfaceClick},
+    };
+    for (const auto& [name, handler] : buttons) {
+        if (auto* button = window->Ctl<QAbstractButton>(name))
+            QObject::connect(button, &QAbstractButton::clicked, window, handler);
+    }
+    if (auto* button = window->Ctl<QAbstractButton>("btn_check_otp_blank"))
+        QObject::connect(button, &QAbstractButton::clicked, window, &TiStart::btn_check_otp_blankClick);
+}
+
+namespace InitSwTools {
+void btn_comm_trimClick(int area) {
+    RunAtEdge([area] {
+        if (InApBufferMode())
+            return;
+        const CommTrimByte trim =
+            ComposeCommTrimByte(Pool(CommTrimPoolGroup(area)), CommTrimFieldLimit(area));
+        const QString failText = MessageText("btn_common0_write_otp_fail", "Write OTP Fail!");
+        switch (trim.state) {
+        case CommTrimByte::State::NoField:
+            // No comm-trim field is defined for the area: an OTP byte is never written on a guess.
+            LogLine(QString::asprintf("Comm%d Trim Has No OTP Field", area));
+            return;
+        case CommTrimByte::State::Inconsistent:
+            ShowError(MessageTexts().stop, AddressMismatchText(area));
+            return;
+        case CommTrimByte::State::NoValue:
+            LogLine(QString::asprintf("Comm%d Trim Field Without Value", area));
+            ShowError(MessageTexts().stop, failText);
+            return;
+        case CommTrimByte::State::Ready:
+            break;
+        }
+        if (TesterBoardAnswers(ReadTesterBoardStatus()))
+            SwitchTesterBoardTo7V5();
+        const CommTrimWrite result = WriteCommTrimByte(trim.field, trim.value);
+        if (result != CommTrimWrite::Written) {
+            LogLine(QString::asprintf("Comm%d Trim OTP[0x%02X]=0x%02X ", area, trim.field.address & 0xFF,
+                                      trim.value) +
+                    CommTrimWriteFailure(result));
+            ShowError(MessageTexts().stop, failText);
+            return;
+        }
+        ShowMessageBox(MessageTexts().information,
+                       MessageText("btn_common0_write_otp_ok",
+                                   "Write OK, Remember Press [Read IC Info] To Take Effect!"),
+                       DialogIcon::None);
+    });
+}
+
+void btn_comm_trim_read_back_otpClick() {
+    RunAtEdge([] {
+        if (InApBufferMode())
+            return;
+        QString failed;
+        for (int area = 0; area < kCommTrimAreas; ++area) {
+            if (!IsGood(ReadCommTrimFromOtp(area)))
+                failed += QString::asprintf("COMM%d", area);
+        }
+        if (!failed.isEmpty())
+            ShowError(MessageTexts().stop,
+                      MessageText("init_sw_setting_read_common_ng", "Read OTP Fail For Area:") + failed);
+    });
+}
+
+void btn_disable_read_protectClick() {
+    RunAtEdge([] {
+        LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+        if (TiStart* window = Forms().iStart) {
+            if (QWidget* tools = window->Ctl<QWidget>("gb_tools"))
+                tools->setFocus();
+        }
+    });
+}
+
+void btn_disable_i2c_interfaceClick() {
+    RunAtEdge([] {
+        if (!IsGood(DisableI2cInterface()))
+            ShowWarning(MessageTexts().warning, MessageText("btn_disable_i2c_ng", "Disable I2C Mode Fail!"));
+    });
+}
+} // namespace InitSwTools
+
+void TiStart::btn_check_otp_blankClick() {
+    // The check pumps messages after every byte; a second press meanwhile would mix its OTP reads into
+    // this one's.
+    if (Parameters().CheckingOtpBlank == 1)
+        return;
+    RunAtEdge([] {
+        if (InApBufferMode())
+            return;
+        const QString folder = Base().ExeFolder;
+        const QString path =
+            Dialogs().SaveFile({MessageText("btn_check_otp_blank_title", "Save OTP Check Result!"),
+                                "TEXT|*.txt", "*.txt", folder, folder + "*.txt"});
+        if (path.isEmpty())
+            return;
+        const bool existed = FileIsReadable(path) == 1;
+        if (existed &&
+            AskYesNo(MessageTexts().question,
+                     MessageText("file_exist_over_write", "File Exist, Overwrite It?")) != DialogButton::Yes)
+            return;
+        // The old report stays until a completed check decides what replaces it.
+
+        BusyFlag checking(Parameters().CheckingOtpBlank);
+        const double total = std::trunc(Element("vOTPTotalSize").value);
+        const int size = total > 0 ? static_cast<int>(total) : 0;
+        TiProgress* box = Forms().iProgress;
+        QProgressBar* gauge = box ? box->gauge_progress : nullptr;
+        if (box) {
+            box->setWindowTitle(MessageText("check_otp_status_title", "OTP Status Check!"));
+            box->btn_gauge_ok->setEnabled(false);
+            gauge->setRange(0, 100);
+            gauge->setValue(0);
+            SetGaugeColour(gauge, Qt::blue);
+            box->lbl_result_msg->hide(); // a box still open from the last check keeps its result up
+            box->show();
+        }
+        LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+        const OtpBlankCheck check = CheckOtpBlank(size, [gauge](int, uint8_t, bool blankSoFar, int percent) {
+            if (gauge) {
+                if (!blankSoFar)
+                    SetGaugeColour(gauge, Qt::red);
+                gauge->setValue(percent);
+            }
+            PumpMessages();
+        });
+        if (box)
+            box->btn_gauge_ok->setEnabled(true);
+        if (!check.completed) {
+            ShowError(MessageTexts().stop, "Check Blank OTP Procedure Fail!");
+            return;
+        }
+        if (check.blank) {
+            if (box)
+                ShowBlankCheckResult(box, MessageText("btn_check_otp_all_black", "All OTP Is Blank!"));
+            // The user gave the old report up; a blank chip has no report to replace it with.
+            if (existed && !QFile::remove(path))
+                LogLine("Remove Old OTP Check Report Fail");
+            return;
+        }
+        if (box) {
+            ShowBlankCheckResult(box,
+                                 MessageText("btn_check_otp_not_all_black", "All OTP Is Not All Blank!"));
+            SetGaugeColour(gauge, Qt::red);
+        }
+        const QString report = OtpBlankReportText(QDateTime::currentDateTime(), check.bytes);
+        if (!IsGood(WriteWholeFile(path, OtpBlankReportBytes(report)))) {
+            LogLine("Save OTP Check Report Fail");
+            ShowError(MessageTexts().stop, "Save OTP Check Report Fail!");
+        }
+    });
+}
