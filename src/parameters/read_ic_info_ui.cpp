@@ -1,5 +1,7 @@
 #include "parameters/read_ic_info_ui.h"
 
+#include "parameters/lcm_lines_ui.h"
+
 #include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
@@ -128,6 +130,7 @@ void RebuildPages(TiStart* window) {
 // whatever the model check did: it empties them for every model slot it tries, and an unchanged model
 // would otherwise leave every combo without its items.
 void RefillCombos(TiStart* window) {
+    LcmDisplay::cb_lcm_displayChange();
     LogIfFailed(LoadRegXml(Model().RegXmlPath), "LoadRegXml");
     Definitions().GroupRefreshMask = kAllGroupsRefresh;
     FillAllDefCombos();
