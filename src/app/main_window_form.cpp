@@ -36,6 +36,7 @@
 #include "parameters/production_page_ui.h"
 #include "parameters/read_ic_info_ui.h"
 #include "parameters/write_ic_info_ui.h"
+#include "parameters/setting_file_ui.h"
 #include "tools/tools_placeholders_ui.h"
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
@@ -116,6 +117,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectProductionPage(this);
     ConnectLcmDisplay(this);
     ConnectInitSwTools(this);
+    ConnectSettingFile(this);
     FormCreate();
 }
 

@@ -23,6 +23,7 @@ const DesignRow kDesign[] = {
     {DesignKind::Group, "gb_load_parameters", "sheet_otp", 0, 0, 180, 195, "Load Parameters"},
     {DesignKind::Check, "chkbox_use_last_dir", "gb_load_parameters", 10, 20, 165, 20,
      "Use Last Folder As Default"},
+    {DesignKind::Button, "btn_from_setting_file", "gb_load_parameters", 10, 50, 160, 25, "Setting File"},
     {DesignKind::Button, "btn_from_ic_buffer", "gb_load_parameters", 10, 80, 75, 25, "IC Buffer"},
     {DesignKind::Button, "btn_ic_otp", "gb_load_parameters", 95, 80, 75, 25, "IC OTP"},
     {DesignKind::Button, "btn_quadrel", "gb_load_parameters", 10, 110, 75, 25, "Quadrel"},

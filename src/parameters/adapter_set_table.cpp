@@ -1,0 +1,196 @@
+#include "parameters/adapter_set_table.h"
+
+#include "base/program_log.h"
+#include "base/stopwatch.h"
+#include "base/text_utils.h"
+#include "chip/chip_probes.h"
+#include "chip/otp_access.h"
+#include "config/config_state.h"
+#include "config/model_catalogue.h"
+#include "definitions/element_records.h"
+#include "definitions/string_grid_model.h"
+#include "device/device_state.h"
+#include "device/register_access.h"
+#include "device/vendor_commands.h"
+#include "parameters/ic_info.h"
+#include "parameters/otp_image_grid.h"
+#include "parameters/setting_text_buffer.h"
+
+#include <vector>
+
+void VersionToBytes(const QString& version, std::span<uint8_t, 2> bytes) {
+    if (version.isEmpty())
+        return;
+    const qsizetype point = version.indexOf('.');
+    const QString major = point < 0 ? version : version.left(point);
+    const QString minor = point < 0 ? QString() : version.mid(point + 1, 2);
+    const int32_t high = StrToInt(major.trimmed());
+    const int32_t low = StrToInt(minor.trimmed());
+    bytes[0] = static_cast<uint8_t>(high);
+    bytes[1] = static_cast<uint8_t>(low);
+}
+
+uint8_t LcmPairCode(int itemIndex) {
+    const int x = 2 * itemIndex + 2;
+    return static_cast<uint8_t>((x * 17 + 240) % 256);
+}
+
+std::array<QString, 4> ChipCopyLcmLines(const QString& partName, const QString& checksum,
+                                        const QString& date) {
+    return {partName.left(6) + " " + "   " + checksum, date + " PPP-FFF", checksum + " PPPPP-FFF",
+            date + " PPP-FFF"};
+}
+
+namespace {
+struct TableIdentity {
+    uint16_t partNumber = 0;
+    QString chipVersion;
+    QString icCode;
+};
+
+// The identity from the setting file's header; none when the file cannot be read.
+std::optional<TableIdentity> FileIdentity(const QString& path) {
+    if (!IsGood(LoadTextBuffer(path)))
+        return std::nullopt;
+    TableIdentity identity;
+    // A file without ICNum (the old format) names no part number: 0 is the zero part number.
+    const QString icNum = SettingKeyLookup("", "ICNum");
+    identity.partNumber = icNum.isEmpty() ? 0 : static_cast<uint16_t>(HexTextToInt(icNum));
+    identity.icCode = SettingKeyLookup("", "ICCode");
+    identity.chipVersion = Model().ModelChipVersions[0];
+    return identity;
+}
+
+// The identity read from the chip; none when a read failed, since a table with a made-up identity would
+// let the adapter burn chips it was never meant for.
+std::optional<TableIdentity> ChipIdentity(const AdapterTableRequest& request) {
+    TableIdentity identity;
+    if (Device().ApBufferMode) {
+        const uint16_t part = ReadPartNumber();
+        if (part == 0xFFFF)
+            return std::nullopt;
+        const bool zeroModel =
+            request.icInfoPartName.mid(2, 4) == QString::asprintf("%X", kZeroPartNumberModel);
+        identity.partNumber = zeroModel ? 0 : part;
+        identity.chipVersion = QString::asprintf("%X", DetectChip(0, 0));
+        identity.icCode = request.icInfoIcCode;
+        return identity;
+    }
+    uint8_t bytes[4] = {};
+    const REG_STRU& partField = Element("aChipPartNum");
+    if (!IsGood(ReadRegister(partField, bytes)))
+        return std::nullopt;
+    identity.partNumber = GetBitField16(partField, bytes);
+    uint8_t versionBytes[4] = {};
+    const REG_STRU& versionField = Element("aChipVersion");
+    if (!IsGood(ReadRegister(versionField, versionBytes)))
+        return std::nullopt;
+    identity.chipVersion = QString::asprintf("%X", GetBitField8(versionField, versionBytes));
+    uint8_t codeBytes[4] = {};
+    const REG_STRU& codeField = Element("aICCode");
+    if (!IsGood(ReadOtpByte(codeField, codeBytes)))
+        return std::nullopt;
+    identity.icCode = QString::asprintf("%X", GetBitField8(codeField, codeBytes));
+    return identity;
+}
+
+uint8_t HexByte(const QString& text) {
+    return text.isEmpty() ? 0 : static_cast<uint8_t>(StrToInt("0x" + text));
+}
+
+AdapterTableWrite Stopped(AdapterTableWrite write) {
+    write.result = Success::Failed;
+    write.message = "Burn To Quadrel Fail!";
+    return write;
+}
+} // namespace
+
+AdapterTableWrite WriteAdapterSetTable(StringGridModel& grid, const AdapterTableRequest& request) {
+    AdapterTableWrite write;
+    uint32_t started = 0;
+    StopwatchStart(started);
+    std::vector<uint8_t> image(kSetTableSize, 0);
+    if (!IsGood(AccessAdapterSettingImage(kAccessRead, image.data())))
+        return Stopped(write);
+
+    const uint8_t source = request.source;
+    if (source < kTransferFile || source > kTransferQuadrel)
+        return Stopped(write);
+    std::optional<TableIdentity> identity;
+    if (source == kTransferFile) {
+        write.lcmComboToDefault = !request.lcmMemoVisible;
+        identity = FileIdentity(request.settingFilePath);
+    } else {
+        identity = ChipIdentity(request);
+    }
+    if (!identity)
+        return Stopped(write);
+    std::array<QString, 5>& versions = Model().ModelChipVersions;
+    if (identity->chipVersion == "0") {
+        identity->chipVersion = "A";
+        versions[0] = "A";
+    }
+    if (identity->icCode == "00")
+        identity->icCode = "F";
+
+    image[2] = static_cast<uint8_t>(identity->partNumber >> 8);
+    image[3] = static_cast<uint8_t>(identity->partNumber & 0xFF);
+    for (size_t i = 0; i < versions.size(); ++i)
+        image[4 + i] = HexByte(versions[i]);
+    image[9] = HexByte(identity->icCode);
+    image[10] = kSetTableDataOffset;
+    image[11] = Config().CloseReadProtect;
+    image[12] = Config().EnableI2cAfterBurn;
+
+    write.lcmLines = request.fileLcmLines;
+    if (source != kTransferFile) {
+        std::optional<QString> checksum = request.quadrelChecksum;
+        if (source != kTransferQuadrel)
+            checksum = request.loadSourceColumn ? request.loadSourceColumn() : std::nullopt;
+        if (!checksum)
+            return Stopped(write);
+        write.lcmLines = ChipCopyLcmLines(request.icInfoPartName, *checksum, request.date);
+        write.lcmComboToDefault = true;
+    }
+
+    const int pairIndex = request.otpTabVisible ? (write.lcmComboToDefault ? 0 : request.lcmComboIndex)
+                                                : request.mpLcmComboIndex;
+    image[13] = LcmPairCode(pairIndex);
+    image[14] = Config().EqcMode;
+    image[15] = 0;
+    std::fill(image.begin() + kSetTableLcmOffset, image.begin() + kSetTableClearedEnd, uint8_t{0});
+    for (size_t line = 0; line < write.lcmLines.size(); ++line) {
+        const QByteArray text = write.lcmLines[line].toLatin1().left(kSetTableLcmLineLength);
+        std::copy(text.begin(), text.end(),
+                  image.begin() + kSetTableLcmOffset + static_cast<int>(line) * kSetTableLcmLineLength);
+    }
+
+    // Every value is converted before column 4 changes, so that a text that is no number leaves it whole.
+    struct TableByte {
+        int row;
+        uint8_t index;
+        uint8_t value;
+    };
+    std::vector<TableByte> bytes;
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        const QString spec = grid.Cell(kOtpColSpec, row);
+        const QString text = grid.Cell(source, row);
+        if (spec.isEmpty() || text.isEmpty())
+            continue;
+        const REG_STRU field = ParseRegisterSpec(spec);
+        bytes.push_back(
+            {row, static_cast<uint8_t>(field.address & 0xFF), static_cast<uint8_t>(StrToInt(text) & 0xFF)});
+    }
+    uint16_t sum = 0;
+    for (const TableByte& byte : bytes) {
+        image[static_cast<size_t>(kSetTableDataOffset + byte.index)] = byte.value;
+        sum = static_cast<uint16_t>(sum + byte.value);
+        grid.SetCell(kOtpColQuadrel, byte.row, grid.Cell(source, byte.row));
+    }
+    write.checksum = ChecksumText(sum);
+    VersionToBytes("3.01 ", std::span<uint8_t, 2>(image.data() + kSetTableVersionOffset, 2));
+
+    write.result = AccessAdapterSettingImage(kAccessWrite, image.data());
+    LogLine(QString::asprintf("Table Write Time %d(ms)", static_cast<int>(StopwatchElapsed(started))));
+    return write;
+}

@@ -1,0 +1,389 @@
+#include "parameters/setting_file.h"
+
+#include "base/delimited_split.h"
+#include "base/message_texts.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
+#include "base/whole_file_write.h"
+#include "chip/chip_probes.h"
+#include "config/config_state.h"
+#include "config/model_catalogue.h"
+#include "definitions/definitions_state.h"
+#include "definitions/string_grid_model.h"
+#include "device/device_state.h"
+#include "device/register_access.h"
+#include "parameters/chip_buffer_merge.h"
+#include "parameters/otp_image_grid.h"
+#include "parameters/parameters_state.h"
+#include "parameters/setting_text_buffer.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <vector>
+
+const FamilyPartNumbers& FamilyParts() {
+    static const FamilyPartNumbers parts{
+        {"KM4D20", "KM4D21"}, {{{"4D20", "4D21"}}}, {"4D30", "4D31"}, "4D00"};
+    return parts;
+}
+
+namespace {
+QString HeaderLine(const char* key, const QString& value) {
+    return QString(key).leftJustified(16, ' ') + value;
+}
+
+QString Text(const char* format, int n) {
+    return QString::asprintf(format, n);
+}
+
+double DecimalValue(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok)
+        throw ConversionError(text);
+    return value;
+}
+
+QString MotionText(const QString& text) {
+    return text.isEmpty() ? QString("0") : text;
+}
+} // namespace
+
+std::optional<SettingFileHeader> CurrentSettingFileHeader() {
+    SettingFileHeader header;
+    if (Device().ApBufferMode) {
+        const QStringList items = SplitDelimited(Config().ModelSignature, ',');
+        if (items.size() < 4 || items[2].isEmpty())
+            return std::nullopt;
+        header.partNum = items[0];
+        header.icNum = items[1];
+        header.chipVersion = items[2].left(1);
+        header.icCode = items[3];
+        return header;
+    }
+    const ModelState& model = Model();
+    header.partNum = Definitions().ModelInfo.Alias;
+    header.icNum = model.IcPartNumberText;
+    header.chipVersion = model.IcChipVersionText;
+    header.icCode = model.IcCodeText;
+    if (header.icNum.isEmpty() || header.chipVersion.isEmpty() || header.icCode.isEmpty())
+        return std::nullopt;
+    if (StrToIntDef("0x" + header.chipVersion, 0) == 0 || StrToIntDef("0x" + header.icCode, 0) == 0)
+        return std::nullopt;
+    return header;
+}
+
+SettingFileStamp CurrentSettingFileStamp() {
+    return {QDate::currentDate().toString("yyyyMMdd"), QString("3.01 ") + __DATE__ + " " + __TIME__};
+}
+
+QByteArray ComposeSettingFile(StringGridModel& grid, int sourceColumn, const SettingFileHeader& header,
+                              const SettingFileStamp& stamp, const SettingPageValues& pages, uint16_t& sum) {
+    QStringList lines;
+    lines << HeaderLine("PartNum", header.partNum) << HeaderLine("XMLVersion", "1.0")
+          << HeaderLine("ICNum", header.icNum) << HeaderLine("ChipVersion", header.chipVersion)
+          << HeaderLine("ICCode", header.icCode) << HeaderLine("ReleaseVersion", "0.2")
+          << HeaderLine("ReleaseDate", stamp.releaseDate) << HeaderLine("APReversion", stamp.programVersion);
+    lines << QString() << "[ICOTP]";
+    sum = 0;
+    for (int n = 0; n < kMaxSettingEntries && n + 1 < grid.RowCount(); ++n) {
+        const int row = n + 1;
+        const QString spec = grid.Cell(kOtpColSpec, row);
+        if (spec.trimmed().isEmpty())
+            break;
+        const QString data = grid.Cell(sourceColumn, row);
+        grid.SetCell(kOtpColFile, row, data);
+        lines << Text("ADDRESS%02d=", n) + spec << Text("DATA%02d=", n) + data;
+        sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(StrToInt(grid.Cell(kOtpColFile, row))));
+    }
+    lines << QString::asprintf("CS=0x%04X", sum);
+
+    lines << QString() << "[SPEEDCURVE]";
+    lines << Text("MOTOR_SPEED_MODE=%d", pages.motorSpeedMode)
+          << Text("MOTOR_POLE_NUMBER=%d", pages.motorPoleNumber);
+    for (int p = 0; p < 5; ++p) {
+        if (!pages.pointShown[static_cast<size_t>(p)])
+            continue;
+        const SpeedPointTexts& point = pages.points[static_cast<size_t>(p)];
+        lines << Text("SET_SPEED%d_RPM=", p + 1) + point.rpm << Text("SET_SPEED%d_DUTY=", p + 1) + point.duty;
+    }
+    lines << "LD=" + pages.ld << "LD_OFF=" + pages.ldOff << "HD=" + pages.hd;
+    lines << Text("LD_MOD=%d", pages.ldMod) << Text("HD_MOD=%d", pages.hdMod)
+          << Text("LDOFF_MOD=%d", pages.ldOffMod);
+    if (pages.zeroDutyMod)
+        lines << Text("ZERO_DUTY_MOD=%d", *pages.zeroDutyMod);
+    if (pages.fullDutyMod)
+        lines << Text("FULL_DUTY_MOD=%d", *pages.fullDutyMod);
+    if (pages.zeroDutyOutputValue)
+        lines << QString::asprintf("ZERO_DUTY_OUTPUT_VALUE=%0.2f", DecimalValue(*pages.zeroDutyOutputValue));
+
+    lines << QString() << "[PWMWAVE]"
+          << "WAVEFORM_RATIO=" + pages.waveformRatio;
+    lines << QString() << "[MOTION]";
+    lines << "SET_MAX_SPEED=" + MotionText(pages.motion[0])
+          << "SET_MAX_LEAD_ANGLE=" + MotionText(pages.motion[1])
+          << "SET_MIN_SPEED=" + MotionText(pages.motion[2])
+          << "SET_MIN_LEAD_ANGLE=" + MotionText(pages.motion[3]);
+    lines << Text("SIGNED_EQMONITOR_VALUE=%d", pages.eqSigned ? 1 : 0);
+    return lines.join("\r\n").toLatin1();
+}
+
+SettingFileSave SaveSettingFile(const QString& path, StringGridModel& grid, int sourceColumn,
+                                const SettingPageValues& pages) {
+    SettingFileSave save;
+    const std::optional<SettingFileHeader> header = CurrentSettingFileHeader();
+    if (!header)
+        return save;
+    // Column 1 is rewritten row by row: until the file stands, it is nothing a burn may take.
+    Parameters().SettingFileBurnable = 0;
+    uint16_t sum = 0;
+    const QByteArray bytes =
+        ComposeSettingFile(grid, sourceColumn, *header, CurrentSettingFileStamp(), pages, sum);
+    save.checksum = ChecksumText(sum);
+    save.result = WriteWholeFile(path, bytes);
+    if (IsGood(save.result))
+        Parameters().SettingFileBurnable = 1;
+    return save;
+}
+
+namespace {
+// One entry of the register entry table: its field, its value and whether its ADDRESS named a
+// burn-table row with a DATA value (only those reach the chip).
+struct SettingEntry {
+    REG_STRU field;
+    uint16_t value = 0;
+    bool matched = false;
+};
+
+QString Lookup(const char* section, const QString& key) {
+    return SettingKeyLookup(section, key);
+}
+
+// The identity checks; 0 when the file fits the chip.
+uint8_t CheckIdentity() {
+    const QString release = Lookup("", "ReleaseVersion");
+    QString chipPart = QString::asprintf("%04X", ReadPartNumber());
+    QString filePart = Lookup("", "ICNum");
+    const FamilyPartNumbers& family = FamilyParts();
+    if (filePart.isEmpty() && release == "0.1") {
+        const QString partNum = Lookup("", "PartNum");
+        bool listed = false;
+        for (const char* name : family.oldFormatNames)
+            listed = listed || partNum.trimmed() == name;
+        if (partNum.size() != 6 || !listed)
+            return kSetNotSupported;
+        filePart = partNum.mid(2, 4);
+        for (const auto& [from, to] : family.oldFormatSubstitutions) {
+            if (filePart == from)
+                filePart = to;
+        }
+        if (filePart != chipPart)
+            return kSetChipMismatch;
+    }
+    if (Device().ApBufferMode) {
+        if (filePart == "0000") {
+            for (const char* part : family.zeroWhenFileIsZero) {
+                if (chipPart == part)
+                    chipPart = "0000";
+            }
+        }
+        if (chipPart.trimmed() == family.alwaysZero)
+            chipPart = "0000";
+    }
+    if (filePart != chipPart)
+        return kSetChipMismatch;
+    const QString chipCode = QString::asprintf("%X", ReadIcCode());
+    if (chipCode != Lookup("", "ICCode"))
+        return release == "0.1" ? kSetLoaded : kSetChipMismatch;
+    const QString fileVersion = Lookup("", "ChipVersion");
+    const std::array<QString, 5>& accepted = Model().ModelChipVersions;
+    for (size_t i = 0; i < accepted.size(); ++i) {
+        if (accepted[i] == "00")
+            break;
+        LogLine(QString("Set Chip Ver=%1, Group[%2]=%3").arg(fileVersion, QString::number(i), accepted[i]));
+        if (fileVersion == accepted[i])
+            return kSetLoaded;
+    }
+    return kSetChipMismatch;
+}
+
+std::optional<int> OptionalInt(const char* section, const char* key) {
+    const QString text = Lookup(section, key);
+    if (text.isEmpty())
+        return std::nullopt;
+    return StrToInt(text);
+}
+
+std::optional<QString> OptionalText(const char* section, const char* key) {
+    const QString text = Lookup(section, key);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+LoadedSpeedCurve ReadSpeedCurve() {
+    LoadedSpeedCurve speed;
+    speed.motorSpeedMode = StrToInt(Lookup("SPEEDCURVE", "MOTOR_SPEED_MODE").trimmed());
+    speed.motorPoleNumber = StrToInt(Lookup("SPEEDCURVE", "MOTOR_POLE_NUMBER").trimmed());
+    for (int p = 0; p < 2; ++p) {
+        speed.firstPoints[static_cast<size_t>(p)] = {
+            Lookup("SPEEDCURVE", Text("SET_SPEED%d_RPM", p + 1)).trimmed(),
+            Lookup("SPEEDCURVE", Text("SET_SPEED%d_DUTY", p + 1)).trimmed()};
+    }
+    // A point is taken only after the one before it was.
+    for (int p = 2; p < 5; ++p) {
+        const QString rpm = Lookup("SPEEDCURVE", Text("SET_SPEED%d_RPM", p + 1));
+        if (rpm.isEmpty() || StrToInt(rpm) <= 0)
+            break;
+        speed.morePoints[static_cast<size_t>(p - 2)] =
+            SpeedPointTexts{rpm.trimmed(), Lookup("SPEEDCURVE", Text("SET_SPEED%d_DUTY", p + 1)).trimmed()};
+    }
+    speed.ld = OptionalText("SPEEDCURVE", "LD");
+    speed.ldOff = OptionalText("SPEEDCURVE", "LD_OFF");
+    speed.hd = OptionalText("SPEEDCURVE", "HD");
+    const std::array<const char*, 5> modKeys{"LD_MOD", "HD_MOD", "LDOFF_MOD", "ZERO_DUTY_MOD",
+                                             "FULL_DUTY_MOD"};
+    for (size_t i = 0; i < modKeys.size(); ++i)
+        speed.mods[i] = OptionalInt("SPEEDCURVE", modKeys[i]);
+    speed.zeroDutyOutputValue = OptionalText("SPEEDCURVE", "ZERO_DUTY_OUTPUT_VALUE");
+    return speed;
+}
+
+LoadedMotion ReadMotion() {
+    LoadedMotion motion;
+    motion.waveformRatio = Lookup("PWMWAVE", "WAVEFORM_RATIO");
+    const std::array<const char*, 4> keys{"SET_MAX_SPEED", "SET_MAX_LEAD_ANGLE", "SET_MIN_SPEED",
+                                          "SET_MIN_LEAD_ANGLE"};
+    for (size_t i = 0; i < keys.size(); ++i)
+        motion.motion[i] = Lookup("MOTION", keys[i]);
+    motion.eqSigned = StrToInt(Lookup("MOTION", "SIGNED_EQMONITOR_VALUE")) != 0;
+    return motion;
+}
+
+// Writes the matched entries into the chip in table order; false when an access failed.
+bool WriteEntries(const std::vector<SettingEntry>& entries) {
+    if (Device().AdapterKind == 1) {
+        const Success merged =
+            ReadMergeWriteChipBuffer([&](std::span<uint8_t, 256> image, OutsideWindowWrites&) {
+                for (const SettingEntry& entry : entries) {
+                    if (entry.matched)
+                        image[entry.field.address & 0xFF] = static_cast<uint8_t>(entry.value & 0xFF);
+                }
+            });
+        return IsGood(merged);
+    }
+    for (const SettingEntry& entry : entries) {
+        if (!entry.matched)
+            continue;
+        if (!IsGood(WriteRegisterValue(entry.field, entry.value)))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+SettingFileLoad LoadSettingFile(const QString& path, StringGridModel& grid,
+                                const StringGridModel& icInfoGrid) {
+    SettingFileLoad load;
+    Parameters().SettingFileBurnable = 0;
+    const bool production = Config().ProductionMode != 0;
+    if (icInfoGrid.Cell(1, 2).isEmpty() && !production) {
+        load.result = kSetIcInfoNotRead;
+        return load;
+    }
+    // A file this large is no setting file; its lines would only be searched 255 times over.
+    if (QFileInfo(path).size() > kMaxSettingFileBytes) {
+        Parameters().tntBuffer.clear();
+        load.result = kSetNotSupported;
+        return load;
+    }
+    LogIfFailed(LoadTextBuffer(path), "Load Setting File");
+    load.result = CheckIdentity();
+    if (load.result != kSetLoaded)
+        return load;
+    // The entry table holds 255 entries; a longer list is no file this program wrote.
+    if (!Lookup("ICOTP", Text("ADDRESS%02d", kMaxSettingEntries)).isEmpty()) {
+        load.result = kSetNotSupported;
+        return load;
+    }
+
+    // The new image replaces the old one whole: no row of an earlier file survives into it.
+    EmptyColumn(grid, kOtpColFile);
+    std::vector<SettingEntry> entries;
+    uint16_t sum = 0;
+    int lastRow = 0;
+    for (int n = 0; n < kMaxSettingEntries; ++n) {
+        const QString address = Lookup("ICOTP", Text("ADDRESS%02d", n));
+        if (address.isEmpty())
+            break;
+        SettingEntry entry;
+        entry.field = ParseRegisterSpec(address);
+        for (int row = lastRow; row < grid.RowCount(); ++row) {
+            if (grid.Cell(kOtpColSpec, row) != address)
+                continue;
+            const QString data = Lookup("ICOTP", Text("DATA%02d", n));
+            if (!data.isEmpty()) {
+                grid.SetCell(kOtpColFile, row, data);
+                entry.value = static_cast<uint16_t>(StrToInt(data));
+                entry.matched = true;
+                sum = static_cast<uint16_t>(sum + entry.value);
+                lastRow = row;
+            }
+            break;
+        }
+        entries.push_back(entry);
+    }
+    load.checksum = ChecksumText(sum);
+    LogLine(load.checksum);
+    if (StrToInt(Lookup("ICOTP", "CS")) != sum) {
+        load.result = kSetChecksumFail;
+        load.pwmMotion = ReadMotion();
+        return load;
+    }
+    if (production) {
+        Parameters().SettingFileBurnable = 1;
+        return load;
+    }
+    // Every value the pages take is read before the first register write, so that a value that is no
+    // number ends the load with the chip untouched.
+    LoadedSpeedCurve speed = ReadSpeedCurve();
+    load.pwmMotion = ReadMotion();
+    if (!WriteEntries(entries)) {
+        load.result = kSetWriteRegisterFail;
+        return load;
+    }
+    load.speed = speed;
+    Parameters().SettingFileBurnable = 1;
+    return load;
+}
+
+bool LowDutyPairValid(const QString& ld, const QString& ldOff, int curveMethod, int lowDutyMode,
+                      int lowDutyOffMode) {
+    const int32_t low = StrToInt(ld);
+    const int32_t off = StrToInt(ldOff);
+    if (curveMethod == 0)
+        return low >= off + 3 || (lowDutyMode == 1 && lowDutyOffMode == 1);
+    return low >= off;
+}
+
+QString SettingLoadResultText(uint8_t result) {
+    switch (result) {
+    case kSetChecksumFail:
+        return MessageText("load_set_checksum_fail",
+                           "Checksum Is Not Correct! Setting File Is Not Reliable.");
+    case kSetWriteRegisterFail:
+        return MessageText("load_set_wr_reg_fail", "Access Register Abnormal!");
+    case kSetIcInfoNotRead:
+        return MessageText("load_set_ic_info_fail", "Press [Read IC Info] For More Data, Please.");
+    case kSetChipMismatch:
+        return MessageText("load_set_chip_incorrect", "IC ID Is Mismatched.");
+    case kSetNotSupported:
+        return MessageText("load_set_rev_not_support", "Setting File Not Supported.");
+    case kSetCurveNotCorrect:
+        return MessageText("load_set_file_curve_parameter_ng", "Setting File Speed Curve Not Correct!");
+    default:
+        return QString();
+    }
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "base/status.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+class StringGridModel;
+
+// The chip identity of a setting file's header.
+struct SettingFileHeader {
+    QString partNum;
+    QString icNum;
+    QString chipVersion;
+    QString icCode;
+};
+
+// What a header line says besides the identity: the release date ("yyyymmdd") and the program's
+// version text with its build stamp.
+struct SettingFileStamp {
+    QString releaseDate;
+    QString programVersion;
+};
+
+struct SpeedPointTexts {
+    QString rpm;
+    QString duty;
+};
+
+// The Speed Curve, Output PWM and Motion Control page settings a setting file carries, as the pages
+// show them (the form handler collects them and applies what a load gives back).
+struct SettingPageValues {
+    int motorSpeedMode = 0;
+    int motorPoleNumber = 0;
+    std::array<SpeedPointTexts, 5> points;
+    // Points 3 to 5 are written only while the page shows them; points 1 and 2 always.
+    std::array<bool, 5> pointShown{true, true, false, false, false};
+    QString ld;
+    QString ldOff;
+    QString hd;
+    int ldMod = 0;
+    int hdMod = 0;
+    int ldOffMod = 0;
+    std::optional<int> zeroDutyMod;             // when that combo box is shown
+    std::optional<int> fullDutyMod;             // when that combo box is shown
+    std::optional<QString> zeroDutyOutputValue; // when that edit is shown
+    QString waveformRatio;
+    std::array<QString, 4> motion; // max speed, max lead angle, min speed, min lead angle
+    bool eqSigned = false;
+};
+
+// The family's part numbers that the reader looks up: the old-format names, their substitutions and
+// the part numbers that count as "0000" in AP Buffer Mode.
+struct FamilyPartNumbers {
+    std::array<const char*, 2> oldFormatNames;
+    std::array<std::pair<const char*, const char*>, 1> oldFormatSubstitutions;
+    std::array<const char*, 2> zeroWhenFileIsZero;
+    const char* alwaysZero;
+};
+const FamilyPartNumbers& FamilyParts();
+
+// Files beyond this size are no setting files; they are refused before the buffer is loaded.
+constexpr qint64 kMaxSettingFileBytes = 1024 * 1024;
+// Entries of the register entry table.
+constexpr int kMaxSettingEntries = 255;
+
+// The header identity of the current chip (in AP Buffer Mode, of the model signature); none when no
+// chip identity is known.
+std::optional<SettingFileHeader> CurrentSettingFileHeader();
+// Today's date and this program's version text.
+SettingFileStamp CurrentSettingFileStamp();
+
+// The file's bytes: the header, [ICOTP] from the source column (copied into column 1 as it goes),
+// then the page sections. Throws ConversionError at a source cell that is no number (column 1 then
+// holds the rows copied so far). sum receives the 16-bit wrapping sum of the DATA values.
+QByteArray ComposeSettingFile(StringGridModel& grid, int sourceColumn, const SettingFileHeader& header,
+                              const SettingFileStamp& stamp, const SettingPageValues& pages, uint16_t& sum);
+
+struct SettingFileSave {
+    Success result = Success::Failed;
+    QString checksum; // "0x%04X" of the written image; empty when nothing was written
+};
+// Writes the file whole (a temporary file renamed over the target). Failed without a chip identity
+// or when the file could not be written; an existing file is then kept as it was. A saved file makes
+// column 1 burnable.
+SettingFileSave SaveSettingFile(const QString& path, StringGridModel& grid, int sourceColumn,
+                                const SettingPageValues& pages);
+
+// Results of LoadSettingFile.
+enum SettingLoadResult : uint8_t {
+    kSetLoaded = 0,
+    kSetChecksumFail = 1,
+    kSetWriteRegisterFail = 2,
+    kSetIcInfoNotRead = 3,
+    kSetChipMismatch = 4,
+    kSetNotSupported = 5,
+    kSetCurveNotCorrect = 7, // the button's own result
+};
+
+// [SPEEDCURVE] as a load applies it: absent items leave their control as it is.
+struct LoadedSpeedCurve {
+    int motorSpeedMode = 0;
+    int motorPoleNumber = 0;
+    std::array<SpeedPointTexts, 2> firstPoints;
+    std::array<std::optional<SpeedPointTexts>, 3> morePoints; // points 3..5 that the load shows
+    std::optional<QString> ld;
+    std::optional<QString> ldOff;
+    std::optional<QString> hd;
+    // LD_MOD, HD_MOD, LDOFF_MOD, ZERO_DUTY_MOD, FULL_DUTY_MOD.
+    std::array<std::optional<int>, 5> mods;
+    std::optional<QString> zeroDutyOutputValue;
+};
+
+// [PWMWAVE] and [MOTION].
+struct LoadedMotion {
+    QString waveformRatio;
+    std::array<QString, 4> motion;
+    bool eqSigned = false;
+};
+
+struct SettingFileLoad {
+    uint8_t result = kSetIcInfoNotRead;
+    QString checksum;                      // shown in edit_file_cs once the image was read
+    std::optional<LoadedSpeedCurve> speed; // result 0 outside production mode
+    std::optional<LoadedMotion> pwmMotion; // once the identity passed (results 0, 1, 2)
+};
+
+// Loads the file into the text buffer, checks the chip identity, fills column 1 of the grid (emptied
+// first) and, outside production mode, writes the image into the chip when its CS matches. Only entries
+// whose ADDRESS names a burn-table row reach the chip. Column 1 becomes burnable only when the load
+// passed whole. Throws ConversionError at a value that is no number.
+SettingFileLoad LoadSettingFile(const QString& path, StringGridModel& grid,
+                                const StringGridModel& icInfoGrid);
+
+// The low-duty pair check of a loaded speed curve: LD at least LD_OFF + 3 for curve method 0 (unless
+// both low-duty modes are item 1), at least LD_OFF for any other method. Throws ConversionError.
+bool LowDutyPairValid(const QString& ld, const QString& ldOff, int curveMethod, int lowDutyMode,
+                      int lowDutyOffMode);
+
+// The warning text of a result (empty for 0).
+QString SettingLoadResultText(uint8_t result);

@@ -1,0 +1,206 @@
+#include "app/app_state.h"
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "app/trans_form.h"
+#include "base/dialog_service.h"
+#include "chip/chip_state.h"
+#include "definitions/definitions_state.h"
+#include "definitions/string_grid_model.h"
+#include "identification_fixture.h"
+#include "parameters/otp_image_grid.h"
+#include "parameters/parameters_state.h"
+#include "parameters/setting_file_ui.h"
+#include "tuning/tuning_state.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+// The "Setting File" button and the setting-file dialogs on the real main window: what the load shows,
+// the boxes of its failures, and every state it takes given back on every way out.
+class SettingFileUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void loadShowsTheFileAndWritesTheChip();
+    void checksumFailureWarnsAndEmptiesTheName();
+    void conversionErrorGivesEveryStateBack();
+    void refusalsBeforeTheLoad_data();
+    void refusalsBeforeTheLoad();
+    void saveDialogAsksBeforeOverwriting();
+};
+
+namespace {
+constexpr int kRows = 48;
+
+struct SetWindow : IdentificationWindowFixture {
+    SetWindow() {
+        Identify();
+        Chip().ic_info_grid->SetRowCount(std::max(Chip().ic_info_grid->RowCount(), 3));
+        Chip().ic_info_grid->SetCell(1, 2, "6");
+    }
+    TiStart* Window() const { return Forms().iStart; }
+    QString FileName() const { return Window()->Ctl<QLineEdit>("tntedit_setting_file_name")->text(); }
+    QString FileCs() const { return Window()->Ctl<QLineEdit>("edit_file_cs")->text(); }
+    uint8_t Register(int offset) const { return static_cast<uint8_t>(emulator->Window().at(offset)); }
+    // A file saved from the window with the buffer column holding the values.
+    QString Saved(const QString& name, uint8_t first) {
+        StringGridModel& grid = *Definitions().otp_grid;
+        for (int i = 0; i < kRows; ++i)
+            grid.SetCell(kOtpColBuffer, i + 1, QString::asprintf("0x%02X", (first + i) & 0xFF));
+        const QString path = home->File(name);
+        if (!IsGood(SaveSettingFileFromWindow(Window(), path, kOtpColBuffer).result))
+            QTest::qFail("the setting file was not saved", __FILE__, __LINE__);
+        ClearImageCells(grid);
+        return path;
+    }
+    // Every state the load takes is back at rest.
+    void VerifyIdle() const {
+        QCOMPARE(Parameters().LoadingSetFile, uint8_t{0});
+        QCOMPARE(Tuning().JobMask, uint8_t{0});
+        QVERIFY(Window()->updatesEnabled());
+        QVERIFY(Window()->SheetControl->isEnabled());
+        QVERIFY(!Forms().iTrans->isVisible());
+    }
+};
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Rewrite(const QString& path, const QByteArray& from, const QByteArray& to) {
+    QByteArray bytes = ReadAll(path);
+    bytes.replace(from, to);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        QTest::qFail("the file could not be rewritten", __FILE__, __LINE__);
+}
+} // namespace
+
+void SettingFileUiTest::loadShowsTheFileAndWritesTheChip() {
+    SetWindow w;
+    const QString path = w.Saved("good.Set", 0x31);
+    QVERIFY(Parameters().SettingFileBurnable);
+    const QString cs = w.FileCs();
+    QVERIFY(cs.startsWith("0x"));
+    w.Window()->Ctl<QLineEdit>("edit_file_cs")->clear();
+    w.dialogs->AllowUnscriptedMessages(false);
+    w.dialogs->AnswerPath(path);
+    const uint64_t mark = w.Mark();
+    btn_from_setting_fileClick(w.Window());
+    QCOMPARE(w.dialogs->calls.size(), 1);
+    QCOMPARE(w.dialogs->calls[0].kind, ScriptedDialogs::Kind::OpenFile);
+    QCOMPARE(w.dialogs->calls[0].file.title, QString("Load Setting File"));
+    QCOMPARE(w.dialogs->calls[0].file.filter, QString("Setting File(*.Set)|*.Set"));
+    QCOMPARE(w.FileName(), path);
+    QCOMPARE(w.FileCs(), cs);
+    QCOMPARE(App().TransPromptText, QString("Load Setting File"));
+    QCOMPARE(Parameters().SettingFileBurnable, uint8_t{1});
+    for (int i = 0; i < kRows; ++i) {
+        QCOMPARE(Definitions().otp_grid->Cell(kOtpColFile, i + 1), QString::asprintf("0x%02X", 0x31 + i));
+    }
+    // Each byte went to its register; the defaults sent after the load may change single fields again.
+    QList<int> written;
+    for (const CommandRecord& r : w.Since(mark)) {
+        if (r.family == CommandFamily::RegWrite8 && r.cdb[6] >= 0x40 && r.cdb[6] < 0x40 + kRows &&
+            uint8_t(r.out.at(0)) == uint8_t(0x31 + r.cdb[6] - 0x40) && !written.contains(r.cdb[6]))
+            written << r.cdb[6];
+    }
+    QCOMPARE(written.size(), kRows);
+    w.VerifyIdle();
+}
+
+void SettingFileUiTest::checksumFailureWarnsAndEmptiesTheName() {
+    SetWindow w;
+    const QString path = w.Saved("bad.Set", 0x10);
+    Rewrite(path, "\r\nCS=0x", "\r\nCS=0x1");
+    w.Window()->Ctl<QLineEdit>("tntedit_setting_file_name")->setText("earlier.Set");
+    const uint8_t register40 = w.Register(0x40);
+    w.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
+    btn_from_setting_fileClick(w.Window());
+    QCOMPARE(w.dialogs->calls.size(), 2);
+    QCOMPARE(w.dialogs->calls[1].text, QString("Checksum Is Not Correct! Setting File Is Not Reliable."));
+    QCOMPARE(w.dialogs->calls[1].icon, DialogIcon::Warning);
+    QVERIFY(w.FileName().isEmpty());
+    // The column shows what the file holds, but it is nothing to burn and the chip did not take it.
+    QCOMPARE(Definitions().otp_grid->Cell(kOtpColFile, 1), QString("0x10"));
+    QCOMPARE(Parameters().SettingFileBurnable, uint8_t{0});
+    QCOMPARE(w.Register(0x40), register40);
+    w.VerifyIdle();
+}
+
+void SettingFileUiTest::conversionErrorGivesEveryStateBack() {
+    SetWindow w;
+    const QString path = w.Saved("broken.Set", 0x20);
+    Rewrite(path, "DATA05=0x25", "DATA05=0x2Z");
+    w.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
+    btn_from_setting_fileClick(w.Window());
+    QCOMPARE(w.dialogs->calls.size(), 2);
+    QVERIFY(w.dialogs->calls[1].text.contains("0x2Z"));
+    QVERIFY(w.FileName().isEmpty());
+    QCOMPARE(Parameters().SettingFileBurnable, uint8_t{0});
+    w.VerifyIdle();
+}
+
+void SettingFileUiTest::refusalsBeforeTheLoad_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("cancelled") << 0 << QString();
+    QTest::newRow("vanished file") << 1 << "Warning! Selected File Is Not Exist!";
+    QTest::newRow("IC information not read") << 2 << "Press [Read IC Info] For More Data, Please.";
+    QTest::newRow("no chip") << 3 << "Warning! IC Not Found!";
+}
+
+void SettingFileUiTest::refusalsBeforeTheLoad() {
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    SetWindow w;
+    const uint64_t mark = w.Mark();
+    switch (kind) {
+    case 0:
+        w.dialogs->AnswerCancel();
+        break;
+    case 1:
+        w.dialogs->AnswerPath(w.home->File("gone.Set")).AnswerButton(DialogButton::Ok);
+        break;
+    case 2:
+        Chip().ic_info_grid->SetCell(1, 2, " ");
+        w.dialogs->AnswerButton(DialogButton::Ok);
+        break;
+    default:
+        w.emulator->Faults().NoChip();
+        w.dialogs->AnswerButton(DialogButton::Ok);
+        break;
+    }
+    btn_from_setting_fileClick(w.Window());
+    QCOMPARE(w.dialogs->PendingAnswers(), 0);
+    QCOMPARE(w.dialogs->MessageTexts(), text.isEmpty() ? QStringList() : QStringList{text});
+    for (const CommandRecord& record : w.Since(mark))
+        QVERIFY(record.family != CommandFamily::RegWrite8 && record.family != CommandFamily::BufWrite);
+    QCOMPARE(Parameters().LoadingSetFile, uint8_t{0});
+}
+
+void SettingFileUiTest::saveDialogAsksBeforeOverwriting() {
+    SetWindow w;
+    const QString path = w.home->File("there.Set");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    w.dialogs->AnswerPath(path).AnswerButton(DialogButton::No);
+    QVERIFY(AskSettingFileToSave().isEmpty());
+    QCOMPARE(w.dialogs->calls[0].file.title, QString("Save File"));
+    QCOMPARE(w.dialogs->calls[1].text, QString("File Exist, Overwrite It?"));
+    w.dialogs->AnswerPath(path).AnswerButton(DialogButton::Yes);
+    QCOMPARE(AskSettingFileToSave(), path);
+    // Nothing is deleted up front: the old file stays until a new one is written whole.
+    QCOMPARE(ReadAll(path), QByteArray("old"));
+    w.dialogs->AnswerPath(w.home->File("new.Set"));
+    QCOMPARE(AskSettingFileToSave(), w.home->File("new.Set"));
+    QCOMPARE(w.dialogs->calls.size(), 5);
+}
+
+QTEST_MAIN(SettingFileUiTest)
+#include "tst_setting_file_ui.moc"
