@@ -6,11 +6,15 @@
 #include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
 #include "device/ap_buffer.h"
+#include "device/device_state.h"
 #include "device/quadrel_transport.h"
 #include "device/register_access.h"
 #include "identification_fixture.h"
+#include "parameters/ic_info.h"
+#include "parameters/otp_burn_ui.h"
 #include "parameters/otp_image_grid.h"
 #include "parameters/parameters_state.h"
 
@@ -29,6 +33,8 @@ private slots:
     void fileToOtpBurnsAndReadsBack_data();
     void fileToOtpBurnsAndReadsBack();
     void fileNotLoadedWholeIsRefused();
+    void commonChecksRefuse_data();
+    void commonChecksRefuse();
     void blankSourceAsksFirst_data();
     void blankSourceAsksFirst();
     void liteFileToBufferIsOneBlockEachWay();
@@ -43,6 +49,11 @@ private slots:
     void bufferToFileAsksAtAChangedRegister_data();
     void bufferToFileAsksAtAChangedRegister();
     void testerTargetFromOtpDoesNothing();
+    void testerTargetAsksBeforeOverwriting();
+    void otpReadBackFailureAfterTheBurn();
+    void otpBurnTellsABankTwoOfItsOwn_data();
+    void otpBurnTellsABankTwoOfItsOwn();
+    void compareNamesTheFirstBlankCopy();
     void compareResults_data();
     void compareResults();
     void compareFailedReadPaintsNothing();
@@ -164,6 +175,71 @@ void BurnCompareTest::fileNotLoadedWholeIsRefused() {
     QCOMPARE(page.dialogs->calls[0].icon, DialogIcon::Warning);
     QVERIFY(page.emulator->OtpEvents().empty());
     QCOMPARE(page.Count(CommandFamily::RegWrite8, mark), 0);
+}
+
+enum class Refusal { NoChip, ApBufferMode, LinkFails, NoIcInfo };
+Q_DECLARE_METATYPE(Refusal)
+
+void BurnCompareTest::commonChecksRefuse_data() {
+    QTest::addColumn<Refusal>("refusal");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("compare");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<DialogIcon>("icon");
+    QTest::newRow("burn, no chip") << Refusal::NoChip << "rdo_to_otp" << false << "No IC Found!"
+                                   << DialogIcon::Warning;
+    QTest::newRow("compare, no chip")
+        << Refusal::NoChip << "rdo_to_buffer" << true << "No IC Found!" << DialogIcon::Warning;
+    QTest::newRow("ap buffer mode") << Refusal::ApBufferMode << "rdo_to_otp" << false
+                                    << "Not Support This Function Under AP Buffer Mode!"
+                                    << DialogIcon::Warning;
+    QTest::newRow("link fails") << Refusal::LinkFails << "rdo_to_quadrel" << false << "Read Buffer NG!"
+                                << DialogIcon::Error;
+    QTest::newRow("no ic info") << Refusal::NoIcInfo << "rdo_to_quadrel" << false
+                                << "Press [Read IC Info] For More Data, Please!" << DialogIcon::Warning;
+}
+
+// The checks every burn passes before a target is touched.
+void BurnCompareTest::commonChecksRefuse() {
+    QFETCH(Refusal, refusal);
+    QFETCH(QString, target);
+    QFETCH(bool, compare);
+    QFETCH(QString, text);
+    QFETCH(DialogIcon, icon);
+    BurnPage page;
+    BurnPage::FillFile(Pattern);
+    BurnPage::Check("rdo_from_file", qPrintable(target));
+    const QString signature = Config().ModelSignature;
+    QVERIFY(!signature.isEmpty());
+    FaultMatch match;
+    switch (refusal) {
+    case Refusal::NoChip:
+        page.emulator->Faults().NoChip();
+        break;
+    case Refusal::ApBufferMode:
+        Device().ApBufferMode = 1;
+        break;
+    case Refusal::LinkFails:
+        match.family = CommandFamily::LinkOpen;
+        page.emulator->Faults().FailWhere(match);
+        break;
+    case Refusal::NoIcInfo:
+        Chip().ic_info_grid->SetCell(1, 2, QString());
+        break;
+    }
+    page.dialogs->AnswerButton(DialogButton::Ok);
+    const uint64_t mark = page.Mark();
+    if (compare)
+        BurnPage::Compare();
+    else
+        BurnPage::Burn();
+    QCOMPARE(page.Texts(), QStringList{text});
+    QCOMPARE(page.dialogs->calls[0].icon, icon);
+    // Without a chip the next Read IC Info identifies it afresh.
+    QCOMPARE(Config().ModelSignature.isEmpty(), refusal == Refusal::NoChip);
+    QCOMPARE(page.Count(CommandFamily::BufWrite, mark), 0);
+    QCOMPARE(page.Count(CommandFamily::MemWrite, mark), 0);
+    QVERIFY(page.emulator->OtpEvents().empty());
 }
 
 void BurnCompareTest::blankSourceAsksFirst_data() {
@@ -461,6 +537,99 @@ void BurnCompareTest::testerTargetFromOtpDoesNothing() {
     Forms().iStart->Ctl<QRadioButton>("rdo_to_tester")->setChecked(true);
     BurnPage::Burn();
     QVERIFY(page.dialogs->calls.isEmpty());
+}
+
+void BurnCompareTest::testerTargetAsksBeforeOverwriting() {
+    BurnPage page;
+    BurnPage::FillFile(Pattern);
+    BurnPage::Check("rdo_from_file", "rdo_to_tester");
+    const QString path = page.home->File("pattern.h");
+    QFile existing(path);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+    page.dialogs->AnswerPath(path).AnswerButton(DialogButton::No);
+    BurnPage::Burn();
+    QCOMPARE(page.dialogs->calls.size(), 2);
+    const ScriptedDialogs::Call& save = page.dialogs->calls[0];
+    QCOMPARE(save.kind, ScriptedDialogs::Kind::SaveFile);
+    QCOMPARE(save.file.title, QString("Save pattern into file"));
+    QCOMPARE(save.file.filter, QString("Pattern File(*.h)|*.h"));
+    QCOMPARE(save.file.defaultExtension, QString("*.h"));
+    QCOMPARE(save.file.folder, Base().ExeFolder);
+    QCOMPARE(save.file.fileName, Base().ExeFolder + "*.h");
+    QCOMPARE(page.dialogs->calls[1].text, QString("File Exist, Overwrite It?"));
+    QCOMPARE(page.dialogs->calls[1].defaultButton, int(DialogButton::No));
+    QVERIFY(QFile::exists(path));
+}
+
+// The burned bank is read back through the OTP block read on the Lite adapter: when that read fails,
+// the burn says so and writes no IC information.
+void BurnCompareTest::otpReadBackFailureAfterTheBurn() {
+    BurnPage page(Persona::Lite);
+    BurnPage::FillFile(Pattern);
+    BurnPage::Check("rdo_from_file", "rdo_to_otp");
+    FaultMatch match;
+    match.family = CommandFamily::OtpRead;
+    page.emulator->Faults().FailWhere(match);
+    page.dialogs->AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
+    BurnPage::Burn();
+    QCOMPARE(page.Texts(), QStringList({"Are You Sure To Burn OTP?", "Update To OTP Grid Fail!"}));
+    QCOMPARE(page.dialogs->calls[1].icon, DialogIcon::Warning);
+    QCOMPARE(uint8_t(page.emulator->Otp().at(0x10)), Pattern(1));
+}
+
+void BurnCompareTest::otpBurnTellsABankTwoOfItsOwn_data() {
+    QTest::addColumn<bool>("bank1Used");
+    QTest::addColumn<int>("selectorIndex"); // -1: Auto
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("auto, bank 1 free") << false << -1 << false;
+    QTest::newRow("auto, bank 1 taken") << true << -1 << true;
+    QTest::newRow("bank 2 chosen") << false << 0 << false;
+}
+
+// Whether the image went to bank 2 without the user choosing it: the IC information write then keeps
+// the used-bank code the chip holds.
+void BurnCompareTest::otpBurnTellsABankTwoOfItsOwn() {
+    QFETCH(bool, bank1Used);
+    QFETCH(int, selectorIndex);
+    QFETCH(bool, moved);
+    BurnPage page;
+    BurnPage::FillFile([](int) { return uint8_t(0x33); });
+    if (bank1Used)
+        page.emulator->Faults().StuckOtpBits(0x12, 0x01, false);
+    const int entry = FindIcInfoEntry(Element("aOTPBank"));
+    QVERIFY(entry >= 0);
+    ControlState& selector = Pool(kPoolIcInformation).Combos[size_t(entry)];
+    if (selectorIndex >= 0)
+        selector.Select(selectorIndex);
+    QCOMPARE(selector.CurrentText().contains("Auto"), selectorIndex < 0);
+    page.dialogs->AnswerButton(DialogButton::Yes);
+    const OtpBurnRun run = RunOtpBurn(Forms().iStart, kOtpColFile);
+    QCOMPARE(run.result, uint8_t(1));
+    QCOMPARE(run.text, QString("Write OTP OK!"));
+    QCOMPARE(run.movedToBank2, moved);
+    const bool inBank2 = moved || selectorIndex == 0;
+    QCOMPARE(uint8_t(page.emulator->Otp().at(inBank2 ? 0x41 : 0x11)), uint8_t(0x33));
+    QCOMPARE(page.dialogs->calls.size(), 1);
+}
+
+void BurnCompareTest::compareNamesTheFirstBlankCopy() {
+    BurnPage page(Persona::Lite);
+    BurnPage::FillFile([](int) { return uint8_t(0xFF); });
+    BurnPage::Check("rdo_from_file", "rdo_to_buffer");
+    page.dialogs->AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
+    BurnPage::Burn();
+    QCOMPARE(page.Texts(),
+             QStringList({"All File Data Is 0xFF, Continue To Burn?", "Burn To Buffer Complete!"}));
+    page.dialogs->calls.clear();
+    // The chip buffer and the fresh set table are both blank: only the buffer is named.
+    BurnPage::Check("rdo_from_buffer", "rdo_to_quadrel");
+    page.dialogs->AnswerButton(DialogButton::Ok);
+    BurnPage::Compare();
+    QCOMPARE(page.Texts(), QStringList{"All Buffer Data Is Empty(0xFF)."});
+    QCOMPARE(Parameters().CompareType, uint8_t(12));
+    QCOMPARE(Grid().Cell(kOtpColQuadrel, 1), QString("0xFF"));
 }
 
 void BurnCompareTest::compareResults_data() {
