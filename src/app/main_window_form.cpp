@@ -26,6 +26,7 @@
 #include "device/adapter_discovery.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
+#include "parameters/burn_compare_ui.h"
 #include "parameters/group_sync_ui.h"
 #include "parameters/ic_info_grid_ui.h"
 #include "parameters/init_sw_tools_ui.h"
@@ -111,6 +112,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectPageSwitching(this);
     ConnectSheetPopup(this);
     ConnectOtpPage(this);
+    ConnectBurnCompare(this);
     ConnectReadIcInfo(this);
     ConnectSpeedReadback(this);
     ConnectWriteIcInfo(this);

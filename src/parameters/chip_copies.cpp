@@ -188,23 +188,23 @@ CopyLoad ReadOtpToGrid(StringGridModel& grid, const ControlState& bankSelector) 
 }
 
 void FillApBufferView(ApBufferGrid& apGrid) {
+    (void)LoadApBufferView(apGrid);
+}
+
+CopyLoad LoadApBufferView(ApBufferGrid& apGrid) {
     Parameters().CompareType = 0;
     const QString failed = "Read Buffer NG(%1)! Process Terminated.";
-    if (!IsGood(InitAdapterLink())) {
-        LogLine(failed.arg(0));
-        return;
-    }
+    const auto fail = [&failed](int step) {
+        LogLine(failed.arg(step));
+        return Fail(failed.arg(step));
+    };
+    if (!IsGood(InitAdapterLink()))
+        return fail(0);
     if (!ApMode())
         LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
     std::array<uint8_t, kChipBufferSize> buffer{};
-    bool bufferRead = false;
-    if (IsLite()) {
-        bufferRead = IsGood(AccessChipBuffer(kAccessRead, 0, buffer.data(), kChipBufferSize));
-        if (!bufferRead) {
-            LogLine(failed.arg(3));
-            return;
-        }
-    }
+    if (IsLite() && !IsGood(AccessChipBuffer(kAccessRead, 0, buffer.data(), kChipBufferSize)))
+        return fail(3);
     for (int row = 1; row < apGrid.GridRowCount(); ++row) {
         const QString specText = apGrid.Cell(0, row);
         if (specText.isEmpty())
@@ -216,12 +216,11 @@ void FillApBufferView(ApBufferGrid& apGrid) {
             continue;
         }
         uint8_t bytes[4] = {};
-        if (!IsGood(ReadRegister(spec, bytes))) {
-            LogLine(failed.arg(3));
-            return;
-        }
+        if (!IsGood(ReadRegister(spec, bytes)))
+            return fail(3);
         apGrid.SetCell(1, row, FieldText(spec, bytes, unused));
     }
+    return CopyLoad{Success::Done, QString(), QString()};
 }
 
 ReadProtectVerdict CheckReadProtected(uint8_t kind) {

@@ -26,6 +26,8 @@ CopyLoad ReadBufferToGrid(StringGridModel& grid, const ApBufferGrid& apGrid);
 CopyLoad ReadOtpToGrid(StringGridModel& grid, const ControlState& bankSelector);
 // Refreshes the AP buffer view's values from the chip; nothing is shown, failures are logged.
 void FillApBufferView(ApBufferGrid& apGrid);
+// The same, telling a caller that must not go on with a stale view where the refresh stopped.
+CopyLoad LoadApBufferView(ApBufferGrid& apGrid);
 
 // The refusal to dump (0), compare (1) or burn (2) a read-protected chip.
 struct ReadProtectVerdict {

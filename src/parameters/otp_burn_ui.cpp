@@ -38,13 +38,27 @@ QString ChecksumCaption(TiStart* window) {
 } // namespace
 
 uint8_t BurnImageToIcOtp(TiStart* window, int sourceColumn, QString& text) {
+    const OtpBurnRun run = RunOtpBurn(window, sourceColumn);
+    text = run.text;
+    if (run.result == 1 && !text.isEmpty())
+        ShowInformation(MessageTexts().information, text);
+    else if (run.result != 1 && !text.isEmpty())
+        ShowWarning(MessageTexts().warning, text);
+    return run.result;
+}
+
+OtpBurnRun RunOtpBurn(TiStart* window, int sourceColumn) {
+    OtpBurnRun run;
+    QString& text = run.text;
     const bool lite = Device().AdapterKind == 1;
     if (lite)
         QuietDevice();
     text.clear();
     if (AskYesNo(MessageTexts().question, MessageText("msg_burn_to_otp", "Are You Sure To Burn OTP?"),
-                 DialogButton::No) != DialogButton::Yes)
-        return 1;
+                 DialogButton::No) != DialogButton::Yes) {
+        run.result = 1;
+        return run;
+    }
 
     uint8_t result = 0;
     {
@@ -71,9 +85,14 @@ uint8_t BurnImageToIcOtp(TiStart* window, int sourceColumn, QString& text) {
         const bool completed = RunAtEdge([&] {
             OtpChipAccess chip;
             chip.pumpBetweenBytes = lite;
+            const OtpBankGeometry geometry = BankGeometryFromDefinitions();
+            const BankSelection selection = BankSelectionFromIcInfo();
             const BurnReport report =
-                BurnOtp(ParameterImage::FromGridColumn(*Definitions().otp_grid, sourceColumn),
-                        BankGeometryFromDefinitions(), BankSelectionFromIcInfo(), chip);
+                BurnOtp(ParameterImage::FromGridColumn(*Definitions().otp_grid, sourceColumn), geometry,
+                        selection, chip);
+            // A bank 2 the user picked by hand is no move of the burn's own.
+            run.movedToBank2 =
+                report.bank == 2 && (selection.automatic || selection.itemIndex != geometry.bank2Code);
             ShowBurnInIcInfo(*Chip().ic_info_grid, report, Element("aOTPBank").name, ChecksumCaption(window));
             result = report.result;
             text = report.text;
@@ -81,11 +100,9 @@ uint8_t BurnImageToIcOtp(TiStart* window, int sourceColumn, QString& text) {
         if (!completed) {
             result = 0;
             text.clear();
+            run.aborted = true;
         }
     }
-    if (result == 1)
-        ShowInformation(MessageTexts().information, text);
-    else if (!text.isEmpty())
-        ShowWarning(MessageTexts().warning, text);
-    return result;
+    run.result = result;
+    return run;
 }

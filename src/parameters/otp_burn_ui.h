@@ -11,3 +11,13 @@ class TiStart;
 // the engine, the used bank and checksum in the IC information, and the result box. Returns the
 // engine's result byte; text is its result text, empty when the user declined.
 uint8_t BurnImageToIcOtp(TiStart* window, int sourceColumn, QString& text);
+
+// What one burn into the OTP did, for a caller that shows its own result box.
+struct OtpBurnRun {
+    uint8_t result = 0;
+    QString text;              // the engine's text; empty when the user declined or the run was aborted
+    bool aborted = false;      // a conversion error ended the run, and its box was shown
+    bool movedToBank2 = false; // the image went into bank 2 without the user choosing that bank
+};
+// The same burn without the final box.
+OtpBurnRun RunOtpBurn(TiStart* window, int sourceColumn);

@@ -1,0 +1,484 @@
+#include "parameters/burn_compare_ui.h"
+
+#include "app/main_window_form.h"
+#include "base/base_state.h"
+#include "base/dialog_service.h"
+#include "base/message_texts.h"
+#include "base/operation_edge.h"
+#include "base/program_log.h"
+#include "base/scope_guards.h"
+#include "chip/chip_probes.h"
+#include "chip/chip_state.h"
+#include "config/config_state.h"
+#include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
+#include "device/ap_buffer.h"
+#include "device/device_state.h"
+#include "device/tester_board.h"
+#include "device/vendor_commands.h"
+#include "parameters/burn_compare.h"
+#include "parameters/burn_compare_pending_ui.h"
+#include "parameters/chip_copies.h"
+#include "parameters/group_sync.h"
+#include "parameters/group_sync_ui.h"
+#include "parameters/ic_info.h"
+#include "parameters/otp_burn_engine.h"
+#include "parameters/otp_burn_ui.h"
+#include "parameters/otp_page_ui.h"
+#include "parameters/parameters_state.h"
+#include "parameters/write_ic_info.h"
+#include "tuning/speed_curve_calc.h"
+#include "tuning/speed_curve_points.h"
+#include "tuning/tuning_state.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+
+#include <optional>
+
+namespace {
+// How a burn ended: the box shown once at its end (information on success, warning on failure); no
+// box when the message is empty.
+struct BurnOutcome {
+    bool success = false;
+    QString message;
+};
+
+BurnOutcome Succeeded(const QString& message) {
+    return BurnOutcome{true, message};
+}
+
+BurnOutcome Failed(const QString& message) {
+    return BurnOutcome{false, message};
+}
+
+// Ended without a box: the user declined, or the step showed its own box.
+BurnOutcome Silent() {
+    return BurnOutcome{true, QString()};
+}
+
+void Warn(const QString& text) {
+    ShowWarning(MessageTexts().warning, text);
+}
+
+void StopBox(const QString& text) {
+    ShowMessageBox(MessageTexts().stop, text, DialogIcon::Error);
+}
+
+bool AskYes(const QString& text) {
+    return AskYesNo(MessageTexts().question, text, DialogButton::No) == DialogButton::Yes;
+}
+
+// Burn and Compare leave the focus on their own box.
+void FocusBurnBox(TiStart* window) {
+    if (QWidget* box = window->FindCtl<QWidget>("gb_burn_compare"))
+        box->setFocus();
+}
+
+void SetEdit(TiStart* window, const char* name, const QString& text) {
+    if (auto* edit = window->FindCtl<QLineEdit>(name))
+        edit->setText(text);
+}
+
+QString WidgetText(TiStart* window, const char* name, const char* property) {
+    if (QWidget* widget = window->FindCtl<QWidget>(name))
+        return widget->property(property).toString();
+    return QString();
+}
+
+void RepaintGrid(TiStart* window) {
+    if (QWidget* grid = window->FindCtl<QWidget>("otp_grid"))
+        grid->update();
+}
+
+QString ChecksumCaption(TiStart* window) {
+    if (auto* label = window->FindCtl<QLabel>("lbl_checksum"))
+        return label->text();
+    return "CheckSum";
+}
+
+uint8_t CheckedTarget(TiStart* window) {
+    if (auto* tester = window->FindCtl<QRadioButton>("rdo_to_tester"); tester && tester->isChecked())
+        return kTransferTester;
+    return IcOtpPage::CheckedTarget();
+}
+
+StringGridModel& Grid() {
+    return *Definitions().otp_grid;
+}
+
+bool ApMode() {
+    return Device().ApBufferMode == 1;
+}
+
+// A copy that lives in the chip needs a chip that answers, unless AP Buffer Mode stands in for it.
+bool RefuseWithoutChip(uint8_t source, uint8_t target) {
+    if (!(CopyNeedsChip(source) || CopyNeedsChip(target)) || ApMode() || IsIcPresent())
+        return false;
+    Warn(MessageText("update_ic_info_to_otp_ng_00", "No IC Found!"));
+    // The next Read IC Info identifies the chip afresh.
+    Config().ModelSignature.clear();
+    return true;
+}
+
+std::optional<ControlState> UsedBankSelector() {
+    const int entry = FindIcInfoEntry(Element("aOTPBank"));
+    if (entry < 0)
+        return std::nullopt;
+    return Pool(kPoolIcInformation).Combos[static_cast<size_t>(entry)];
+}
+
+// One press of Burn, from its common checks to the outcome of its target.
+class BurnRun {
+public:
+    BurnRun(TiStart* window, uint8_t source, uint8_t target) : w_(window), source_(source), target_(target) {}
+
+    std::optional<BurnOutcome> Run() {
+        if (RefuseWithoutChip(source_, target_))
+            return std::nullopt;
+        if ((source_ == kTransferBuffer || source_ == kTransferOtp) && ReportReadProtected(2) == 1)
+            return std::nullopt;
+        if (ApMode() && (source_ == kTransferOtp || target_ == kTransferOtp)) {
+            Warn("Not Support This Function Under AP Buffer Mode!");
+            return std::nullopt;
+        }
+        if (target_ == kTransferTester) {
+            ExportHeader();
+            return std::nullopt;
+        }
+        if (!PrepareSource())
+            return std::nullopt;
+        if (!IsGood(InitAdapterLink())) {
+            StopBox(MessageText("btn_burn_read_buffer_ng", "Read Buffer NG!"));
+            return std::nullopt;
+        }
+        if (Chip().ic_info_grid->Cell(1, 2).isEmpty()) {
+            Warn(MessageText("btn_from_ic_buffer", "Press [Read IC Info] For More Data, Please!"));
+            return std::nullopt;
+        }
+        LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+        switch (target_) {
+        case kTransferFile:
+            return ToFile();
+        case kTransferBuffer:
+            return ToBuffer();
+        case kTransferOtp:
+            return ToOtp();
+        case kTransferQuadrel:
+            return ToQuadrel();
+        default:
+            return std::nullopt; // no target checked
+        }
+    }
+
+private:
+    TiStart* w_;
+    uint8_t source_;
+    uint8_t target_;
+
+    // The source's own column brought up to date before the link is opened. A read that fails ends
+    // the burn with its reader's text: a half-read column must not be burned.
+    bool PrepareSource() {
+        StringGridModel& grid = Grid();
+        switch (source_) {
+        case kTransferFile:
+            if (grid.Cell(kOtpColFile, 1).isEmpty()) {
+                Warn(MessageText("btn_burn_load_set_first", "Please Load Setting File First!"));
+                return false;
+            }
+            if (Parameters().SettingFileBurnable == 0) {
+                Warn(MessageText("load_set_checksum_fail",
+                                 "Checksum Is Not Correct! Setting File Is Not Reliable."));
+                return false;
+            }
+            return true;
+        case kTransferBuffer: {
+            const CopyLoad load = LoadApBufferView(ApGrid());
+            if (!IsGood(load.result)) {
+                Warn(load.message);
+                return false;
+            }
+            return true;
+        }
+        case kTransferOtp: {
+            if (!grid.Cell(kOtpColOtp, 1).isEmpty())
+                return true;
+            const std::optional<ControlState> selector = UsedBankSelector();
+            if (!selector) {
+                StopBox(MessageText("btn_burn_load_ic_info_idx_ng", "Burn Operation! Read IC Info Idx NG."));
+                return false;
+            }
+            const CopyLoad load = ReadOtpToGrid(grid, *selector);
+            RepaintGrid(w_);
+            if (!IsGood(load.result)) {
+                Warn(load.message);
+                return false;
+            }
+            return true;
+        }
+        case kTransferQuadrel: {
+            if (!grid.Cell(kOtpColQuadrel, 1).isEmpty())
+                return true;
+            const CopyLoad load = LoadAdapterTableToGrid(grid);
+            if (!IsGood(load.result)) {
+                Warn(load.message);
+                return false;
+            }
+            SetEdit(w_, "edit_quadrel_cs", load.checksum);
+            RepaintGrid(w_);
+            return true;
+        }
+        default:
+            return true;
+        }
+    }
+
+    // The source read afresh inside the target's steps, then the blank-data question. Nothing when the
+    // burn goes on; else how it ended.
+    std::optional<BurnOutcome> RefreshSourceAndAsk() {
+        StringGridModel& grid = Grid();
+        if (source_ == kTransferBuffer) {
+            if (auto failed = TakeChipBuffer())
+                return failed;
+        } else if (source_ == kTransferOtp) {
+            const std::optional<ControlState> selector = UsedBankSelector();
+            if (!selector)
+                return Failed(target_ == kTransferFile ? MessageText("btn_burn_load_ic_info_idx_ng",
+                                                                     "Read From IC OTP, Read IC Index NG!")
+                                                       : MessageText("btn_burn_read_from_otp_index_ng",
+                                                                     "Read From IC OTP, Read IC Index NG!"));
+            const CopyLoad load = ReadOtpToGrid(grid, *selector);
+            RepaintGrid(w_);
+            if (!IsGood(load.result))
+                return Failed(load.message);
+        } else if (source_ == kTransferQuadrel) {
+            const CopyLoad load = LoadAdapterTableToGrid(grid);
+            RepaintGrid(w_);
+            if (!IsGood(load.result))
+                return Failed(load.message);
+        }
+        const QString question = BlankDataQuestion(source_, target_, ClassifyColumn(grid, source_));
+        if (!question.isEmpty() && !AskYes(question))
+            return Silent();
+        return std::nullopt;
+    }
+
+    // The chip's register buffer taken into column 2, as the option or the user decides.
+    std::optional<BurnOutcome> TakeChipBuffer() {
+        StringGridModel& grid = Grid();
+        ApBufferGrid& view = ApGrid();
+        const CopyLoad load = LoadApBufferView(view);
+        if (!IsGood(load.result))
+            return Failed(load.message);
+        if (Config().DirectWrBuffer == 1) {
+            CopyViewIntoBufferColumn(grid, view, target_ != kTransferFile);
+            RepaintGrid(w_);
+            return std::nullopt;
+        }
+        const QString question =
+            target_ == kTransferFile
+                ? MessageText("btn_burn_table_not_match_buffer_still_burn",
+                              "Table Data Is Not Matche with Buffer, Do You Want To Update?")
+                : MessageText("btn_burn_table_data_not_match_buffer_still_update",
+                              "Table Data Is Not Matche with Buffer, Do You Want To Update?");
+        for (int row = NextViewMismatch(grid, view, 1); row > 0;
+             row = NextViewMismatch(grid, view, row + 1)) {
+            if (AskYes(question)) {
+                CopyViewIntoBufferColumn(grid, view, true);
+                RepaintGrid(w_);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The speed curve and waveform shown must be what the chip holds, and the curve must be valid.
+    std::optional<BurnOutcome> CheckCurves() {
+        if (Tuning().SpeedCurveUnsent != 0)
+            return Failed(MessageText("btn_burn_speed_curve_buffer_is_different_from_gui_stop",
+                                      "Speed Curve Buffer Is Different From GUI, Stop Burn To OTP!"));
+        if (Tuning().WaveformUnsent != 0)
+            return Failed(MessageText("btn_burn_waveform_buffer_is_different_from_gui_stop",
+                                      "Waveform Buffer Is Different From GUI, Stop Burn To OTP!"));
+        if (!ValidateSpeedCurvePoints(SpeedCurvePointsFromControls(), SpeedCurveConstantsFromDef().method).ok)
+            return Failed(MessageText("speed_curve_speed_percent_duty_ng",
+                                      "Speed/Percent/Duty Value Incorrect, Please Check!"));
+        return std::nullopt;
+    }
+
+    BurnOutcome ToFile() {
+        if (auto stop = CheckCurves())
+            return *stop;
+        if (auto stop = RefreshSourceAndAsk())
+            return *stop;
+        const QString path = AskSettingFileToSave();
+        if (path.isEmpty())
+            return Silent();
+        if (SaveSettingFile(path, source_) == 1)
+            return Succeeded(MessageText("btn_burn_to_file_ok", "Burn To Setting File Complete!"));
+        return Failed(MessageText("btn_burn_to_file_fail", "Burn To File Fail!"));
+    }
+
+    BurnOutcome ToBuffer() {
+        const WindowUpdateLock<TiStart> redraw(w_);
+        if (auto stop = RefreshSourceAndAsk())
+            return *stop;
+        StringGridModel& grid = Grid();
+        const ParameterImage image = ParameterImage::FromGridColumn(grid, source_);
+        const BufferBurn burn = Device().AdapterKind == 1 ? BurnImageToChipBufferLite(image)
+                                                          : BurnImageToChipBufferFull(image, grid);
+        RepaintGrid(w_);
+        if (!IsGood(burn.result))
+            return Failed(burn.message);
+        SetEdit(w_, "edit_buffer_cs", ChecksumText(burn.sum));
+        if (source_ == kTransferOtp || source_ == kTransferQuadrel)
+            RefreshAllGroups(ShownWaveformRatio(w_));
+        return Succeeded(MessageText("btn_burn_to_buffer_ok", "Burn To Buffer Complete!"));
+    }
+
+    BurnOutcome ToOtp() {
+        if (auto stop = CheckCurves())
+            return *stop;
+        if (auto stop = RefreshSourceAndAsk())
+            return *stop;
+        if (TesterBoardAnswers(ReadTesterBoardStatus()))
+            SwitchTesterBoardTo7V5();
+        const OtpBurnRun run = RunOtpBurn(w_, source_);
+        if (run.aborted)
+            return Silent();
+        if (run.result != 1)
+            return Failed(run.text.isEmpty() ? MessageText("btn_burn_to_otp_fail", "Burn To OTP Fail!")
+                                             : run.text);
+        if (run.text.isEmpty())
+            return Silent();
+        const std::optional<ControlState> selector = UsedBankSelector();
+        if (!selector) {
+            StopBox(MessageText("btn_burn_read_from_otp_index_ng", "Burn Operation! Read IC Info Idx NG."));
+            return Silent();
+        }
+        StringGridModel& grid = Grid();
+        const CopyLoad load = ReadOtpToGrid(grid, *selector);
+        RepaintGrid(w_);
+        if (IsGood(load.result))
+            SetEdit(w_, "edit_otp_cs", load.checksum);
+        auto* writeInfo = w_->FindCtl<QAbstractButton>("btn_write_ic_info");
+        const bool writeInfoEnabled = writeInfo && writeInfo->isEnabled();
+        if (writeInfoEnabled)
+            ReadInfo();
+        if (!IsGood(load.result))
+            return Failed(MessageText("btn_burn_to_otp_grid_fail", "Update To OTP Grid Fail!"));
+        if (writeInfoEnabled)
+            return Succeeded(MessageText("btn_burn_to_otp_ok", "Burn To OTP Complete!"));
+        QString infoText;
+        if (!IsGood(WriteIcInfo(infoText, run.movedToBank2)))
+            return Failed(infoText);
+        ReadInfo();
+        return Succeeded(MessageText("btn_burn_to_otp_ok", "Burn To OTP Complete!"));
+    }
+
+    void ReadInfo() {
+        if (ReadIcInfo(Grid(), *Chip().ic_info_grid, ChecksumCaption(w_)) != 1)
+            LogLine("Read IC Info Fail");
+    }
+
+    BurnOutcome ToQuadrel() {
+        if (auto stop = RefreshSourceAndAsk())
+            return *stop;
+        QString checksum;
+        Success wrote = Success::Failed;
+        {
+            // The loads the writer presses show no boxes meanwhile.
+            const BusyFlag quiet(Parameters().QuietLoadFlag);
+            wrote = WriteAdapterSetTable(Grid(), source_,
+                                         WidgetText(w_, "memo_lcm_display", "plainText").split('\n'),
+                                         WidgetText(w_, "tntedit_setting_file_name", "text"), checksum);
+        }
+        if (!checksum.isEmpty())
+            SetEdit(w_, "edit_quadrel_cs", checksum);
+        if (IsGood(wrote))
+            return Succeeded(MessageText("btn_burn_to_quadrel_ok", "Burn To Quadrel Complete!"));
+        return Failed(MessageText("btn_burn_to_quadrel_fail", "Burn To Quadrel Fail!"));
+    }
+
+    // The pattern header of the File or IC Buffer copy.
+    void ExportHeader() {
+        const StringGridModel& grid = Grid();
+        if ((source_ == kTransferFile && grid.Cell(kOtpColFile, 1).isEmpty()) ||
+            (source_ == kTransferBuffer && grid.Cell(kOtpColBuffer, 1).isEmpty()) ||
+            (source_ != kTransferFile && source_ != kTransferBuffer))
+            return;
+        FileDialogRequest request;
+        request.title = "Save pattern into file";
+        request.filter = "Pattern File(*.h)|*.h";
+        request.defaultExtension = "*.h";
+        request.folder = Base().ExeFolder;
+        request.fileName = Base().ExeFolder + "*.h";
+        const QString path = Dialogs().SaveFile(request);
+        if (path.isEmpty())
+            return;
+        if (QFile::exists(path)) {
+            if (!AskYes(MessageText("file_exist_over_write", "File Exist, Overwrite It?")))
+                return;
+            if (!QFile::remove(path))
+                LogLine("Delete " + path + " Fail");
+        }
+        if (ExportPatternHeader(path, grid, source_) == 1)
+            ShowInformation(MessageTexts().information, "Export OK!");
+        else
+            Warn("Export Fail!");
+    }
+};
+} // namespace
+
+void btn_burnClick(TiStart* window) {
+    FocusBurnBox(window);
+    if (Grid().Cell(kOtpColSpec, 1).isEmpty())
+        return;
+    BurnRun run(window, IcOtpPage::CheckedSource(), CheckedTarget(window));
+    std::optional<BurnOutcome> outcome;
+    RunAtEdge([&] { outcome = run.Run(); });
+    if (!outcome || outcome->message.isEmpty())
+        return;
+    if (outcome->success)
+        ShowInformation(MessageTexts().information, outcome->message);
+    else
+        Warn(outcome->message);
+}
+
+void btn_compareClick(TiStart* window) {
+    Parameters().CompareType = 0;
+    FocusBurnBox(window);
+    if (Grid().Cell(kOtpColSpec, 1).isEmpty())
+        return;
+    const uint8_t source = IcOtpPage::CheckedSource();
+    const uint8_t target = CheckedTarget(window);
+    if (RefuseWithoutChip(source, target))
+        return;
+    if ((CopyNeedsChip(source) || CopyNeedsChip(target)) && ReportReadProtected(1) == 1)
+        return;
+    RunAtEdge([&] {
+        const CompareOutcome outcome = CompareCopies(Grid(), ApGrid(), source, target);
+        Parameters().CompareType = outcome.compareType;
+        if (!outcome.bufferChecksum.isEmpty())
+            SetEdit(window, "edit_buffer_cs", outcome.bufferChecksum);
+        if (!outcome.otpChecksum.isEmpty())
+            SetEdit(window, "edit_otp_cs", outcome.otpChecksum);
+        if (!outcome.quadrelChecksum.isEmpty())
+            SetEdit(window, "edit_quadrel_cs", outcome.quadrelChecksum);
+        if (outcome.repaint)
+            RepaintGrid(window);
+        if (!outcome.warning.isEmpty())
+            Warn(outcome.warning);
+    });
+}
+
+void ConnectBurnCompare(TiStart* window) {
+    QObject::connect(window->Ctl<QAbstractButton>("btn_burn"), &QAbstractButton::clicked, window,
+                     [window] { btn_burnClick(window); });
+    QObject::connect(window->Ctl<QAbstractButton>("btn_compare"), &QAbstractButton::clicked, window,
+                     [window] { btn_compareClick(window); });
+}
