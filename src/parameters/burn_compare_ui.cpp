@@ -10,6 +10,7 @@
 #include "chip/chip_probes.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
+#include "config/model_catalogue.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
@@ -17,8 +18,8 @@
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "device/vendor_commands.h"
+#include "parameters/adapter_set_table.h"
 #include "parameters/burn_compare.h"
-#include "parameters/burn_compare_pending_ui.h"
 #include "parameters/chip_copies.h"
 #include "parameters/group_sync.h"
 #include "parameters/group_sync_ui.h"
@@ -27,12 +28,16 @@
 #include "parameters/otp_burn_ui.h"
 #include "parameters/otp_page_ui.h"
 #include "parameters/parameters_state.h"
+#include "parameters/pattern_header.h"
+#include "parameters/setting_file_ui.h"
 #include "parameters/write_ic_info.h"
 #include "tuning/speed_curve_calc.h"
 #include "tuning/speed_curve_points.h"
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDate>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -318,7 +323,7 @@ private:
         const QString path = AskSettingFileToSave();
         if (path.isEmpty())
             return Silent();
-        if (SaveSettingFile(path, source_) == 1)
+        if (IsGood(SaveSettingFileFromWindow(w_, path, source_).result))
             return Succeeded(MessageText("btn_burn_to_file_ok", "Burn To Setting File Complete!"));
         return Failed(MessageText("btn_burn_to_file_fail", "Burn To File Fail!"));
     }
@@ -388,18 +393,13 @@ private:
     BurnOutcome ToQuadrel() {
         if (auto stop = RefreshSourceAndAsk())
             return *stop;
-        QString checksum;
-        Success wrote = Success::Failed;
+        AdapterTableWrite wrote;
         {
             // The loads the writer presses show no boxes meanwhile.
             const BusyFlag quiet(Parameters().QuietLoadFlag);
-            wrote = WriteAdapterSetTable(Grid(), source_,
-                                         WidgetText(w_, "memo_lcm_display", "plainText").split('\n'),
-                                         WidgetText(w_, "tntedit_setting_file_name", "text"), checksum);
+            wrote = WriteAdapterSetTableFromWindow(w_, source_);
         }
-        if (!checksum.isEmpty())
-            SetEdit(w_, "edit_quadrel_cs", checksum);
-        if (IsGood(wrote))
+        if (IsGood(wrote.result))
             return Succeeded(MessageText("btn_burn_to_quadrel_ok", "Burn To Quadrel Complete!"));
         return Failed(MessageText("btn_burn_to_quadrel_fail", "Burn To Quadrel Fail!"));
     }
@@ -420,19 +420,58 @@ private:
         const QString path = Dialogs().SaveFile(request);
         if (path.isEmpty())
             return;
-        if (QFile::exists(path)) {
-            if (!AskYes(MessageText("file_exist_over_write", "File Exist, Overwrite It?")))
-                return;
-            if (!QFile::remove(path))
-                LogLine("Delete " + path + " Fail");
-        }
-        if (ExportPatternHeader(path, grid, source_) == 1)
+        // The old file is replaced only by a complete new one: nothing is deleted up front.
+        if (QFile::exists(path) && !AskYes(MessageText("file_exist_over_write", "File Exist, Overwrite It?")))
+            return;
+        const QString checksum =
+            WidgetText(w_, source_ == kTransferFile ? "edit_file_cs" : "edit_buffer_cs", "text");
+        if (IsGood(ExportPatternHeader(path, grid, source_, checksum, Model().PartNumber)))
             ShowInformation(MessageTexts().information, "Export OK!");
         else
             Warn("Export Fail!");
     }
 };
 } // namespace
+
+AdapterTableWrite WriteAdapterSetTableFromWindow(TiStart* window, uint8_t source) {
+    AdapterTableRequest request;
+    request.source = source;
+    request.settingFilePath = WidgetText(window, "tntedit_setting_file_name", "text");
+    request.fileLcmLines = Parameters().LcmLines;
+    auto* lcmCombo = window->FindCtl<QComboBox>("cb_lcm_display");
+    auto* mpLcmCombo = window->FindCtl<QComboBox>("cb_mp_lcm_display");
+    request.lcmComboIndex = lcmCombo ? lcmCombo->currentIndex() : 0;
+    request.mpLcmComboIndex = mpLcmCombo ? mpLcmCombo->currentIndex() : 0;
+    request.otpTabVisible = window->SheetControl->isTabVisible(TiStart::kSheetOtp);
+    auto* memo = window->FindCtl<QWidget>("memo_lcm_display");
+    request.lcmMemoVisible = memo && !memo->isHidden();
+    if (source == kTransferBuffer) {
+        request.loadSourceColumn = []() -> std::optional<QString> {
+            const CopyLoad load = ReadBufferToGrid(Grid(), ApGrid());
+            return IsGood(load.result) ? std::optional<QString>(load.checksum) : std::nullopt;
+        };
+    } else if (source == kTransferOtp) {
+        request.loadSourceColumn = []() -> std::optional<QString> {
+            const std::optional<ControlState> selector = UsedBankSelector();
+            if (!selector)
+                return std::nullopt;
+            const CopyLoad load = ReadOtpToGrid(Grid(), *selector);
+            return IsGood(load.result) ? std::optional<QString>(load.checksum) : std::nullopt;
+        };
+    }
+    request.quadrelChecksum = WidgetText(window, "edit_quadrel_cs", "text");
+    const StringGridModel& info = *Chip().ic_info_grid;
+    request.icInfoPartName = info.Cell(1, 0);
+    request.icInfoIcCode = info.Cell(1, 2);
+    request.date = QDate::currentDate().toString("yyyyMMdd");
+    const AdapterTableWrite wrote = WriteAdapterSetTable(Grid(), request);
+    if (!wrote.checksum.isEmpty())
+        SetEdit(window, "edit_quadrel_cs", wrote.checksum);
+    if (wrote.lcmComboToDefault && lcmCombo)
+        lcmCombo->setCurrentIndex(0);
+    RepaintGrid(window);
+    return wrote;
+}
 
 void btn_burnClick(TiStart* window) {
     FocusBurnBox(window);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "parameters/adapter_set_table.h"
+
+#include <cstdint>
+
 class TiStart;
 
 // Burn copies the parameter image from the copy checked among the source radios to the copy checked
@@ -9,3 +13,7 @@ void btn_compareClick(TiStart* window);
 
 // Hooks the Burn and Compare buttons to their handlers.
 void ConnectBurnCompare(TiStart* window);
+
+// Writes the copy of the source column into the Quadrel's set table with the window's display lines,
+// line-pair choices and setting-file name; shows the table's checksum in edit_quadrel_cs.
+AdapterTableWrite WriteAdapterSetTableFromWindow(TiStart* window, uint8_t source);
