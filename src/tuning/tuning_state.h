@@ -1,6 +1,7 @@
 #pragma once
 
 #include "definitions/string_grid_model.h"
+#include "tuning/speed_chart.h"
 
 #include <array>
 #include <cstdint>
@@ -26,6 +27,7 @@ struct TuningState {
     // The Speed Curve page's hidden parameter grid (label, value); the page's grid shows it.
     std::shared_ptr<StringGridModel> grid_speed_params = std::make_shared<StringGridModel>(2, 8);
     std::array<double, 9> ZoneStepTable{}; // entry k: unrounded step of zone k (1..8)
+    SpeedChartModel SpeedChart;            // what chart_g_speed_curve shows
 };
 
 TuningState& Tuning();
