@@ -36,6 +36,7 @@
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_tick_ui.h"
+#include "tuning/speed_curve_controls_ui.h"
 #include "tuning/tuning_state.h"
 
 #include <QApplication>
@@ -106,6 +107,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectSheetPopup(this);
     ConnectOtpPage(this);
     ConnectReadIcInfo(this);
+    ConnectSpeedCurvePage(this);
     FormCreate();
 }
 

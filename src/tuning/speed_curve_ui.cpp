@@ -230,6 +230,8 @@ void btn_spd_curve_wr2bufClick() {
             popup.emplace(window);
         status = WriteSpeedCurveToBuffer(SpeedCurveWriteInputsFromControls());
     });
-    if (completed && !IsGood(status))
+    if (completed && !IsGood(status)) {
+        Tuning().WriteFailShown = 1;
         Stop(MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"));
+    }
 }

@@ -17,6 +17,7 @@ struct TuningState {
     uint8_t FeedbackModeBusy = 0;
     uint8_t WritingSpeedCurve = 0;
     uint8_t SpeedCurveUnsent = 0;
+    uint8_t WriteFailShown = 0; // the speed-curve write showed its failure box since this was cleared
     uint8_t WaveformUnsent = 0;
     uint8_t PwmModeFlag = 0;
     uint8_t MonitorLogFlag = 0;
