@@ -13,6 +13,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+Q_DECLARE_METATYPE(Persona)
+
 namespace {
 QLineEdit* Edit(const QString& name) {
     return Forms().iStart->Ctl<QLineEdit>(name);
@@ -24,11 +26,21 @@ class TestSpeedCurveRebuildPage : public QObject {
     Q_OBJECT
 
 private slots:
+    void pageComesBackFromTheChip_data();
     void pageComesBackFromTheChip();
 };
 
+void TestSpeedCurveRebuildPage::pageComesBackFromTheChip_data() {
+    QTest::addColumn<Persona>("persona");
+    QTest::newRow("full adapter") << Persona::Full;
+    // On the Lite adapter the loop-mode change runs Refresh and the write on the page as it stands,
+    // so the duties and modes must have been read from the chip before it.
+    QTest::newRow("Lite adapter") << Persona::Lite;
+}
+
 void TestSpeedCurveRebuildPage::pageComesBackFromTheChip() {
-    IdentificationWindowFixture fixture(Persona::Full);
+    QFETCH(Persona, persona);
+    IdentificationWindowFixture fixture(persona);
     fixture.dialogs->AllowUnscriptedMessages(true);
     Forms().iStart->Ctl<QAbstractButton>("btn_read_ic_info")->click();
     Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
@@ -45,9 +57,14 @@ void TestSpeedCurveRebuildPage::pageComesBackFromTheChip() {
     btn_spd_curve_refreshClick();
     btn_spd_curve_wr2bufClick();
     QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{});
-    // The page is then typed over.
-    for (const auto& [name, text] : page)
-        Edit(name)->setText("1");
+    // The page is then typed over with another curve.
+    const std::pair<const char*, const char*> other[] = {
+        {"edit_point1_val0", "30"},        {"edit_point1_val1", "30"},
+        {"edit_point2_val0", "90"},        {"edit_point2_val1", "90"},
+        {"edit_aLowSpeedDutyIndex", "25"}, {"edit_aLowSpeedOffDutyIndex", "20"},
+        {"edit_aHighSpeedDutyIndex", "90"}};
+    for (const auto& [name, text] : other)
+        Edit(name)->setText(text);
 
     Parameters().LoadingSetFile = 1;
     QCOMPARE(ReverseCurveFromChip(1), uint8_t(1));
