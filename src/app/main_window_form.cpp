@@ -36,12 +36,13 @@
 #include "parameters/parameters_state.h"
 #include "parameters/production_page_ui.h"
 #include "parameters/read_ic_info_ui.h"
-#include "parameters/write_ic_info_ui.h"
 #include "parameters/setting_file_ui.h"
+#include "parameters/write_ic_info_ui.h"
 #include "tools/tools_placeholders_ui.h"
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_tick_ui.h"
+#include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_readback_ui.h"
 #include "tuning/tuning_state.h"
 
@@ -120,6 +121,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectLcmDisplay(this);
     ConnectInitSwTools(this);
     ConnectSettingFile(this);
+    ConnectSpeedCurvePage(this);
     FormCreate();
 }
 

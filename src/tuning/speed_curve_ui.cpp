@@ -18,6 +18,7 @@
 #include "definitions/element_records.h"
 #include "parameters/parameters_state.h"
 #include "tuning/bg_thread.h"
+#include "tuning/speed_chart_ui.h"
 #include "tuning/speed_curve_refresh.h"
 #include "tuning/speed_curve_write.h"
 #include "tuning/tuning_state.h"
@@ -137,10 +138,17 @@ void btn_spd_curve_refreshClick() {
         const bool onPage = SpeedPageActive(window);
         CaptureSpeedPageEdits(window);
         const RefreshConstants constants = RefreshConstantsFromDef();
-        const RefreshResult r =
-            RefreshSpeedCurve(constants, SpeedCurvePageFromControls(), Chip().ZoneResults,
-                              Tuning().AsicPoints, Tuning().ZoneStepTable, *Tuning().grid_speed_params);
+        const SpeedCurvePage page = SpeedCurvePageFromControls();
+        const RefreshResult r = RefreshSpeedCurve(constants, page, Chip().ZoneResults, Tuning().AsicPoints,
+                                                  Tuning().ZoneStepTable, *Tuning().grid_speed_params);
         ShowSpeedParamsGrid(window);
+        if (r.completed || r.stop == RefreshStop::CalculateFail) {
+            // The chart stays disabled while it is redrawn; only a computed curve enables it again.
+            SetControlEnabled(window, "chart_g_speed_curve", false);
+            PlotRefreshResult(constants.k, SpeedChartInputsFromControls(page), r, Chip().ZoneResults,
+                              Tuning().AsicPoints, Tuning().ZoneStepTable, Tuning().SpeedChart);
+            ShowSpeedChart(window);
+        }
         ShowRefreshStop(window, r, onPage);
         if (!r.completed)
             return;
@@ -222,6 +230,8 @@ void btn_spd_curve_wr2bufClick() {
             popup.emplace(window);
         status = WriteSpeedCurveToBuffer(SpeedCurveWriteInputsFromControls());
     });
-    if (completed && !IsGood(status))
+    if (completed && !IsGood(status)) {
+        Tuning().WriteFailShown = 1;
         Stop(MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"));
+    }
 }

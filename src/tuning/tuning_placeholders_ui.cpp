@@ -6,17 +6,11 @@ void waveformClick(QAction*) {}
 
 void ApplyLoopModeToMonitor(TiRealMonitor*, int) {}
 
-void UpdateSpeedPointButtons() {}
-
-void TiStart::cb_aZeroDutyModeChange(QObject*) {}
-
 void WaveformGroupFocus() {}
 
 void btn_pwm_refreshClick() {}
 
 void btn_pwm_write_2_bufferClick() {}
-
-void SetDefaultSpeedPoints() {}
 
 void btn_read_back_eqClick() {}
 

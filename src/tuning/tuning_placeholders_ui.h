@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_curve_ui.h"
 
 class QAction;
@@ -11,16 +12,12 @@ void waveformClick(QAction* item);
 class TiRealMonitor;
 // Captions and lays out the monitor's speed-change controls for a loop mode.
 void ApplyLoopModeToMonitor(TiRealMonitor* monitor, int loopMode);
-// Shows and enables the Speed Curve page's point rows and +/- buttons for the model's curve method.
-void UpdateSpeedPointButtons();
 // Gives gb_waveform the input focus (the waveform rows' and point edits' handler).
 void WaveformGroupFocus();
 
 // Output PWM "Refresh" and "Write To Buffer".
 void btn_pwm_refreshClick();
 void btn_pwm_write_2_bufferClick();
-// Sets the two default speed-curve points for the speed-control mode.
-void SetDefaultSpeedPoints();
 // Motion Control "Read Back EQ" and "Read Back Flag".
 void btn_read_back_eqClick();
 void btn_read_back_flagClick();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "definitions/string_grid_model.h"
+#include "tuning/speed_chart.h"
 #include "tuning/speed_readback.h"
 
 #include <array>
@@ -17,6 +18,7 @@ struct TuningState {
     uint8_t FeedbackModeBusy = 0;
     uint8_t WritingSpeedCurve = 0;
     uint8_t SpeedCurveUnsent = 0;
+    uint8_t WriteFailShown = 0; // the speed-curve write showed its failure box since this was cleared
     uint8_t WaveformUnsent = 0;
     uint8_t PwmModeFlag = 0;
     uint8_t MonitorLogFlag = 0;
@@ -28,6 +30,7 @@ struct TuningState {
     std::shared_ptr<StringGridModel> grid_speed_params = std::make_shared<StringGridModel>(2, 8);
     std::array<double, 9> ZoneStepTable{}; // entry k: unrounded step of zone k (1..8)
     AverageSpeedState AverageSpeed;
+    SpeedChartModel SpeedChart; // what chart_g_speed_curve shows
 };
 
 TuningState& Tuning();
