@@ -10,7 +10,6 @@
 #include "chip/chip_probes.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
-#include "config/model_catalogue.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
@@ -425,7 +424,7 @@ private:
             return;
         const QString checksum =
             WidgetText(w_, source_ == kTransferFile ? "edit_file_cs" : "edit_buffer_cs", "text");
-        if (IsGood(ExportPatternHeader(path, grid, source_, checksum, Model().PartNumber)))
+        if (IsGood(ExportPatternHeader(path, grid, source_, checksum, Definitions().ModelInfo.PartNumber)))
             ShowInformation(MessageTexts().information, "Export OK!");
         else
             Warn("Export Fail!");

@@ -1,6 +1,7 @@
 #include "parameters/read_ic_info_ui.h"
 
 #include "parameters/lcm_lines_ui.h"
+#include "tuning/speed_curve_controls_ui.h"
 
 #include "app/app_state.h"
 #include "app/forms_ui.h"
@@ -137,6 +138,7 @@ void RefillCombos(TiStart* window) {
     const int mode = static_cast<int>(std::trunc(Element("cOpenLoopSpeedControl").value));
     if (auto* combo = window->FindCtl<QComboBox>("cb_cOpenLoopSpeedControl"))
         combo->setCurrentIndex(mode);
+    SetSpeedCurveAxisMode(mode);
     LayoutPage(3);
 }
 
@@ -350,6 +352,7 @@ std::optional<EndBox> RunReadIcInfo(TiStart* window) {
     if (cfg.IcChanged == 1) {
         cfg.IcChanged = RecheckChipIdentity(cfg.ModelSignature, 0, info, 1);
         cfg.ModelSignature.clear();
+        UnlockSpeedPointEdits();
     } else {
         if (!ConfirmReload(window)) {
             UpdateMaxOtpAddress();
@@ -360,6 +363,7 @@ std::optional<EndBox> RunReadIcInfo(TiStart* window) {
         (void)RecheckChipIdentity(cfg.ModelSignature, 0, info, 1); // forces I2C through a tester board
         cfg.IcChanged = 1;
         cfg.ModelSignature.clear();
+        UnlockSpeedPointEdits();
         Tuning().SpeedCurveUnsent = 0;
         StopwatchStart(stopwatch);
     }
