@@ -32,6 +32,7 @@
 #include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
 #include "parameters/read_ic_info_ui.h"
+#include "tools/self_test_ui.h"
 #include "tools/tools_placeholders_ui.h"
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
@@ -106,6 +107,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectSheetPopup(this);
     ConnectOtpPage(this);
     ConnectReadIcInfo(this);
+    ConnectSelfTestAndFlashPages(this);
     FormCreate();
 }
 
