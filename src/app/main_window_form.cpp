@@ -38,6 +38,7 @@
 #include "parameters/read_ic_info_ui.h"
 #include "parameters/setting_file_ui.h"
 #include "parameters/write_ic_info_ui.h"
+#include "tools/self_test_ui.h"
 #include "tools/tools_placeholders_ui.h"
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
@@ -122,6 +123,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectInitSwTools(this);
     ConnectSettingFile(this);
     ConnectSpeedCurvePage(this);
+    ConnectSelfTestAndFlashPages(this);
     FormCreate();
 }
 

@@ -6,6 +6,7 @@
 #include "definitions/page_layout_parts_ui.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
+#include "tools/self_test_ui.h"
 #include "tools/tools_placeholders_ui.h"
 #include "tuning/tuning_placeholders_ui.h"
 

@@ -9,5 +9,4 @@ void NewRegisterPage(QTabWidget*) {}
 void HideRowEditors(int) {}
 
 void SaveRegisterPage(QTabWidget*, int, QWidget*, const QString&) {}
-void FillTableGrid(const uint8_t*, QTableView*) {}
 void LayoutRegisterGrid() {}

@@ -1,0 +1,213 @@
+#include "tools/firmware_update_ui.h"
+
+#include "app/main_window_form.h"
+#include "base/base_state.h"
+#include "base/dialog_service.h"
+#include "base/message_pump.h"
+#include "base/message_texts.h"
+#include "base/program_log.h"
+#include "base/scope_guards.h"
+#include "base/stopwatch.h"
+#include "definitions/definitions_state.h"
+#include "definitions/design_table_ui.h"
+#include "definitions/string_grid_model.h"
+#include "definitions/tab_sets_ui.h"
+#include "device/adapter_controls_form.h"
+#include "device/device_state.h"
+#include "device/quadrel_transport.h"
+#include "tools/firmware_image.h"
+#include "tools/firmware_update.h"
+#include "tools/tools_state.h"
+#include "tuning/bg_thread.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+
+#include <array>
+
+namespace {
+
+constexpr std::array<DesignRow, 13> kFlashRows{{
+    {DesignKind::Group, "gb_flash", "sheet_flash", 8, 8, 700, 300, "Flash Quadrel"},
+    {DesignKind::Edit, "tntedit_bin_file_name", "gb_flash", 10, 25, 600, 25, "", false, true, true},
+    {DesignKind::Button, "btn_get_bin_file_name", "gb_flash", 615, 25, 35, 25, "..."},
+    {DesignKind::Group, "gb_file_info", "gb_flash", 10, 60, 640, 140, "File Info"},
+    {DesignKind::Label, "lbl_fw_info", "gb_file_info", 10, 25, 80, 20, "FW Info:"},
+    {DesignKind::Label, "lbl_fw_size", "gb_file_info", 10, 50, 80, 20, "Size:"},
+    {DesignKind::Label, "lbl_fw_date", "gb_file_info", 10, 75, 80, 20, "Date:"},
+    {DesignKind::Label, "lbl_fw_checksum", "gb_file_info", 10, 100, 80, 20, "CheckSum:"},
+    {DesignKind::Label, "lbl_fw_info_data", "gb_file_info", 95, 25, 530, 20, "", false, true},
+    {DesignKind::Label, "lbl_fw_size_data", "gb_file_info", 95, 50, 530, 20, "", false, true},
+    {DesignKind::Label, "lbl_fw_date_data", "gb_file_info", 95, 75, 530, 20, "", false, true},
+    {DesignKind::Label, "lbl_fw_checksum_data", "gb_file_info", 95, 100, 530, 20, "", false, true},
+    {DesignKind::Button, "btn_update_fw", "gb_flash", 10, 210, 120, 30, "Update"},
+}};
+
+QProgressBar* Gauge(TiStart* w) {
+    return w->Ctl<QProgressBar>("gauge_fw");
+}
+
+void SetGaugeColour(TiStart* w, Qt::GlobalColor colour) {
+    if (QProgressBar* gauge = Gauge(w)) {
+        QPalette palette = gauge->palette();
+        palette.setColor(QPalette::Highlight, colour);
+        gauge->setPalette(palette);
+    }
+}
+
+void SetGauge(TiStart* w, int percent) {
+    if (QProgressBar* gauge = Gauge(w))
+        gauge->setValue(percent);
+}
+
+void EnableUpdate(TiStart* w, bool on) {
+    if (auto* button = w->Ctl<QAbstractButton>("btn_update_fw"))
+        button->setEnabled(on);
+}
+
+void SetLabel(TiStart* w, const char* name, const QString& text) {
+    if (auto* label = w->Ctl<QLabel>(name))
+        label->setText(text);
+}
+
+void FlashFailed(TiStart* w) {
+    ShowFlashTabOnly();
+    SetGaugeColour(w, Qt::red);
+    ShowMessageBox(MessageTexts().warning, MessageText("btn_update_msg_02", "Flash Fail!"),
+                   DialogIcon::Warning);
+}
+
+} // namespace
+
+void btn_get_bin_file_nameClick(TiStart* w) {
+    FileDialogRequest request;
+    request.title = "Load Bin File";
+    request.filter = "Setting File(*.Bin)|*.Bin";
+    request.defaultExtension = "*.Bin";
+    request.folder = Base().ExeFolder;
+    request.fileName = "";
+    SetGauge(w, 0);
+    SetGaugeColour(w, Qt::blue);
+    const QString path = Dialogs().OpenFile(request);
+    if (path.isEmpty())
+        return;
+    if (auto* edit = w->Ctl<QLineEdit>("tntedit_bin_file_name"))
+        edit->setText(path);
+    // Update flashes only the file shown here, and only once its items were all found.
+    Tools().FirmwareImagePath.clear();
+    EnableUpdate(w, false);
+    const QString info = ReadImageInfoText(path, Device().AdapterKind);
+    if (info.isEmpty())
+        return;
+    SetLabel(w, "lbl_fw_info_data", info);
+    const uint32_t size = GetImageFileSize(path);
+    if (size == 0)
+        return;
+    SetLabel(w, "lbl_fw_size_data", QString("%1(Bytes)").arg(size));
+    const QString date = GetImageFileTime(path);
+    if (date.isEmpty())
+        return;
+    SetLabel(w, "lbl_fw_date_data", date);
+    // A sum of 0 is a sum like any other: the file was read, so the image can be flashed.
+    const uint16_t sum = SumImageFile(path);
+    SetLabel(w, "lbl_fw_checksum_data", QString::asprintf("0x%X", sum));
+    Tools().FirmwareImagePath = path;
+    Tools().FirmwareImageSum = sum;
+    EnableUpdate(w, true);
+}
+
+void btn_update_fwClick(TiStart* w) {
+    EnableUpdate(w, false);
+    SetGauge(w, 0);
+    SetGaugeColour(w, Qt::blue);
+    const QString path = Tools().FirmwareImagePath;
+    QFile file(path);
+    const bool readable = !path.isEmpty() && file.open(QIODevice::ReadOnly);
+    const QByteArray image = readable ? file.readAll() : QByteArray();
+    file.close();
+    ImageCheck check = CheckFirmwareImage(image, Device().AdapterKind);
+    // The file must still be the one whose sum the page shows.
+    if (check.accepted && ImageSum(image) != Tools().FirmwareImageSum)
+        check = {false, check.protocol, "Image Changed Since It Was Checked"};
+    // Nothing is sent, and the adapter's setting table stays, until the image passed and the user agreed.
+    if (!check.accepted) {
+        LogLine(check.refusal);
+        FlashFailed(w);
+        EnableUpdate(w, !path.isEmpty());
+        return;
+    }
+    if (AskYesNo(MessageTexts().question, QString("Update The Quadrel Firmware With\n%1 ?").arg(path),
+                 DialogButton::No) != DialogButton::Yes) {
+        EnableUpdate(w, true);
+        return;
+    }
+    bool ok = false;
+    {
+        // No job may talk to the adapter and no click may start anything while it is being flashed.
+        QuietWait();
+        PageControlDisabled<TiStart> inputOff(w);
+        ClearAdapterSetTable();
+        ok = UpdateAdapterFirmware(path, [w](int percent) {
+            SetGauge(w, percent);
+            ProcessMessages();
+        });
+        if (check.protocol == FirmwareProtocol::Full)
+            ShowAdapterConnection(Device().AdapterHandle ? 1 : 0);
+        uint32_t stopwatch = 0;
+        StopwatchStart(stopwatch);
+        if (ok && Device().AdapterKind == 1) {
+            ProcessMessages();
+            DeviceDelay(2000);
+            ProcessMessages();
+        }
+    }
+    if (ok) {
+        SetGauge(w, 100);
+        auto* info = w->Ctl<QLineEdit>("edit_quadrel_info");
+        if (info && info->text().contains("ChipBoot")) {
+            ShowFlashTabOnly();
+            ShowMessageBox(
+                MessageTexts().information,
+                MessageText("btn_update_msg_00",
+                            "Please Flash the Latest FW of Quadrel.\nIf You Still Read This Message "
+                            "After Flash\nPlease Contact With Zorvex!"),
+                DialogIcon::Information);
+        } else {
+            Definitions().otp_grid->SetCell(4, 0, "Quadrel " + Device().AdapterVersionText);
+            ShowMessageBox(MessageTexts().information,
+                           MessageText("btn_update_msg_01",
+                                       "<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To "
+                                       "Get The Latest Status."),
+                           DialogIcon::None);
+        }
+    } else {
+        FlashFailed(w);
+    }
+    EnableUpdate(w, true);
+}
+
+void ConnectFlashToolPage(TiStart* w) {
+    for (const DesignRow& row : kFlashRows)
+        PlaceDesignRow(w, row);
+    if (!w->FindCtl<QProgressBar>("gauge_fw")) {
+        auto* group = w->Ctl<QWidget>("gb_flash");
+        auto* gauge = new QProgressBar(group);
+        gauge->setObjectName("gauge_fw");
+        gauge->setRange(0, 100);
+        gauge->setValue(0);
+        gauge->setTextVisible(false);
+        gauge->setGeometry(10, 250, 640, 25);
+    }
+    SetGaugeColour(w, Qt::blue);
+    EnableUpdate(w, false);
+    // The two edits only show; a click moves the focus to the group instead of placing a caret.
+    if (auto* edit = w->Ctl<QLineEdit>("tntedit_bin_file_name"))
+        edit->setFocusPolicy(Qt::NoFocus);
+    if (auto* button = w->Ctl<QAbstractButton>("btn_get_bin_file_name"))
+        QObject::connect(button, &QAbstractButton::clicked, w, [w] { btn_get_bin_file_nameClick(w); });
+    if (auto* button = w->Ctl<QAbstractButton>("btn_update_fw"))
+        QObject::connect(button, &QAbstractButton::clicked, w, [w] { btn_update_fwClick(w); });
+}

@@ -1,0 +1,384 @@
+#include "tools/self_test_ui.h"
+
+#include "app/main_window_form.h"
+#include "base/base_state.h"
+#include "base/dialog_service.h"
+#include "base/message_texts.h"
+#include "base/operation_edge.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
+#include "definitions/page_layout_parts_ui.h"
+#include "tools/command_queue.h"
+#include "tools/firmware_update_ui.h"
+#include "tools/self_test_tables.h"
+#include "tools/tools_placeholders_ui.h"
+#include "tools/tools_state.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+namespace {
+
+void FocusCommandGroup(TiStart* w) {
+    if (auto* group = w->FindCtl<QWidget>("gb_selftest_cmd"))
+        group->setFocus();
+}
+
+QTreeWidget* Tree(TiStart* w) {
+    return w->Ctl<QTreeWidget>("treeview_selftest");
+}
+
+QListWidget* Queue(TiStart* w) {
+    return w->Ctl<QListWidget>("listbox_selftest_cqf");
+}
+
+bool TreeEmpty(TiStart* w) {
+    QTreeWidget* tree = Tree(w);
+    return !tree || tree->topLevelItemCount() == 0;
+}
+
+QStringList QueueEntries(TiStart* w) {
+    QStringList entries;
+    if (QListWidget* list = Queue(w)) {
+        for (int i = 0; i < list->count(); ++i)
+            entries << list->item(i)->text();
+    }
+    return entries;
+}
+
+void ShowQueue(TiStart* w, const QStringList& entries) {
+    if (QListWidget* list = Queue(w)) {
+        list->clear();
+        list->addItems(entries);
+    }
+}
+
+QString XmlPathText(TiStart* w) {
+    auto* edit = w->Ctl<QLineEdit>("edit_selftest_xml_filename");
+    return edit ? edit->text() : QString();
+}
+
+void ShowStop(const QString& text) {
+    ShowMessageBox(MessageTexts().stop, text, DialogIcon::Stop);
+}
+
+void FillSelfTestTree(QTreeWidget* tree, const SelfTestDefinition& def) {
+    if (!tree)
+        return;
+    tree->clear();
+    auto* root = new QTreeWidgetItem(tree, QStringList{def.info.ProductName});
+    for (const QString& name : SelfTestItemNames(def))
+        new QTreeWidgetItem(root, QStringList{name});
+    root->setExpanded(true);
+}
+
+void ClearSelfTestTree(TiStart* w) {
+    if (QTreeWidget* tree = Tree(w))
+        tree->clear();
+}
+
+QString SelfTestFolder(const char* name) {
+    return Base().ExeFolder + name + "/";
+}
+
+// The grid's character columns on a light background, and the current cell's partner column marked.
+class MemoryGridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        const int column = index.column();
+        const bool characters = column >= 17;
+        const QModelIndex current = view ? view->currentIndex() : QModelIndex();
+        const int partner = current.column() >= 1 && current.column() <= 16    ? current.column() + 16
+                            : current.column() >= 17 && current.column() <= 32 ? current.column() - 16
+                                                                               : -1;
+        const bool marked = (option.state & QStyle::State_Selected) ||
+                            (index.row() > 0 && index.row() == current.row() && column == partner);
+        QColor background = option.palette.base().color();
+        QColor text = option.palette.text().color();
+        if (characters && index.row() > 0)
+            background = option.palette.light().color();
+        if (marked && index.row() > 0) {
+            background = characters ? QColor(Qt::yellow) : option.palette.highlight().color();
+            text = characters ? QColor(Qt::black) : QColor(Qt::white);
+        }
+        painter->fillRect(option.rect, background);
+        painter->setPen(text);
+        painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                          index.data().toString());
+    }
+};
+
+template <class Control, class Signal, class Handler>
+void OnSignal(TiStart* w, const char* name, Signal signal, Handler handler) {
+    if (auto* control = w->Ctl<Control>(name))
+        QObject::connect(control, signal, w, handler);
+}
+
+} // namespace
+
+void FillTableGridRows(const uint8_t* bytes, int halves, int firstHalf, QTableView* grid) {
+    if (!grid)
+        return;
+    const int start = firstHalf * kSelfTestHalf;
+    for (int i = 0; i < halves * kSelfTestHalf; ++i) {
+        const int offset = start + i;
+        const uint8_t byte = bytes[i];
+        page_layout::SetGridCell(grid, offset % 16 + 1, offset / 16 + 1, QString::asprintf("%02X", byte));
+        page_layout::SetGridCell(grid, offset % 16 + 17, offset / 16 + 1, TableCharText(byte));
+    }
+}
+
+void FillTableGrid(const uint8_t* table, QTableView* grid) {
+    FillTableGridRows(table, 2, 0, grid);
+}
+
+void btn_selftest_openClick(TiStart* w) {
+    SelfTestDefinition& def = Tools().SelfTest;
+    const QString xmlFolder = SelfTestFolder("SelfXML");
+    if (QDir(xmlFolder).exists()) {
+        FileDialogRequest request;
+        request.title = "Load SelfTest File";
+        request.filter = "XML File(*.XML)|*.xml";
+        request.defaultExtension = "*.xml";
+        auto* lastDir = w->FindCtl<QAbstractButton>("chkbox_use_last_dir");
+        if (lastDir && lastDir->isChecked()) {
+            request.folder = Base().ExeFolder;
+            request.fileName = "*.xml";
+        } else {
+            request.folder = xmlFolder;
+            request.fileName = xmlFolder + "*.xml";
+        }
+        const QString path = Dialogs().OpenFile(request);
+        if (!path.isEmpty()) {
+            if (auto* edit = w->Ctl<QLineEdit>("edit_selftest_xml_filename"))
+                edit->setText(path);
+            SelfTestLoadResult result;
+            const bool completed = RunAtEdge([&] { result = LoadSelfTestXml(path, def); });
+            // A file that failed half-way leaves no items: the tree must not offer what is not loaded.
+            if (!completed) {
+                ClearSelfTestTree(w);
+                return;
+            }
+            if (!result.loaded) {
+                ClearSelfTestTree(w);
+                if (!result.message.isEmpty())
+                    ShowStop(result.message);
+            } else {
+                FillSelfTestTree(Tree(w), def);
+            }
+        }
+    }
+    if (!def.info.CommandQueueFile.isEmpty()) {
+        const QString path = LinkedCommandQueuePath(Base().ExeFolder, def.info.CommandQueueFile);
+        if (!path.isEmpty() && FileIsReadable(path) == 1) {
+            const QueueFileLoad load = LoadLinkedCommandQueueFile(path, def.info);
+            if (load.loaded)
+                ShowQueue(w, load.queue);
+            else
+                ShowStop(load.message);
+        } else {
+            ShowStop("cqf File Not Exist!");
+        }
+    }
+    FocusCommandGroup(w);
+}
+
+void btn_selftest_rightClick(TiStart* w) {
+    QTreeWidget* tree = Tree(w);
+    QListWidget* list = Queue(w);
+    if (!tree || !list || tree->topLevelItemCount() == 0)
+        return;
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    QList<QTreeWidgetItem*> chosen;
+    for (int i = 0; i < root->childCount(); ++i) {
+        if (root->child(i)->isSelected())
+            chosen << root->child(i);
+    }
+    if (chosen.isEmpty())
+        return;
+    for (QTreeWidgetItem* item : chosen) {
+        if (list->count() >= kQueueMaxBuiltEntries) {
+            ShowStop(QString("Command Queue Only Support %1 Items!").arg(kQueueMaxBuiltEntries));
+            return;
+        }
+        list->addItem(item->text(0));
+    }
+}
+
+void btn_selftest_leftClick(TiStart* w) {
+    QListWidget* list = Queue(w);
+    if (list && list->currentRow() >= 0 && list->currentItem() && list->currentItem()->isSelected())
+        delete list->takeItem(list->currentRow());
+}
+
+namespace {
+void MoveQueueEntry(TiStart* w, int step) {
+    QListWidget* list = Queue(w);
+    if (!list || !list->currentItem() || !list->currentItem()->isSelected())
+        return;
+    const int row = list->currentRow();
+    const int target = row + step;
+    if (target < 0 || target >= list->count())
+        return;
+    QListWidgetItem* item = list->takeItem(row);
+    list->insertItem(target, item);
+    list->setFocus();
+    list->setCurrentRow(target);
+}
+} // namespace
+
+void btn_selftest_upClick(TiStart* w) {
+    MoveQueueEntry(w, -1);
+}
+
+void btn_selftest_downClick(TiStart* w) {
+    MoveQueueEntry(w, 1);
+}
+
+void btn_selftest_save_cqfClick(TiStart* w) {
+    const QString folder = SelfTestFolder("SelfCQF");
+    if (!QDir().mkpath(folder))
+        LogLine("Create Folder Fail: " + folder);
+    const QStringList queue = QueueEntries(w);
+    if (TreeEmpty(w) || queue.isEmpty())
+        return;
+    FileDialogRequest request;
+    request.title = "Save Command File";
+    request.filter = "Command Queue File(*.cqf)|*.cqf";
+    request.defaultExtension = "*.cqf";
+    request.folder = folder;
+    request.fileName = folder + "*.cqf";
+    const QString path = Dialogs().SaveFile(request);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path) &&
+        AskYesNo(MessageTexts().question, MessageText("file_exist_overwrite", "File Exist, Overwrite It?")) !=
+            DialogButton::Yes)
+        return;
+    if (!IsGood(SaveCommandQueueFile(path, Tools().SelfTest.info, queue))) {
+        ShowStop("Save Command Queue File Failed!");
+        return;
+    }
+    if (auto* edit = w->Ctl<QLineEdit>("edit_selftest_cqf_filename"))
+        edit->setText(path);
+}
+
+void btn_selftest_open_cqfClick(TiStart* w) {
+    const QString folder = SelfTestFolder("SelfCQF");
+    if (TreeEmpty(w) || !QDir(folder).exists())
+        return;
+    FileDialogRequest request;
+    request.title = "Load Command Queue File";
+    request.filter = "CQF File(*.CQF)|*.cqf";
+    request.defaultExtension = "*.cqf";
+    request.folder = folder;
+    request.fileName = "*.cqf";
+    const QString path = Dialogs().OpenFile(request);
+    if (!path.isEmpty()) {
+        auto* edit = w->Ctl<QLineEdit>("edit_selftest_cqf_filename");
+        if (edit)
+            edit->setText(path);
+        const QueueFileLoad load = OpenCommandQueueFile(edit ? edit->text() : path, Tools().SelfTest.info);
+        if (load.loaded)
+            ShowQueue(w, load.queue);
+        else
+            ShowMessageBox(MessageTexts().information, load.message, DialogIcon::None);
+    }
+    FocusCommandGroup(w);
+}
+
+void btn_selftest_write_cmd_tableClick(TiStart* w) {
+    FocusCommandGroup(w);
+    const QStringList queue = QueueEntries(w);
+    if (TreeEmpty(w) || queue.isEmpty())
+        return;
+    RunAtEdge([&] {
+        // Everything is converted and checked before the first byte goes to the adapter.
+        const CommandTableBuild build = BuildCommandTable(Tools().SelfTest, queue, XmlPathText(w));
+        if (!build.built) {
+            ShowStop(build.message);
+            return;
+        }
+        WriteResultTableReset();
+        if (IsGood(WriteCommandTable(build.table)))
+            ShowMessageBox(MessageTexts().information, "Write Data To Table Completed!",
+                           DialogIcon::Information);
+        else
+            ShowStop("Write Data To Table Failed!");
+        FillTableGrid(build.table.data(), w->Ctl<QTableView>("memory_selftest"));
+    });
+}
+
+void btn_selftest_result_parseClick(TiStart* w) {
+    if (TreeEmpty(w))
+        return;
+    auto* memo = w->Ctl<QTextEdit>("memo_result_table");
+    if (!memo)
+        return;
+    memo->clear();
+    for (const QString& line : ParseResultTable(Tools().SelfTest, XmlPathText(w)))
+        memo->append(line);
+}
+
+void btn_dump_tableClick(TiStart* w) {
+    FocusCommandGroup(w);
+    auto* combo = w->Ctl<QComboBox>("cb_dump_table");
+    const TableDump dump = ReadTableForDump(combo ? combo->currentIndex() : -1);
+    FillTableGridRows(dump.table.data(), dump.halvesRead, 0, w->Ctl<QTableView>("memory_selftest"));
+    if (IsGood(dump.status))
+        ShowMessageBox(MessageTexts().information, "Dump Data From Table Completed!",
+                       DialogIcon::Information);
+    else
+        ShowStop(QString("Dump Data From Table Failed! Status=%1").arg(StatusByte(dump.status)));
+}
+
+void ConnectSelfTestAndFlashPages(TiStart* w) {
+    if (auto* combo = w->Ctl<QComboBox>("cb_dump_table")) {
+        if (combo->count() == 0)
+            combo->addItems({"Command", "Result"});
+        combo->setCurrentIndex(0);
+        QObject::connect(combo, &QComboBox::activated, w, [w] { FocusCommandGroup(w); });
+    }
+    if (QTreeWidget* tree = Tree(w)) {
+        tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        QObject::connect(tree, &QTreeWidget::itemDoubleClicked, w, [w] { btn_selftest_rightClick(w); });
+    }
+    if (QListWidget* list = Queue(w))
+        QObject::connect(list, &QListWidget::itemDoubleClicked, w, [w] { btn_selftest_leftClick(w); });
+    if (auto* grid = w->Ctl<QTableWidget>("memory_selftest")) {
+        grid->setItemDelegate(new MemoryGridDelegate(grid));
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        QObject::connect(grid, &QTableWidget::cellClicked, grid, [grid] { grid->viewport()->update(); });
+    }
+    const std::pair<const char*, void (*)(TiStart*)> buttons[] = {
+        {"btn_selftest_open", btn_selftest_openClick},
+        {"btn_selftest_right", btn_selftest_rightClick},
+        {"btn_selftest_left", btn_selftest_leftClick},
+        {"btn_selftest_up", btn_selftest_upClick},
+        {"btn_selftest_down", btn_selftest_downClick},
+        {"btn_selftest_save_cqf", btn_selftest_save_cqfClick},
+        {"btn_selftest_open_cqf", btn_selftest_open_cqfClick},
+        {"btn_selftest_write_cmd_table", btn_selftest_write_cmd_tableClick},
+        {"btn_selftest_result_parse", btn_selftest_result_parseClick},
+        {"btn_dump_table", btn_dump_tableClick},
+    };
+    for (const auto& [name, handler] : buttons) {
+        auto h = handler;
+        OnSignal<QAbstractButton>(w, name, &QAbstractButton::clicked, [w, h] { h(w); });
+    }
+    ConnectFlashToolPage(w);
+}

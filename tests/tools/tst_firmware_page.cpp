@@ -1,0 +1,224 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "base/base_state.h"
+#include "definitions/definitions_state.h"
+#include "definitions/string_grid_model.h"
+#include "device/device_state.h"
+#include "firmware_images.h"
+#include "self_test_files.h"
+#include "session_gui.h"
+#include "tools/tools_state.h"
+#include "tuning/bg_thread.h"
+#include "tuning/tuning_state.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+
+#include <optional>
+
+using namespace firmware_images;
+
+namespace {
+
+TiStart* Window() {
+    return Forms().iStart;
+}
+
+template <class T> T* C(const char* name) {
+    return Window()->Ctl<T>(name);
+}
+
+QString Text(const char* label) {
+    return C<QLabel>(label)->text();
+}
+
+bool OnlyFlashTabShown() {
+    for (int i = 0; i < TiStart::kSheetCount; ++i) {
+        if (Window()->SheetControl->isTabVisible(i) != (i == TiStart::kSheetFlash))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class FirmwarePageTest : public QObject {
+    Q_OBJECT
+
+    std::optional<GuiSession> session_;
+    GuiSession& Session() { return *session_; }
+
+    void Start(Persona persona, const std::function<void(QuadrelEmulator&)>& prepare = nullptr) {
+        SessionOptions options;
+        options.persona = persona;
+        options.prepare = prepare;
+        session_.emplace(options, WindowStart::ByTest);
+        Session().Dialogs().AllowUnscriptedMessages(true);
+        QVERIFY(CreateForms());
+        QVERIFY(Session().ShowMainWindow());
+        Session().Dialogs().AllowUnscriptedMessages(false);
+        Session().Dialogs().calls.clear();
+        // Waits that let plug events arrive take a little real time.
+        Device().DelayScale = 0.01;
+    }
+
+    QString Choose(const QByteArray& image, const QString& name = "fw.Bin") {
+        const QString path = Base().ExeFolder + name;
+        if (!self_test_files::WriteFile(path, image))
+            qFatal("cannot write %s", qPrintable(path));
+        Session().Dialogs().AnswerPath(path);
+        C<QAbstractButton>("btn_get_bin_file_name")->click();
+        return path;
+    }
+
+private slots:
+    void cleanup() { session_.reset(); }
+
+    void FullUpdateClearsTheSetTableAndFlashesTheFile() {
+        Start(Persona::Full);
+        QByteArray& stored = Session().Emulator().SettingImage();
+        stored.fill(char(0x33));
+        QVERIFY(!C<QAbstractButton>("btn_update_fw")->isEnabled());
+        const QByteArray image = Image(kFullLargeImageSize, 0x80, " Quadrel FW B00E");
+        const QString path = Choose(image);
+        QCOMPARE(Session().Dialogs().calls.at(0).title, QString("Load Bin File"));
+        QCOMPARE(Session().Dialogs().calls.at(0).file.filter, QString("Setting File(*.Bin)|*.Bin"));
+        QCOMPARE(C<QLineEdit>("tntedit_bin_file_name")->text(), path);
+        QCOMPARE(Text("lbl_fw_info_data"), QString("Zorvex Quadrel FW B00E"));
+        QCOMPARE(Text("lbl_fw_size_data"), QString("499712(Bytes)"));
+        QVERIFY(!Text("lbl_fw_date_data").isEmpty());
+        QCOMPARE(Text("lbl_fw_checksum_data"), QString::asprintf("0x%X", ImageSum(image)));
+        QVERIFY(C<QAbstractButton>("btn_update_fw")->isEnabled());
+
+        // A job that runs is stopped, and the window takes no input while the image goes over.
+        StartJob(0x02);
+        QList<bool> enabledWhileFlashing;
+        connect(C<QProgressBar>("gauge_fw"), &QProgressBar::valueChanged, this,
+                [&](int) { enabledWhileFlashing << Window()->isEnabled(); });
+        Session().Dialogs().AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
+        C<QAbstractButton>("btn_update_fw")->click();
+        QCOMPARE(Session().Dialogs().calls.at(1).kind, ScriptedDialogs::Kind::Message);
+        QCOMPARE(Session().Dialogs().calls.at(1).title, QString("Question"));
+        QCOMPARE(Session().Dialogs().MessageTexts().last(),
+                 QString("<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To Get The Latest Status."));
+        QCOMPARE(Session().Emulator().ReceivedFirmware(), image);
+        QCOMPARE(Tuning().JobMask, uint8_t{0});
+        // Progress 10 to 70 while the blocks go, then 100 once the window is back.
+        QCOMPARE(enabledWhileFlashing, (QList<bool>{false, false, false, false, false, false, false, true}));
+        QVERIFY(Window()->isEnabled());
+        QCOMPARE(C<QProgressBar>("gauge_fw")->value(), 100);
+        QCOMPARE(Definitions().otp_grid->Cell(4, 0), QString("Quadrel B00E"));
+        const QByteArray after = Session().Emulator().SettingImage();
+        QCOMPARE(after.left(2), QByteArray(2, char(0x33)));
+        QCOMPARE(after.mid(2, 254), QByteArray(254, 0));
+        QCOMPARE(after.mid(256), QByteArray(3840, char(0x33)));
+        QVERIFY(C<QAbstractButton>("btn_update_fw")->isEnabled());
+
+        // The page after the update: the file, its items and the full gauge.
+        QVERIFY(QDir().mkpath(QString(KESTRUM_BINARY_DIR) + "/screenshots"));
+        Window()->SheetControl->setCurrentIndex(TiStart::kSheetFlash);
+        const QImage shot = Window()->Sheet(TiStart::kSheetFlash)->grab().toImage();
+        QVERIFY(shot.save(QString(KESTRUM_BINARY_DIR) + "/screenshots/flash_tool_page.png"));
+        QVERIFY(shot.width() > 600 && shot.height() > 250);
+        QVERIFY(!Text("lbl_fw_info_data").isEmpty() && !Text("lbl_fw_checksum_data").isEmpty());
+    }
+
+    // An image refused by its checks sends nothing and leaves the adapter's set table alone.
+    void RefusedImageSendsNothing() {
+        Start(Persona::Full);
+        QByteArray& stored = Session().Emulator().SettingImage();
+        stored.fill(char(0x44));
+        // The full tag in an image of a size no adapter takes: its items show, the checks refuse it.
+        Choose(Image(20000));
+        QVERIFY(C<QAbstractButton>("btn_update_fw")->isEnabled());
+        const uint64_t mark = Session().Mark();
+        Session().Dialogs().AnswerButton(DialogButton::Ok);
+        C<QAbstractButton>("btn_update_fw")->click();
+        QCOMPARE(Session().Dialogs().MessageTexts(), QStringList{"Flash Fail!"});
+        QCOMPARE(Session().Dialogs().calls.last().icon, DialogIcon::Warning);
+        QVERIFY(Session().Since(mark).empty());
+        QCOMPARE(Session().Emulator().SettingImage(), QByteArray(4096, char(0x44)));
+        QVERIFY(OnlyFlashTabShown());
+        QCOMPARE(C<QProgressBar>("gauge_fw")->palette().color(QPalette::Highlight), QColor(Qt::red));
+    }
+
+    // A file changed on disk after its items were shown is not what the page shows: it is refused.
+    void ChangedFileIsRefused() {
+        Start(Persona::Full);
+        QByteArray image = Image(kFullSmallImageSize);
+        const QString path = Choose(image);
+        image[0x1000] = static_cast<char>(image[0x1000] + 1);
+        QVERIFY(self_test_files::WriteFile(path, image));
+        const uint64_t mark = Session().Mark();
+        Session().Dialogs().AnswerButton(DialogButton::Ok);
+        C<QAbstractButton>("btn_update_fw")->click();
+        QCOMPARE(Session().Dialogs().MessageTexts(), QStringList{"Flash Fail!"});
+        QVERIFY(Session().Since(mark).empty());
+    }
+
+    void DeclinedUpdateSendsNothing() {
+        Start(Persona::Full);
+        Choose(Image(kFullSmallImageSize));
+        const uint64_t mark = Session().Mark();
+        Session().Dialogs().AnswerButton(DialogButton::No);
+        C<QAbstractButton>("btn_update_fw")->click();
+        QVERIFY(Session().Since(mark).empty());
+        QVERIFY(C<QAbstractButton>("btn_update_fw")->isEnabled());
+    }
+
+    // Update flashes the file the page shows: a later choice that fails its items disables Update.
+    void UpdateFollowsTheShownFile() {
+        Start(Persona::Full);
+        Choose(Image(kFullSmallImageSize), "good.Bin");
+        QVERIFY(C<QAbstractButton>("btn_update_fw")->isEnabled());
+        Choose(QByteArray(16384, 'x'), "plain.Bin");
+        QVERIFY(C<QAbstractButton>("btn_update_fw")->isEnabled() == false);
+        QVERIFY(Tools().FirmwareImagePath.isEmpty());
+        // The Lite image shows no items on the full adapter.
+        Choose(Image(kLiteImageSize), "lite.Bin");
+        QVERIFY(!C<QAbstractButton>("btn_update_fw")->isEnabled());
+    }
+
+    void ZeroSumImageCanBeFlashed() {
+        Start(Persona::Full);
+        const QByteArray image = ZeroSumImage(kFullSmallImageSize);
+        Choose(image);
+        QCOMPARE(Text("lbl_fw_checksum_data"), QString("0x0"));
+        QVERIFY(C<QAbstractButton>("btn_update_fw")->isEnabled());
+        Session().Dialogs().AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
+        C<QAbstractButton>("btn_update_fw")->click();
+        QCOMPARE(Session().Emulator().ReceivedFirmware(), image);
+    }
+
+    // The Lite adapter re-enumerates into its boot code; a block that fails leaves it there, and the
+    // second update goes through and brings the application back.
+    void LiteFailureThenSecondUpdate() {
+        Start(Persona::Lite);
+        const QByteArray image = Image(kLiteImageSize, 0x40, " C002");
+        Choose(image);
+        QCOMPARE(Text("lbl_fw_info_data"), QString("Zorvex  Quadix C002"));
+        Session().Emulator().Faults().FailFwBlock(10);
+        Session().Dialogs().AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
+        C<QAbstractButton>("btn_update_fw")->click();
+        QCOMPARE(Session().Dialogs().MessageTexts().last(), QString("Flash Fail!"));
+        QCOMPARE(Session().Emulator().CurrentPersona(), Persona::LiteBoot);
+        QVERIFY(C<QLineEdit>("edit_quadrel_info")->text().contains("ChipBoot"));
+        QVERIFY(OnlyFlashTabShown());
+
+        Session().Emulator().Faults().Clear();
+        Session().Dialogs().AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
+        C<QAbstractButton>("btn_update_fw")->click();
+        QCOMPARE(Session().Emulator().ReceivedFirmware(), image);
+        QCOMPARE(Session().Emulator().CurrentPersona(), Persona::Lite);
+        QCOMPARE(Session().Dialogs().MessageTexts().last(),
+                 QString("<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To Get The Latest Status."));
+        QCOMPARE(C<QProgressBar>("gauge_fw")->value(), 100);
+    }
+};
+
+QTEST_MAIN(FirmwarePageTest)
+#include "tst_firmware_page.moc"
