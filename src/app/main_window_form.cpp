@@ -31,6 +31,7 @@
 #include "parameters/otp_page_ui.h"
 #include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
+#include "parameters/production_set_ui.h"
 #include "parameters/read_ic_info_ui.h"
 #include "tools/tools_placeholders_ui.h"
 #include "tools/tools_state.h"
@@ -106,6 +107,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectSheetPopup(this);
     ConnectOtpPage(this);
     ConnectReadIcInfo(this);
+    ConnectProductionSetButtons(this);
     FormCreate();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters/production_set.h"
+
 #include <QStringList>
 
 #include <array>
@@ -25,6 +27,8 @@ struct ParametersState {
     uint8_t SettingFileBurnable = 0;
     // The text buffer the setting-file readers load a whole file into, one entry per line.
     QStringList tntBuffer;
+    // The production set loaded last (its identity texts, ADDRESS and DATA lists).
+    ProductionSet LoadedProductionSet;
     // The ic_info_grid row each IC-information combo box sits over; -1 where none is placed.
     std::array<int, 16> IcInfoComboRows = MakeComboRows();
 
