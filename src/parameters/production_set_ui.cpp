@@ -120,9 +120,10 @@ void ConnectProductionSetButtons(TiStart* window) {
         {"btn_mp_set_2_quadrel", ProductionButtons::btn_mp_set_2_quadrelClick},
         {"btn_mp_burn", ProductionButtons::btn_mp_burnClick},
     };
-    for (const auto& [name, handler] : buttons) {
-        if (auto* button = window->Ctl<QAbstractButton>(name))
-            QObject::connect(button, &QAbstractButton::clicked, window,
+    for (const auto& button : buttons) {
+        void (*handler)(TiStart*) = button.second;
+        if (auto* control = window->Ctl<QAbstractButton>(button.first))
+            QObject::connect(control, &QAbstractButton::clicked, window,
                              [window, handler] { handler(window); });
     }
 }
