@@ -35,6 +35,7 @@
 #include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
 #include "parameters/production_page_ui.h"
+#include "parameters/production_set_ui.h"
 #include "parameters/read_ic_info_ui.h"
 #include "parameters/setting_file_ui.h"
 #include "parameters/write_ic_info_ui.h"
@@ -124,6 +125,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectSettingFile(this);
     ConnectSpeedCurvePage(this);
     ConnectSelfTestAndFlashPages(this);
+    ConnectProductionSetButtons(this);
     FormCreate();
 }
 

@@ -29,6 +29,8 @@ constexpr uint8_t kStateDefChecksum = 10;
 constexpr uint8_t kStateRegChecksum = 11;
 constexpr uint8_t kStateWaveform = 12;
 
+} // namespace
+
 // States 10 and 11: the IC information view goes back to its empty form, two columns of 14 rows.
 void ResetIcInfoView() {
     StringGridModel& grid = *Chip().ic_info_grid;
@@ -41,6 +43,8 @@ void ResetIcInfoView() {
         TouchPoolRow(kPoolIcInformation, row);
     }
 }
+
+namespace {
 
 // Chips whose part number reads 0 may be read-protected: probe, then take the chip out of its
 // write-only mode with the disable default 0, and again with 1 when it still reads as protected.

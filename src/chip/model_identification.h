@@ -33,3 +33,7 @@ struct IdentificationResult {
 // into the model state (Model(), the model info texts, the element records and pools). The window lock,
 // the grid and menu widgets and the error box are the caller's.
 IdentificationResult RunModelIdentification(const IdentificationHooks& hooks);
+
+// Puts the IC information grid model back to its empty form (two columns of 14 rows) and empties and
+// hides the IC-information combo boxes, after a model file's checksum did not match.
+void ResetIcInfoView();

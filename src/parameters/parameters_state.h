@@ -2,7 +2,9 @@
 
 #include "definitions/string_grid_model.h"
 
+#include "parameters/production_set.h"
 #include <QString>
+
 #include <QStringList>
 
 #include <array>
@@ -32,6 +34,8 @@ struct ParametersState {
     QStringList tntBuffer;
     // Read IC Info's AP Buffer road met a model it cannot load and asked the program to end.
     uint8_t TerminateRequested = 0;
+    // The production set loaded last (its identity texts, ADDRESS and DATA lists).
+    ProductionSet LoadedProductionSet;
     // The ic_info_grid row each IC-information combo box sits over; -1 where none is placed.
     std::array<int, 16> IcInfoComboRows = MakeComboRows();
     // The Quadrel's four display lines, from the last setting-file preview or chip-copy table write.

@@ -1,0 +1,180 @@
+// 1,000 emulated chips through the production burn, one after the other as the tester board's switch-off
+// brings the next chip into the socket, with seeded faults: stuck and weak OTP bits, flipped reads,
+// failing and lying writes, unplug at a random command, used chips and chips of another model. Prints
+// the chips, PASS, FAIL, the false PASS (a PASS for a chip whose used bank does not hold the set with its
+// checksum and the I2C bit cleared: the goal is zero), the FAILs of chips that had no fault at all, and
+// chips per second of host time (device waits take no time).
+#include "base/base_state.h"
+#include "base/program_log.h"
+#include "config/config_state.h"
+#include "device/adapter_discovery.h"
+#include "device/tester_board.h"
+#include "identification_fixture.h"
+#include "parameters/production_burn.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <random>
+
+namespace {
+constexpr int kChips = 1000;
+constexpr int kRows = 48; // the demo burn table
+constexpr uint64_t kSeed = 20261214;
+
+struct Stuck {
+    uint8_t address;
+    uint8_t mask;
+    bool level;
+};
+
+uint8_t Held(const QByteArray& otp, const std::vector<Stuck>& stuck, int address) {
+    uint8_t v = static_cast<uint8_t>(otp.at(address));
+    for (const Stuck& s : stuck) {
+        if (s.address == address)
+            v = static_cast<uint8_t>((v & ~s.mask) | (s.level ? s.mask : 0));
+    }
+    return v;
+}
+
+// The chip loads the bank its used-bank field names: that bank must hold the set and its checksum.
+bool ChipHoldsSet(const QByteArray& otp, const std::vector<Stuck>& stuck, const std::vector<uint8_t>& set) {
+    const int bank = ((Held(otp, stuck, 0x02) >> 4) & 1) == 1 ? 1 : 2;
+    const int offset = bank == 1 ? 0x10 : 0x40;
+    unsigned sum = 0;
+    for (int i = 0; i < kRows; ++i) {
+        if (Held(otp, stuck, offset + i) != set[size_t(i)])
+            return false;
+        sum += set[size_t(i)];
+    }
+    return Held(otp, stuck, bank == 1 ? 0x0E : 0x0F) == uint8_t(sum) && (Held(otp, stuck, 0x00) & 0x08) == 0;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    IdentificationFixture fixture;
+    QuadrelEmulator& emulator = *fixture.emulator;
+    emulator.SetLogCapacity(4096);
+
+    std::mt19937_64 rng(kSeed);
+    std::vector<uint8_t> set;
+    ProductionBurnInput input;
+    for (int i = 0; i < kRows; ++i) {
+        set.push_back(static_cast<uint8_t>(rng()));
+        input.addresses << QString::asprintf("TUNE%02X,8008_00%02X,1[7:0]h", 0x40 + i, 0x40 + i);
+        input.data << QString::asprintf("0x%02X", set.back());
+    }
+    input.icNum = "4D21";
+    input.chipVersion = "2";
+    input.icCode = "6";
+    input.releaseVersion = "0.2";
+    input.iniPath = Config().IniFilePath;
+    input.exeFolder = Base().ExeFolder;
+
+    // The chip the next switch-off brings: fresh, used (bank 1 taken) or of another model.
+    ChipSetup next;
+    enum class ChipKind { Fresh, OtherModel, Used } chipKind = ChipKind::Fresh;
+    emulator.SetChipSupplier([&next](int) { return next; });
+
+    int passes = 0, fails = 0, falsePasses = 0, cleanFails = 0, faulted = 0, otherModel = 0, usedChips = 0;
+    qint64 hostNs = 0;
+    QByteArray otpAtEnd;
+    bool switchedOff = false;
+    ProductionBurnHooks hooks;
+    hooks.supplyOff = [&] {
+        otpAtEnd = emulator.Otp();
+        switchedOff = true;
+        LogIfFailed(SetTesterBoardPower(kSupplyOff), "12V Off");
+    };
+    for (int chip = 0; chip < kChips; ++chip) {
+        emulator.Faults().Clear();
+        if (!emulator.IsPresent()) {
+            emulator.Plug();
+            QCoreApplication::processEvents();
+            if (static_cast<int>(ScanAdapterDrives()) != 1) {
+                std::printf("chip %d: the adapter was not found again\n", chip);
+                return 1;
+            }
+        }
+        std::vector<Stuck> stuck;
+        const int kind = chip == 0 ? 0 : static_cast<int>(rng() % 8);
+        const uint8_t address = static_cast<uint8_t>(0x10 + rng() % 0x60);
+        const uint8_t mask = static_cast<uint8_t>(1u << (rng() % 8));
+        FaultPlan& faults = emulator.Faults();
+        switch (kind) {
+        case 0:
+        case 1:
+            break;
+        case 2:
+            stuck.push_back({address, mask, (rng() & 1) != 0});
+            faults.StuckOtpBits(address, mask, stuck.back().level);
+            break;
+        case 3:
+            faults.OverProgramOtpBits(address, mask);
+            break;
+        case 4:
+            faults.FlipOtpReadBits((rng() & 1) ? address : -1, mask, 0.02);
+            break;
+        case 5:
+            faults.LyingWrite(LyingTarget::Otp, rng() % 4 == 0 ? 0x02 : address, 1);
+            break;
+        case 6:
+            faults.FailNth(1 + rng() % 1200);
+            break;
+        case 7:
+            faults.UnplugAfter(1 + rng() % 1200);
+            break;
+        }
+        faulted += kind >= 2 && kind <= 7 ? 1 : 0;
+        // The chip the switch-off at the end of this burn brings into the socket.
+        next = ChipSetup();
+        const int draw = static_cast<int>(rng() % 20);
+        ChipKind nextKind = ChipKind::Fresh;
+        if (draw == 0) {
+            next.partNumber = 0x5A5A;
+            nextKind = ChipKind::OtherModel;
+            ++otherModel;
+        } else if (draw == 1) {
+            nextKind = ChipKind::Used;
+            QByteArray used = next.profile.FreshOtp();
+            used[0x10 + static_cast<int>(rng() % kRows)] = 0x00;
+            next.otp = used;
+            ++usedChips;
+        }
+        switchedOff = false;
+        OtpChipAccess access;
+        QElapsedTimer timer;
+        timer.start();
+        const ProductionBurnResult r = ProductionBurn(input, access, hooks);
+        hostNs += timer.nsecsElapsed();
+        const QByteArray otp = switchedOff ? otpAtEnd : emulator.Otp();
+        const bool holds = ChipHoldsSet(otp, stuck, set);
+        if (r.result == 1) {
+            ++passes;
+            if (!holds) {
+                ++falsePasses;
+                std::printf("false PASS: chip %d, fault kind %d, bank %d\n", chip, kind, r.bank);
+            }
+        } else {
+            ++fails;
+            if (kind <= 1 && chipKind == ChipKind::Fresh) {
+                ++cleanFails;
+                std::printf("FAIL of a fault-free chip: chip %d, step %d: %s\n", chip, r.step,
+                            qPrintable(r.status));
+            }
+        }
+
+        if (!switchedOff)
+            emulator.InsertChip(next);
+        chipKind = nextKind;
+    }
+    const double seconds = static_cast<double>(hostNs) / 1e9;
+    std::printf("chips %d (%d with a fault armed, %d of another model, %d used)\n", kChips, faulted,
+                otherModel, usedChips);
+    std::printf("PASS %d, FAIL %d, false PASS %d, FAIL of fault-free fresh chips %d\n", passes, fails,
+                falsePasses, cleanFails);
+    std::printf("%.1f chips per second of host time (device waits take no time)\n", kChips / seconds);
+    return falsePasses == 0 ? 0 : 2;
+}

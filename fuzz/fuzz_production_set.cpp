@@ -1,0 +1,39 @@
+// A production set file as the Production page loads it: the text buffer, the header and [ICOTP]
+// lookups, the rows into otp_grid with the checksum rule, then the INI model check of "WR To Quadrel"
+// against a default INI file.
+#include "config/ini_store.h"
+#include "parameters/production_set.h"
+#include "target_support.h"
+
+#include "base/text_utils.h"
+
+#include <QDir>
+
+namespace {
+QString IniPath() {
+    return QDir(QString::fromLocal8Bit(qgetenv("KESTRUM_HOME"))).filePath("Zorvex.ini");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    FuzzStart(argc, argv);
+    WriteDefaultIni(IniPath());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzFreshState();
+    const QString path = FuzzFile(data, size);
+    ProductionSet set;
+    try {
+        (void)LoadProductionSet(path, set);
+    } catch (const ConversionError&) {
+        // A DATA or CS text that is no number ends the load; what was read stays.
+    }
+    try {
+        (void)CheckSetForAdapter(path, IniPath());
+    } catch (const IniFileError&) {
+        return 0;
+    }
+    return 0;
+}

@@ -1,0 +1,569 @@
+#include "parameters/production_burn.h"
+
+#include "base/program_log.h"
+#include "base/scope_guards.h"
+#include "base/text_utils.h"
+#include "chip/chip_probes.h"
+#include "chip/model_identification.h"
+#include "chip/otp_access.h"
+#include "config/ini_store.h"
+#include "config/model_catalogue.h"
+#include "definitions/control_pools.h"
+#include "definitions/def_field_names.h"
+#include "definitions/def_xml.h"
+#include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
+#include "definitions/string_grid_model.h"
+#include "device/tester_board.h"
+#include "device/vendor_commands.h"
+#include "parameters/parameter_image.h"
+#include "parameters/parameters_state.h"
+#include "parameters/read_ic_info_session.h"
+
+#include <algorithm>
+
+namespace {
+constexpr uint8_t kCodeMatch = 0;
+constexpr uint8_t kCodeNoChip = 1;
+constexpr uint8_t kCodeAccess = 4;
+constexpr uint8_t kCodeDefLoad = 5;
+constexpr uint8_t kCodeChipVersion = 6;
+constexpr uint8_t kCodeNoFile = 7;
+constexpr uint8_t kCodePartNumber = 8;
+constexpr uint8_t kCodeIcCode = 9;
+constexpr uint8_t kCodeDefChecksum = 10;
+
+constexpr uint8_t kOtpModeIdle = 0;
+constexpr uint8_t kOtpModeBankTest = 5;
+constexpr uint8_t kOtpModeWrite = 6;
+constexpr int kMaxChipVersions = 5;
+
+constexpr int kStepEnd = 255;
+constexpr int kStepRetry = 100;
+
+const char kNoBankText[] =
+    "No Available Bank, If You Still Want To Use This Chip, Please Manual Select A Bank Number.";
+const char kRetryNoBankText[] = "Fail, No Bank Available!";
+
+int32_t Trunc(const REG_STRU& record) {
+    return CheckedToInt32(record.value).value_or(0);
+}
+
+REG_STRU OtpByteField(uint32_t address) {
+    return RegisterField(address, 1, 0, 7);
+}
+
+// A chip version list of the INI slot holds the version: one hexadecimal digit per character.
+bool VersionListHolds(const QString& list, uint8_t version) {
+    for (const QChar c : list.left(kMaxChipVersions)) {
+        bool ok = false;
+        if (QString(c).toUInt(&ok, 16) == version && ok)
+            return true;
+    }
+    return false;
+}
+
+// One slot's checks; returns true when the scan ends with this slot.
+bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& code, ModelSlot& matched,
+               const QString& releaseVersion) {
+    ClearProductionState();
+    const ModelSlot slot = ReadModelSlot(ini, index);
+    const QString path = exeFolder + "XML/" + slot.defFile;
+    LogLine("**************Info Start ZorVex.ini******************");
+    LogLine("strDefFileName==>" + path);
+    LogLine("strPartNum==>" + slot.partNumber);
+    LogLine("strChipVer==>" + slot.chipVersion);
+    LogLine("strICCode==>" + slot.icCode);
+    LogLine("**************Info End ZorVex.ini********************");
+    if (slot.defFile.isEmpty() || slot.partNumber.isEmpty() || slot.chipVersion.isEmpty() ||
+        slot.icCode.isEmpty()) {
+        if (code == kCodeMatch)
+            code = kCodeNoFile;
+        return true;
+    }
+    LogLine("check valid or not");
+    const uint8_t readable = FileIsReadable(path);
+    LogLine(QString("strDefFileName Exist=>%1").arg(readable ? 1 : 0));
+    if (!readable) {
+        code = kCodeNoFile;
+        return false;
+    }
+    StringGridModel& grid = *Definitions().otp_grid;
+    for (int row = 1; row < grid.RowCount(); ++row)
+        grid.SetCell(0, row, QString());
+    if (!IsGood(LoadDefXml(path, 0))) {
+        code = kCodeDefLoad;
+        return false;
+    }
+    uint8_t version = 0;
+    {
+        ReadingIcInfoScope detecting;
+        version = DetectChip(1, index);
+    }
+    if (version == 0) {
+        code = kCodeNoChip;
+        return false;
+    }
+    LogLine("Collect Chip Version");
+    code = kCodeChipVersion;
+    if (!VersionListHolds(slot.chipVersion, version))
+        return false;
+    LogLine("Break");
+    code = kCodeMatch;
+
+    const uint16_t part = ReadPartNumber();
+    LogLine(QString::asprintf("Part Number = %X", part));
+    if (part == 0xFFFF) {
+        code = kCodeAccess;
+        return false;
+    }
+    LogLine(QString::asprintf("IC Part Num = %X, XML Part Num = ", part) + slot.partNumber);
+    if (part != StrToInt("0x" + slot.partNumber)) {
+        code = kCodePartNumber;
+        return false;
+    }
+    if (releaseVersion != "0.1") {
+        const uint8_t ic = ReadIcCode();
+        LogLine(QString::asprintf("IC Code = %X", ic));
+        if (ic == 255) {
+            code = kCodeAccess;
+            return false;
+        }
+        LogLine(QString::asprintf("IC Code = %X, XML IC Code = ", ic) + slot.icCode);
+        if (QString::asprintf("%X", ic) != slot.icCode) {
+            code = kCodeIcCode;
+            return false;
+        }
+    }
+    const uint16_t cal = FileChecksum16(path);
+    if (cal != static_cast<uint16_t>(StrToInt(slot.defChecksum))) {
+        LogLine(QString::asprintf("CalDef = 0x%04X, iniDef = ", cal) + slot.defChecksum);
+        code = kCodeDefChecksum;
+        ResetIcInfoView();
+        return true;
+    }
+    matched = slot;
+    return true;
+}
+
+class ProductionRun {
+public:
+    ProductionRun(const ProductionBurnInput& input, OtpChipAccess& chip, const ProductionBurnHooks& hooks)
+        : in_(input), chip_(chip), hooks_(hooks) {}
+
+    ProductionBurnResult Run() {
+        {
+            // OTP mode 0 on every way out, a conversion error included, before the status line.
+            OtpModeGuard mode([] {}, [this] { LogIfFailed(chip_.SetMode(kOtpModeIdle), "Set OTP Mode 0"); });
+            try {
+                Steps();
+            } catch (const OperationError& e) {
+                Fail(QString::fromStdString(e.what()));
+            }
+        }
+        Emit(out_.result == 1 ? LogMeaning::Pass : LogMeaning::Fail, out_.status, true);
+        LogLine(QString::asprintf("Production Burn %s, Step=%d: ", out_.result == 1 ? "PASS" : "FAIL",
+                                  out_.step) +
+                out_.status);
+        if (hooks_.supplyOff && TesterBoardAnswers(ReadTesterBoardStatus()))
+            hooks_.supplyOff();
+        return out_;
+    }
+
+private:
+    const ProductionBurnInput& in_;
+    OtpChipAccess& chip_;
+    const ProductionBurnHooks& hooks_;
+    ProductionBurnResult out_;
+    int step_ = 0;
+    OtpBankGeometry g_;
+    ParameterImage image_; // the burn table's rows with the set's data
+    std::vector<uint8_t> bytes_;
+    int32_t code_ = 0;
+    uint16_t sum_ = 0;
+    bool bank2Checked_ = false;
+    bool testerAnswered_ = false;
+
+    void Emit(LogMeaning meaning, const QString& text, bool newLine) {
+        ProductionLogEntry entry;
+        entry.meaning = meaning;
+        entry.text = text;
+        entry.newLine = newLine;
+        entry.step = step_;
+        Add(entry);
+    }
+    void Add(const ProductionLogEntry& entry) {
+        out_.log.push_back(entry);
+        if (hooks_.log)
+            hooks_.log(entry);
+    }
+    void StepLine(const QString& text) { Emit(LogMeaning::Info, text, true); }
+    void Done(const QString& text = "Done!") { Emit(LogMeaning::Value, text, false); }
+
+    int Fail(const QString& text) {
+        out_.result = 0;
+        out_.status = text;
+        out_.step = step_;
+        return kStepEnd;
+    }
+    // A failure that the retry into bank 2 may still mend.
+    int Retry(const QString& status = QString()) {
+        out_.result = 0;
+        if (!status.isEmpty()) {
+            out_.status = status;
+            LogLine(status);
+        }
+        return kStepRetry;
+    }
+
+    void Steps() {
+        step_ = 0;
+        while (step_ != kStepEnd) {
+            out_.result = 1;
+            LogLine(QString("BWrProcess==>>%1").arg(step_));
+            step_ = RunStep(step_);
+        }
+    }
+
+    int RunStep(int step) {
+        switch (step) {
+        case 0:
+            if (!IsGood(InitAdapterLink()))
+                return Fail("Initial Quadrel Fail!");
+            return 1;
+        case 1:
+            Add(ProductionLogEntry{ProductionLogEntry::Kind::Clear, LogMeaning::Info, QString(), true, step});
+            testerAnswered_ = TesterBoardAnswers(ReadTesterBoardStatus());
+            if (testerAnswered_) {
+                ForceChipI2cMode();
+                StepLine("Velmora Found.");
+            }
+            return 2;
+        case 2:
+            return CheckModel();
+        case 3:
+            return CheckBank();
+        case 4:
+            return CheckUsedBank();
+        case 5:
+            return WriteVerify();
+        case 6:
+            return UpdateUsedBank();
+        case 7:
+            return UpdateChecksum();
+        case 8:
+            return UpdateReadProtect();
+        case 9:
+            return UpdateI2c();
+        case 10:
+            out_.result = 1;
+            out_.status = "PASS, Write OTP OK!";
+            out_.step = step;
+            return kStepEnd;
+        case kStepRetry:
+            return RetryNextBank();
+        }
+        return Fail(QString::asprintf("Unknown Step %d", step));
+    }
+
+    int CheckModel() {
+        const uint8_t code = CheckModelIniConsistency(in_);
+        out_.modelCode = code;
+        LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+        UpdateMaxOtpAddress();
+        if (code != kCodeMatch)
+            return Fail(ModelCheckStatusText(code));
+        g_ = BankGeometryFromDefinitions();
+        return MatchSetWithBurnTable();
+    }
+
+    // The set's data goes to the addresses of its own ADDRESS rows; those must be the model's burn
+    // table row for row, or a set of another DEF version would land on the wrong OTP bytes.
+    int MatchSetWithBurnTable() {
+        const ParameterImage table = ParameterImage::FromGridColumn(*Definitions().otp_grid, 0);
+        const int rows = static_cast<int>(table.rows.size());
+        const int setRows = static_cast<int>(std::min(in_.addresses.size(), in_.data.size()));
+        if (in_.addresses.size() != rows || in_.data.size() != rows) {
+            return Fail(QString::asprintf("Set Table Not Match XML Burn Table! (Set %d Rows, XML %d Rows)",
+                                          setRows, rows));
+        }
+        image_ = ParameterImage{};
+        bytes_.clear();
+        for (int i = 0; i < rows; ++i) {
+            const ImageRow& tableRow = table.rows[size_t(i)];
+            uint32_t setAddress = 0;
+            try {
+                setAddress = ParseRegisterSpec(in_.addresses[i]).address;
+            } catch (const OperationError&) {
+                setAddress = ~tableRow.address;
+            }
+            if (setAddress != tableRow.address)
+                return Fail(QString::asprintf("Set Table Not Match XML Burn Table![Row %d]", i + 1));
+            ImageRow row = tableRow;
+            row.value = in_.data[i];
+            bytes_.push_back(ParameterImage::DataByte(row));
+            image_.rows.push_back(row);
+        }
+        return 3;
+    }
+
+    int CheckBank() {
+        StepLine("Check Bank...");
+        LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
+        for (int b = 1; b <= g_.bankMax; ++b) {
+            if (IsBankWritable(b, image_, g_, chip_)) {
+                code_ = 2 - b;
+                bank2Checked_ = b == 2;
+                Done(QString::asprintf("Done! Find Bank %d Available.", b));
+                return 4;
+            }
+        }
+        return Fail(kNoBankText);
+    }
+
+    // Bank 2 is written only after it was found able to take the whole set.
+    bool Bank2Writable() {
+        if (bank2Checked_)
+            return true;
+        LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
+        bank2Checked_ = IsBankWritable(2, image_, g_, chip_);
+        return bank2Checked_;
+    }
+
+    int CheckUsedBank() {
+        StepLine("Check Used Bank...");
+        uint8_t byte = 0;
+        if (!IsGood(chip_.ReadByte(g_.usedBankField, &byte)))
+            return Fail("Read OTP Used Bank Fail!");
+        const uint8_t field = GetBitField8(g_.usedBankField, &byte);
+        if (field < code_)
+            code_ = field;
+        const int bank = g_.BankOfCode(code_);
+        if (bank == 0)
+            return Fail(QString::asprintf("Bank Code %d Names No Bank!", code_));
+        if (bank == 2 && !Bank2Writable())
+            return Fail(kNoBankText);
+        Done(QString::asprintf("Done! Burn Bank %d.", 2 - code_));
+        return 5;
+    }
+
+    int WriteVerify() {
+        StepLine("Write/Verify To OTP...");
+        const int bank = g_.BankOfCode(code_);
+        out_.bank = bank;
+        // Every target is checked before the bank's first byte, so a bad row never leaves it half written.
+        for (const ImageRow& row : image_.rows) {
+            const uint32_t target = g_.Target(row, bank);
+            if ((target & 0xFF) > (g_.maxOtpAddress & 0xFF))
+                return Fail(QString::asprintf("Set Table Content Invalid Address![0x%X]", target));
+        }
+        sum_ = 0;
+        if (testerAnswered_)
+            SwitchTesterBoardTo7V5();
+        LogIfFailed(chip_.SetMode(kOtpModeWrite), "Set OTP Mode 6");
+        QString detail;
+        bool good = true;
+        for (size_t i = 0; i < image_.rows.size() && good; ++i) {
+            const REG_STRU field = OtpByteField(g_.Target(image_.rows[i], bank));
+            const uint8_t v = bytes_[i];
+            sum_ = static_cast<uint16_t>(sum_ + v);
+            out_.anyOtpWrite = true;
+            if (!IsGood(chip_.WriteByte(field, v))) {
+                good = false;
+                break;
+            }
+            chip_.BetweenBytes();
+            uint8_t back = 0;
+            if (!IsGood(chip_.ReadByte(field, &back))) {
+                detail = "Verify - Read OTP Fail!";
+                good = false;
+            } else if (back != v) {
+                detail = "Verify - Compare Error";
+                LogLine(QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X",
+                                          field.address & 0xFF, v, back));
+                good = false;
+            }
+            chip_.BetweenBytes();
+        }
+        if (good) {
+            Done();
+            return 6;
+        }
+        if (!detail.isEmpty())
+            Emit(LogMeaning::Problem, detail, false);
+        return Retry();
+    }
+
+    int UpdateUsedBank() {
+        StepLine("Update Used Bank...");
+        const int bank = g_.BankOfCode(code_);
+        const uint8_t v = static_cast<uint8_t>(bank == 1 ? g_.bank1Code : g_.bank2Code);
+        uint8_t byte = 0;
+        if (!IsGood(chip_.ReadByte(g_.usedBankField, &byte)))
+            return Fail("Read Used Bank Fail!");
+        const uint8_t u = GetBitField8(g_.usedBankField, &byte);
+        if ((u & v) != v)
+            return Fail("Used Bank Not Updatable!");
+        out_.anyOtpWrite = true;
+        if (!IsGood(chip_.WriteBitField(g_.usedBankField, v)))
+            return Fail("Verify Used Bank Fail");
+        uint8_t back = 0;
+        if (!IsGood(chip_.ReadByte(g_.usedBankField, &back)))
+            return Fail("Read Used Bank Fail");
+        if (GetBitField8(g_.usedBankField, &back) != v)
+            return Fail("Verify Used Bank Fail");
+        Done();
+        return 7;
+    }
+
+    int UpdateChecksum() {
+        StepLine("Update CheckSum...");
+        const int bank = g_.BankOfCode(code_);
+        const REG_STRU field = OtpByteField((bank == 1 ? g_.checksumBank1 : g_.checksumBank2).address);
+        const uint8_t cs = static_cast<uint8_t>(sum_ & 0xFF);
+        uint8_t byte = 0;
+        if (!IsGood(chip_.ReadByte(field, &byte)))
+            return Retry("Read Checksum Fail!");
+        if ((byte & cs) != cs)
+            return Retry("Checksum Not Available, Try Next!");
+        out_.anyOtpWrite = true;
+        if (!IsGood(chip_.WriteByte(field, cs)))
+            return Retry("Update Checksum Fail!");
+        uint8_t back = 0;
+        if (!IsGood(chip_.ReadByte(field, &back)))
+            return Retry("Read Checksum Fail!");
+        if (back != cs)
+            return Retry("Verify Checksum Fail!");
+        Done();
+        return 8;
+    }
+
+    // Writes an OTP bit field and reads it back; the texts name what failed.
+    int WriteField(const REG_STRU& field, uint8_t v, const QString& verifyFail, const QString& readFail,
+                   int next) {
+        // An undefined field would address OTP byte 0 and clear bits the chip needs.
+        if (field.width == 0)
+            return Fail(verifyFail);
+        out_.anyOtpWrite = true;
+        if (!IsGood(chip_.WriteBitField(field, v)))
+            return Fail(verifyFail);
+        uint8_t back = 0;
+        if (!IsGood(chip_.ReadByte(field, &back)))
+            return Fail(readFail);
+        if (GetBitField8(field, &back) != v)
+            return Fail(verifyFail);
+        Done();
+        return next;
+    }
+
+    int UpdateReadProtect() {
+        const REG_STRU& disable = Element("cOTPDisableWriteOnly");
+        if (in_.closeReadProtect != 1 || disable.attrClass == kAttrSkip) {
+            Emit(LogMeaning::Value, "Skip Read Protect Handle!", true);
+            return 9;
+        }
+        StepLine("Update Read Protect...");
+        const uint8_t v = static_cast<uint8_t>(Trunc(disable) & 0xFF);
+        return WriteField(Element("aEnableOTPReadProtect"), v, "Verify Read Protect Fail!",
+                          "Read Read Protect Fail!", 9);
+    }
+
+    int UpdateI2c() {
+        if (in_.enableI2cAfterBurn != 0) {
+            StepLine("Skip Disable I2C!");
+            return 10;
+        }
+        StepLine("Update Disable I2C...");
+        return WriteField(Element("aByPassWaitI2CMode"), 0, "Verify Disable I2C Fail!",
+                          "Read Disable I2C Fail!", 10);
+    }
+
+    int RetryNextBank() {
+        if (g_.BankOfCode(code_) != 1)
+            return Fail(kRetryNoBankText);
+        Emit(LogMeaning::Problem, "Retry Next Bank!", true);
+        if (!Bank2Writable())
+            return Fail(kRetryNoBankText);
+        code_ = g_.bank2Code;
+        return 5;
+    }
+};
+} // namespace
+
+void ClearProductionState() {
+    for (int slice = kSliceSetFileInfo; slice <= kSliceValueOtp; ++slice) {
+        for (int p = 0; p < kDefSliceSizes[slice]; ++p)
+            EmptyRecord(ElementAt(slice, p));
+        // The OTP page fills each slice up to its size, as after InitializeElements.
+        Definitions().DefElementCounts[size_t(slice)] = kDefSliceSizes[size_t(slice)];
+    }
+    EmptyPoolEntries(kPoolIcInformation);
+    Definitions().VLE.Clear();
+    Definitions().vle_cond_pool.Clear();
+}
+
+QString ModelCheckStatusText(uint8_t code) {
+    switch (code) {
+    case kCodeMatch:
+        return QString();
+    case kCodeNoChip:
+        return "No IC Or Chip Version Not Match!";
+    case kCodeAccess:
+        return "Access IC Fail!";
+    case kCodeDefLoad:
+        return "XML File Content Incorrect!";
+    case kCodeChipVersion:
+        return "Chip Version Not Match!";
+    case kCodeNoFile:
+        return "No Available XML File!";
+    case kCodePartNumber:
+        return "Part Number Not Match!";
+    case kCodeIcCode:
+        return "IC Code Not Match!";
+    case kCodeDefChecksum:
+        return "XML File Checksum Not Match!";
+    }
+    return QString::asprintf("Model Check Fail(%d)!", code);
+}
+
+uint8_t CheckModelIniConsistency(const ProductionBurnInput& input) {
+    LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+    QStringList ini = LoadIniText(input.iniPath);
+    uint8_t code = kCodeMatch;
+    ModelSlot matched;
+    bool found = false;
+    for (int index = 0; index < kModelSlots; ++index) {
+        if (CheckSlot(index, ini, input.exeFolder, code, matched, input.releaseVersion)) {
+            found = code == kCodeMatch;
+            break;
+        }
+    }
+    if (!found)
+        return code;
+    LogLine(
+        QString("Set Info, ICNum=%1,ChipVer=%2,ICCode=%3").arg(input.icNum, input.chipVersion, input.icCode));
+    LogLine(QString("XML Info, ICNum=%1,ChipVer=%2,ICCode=%3")
+                .arg(matched.partNumber, matched.chipVersion, matched.icCode));
+    if (input.icNum != matched.partNumber) {
+        LogLine("Trap A");
+        return kCodePartNumber;
+    }
+    if (input.icCode != matched.icCode) {
+        LogLine("Trap B");
+        return kCodeIcCode;
+    }
+    LogLine("Trap C");
+    for (const QChar c : matched.chipVersion.left(kMaxChipVersions)) {
+        if (input.chipVersion == QString(c)) {
+            LogLine("Break");
+            return kCodeMatch;
+        }
+    }
+    return kCodeChipVersion;
+}
+
+ProductionBurnResult ProductionBurn(const ProductionBurnInput& input, OtpChipAccess& chip,
+                                    const ProductionBurnHooks& hooks) {
+    ProductionRun run(input, chip, hooks);
+    return run.Run();
+}

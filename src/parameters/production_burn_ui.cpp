@@ -1,0 +1,52 @@
+#include "parameters/production_burn_ui.h"
+
+#include "app/main_window_form.h"
+#include "base/base_state.h"
+#include "base/operation_edge.h"
+#include "base/scope_guards.h"
+#include "config/config_state.h"
+#include "device/adapter_controls_form.h"
+#include "device/device_state.h"
+#include "parameters/parameters_placeholders_ui.h"
+#include "parameters/parameters_state.h"
+#include "parameters/production_burn.h"
+
+#include <QPushButton>
+
+void ShowProductionEntry(const ProductionLogEntry& entry) {
+    if (entry.kind == ProductionLogEntry::Kind::Clear)
+        ProductionLogLine(0, QString(), Qt::black, 16, 1);
+    else
+        AddProductionLogLine(entry.text, entry.meaning, entry.newLine);
+}
+
+namespace ProductionButtons {
+void btn_mp_burnClick(TiStart* window) {
+    const PageControlDisabled<QPushButton> burn(window ? window->FindCtl<QPushButton>("btn_mp_burn")
+                                                       : nullptr);
+    const ProductionSet& set = Parameters().LoadedProductionSet;
+    ProductionBurnInput input;
+    input.addresses = set.addresses;
+    input.data = set.data;
+    input.icNum = set.icNum;
+    input.chipVersion = set.chipVersion;
+    input.icCode = set.icCode;
+    input.releaseVersion = set.releaseVersion;
+    input.iniPath = Config().IniFilePath;
+    input.exeFolder = Base().ExeFolder;
+    input.closeReadProtect = Config().CloseReadProtect;
+    input.enableI2cAfterBurn = Config().EnableI2cAfterBurn;
+
+    ProductionBurnHooks hooks;
+    hooks.log = ShowProductionEntry;
+    if (window)
+        hooks.supplyOff = [window] { window->btn_mp_12v_offClick(); };
+    const bool completed = RunAtEdge([&] {
+        OtpChipAccess chip;
+        chip.pumpBetweenBytes = Device().AdapterKind == 1;
+        ProductionBurn(input, chip, hooks);
+    });
+    if (!completed)
+        AddProductionLogLine("FAIL", LogMeaning::Fail, true);
+}
+} // namespace ProductionButtons

@@ -1,0 +1,109 @@
+#include "parameters/production_set.h"
+
+#include "base/message_pump.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
+#include "config/ini_store.h"
+#include "config/model_catalogue.h"
+#include "definitions/definitions_state.h"
+#include "definitions/string_grid_model.h"
+#include "parameters/setting_text_buffer.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+constexpr int kGridSpareRows = 5;
+
+QString Key(const char* name, int n) {
+    return QString::asprintf("%s%02d", name, n);
+}
+} // namespace
+
+uint8_t LoadProductionSet(const QString& path, ProductionSet& set) {
+    set = ProductionSet{};
+    // An unreadable file leaves the buffer empty: no identity, no rows, and a CS that no sum meets.
+    if (!IsGood(LoadTextBuffer(path)))
+        LogLine("Load Production Set Fail: " + path);
+    set.releaseVersion = SettingKeyLookup(QString(), "ReleaseVersion");
+    set.partNum = SettingKeyLookup(QString(), "PartNum");
+    set.icNum = SettingKeyLookup(QString(), "ICNum");
+    set.chipVersion = SettingKeyLookup(QString(), "ChipVersion");
+    set.icCode = SettingKeyLookup(QString(), "ICCode");
+    set.releaseDate = SettingKeyLookup(QString(), "ReleaseDate");
+    set.checksum = SettingKeyLookup("ICOTP", "CS");
+
+    StringGridModel& grid = *Definitions().otp_grid;
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        grid.SetCell(0, row, QString());
+        grid.SetCell(1, row, QString());
+    }
+    for (int n = 0;; ++n) {
+        const QString address = SettingKeyLookup("ICOTP", Key("ADDRESS", n));
+        if (address.isEmpty())
+            break;
+        set.addresses << address;
+        if (grid.RowCount() < n + 2)
+            grid.SetRowCount(n + 2);
+        grid.SetCell(0, n + 1, address);
+        const QString data = SettingKeyLookup("ICOTP", Key("DATA", n));
+        if (data.isEmpty())
+            break;
+        set.data << data;
+        grid.SetCell(1, n + 1, data);
+        set.sum = static_cast<uint16_t>(set.sum + StrToInt(data));
+        if (grid.RowCount() < n + 1 + kGridSpareRows)
+            grid.SetRowCount(n + 1 + kGridSpareRows);
+    }
+    return StrToInt(set.checksum) == set.sum ? 0 : 1;
+}
+
+std::vector<ProductionLogEntry> SetLoadLog(bool completed, uint8_t result) {
+    std::vector<ProductionLogEntry> log;
+    log.push_back({ProductionLogEntry::Kind::Clear, LogMeaning::Info, QString(), true, 0});
+    log.push_back(
+        {ProductionLogEntry::Kind::Line, LogMeaning::Info, "Load Data From Setting File...", true, 0});
+    if (completed && result == 0)
+        log.push_back({ProductionLogEntry::Kind::Line, LogMeaning::Value, "Done", false, 0});
+    else if (completed)
+        log.push_back(
+            {ProductionLogEntry::Kind::Line, LogMeaning::Fail, "Setting File Checksum NG.", false, 0});
+    return log;
+}
+
+bool CheckSetForAdapter(const QString& setPath, const QString& iniPath) {
+    if (setPath.isEmpty())
+        return false;
+    QString icNum = SettingKeyLookup(QString(), "ICNum");
+    QString chipVersion = icNum.isEmpty() ? QString() : SettingKeyLookup(QString(), "ChipVersion");
+    QString icCode = chipVersion.isEmpty() ? QString() : SettingKeyLookup(QString(), "ICCode");
+    if (icCode.isEmpty())
+        return false;
+
+    QStringList ini = LoadIniText(iniPath);
+    std::array<QString, 5>& versions = Model().ModelChipVersions;
+    for (int slot = 0; slot < kModelSlots; ++slot) {
+        PumpMessages();
+        const QString partNumber = IniLookup(ini, 0, "MODEL", Key("PART_NUM", slot), QString());
+        const QString slotVersions = IniLookup(ini, 0, "MODEL", Key("CHIP_VER", slot), QString());
+        LogLine("strChipVer====>>>>" + slotVersions);
+        const QString slotCode = IniLookup(ini, 0, "MODEL", Key("IC_CODE", slot), QString());
+        if (partNumber != icNum || slotCode != icCode)
+            continue;
+        for (int j = 0; j < 5; ++j)
+            versions[size_t(j)] = j < slotVersions.size() ? QString(slotVersions[j]) : QString("00");
+        if (!slotVersions.isEmpty() &&
+            std::find(versions.begin(), versions.end(), chipVersion) != versions.end())
+            return true;
+        // A set that names a known part and code with another chip version fits no later slot either.
+        icNum.clear();
+        chipVersion.clear();
+        icCode.clear();
+    }
+    return false;
+}
+
+uint8_t WriteAdapterSetTable(int, const QString&) {
+    LogLine("WriteAdapterSetTable: no set table writer");
+    return 0;
+}

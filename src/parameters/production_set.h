@@ -1,0 +1,59 @@
+#pragma once
+
+#include "device/device_events.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+// One addition to the production log, as a meaning: the page picks colour and size.
+struct ProductionLogEntry {
+    enum class Kind { Clear, Line };
+    Kind kind = Kind::Line;
+    LogMeaning meaning = LogMeaning::Info;
+    QString text;
+    bool newLine = true; // else appended to the last line
+    int step = 0;        // the burn step that wrote it
+};
+
+// The production set loaded last: its identity from the header, its checksum text, and its ADDRESS
+// and DATA texts in file order. The production burn holds the ADDRESS texts against the model's burn
+// table, so that data is never paired with the addresses of another DEF version.
+struct ProductionSet {
+    QString partNum;
+    QString icNum;       // SetIcNumText
+    QString chipVersion; // SetChipVersionText
+    QString icCode;      // SetIcCodeText
+    QString releaseVersion;
+    QString releaseDate;
+    QString checksum; // CS of [ICOTP] as written
+    QStringList addresses;
+    QStringList data; // one fewer than addresses when the last ADDRESS has no DATA
+    uint16_t sum = 0; // 16-bit sum of the DATA values
+
+    // The values of grid_mp_info's column 1, rows 0 to 5.
+    QStringList InfoColumn() const {
+        return {partNum, chipVersion, icCode, releaseVersion, releaseDate, checksum};
+    }
+};
+
+// Reads the set file through the text buffer into the set and into otp_grid (register specs in column
+// 0, DATA texts in column 1; both columns emptied first, the grid grown to at least rows + 5). Returns 0
+// when CS equals the sum of the DATA values, 1 when it does not. A DATA or CS text that is no number
+// throws the conversion error; what was read before it stays in the set and the grid.
+uint8_t LoadProductionSet(const QString& path, ProductionSet& set);
+
+// The production log of a set load: the step line, then "Done" (result 0), the checksum failure
+// (result 1), or nothing more for a load that a conversion error cut short.
+std::vector<ProductionLogEntry> SetLoadLog(bool completed, uint8_t result);
+
+// Whether the set loaded last into the text buffer fits a model of the INI file: a slot 00..19 with its
+// part number and IC code whose chip versions hold the set's ChipVersion. Fills ModelChipVersions from
+// the slots it compares. Throws IniFileError when the INI file cannot be read.
+bool CheckSetForAdapter(const QString& setPath, const QString& iniPath);
+
+// Writes the set into the Quadrel's stored set table: 1 on success. A stand-in that refuses until the
+// adapter set table writer is in place.
+uint8_t WriteAdapterSetTable(int sourceColumn, const QString& setPath);

@@ -1,0 +1,129 @@
+#include "parameters/production_set_ui.h"
+
+#include "app/main_window_form.h"
+#include "base/dialog_service.h"
+#include "base/operation_edge.h"
+#include "config/config_state.h"
+#include "device/adapter_controls_form.h"
+#include "parameters/parameters_placeholders_ui.h"
+#include "parameters/parameters_state.h"
+#include "parameters/production_burn_ui.h"
+#include "parameters/production_set.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
+
+namespace {
+constexpr int kInfoRows = 6;
+
+void SetEnabled(TiStart* window, const char* name, bool enabled) {
+    if (auto* button = window->Ctl<QWidget>(name))
+        button->setEnabled(enabled);
+}
+
+void SetSetButtons(TiStart* window, bool enabled) {
+    SetEnabled(window, "btn_mp_burn", enabled);
+    SetEnabled(window, "btn_mp_set_2_quadrel", enabled);
+}
+
+// Column 1 of grid_mp_info; the page gives column 0 its captions.
+void ShowSetInfo(TiStart* window, const ProductionSet& set) {
+    auto* grid = window->Ctl<QTableView>("grid_mp_info");
+    if (!grid || !grid->model())
+        return;
+    if (auto* table = qobject_cast<QTableWidget*>(grid)) {
+        table->setColumnCount(std::max(table->columnCount(), 2));
+        table->setRowCount(std::max(table->rowCount(), kInfoRows));
+    }
+    QAbstractItemModel* model = grid->model();
+    const QStringList values = set.InfoColumn();
+    for (int row = 0; row < kInfoRows && row < model->rowCount(); ++row)
+        model->setData(model->index(row, 1), values[row]);
+}
+
+QString AskProductionSetPath() {
+    FileDialogRequest request;
+    request.title = "Open";
+    request.filter = "Setting File(*.Set)|*.Set";
+    request.defaultExtension = "Set";
+    return Dialogs().OpenFile(request);
+}
+} // namespace
+
+namespace ProductionButtons {
+void btn_mp_load_setClick(TiStart* window) {
+    ProductionSet& set = Parameters().LoadedProductionSet;
+    set.icNum.clear();
+    set.chipVersion.clear();
+    set.icCode.clear();
+    const QString path = AskProductionSetPath();
+    if (path.isEmpty())
+        return;
+    // A load cut short must not leave BURN on a half-read set.
+    SetSetButtons(window, false);
+    if (auto* name = window->Ctl<QLineEdit>("tntedit_production_set_file_name"))
+        name->setText(path);
+    // The otp_grid columns now hold the production set, not a setting file of the IC OTP page.
+    Parameters().SettingFileBurnable = 0;
+    uint8_t r = 1;
+    const bool completed = RunAtEdge([&] { r = LoadProductionSet(path, set); });
+    ShowSetInfo(window, set);
+    if (auto* cs = window->FindCtl<QLineEdit>("edit_file_cs"))
+        cs->setText(set.checksum);
+
+    for (const ProductionLogEntry& entry : SetLoadLog(completed, r))
+        ShowProductionEntry(entry);
+    if (completed && r == 0) {
+        SetSetButtons(window, true);
+        if (auto* combo = window->FindCtl<QComboBox>("cb_mp_lcm_display"))
+            combo->setEnabled(true);
+        return;
+    }
+    if (auto* memo = window->FindCtl<QTextEdit>("memo_mp_lcm_display"))
+        memo->clear();
+}
+
+void btn_mp_set_2_quadrelClick(TiStart* window) {
+    if (auto* load = window->Ctl<QWidget>("btn_mp_load_set"))
+        load->setFocus();
+    const QString path = window->Ctl<QLineEdit>("tntedit_production_set_file_name")
+                             ? window->Ctl<QLineEdit>("tntedit_production_set_file_name")->text()
+                             : QString();
+    auto* memo = window->FindCtl<QTextEdit>("memo_mp_lcm_display");
+    if (path.isEmpty() || !memo || memo->toPlainText().isEmpty())
+        return;
+    ProductionLogLine(0, QString(), Qt::black, 16, 1);
+    AddProductionLogLine("Write Set To Quadrel!", LogMeaning::Value, true);
+    bool fits = false;
+    if (!RunAtEdge([&] { fits = CheckSetForAdapter(path, Config().IniFilePath); }) || !fits) {
+        AddProductionLogLine("Write Set To Quadrel Fail,Chip Ver Abnormal In Xml!", LogMeaning::Fail, true);
+        return;
+    }
+    uint8_t written = 0;
+    const bool completed = RunAtEdge([&] { written = WriteAdapterSetTable(1, path); });
+    if (completed && written == 1)
+        AddProductionLogLine("Write Set To Quadrel Pass!", LogMeaning::Pass, true);
+    else
+        AddProductionLogLine("Write Set To Quadrel Fail!", LogMeaning::Fail, true);
+}
+} // namespace ProductionButtons
+
+void ConnectProductionSetButtons(TiStart* window) {
+    // Nothing to burn or write before a set has loaded.
+    SetSetButtons(window, false);
+    const std::pair<const char*, void (*)(TiStart*)> buttons[] = {
+        {"btn_mp_load_set", ProductionButtons::btn_mp_load_setClick},
+        {"btn_mp_set_2_quadrel", ProductionButtons::btn_mp_set_2_quadrelClick},
+        {"btn_mp_burn", ProductionButtons::btn_mp_burnClick},
+    };
+    for (const auto& button : buttons) {
+        void (*handler)(TiStart*) = button.second;
+        if (auto* control = window->Ctl<QAbstractButton>(button.first))
+            QObject::connect(control, &QAbstractButton::clicked, window,
+                             [window, handler] { handler(window); });
+    }
+}

@@ -1,0 +1,487 @@
+#include "base/base_state.h"
+#include "base/program_log.h"
+#include "config/config_state.h"
+#include "config/ini_store.h"
+#include "device/tester_board.h"
+#include "identification_fixture.h"
+#include "parameters/production_burn.h"
+
+#include <QTest>
+
+// The production burn against the emulated demo chip behind the tester board: the model check against
+// the INI slots, the set held against the model's burn table, bank choice, write and verify, used bank,
+// checksum, read protection and I2C, the retry into bank 2, and the log lines it hands to the page.
+class ProductionBurnTest : public QObject {
+    Q_OBJECT
+private slots:
+    void freshChipPasses();
+    void usedBankFieldOnBank2BurnsBank2();
+    void usedBankFieldOnBank2WithBank2TakenWritesNothing();
+    void setRowsNotMatchingTheBurnTableWriteNothing_data();
+    void setRowsNotMatchingTheBurnTableWriteNothing();
+    void badByteInBank1RetriesIntoBank2();
+    void retryWithBank2TakenWritesNothingThere();
+    void checksumByteTakenRetriesIntoBank2();
+    void modelCheckFailures_data();
+    void modelCheckFailures();
+    void secondSlotMatches();
+    void slotsPastNineteenAreNotScanned();
+    void releaseVersionZeroOneSkipsTheChipsIcCode();
+    void readProtectAndI2cOptions_data();
+    void readProtectAndI2cOptions();
+    void withoutTesterNoBoardSteps();
+    void dataThatIsNoNumberFailsBeforeAnyWrite();
+    void productionLoopOneStatusLinePerChip();
+};
+
+namespace {
+constexpr int kRows = 48; // the demo burn table, 8008_0040..8008_006F
+constexpr uint8_t kOtpModeOffset = 0x80;
+
+uint8_t DemoValue(int i) {
+    return static_cast<uint8_t>(0x5B + 13 * i);
+}
+
+QString Line(const ProductionLogEntry& e) {
+    if (e.kind == ProductionLogEntry::Kind::Clear)
+        return "clear";
+    const char* meaning[] = {"info", "value", "problem", "pass", "fail"};
+    return QString(meaning[static_cast<int>(e.meaning)]) + (e.newLine ? " | " : " + ") + e.text;
+}
+
+QStringList Lines(const ProductionBurnResult& r) {
+    QStringList lines;
+    for (const ProductionLogEntry& e : r.log)
+        lines << Line(e);
+    return lines;
+}
+
+struct ProductionSession : IdentificationFixture {
+    ProductionBurnInput input;
+    QByteArray otpAtSwitchOff; // the chip's OTP when the burn switched the board off
+
+    ProductionSession() {
+        for (int i = 0; i < kRows; ++i) {
+            input.addresses << QString::asprintf("TUNE%02X,8008_00%02X,1[7:0]h", 0x40 + i, 0x40 + i);
+            input.data << QString::asprintf("0x%02X", DemoValue(i));
+        }
+        input.icNum = "4D21";
+        input.chipVersion = "2";
+        input.icCode = "6";
+        input.releaseVersion = "0.2";
+        input.iniPath = Config().IniFilePath;
+        input.exeFolder = Base().ExeFolder;
+    }
+    ProductionBurnResult Burn() {
+        OtpChipAccess chip;
+        ProductionBurnHooks hooks;
+        hooks.supplyOff = [this] {
+            otpAtSwitchOff = emulator->Otp();
+            LogIfFailed(SetTesterBoardPower(kSupplyOff), "12V Off");
+        };
+        return ProductionBurn(input, chip, hooks);
+    }
+    uint8_t Otp(int address) const { return static_cast<uint8_t>(emulator->Otp().at(address)); }
+    bool BankHoldsSet(int offset) const { return HoldsSet(emulator->Otp(), offset); }
+    static bool HoldsSet(const QByteArray& otp, int offset) {
+        unsigned sum = 0;
+        for (int i = 0; i < kRows; ++i) {
+            if (static_cast<uint8_t>(otp.at(offset + i)) != DemoValue(i))
+                return false;
+            sum += DemoValue(i);
+        }
+        const uint8_t usedBank = (static_cast<uint8_t>(otp.at(0x02)) >> 4) & 1;
+        return usedBank == (offset == 0x10 ? 1 : 0) &&
+               static_cast<uint8_t>(otp.at(offset == 0x10 ? 0x0E : 0x0F)) == static_cast<uint8_t>(sum);
+    }
+    // A chip whose OTP bytes are pre-programmed.
+    void InsertChipWith(const QList<QPair<int, uint8_t>>& bytes) {
+        ChipSetup setup;
+        QByteArray otp = setup.profile.FreshOtp();
+        for (const auto& [address, value] : bytes)
+            otp[address] = static_cast<char>(value);
+        setup.otp = otp;
+        emulator->InsertChip(setup);
+    }
+    int OtpDataWrites(uint64_t mark) const {
+        int n = 0;
+        for (const CommandRecord& r : emulator->Log().Since(mark))
+            n += r.family == CommandFamily::RegWrite8 && r.cdb[6] == 0x02 ? 1 : 0;
+        return n;
+    }
+    int LastOtpMode() const {
+        const std::vector<CommandRecord> writes = emulator->Log().RegisterWrites(kOtpModeOffset);
+        return writes.empty() ? -1 : static_cast<uint8_t>(writes.back().out.at(0)) & 0x07;
+    }
+    // Inserts the lines after the slot-19 keys: the INI file's [MODEL] section then holds a slot 20.
+    void AddIniLinesAfter(const QString& key, const QStringList& lines) {
+        QStringList text = LoadIniText(Config().IniFilePath);
+        int at = -1;
+        for (int i = 0; i < text.size(); ++i)
+            at = text[i].startsWith(key) ? i : at;
+        QVERIFY(at >= 0);
+        for (int i = 0; i < lines.size(); ++i)
+            text.insert(at + 1 + i, lines[i]);
+        SaveIniText(Config().IniFilePath, text);
+    }
+};
+
+const QStringList kPassLines = {
+    "clear",
+    "info | Velmora Found.",
+    "info | Check Bank...",
+    "value + Done! Find Bank 1 Available.",
+    "info | Check Used Bank...",
+    "value + Done! Burn Bank 1.",
+    "info | Write/Verify To OTP...",
+    "value + Done!",
+    "info | Update Used Bank...",
+    "value + Done!",
+    "info | Update CheckSum...",
+    "value + Done!",
+    "value | Skip Read Protect Handle!",
+    "info | Update Disable I2C...",
+    "value + Done!",
+    "pass | PASS, Write OTP OK!",
+};
+} // namespace
+
+void ProductionBurnTest::freshChipPasses() {
+    ProductionSession s;
+    const ProductionBurnResult r = s.Burn();
+    QCOMPARE(Lines(r), kPassLines);
+    QCOMPARE(r.result, uint8_t(1));
+    QCOMPARE(r.bank, 1);
+    QVERIFY(s.BankHoldsSet(0x10));
+    QCOMPARE((s.Otp(0x02) >> 4) & 1, 1); // used bank: code 1
+    QCOMPARE(s.Otp(0x00) & 0x08, 0);     // I2C wait bypass cleared
+    QCOMPARE(s.LastOtpMode(), 0);
+    // The supply went to 7.5 V for the write and off at the end.
+    const auto& supply = s.emulator->SupplyHistory();
+    QVERIFY(supply.size() >= 2);
+    QCOMPARE(supply.back().after, TesterSupply::Off);
+}
+
+void ProductionBurnTest::usedBankFieldOnBank2BurnsBank2() {
+    ProductionSession s;
+    s.InsertChipWith({{0x02, 0xE1}}); // aOTPBank (bit 4) already 0: bank 2 in use
+    const ProductionBurnResult r = s.Burn();
+    QVERIFY(Lines(r).contains("value + Done! Burn Bank 2."));
+    QCOMPARE(r.status, QString("PASS, Write OTP OK!"));
+    QCOMPARE(r.bank, 2);
+    QVERIFY(s.BankHoldsSet(0x40));
+    QCOMPARE(s.Otp(0x10), uint8_t(0xFF));
+}
+
+void ProductionBurnTest::usedBankFieldOnBank2WithBank2TakenWritesNothing() {
+    ProductionSession s;
+    s.InsertChipWith({{0x02, 0xE1}, {0x45, 0x00}});
+    const uint64_t mark = s.emulator->Log().Mark();
+    const ProductionBurnResult r = s.Burn();
+    QCOMPARE(r.result, uint8_t(0));
+    QCOMPARE(r.status,
+             QString("No Available Bank, If You Still Want To Use This Chip, Please Manual Select A "
+                     "Bank Number."));
+    QCOMPARE(Lines(r).last(), "fail | " + r.status);
+    QVERIFY(!r.anyOtpWrite);
+    QCOMPARE(s.OtpDataWrites(mark), 0);
+    QVERIFY(s.emulator->OtpEvents().empty());
+    QCOMPARE(s.LastOtpMode(), 0);
+}
+
+void ProductionBurnTest::setRowsNotMatchingTheBurnTableWriteNothing_data() {
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("two rows swapped") << 0 << "Set Table Not Match XML Burn Table![Row 3]";
+    QTest::newRow("one row short") << 1 << "Set Table Not Match XML Burn Table! (Set 47 Rows, XML 48 Rows)";
+    QTest::newRow("one row more") << 2 << "Set Table Not Match XML Burn Table! (Set 49 Rows, XML 48 Rows)";
+    QTest::newRow("address no spec") << 3 << "Set Table Not Match XML Burn Table![Row 1]";
+    QTest::newRow("last DATA missing")
+        << 4 << "Set Table Not Match XML Burn Table! (Set 47 Rows, XML 48 Rows)";
+}
+
+void ProductionBurnTest::setRowsNotMatchingTheBurnTableWriteNothing() {
+    QFETCH(int, change);
+    QFETCH(QString, status);
+    ProductionSession s;
+    switch (change) {
+    case 0:
+        s.input.addresses.swapItemsAt(2, 3);
+        s.input.data.swapItemsAt(2, 3);
+        break;
+    case 1:
+        s.input.addresses.removeLast();
+        s.input.data.removeLast();
+        break;
+    case 2:
+        s.input.addresses << "TUNE70,8008_0070,1[7:0]h";
+        s.input.data << "0x00";
+        break;
+    case 3:
+        s.input.addresses[0] = "TUNE40";
+        break;
+    case 4:
+        s.input.data.removeLast();
+        break;
+    }
+    const uint64_t mark = s.emulator->Log().Mark();
+    const ProductionBurnResult r = s.Burn();
+    QCOMPARE(r.result, uint8_t(0));
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.modelCode, uint8_t(0));
+    QCOMPARE(Lines(r), QStringList({"clear", "info | Velmora Found.", "fail | " + status}));
+    QVERIFY(!r.anyOtpWrite);
+    QCOMPARE(s.OtpDataWrites(mark), 0);
+    QVERIFY(s.emulator->OtpEvents().empty());
+    // Not even the bank check read the tuning area.
+    for (const CommandRecord& rec : s.emulator->Log().RegisterWrites(0x01))
+        QVERIFY2(rec.seq < mark || static_cast<uint8_t>(rec.out.at(0)) < 0x10, "a tuning byte was addressed");
+    QCOMPARE(s.LastOtpMode(), 0);
+}
+
+void ProductionBurnTest::badByteInBank1RetriesIntoBank2() {
+    ProductionSession s;
+    s.emulator->Faults().StuckOtpBits(0x15, 0x01, true); // bank 1 row 5 keeps bit 0 at 1
+    const uint8_t want = DemoValue(5);
+    QVERIFY((want & 0x01) == 0);
+    const ProductionBurnResult r = s.Burn();
+    const QStringList lines = Lines(r);
+    QVERIFY(lines.contains("problem + Verify - Compare Error"));
+    QVERIFY(lines.contains("problem | Retry Next Bank!"));
+    QCOMPARE(lines.count("info | Write/Verify To OTP..."), 2);
+    QCOMPARE(r.status, QString("PASS, Write OTP OK!"));
+    QCOMPARE(r.bank, 2);
+    QVERIFY(s.BankHoldsSet(0x40));
+    QCOMPARE((s.Otp(0x02) >> 4) & 1, 0);
+}
+
+void ProductionBurnTest::retryWithBank2TakenWritesNothingThere() {
+    ProductionSession s;
+    s.InsertChipWith({{0x45, 0x00}});
+    s.emulator->Faults().StuckOtpBits(0x15, 0x01, true);
+    const ProductionBurnResult r = s.Burn();
+    QCOMPARE(r.status, QString("Fail, No Bank Available!"));
+    QCOMPARE(Lines(r).last(), QString("fail | Fail, No Bank Available!"));
+    for (const OtpEvent& e : s.emulator->OtpEvents())
+        QVERIFY2(e.address < 0x40, qPrintable(QString::asprintf("bank 2 byte 0x%02X written", e.address)));
+    QCOMPARE(s.LastOtpMode(), 0);
+}
+
+void ProductionBurnTest::checksumByteTakenRetriesIntoBank2() {
+    ProductionSession s;
+    s.InsertChipWith({{0x0E, 0x00}});
+    const ProductionBurnResult r = s.Burn();
+    const QStringList lines = Lines(r);
+    const int retry = lines.indexOf("problem | Retry Next Bank!");
+    QVERIFY(retry > 0);
+    QCOMPARE(lines[retry - 1], QString("info | Update CheckSum..."));
+    QCOMPARE(r.status, QString("PASS, Write OTP OK!"));
+    QVERIFY(s.BankHoldsSet(0x40));
+}
+
+void ProductionBurnTest::modelCheckFailures_data() {
+    QTest::addColumn<QString>("iniKey");
+    QTest::addColumn<QString>("iniValue");
+    QTest::addColumn<int>("setChange");
+    QTest::addColumn<int>("chipChange");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("first slot empty") << "PART_NUM00"
+                                      << "" << 0 << 0 << 7 << "No Available XML File!";
+    QTest::newRow("DEF file missing") << "DEF_FILE00"
+                                      << "NONE_DEF.xml" << 0 << 0 << 7 << "No Available XML File!";
+    QTest::newRow("chip version not listed") << "CHIP_VER00"
+                                             << "13" << 0 << 0 << 6 << "Chip Version Not Match!";
+    QTest::newRow("slot part number") << "PART_NUM00"
+                                      << "4D22" << 0 << 0 << 8 << "Part Number Not Match!";
+    QTest::newRow("slot IC code") << "IC_CODE00"
+                                  << "7" << 0 << 0 << 9 << "IC Code Not Match!";
+    QTest::newRow("DEF checksum") << "DEF_CS00"
+                                  << "0x1234" << 0 << 0 << 10 << "XML File Checksum Not Match!";
+    QTest::newRow("set part number") << ""
+                                     << "" << 1 << 0 << 8 << "Part Number Not Match!";
+    QTest::newRow("set IC code") << ""
+                                 << "" << 2 << 0 << 9 << "IC Code Not Match!";
+    QTest::newRow("set chip version") << ""
+                                      << "" << 3 << 0 << 6 << "Chip Version Not Match!";
+    QTest::newRow("chip of another model") << ""
+                                           << "" << 0 << 1 << 8 << "Part Number Not Match!";
+    QTest::newRow("no chip") << ""
+                             << "" << 0 << 2 << 1 << "No IC Or Chip Version Not Match!";
+}
+
+void ProductionBurnTest::modelCheckFailures() {
+    QFETCH(QString, iniKey);
+    QFETCH(QString, iniValue);
+    QFETCH(int, setChange);
+    QFETCH(int, chipChange);
+    QFETCH(int, code);
+    QFETCH(QString, status);
+    ProductionSession s;
+    if (!iniKey.isEmpty())
+        s.SetIniKey("MODEL", iniKey, iniValue);
+    if (setChange == 1)
+        s.input.icNum = "4D22";
+    if (setChange == 2)
+        s.input.icCode = "7";
+    if (setChange == 3)
+        s.input.chipVersion = "3";
+    if (chipChange == 1) {
+        ChipSetup other;
+        other.partNumber = 0x5A5A;
+        s.emulator->InsertChip(other);
+    }
+    if (chipChange == 2)
+        s.emulator->Faults().NoChip();
+    const uint64_t mark = s.emulator->Log().Mark();
+    const ProductionBurnResult r = s.Burn();
+    QCOMPARE(int(r.modelCode), code);
+    QCOMPARE(r.status, status);
+    QCOMPARE(Lines(r).last(), "fail | " + status);
+    QVERIFY(!r.anyOtpWrite);
+    QCOMPARE(s.OtpDataWrites(mark), 0);
+}
+
+void ProductionBurnTest::secondSlotMatches() {
+    ProductionSession s;
+    // Slot 00 names another part with the same DEF file; slot 01 is the demo model.
+    const QStringList keys = {"DEF_FILE", "DEF_CS",   "XML_FILE", "XML_CS",
+                              "PART_NUM", "CHIP_VER", "IC_CODE",  "ALIAS"};
+    for (const QString& key : keys)
+        s.SetIniKey("MODEL", key + "01", s.IniKey("MODEL", key + "00"));
+    s.SetIniKey("MODEL", "PART_NUM00", "4D22");
+    const ProductionBurnResult r = s.Burn();
+    QCOMPARE(r.status, QString("PASS, Write OTP OK!"));
+    QVERIFY(s.BankHoldsSet(0x10));
+}
+
+void ProductionBurnTest::slotsPastNineteenAreNotScanned() {
+    ProductionSession s;
+    // Slots 00..19 name another part; a slot 20 with the demo model lies outside the INI format.
+    QStringList slot20;
+    const QStringList keys = {"DEF_FILE", "DEF_CS",   "XML_FILE", "XML_CS",
+                              "PART_NUM", "CHIP_VER", "IC_CODE",  "ALIAS"};
+    for (const QString& key : keys)
+        slot20 << key + "20=" + s.IniKey("MODEL", key + "00");
+    for (int slot = 0; slot < 20; ++slot) {
+        for (const QString& key : keys)
+            s.SetIniKey("MODEL", key + QString::asprintf("%02d", slot), s.IniKey("MODEL", key + "00"));
+        s.SetIniKey("MODEL", QString::asprintf("PART_NUM%02d", slot), "4D22");
+    }
+    s.AddIniLinesAfter("ALIAS19=", slot20);
+    QCOMPARE(s.IniKey("MODEL", "PART_NUM20"), QString("4D21"));
+    const ProductionBurnResult r = s.Burn();
+    QCOMPARE(r.status, QString("Part Number Not Match!"));
+    QVERIFY(!r.anyOtpWrite);
+}
+
+void ProductionBurnTest::releaseVersionZeroOneSkipsTheChipsIcCode() {
+    {
+        ProductionSession s;
+        ChipSetup odd;
+        odd.icCode = 7;
+        s.emulator->InsertChip(odd);
+        s.input.releaseVersion = "0.1";
+        QCOMPARE(s.Burn().status, QString("PASS, Write OTP OK!"));
+    }
+    {
+        // The set's own ICCode is still held against the slot.
+        ProductionSession s;
+        s.input.releaseVersion = "0.1";
+        s.input.icCode = "7";
+        QCOMPARE(s.Burn().status, QString("IC Code Not Match!"));
+    }
+}
+
+void ProductionBurnTest::readProtectAndI2cOptions_data() {
+    QTest::addColumn<int>("closeReadProtect");
+    QTest::addColumn<int>("enableI2c");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("close read protect") << 1 << 0
+                                        << QStringList{"info | Update Read Protect...", "value + Done!",
+                                                       "info | Update Disable I2C...", "value + Done!"};
+    QTest::newRow("keep I2C") << 0 << 1
+                              << QStringList{"value | Skip Read Protect Handle!", "info | Skip Disable I2C!"};
+}
+
+void ProductionBurnTest::readProtectAndI2cOptions() {
+    QFETCH(int, closeReadProtect);
+    QFETCH(int, enableI2c);
+    QFETCH(QStringList, lines);
+    ProductionSession s;
+    s.input.closeReadProtect = static_cast<uint8_t>(closeReadProtect);
+    s.input.enableI2cAfterBurn = static_cast<uint8_t>(enableI2c);
+    const ProductionBurnResult r = s.Burn();
+    const QStringList all = Lines(r);
+    QCOMPARE(all.mid(all.size() - 1 - lines.size(), lines.size()), lines);
+    QCOMPARE(r.status, QString("PASS, Write OTP OK!"));
+    QCOMPARE(s.Otp(0x00) & 0x08, enableI2c ? 0x08 : 0x00);
+}
+
+void ProductionBurnTest::withoutTesterNoBoardSteps() {
+    ProductionSession s;
+    s.emulator->SetTesterPresent(false);
+    const size_t supplyBefore = s.emulator->SupplyHistory().size();
+    const ProductionBurnResult r = s.Burn();
+    QCOMPARE(r.status, QString("PASS, Write OTP OK!"));
+    QVERIFY(!Lines(r).contains("info | Velmora Found."));
+    QCOMPARE(s.emulator->SupplyHistory().size(), supplyBefore);
+}
+
+void ProductionBurnTest::dataThatIsNoNumberFailsBeforeAnyWrite() {
+    ProductionSession s;
+    s.input.data[7] = "0xZZ";
+    const uint64_t mark = s.emulator->Log().Mark();
+    const ProductionBurnResult r = s.Burn();
+    QCOMPARE(r.result, uint8_t(0));
+    QCOMPARE(Lines(r).last().left(7), QString("fail | "));
+    QVERIFY(!r.anyOtpWrite);
+    QCOMPARE(s.OtpDataWrites(mark), 0);
+    QCOMPARE(s.LastOtpMode(), 0);
+}
+
+void ProductionBurnTest::productionLoopOneStatusLinePerChip() {
+    ProductionSession s;
+    // Chip after chip: the switch-off at the end of each burn brings the next chip into the socket.
+    s.emulator->SetChipSupplier([](int k) {
+        ChipSetup setup;
+        if (k == 2) {
+            QByteArray otp = setup.profile.FreshOtp();
+            otp[0x0E] = 0x00; // bank 1 checksum taken: the set goes to bank 2
+            setup.otp = otp;
+        }
+        if (k == 3)
+            setup.partNumber = 0x5A5A;
+        if (k == 4) {
+            QByteArray otp = setup.profile.FreshOtp();
+            otp[0x11] = 0x00; // bank 1 taken
+            otp[0x41] = 0x00; // and bank 2
+            setup.otp = otp;
+        }
+        return setup;
+    });
+    const QStringList expected = {
+        "PASS, Write OTP OK!",
+        "PASS, Write OTP OK!",
+        "PASS, Write OTP OK!",
+        "Part Number Not Match!",
+        "No Available Bank, If You Still Want To Use This Chip, Please Manual Select "
+        "A Bank Number.",
+        "PASS, Write OTP OK!"};
+    for (int chip = 0; chip < expected.size(); ++chip) {
+        const ProductionBurnResult r = s.Burn();
+        int statusLines = 0;
+        for (const ProductionLogEntry& e : r.log)
+            statusLines += e.meaning == LogMeaning::Pass || e.meaning == LogMeaning::Fail ? 1 : 0;
+        QCOMPARE(statusLines, 1);
+        QCOMPARE(r.status, expected[chip]);
+        if (chip == 0 || chip == 1 || chip == 5)
+            QVERIFY(ProductionSession::HoldsSet(s.otpAtSwitchOff, 0x10));
+        if (chip == 2)
+            QVERIFY(ProductionSession::HoldsSet(s.otpAtSwitchOff, 0x40));
+    }
+    QCOMPARE(s.emulator->Tester().chipsSupplied, int(expected.size()));
+}
+
+QTEST_GUILESS_MAIN(ProductionBurnTest)
+#include "tst_production_burn.moc"

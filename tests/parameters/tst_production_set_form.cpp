@@ -1,0 +1,139 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "base/dialog_service.h"
+#include "identification_fixture.h"
+#include "parameters/parameters_state.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+// The Production page's set buttons on the real window: the load enables BURN and "WR To Quadrel" only
+// after a whole set with a matching checksum, shows its identity, and BURN burns it into the chip.
+class ProductionSetFormTest : public QObject {
+    Q_OBJECT
+private slots:
+    void goodLoadEnablesBothAndShowsTheIdentity();
+    void checksumNgDisablesBoth();
+    void loadCutShortLeavesBothDisabled();
+    void cancelledDialogKeepsTheSet();
+    void burnFromThePage();
+    void writeToQuadrelWithoutDisplayLinesDoesNothing();
+};
+
+namespace {
+constexpr int kRows = 48;
+
+QString WriteSet(const QString& path, const QString& cs = QString(), const QString& badData = QString()) {
+    QStringList lines = {"PartNum         ZX4D21",
+                         "XMLVersion      1.0",
+                         "ICNum           4D21",
+                         "ChipVersion     2",
+                         "ICCode          6",
+                         "ReleaseVersion  0.2",
+                         "ReleaseDate     20261214",
+                         "APReversion     3.01",
+                         "",
+                         "[ICOTP]"};
+    unsigned sum = 0;
+    for (int i = 0; i < kRows; ++i) {
+        const uint8_t v = static_cast<uint8_t>(0x21 + 11 * i);
+        sum += v;
+        lines << QString::asprintf("ADDRESS%02d=TUNE%02X,8008_00%02X,1[7:0]h", i, 0x40 + i, 0x40 + i);
+        lines << QString::asprintf("DATA%02d=", i) +
+                     (i == 9 && !badData.isEmpty() ? badData : QString::asprintf("0x%02X", v));
+    }
+    lines << "CS=" + (cs.isEmpty() ? QString::asprintf("0x%04X", sum & 0xFFFF) : cs);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(lines.join("\r\n").toLatin1());
+    return path;
+}
+
+struct ProductionWindow : IdentificationWindowFixture {
+    template <class T = QWidget> T* C(const char* name) const { return Forms().iStart->Ctl<T>(name); }
+    void Load(const QString& path) {
+        dialogs->AnswerPath(path);
+        C<QPushButton>("btn_mp_load_set")->click();
+    }
+    bool BurnEnabled() const { return C("btn_mp_burn")->isEnabled(); }
+    bool QuadrelEnabled() const { return C("btn_mp_set_2_quadrel")->isEnabled(); }
+    QString Info(int row) const {
+        const QAbstractItemModel* model = C<QTableView>("grid_mp_info")->model();
+        return model->data(model->index(row, 1)).toString();
+    }
+};
+} // namespace
+
+void ProductionSetFormTest::goodLoadEnablesBothAndShowsTheIdentity() {
+    ProductionWindow w;
+    QVERIFY(!w.BurnEnabled());
+    w.Load(WriteSet(w.home->File("good.Set")));
+    QVERIFY(w.BurnEnabled());
+    QVERIFY(w.QuadrelEnabled());
+    QCOMPARE(w.C<QLineEdit>("tntedit_production_set_file_name")->text(), w.home->File("good.Set"));
+    const QStringList info = {w.Info(0), w.Info(1), w.Info(2), w.Info(3), w.Info(4), w.Info(5)};
+    QCOMPARE(info, QStringList({"ZX4D21", "2", "6", "0.2", "20261214", QString("0x17A8")}));
+    QCOMPARE(Parameters().LoadedProductionSet.icNum, QString("4D21"));
+    QCOMPARE(Parameters().LoadedProductionSet.addresses.size(), kRows);
+    QVERIFY(w.dialogs->MessageTexts().isEmpty());
+}
+
+void ProductionSetFormTest::checksumNgDisablesBoth() {
+    ProductionWindow w;
+    w.Load(WriteSet(w.home->File("good.Set")));
+    QVERIFY(w.BurnEnabled());
+    w.Load(WriteSet(w.home->File("ng.Set"), "0x0001"));
+    QVERIFY(!w.BurnEnabled());
+    QVERIFY(!w.QuadrelEnabled());
+    QCOMPARE(w.Info(5), QString("0x0001"));
+}
+
+void ProductionSetFormTest::loadCutShortLeavesBothDisabled() {
+    ProductionWindow w;
+    w.Load(WriteSet(w.home->File("good.Set")));
+    QVERIFY(w.BurnEnabled());
+    w.dialogs->AnswerPath(WriteSet(w.home->File("bad.Set"), QString(), "0xQQ"))
+        .AnswerButton(DialogButton::Ok);
+    w.C<QPushButton>("btn_mp_load_set")->click();
+    QVERIFY(!w.BurnEnabled());
+    QVERIFY(!w.QuadrelEnabled());
+    QCOMPARE(w.dialogs->MessageTexts().size(), 1);
+}
+
+void ProductionSetFormTest::cancelledDialogKeepsTheSet() {
+    ProductionWindow w;
+    w.Load(WriteSet(w.home->File("good.Set")));
+    w.dialogs->AnswerCancel();
+    w.C<QPushButton>("btn_mp_load_set")->click();
+    QVERIFY(w.BurnEnabled());
+    QCOMPARE(Parameters().LoadedProductionSet.icNum, QString());
+    QCOMPARE(Parameters().LoadedProductionSet.addresses.size(), kRows);
+}
+
+void ProductionSetFormTest::burnFromThePage() {
+    ProductionWindow w;
+    w.Load(WriteSet(w.home->File("good.Set")));
+    w.C<QPushButton>("btn_mp_burn")->click();
+    for (int i = 0; i < kRows; ++i)
+        QCOMPARE(uint8_t(w.emulator->Otp().at(0x10 + i)), uint8_t(0x21 + 11 * i));
+    QCOMPARE(uint8_t(w.emulator->Otp().at(0x0E)), uint8_t(0xA8));
+    QVERIFY(w.BurnEnabled());
+    QCOMPARE(w.emulator->SupplyHistory().back().after, TesterSupply::Off);
+    QVERIFY(w.dialogs->MessageTexts().isEmpty());
+}
+
+void ProductionSetFormTest::writeToQuadrelWithoutDisplayLinesDoesNothing() {
+    ProductionWindow w;
+    w.Load(WriteSet(w.home->File("good.Set")));
+    const uint64_t mark = w.Mark();
+    w.C<QPushButton>("btn_mp_set_2_quadrel")->click();
+    QVERIFY(w.Since(mark).empty());
+    QVERIFY(w.dialogs->MessageTexts().isEmpty());
+}
+
+QTEST_MAIN(ProductionSetFormTest)
+#include "tst_production_set_form.moc"
