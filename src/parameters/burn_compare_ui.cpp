@@ -396,7 +396,8 @@ private:
         {
             // The loads the writer presses show no boxes meanwhile.
             const BusyFlag quiet(Parameters().QuietLoadFlag);
-            wrote = WriteAdapterSetTableFromWindow(w_, source_);
+            wrote = WriteAdapterSetTableFromWindow(w_, source_,
+                                                   WidgetText(w_, "tntedit_setting_file_name", "text"));
         }
         if (IsGood(wrote.result))
             return Succeeded(MessageText("btn_burn_to_quadrel_ok", "Burn To Quadrel Complete!"));
@@ -432,10 +433,11 @@ private:
 };
 } // namespace
 
-AdapterTableWrite WriteAdapterSetTableFromWindow(TiStart* window, uint8_t source) {
+AdapterTableWrite WriteAdapterSetTableFromWindow(TiStart* window, uint8_t source,
+                                                 const QString& settingFilePath) {
     AdapterTableRequest request;
     request.source = source;
-    request.settingFilePath = WidgetText(window, "tntedit_setting_file_name", "text");
+    request.settingFilePath = settingFilePath;
     request.fileLcmLines = Parameters().LcmLines;
     auto* lcmCombo = window->FindCtl<QComboBox>("cb_lcm_display");
     auto* mpLcmCombo = window->FindCtl<QComboBox>("cb_mp_lcm_display");

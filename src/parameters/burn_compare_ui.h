@@ -2,6 +2,8 @@
 
 #include "parameters/adapter_set_table.h"
 
+#include <QString>
+
 #include <cstdint>
 
 class TiStart;
@@ -14,6 +16,8 @@ void btn_compareClick(TiStart* window);
 // Hooks the Burn and Compare buttons to their handlers.
 void ConnectBurnCompare(TiStart* window);
 
-// Writes the copy of the source column into the Quadrel's set table with the window's display lines,
-// line-pair choices and setting-file name; shows the table's checksum in edit_quadrel_cs.
-AdapterTableWrite WriteAdapterSetTableFromWindow(TiStart* window, uint8_t source);
+// Writes the copy of the source column into the Quadrel's set table with the window's display lines
+// and line-pair choices (source 1: the setting file whose image is in column 1); shows the table's
+// checksum in edit_quadrel_cs.
+AdapterTableWrite WriteAdapterSetTableFromWindow(TiStart* window, uint8_t source,
+                                                 const QString& settingFilePath);

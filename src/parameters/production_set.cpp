@@ -102,8 +102,3 @@ bool CheckSetForAdapter(const QString& setPath, const QString& iniPath) {
     }
     return false;
 }
-
-uint8_t WriteAdapterSetTable(int, const QString&) {
-    LogLine("WriteAdapterSetTable: no set table writer");
-    return 0;
-}

@@ -53,7 +53,3 @@ std::vector<ProductionLogEntry> SetLoadLog(bool completed, uint8_t result);
 // part number and IC code whose chip versions hold the set's ChipVersion. Fills ModelChipVersions from
 // the slots it compares. Throws IniFileError when the INI file cannot be read.
 bool CheckSetForAdapter(const QString& setPath, const QString& iniPath);
-
-// Writes the set into the Quadrel's stored set table: 1 on success. A stand-in that refuses until the
-// adapter set table writer is in place.
-uint8_t WriteAdapterSetTable(int sourceColumn, const QString& setPath);

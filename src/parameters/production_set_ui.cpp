@@ -5,10 +5,14 @@
 #include "base/operation_edge.h"
 #include "config/config_state.h"
 #include "device/adapter_controls_form.h"
+#include "parameters/burn_compare_ui.h"
+#include "parameters/lcm_lines_ui.h"
+#include "parameters/otp_image_grid.h"
 #include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
 #include "parameters/production_burn_ui.h"
 #include "parameters/production_set.h"
+#include "parameters/setting_file_ui.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -45,13 +49,6 @@ void ShowSetInfo(TiStart* window, const ProductionSet& set) {
         model->setData(model->index(row, 1), values[row]);
 }
 
-QString AskProductionSetPath() {
-    FileDialogRequest request;
-    request.title = "Open";
-    request.filter = "Setting File(*.Set)|*.Set";
-    request.defaultExtension = "Set";
-    return Dialogs().OpenFile(request);
-}
 } // namespace
 
 namespace ProductionButtons {
@@ -60,7 +57,7 @@ void btn_mp_load_setClick(TiStart* window) {
     set.icNum.clear();
     set.chipVersion.clear();
     set.icCode.clear();
-    const QString path = AskProductionSetPath();
+    const QString path = AskSettingFileToOpen();
     if (path.isEmpty())
         return;
     // A load cut short must not leave BURN on a half-read set.
@@ -79,8 +76,10 @@ void btn_mp_load_setClick(TiStart* window) {
         ShowProductionEntry(entry);
     if (completed && r == 0) {
         SetSetButtons(window, true);
+        PreviewLcmText(path, 0); // the buffer holds the set as just loaded
         if (auto* combo = window->FindCtl<QComboBox>("cb_mp_lcm_display"))
             combo->setEnabled(true);
+        LcmDisplay::cb_mp_lcm_displayChange();
         return;
     }
     if (auto* memo = window->FindCtl<QTextEdit>("memo_mp_lcm_display"))
@@ -103,9 +102,10 @@ void btn_mp_set_2_quadrelClick(TiStart* window) {
         AddProductionLogLine("Write Set To Quadrel Fail,Chip Ver Abnormal In Xml!", LogMeaning::Fail, true);
         return;
     }
-    uint8_t written = 0;
-    const bool completed = RunAtEdge([&] { written = WriteAdapterSetTable(1, path); });
-    if (completed && written == 1)
+    AdapterTableWrite written;
+    const bool completed =
+        RunAtEdge([&] { written = WriteAdapterSetTableFromWindow(window, kTransferFile, path); });
+    if (completed && IsGood(written.result))
         AddProductionLogLine("Write Set To Quadrel Pass!", LogMeaning::Pass, true);
     else
         AddProductionLogLine("Write Set To Quadrel Fail!", LogMeaning::Fail, true);
