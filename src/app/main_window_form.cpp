@@ -32,6 +32,7 @@
 #include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
 #include "parameters/read_ic_info_ui.h"
+#include "tools/register_access_page_ui.h"
 #include "tools/tools_placeholders_ui.h"
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
@@ -106,6 +107,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectSheetPopup(this);
     ConnectOtpPage(this);
     ConnectReadIcInfo(this);
+    ConnectRegisterAccess(this);
     FormCreate();
 }
 
@@ -321,16 +323,9 @@ void TiStart::FormClose() {
     const QString pageFile = Base().ExeFolder + "DEF_PG.TXT";
     if (QFile::exists(pageFile))
         QFile::remove(pageFile);
-    if (SheetControl->currentWidget() == sheets[kSheetRegister]) {
-        QWidget* grid = nullptr;
-        for (int i = 0; i < pc_register->count(); ++i) {
-            const auto children =
-                pc_register->widget(i)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-            if (!children.isEmpty())
-                grid = children.first();
-            SaveRegisterPage(pc_register, i, grid, pageFile);
-        }
-    }
+    // One whole-file write of every page, so that a failure leaves no half file.
+    if (SheetControl->currentWidget() == sheets[kSheetRegister])
+        LogIfFailed(SaveAllRegisterPages(pc_register, pageFile), "SaveAllRegisterPages");
 }
 
 void TiStart::showEvent(QShowEvent* event) {
