@@ -39,8 +39,8 @@
 #include "parameters/read_ic_info_ui.h"
 #include "parameters/setting_file_ui.h"
 #include "parameters/write_ic_info_ui.h"
+#include "tools/register_access_page_ui.h"
 #include "tools/self_test_ui.h"
-#include "tools/tools_placeholders_ui.h"
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_tick_ui.h"
@@ -126,6 +126,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectSpeedCurvePage(this);
     ConnectSelfTestAndFlashPages(this);
     ConnectProductionSetButtons(this);
+    ConnectRegisterAccess(this);
     FormCreate();
 }
 
@@ -341,16 +342,9 @@ void TiStart::FormClose() {
     const QString pageFile = Base().ExeFolder + "DEF_PG.TXT";
     if (QFile::exists(pageFile))
         QFile::remove(pageFile);
-    if (SheetControl->currentWidget() == sheets[kSheetRegister]) {
-        QWidget* grid = nullptr;
-        for (int i = 0; i < pc_register->count(); ++i) {
-            const auto children =
-                pc_register->widget(i)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-            if (!children.isEmpty())
-                grid = children.first();
-            SaveRegisterPage(pc_register, i, grid, pageFile);
-        }
-    }
+    // One whole-file write of every page, so that a failure leaves no half file.
+    if (SheetControl->currentWidget() == sheets[kSheetRegister])
+        LogIfFailed(SaveAllRegisterPages(pc_register, pageFile), "SaveAllRegisterPages");
 }
 
 void TiStart::showEvent(QShowEvent* event) {

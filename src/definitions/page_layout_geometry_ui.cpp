@@ -3,7 +3,7 @@
 #include "definitions/definitions_state.h"
 #include "definitions/page_layout_parts_ui.h"
 #include "device/device_state.h"
-#include "tools/tools_placeholders_ui.h"
+#include "tools/register_access_page_ui.h"
 
 #include <QChartView>
 #include <QHeaderView>

@@ -7,7 +7,6 @@
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "tools/self_test_ui.h"
-#include "tools/tools_placeholders_ui.h"
 #include "tuning/tuning_placeholders_ui.h"
 
 #include <QAbstractButton>

@@ -11,7 +11,6 @@
 #include "tools/command_queue.h"
 #include "tools/firmware_update_ui.h"
 #include "tools/self_test_tables.h"
-#include "tools/tools_placeholders_ui.h"
 #include "tools/tools_state.h"
 
 #include <QAbstractButton>

@@ -1,0 +1,31 @@
+// A register page file: parsed, filled into a grid, written again and parsed once more.
+#include "target_support.h"
+#include "tools/register_grid.h"
+#include "tools/register_page_file.h"
+#include "tools/register_row_spec.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    FuzzStart(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzFreshState();
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const RegisterPageFile file = ParseRegisterPageFile(bytes);
+    RegisterGridModel grid;
+    FillRegisterRows(grid, file.leadingRows);
+    for (const RegisterFilePage& page : file.pages) {
+        RegisterGridModel pageGrid;
+        FillRegisterRows(pageGrid, page.rows);
+        const QByteArray written = FormatRegisterPage(page.caption, pageGrid);
+        (void)ParseRegisterPageFile(written);
+        for (int r = 1; r < pageGrid.RowCount(); ++r) {
+            if (const auto field = ParseRegisterRowSpec(pageGrid.Cell(register_grid::kSpec, r)))
+                (void)ParseWriteText(pageGrid.Cell(register_grid::kWrite, r),
+                                     IsHexRowSpec(pageGrid.Cell(register_grid::kSpec, r)),
+                                     RegisterFieldMaximum(*field));
+        }
+    }
+    return 0;
+}

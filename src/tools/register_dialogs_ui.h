@@ -1,0 +1,19 @@
+#pragma once
+
+class QWidget;
+
+// The two small forms of the register pages: "Address Info" (iAdrInfo) edits a row spec held in the
+// address dialog spec; "Mode Select" (iSelectPage) asks which pages a save or load takes.
+namespace RegisterDialogs {
+// Shows the form modally and returns when it hides itself.
+void RunModal(QWidget* form);
+
+void BuildAddressInfoForm(QWidget* form);
+void AddressInfoFormShow(QWidget* form);
+void btn_adr_doneClick(QWidget* form);
+void btn_adr_cancelClick(QWidget* form);
+
+void BuildSelectPageForm(QWidget* form);
+void SelectPageFormShow(QWidget* form);
+void btn_page_confirmClick(QWidget* form);
+} // namespace RegisterDialogs

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "definitions/string_grid_model.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The register page file: per page a caption line "[caption]" and one fixed-width line per data row,
+// lines ending in CR LF, one byte per character.
+
+// One row line: flag, spec (columns 4-43), "Read," right-aligned at 45-53, Write right-aligned at
+// 54-61, "//comment" from 63; a row without a spec is 62 blanks and the comment.
+QString FormatRegisterRowLine(const StringGridModel& grid, int row);
+// The caption line and every data row of the grid.
+QByteArray FormatRegisterPage(const QString& caption, const StringGridModel& grid);
+
+struct RegisterRowLine {
+    QString flag;
+    QString spec;
+    QString read;
+    QString write;
+    std::optional<QString> comment; // only when the line holds "//"
+};
+struct RegisterFilePage {
+    QString caption;
+    QList<RegisterRowLine> rows;
+};
+struct RegisterPageFile {
+    QList<RegisterRowLine> leadingRows; // row lines before the first caption line
+    QList<RegisterFilePage> pages;
+};
+
+RegisterRowLine ParseRegisterRowLine(const QString& line);
+// Every line of the file, whole: only CR and LF are taken off its end.
+RegisterPageFile ParseRegisterPageFile(const QByteArray& bytes);
+// Fills data rows from the first one on; the grid grows to hold every row.
+void FillRegisterRows(StringGridModel& grid, const QList<RegisterRowLine>& rows);

@@ -1,0 +1,147 @@
+#include "tools/register_row_access.h"
+
+#include "base/program_log.h"
+#include "device/register_access.h"
+#include "tools/register_grid.h"
+#include "tools/register_row_spec.h"
+
+using namespace register_grid;
+
+namespace {
+QString ValueText(uint32_t value, bool hex, int digits) {
+    if (!hex)
+        return QString::number(value);
+    return "0x" + QString("%1").arg(value, digits, 16, QChar('0')).toUpper();
+}
+
+// The Write cell after a write, by the rule that read the text.
+QString WrittenText(const WriteTextValue& value, const REG_STRU& field, bool wideOnPrefix) {
+    switch (value.rule) {
+    case WriteTextRule::Prefixed:
+        return ValueText(value.value, true, wideOnPrefix && field.width != 1 ? 4 : 2);
+    case WriteTextRule::HexSpec:
+        return ValueText(value.value, true, 2);
+    case WriteTextRule::Decimal:
+        break;
+    }
+    return ValueText(value.value, false, 0);
+}
+
+void ShowReadValue(StringGridModel& grid, int row, const QString& text, bool logLine) {
+    const QString previous = grid.Cell(kRead, row);
+    grid.SetCell(kPreviousRead, row, previous);
+    grid.SetCell(kRead, row, text);
+    if (logLine)
+        LogLine(QString("Hidden=%1,Read=%2").arg(previous, text));
+}
+
+// Reads the field; an empty text when the read failed, so that no stale or zero value is shown.
+QString ReadFieldText(const REG_STRU& field, bool hex, bool wideHex) {
+    uint8_t bytes[4] = {};
+    const ScsiStatus status = ReadRegister(field, bytes);
+    if (!IsGood(status)) {
+        LogIfFailed(status, "ReadRegister");
+        return QString();
+    }
+    const uint32_t value = field.width == 2 ? GetBitField16(field, bytes) : GetBitField8(field, bytes);
+    return ValueText(value, hex, wideHex && field.width == 2 ? 4 : 2);
+}
+
+void WriteField(const REG_STRU& field, uint32_t value) {
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    LogIfFailed(WriteRegister(field, bytes), "WriteRegister");
+}
+} // namespace
+
+std::vector<int> PlanRegisterRows(const StringGridModel& grid, uint8_t all) {
+    std::vector<int> rows;
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        if ((all == 1 || grid.Cell(kFlag, r) == "v") && !grid.Cell(kSpec, r).isEmpty())
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+RowAccess ReadRegisterRow(StringGridModel& grid, int row, bool wideHex, bool logLine) {
+    const QString spec = grid.Cell(kSpec, row).trimmed();
+    if (spec.isEmpty())
+        return RowAccess::Skipped;
+    const auto field = ParseRegisterRowSpec(spec);
+    if (!field)
+        return RowAccess::FormatInvalid;
+    ShowReadValue(grid, row, ReadFieldText(*field, IsHexRowSpec(spec), wideHex), logLine);
+    return RowAccess::Done;
+}
+
+RowAccess WriteRegisterRow(StringGridModel& grid, int row) {
+    const QString spec = grid.Cell(kSpec, row).trimmed();
+    const QString text = grid.Cell(kWrite, row);
+    if (spec.isEmpty() || text.isEmpty())
+        return RowAccess::Skipped;
+    const auto field = ParseRegisterRowSpec(spec);
+    if (!field)
+        return RowAccess::FormatInvalid;
+    const auto value = ParseWriteText(text, IsHexRowSpec(spec), RegisterFieldMaximum(*field));
+    if (!value) {
+        grid.SetCell(kWrite, row, QString());
+        return RowAccess::FormatInvalid;
+    }
+    grid.SetCell(kWrite, row, WrittenText(*value, *field, true));
+    WriteField(*field, value->value);
+    return RowAccess::Done;
+}
+
+RowAccess StepRegisterRow(StringGridModel& grid, int row, bool up) {
+    const QString spec = grid.Cell(kSpec, row).trimmed();
+    if (spec.isEmpty())
+        return RowAccess::Skipped;
+    const auto field = ParseRegisterRowSpec(spec);
+    if (!field)
+        return RowAccess::FormatInvalid;
+    const bool hex = IsHexRowSpec(spec);
+    const uint32_t maximum = RegisterFieldMaximum(*field);
+    uint32_t current = 0;
+    const QString text = grid.Cell(kWrite, row).trimmed();
+    if (!text.isEmpty()) {
+        const auto value = ParseWriteText(text, hex, maximum);
+        if (!value)
+            return RowAccess::FormatInvalid;
+        current = value->value;
+    }
+    if (up)
+        current = current < maximum ? current + 1 : maximum;
+    else
+        current = current > 0 ? current - 1 : 0;
+    grid.SetCell(kWrite, row, ValueText(current, hex, 2));
+    WriteField(*field, current);
+    return RowAccess::Done;
+}
+
+BulkRowResult ReadRegisterRows(StringGridModel& grid, uint8_t all) {
+    for (const int row : PlanRegisterRows(grid, all)) {
+        if (ReadRegisterRow(grid, row, false) == RowAccess::FormatInvalid)
+            return {row};
+    }
+    return {};
+}
+
+BulkRowResult WriteRegisterRows(StringGridModel& grid, uint8_t all, bool readBack) {
+    for (const int row : PlanRegisterRows(grid, all)) {
+        const QString spec = grid.Cell(kSpec, row);
+        const QString text = grid.Cell(kWrite, row).trimmed();
+        if (text.isEmpty())
+            continue;
+        const auto field = ParseRegisterRowSpec(spec);
+        if (!field)
+            return {row};
+        const bool hex = IsHexRowSpec(spec);
+        const auto value = ParseWriteText(text, hex, RegisterFieldMaximum(*field));
+        if (!value)
+            continue;
+        grid.SetCell(kWrite, row, WrittenText(*value, *field, false));
+        WriteField(*field, value->value);
+        if (readBack)
+            ShowReadValue(grid, row, ReadFieldText(*field, hex, false), false);
+    }
+    return {};
+}

@@ -1,0 +1,598 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "base/base_state.h"
+#include "emulator/quadrel_emulator.h"
+#include "session_gui.h"
+#include "tools/register_access_page_ui.h"
+#include "tools/register_grid.h"
+#include "tools/register_page_file.h"
+#include "tools/tools_state.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <optional>
+
+using namespace register_grid;
+using namespace RegisterAccessPage;
+
+namespace {
+const QString kDemoReg = QStringLiteral(KESTRUM_SOURCE_DIR) + "/data/demo/XML/ZX4D21_REG.xml";
+
+TiStart* Window() {
+    return Forms().iStart;
+}
+
+QTabWidget* Pages() {
+    return Window()->pc_register;
+}
+
+StringGridModel& Grid() {
+    return *Tools().CurrentRegisterGrid;
+}
+
+template <class T> T* Control(const char* name) {
+    return Window()->Ctl<T>(name);
+}
+
+void ShowRegisterPage() {
+    Window()->SheetControl->setTabVisible(TiStart::kSheetRegister, true);
+    Window()->SheetControl->setCurrentIndex(TiStart::kSheetRegister);
+    QApplication::processEvents();
+}
+
+void LoadDemoTree(ScriptedDialogs& dialogs) {
+    dialogs.AnswerPath(kDemoReg);
+    Control<QAbstractButton>("btn_load_xml")->click();
+}
+
+// A click on a cell as the user makes it, through the grid's own mouse handling.
+void ClickCell(int row, int column) {
+    QTableView* view = CurrentRegisterGridView();
+    view->scrollTo(view->model()->index(row, column));
+    const QRect cell = view->visualRect(view->model()->index(row, column));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// The register commands among what was sent; a repaint may ask the tester board meanwhile.
+std::vector<CommandRecord> RegisterCommands(const std::vector<CommandRecord>& sent) {
+    std::vector<CommandRecord> kept;
+    for (const CommandRecord& record : sent) {
+        if (record.cdb[0] == 0xF7)
+            kept.push_back(record);
+    }
+    return kept;
+}
+
+QByteArray Block(const CommandRecord& record) {
+    return QByteArray(reinterpret_cast<const char*>(record.cdb.data()), 12).toHex(' ').toUpper();
+}
+
+// Answers the next modal form once it is up.
+void WhenShown(QWidget* form, std::function<void()> act) {
+    auto* timer = new QTimer(form);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, form, [form, timer, act = std::move(act)] {
+        if (!form->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act();
+    });
+    timer->start();
+}
+} // namespace
+
+// The Register Access page on the real main window, offscreen, against the emulated chip.
+class RegisterPageUiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void pageShownFilled();
+    void treeSearchAndDrop();
+    void rowButtonsOnTheChip();
+    void addressDialog();
+    void cutAndPaste();
+    void pagesAndPopup();
+    void pageFileSaveAndLoad();
+    void failedSaveWarnsAndKeepsTheOldFile();
+    void startupReadsDefaultPageFile();
+    void shutdownRewritesDefaultPageFile_data();
+    void shutdownRewritesDefaultPageFile();
+
+private:
+    std::optional<GuiSession> session;
+};
+
+void RegisterPageUiTest::init() {
+    session.emplace(SessionOptions{.connect = true});
+    ShowRegisterPage();
+}
+
+void RegisterPageUiTest::cleanup() {
+    session.reset();
+}
+
+void RegisterPageUiTest::pageShownFilled() {
+    QCOMPARE(Pages()->count(), 1);
+    QCOMPARE(Pages()->tabText(0), QString("Page1"));
+    LoadDemoTree(session->Dialogs());
+    auto* tree = Control<QTreeWidget>("treeview_register");
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QString("ZX4D21"));
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 48);
+
+    const char* specs[] = {"RELOAD,8008_0000,1[0:0]h", "I2CTO,8008_0000,1[2:1]h", "POINT10,8008_002A,1[7:0]h",
+                           "KPOPEN,8008_0070,1[3:0]h", "WIDE,8008_00C0,2[15:0]h"};
+    session->Emulator().Chip().SetStored(0x2A, 0x5C);
+    session->Emulator().Chip().SetStored(0xC0, 0x34);
+    session->Emulator().Chip().SetStored(0xC1, 0x12);
+    int row = 1;
+    for (const char* spec : specs)
+        Grid().SetCell(kSpec, row++, spec);
+    Grid().SetCell(kComment, 3, "waveform point 10");
+    Grid().SetCell(kWrite, 4, "0x05");
+    Control<QAbstractButton>("btn_read_all")->click();
+    ClickCell(3, kSpec);
+    QCOMPARE(Grid().Cell(kRead, 3), QString("0x5C"));
+    QCOMPARE(Grid().Cell(kRead, 5), QString("0x1234")); // two digits at least, not four
+    QVERIFY(Control<QWidget>("btn_read")->isVisible());
+
+    QWidget* sheet = Window()->Sheet(TiStart::kSheetRegister);
+    const QImage image = sheet->grab().toImage();
+    QVERIFY(!image.isNull());
+    QVERIFY(image.width() > 600 && image.height() > 400);
+    // The grid area is not one plain colour: the rows are drawn.
+    const QImage grid = CurrentRegisterGridView()->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < grid.height(); y += 3)
+        for (int x = 0; x < grid.width(); x += 3)
+            colours.insert(grid.pixel(x, y));
+    QVERIFY(colours.size() > 3);
+    const QString folder = QStringLiteral(KESTRUM_BINARY_DIR) + "/screenshots";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(image.save(folder + "/register_access_page.png"));
+}
+
+void RegisterPageUiTest::treeSearchAndDrop() {
+    LoadDemoTree(session->Dialogs());
+    QCOMPARE(Control<QLineEdit>("edit_register_xml")->text(), kDemoReg);
+    QCOMPARE(Control<QComboBox>("cb_register_search")->count(), 48 + 76);
+    // Enter in the search box: the upper-cased exact name.
+    auto* combo = Control<QComboBox>("cb_register_search");
+    combo->setEditText("i2cto");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QCOMPARE(combo->currentText(), QString("I2CTO"));
+    auto* tree = Control<QTreeWidget>("treeview_register");
+    QCOMPARE(tree->currentItem()->text(0), QString("I2CTO"));
+    auto* memo = Control<QTextEdit>("memo_register_info");
+    QCOMPARE(memo->toPlainText().section('\n', 0, 0), QString("I2CTO,8008_0000,1[2:1]h"));
+
+    // Find next by address: the register, then its field.
+    combo->setEditText("8008_002a");
+    Control<QAbstractButton>("btn_find_next")->click();
+    QCOMPARE(tree->currentItem()->text(0), QString("WAVEPT10"));
+    Control<QAbstractButton>("btn_find_next")->click();
+    QCOMPARE(tree->currentItem()->text(0), QString("POINT10"));
+    combo->setEditText("NOTHING");
+    session->Dialogs().AnswerButton(DialogButton::Ok);
+    Control<QAbstractButton>("btn_find_previous")->click();
+    QCOMPARE(session->Dialogs().calls.last().text, QString("Register Not Found!"));
+
+    // Dropping the selected node onto the last row fills that row.
+    combo->setEditText("POINT10");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QTableView* view = CurrentRegisterGridView();
+    const int last = Grid().RowCount() - 1;
+    view->scrollToBottom();
+    RegisterGridDragDrop(view, view->visualRect(view->model()->index(last, kSpec)).center());
+    QCOMPARE(Grid().Cell(kSpec, last), QString("POINT10,8008_002A,1[7:0]h"));
+    RegisterGridDragDrop(view, QPoint(5, view->viewport()->height() + 50));
+    QCOMPARE(Grid().Cell(kSpec, 1), QString("POINT10,8008_002A,1[7:0]h"));
+
+    // A click on a row caches the field's choices, searching the tree only the first time.
+    Grid().SetCell(kSpec, 2, "I2CTO,8008_0000,1[2:1]");
+    ClickCell(2, kWrite);
+    QCOMPARE(Tools().RegisterChoiceCache.value("I2CTO,8008_0000,1[2:1]h"),
+             QString("00b:I2C_Timeout_Off_(default)(default),01b:I2C_Timeout_25ms,10b:I2C_Timeout_50ms,"
+                     "11b:I2C_Timeout_100ms"));
+    QCOMPARE(Tools().RegisterChoiceCache.value("POINT10,8008_002A,1[7:0]h"), QString());
+    ClickCell(1, kWrite);
+    QCOMPARE(Tools().RegisterChoiceCache.value("POINT10,8008_002A,1[7:0]h"), QString("None"));
+    QVERIFY(!Control<QWidget>("cb_items")->isVisible());
+}
+
+void RegisterPageUiTest::rowButtonsOnTheChip() {
+    session->Emulator().Chip().SetStored(0xB2, 0x03);
+    Grid().SetCell(kSpec, 2, "REG,8008_00B2,1[7:4]h");
+    ClickCell(2, kSpec);
+    QVERIFY(Control<QWidget>("btn_write")->isVisible());
+    QVERIFY(Control<QWidget>("updown_wr")->isVisible());
+    Grid().SetCell(kWrite, 2, "0x1F");
+    const uint64_t mark = session->Mark();
+    Control<QAbstractButton>("btn_write")->click();
+    auto sent = RegisterCommands(session->Since(mark));
+    QCOMPARE(sent.size(), size_t(2));
+    QCOMPARE(Block(sent[0]), QByteArray("F7 00 00 80 08 00 B2 00 00 04 00 00"));
+    QCOMPARE(Block(sent[1]), QByteArray("F7 01 00 80 08 00 B2 00 00 04 00 00"));
+    QCOMPARE(uint8_t(sent[1].out.at(0)), uint8_t(0xF3));
+    QCOMPARE(Grid().Cell(kWrite, 2), QString("0x0F"));
+
+    // Read After Write: "W" then reads the row back.
+    Control<QAbstractButton>("spdbtn_read_back")->click();
+    const uint64_t down = session->Mark();
+    Window()->Ctl<QWidget>("updown_wr")->findChild<QAbstractButton*>("updown_wr_down")->click();
+    sent = RegisterCommands(session->Since(down));
+    QCOMPARE(sent.size(), size_t(3));
+    QCOMPARE(Block(sent[2]), QByteArray("F7 00 00 80 08 00 B2 00 00 04 00 00"));
+    QCOMPARE(Grid().Cell(kWrite, 2), QString("0x0E"));
+    QCOMPARE(Grid().Cell(kRead, 2), QString("0x0E"));
+
+    // A failed read empties the Read cell rather than showing 0.
+    session->Emulator().Faults().FailNth(1);
+    Control<QAbstractButton>("btn_read")->click();
+    QCOMPARE(Grid().Cell(kRead, 2), QString());
+    QCOMPARE(Grid().Cell(kPreviousRead, 2), QString("0x0E"));
+
+    // Refusals: a Write text that is no number, and an address above 00FF.
+    Grid().SetCell(kWrite, 2, "0xZ");
+    session->Dialogs().AnswerButton(DialogButton::Ok);
+    const uint64_t refused = session->Mark();
+    Control<QAbstractButton>("btn_write")->click();
+    QCOMPARE(session->Dialogs().calls.last().text, QString("Format Invalid!"));
+    QCOMPARE(Grid().Cell(kWrite, 2), QString());
+    Grid().SetCell(kSpec, 2, "REG,8008_01B2,1[7:4]h");
+    session->Dialogs().AnswerButton(DialogButton::Ok);
+    Control<QAbstractButton>("btn_read")->click();
+    QCOMPARE(session->Dialogs().calls.last().text, QString("Format Invalid!"));
+    QVERIFY(RegisterCommands(session->Since(refused)).empty());
+
+    // Enter in the Write cell writes the row.
+    Grid().SetCell(kSpec, 2, "REG,8008_00B2,1[7:0]");
+    QTableView* view = CurrentRegisterGridView();
+    ClickCell(2, kWrite);
+    view->edit(view->model()->index(2, kWrite));
+    const auto editors = view->viewport()->findChildren<QLineEdit*>();
+    QCOMPARE(editors.size(), 1);
+    QLineEdit* editor = editors.first();
+    QVERIFY(editor);
+    editor->setText("200");
+    const uint64_t enter = session->Mark();
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor commits on a queued call.
+    QTRY_COMPARE_WITH_TIMEOUT(session->Emulator().Chip().Stored(0xB2), uint8_t(200), ScaledTimeout(5000));
+    QCOMPARE(RegisterCommands(session->Since(enter)).size(), size_t(3)); // read, write, read back
+    // Enter on the grid itself, not editing, after a click in the Write cell.
+    Grid().SetCell(kWrite, 2, "17");
+    ClickCell(2, kWrite); // the read-back made the Read cell the last one
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(session->Emulator().Chip().Stored(0xB2), uint8_t(17));
+}
+
+void RegisterPageUiTest::addressDialog() {
+    Grid().SetCell(kSpec, 1, "GAIN,8008_0012,1[7:4]h");
+    ClickCell(1, kSpec);
+    QWidget* form = reinterpret_cast<QWidget*>(Forms().iAdrInfo);
+    WhenShown(form, [form] {
+        QCOMPARE(form->findChild<QLineEdit*>("edit_adr_name")->text(), QString("GAIN"));
+        QCOMPARE(form->findChild<QLineEdit*>("edit_adr_msb")->text(), QString("7"));
+        form->findChild<QLineEdit*>("edit_adr_address")->setText("8008_0034");
+        form->findChild<QLineEdit*>("edit_adr_lsb")->setText("0");
+        form->findChild<QComboBox*>("cb_adr_type")->setCurrentIndex(1);
+        form->findChild<QPushButton*>("btn_adr_done")->click();
+    });
+    Control<QAbstractButton>("btn_adr_para")->click();
+    QCOMPARE(Grid().Cell(kSpec, 1), QString("GAIN,8008_0034,1[7:0]"));
+
+    // An address above 00FF is refused and the dialog stays; Cancel keeps the spec.
+    session->Dialogs().AnswerButton(DialogButton::Ok);
+    WhenShown(form, [form] {
+        form->findChild<QLineEdit*>("edit_adr_address")->setText("8008_0134");
+        form->findChild<QPushButton*>("btn_adr_done")->click();
+        QVERIFY(form->isVisible());
+        form->findChild<QPushButton*>("btn_adr_cancel")->click();
+    });
+    Control<QAbstractButton>("btn_adr_para")->click();
+    QCOMPARE(session->Dialogs().calls.last().text, QString("Format Invalid!"));
+    QCOMPARE(Grid().Cell(kSpec, 1), QString("GAIN,8008_0034,1[7:0]"));
+
+    // A short address falls back to the default spec.
+    WhenShown(form, [form] {
+        form->findChild<QLineEdit*>("edit_adr_address")->setText("8008_12");
+        form->findChild<QPushButton*>("btn_adr_done")->click();
+    });
+    Control<QAbstractButton>("btn_adr_para")->click();
+    QCOMPARE(Grid().Cell(kSpec, 1), QString("DEFAULT,8008_0000,1[7:0]h"));
+}
+
+void RegisterPageUiTest::cutAndPaste() {
+    LoadDemoTree(session->Dialogs());
+    for (int r = 1; r <= 6; ++r)
+        Grid().SetCell(kSpec, r, QString("R%1,8008_00%2,1[7:0]h").arg(r).arg(r, 2, 10, QChar('0')));
+    StringGridModel* first = &Grid();
+    // Cut row 2, click row 5, paste: the cells land in row 4 once row 2 is gone.
+    ClickCell(2, kSpec);
+    Control<QAbstractButton>("btn_register_cut")->click();
+    QVERIFY(Control<QWidget>("btn_register_paste")->isEnabled());
+    ClickCell(5, kSpec);
+    Control<QAbstractButton>("btn_register_paste")->click();
+    QCOMPARE(first->Cell(kSpec, 4), QString("R2,8008_0002,1[7:0]h"));
+    QCOMPARE(first->Cell(kSpec, 2), QString("R3,8008_0003,1[7:0]h"));
+    QCOMPARE(first->RowCount(), kRows - 1);
+
+    // Cut on one page, paste on another: the row leaves the grid it was cut from.
+    ClickCell(1, kSpec);
+    Control<QAbstractButton>("btn_register_cut")->click();
+    Control<QAbstractButton>("btn_register_new")->click();
+    QCOMPARE(Pages()->count(), 2);
+    StringGridModel* second = &Grid();
+    QVERIFY(second != first);
+    ClickCell(3, kSpec);
+    Control<QAbstractButton>("btn_register_paste")->click();
+    QCOMPARE(second->Cell(kSpec, 3), QString("R1,8008_0001,1[7:0]h"));
+    QCOMPARE(second->RowCount(), kRows);
+    QCOMPARE(first->Cell(kSpec, 1), QString("R3,8008_0003,1[7:0]h"));
+    QCOMPARE(first->RowCount(), kRows - 2);
+
+    // Copy keeps its source; the paste goes to the current grid.
+    Pages()->setCurrentIndex(0);
+    ClickCell(1, kSpec);
+    Control<QAbstractButton>("btn_register_copy")->click();
+    Pages()->setCurrentIndex(1);
+    ClickCell(7, kSpec);
+    Control<QAbstractButton>("btn_register_paste")->click();
+    QCOMPARE(second->Cell(kSpec, 7), QString("R3,8008_0003,1[7:0]h"));
+    QCOMPARE(first->Cell(kSpec, 1), QString("R3,8008_0003,1[7:0]h"));
+
+    // A page deleted after its row was cut takes the cut with it.
+    ClickCell(7, kSpec);
+    Control<QAbstractButton>("btn_register_cut")->click();
+    Control<QAbstractButton>("btn_register_close")->click();
+    QCOMPARE(Pages()->count(), 1);
+    ClickCell(2, kSpec);
+    const QString before = Grid().Cell(kSpec, 2);
+    Control<QAbstractButton>("btn_register_paste")->click();
+    QCOMPARE(Grid().Cell(kSpec, 2), QString("R3,8008_0003,1[7:0]h"));
+    QCOMPARE(before, QString("R4,8008_0004,1[7:0]h"));
+}
+
+void RegisterPageUiTest::pagesAndPopup() {
+    auto* menu = Control<QMenu>("popup_register");
+    auto action = [menu](const char* name) { return menu->findChild<QAction*>(name); };
+    popup_registerPopup();
+    QVERIFY(!action("AddSheet")->isEnabled()); // no register tree yet
+    Control<QAbstractButton>("btn_register_new")->click();
+    QCOMPARE(Pages()->count(), 1);
+
+    LoadDemoTree(session->Dialogs());
+    popup_registerPopup();
+    QVERIFY(action("AddSheet")->isEnabled());
+    QVERIFY(!action("DeleteSheet")->isEnabled());
+    QVERIFY(!action("rowpaste")->isEnabled());
+    DeleteSheetClick();
+    QCOMPARE(Pages()->count(), 1);
+    action("AddSheet")->trigger();
+    action("AddSheet")->trigger();
+    QCOMPARE(Pages()->count(), 3);
+    QCOMPARE(Pages()->tabText(2), QString("Page3"));
+    popup_registerPopup();
+    QVERIFY(action("DeleteSheet")->isEnabled());
+
+    // Move, insert, remove on the current row.
+    Grid().SetCell(kSpec, 1, "A,8008_0001,1[7:0]h");
+    Grid().SetCell(kSpec, 2, "B,8008_0002,1[7:0]h");
+    ClickCell(1, kSpec);
+    popup_registerPopup(); // as the menu does when it opens
+    action("rowmovedown")->trigger();
+    QCOMPARE(Grid().Cell(kSpec, 2), QString("A,8008_0001,1[7:0]h"));
+    QCOMPARE(Tools().RegisterCurrentRow, 2);
+    action("rowadd")->trigger();
+    QCOMPARE(Grid().Cell(kSpec, 3), QString("A,8008_0001,1[7:0]h"));
+    QCOMPARE(Grid().Cell(kSpec, 2), QString());
+    action("rowdelete")->trigger();
+    QCOMPARE(Grid().Cell(kSpec, 2), QString("A,8008_0001,1[7:0]h"));
+    Control<QAbstractButton>("btn_check_all")->click();
+    QCOMPARE(Grid().Cell(kFlag, 2), QString("v"));
+    QCOMPARE(Grid().Cell(kFlag, 3), QString());
+    // A click in column 0 of a row without a spec sets no flag.
+    ClickCell(4, kFlag);
+    QCOMPARE(Grid().Cell(kFlag, 4), QString());
+    ClickCell(2, kFlag);
+    QCOMPARE(Grid().Cell(kFlag, 2), QString());
+    action("ClearSheet")->trigger();
+    QCOMPARE(Grid().Cell(kSpec, 1), QString());
+
+    // Two left clicks on the same tab open the caption editor; an empty caption is kept.
+    QTabBar* bar = Pages()->tabBar();
+    const QPoint tab = bar->tabRect(1).center();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, tab);
+    auto* edit = Control<QLineEdit>("edit_sheet_caption");
+    QVERIFY(!edit->isVisible());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, tab);
+    QVERIFY(edit->isVisible());
+    QCOMPARE(edit->text(), QString("Page2"));
+    edit->setText("Gains");
+    edit_sheet_captionExit();
+    QCOMPARE(Pages()->tabText(1), QString("Gains"));
+    action("RenameSheet")->trigger();
+    edit->clear();
+    edit_sheet_captionExit();
+    QCOMPARE(Pages()->tabText(1), QString());
+
+    // Deleting the first page makes the second one active.
+    Pages()->setCurrentIndex(0);
+    DeleteSheetClick();
+    QCOMPARE(Pages()->count(), 2);
+    QCOMPARE(Pages()->currentIndex(), 0);
+    QCOMPARE(CurrentRegisterGridView(), Pages()->widget(0)->findChild<QTableView*>());
+}
+
+void RegisterPageUiTest::pageFileSaveAndLoad() {
+    Grid().SetCell(kFlag, 1, "v");
+    Grid().SetCell(kSpec, 1, "AAA,8008_0012,1[7:0]h");
+    Grid().SetCell(kWrite, 1, "0x34");
+    const QString path = session->Home().File("pages.txt");
+    // One page: saved without asking which.
+    session->Dialogs().AnswerPath(path);
+    Control<QAbstractButton>("btn_register_save")->click();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    QCOMPARE(saved, FormatRegisterPage("Page1", Grid()));
+
+    // Load with "Close All Pages": the page of the file replaces the open one.
+    QWidget* mode = reinterpret_cast<QWidget*>(Forms().iSelectPage);
+    WhenShown(mode, [mode] {
+        QVERIFY(!mode->findChild<QGroupBox*>("gb_save_option")->isVisible());
+        mode->findChild<QRadioButton*>("rb_close_all")->setChecked(true);
+        mode->findChild<QPushButton*>("btn_page_confirm")->click();
+    });
+    session->Dialogs().AnswerPath(path);
+    Control<QAbstractButton>("btn_register_load")->click();
+    QCOMPARE(Pages()->count(), 1);
+    QCOMPARE(Pages()->tabText(0), QString("Page1"));
+    QCOMPARE(Pages()->widget(0)->property("Tag").toInt(), 2);
+    QCOMPARE(Grid().Cell(kSpec, 1), QString("AAA,8008_0012,1[7:0]h"));
+
+    // Keep the open pages: the file's page comes after them.
+    WhenShown(mode, [mode] { mode->findChild<QPushButton*>("btn_page_confirm")->click(); });
+    session->Dialogs().AnswerPath(path);
+    Control<QAbstractButton>("btn_register_load")->click();
+    QCOMPARE(Pages()->count(), 2);
+
+    // Save all pages into one file; No to overwriting saves nothing.
+    WhenShown(mode, [mode] {
+        mode->findChild<QRadioButton*>("rb_all")->setChecked(true);
+        mode->findChild<QPushButton*>("btn_page_confirm")->click();
+    });
+    session->Dialogs().AnswerPath(path).AnswerButton(DialogButton::No);
+    Control<QAbstractButton>("btn_register_save")->click();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), saved);
+    file.close();
+    WhenShown(mode, [mode] {
+        mode->findChild<QRadioButton*>("rb_all")->setChecked(true);
+        mode->findChild<QPushButton*>("btn_page_confirm")->click();
+    });
+    session->Dialogs().AnswerPath(path).AnswerButton(DialogButton::Yes);
+    Control<QAbstractButton>("btn_register_save")->click();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), saved + saved);
+    file.close();
+    QCOMPARE(Pages()->currentIndex(), 1);
+
+    // A file that cannot be read is warned about and closes nothing.
+    WhenShown(mode, [mode] {
+        mode->findChild<QRadioButton*>("rb_close_all")->setChecked(true);
+        mode->findChild<QPushButton*>("btn_page_confirm")->click();
+    });
+    session->Dialogs().AnswerPath(session->Home().File("missing.txt")).AnswerButton(DialogButton::Ok);
+    Control<QAbstractButton>("btn_register_load")->click();
+    QCOMPARE(session->Dialogs().calls.last().text, QString("Load Page File Fail!"));
+    QCOMPARE(Pages()->count(), 2);
+}
+
+void RegisterPageUiTest::failedSaveWarnsAndKeepsTheOldFile() {
+    const QString path = session->Home().File("pages.txt");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("[Old]\r\n");
+    }
+    for (int r = 1; r < kRows; ++r)
+        Grid().SetCell(kSpec, r, QString("R%1,8008_0001,1[7:0]h").arg(r));
+    Base().WholeFileWriteLimit = 100;
+    session->Dialogs().AnswerPath(path).AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
+    Control<QAbstractButton>("btn_register_save")->click();
+    Base().WholeFileWriteLimit = -1;
+    QCOMPARE(session->Dialogs().calls.last().text, QString("Save Page File Fail!"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("[Old]\r\n"));
+    QCOMPARE(QDir(session->Home().Path()).entryList(QDir::Files).filter("pages").size(), 1);
+}
+
+void RegisterPageUiTest::startupReadsDefaultPageFile() {
+    session.reset();
+    GuiSession started(SessionOptions{.connect = true}, WindowStart::ByTest);
+    QByteArray bytes = "[First]\r\n";
+    for (int r = 1; r <= 35; ++r)
+        bytes += QString("   R%1,8008_00%2,1[7:0]h\r\n").arg(r).arg(r, 2, 16, QChar('0')).toLatin1();
+    bytes += "[Second]\r\nv  S,8008_0001,1[7:0]h\r\n";
+    {
+        QFile file(started.Home().File("DEF_PG.TXT"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QVERIFY(CreateForms());
+    QVERIFY(started.ShowMainWindow());
+    QCOMPARE(Pages()->count(), 2);
+    QCOMPARE(Pages()->tabText(0), QString("First"));
+    QCOMPARE(Pages()->currentIndex(), 1);
+    auto* firstGrid = qobject_cast<StringGridModel*>(Pages()->widget(0)->findChild<QTableView*>()->model());
+    QCOMPARE(firstGrid->RowCount(), 36);
+    QCOMPARE(firstGrid->Cell(kSpec, 35), QString("R35,8008_0023,1[7:0]h"));
+    QCOMPARE(Grid().Cell(kFlag, 1), QString("v"));
+    DestroyForms();
+}
+
+void RegisterPageUiTest::shutdownRewritesDefaultPageFile_data() {
+    QTest::addColumn<bool>("registerActive");
+    QTest::addColumn<int>("writeLimit");
+    QTest::addColumn<bool>("fileAfter");
+    QTest::newRow("Register Access active") << true << -1 << true;
+    QTest::newRow("another page active") << false << -1 << false;
+    QTest::newRow("write fails midway") << true << 200 << false;
+}
+
+void RegisterPageUiTest::shutdownRewritesDefaultPageFile() {
+    QFETCH(bool, registerActive);
+    QFETCH(int, writeLimit);
+    QFETCH(bool, fileAfter);
+    const QString path = session->Home().File("DEF_PG.TXT");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("[Old]\r\n");
+    }
+    Grid().SetCell(kSpec, 1, "KEEP,8008_0001,1[7:0]h");
+    LoadDemoTree(session->Dialogs());
+    AddSheetClick();
+    Grid().SetCell(kSpec, 2, "TWO,8008_0002,1[7:0]h");
+    if (!registerActive)
+        Window()->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
+    StringGridModel* first =
+        qobject_cast<StringGridModel*>(Pages()->widget(0)->findChild<QTableView*>()->model());
+    const QByteArray expected = FormatRegisterPage("Page1", *first) + FormatRegisterPage("Page2", Grid());
+    Base().WholeFileWriteLimit = writeLimit;
+    Window()->FormClose();
+    Base().WholeFileWriteLimit = -1;
+    QFile file(path);
+    QCOMPARE(file.exists(), fileAfter);
+    if (fileAfter) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), expected);
+    }
+    QCOMPARE(QDir(session->Home().Path()).entryList(QDir::Files).filter("DEF_PG").size(), fileAfter ? 1 : 0);
+}
+
+QTEST_MAIN(RegisterPageUiTest)
+#include "tst_register_page_ui.moc"
