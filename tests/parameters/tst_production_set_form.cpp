@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTextEdit>
 
 // The Production page's set buttons on the real window: the load enables BURN and "WR To Quadrel" only
 // after a whole set with a matching checksum, shows its identity, and BURN burns it into the chip.
@@ -21,6 +22,7 @@ private slots:
     void cancelledDialogKeepsTheSet();
     void burnFromThePage();
     void writeToQuadrelWithoutDisplayLinesDoesNothing();
+    void writeToQuadrelStoresTheSet();
 };
 
 namespace {
@@ -129,9 +131,24 @@ void ProductionSetFormTest::burnFromThePage() {
 void ProductionSetFormTest::writeToQuadrelWithoutDisplayLinesDoesNothing() {
     ProductionWindow w;
     w.Load(WriteSet(w.home->File("good.Set")));
+    // A good load previews the set's display lines; without them there is nothing to store.
+    auto* memo = w.C<QTextEdit>("memo_mp_lcm_display");
+    QVERIFY(!memo->toPlainText().isEmpty());
+    memo->clear();
     const uint64_t mark = w.Mark();
     w.C<QPushButton>("btn_mp_set_2_quadrel")->click();
     QVERIFY(w.Since(mark).empty());
+    QVERIFY(w.dialogs->MessageTexts().isEmpty());
+}
+
+void ProductionSetFormTest::writeToQuadrelStoresTheSet() {
+    ProductionWindow w;
+    w.Load(WriteSet(w.home->File("good.Set")));
+    const uint64_t mark = w.Mark();
+    w.C<QPushButton>("btn_mp_set_2_quadrel")->click();
+    QVERIFY(!w.Since(mark).empty());
+    QVERIFY2(w.C<QTextEdit>("redit_mp_msg")->toPlainText().contains("Write Set To Quadrel Pass!"),
+             qPrintable(w.C<QTextEdit>("redit_mp_msg")->toPlainText()));
     QVERIFY(w.dialogs->MessageTexts().isEmpty());
 }
 
