@@ -229,8 +229,7 @@ uint8_t LoadWithGuards(TiStart* window, const QString& path) {
 
     uint8_t result = load.result;
     if (result == kSetLoaded && Config().ProductionMode == 0) {
-        lock.reset();
-        lock.emplace(window);
+        lock.emplace(window); // the old lock lets the window repaint once before the new one holds it
         btn_spd_curve_refreshClick();
         if (!LowDutyPairOk(window))
             return kSetCurveNotCorrect;
