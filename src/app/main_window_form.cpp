@@ -44,6 +44,7 @@
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_tick_ui.h"
+#include "tuning/pwm_page_ui.h"
 #include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_readback_ui.h"
 #include "tuning/tuning_state.h"
@@ -127,6 +128,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectSelfTestAndFlashPages(this);
     ConnectProductionSetButtons(this);
     ConnectRegisterAccess(this);
+    ConnectPwmPage(this);
     FormCreate();
 }
 

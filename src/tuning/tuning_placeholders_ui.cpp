@@ -2,15 +2,7 @@
 
 #include "app/main_window_form.h"
 
-void waveformClick(QAction*) {}
-
 void ApplyLoopModeToMonitor(TiRealMonitor*, int) {}
-
-void WaveformGroupFocus() {}
-
-void btn_pwm_refreshClick() {}
-
-void btn_pwm_write_2_bufferClick() {}
 
 void btn_read_back_eqClick() {}
 

@@ -3,6 +3,7 @@
 #include "definitions/string_grid_model.h"
 #include "tuning/speed_chart.h"
 #include "tuning/speed_readback.h"
+#include "tuning/waveform.h"
 
 #include <array>
 #include <cstdint>
@@ -31,6 +32,7 @@ struct TuningState {
     std::array<double, 9> ZoneStepTable{}; // entry k: unrounded step of zone k (1..8)
     AverageSpeedState AverageSpeed;
     SpeedChartModel SpeedChart; // what chart_g_speed_curve shows
+    WaveformDrawing Waveform;   // what chart_waveform shows
 };
 
 TuningState& Tuning();

@@ -1,0 +1,345 @@
+#include "../parameters/sync_test_util.h"
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "config/waveform_menu_ui.h"
+#include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
+#include "parameters/parameters_state.h"
+#include "session_gui.h"
+#include "tuning/pwm_page_ui.h"
+#include "tuning/tuning_state.h"
+#include "tuning/waveform_ui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QChartView>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+
+// The Output PWM page: presets from the INI, Refresh, Write To Buffer against the emulated chip, the
+// shrink edit's rules and the chart in its four layouts.
+class PwmPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void presetIsAppliedAndWrittenInOrder();
+    void asymmetricPresetChoosesTypeZero();
+    void writeWithoutRefreshWarns();
+    void writeDuringSettingFileLoadOnlyClears();
+    void badShrinkLeavesAnEmptyChart();
+    void failedWriteShowsTheStopBox();
+    void shrinkEditRules();
+    void rightClickOnTheGroupPopsThePresets();
+    void chartLayouts_data();
+    void chartLayouts();
+};
+
+namespace {
+constexpr const char* kSinPoints = "25,50,74,97,120,141,161,180,196,211,224,235,243,249,252,253";
+constexpr const char* kAsyPoints = "0,16,32,48,64,80,96,112,128,144,160,176,192,208,224,240";
+
+SessionOptions Connected() {
+    SessionOptions options;
+    options.connect = true;
+    return options;
+}
+
+TiStart* Window() {
+    return Forms().iStart;
+}
+
+// The waveform pool as the demo model's DEF builds it: type at 0x20, point n at 0x20 + n.
+void SetUpWaveformPool(double method) {
+    Element("vWaveformFormateMethod").value = float(method);
+    ControlPool& pool = Pool(kPoolWaveform);
+    SetField(pool.Attrs[0], 0x20, 0, 1, kAttrNormal);
+    GiveItems(pool.Combos[0], 2);
+    pool.Combos[0].Enabled = false;
+    for (int i = 1; i <= kWaveformPoints; ++i) {
+        SetField(pool.Attrs[size_t(i)], uint8_t(0x20 + i), 0, 7, kAttrNormal);
+        GiveItems(pool.Combos[size_t(i)]);
+    }
+    for (int i = 0; i <= kWaveformPoints; ++i)
+        TouchPoolRow(kPoolWaveform, i);
+}
+
+// The presets of an INI [WAVEFORM] section, loaded by the INI reader; the menu holds those of `method`.
+void LoadPresets() {
+    QStringList ini{"[WAVEFORM]", QString("WAVE00=Sin_1,1,SIN001,") + kSinPoints,
+                    QString("WAVE01=Asy_0,1,ASY001,") + kAsyPoints,
+                    QString("WAVE02=Sin_2,2,SIN002,") + kSinPoints};
+    LoadWaveformPresets(ini);
+}
+
+QAction* PresetItem(const QString& alias) {
+    for (QAction* item : Window()->Ctl<QMenu>("waveform_popup")->actions())
+        if (item->text() == alias)
+            return item;
+    return nullptr;
+}
+
+void SetShrink(const QString& text) {
+    Window()->Ctl<QLineEdit>("edit_shrink")->setText(text);
+}
+
+void ShowPage(int page) {
+    QTabWidget* tabs = Window()->SheetControl;
+    const QSignalBlocker quiet(tabs); // only which page is active matters here
+    tabs->setCurrentIndex(page);
+}
+
+void Press(const char* button) {
+    Window()->Ctl<QAbstractButton>(button)->click();
+}
+
+struct Write8 {
+    uint8_t offset;
+    uint8_t value;
+    bool operator==(const Write8&) const = default;
+};
+
+[[maybe_unused]] char* toString(const Write8& w) {
+    return qstrdup(qPrintable(QString::asprintf("0x%02X := 0x%02X", w.offset, w.value)));
+}
+
+QList<Write8> Writes(const std::vector<CommandRecord>& records) {
+    QList<Write8> writes;
+    for (const CommandRecord& r : records) {
+        if (r.cdb[0] != 0xF7 || r.cdb[1] != 0x01)
+            continue;
+        const uint32_t address =
+            uint32_t(r.cdb[3]) << 24 | uint32_t(r.cdb[4]) << 16 | uint32_t(r.cdb[5]) << 8 | r.cdb[6];
+        writes.append({uint8_t(address - kChipRegisterBase), uint8_t(r.out.at(0))});
+    }
+    return writes;
+}
+
+int CountPixels(const QImage& image, QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+} // namespace
+
+void PwmPageTest::presetIsAppliedAndWrittenInOrder() {
+    GuiSession session(Connected());
+    SetUpWaveformPool(1);
+    LoadPresets();
+    auto* menu = Window()->Ctl<QMenu>("waveform_popup");
+    QCOMPARE(menu->actions().size(), 2); // the method-2 preset is not offered
+    ShowPage(TiStart::kSheetPwm);
+    SetShrink("50.0");
+
+    PresetItem("SIN001")->trigger();
+    const ControlPool& pool = Pool(kPoolWaveform);
+    QCOMPARE(pool.Combos[0].ItemIndex, 1);
+    QVERIFY(!pool.Combos[0].Enabled);
+    QCOMPARE(int(pool.Attrs[0].ItemIndex), 1);
+    const QStringList points = QString(kSinPoints).split(',');
+    for (int i = 1; i <= kWaveformPoints; ++i) {
+        QCOMPARE(pool.Combos[size_t(i)].ItemIndex, points[i - 1].toInt());
+        QCOMPARE(int(pool.Attrs[size_t(i)].ItemIndex), points[i - 1].toInt());
+        QVERIFY(!pool.Combos[size_t(i)].Differs);
+    }
+    // The point edits show the points at 50 %: 25 -> 13 (12.5 rounds up), 253 -> 127.
+    QCOMPARE(Definitions().PointEdits[0].Caption, QString("13"));
+    QCOMPARE(Definitions().PointEdits[2].Caption, QString("37"));
+    QCOMPARE(Definitions().PointEdits[15].Caption, QString("127"));
+    QCOMPARE(Tuning().WaveformUnsent, uint8_t(1));
+    QCOMPARE(WaveformChartSeries(Window(), "Series6")->count(), 17 * 3);
+    QCOMPARE(WaveformChartSeries(Window(), "Series7")->count(), 32 * 3);
+
+    const uint64_t mark = session.Mark();
+    Press("btn_pwm_write_2_buffer");
+    QList<Write8> expected{{0x20, 0x01}};
+    for (int i = 1; i <= kWaveformPoints; ++i)
+        expected.append(
+            {uint8_t(0x20 + i), uint8_t(Definitions().PointEdits[size_t(i - 1)].Caption.toInt())});
+    const auto records = session.Since(mark);
+    QCOMPARE(Writes(records), expected); // the type, then the scaled points
+    QCOMPARE(session.Emulator().Chip().Stored(0x21), uint8_t(13));
+    QCOMPARE(Tuning().WaveformUnsent, uint8_t(0));
+    QCOMPARE(session.Dialogs().calls.size(), 0);
+
+    // A second press without a Refresh only warns.
+    session.Dialogs().AnswerButton(DialogButton::Ok);
+    const uint64_t again = session.Mark();
+    Press("btn_pwm_write_2_buffer");
+    QCOMPARE(session.Dialogs().MessageTexts(),
+             QStringList{"Before Write To Buffer, Please Press [Refresh]!"});
+    QVERIFY(Writes(session.Since(again)).isEmpty());
+}
+
+void PwmPageTest::asymmetricPresetChoosesTypeZero() {
+    GuiSession session(Connected());
+    SetUpWaveformPool(1);
+    LoadPresets();
+    PresetItem("SIN001")->trigger();
+    PresetItem("ASY001")->trigger();
+    const ControlPool& pool = Pool(kPoolWaveform);
+    QCOMPARE(pool.Combos[0].ItemIndex, 0);
+    QVERIFY(!pool.Combos[0].Enabled);
+    QVERIFY(!Window()->Ctl<QWidget>("gb_waveform")->findChildren<QComboBox*>().isEmpty());
+    QCOMPARE(Definitions().PointEdits[15].Caption, QString("240")); // shrink 100.0 shows them unchanged
+    QCOMPARE(Window()->Ctl<QLineEdit>("edit_shrink")->text(), QString("100.0"));
+}
+
+void PwmPageTest::writeWithoutRefreshWarns() {
+    GuiSession session(Connected());
+    SetUpWaveformPool(1);
+    session.Dialogs().AnswerButton(DialogButton::Ok);
+    const uint64_t mark = session.Mark();
+    Press("btn_pwm_write_2_buffer");
+    QCOMPARE(session.Dialogs().MessageTexts(),
+             QStringList{"Before Write To Buffer, Please Press [Refresh]!"});
+    QVERIFY(Writes(session.Since(mark)).isEmpty());
+}
+
+void PwmPageTest::writeDuringSettingFileLoadOnlyClears() {
+    GuiSession session(Connected());
+    SetUpWaveformPool(1);
+    Press("btn_pwm_refresh");
+    QCOMPARE(Tuning().WaveformUnsent, uint8_t(1));
+    Parameters().LoadingSetFile = 1;
+    const uint64_t mark = session.Mark();
+    Press("btn_pwm_write_2_buffer");
+    Parameters().LoadingSetFile = 0;
+    QCOMPARE(Tuning().WaveformUnsent, uint8_t(0));
+    QVERIFY(Writes(session.Since(mark)).isEmpty());
+    QCOMPARE(session.Dialogs().calls.size(), 0);
+}
+
+void PwmPageTest::badShrinkLeavesAnEmptyChart() {
+    GuiSession session(Connected());
+    SetUpWaveformPool(1);
+    ShowPage(TiStart::kSheetOtp);
+    Press("btn_pwm_refresh");
+    QCOMPARE(WaveformChartSeries(Window(), "Series6")->count(), 17 * 3);
+    Tuning().WaveformUnsent = 0;
+    SetShrink("");
+    session.Dialogs().AnswerButton(DialogButton::Ok);
+    Press("btn_pwm_refresh");
+    QCOMPARE(session.Dialogs().calls.size(), 1); // the conversion error
+    QCOMPARE(WaveformChartSeries(Window(), "Series6")->count(), 0);
+    QCOMPARE(WaveformChartSeries(Window(), "Series7")->count(), 0);
+    QCOMPARE(Tuning().WaveformUnsent, uint8_t(0)); // the failed Refresh leaves it
+
+    // Unsent but nothing drawn: silent off the page, a warning on it; nothing written either way.
+    Tuning().WaveformUnsent = 1;
+    const uint64_t mark = session.Mark();
+    Press("btn_pwm_write_2_buffer");
+    QCOMPARE(session.Dialogs().calls.size(), 1);
+    ShowPage(TiStart::kSheetPwm);
+    session.Dialogs().AnswerButton(DialogButton::Ok);
+    Press("btn_pwm_write_2_buffer");
+    QCOMPARE(session.Dialogs().calls.size(), 2);
+    QCOMPARE(session.Dialogs().calls.last().text, QString("Please Refresh To Get The Waveform Parameters."));
+    QCOMPARE(Tuning().WaveformUnsent, uint8_t(1));
+    QVERIFY(Writes(session.Since(mark)).isEmpty());
+}
+
+void PwmPageTest::failedWriteShowsTheStopBox() {
+    SessionOptions options = Connected();
+    options.prepare = [](QuadrelEmulator& e) { e.Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0x22)); };
+    GuiSession session(options);
+    SetUpWaveformPool(2);
+    Press("btn_pwm_refresh");
+    session.Dialogs().AnswerButton(DialogButton::Ok);
+    const uint64_t mark = session.Mark();
+    Press("btn_pwm_write_2_buffer");
+    QCOMPARE(session.Dialogs().MessageTexts(), QStringList{"Write Parameters FAIL!"});
+    QCOMPARE(session.Dialogs().calls.last().icon, DialogIcon::Error);
+    QCOMPARE(Writes(session.Since(mark)).size(), 3); // type, P1, then the failing P2
+    QCOMPARE(Tuning().WaveformUnsent, uint8_t(0));   // cleared anyway
+}
+
+void PwmPageTest::shrinkEditRules() {
+    GuiSession session(Connected());
+    auto* edit = Window()->Ctl<QLineEdit>("edit_shrink");
+    QCOMPARE(edit->text(), QString("100.0"));
+    QCOMPARE(edit->contextMenuPolicy(), Qt::NoContextMenu);
+    edit->clear();
+    QTest::keyClicks(edit, "1a2-.5 ");
+    QCOMPARE(edit->text(), QString("12.5"));
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(edit, &out);
+    QCOMPARE(edit->text(), QString("12.5"));
+    edit->setText("1.2.5");
+    QApplication::sendEvent(edit, &out);
+    QCOMPARE(edit->text(), QString("100.0"));
+}
+
+void PwmPageTest::rightClickOnTheGroupPopsThePresets() {
+    GuiSession session(Connected());
+    auto* box = Window()->Ctl<QWidget>("gb_waveform");
+    auto* menu = Window()->Ctl<QMenu>("waveform_popup");
+    ShowPage(TiStart::kSheetPwm);
+    const QPoint free(box->width() - 5, box->height() - 5); // no child there
+    QVERIFY(box->childAt(free) == nullptr);
+    QTest::mouseClick(box, Qt::RightButton, {}, free);
+    QVERIFY(!menu->isVisible()); // no presets: no menu
+    SetUpWaveformPool(1);
+    LoadPresets();
+    QTest::mouseClick(box, Qt::LeftButton, {}, free);
+    QVERIFY(!menu->isVisible());
+    QTest::mouseClick(box, Qt::RightButton, {}, free);
+    QVERIFY(menu->isVisible());
+    menu->close();
+}
+
+void PwmPageTest::chartLayouts_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<double>("method");
+    QTest::addColumn<int>("purple");
+    QTest::addColumn<int>("grey");
+    QTest::addColumn<int>("markers");
+    QTest::newRow("sine_per_point") << 1 << 1.0 << 17 << 0 << 32;
+    QTest::newRow("other_per_point") << 0 << 1.0 << 17 << 0 << 32;
+    QTest::newRow("sine_symmetric") << 1 << 2.0 << 17 << 15 << 32;
+    QTest::newRow("other_expanded") << 0 << 2.0 << 16 << 48 << 0;
+}
+
+void PwmPageTest::chartLayouts() {
+    QFETCH(int, type);
+    QFETCH(double, method);
+    QFETCH(int, purple);
+    QFETCH(int, grey);
+    QFETCH(int, markers);
+    GuiSession session(Connected());
+    SetUpWaveformPool(method);
+    LoadPresets();
+    ShowPage(TiStart::kSheetPwm);
+    PresetItem(method == 1 ? "SIN001" : "SIN002")->trigger();
+    ControlPool& pool = Pool(kPoolWaveform);
+    pool.Combos[0].Select(type);
+    TouchPoolRow(kPoolWaveform, 0);
+    Press("btn_pwm_refresh");
+    QCOMPARE(session.Dialogs().calls.size(), 0);
+    QCOMPARE(WaveformChartSeries(Window(), "Series6")->count(), purple * 3);
+    QCOMPARE(WaveformChartSeries(Window(), "Series6Grey")->count(), grey * 3);
+    QCOMPARE(WaveformChartSeries(Window(), "Series7")->count(), markers * 3);
+
+    auto* chart = Window()->Ctl<QChartView>("chart_waveform");
+    const QImage image = chart->grab().toImage();
+    QVERIFY(!image.isNull());
+    QVERIFY2(CountPixels(image, 0x800080) > 200, "the purple bars are drawn");
+    if (grey + markers > 0)
+        QVERIFY2(CountPixels(image, 0x808080) > 50, "the grey bars or markers are drawn");
+    const QString folder = QString(KESTRUM_BINARY_DIR) + "/screenshots";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(image.save(folder + "/waveform_" + QTest::currentDataTag() + ".png"));
+    QVERIFY(Window()
+                ->Sheet(TiStart::kSheetPwm)
+                ->grab()
+                .save(folder + "/pwm_page_" + QTest::currentDataTag() + ".png"));
+}
+
+QTEST_MAIN(PwmPageTest)
+#include "tst_pwm_page.moc"
