@@ -42,6 +42,7 @@
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_tick_ui.h"
+#include "tuning/motion_ui.h"
 #include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_readback_ui.h"
 #include "tuning/tuning_state.h"
@@ -122,6 +123,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectInitSwTools(this);
     ConnectSettingFile(this);
     ConnectSpeedCurvePage(this);
+    ConnectMotionPage(this);
     FormCreate();
 }
 

@@ -11,7 +11,3 @@ void WaveformGroupFocus() {}
 void btn_pwm_refreshClick() {}
 
 void btn_pwm_write_2_bufferClick() {}
-
-void btn_read_back_eqClick() {}
-
-void btn_read_back_flagClick() {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tuning/motion_ui.h"
 #include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_curve_ui.h"
 
@@ -18,6 +19,3 @@ void WaveformGroupFocus();
 // Output PWM "Refresh" and "Write To Buffer".
 void btn_pwm_refreshClick();
 void btn_pwm_write_2_bufferClick();
-// Motion Control "Read Back EQ" and "Read Back Flag".
-void btn_read_back_eqClick();
-void btn_read_back_flagClick();
