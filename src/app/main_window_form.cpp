@@ -44,6 +44,7 @@
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_tick_ui.h"
+#include "tuning/motion_ui.h"
 #include "tuning/pwm_page_ui.h"
 #include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_readback_ui.h"
@@ -129,6 +130,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectProductionSetButtons(this);
     ConnectRegisterAccess(this);
     ConnectPwmPage(this);
+    ConnectMotionPage(this);
     FormCreate();
 }
 

@@ -3,7 +3,3 @@
 #include "app/main_window_form.h"
 
 void ApplyLoopModeToMonitor(TiRealMonitor*, int) {}
-
-void btn_read_back_eqClick() {}
-
-void btn_read_back_flagClick() {}

@@ -1,0 +1,66 @@
+#include "tuning/chip_readback.h"
+
+#include "definitions/control_pools.h"
+#include "definitions/def_field_names.h"
+#include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
+#include "device/register_access.h"
+
+#include <cmath>
+
+namespace {
+std::optional<uint8_t> ReadFirstByte(const char* field) {
+    uint8_t bytes[255] = {};
+    if (!IsGood(ReadRegister(Element(field), bytes)))
+        return std::nullopt;
+    return bytes[0];
+}
+} // namespace
+
+QString EqMonitorText(uint8_t value, bool sign, bool percentScale) {
+    const int v = sign ? static_cast<int8_t>(value) : value;
+    if (!percentScale)
+        return QString::number(v);
+    return QString::number(static_cast<int>(std::trunc(v * 100.0 / 127.0))) + "%";
+}
+
+std::optional<uint8_t> ReadEqMonitorByte() {
+    return ReadFirstByte("aEQMonitorValue");
+}
+
+int ReadBackFlags() {
+    for (int i = 0; i < kFlagCount; ++i) {
+        const int position = kFirstFlagCombo + i;
+        const QString field = DefFieldName(kSliceLeadAngleMonitorCombo, position);
+        const ElementRecord& record = Element(field);
+        uint8_t bytes[255] = {};
+        if (!IsGood(ReadRegister(record, bytes)))
+            return i;
+        const uint8_t value = GetBitField8(record, bytes);
+        uint8_t& reference = Definitions().MotionComboPrevIndex[static_cast<size_t>(position)];
+        ControlState& combo = FixedControl("cb_" + field);
+        if (value == reference) {
+            combo.Differs = false;
+        } else {
+            combo.Differs = true;
+            combo.Select(value);
+            reference = value;
+        }
+        TouchFixedControl("cb_" + field);
+    }
+    return kFlagCount;
+}
+
+ScsiStatus ClearErrorFlags() {
+    const ElementRecord& record = Element("cClearErrorFlag");
+    const uint8_t buffer[4] = {static_cast<uint8_t>(static_cast<int>(std::trunc(record.value))), 0, 0, 0};
+    return WriteRegister(record, buffer);
+}
+
+std::optional<QString> ReadCurrentLeadAngleText() {
+    const std::optional<uint8_t> byte = ReadFirstByte("aCurrentLeadAngleValue");
+    if (!byte)
+        return std::nullopt;
+    const bool sign = Element("vAutoLeadAngleMethod").value != 0.0f;
+    return QString::number(sign ? static_cast<int>(static_cast<int8_t>(*byte)) : static_cast<int>(*byte));
+}

@@ -1,0 +1,56 @@
+#include "tuning/test_modes.h"
+
+#include "base/message_texts.h"
+#include "base/program_log.h"
+#include "base/text_utils.h"
+#include "chip/speed_command.h"
+#include "config/config_state.h"
+#include "device/quadrel_transport.h"
+#include "device/tester_board.h"
+#include "device/vendor_commands.h"
+#include "tuning/speed_curve_points.h"
+
+#include <cmath>
+
+TestDutyEntry ParseTestDutyEntry(const QString& text) {
+    TestDutyEntry entry;
+    if (text.isEmpty())
+        return entry;
+    if (!HasAtMostOneDot(text)) {
+        entry.kind = TestDutyEntry::TooManyDots;
+        return entry;
+    }
+    const std::optional<double> value = ValidateText(text, 5) ? ParseReal(text) : std::nullopt;
+    if (!value)
+        return entry;
+    if (*value > 100.0) {
+        entry.kind = TestDutyEntry::OutOfRange;
+        return entry;
+    }
+    entry.kind = TestDutyEntry::Send;
+    entry.duty = *value;
+    entry.trackPosition = static_cast<int>(std::trunc(*value));
+    return entry;
+}
+
+bool SendTestDuty(double duty, bool pwmMode) {
+    const double result = pwmMode ? SpeedCommand(0, duty * 10.0) : SpeedCommand(5, duty);
+    return result != -1.0;
+}
+
+QString TestDutyFailMessage(bool pwmMode) {
+    return pwmMode ? MessageText("edit_test_mode_duty_ng_02", "Send PWM Command Fail")
+                   : MessageText("edit_test_mode_duty_ng_03", "Send Duty Command Fail");
+}
+
+QString LeavePwmMode() {
+    // The next Read IC Info identifies the chip in full.
+    Config().ModelSignature.clear();
+    const uint8_t status = ReadTesterBoardStatus();
+    if (status != 0 && status != 2)
+        return "Please Power OFF/ON IC And Press Read IC Info in [OTP] Page!";
+    uint8_t reply[4] = {};
+    LogIfFailed(SendCdbDirect(TesterBoardBlock(0x06, 0x02), reply, sizeof reply, kDataIn), "F8 0F 00 06 02");
+    DeviceDelay(500);
+    return "Please Press Read IC Info In [OTP] Page For Latest Info!";
+}

@@ -1,0 +1,160 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
+#include "emulator/quadrel_emulator.h"
+#include "session_gui.h"
+#include "tuning/motion_ui.h"
+#include "tuning/tuning_state.h"
+
+#include "tst_motion_elements.h"
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSlider>
+
+#include <QTest>
+
+#include <optional>
+
+namespace {
+// Register writes of one width, at one offset or at any.
+FaultMatch RegisterWrites8(std::optional<uint8_t> offset = std::nullopt) {
+    FaultMatch match;
+    match.family = CommandFamily::RegWrite8;
+    match.registerOffset = offset;
+    return match;
+}
+} // namespace
+
+// The Motion Control page's test duty, read-backs and lead-angle Send on the real window.
+class MotionPageTest : public QObject {
+    Q_OBJECT
+private:
+    std::optional<GuiSession> session;
+
+    static TiStart* Window() { return Forms().iStart; }
+    static QLineEdit* DutyEdit() { return Window()->Ctl<QLineEdit>("edit_test_mode_duty"); }
+    static QSlider* Trackbar() { return Window()->Ctl<QSlider>("trackbar_duty"); }
+
+    // The chip duty register values written since a mark, in percent of the 10-bit range.
+    QList<int> DutyWrites(uint64_t mark) {
+        QList<int> duties;
+        for (const CommandRecord& r : session->Since(mark))
+            if (r.cdb[0] == 0xF7 && r.cdb[1] == 0x03 && r.cdb[6] == 0x12 && r.out.size() >= 2)
+                duties.append(((uint8_t(r.out[1]) & 0x03) << 8) | uint8_t(r.out[0]));
+        return duties;
+    }
+
+    void EnterDuty(const QString& text) {
+        DutyEdit()->setText(text);
+        QTest::keyClick(DutyEdit(), Qt::Key_Return);
+    }
+
+private slots:
+    void init() {
+        session.emplace(SessionOptions{.connect = true, .demoElements = true});
+        // The window's start-up empties the records: the demo model's come back as its DEF has them.
+        FillDemoElements();
+        FillMotionElements();
+        Window()->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
+    }
+    void cleanup() { session.reset(); }
+
+    void decimalDutyMovesTrackbarThenSendsInFull() {
+        QSignalBlocker quiet(Trackbar());
+        Trackbar()->setValue(0);
+        quiet.unblock();
+        const uint64_t mark = session->Mark();
+        EnterDuty("37.5");
+        QCOMPARE(Trackbar()->value(), 37);
+        QCOMPARE(DutyEdit()->text(), QString("37"));
+        // trunc(1023 * 0.37) = 378, then trunc(1023 * 0.375) = 383.
+        QCOMPARE(DutyWrites(mark), (QList<int>{378, 383}));
+        QCOMPARE(session->Dialogs().calls.size(), 0);
+    }
+
+    void dutyAbove100IsRefusedBeforeTheTrackbarMoves() {
+        QSignalBlocker quiet(Trackbar());
+        Trackbar()->setValue(30);
+        quiet.unblock();
+        session->Dialogs().AnswerButton(DialogButton::Ok);
+        const uint64_t mark = session->Mark();
+        EnterDuty("150");
+        QCOMPARE(Trackbar()->value(), 50);
+        QCOMPARE(DutyEdit()->text(), QString("50"));
+        // Only the fallback 50 % reaches the chip, never 100 %: trunc(1023 * 0.5) = 511.
+        QCOMPARE(DutyWrites(mark), (QList<int>{511}));
+        QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"Input Format Is Invalid!(0.0~100.0)"});
+    }
+
+    void trackbarSendsOnUserMovesOnly() {
+        const uint64_t mark = session->Mark();
+        Trackbar()->setValue(20); // the page layout following the edit
+        QVERIFY(DutyWrites(mark).isEmpty());
+        QTest::keyClick(Trackbar(), Qt::Key_Right);
+        QCOMPARE(Trackbar()->value(), 21);
+        QCOMPARE(DutyEdit()->text(), QString("21"));
+        QCOMPARE(DutyWrites(mark), (QList<int>{214})); // trunc(1023 * 0.21)
+    }
+
+    void twoDotsResetToFifty() {
+        session->Dialogs().AnswerButton(DialogButton::Ok);
+        EnterDuty("1.2.3");
+        QCOMPARE(Trackbar()->value(), 50);
+        QCOMPARE(DutyEdit()->text(), QString("50"));
+        QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"Only Accept 1 Dot."});
+    }
+
+    void readBackEqShowsSignedPercent() {
+        ControlState& select = FixedControl("cb_aEQMonitorSelect");
+        select.SetItems({"0", "1", "2", "3"});
+        select.Select(3);
+        session->Emulator().Chip().SetStored(0x18, 0x03);
+        Window()->Ctl<QCheckBox>("chkbox_eq_sign")->setChecked(true);
+        Window()->Ctl<QAbstractButton>("btn_read_back_eq")->click();
+        QVERIFY(Window()->Ctl<QLineEdit>("edit_aEQMonitorValue")->text().endsWith('%'));
+        QCOMPARE(session->Dialogs().calls.size(), 0);
+
+        session->Emulator().Faults().FailNth(1);
+        session->Dialogs().AnswerButton(DialogButton::Ok);
+        Window()->Ctl<QAbstractButton>("btn_read_back_eq")->click();
+        QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"Command Fail!"});
+    }
+
+    void sendRefusesBeforeCalculate() {
+        session->Dialogs().AnswerButton(DialogButton::Ok);
+        Window()->Ctl<QAbstractButton>("btn_lead_angle_send")->click();
+        QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"Press [Calculate] First!"});
+    }
+
+    void angleWithInnerMinusIsEmptied() {
+        QLineEdit* edit = Window()->Ctl<QLineEdit>("edit_lead_angle_max_angle");
+        session->Dialogs().AnswerButton(DialogButton::Ok);
+        edit->setText("5-");
+        edit_lead_angle_angleExit(Window(), "edit_lead_angle_max_angle");
+        QVERIFY(edit->text().isEmpty());
+        QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"Lead Angle Incorrect!"});
+        edit->setText("-5");
+        edit_lead_angle_angleExit(Window(), "edit_lead_angle_max_angle");
+        QCOMPARE(edit->text(), QString("-5"));
+    }
+
+    void failedComboWriteReturnsToReference() {
+        ControlState& combo = FixedControl("cb_aAutoLeadAngleStartSpeed");
+        combo.SetItems({"0", "1", "2", "3"});
+        combo.Select(1);
+        TouchFixedControl("cb_aAutoLeadAngleStartSpeed");
+        Definitions().MotionComboPrevIndex[4] = 1;
+        session->Emulator().Faults().FailWhere(RegisterWrites8());
+        session->Dialogs().AnswerButton(DialogButton::Ok);
+        MotionComboChange(Window(), 4, 3);
+        QCOMPARE(Window()->Ctl<QComboBox>("cb_aAutoLeadAngleStartSpeed")->currentIndex(), 1);
+        QCOMPARE(session->Dialogs().calls.size(), 1);
+        QCOMPARE(session->Dialogs().calls[0].icon, DialogIcon::Stop);
+    }
+};
+
+QTEST_MAIN(MotionPageTest)
+#include "tst_motion_page.moc"
