@@ -7,6 +7,7 @@
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "tools/tools_placeholders_ui.h"
+#include "tuning/real_monitor_form.h"
 #include "tuning/tuning_placeholders_ui.h"
 
 #include <QAbstractButton>

@@ -26,6 +26,7 @@
 #include "parameters/ic_info.h"
 #include "parameters/parameters_state.h"
 #include "tuning/feedback_mode.h"
+#include "tuning/real_monitor_form.h"
 #include "tuning/speed_chart_ui.h"
 #include "tuning/speed_curve_controls_ui.h"
 #include "tuning/tuning_placeholders_ui.h"

@@ -4,8 +4,6 @@
 
 void waveformClick(QAction*) {}
 
-void ApplyLoopModeToMonitor(TiRealMonitor*, int) {}
-
 void WaveformGroupFocus() {}
 
 void btn_pwm_refreshClick() {}

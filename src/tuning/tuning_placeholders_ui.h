@@ -9,9 +9,6 @@ class QAction;
 // Applies the waveform preset whose index is the item's data to the waveform pool.
 void waveformClick(QAction* item);
 
-class TiRealMonitor;
-// Captions and lays out the monitor's speed-change controls for a loop mode.
-void ApplyLoopModeToMonitor(TiRealMonitor* monitor, int loopMode);
 // Gives gb_waveform the input focus (the waveform rows' and point edits' handler).
 void WaveformGroupFocus();
 
