@@ -6,7 +6,11 @@
 #include "config/config_state.h"
 #include "config/waveform_presets.h"
 #include "definitions/element_records.h"
-#include "tuning/tuning_placeholders_ui.h"
+#include "tuning/motion_ui.h"
+#include "tuning/pwm_page_ui.h"
+#include "tuning/real_monitor_form.h"
+#include "tuning/speed_curve_controls_ui.h"
+#include "tuning/speed_curve_ui.h"
 
 #include <QAction>
 #include <QMenu>

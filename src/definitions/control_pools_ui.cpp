@@ -4,7 +4,11 @@
 #include "app/main_window_form.h"
 #include "definitions/definitions_state.h"
 #include "parameters/group_sync_ui.h"
-#include "tuning/tuning_placeholders_ui.h"
+#include "tuning/motion_ui.h"
+#include "tuning/pwm_page_ui.h"
+#include "tuning/real_monitor_form.h"
+#include "tuning/speed_curve_controls_ui.h"
+#include "tuning/speed_curve_ui.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

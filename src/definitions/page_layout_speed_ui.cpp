@@ -1,6 +1,10 @@
 #include "app/main_window_form.h"
 #include "definitions/page_layout_parts_ui.h"
-#include "tuning/tuning_placeholders_ui.h"
+#include "tuning/motion_ui.h"
+#include "tuning/pwm_page_ui.h"
+#include "tuning/real_monitor_form.h"
+#include "tuning/speed_curve_controls_ui.h"
+#include "tuning/speed_curve_ui.h"
 
 #include <QHeaderView>
 #include <QTableView>

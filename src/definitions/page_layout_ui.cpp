@@ -7,7 +7,11 @@
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "tools/self_test_ui.h"
-#include "tuning/tuning_placeholders_ui.h"
+#include "tuning/motion_ui.h"
+#include "tuning/pwm_page_ui.h"
+#include "tuning/real_monitor_form.h"
+#include "tuning/speed_curve_controls_ui.h"
+#include "tuning/speed_curve_ui.h"
 
 #include <QAbstractButton>
 #include <QChart>

@@ -10,7 +10,11 @@
 #include "device/ap_buffer_form.h"
 #include "parameters/group_sync.h"
 #include "parameters/parameters_state.h"
-#include "tuning/tuning_placeholders_ui.h"
+#include "tuning/motion_ui.h"
+#include "tuning/pwm_page_ui.h"
+#include "tuning/real_monitor_form.h"
+#include "tuning/speed_curve_controls_ui.h"
+#include "tuning/speed_curve_ui.h"
 
 #include <QAction>
 #include <QLineEdit>

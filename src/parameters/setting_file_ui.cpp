@@ -29,8 +29,11 @@
 #include "parameters/otp_image_grid.h"
 #include "parameters/parameters_state.h"
 #include "tuning/bg_thread.h"
+#include "tuning/motion_ui.h"
+#include "tuning/pwm_page_ui.h"
+#include "tuning/real_monitor_form.h"
+#include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_curve_ui.h"
-#include "tuning/tuning_placeholders_ui.h"
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>

@@ -26,9 +26,12 @@
 #include "parameters/ic_info.h"
 #include "parameters/parameters_state.h"
 #include "tuning/feedback_mode.h"
+#include "tuning/motion_ui.h"
+#include "tuning/pwm_page_ui.h"
+#include "tuning/real_monitor_form.h"
 #include "tuning/speed_chart_ui.h"
 #include "tuning/speed_curve_controls_ui.h"
-#include "tuning/tuning_placeholders_ui.h"
+#include "tuning/speed_curve_ui.h"
 #include "tuning/tuning_state.h"
 
 #include <QComboBox>

@@ -16,9 +16,11 @@
 #include "parameters/ic_info.h"
 #include "tuning/chip_readback.h"
 #include "tuning/lead_angle.h"
+#include "tuning/pwm_page_ui.h"
+#include "tuning/real_monitor_form.h"
+#include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_curve_ui.h"
 #include "tuning/test_modes.h"
-#include "tuning/tuning_placeholders_ui.h"
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "definitions/string_grid_model.h"
+#include "tuning/monitor_sampling.h"
 #include "tuning/speed_chart.h"
 #include "tuning/speed_readback.h"
 #include "tuning/waveform.h"
@@ -33,6 +34,7 @@ struct TuningState {
     AverageSpeedState AverageSpeed;
     SpeedChartModel SpeedChart; // what chart_g_speed_curve shows
     WaveformDrawing Waveform;   // what chart_waveform shows
+    MonitorState Monitor;       // the real-time monitor window
 };
 
 TuningState& Tuning();

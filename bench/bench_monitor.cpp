@@ -1,0 +1,90 @@
+// The real-time monitor at its shortest period (50 ms) against the emulated motor, with both charts
+// drawn and both log files written, for 60 s (or the seconds given as the first argument): the process
+// CPU time over the run as a share of one core. Goal: at most 10 %.
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "app/secondary_forms_ui.h"
+#include "chip/speed_command.h"
+#include "definitions/control_pools.h"
+#include "identification_fixture.h"
+#include "tuning/speed_curve_ui.h"
+#include "tuning/tuning_state.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The demo chip read, a closed-loop curve written, the motor at 50 % input duty.
+bool PrepareDemoChip(IdentificationWindowFixture& fixture) {
+    fixture.dialogs->AllowUnscriptedMessages(true);
+    TiStart* window = Forms().iStart;
+    window->Ctl<QAbstractButton>("btn_read_ic_info")->click();
+    window->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
+    FixedControl("cb_cOpenLoopSpeedControl").Select(1);
+    for (const auto& [name, text] : {std::pair{"edit_point1_val0", "500"},
+                                     {"edit_point1_val1", "20"},
+                                     {"edit_point2_val0", "2500"},
+                                     {"edit_point2_val1", "100"}}) {
+        window->Ctl<QLineEdit>(name)->setText(text);
+        window->Ctl<QLineEdit>(name)->show();
+    }
+    for (int n = 3; n <= 9; ++n)
+        window->Ctl<QLineEdit>(QString("edit_point%1_val1").arg(n))->hide();
+    btn_spd_curve_refreshClick();
+    btn_spd_curve_wr2bufClick();
+    return HasSpeedCurvePoints() && SpeedCommand(0, 500) != -1 && SpeedCommand(4, 0) != -1;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? QString(argv[1]).toInt() : 60;
+    IdentificationWindowFixture fixture;
+    if (!PrepareDemoChip(fixture)) {
+        std::printf("bench_monitor: the demo chip could not be prepared\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    TiRealMonitor* monitor = Forms().iRealMonitor;
+    monitor->show();
+    monitor->edit_save_rpm->setText(dir.filePath("rpm.log"));
+    monitor->edit_save_eq->setText(dir.filePath("eq.log"));
+    monitor->chkbox_save_rpm->setChecked(true);
+    monitor->chkbox_save_eq->setChecked(true);
+    monitor->spdbtn_play->click();
+    if (!(Tuning().JobMask & 0x08)) {
+        std::printf("bench_monitor: sampling did not start\n");
+        return 1;
+    }
+    const double cpu0 = CpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+    app.exec();
+    const double cpu = CpuSeconds() - cpu0;
+    const double elapsed = wall.nsecsElapsed() / 1e9;
+    const uint32_t samples = Tuning().Monitor.XCounter;
+    monitor->spdbtn_play->click();
+    std::printf("monitor sampling: %u samples in %.1f s (%.1f per s), CPU %.2f s = %.1f %% of one core "
+                "(goal at most 10 %%)\n",
+                samples, elapsed, samples / elapsed, cpu, 100.0 * cpu / elapsed);
+    return 0;
+}

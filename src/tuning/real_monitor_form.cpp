@@ -1,0 +1,489 @@
+#include "tuning/real_monitor_form.h"
+
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "app/secondary_forms_ui.h"
+#include "base/dialog_service.h"
+#include "base/message_texts.h"
+#include "base/program_log.h"
+#include "base/stopwatch.h"
+#include "base/text_utils.h"
+#include "definitions/control_pools.h"
+#include "definitions/page_layout_parts_ui.h"
+#include "tuning/bg_thread.h"
+#include "tuning/job_steps.h"
+#include "tuning/monitor_sampling.h"
+#include "tuning/motion_ui.h"
+#include "tuning/pwm_page_ui.h"
+#include "tuning/speed_curve_controls_ui.h"
+#include "tuning/speed_curve_ui.h"
+#include "tuning/tuning_state.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QValueAxis>
+
+#include <cmath>
+
+namespace {
+// The charts follow the samples at most ten times a second: the eye needs no more, and each redraw
+// replaces whole series.
+constexpr int kRedrawMs = 100;
+
+QChartView*
+MakeChart(QWidget* parent, const char* name, const QString& title, QValueAxis*& x, QValueAxis*& y,
+          std::initializer_list<std::pair<QLineSeries**, std::pair<const char*, QColor>>> series) {
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    chart->legend()->hide();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    x = new QValueAxis;
+    y = new QValueAxis;
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (const auto& [slot, spec] : series) {
+        auto* line = new QLineSeries;
+        line->setName(spec.first);
+        line->setColor(spec.second);
+        line->setPointsVisible(false);
+        chart->addSeries(line);
+        line->attachAxis(x);
+        line->attachAxis(y);
+        *slot = line;
+    }
+    auto* view = new QChartView(chart, parent);
+    view->setObjectName(name);
+    return view;
+}
+
+void SetAxes(QValueAxis* x, QValueAxis* y, const MonitorAxes& axes) {
+    x->setRange(axes.xMin, axes.xMax);
+    y->setRange(axes.yMin, axes.yMax);
+}
+
+int SamplePeriodText(const TiRealMonitor* w) {
+    return StrToIntDef(w->edit_sample_time->text(), 0);
+}
+
+void StopSampling(TiRealMonitor* w) {
+    MonitorState& m = Tuning().Monitor;
+    m.Running = 0;
+    m.LogTicks = 0;
+    m.LogFlag = 0;
+    w->edit_sample_time->setEnabled(true);
+    w->spdbtn_play->setChecked(false);
+    Tuning().JobMask &= static_cast<uint8_t>(~JobBit::Sampling);
+}
+
+// Opens one log file for a start: false when the start is to be abandoned. A file that cannot be
+// written stops that log with a warning; the sampling goes on without it.
+bool OpenMonitorLog(TiRealMonitor* w, QLineEdit* edit, QString& logName, const QString& header) {
+    const QString name = edit->text();
+    if (!name.isEmpty() && FileIsReadable(name)) {
+        if (AskYesNo(MessageTexts().question,
+                     MessageText("file_exist_over_write", "File Exist, Overwrite It?"),
+                     DialogButton::No) != DialogButton::Yes) {
+            edit->clear();
+            StopSampling(w);
+            return false;
+        }
+        QFile::remove(name);
+    }
+    logName = name;
+    if (!name.isEmpty())
+        AppendLogLine(name, header);
+    if (name.isEmpty() || !FileIsReadable(name)) {
+        logName.clear();
+        ShowWarning(MessageTexts().warning,
+                    MessageText("msg_log_file_open_fail", "Log File Cannot Be Opened, Logging Stopped!") +
+                        "\n" + name);
+    }
+    return true;
+}
+
+void DrawCursor(TiRealMonitor* w, bool cursorA, int x, bool fromClick) {
+    MonitorState& m = Tuning().Monitor;
+    QLineSeries* speed = cursorA ? w->Series3 : w->Series4;
+    QLineSeries* eq = cursorA ? w->Series5 : w->Series6;
+    const double bottom = fromClick ? 0.0 : m.SpeedAxes.yMin;
+    speed->replace({QPointF(x, bottom), QPointF(x, m.SpeedAxes.yMax)});
+    if (Tuning().PwmModeFlag == 0 || !fromClick)
+        eq->replace({QPointF(x, m.EqAxes.yMin), QPointF(x, m.EqAxes.yMax)});
+    (cursorA ? m.Cursors.a : m.Cursors.b) = x;
+    if (const auto ms = MeasuredTime(m.Cursors, SamplePeriodText(w)))
+        w->edit_measure_time->setText(QString::number(*ms));
+}
+
+bool RefuseWhileSampling(const TiRealMonitor* w) {
+    if (!w->spdbtn_play->isChecked())
+        return false;
+    ShowWarning(MessageTexts().warning,
+                MessageText("msg_stop_before_measure", "Before Measure, Please Stop Monitoring."));
+    return true;
+}
+
+void LogBoxClicked(QCheckBox* box, QLineEdit* edit, QWidget* focus) {
+    focus->setFocus();
+    if (!box->isChecked())
+        return;
+    if (edit->text().isEmpty()) {
+        box->setChecked(false);
+        ShowWarning(MessageTexts().warning,
+                    MessageText("save_scan_log_msg_01", "Select Save File Name First!"));
+        return;
+    }
+    if (FileIsReadable(edit->text())) {
+        if (AskYesNo(MessageTexts().question,
+                     MessageText("file_exist_over_write", "File Exist, Overwrite It?"),
+                     DialogButton::No) != DialogButton::Yes) {
+            edit->clear();
+            box->setChecked(false);
+            return;
+        }
+        QFile::remove(edit->text());
+    }
+}
+} // namespace
+
+TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
+    setObjectName("iRealMonitor");
+    setWindowTitle(MessageText("irealmonitor_Caption", "Speed Monitor"));
+    setFont(QFont("Cambria", 13));
+    setMinimumSize(920, 820);
+    resize(900, 800);
+
+    gb_speed_change_test = new QGroupBox("Speed Change Test(Open Loop)", this);
+    gb_speed_change_test->setObjectName("gb_speed_change_test");
+    gb_speed_change_test->setGeometry(16, 8, 860, 110);
+    auto* targetA = new QLabel("Target:", gb_speed_change_test);
+    targetA->setObjectName("lbl_target_cmd_a");
+    targetA->setGeometry(8, 22, 60, 20);
+    edit_target_cmd_a_rpm = new QLineEdit(gb_speed_change_test);
+    edit_target_cmd_a_rpm->setObjectName("edit_target_cmd_a_rpm");
+    edit_target_cmd_a_rpm->setGeometry(72, 20, 70, 22);
+    auto* targetB = new QLabel("Target:", gb_speed_change_test);
+    targetB->setObjectName("lbl_target_cmd_b");
+    targetB->setGeometry(8, 50, 60, 20);
+    edit_target_cmd_b_rpm = new QLineEdit(gb_speed_change_test);
+    edit_target_cmd_b_rpm->setObjectName("edit_target_cmd_b_rpm");
+    edit_target_cmd_b_rpm->setGeometry(72, 48, 70, 22);
+    chkbox_power_sw = new QCheckBox("Power ON/OFF", gb_speed_change_test);
+    chkbox_power_sw->setObjectName("chkbox_power_sw");
+    chkbox_power_sw->setGeometry(8, 78, 130, 20);
+    edit_power_delay = new QLineEdit("1000", gb_speed_change_test);
+    edit_power_delay->setObjectName("edit_power_delay");
+    edit_power_delay->setGeometry(144, 76, 60, 22);
+    btn_speed_change_cmd = new QPushButton("Execute", gb_speed_change_test);
+    btn_speed_change_cmd->setObjectName("btn_speed_change_cmd");
+    btn_speed_change_cmd->setGeometry(230, 74, 100, 26);
+
+    gb_graph = new QGroupBox(this);
+    gb_graph->setObjectName("gb_graph");
+    gb_graph->setGeometry(16, 124, 860, 620);
+    lbl_sample_time = new QLabel("Sampling Time(ms)", gb_graph);
+    lbl_sample_time->setObjectName("lbl_sample_time");
+    lbl_sample_time->setGeometry(10, 24, 150, 22);
+    edit_sample_time = new QLineEdit("50", gb_graph);
+    edit_sample_time->setObjectName("edit_sample_time");
+    edit_sample_time->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("\\d*"), edit_sample_time));
+    edit_sample_time->setGeometry(167, 22, 60, 24);
+    spdbtn_play = new QToolButton(gb_graph);
+    spdbtn_play->setObjectName("spdbtn_play");
+    spdbtn_play->setCheckable(true);
+    spdbtn_play->setText(QStringLiteral("\u25B6"));
+    spdbtn_play->setGeometry(234, 20, 32, 28);
+    gb_measure = new QGroupBox("Measure", gb_graph);
+    gb_measure->setObjectName("gb_measure");
+    gb_measure->setGeometry(276, 10, 300, 44);
+    rb_point_a = new QRadioButton("PointA(Blue)", gb_measure);
+    rb_point_a->setObjectName("rb_point_a");
+    rb_point_a->setGeometry(8, 18, 140, 22);
+    rb_point_a->setChecked(true);
+    rb_point_b = new QRadioButton("PointB(Black)", gb_measure);
+    rb_point_b->setObjectName("rb_point_b");
+    rb_point_b->setGeometry(150, 18, 146, 22);
+    spdbtn_left = new QToolButton(gb_graph);
+    spdbtn_left->setObjectName("spdbtn_left");
+    spdbtn_left->setText("<");
+    spdbtn_left->setGeometry(580, 20, 28, 28);
+    spdbtn_right = new QToolButton(gb_graph);
+    spdbtn_right->setObjectName("spdbtn_right");
+    spdbtn_right->setText(">");
+    spdbtn_right->setGeometry(607, 20, 28, 28);
+    edit_measure_time = new QLineEdit(gb_graph);
+    edit_measure_time->setObjectName("edit_measure_time");
+    edit_measure_time->setReadOnly(true);
+    edit_measure_time->setStyleSheet("background: #d4d0c8");
+    edit_measure_time->setGeometry(644, 22, 80, 24);
+    lbl_unit = new QLabel("(ms)", gb_graph);
+    lbl_unit->setObjectName("lbl_unit");
+    lbl_unit->setGeometry(726, 24, 40, 22);
+
+    chart_speed = MakeChart(gb_graph, "chart_speed", "Speed", speedX_, speedY_,
+                            {{&Series1, {"RPM", Qt::red}},
+                             {&Series3, {"PointA_Blue", Qt::blue}},
+                             {&Series4, {"PointB_Black", Qt::black}}});
+    speedY_->setTitleText("RPM");
+    chart_speed->setGeometry(8, 60, 844, 240);
+    chart_eq = MakeChart(gb_graph, "chart_eq", "EQ", eqX_, eqY_,
+                         {{&Series2, {"EQ", Qt::red}},
+                          {&Series5, {"PointA_Blue", Qt::blue}},
+                          {&Series6, {"PointB_Black", Qt::black}}});
+    eqY_->setTitleText("Value");
+    chart_eq->setGeometry(8, 340, 844, 240);
+    Series1->setObjectName("Series1");
+    Series2->setObjectName("Series2");
+    SetAxes(speedX_, speedY_, Tuning().Monitor.SpeedAxes);
+    SetAxes(eqX_, eqY_, MonitorAxes{0, 600, -160, 160});
+
+    chkbox_save_rpm = new QCheckBox("Save RPM To File", gb_graph);
+    chkbox_save_rpm->setObjectName("chkbox_save_rpm");
+    chkbox_save_rpm->setGeometry(24, 309, 160, 22);
+    edit_save_rpm = new QLineEdit(gb_graph);
+    edit_save_rpm->setObjectName("edit_save_rpm");
+    edit_save_rpm->setGeometry(184, 307, 500, 24);
+    btn_select_save_rpm = new QPushButton("...", gb_graph);
+    btn_select_save_rpm->setObjectName("btn_select_save_rpm");
+    btn_select_save_rpm->setGeometry(688, 305, 30, 26);
+    chkbox_save_eq = new QCheckBox("Save EQ To File", gb_graph);
+    chkbox_save_eq->setObjectName("chkbox_save_eq");
+    chkbox_save_eq->setGeometry(24, 589, 160, 22);
+    edit_save_eq = new QLineEdit(gb_graph);
+    edit_save_eq->setObjectName("edit_save_eq");
+    edit_save_eq->setGeometry(184, 587, 500, 24);
+    btn_select_save_eq = new QPushButton("...", gb_graph);
+    btn_select_save_eq->setObjectName("btn_select_save_eq");
+    btn_select_save_eq->setGeometry(688, 585, 30, 26);
+
+    connect(spdbtn_play, &QToolButton::clicked, this, [this] { spdbtn_playClick(); });
+    connect(spdbtn_left, &QToolButton::clicked, this, [this] { spdbtn_leftClick(); });
+    connect(spdbtn_right, &QToolButton::clicked, this, [this] { spdbtn_rightClick(); });
+    connect(chkbox_save_rpm, &QCheckBox::clicked, this, [this] { chkbox_save_rpmClick(); });
+    connect(chkbox_save_eq, &QCheckBox::clicked, this, [this] { chkbox_save_eqClick(); });
+    connect(btn_select_save_rpm, &QPushButton::clicked, this, [this] { btn_select_save_rpmClick(); });
+    connect(btn_select_save_eq, &QPushButton::clicked, this, [this] { btn_select_save_eqClick(); });
+    chart_speed->viewport()->installEventFilter(this);
+    edit_measure_time->installEventFilter(this);
+
+    redraw_ = new QTimer(this);
+    redraw_->setInterval(kRedrawMs);
+    connect(redraw_, &QTimer::timeout, this, [this] { RedrawCharts(); });
+}
+
+void TiRealMonitor::spdbtn_playClick() {
+    TuningState& t = Tuning();
+    MonitorState& m = t.Monitor;
+    if (!spdbtn_play->isChecked()) {
+        StopSampling(this);
+        RedrawCharts();
+        redraw_->stop();
+        return;
+    }
+    if (!HasSpeedCurvePoints()) {
+        spdbtn_play->setChecked(false);
+        return;
+    }
+    if (SamplePeriodText(this) < 50) {
+        edit_sample_time->setText("50");
+        spdbtn_play->setChecked(false);
+        ShowError(MessageTexts().stop,
+                  MessageText("msg_minimum_sample_time", "Minimum Sampling Time Is 50 ms."));
+        return;
+    }
+    auto* sign = Forms().iStart ? Forms().iStart->FindCtl<QCheckBox>("chkbox_eq_sign") : nullptr;
+    ResetMonitorCharts(m, sign && sign->isChecked());
+    m.EqPercent = FixedControl("cb_aEQMonitorSelect").ItemIndex == 3;
+    m.Cursors = {};
+    for (QLineSeries* cursor : {Series3, Series4, Series5, Series6})
+        cursor->clear();
+    StopwatchStart(m.Stopwatch);
+    m.Period = static_cast<uint32_t>(SamplePeriodText(this));
+    if (t.JobMask == 0 && t.Thread)
+        t.Thread->Resume();
+    t.JobMask |= JobBit::Sampling;
+    m.Running = 1;
+    edit_sample_time->setEnabled(false);
+    m.XCounter = 0;
+    if (chkbox_save_rpm->isChecked() || chkbox_save_eq->isChecked()) {
+        m.LogFlag = 1;
+        if (chkbox_save_rpm->isChecked() &&
+            !OpenMonitorLog(this, edit_save_rpm, m.SpeedLogName, "Time(ms)  \t\t\t\t\tRPM(Speed Monitor)"))
+            return;
+        if (chkbox_save_eq->isChecked() &&
+            !OpenMonitorLog(this, edit_save_eq, m.EqLogName, "Time(ms)  \t\t\t\t\tRPM(EQ Monitor)"))
+            return;
+    }
+    m.LogTicks = 0;
+    RedrawCharts();
+    redraw_->start();
+}
+
+void TiRealMonitor::chart_speedMouseDown(double axisX) {
+    if (RefuseWhileSampling(this))
+        return;
+    DrawCursor(this, rb_point_a->isChecked(), static_cast<int>(std::trunc(axisX)), true);
+}
+
+void TiRealMonitor::spdbtn_leftClick() {
+    if (RefuseWhileSampling(this))
+        return;
+    const bool a = rb_point_a->isChecked();
+    const MonitorState& m = Tuning().Monitor;
+    if (const auto x = a ? m.Cursors.a : m.Cursors.b)
+        DrawCursor(this, a, CursorLeftOf(*x, m.SpeedAxes), false);
+}
+
+void TiRealMonitor::spdbtn_rightClick() {
+    if (RefuseWhileSampling(this))
+        return;
+    const bool a = rb_point_a->isChecked();
+    const MonitorState& m = Tuning().Monitor;
+    if (const auto x = a ? m.Cursors.a : m.Cursors.b)
+        DrawCursor(this, a, CursorRightOf(*x, a, m.SpeedAxes), false);
+}
+
+void TiRealMonitor::chkbox_save_rpmClick() {
+    LogBoxClicked(chkbox_save_rpm, edit_save_rpm, gb_graph);
+}
+
+void TiRealMonitor::chkbox_save_eqClick() {
+    LogBoxClicked(chkbox_save_eq, edit_save_eq, gb_graph);
+}
+
+void TiRealMonitor::btn_select_save_rpmClick() {
+    const QString name = AskLogFileName();
+    edit_save_rpm->setText(name);
+    if (name.isEmpty())
+        chkbox_save_rpm->setChecked(false);
+}
+
+void TiRealMonitor::btn_select_save_eqClick() {
+    edit_save_eq->setText(AskLogFileName());
+}
+
+void TiRealMonitor::RedrawCharts() {
+    const MonitorState& m = Tuning().Monitor;
+    if (m.Revision == drawnRevision_)
+        return;
+    drawnRevision_ = m.Revision;
+    Series1->replace(QList<QPointF>(m.Speed.begin(), m.Speed.end()));
+    Series2->replace(QList<QPointF>(m.Eq.begin(), m.Eq.end()));
+    SetAxes(speedX_, speedY_, m.SpeedAxes);
+    SetAxes(eqX_, eqY_, m.EqAxes);
+}
+
+void TiRealMonitor::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int w = width();
+    const int h = height();
+    if (w == laidOutWidth_ && h == laidOutHeight_)
+        return;
+    gb_speed_change_test->resize(w - gb_speed_change_test->x() - 30, gb_speed_change_test->height());
+    gb_graph->resize(w - gb_graph->x() - 30, h - gb_graph->y() - 55);
+    const int chartWidth = gb_graph->width() - chart_speed->x() - 8;
+    const int chartHeight = (gb_graph->height() - chart_speed->y() - 74) / 2;
+    chart_speed->setGeometry(chart_speed->x(), chart_speed->y(), chartWidth, chartHeight);
+    const int speedBottom = chart_speed->y() + chart_speed->height();
+    chart_eq->setGeometry(chart_eq->x(), speedBottom + 37, chartWidth, chartHeight);
+    const int eqBottom = chart_eq->y() + chart_eq->height();
+    chkbox_save_rpm->move(24, speedBottom + 9);
+    edit_save_rpm->move(chkbox_save_rpm->x() + chkbox_save_rpm->width(), chkbox_save_rpm->y() - 2);
+    btn_select_save_rpm->move(edit_save_rpm->x() + edit_save_rpm->width() + 4, edit_save_rpm->y() - 2);
+    chkbox_save_eq->move(24, eqBottom + 9);
+    edit_save_eq->move(edit_save_rpm->x(), chkbox_save_eq->y() - 2);
+    btn_select_save_eq->move(edit_save_eq->x() + edit_save_eq->width() + 4, edit_save_eq->y() - 2);
+    // The EQ log is written only when its box was checked before the first layout.
+    for (QWidget* control : {static_cast<QWidget*>(chkbox_save_eq), static_cast<QWidget*>(edit_save_eq),
+                             static_cast<QWidget*>(btn_select_save_eq)})
+        control->hide();
+    laidOutWidth_ = w;
+    laidOutHeight_ = h;
+}
+
+void TiRealMonitor::closeEvent(QCloseEvent* event) {
+    StopSampling(this);
+    redraw_->stop();
+    QWidget::closeEvent(event);
+}
+
+bool TiRealMonitor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (watched == chart_speed->viewport()) {
+            const QPointF at = chart_speed->chart()->mapToValue(
+                chart_speed->mapToScene(static_cast<QMouseEvent*>(event)->position().toPoint()), Series1);
+            chart_speedMouseDown(at.x());
+        } else if (watched == edit_measure_time) {
+            gb_graph->setFocus();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool SamplingStep() {
+    TuningState& t = Tuning();
+    MonitorState& m = t.Monitor;
+    if (!m.Running || !MonitorSampleDue(m, StopwatchElapsed(m.Stopwatch)))
+        return true;
+    const bool pwm = t.PwmModeFlag != 0;
+    const MonitorSampleResult result = TakeMonitorSample(m, pwm);
+    if (result != MonitorSampleResult::SpeedFailed && result != MonitorSampleResult::EqFailed)
+        return true;
+    if (result == MonitorSampleResult::SpeedFailed)
+        ShowWarning(MessageTexts().warning,
+                    pwm ? MessageText("read_back_speed_ng_01", "Read PWM Command Fail!")
+                        : MessageText("read_duty_command_fail", "Read Duty Command Fail!"));
+    else
+        ShowWarning(MessageTexts().warning, MessageText("get_eq_fail", "Get EQ Fail!"));
+    if (TiRealMonitor* w = Forms().iRealMonitor) {
+        w->spdbtn_play->setEnabled(true);
+        w->spdbtn_play->setChecked(false);
+        w->RedrawCharts();
+    }
+    m.Running = 0;
+    t.JobMask = 0;
+    return false;
+}
+
+void LayoutMonitorForLoopMode(TiRealMonitor* monitor, int loopIndex) {
+    if (!monitor)
+        return;
+    const bool targets =
+        !(loopIndex == page_layout::Truncated(page_layout::ElementDefault("cCloseLoopSpeedControl")) &&
+          Tuning().PwmModeFlag == 0);
+    for (const char* name : {"lbl_target_cmd_a", "lbl_target_cmd_b"})
+        if (auto* label = monitor->findChild<QWidget*>(name))
+            label->setVisible(targets);
+    monitor->edit_target_cmd_a_rpm->setVisible(targets);
+    monitor->edit_target_cmd_b_rpm->setVisible(targets);
+    auto* powerOff = Forms().iStart ? Forms().iStart->FindCtl<QWidget>("btn_pwr_off") : nullptr;
+    const bool power = powerOff && !powerOff->isHidden();
+    monitor->chkbox_power_sw->setVisible(power);
+    monitor->edit_power_delay->setVisible(power);
+}
+
+void ApplyLoopModeToMonitor(TiRealMonitor* monitor, int) {
+    if (!monitor)
+        return;
+    const int index = FixedControl("cb_cOpenLoopSpeedControl").ItemIndex;
+    const bool open = index == page_layout::Truncated(page_layout::ElementDefault("cOpenLoopSpeedControl"));
+    monitor->gb_speed_change_test->setTitle(
+        open ? MessageText("gb_speed_change_open", "Speed Change Test(Open Loop)")
+             : MessageText("gb_speed_change_close", "Speed Change Test(Close Loop)"));
+    LayoutMonitorForLoopMode(monitor, index);
+}
