@@ -1,6 +1,7 @@
 #pragma once
 
 #include "definitions/string_grid_model.h"
+#include "tuning/duty_scan.h"
 #include "tuning/speed_chart.h"
 #include "tuning/speed_readback.h"
 
@@ -31,6 +32,7 @@ struct TuningState {
     std::array<double, 9> ZoneStepTable{}; // entry k: unrounded step of zone k (1..8)
     AverageSpeedState AverageSpeed;
     SpeedChartModel SpeedChart; // what chart_g_speed_curve shows
+    DutyScanState DutyScan;
 };
 
 TuningState& Tuning();
