@@ -1,12 +1,8 @@
 #include "tuning/job_steps.h"
 
-// The job bodies belong to the duty scan, monitor and speed-change work; until it lands a step does
-// nothing and lets the tick go on. AverageSpeedStep shows its average on the Motion Control page and
-// lives with the speed read-back; SamplingStep drives the monitor window and lives with it.
+// The speed-change test's step does nothing yet and lets the tick go on. The other steps show what
+// they measure, so they live with their forms: AverageSpeedStep with the speed read-back,
+// SamplingStep with the monitor window, DutyScanStep with the scan panel.
 bool SpeedChangeStep() {
-    return true;
-}
-
-bool DutyScanStep() {
     return true;
 }

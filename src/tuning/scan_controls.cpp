@@ -3,6 +3,8 @@
 #include "tuning/tuning_state.h"
 
 void EnableScanControls(bool enable) {
-    if (enable)
+    if (enable) {
         Tuning().MonitorLogFlag = 0;
+        Tuning().DutyScan.LogFlag = 0;
+    }
 }

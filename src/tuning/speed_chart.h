@@ -52,6 +52,7 @@ struct SpeedChartModel {
     std::array<uint32_t, 13> colours{}; // colour of each line series' last added point
     ChartAxis bottom{0, 100, QString()};
     ChartAxis left{0, 3000, QString()};
+    ChartAxis right{0, 3400, QString()}; // the scan and import lines (Series8, Series9)
 
     void Clear(std::initializer_list<uint8_t> series);
     void Add(uint8_t series, double x, double y, uint32_t colour);

@@ -2,6 +2,7 @@
 
 #include "definitions/string_grid_model.h"
 #include "tuning/monitor_sampling.h"
+#include "tuning/duty_scan.h"
 #include "tuning/speed_chart.h"
 #include "tuning/speed_readback.h"
 #include "tuning/waveform.h"
@@ -35,6 +36,7 @@ struct TuningState {
     SpeedChartModel SpeedChart; // what chart_g_speed_curve shows
     WaveformDrawing Waveform;   // what chart_waveform shows
     MonitorState Monitor;       // the real-time monitor window
+    DutyScanState DutyScan;
 };
 
 TuningState& Tuning();

@@ -1,0 +1,123 @@
+#include "tuning/duty_scan.h"
+
+#include "base/program_log.h"
+#include "base/stopwatch.h"
+#include "chip/chip_probes.h"
+#include "chip/speed_command.h"
+#include "tuning/speed_readback.h"
+#include "tuning/tuning_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t kReadingsPerStep = 20;
+
+uint8_t ScanSeries(const DutyScanState& state) {
+    return state.Line == 0 ? 8 : 9;
+}
+
+} // namespace
+
+int32_t ScanSubInterval(int32_t intervalMs) {
+    return intervalMs / int32_t(kReadingsPerStep);
+}
+
+double CommandedScanDuty(double duty) {
+    return std::min(duty, 100.0);
+}
+
+bool SendSpeedStep(double duty) {
+    const double commanded = CommandedScanDuty(duty);
+    const double r = Tuning().PwmModeFlag != 0 ? SpeedCommand(0, commanded * 10) : SpeedCommand(5, commanded);
+    return r != -1;
+}
+
+double ScanAxisMax(uint32_t average, double rightMax) {
+    if (average * 1.1 > rightMax)
+        return 100 * std::trunc(average / 100.0 + 0.5) + 100;
+    return rightMax;
+}
+
+QString StartDutyScan(const ScanStart& start, DutyScanState& state) {
+    if (!IsGood(DisableAllTestModes()))
+        return "btn_disable_all_test_mode_ng";
+    if (!IsGood(EnableDutyTestMode()))
+        return "btn_enable_duty_test_mode_ng";
+    if (!SendSpeedStep(start.ld))
+        return "cbo_change_command_fail";
+    Tuning().ScanDuty = start.ld;
+    state.Started = true;
+    state.SubInterval = ScanSubInterval(start.intervalMs);
+    state.Count = 0;
+    state.Sum = 0;
+    state.PrevReading = 0;
+    state.Line = start.line;
+    state.LogFlag = start.log ? 1 : 0;
+    state.LogFile = start.logFile;
+    StopwatchStart(state.Stopwatch);
+    if (state.LogFlag != 0)
+        for (const QString& line : ScanLogHeaderLines(start.header))
+            AppendLogLine(state.LogFile, line);
+    return {};
+}
+
+ScanStepOutcome RunDutyScanStep(DutyScanState& state) {
+    ScanStepOutcome out;
+    TuningState& t = Tuning();
+    if (!state.Started || StopwatchElapsed(state.Stopwatch) < uint32_t(state.SubInterval))
+        return out;
+    ++state.Count;
+    const bool pwm = t.PwmModeFlag != 0;
+    const double reading = SpeedCommand(pwm ? 1 : 2, 0);
+    if (state.PrevReading != 0 && reading > state.PrevReading * 2) {
+        LogLine(QString::asprintf("Abort RPM==>>RetRPM=%f, preRPM*2=%f", reading, state.PrevReading * 2));
+        --state.Count;
+        StopwatchStart(state.Stopwatch);
+        out.continueTick = false;
+        return out;
+    }
+    state.PrevReading = reading;
+    if (reading == -1) {
+        t.JobMask = 0;
+        state.Started = false;
+        out.continueTick = false;
+        out.warningKey = "scan_read_pwm_fail";
+        return out;
+    }
+    // A device reading is outside input: the sum is kept within its 32 bits.
+    state.Sum = uint32_t(std::clamp(std::trunc(double(state.Sum) + reading), 0.0, 4294967295.0));
+    if (state.Count >= kReadingsPerStep) {
+        const uint32_t average = state.Sum / kReadingsPerStep;
+        SpeedChartModel& chart = t.SpeedChart;
+        chart.right.max = ScanAxisMax(average, chart.right.max);
+        const uint8_t series = ScanSeries(state);
+        chart.Add(series, std::trunc(t.ScanDuty), average, chart.colours[series]);
+        LogLine("dNextSpeed=" + QString::number(std::trunc(t.ScanDuty), 'f', 0) + "," +
+                "RPM=" + GeneralFloatText(average));
+        out.stepDone = true;
+        if (state.LogFlag != 0) {
+            const double outputDuty = SpeedCommand(4, 0);
+            AppendLogLine(state.LogFile, ScanDataLineText(t.ScanDuty, average, outputDuty));
+        }
+        t.ScanDuty += 1;
+        if (std::trunc(t.ScanDuty) > 100) {
+            LogLine("SendStop");
+            LogIfFailed(SuccessIf(SendSpeedStep(0)), "SendSpeedStep");
+            t.JobMask = 0;
+            state.Started = false;
+        } else if (!SendSpeedStep(t.ScanDuty)) {
+            t.JobMask = 0;
+            state.Started = false;
+            out.continueTick = false;
+            out.warningKey = "cbo_change_command_fail";
+            return out;
+        } else {
+            state.Sum = 0;
+            state.Count = 0;
+        }
+    }
+    StopwatchStart(state.Stopwatch);
+    return out;
+}

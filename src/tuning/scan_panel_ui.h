@@ -1,0 +1,3 @@
+#pragma once
+
+// The duty scan's handlers on the Speed Curve page's scan panel.

@@ -1,0 +1,196 @@
+#include "definitions/definitions_state.h"
+#include "demo_elements.h"
+#include "emulated_session.h"
+#include "tuning/duty_scan.h"
+#include "tuning/scan_import.h"
+#include "tuning/scan_log.h"
+#include "tuning/tuning_state.h"
+
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+constexpr uint8_t kScanJob = 0x04;
+
+// PWM mode: the duty goes out as the adapter's PWM output, the speed comes from its counter.
+void PrepareScan() {
+    Tuning().PwmModeFlag = 1;
+    ControlState& pole = Definitions().FixedControls["cb_vDefaultMotorPoleNum"];
+    pole.SetItems({"2", "4"});
+    pole.Select(1);
+    Element("vInputPWMDutyResolutionBit").value = 10;
+}
+
+// Runs the scan job until it ends; each reading is due at once.
+void RunScan(DutyScanState& state, QStringList& warnings) {
+    Tuning().JobMask = kScanJob;
+    for (int n = 0; n < 5000 && Tuning().JobMask != 0; ++n) {
+        state.SubInterval = 0;
+        const ScanStepOutcome out = RunDutyScanStep(state);
+        if (!out.warningKey.isEmpty())
+            warnings << out.warningKey;
+    }
+}
+
+// The PWM outputs commanded, in 0.1 %: F8 0C 10 10 .. VH VL 04 00.
+QList<int> PwmOutputs(const std::vector<CommandRecord>& records) {
+    QList<int> values;
+    for (const CommandRecord& r : records)
+        if (r.cdb[0] == 0xF8 && r.cdb[1] == 0x0C && r.cdb[2] == 0x10 && r.cdb[3] == 0x10 && r.cdb[10] == 0x04)
+            values << (r.cdb[8] << 8 | r.cdb[9]);
+    return values;
+}
+
+} // namespace
+
+class TestDutyScan : public QObject {
+    Q_OBJECT
+
+private slots:
+    void subInterval_data();
+    void subInterval();
+    void axisMax_data();
+    void axisMax();
+    void scanLogReadsBackThroughImport_data();
+    void scanLogReadsBackThroughImport();
+    void failedReadingStopsTheScan();
+    void jobBitWithoutStartReadsNothing();
+};
+
+void TestDutyScan::subInterval_data() {
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("sub");
+    QTest::newRow("1000") << 1000 << 50;
+    QTest::newRow("1019") << 1019 << 50;
+    QTest::newRow("1020") << 1020 << 51;
+}
+
+void TestDutyScan::subInterval() {
+    QFETCH(int, interval);
+    QFETCH(int, sub);
+    QCOMPARE(ScanSubInterval(interval), sub);
+}
+
+void TestDutyScan::axisMax_data() {
+    QTest::addColumn<uint32_t>("average");
+    QTest::addColumn<double>("before");
+    QTest::addColumn<double>("after");
+    QTest::newRow("3449 rounds to 3500") << 3449u << 3400.0 << 3500.0;
+    QTest::newRow("3200 lowers 3400 to 3300") << 3200u << 3400.0 << 3300.0;
+    QTest::newRow("fits with headroom") << 3000u << 3400.0 << 3400.0;
+}
+
+void TestDutyScan::axisMax() {
+    QFETCH(uint32_t, average);
+    QFETCH(double, before);
+    QFETCH(double, after);
+    QCOMPARE(ScanAxisMax(average, before), after);
+}
+
+void TestDutyScan::scanLogReadsBackThroughImport_data() {
+    QTest::addColumn<double>("ld");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("LD 20") << 20.0 << 81;
+    // The last step's own duty is 100.5 %: logged as such, commanded as 100 %.
+    QTest::newRow("LD 12.5") << 12.5 << 89;
+}
+
+void TestDutyScan::scanLogReadsBackThroughImport() {
+    QFETCH(double, ld);
+    QFETCH(int, steps);
+    SessionOptions options;
+    options.connect = true;
+    options.demoElements = true;
+    EmulatedSession session(options);
+    PrepareScan();
+    session.Emulator().Motor().Settings().instant = true;
+    const QString log = session.Home().File("scan.txt");
+    ScanStart start;
+    start.ld = ld;
+    start.intervalMs = 1000;
+    start.log = true;
+    start.logFile = log;
+    start.header.loopMode = "Close Loop";
+    start.header.poleIndex = 1;
+    start.header.rpm = {"500", "2500", "", "", ""};
+    start.header.duty = {"20", "100", "", "", ""};
+    start.header.ld = QString::number(ld);
+    start.header.ldOff = "15";
+    start.header.hd = "100";
+    DutyScanState& state = Tuning().DutyScan;
+    const uint64_t mark = session.Mark();
+    QCOMPARE(StartDutyScan(start, state), QString());
+    QCOMPARE(state.SubInterval, 50);
+    QStringList warnings;
+    RunScan(state, warnings);
+    QCOMPARE(warnings, QStringList());
+    QCOMPARE(Tuning().JobMask, uint8_t(0));
+
+    const QList<int> pwm = PwmOutputs(session.Since(mark));
+    QCOMPARE(pwm.size(), steps + 1);
+    QCOMPARE(pwm.front(), int(std::trunc(ld * 10)));
+    QCOMPARE(pwm[steps - 1], 1000);
+    QCOMPARE(pwm.back(), 0);
+    for (int v : pwm)
+        QVERIFY2(v <= 1000, qPrintable(QString::number(v)));
+
+    const auto lines = LoadScanLogLines(log);
+    QVERIFY(lines.has_value());
+    QCOMPARE(lines->size(), 4 + 4 + 4 + steps);
+    QVERIFY(lines->last().contains(QString::asprintf("\t,%06.2f%%, ", ld + steps - 1)));
+    const ScanLogRead read = ReadScanLog(*lines);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    ScanPageValues page;
+    const ImportResult imported = ApplyScanImport(read, page);
+    QCOMPARE(int(imported.points.size()), steps);
+    QCOMPARE(imported.points.front().x(), ld);
+    QCOMPARE(imported.points.back().x(), ld + steps - 1);
+    QCOMPARE(page.interval, "1000");
+    QCOMPARE(page.poleIndex, 1);
+    QCOMPARE(page.val0[1], "2500");
+    QCOMPARE(page.ld, QString::number(ld));
+    // The chart's scan line has one point per step at the truncated duty.
+    const std::vector<QPointF>& line = Tuning().SpeedChart.points[8];
+    QCOMPARE(int(line.size()), steps);
+    QCOMPARE(line.back().x(), 100.0);
+    QCOMPARE(Tuning().ScanDuty, ld + steps);
+}
+
+void TestDutyScan::failedReadingStopsTheScan() {
+    SessionOptions options;
+    options.connect = true;
+    options.demoElements = true;
+    EmulatedSession session(options);
+    PrepareScan();
+    ScanStart start;
+    start.ld = 20;
+    DutyScanState& state = Tuning().DutyScan;
+    QCOMPARE(StartDutyScan(start, state), QString());
+    FaultMatch speed;
+    speed.family = CommandFamily::SpeedCount;
+    session.Emulator().Faults().FailWhere(speed);
+    QStringList warnings;
+    RunScan(state, warnings);
+    QCOMPARE(warnings, QStringList{"scan_read_pwm_fail"});
+    QCOMPARE(Tuning().JobMask, uint8_t(0));
+    QVERIFY(Tuning().SpeedChart.points[8].empty());
+}
+
+void TestDutyScan::jobBitWithoutStartReadsNothing() {
+    SessionOptions options;
+    options.connect = true;
+    options.demoElements = true;
+    EmulatedSession session(options);
+    PrepareScan();
+    const uint64_t mark = session.Mark();
+    Tuning().JobMask = kScanJob;
+    const ScanStepOutcome out = RunDutyScanStep(Tuning().DutyScan);
+    QVERIFY(out.continueTick);
+    QVERIFY(session.Since(mark).empty());
+    QCOMPARE(Tuning().JobMask, kScanJob);
+}
+
+QTEST_GUILESS_MAIN(TestDutyScan)
+#include "tst_duty_scan.moc"
