@@ -1,8 +1,8 @@
 #pragma once
 
 #include "definitions/string_grid_model.h"
-#include "tuning/monitor_sampling.h"
 #include "tuning/duty_scan.h"
+#include "tuning/monitor_sampling.h"
 #include "tuning/speed_chart.h"
 #include "tuning/speed_readback.h"
 #include "tuning/waveform.h"
