@@ -2,7 +2,7 @@
 #include "target_support.h"
 #include "tools/register_grid.h"
 #include "tools/register_page_file.h"
-#include "tools/register_row_spec.h"
+#include "tools/register_row_field.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     FuzzStart(argc, argv);

@@ -32,7 +32,6 @@
 #include "parameters/init_sw_tools_ui.h"
 #include "parameters/lcm_lines_ui.h"
 #include "parameters/otp_page_ui.h"
-#include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
 #include "parameters/production_page_ui.h"
 #include "parameters/production_set_ui.h"

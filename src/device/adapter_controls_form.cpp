@@ -15,8 +15,8 @@
 #include "device/register_access.h"
 #include "device/tester_board.h"
 #include "device/vendor_commands.h"
-#include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
+#include "parameters/production_page_ui.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

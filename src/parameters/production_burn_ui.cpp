@@ -7,9 +7,9 @@
 #include "config/config_state.h"
 #include "device/adapter_controls_form.h"
 #include "device/device_state.h"
-#include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
 #include "parameters/production_burn.h"
+#include "parameters/production_page_ui.h"
 
 #include <QPushButton>
 

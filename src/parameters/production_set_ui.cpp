@@ -8,9 +8,9 @@
 #include "parameters/burn_compare_ui.h"
 #include "parameters/lcm_lines_ui.h"
 #include "parameters/otp_image_grid.h"
-#include "parameters/parameters_placeholders_ui.h"
 #include "parameters/parameters_state.h"
 #include "parameters/production_burn_ui.h"
+#include "parameters/production_page_ui.h"
 #include "parameters/production_set.h"
 #include "parameters/setting_file_ui.h"
 

@@ -229,7 +229,7 @@ void RememberColumnWidths(QTableView* view) {
         items->clear();
 }
 
-// The row editors over the clicked row, at the right ends of the spec, Read and Write cells.
+// The row editors over the clicked row, at the right ends of the field, Read and Write cells.
 void PlaceRowEditors(QTableView* view, int row) {
     QWidget* sheet = Control<QWidget>("sheet_register");
     if (!sheet)

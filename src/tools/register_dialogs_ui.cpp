@@ -3,7 +3,7 @@
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "definitions/design_table_ui.h"
-#include "tools/register_row_spec.h"
+#include "tools/register_row_field.h"
 #include "tools/tools_state.h"
 
 #include <QComboBox>

@@ -2,8 +2,8 @@
 
 class QWidget;
 
-// The two small forms of the register pages: "Address Info" (iAdrInfo) edits a row spec held in the
-// address dialog spec; "Mode Select" (iSelectPage) asks which pages a save or load takes.
+// The two small forms of the register pages: "Address Info" (iAdrInfo) edits a row field text held in the
+// address dialog's field text; "Mode Select" (iSelectPage) asks which pages a save or load takes.
 namespace RegisterDialogs {
 // Shows the form modally and returns when it hides itself.
 void RunModal(QWidget* form);

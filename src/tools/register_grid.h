@@ -22,7 +22,7 @@ void SetUpRegisterGrid(StringGridModel& grid);
 // Row removal and insertion over columns 0-4; the hidden previous-Read column stays where it is.
 void DeleteRegisterRow(StringGridModel& grid, int row);
 void InsertRegisterRow(StringGridModel& grid, int row);
-// Flags every data row with a spec ("v"), or clears those flags.
+// Flags every data row with a field ("v"), or clears those flags.
 void SelectAllRegisterRows(StringGridModel& grid);
 void DeselectAllRegisterRows(StringGridModel& grid);
 // Swaps the six cells of a row with the row above (up) or below; returns the row the cells moved to,

@@ -54,15 +54,15 @@ struct RegisterMapLoad {
 // an empty tree. A register whose offset is above 0xFF is left out and logged.
 RegisterMapLoad BuildRegisterMapTree(const QByteArray& xml);
 
-// The row spec of a register or field node at the base address: "NAME,8008_0012,1[7:4]h".
+// The row field text of a register or field node at the base address: "NAME,8008_0012,1[7:4]h".
 QString RegisterNodeRowSpec(const NODE_STRU& node, uint32_t baseAddress);
-// The node information lines the memo shows, the row spec first for a register or field.
+// The node information lines the memo shows, the row field text first for a register or field.
 QStringList RegisterNodeInfo(const NODE_STRU& node, uint32_t baseAddress);
 
 // The first node whose caption equals the text exactly; -1 when none.
 int FindRegisterNodeExact(const RegisterMapTree& tree, const QString& text);
 // The next node after start (forwards) or before it (backwards), wrapping round, whose caption holds
-// the needle, or whose row spec does; the start node is examined last. -1 when none matches.
+// the needle, or whose row field text does; the start node is examined last. -1 when none matches.
 int FindRegisterNodeStep(const RegisterMapTree& tree, const QString& needle, int start, bool forward,
                          uint32_t baseAddress);
 

@@ -11,8 +11,8 @@
 // The register page file: per page a caption line "[caption]" and one fixed-width line per data row,
 // lines ending in CR LF, one byte per character.
 
-// One row line: flag, spec (columns 4-43), "Read," right-aligned at 45-53, Write right-aligned at
-// 54-61, "//comment" from 63; a row without a spec is 62 blanks and the comment.
+// One row line: flag, field text (columns 4-43), "Read," right-aligned at 45-53, Write right-aligned at
+// 54-61, "//comment" from 63; a row without a field is 62 blanks and the comment.
 QString FormatRegisterRowLine(const StringGridModel& grid, int row);
 // The caption line and every data row of the grid.
 QByteArray FormatRegisterPage(const QString& caption, const StringGridModel& grid);

@@ -3,7 +3,7 @@
 #include "base/program_log.h"
 #include "device/register_access.h"
 #include "tools/register_grid.h"
-#include "tools/register_row_spec.h"
+#include "tools/register_row_field.h"
 
 using namespace register_grid;
 

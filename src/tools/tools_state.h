@@ -36,7 +36,7 @@ struct ToolsState {
     uint8_t PageDialogMode = 0;   // 1 save, 2 open
     uint8_t PageDialogResult = 0; // 1 current page, 2 all pages, 3 keep current pages, 4 close all pages
 
-    // The register-map tree and the enumeration choices of clicked row specs (VLE_Items).
+    // The register-map tree and the enumeration choices of clicked row fields (VLE_Items).
     RegisterMapTree RegisterMap;
     uint32_t RegisterMapBaseAddress = 0;
     uint8_t RegisterTreeLoading = 0;

@@ -57,7 +57,7 @@ void PatternHeaderTest::rowsLeftOut() {
     StringGridModel grid(5, 4);
     FillExample(grid);
     grid.SetCell(kOtpColFile, 1, QString());         // no value: out of both lists and the count
-    grid.SetCell(0, 2, "MY NAME,8008_0001,1[7:0]h"); // a blank splits the spec into four items
+    grid.SetCell(0, 2, "MY NAME,8008_0001,1[7:0]h"); // a blank splits the field text into four items
     grid.SetRowCount(5);
     grid.SetCell(0, 4, "DEFAULT,8008_0030,1[7:0]h");
     grid.SetCell(kOtpColFile, 4, "7");

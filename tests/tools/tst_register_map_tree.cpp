@@ -112,7 +112,7 @@ void RegisterMapTreeTest::searchByNameAndAddress() {
     const int field = FindRegisterNodeStep(tree, "8008_002A", reg, true, 0x80080000);
     QCOMPARE(tree.nodes[static_cast<size_t>(field)].caption, QString("POINT10"));
     QCOMPARE(FirstInfoLine(tree, "POINT10"), QString("POINT10,8008_002A,1[7:0]h"));
-    // The bit range of a field as the row spec writes it, upper-cased like the needle.
+    // The bit range of a field as the row field text writes it, upper-cased like the needle.
     QCOMPARE(
         tree.nodes[static_cast<size_t>(FindRegisterNodeStep(tree, "8008_0000,1[2:1]H", 0, true, 0x80080000))]
             .caption,

@@ -301,7 +301,7 @@ void RegisterPageUiTest::addressDialog() {
     Control<QAbstractButton>("btn_adr_para")->click();
     QCOMPARE(Grid().Cell(kSpec, 1), QString("GAIN,8008_0034,1[7:0]"));
 
-    // An address above 00FF is refused and the dialog stays; Cancel keeps the spec.
+    // An address above 00FF is refused and the dialog stays; Cancel keeps the field text.
     session->Dialogs().AnswerButton(DialogButton::Ok);
     WhenShown(form, [form] {
         form->findChild<QLineEdit*>("edit_adr_address")->setText("8008_0134");

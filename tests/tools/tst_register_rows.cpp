@@ -3,7 +3,7 @@
 #include "emulator/quadrel_emulator.h"
 #include "tools/register_grid.h"
 #include "tools/register_row_access.h"
-#include "tools/register_row_spec.h"
+#include "tools/register_row_field.h"
 
 #include <QTest>
 
@@ -24,7 +24,7 @@ void SetRow(StringGridModel& grid, int row, const QString& spec, const QString& 
 }
 } // namespace
 
-// Register page rows: the spec and Write-text rules, and the reads and writes they send to the chip.
+// Register page rows: the field-text and Write-text rules, and the reads and writes they send to the chip.
 class RegisterRowsTest : public QObject {
     Q_OBJECT
 private slots:

@@ -1,4 +1,4 @@
-#include "tools/register_row_spec.h"
+#include "tools/register_row_field.h"
 
 #include "base/delimited_split.h"
 #include "base/text_utils.h"

@@ -10,7 +10,7 @@
 // A register page row names one bit field as "Name,8008_00XX,W[MSB:LSB]" with an optional trailing
 // "h" (values in hexadecimal). Only the chip's register window 0x00..0xFF can be addressed.
 
-// The field of a row spec; nothing when the spec is no valid field (an offset above 0xFF, a width
+// The field a row names; nothing when its text is no valid field (an offset above 0xFF, a width
 // other than 1 or 2, MSB above 15, LSB above MSB, or a part that is no number).
 std::optional<REG_STRU> ParseRegisterRowSpec(const QString& spec);
 // Values of the row are shown and typed in hexadecimal.
@@ -18,7 +18,7 @@ bool IsHexRowSpec(const QString& spec);
 // 2^(MSB - LSB + 1) - 1.
 uint32_t RegisterFieldMaximum(const REG_STRU& field);
 
-// How a Write text was read: with a "0x" prefix, as hexadecimal because the spec is, or as decimal.
+// How a Write text was read: with a "0x" prefix, as hexadecimal because the field text is, or as decimal.
 enum class WriteTextRule { Prefixed, HexSpec, Decimal };
 struct WriteTextValue {
     uint32_t value = 0; // already limited to the field maximum
@@ -27,7 +27,7 @@ struct WriteTextValue {
 // The value of a Write text by the first rule that applies; nothing when the text fails its rule.
 std::optional<WriteTextValue> ParseWriteText(const QString& text, bool hexSpec, uint32_t maximum);
 
-// The "Address Info" dialog's fields of a row spec, as typed texts.
+// The "Address Info" dialog's fields of a row field text, as typed texts.
 struct AddressInfoFields {
     QString alias;
     QString address;
@@ -38,6 +38,6 @@ struct AddressInfoFields {
 };
 inline constexpr char kDefaultRowSpec[] = "DEFAULT,8008_0000,1[7:0]h";
 AddressInfoFields AddressInfoFromSpec(const QString& spec);
-// The spec the dialog's OK gives: an address text that is not "8008_" and four hexadecimal digits
+// The field text the dialog's OK gives: an address text that is not "8008_" and four hexadecimal digits
 // falls back to the default spec; nothing when the typed field is no valid field ("Format Invalid!").
 std::optional<QString> AddressInfoToSpec(const AddressInfoFields& fields);

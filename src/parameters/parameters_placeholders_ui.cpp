@@ -1,1 +1,0 @@
-#include "parameters/parameters_placeholders_ui.h"
