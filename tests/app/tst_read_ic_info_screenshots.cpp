@@ -19,12 +19,16 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
+#include <mutex>
 #include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -39,8 +43,6 @@ private slots:
 };
 
 namespace {
-constexpr int kDisplayFirst = 71;
-constexpr int kDisplayLast = 140;
 constexpr const char* kTitlePrefix = "Kestrum Test Program";
 
 // The X server of this test; started before the application object, stopped when the test ends.
@@ -48,44 +50,46 @@ struct XServer {
     pid_t pid = -1;
     QString display;
 
+    // Xvfb picks a free display itself and writes its number to a pipe once it accepts connections,
+    // so that test programs running side by side never race for one display.
     bool Start() {
         const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        if (xvfb.isEmpty())
+        int ready[2];
+        if (xvfb.isEmpty() || pipe(ready) != 0)
             return false;
-        for (int n = kDisplayFirst; n <= kDisplayLast; ++n) {
-            const QString socket = QString("/tmp/.X11-unix/X%1").arg(n);
-            const QString lock = QString("/tmp/.X%1-lock").arg(n);
-            if (QFile::exists(socket) || QFile::exists(lock))
-                continue;
-            const QByteArray program = xvfb.toLocal8Bit();
-            const QByteArray name = QString(":%1").arg(n).toLocal8Bit();
-            char* argv[] = {const_cast<char*>(program.constData()),
-                            const_cast<char*>(name.constData()),
-                            const_cast<char*>("-screen"),
-                            const_cast<char*>("0"),
-                            const_cast<char*>("1600x1000x24"),
-                            const_cast<char*>("-nolisten"),
-                            const_cast<char*>("tcp"),
-                            nullptr};
-            if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) {
-                pid = -1;
-                return false;
-            }
-            QElapsedTimer waited;
-            waited.start();
-            while (waited.elapsed() < ScaledTimeout(10000)) {
-                if (QFile::exists(socket)) {
-                    display = QString(":%1").arg(n);
-                    return true;
-                }
-                int status = 0;
-                if (waitpid(pid, &status, WNOHANG) == pid)
-                    break; // another server took the display meanwhile: try the next one
-                QThread::msleep(20);
-            }
-            Stop();
+        const QByteArray program = xvfb.toLocal8Bit();
+        const QByteArray fd = QByteArray::number(ready[1]);
+        char* argv[] = {const_cast<char*>(program.constData()),
+                        const_cast<char*>("-displayfd"),
+                        const_cast<char*>(fd.constData()),
+                        const_cast<char*>("-screen"),
+                        const_cast<char*>("0"),
+                        const_cast<char*>("1600x1000x24"),
+                        const_cast<char*>("-nolisten"),
+                        const_cast<char*>("tcp"),
+                        nullptr};
+        const bool spawned = posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) == 0;
+        close(ready[1]);
+        if (!spawned) {
+            pid = -1;
+            close(ready[0]);
+            return false;
         }
-        return false;
+        QByteArray number;
+        pollfd waiting{ready[0], POLLIN, 0};
+        while (!number.endsWith('\n') && poll(&waiting, 1, ScaledTimeout(10000)) > 0) {
+            char c = 0;
+            if (read(ready[0], &c, 1) != 1)
+                break;
+            number += c;
+        }
+        close(ready[0]);
+        if (!number.endsWith('\n')) {
+            Stop();
+            return false;
+        }
+        display = ":" + QString::fromLatin1(number.trimmed());
+        return true;
     }
     void Stop() {
         if (pid <= 0)
@@ -116,15 +120,13 @@ std::optional<QString> Run(const QString& program, const QStringList& arguments)
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
-// The program's log lines, as its log window listener receives them: one datagram per line.
+// The program's log lines, as its log window listener receives them: one datagram per line. The
+// program never waits for a listener and drops a line that finds the queue full (ten datagrams by
+// default), so the lines are drained on a thread of their own and never only between the test's steps.
 class LogListener {
 public:
     explicit LogListener(const QString& path) {
-        fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        // The program drops a line the listener has no room for: room for a whole road's lines.
-        const int room = 8 << 20;
-        if (fd_ >= 0)
-            setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &room, sizeof(room));
+        fd_ = socket(AF_UNIX, SOCK_DGRAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const QByteArray name = path.toLocal8Bit();
@@ -134,32 +136,53 @@ public:
         if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
             close(fd_);
             fd_ = -1;
+            return;
         }
+        // Woken at least this often to see whether the listener is closing.
+        timeval tick{0, 100000};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof(tick));
+        reader_ = std::thread([this] { Drain(); });
     }
     ~LogListener() {
+        stop_ = true;
+        if (reader_.joinable())
+            reader_.join();
         if (fd_ >= 0)
             close(fd_);
     }
     bool Bound() const { return fd_ >= 0; }
-    // Reads what has come; true once a line with `text` was seen.
-    bool Seen(const QString& text) {
-        char block[512];
-        for (;;) {
-            const ssize_t n = recv(fd_, block, sizeof(block), 0);
-            if (n <= 0)
-                break;
-            lines << QString::fromLocal8Bit(block, int(strnlen(block, size_t(n))));
-        }
-        for (const QString& line : lines) {
+    // True once a line with `text` was received.
+    bool Seen(const QString& text) const {
+        std::lock_guard<std::mutex> hold(mutex_);
+        for (const QString& line : lines_) {
             if (line.contains(text))
                 return true;
         }
         return false;
     }
-    QStringList lines;
+    QStringList Last(int count) const {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return lines_.mid(std::max<qsizetype>(0, lines_.size() - count));
+    }
 
 private:
+    void Drain() {
+        char block[512];
+        while (!stop_) {
+            const ssize_t n = recv(fd_, block, sizeof(block), 0);
+            if (n <= 0)
+                continue;
+            const QString line = QString::fromLocal8Bit(block, int(strnlen(block, size_t(n))));
+            std::lock_guard<std::mutex> hold(mutex_);
+            lines_ << line;
+        }
+    }
+
     int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
+    mutable std::mutex mutex_;
+    QStringList lines_;
 };
 
 struct WindowGeometry {
@@ -298,14 +321,14 @@ void ReadIcInfoScreenshotsTest::readIcInfoInTheRealWindow() {
     reading.start();
     while (!log.Seen("Total Read IC time(ms)=") && !log.Seen("ReadICInfoError") &&
            reading.elapsed() < ScaledTimeout(60000))
-        QTest::qWait(5);
+        QTest::qWait(20);
     if (!log.Seen("Total Read IC time(ms)=")) {
         // What the window shows and the last log lines tell where the road stopped.
         Grab(window->rect).save(folder + "/read_ic_info_stopped.png");
         QFAIL(qPrintable(QString("clicked at %1,%2; the log ends:\n%3")
                              .arg(readAt.x())
                              .arg(readAt.y())
-                             .arg(log.lines.mid(std::max<qsizetype>(0, log.lines.size() - 12)).join('\n'))));
+                             .arg(log.Last(12).join('\n'))));
     }
     QVERIFY(!log.Seen("ReadICInfoError"));
     const QImage otpAfter = SettledGrab(window->rect);
