@@ -7,6 +7,7 @@
 #include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
+#include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/option_flags.h"
 #include "device/device_state.h"
@@ -71,4 +72,9 @@ void ReadIniSettings(const QString& iniPath) {
         QStringList ini = LoadIniText(iniPath);
         ReadIniSettingsFrom(ini, controls, Device().AdapterKind);
     });
+    // The Duty/PWM switch drives the adapter's own PWM output: offered only where the INI allows it.
+    if (TiStart* window = Forms().iStart) {
+        if (QWidget* dutyMode = window->FindCtl<QWidget>("btn_duty_mode"))
+            dutyMode->setVisible(Config().PwmSupport == 1);
+    }
 }

@@ -144,7 +144,7 @@ const DesignRow kDesign[] = {
      "Disable All Test Mode"},
     {DesignKind::Button, "btn_enable_duty_test_mode", "gb_test_mode", 190, 18, 150, 25,
      "Enable Duty Test Mode"},
-    {DesignKind::Button, "btn_duty_mode", "gb_test_mode", 360, 18, 150, 25, "Duty Mode"},
+    {DesignKind::Button, "btn_duty_mode", "gb_test_mode", 360, 18, 150, 25, "Duty Mode", true},
     {DesignKind::Button, "btn_real_time_monitor", "gb_test_mode", 530, 18, 150, 25, "Real Time Monitor"},
     {DesignKind::Label, "lbl_test_mode_duty", "gb_test_mode", 20, 50, 100, 20, "Set Input Duty:"},
     {DesignKind::Edit, "edit_test_mode_duty", "gb_test_mode", 190, 48, 50, 22, "0"},

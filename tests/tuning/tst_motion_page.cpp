@@ -1,5 +1,8 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "config/config_state.h"
+#include "config/ini_store.h"
+#include "config/option_flags_ui.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "emulator/quadrel_emulator.h"
@@ -12,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSlider>
 
 #include <QTest>
@@ -139,6 +143,25 @@ private slots:
         edit->setText("-5");
         edit_lead_angle_angleExit(Window(), "edit_lead_angle_max_angle");
         QCOMPARE(edit->text(), QString("-5"));
+    }
+
+    void dutyModeOfferedOnlyWithPwmSupport_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("PWM_SUPPORT=0") << "PWM_SUPPORT=0" << false;
+        QTest::newRow("PWM_SUPPORT=1") << "PWM_SUPPORT=1" << true;
+        QTest::newRow("no key") << "" << false;
+    }
+    void dutyModeOfferedOnlyWithPwmSupport() {
+        QFETCH(QString, line);
+        QFETCH(bool, shown);
+        QStringList ini = LoadIniText(Config().IniFilePath);
+        ini.replaceInStrings(QRegularExpression("^PWM_SUPPORT=.*$"), line);
+        SaveIniText(Config().IniFilePath, ini);
+        auto* dutyMode = Window()->Ctl<QAbstractButton>("btn_duty_mode");
+        dutyMode->setVisible(!shown);
+        ReadIniSettings(Config().IniFilePath);
+        QCOMPARE(!dutyMode->isHidden(), shown);
     }
 
     void failedComboWriteReturnsToReference() {
