@@ -126,7 +126,9 @@ TargetEntryResult TargetEntryToDuty(const SpeedEntryContext& c, double speed) {
             result.kind = TargetEntryResult::CapSpeed;
             return result;
         }
-        if (c.k.method != 3) {
+        // The eight-zone curve is interpolated from its ASIC points, not from the zone table: the zones'
+        // inverse would belong to another curve.
+        if (c.k.method != 3 || c.curveModeIndex == 0) {
             result.kind = TargetEntryResult::NoResult;
             return result;
         }

@@ -140,19 +140,25 @@ void SpeedReadbackTest::speedEntryToDuty() {
 
 void SpeedReadbackTest::openLoopSpeedEntry_data() {
     QTest::addColumn<double>("method");
+    QTest::addColumn<int>("curveMode");
     QTest::addColumn<double>("speed");
     QTest::addColumn<int>("kind");
-    QTest::newRow("above 100 resets the speed") << 3.0 << 100.5 << int(TargetEntryResult::CapSpeed);
-    QTest::newRow("four-zone method has no inverse") << 2.0 << 50.0 << int(TargetEntryResult::NoResult);
+    QTest::newRow("above 100 resets the speed") << 3.0 << 1 << 100.5 << int(TargetEntryResult::CapSpeed);
+    QTest::newRow("four-zone method has no inverse") << 2.0 << 1 << 50.0 << int(TargetEntryResult::NoResult);
+    QTest::newRow("method 3 by zones gives a duty") << 3.0 << 1 << 50.0 << int(TargetEntryResult::Duty);
+    // The eight-zone curve is not the zone table's: inverting the zones would show a duty of another curve.
+    QTest::newRow("eight-zone curve has no inverse") << 3.0 << 0 << 50.0 << int(TargetEntryResult::NoResult);
 }
 
 void SpeedReadbackTest::openLoopSpeedEntry() {
     QFETCH(double, method);
+    QFETCH(int, curveMode);
     QFETCH(double, speed);
     QFETCH(int, kind);
     SpeedEntryContext c = ClosedLoopCurve();
     c.loopIndex = 0;
     c.k.method = method;
+    c.curveModeIndex = curveMode;
     QCOMPARE(int(TargetEntryToDuty(c, speed).kind), kind);
 }
 
