@@ -29,8 +29,11 @@ uint32_t RoundedReading(double reading) {
 AverageReadingOutcome TakeAverageReading(AverageSpeedState& state, bool pwmMode, double reading) {
     AverageReadingOutcome outcome;
     if (reading == -1) {
+        // Counting a failed reading would show an average with a zero in it: the job ends without one.
         outcome.kind = AverageReadingOutcome::Failed;
-    } else if (pwmMode && state.FirstReading == 0) {
+        return outcome;
+    }
+    if (pwmMode && state.FirstReading == 0) {
         state.FirstReading = reading;
         state.Sum += RoundedReading(reading);
     } else if (pwmMode && !(2 * state.FirstReading > reading)) {

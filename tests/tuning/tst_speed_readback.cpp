@@ -36,7 +36,7 @@ private slots:
     void averageOfTwentyReadings();
     void pwmModeDropsDoubleCounts_data();
     void pwmModeDropsDoubleCounts();
-    void failedReadingIsCountedAndReported();
+    void failedReadingIsNotCounted();
     void dutyEntryLimits_data();
     void dutyEntryLimits();
     void speedEntryToDuty();
@@ -95,14 +95,16 @@ void SpeedReadbackTest::pwmModeDropsDoubleCounts() {
     QCOMPARE(state.Sum, dropped ? 1000u : 2999u);
 }
 
-void SpeedReadbackTest::failedReadingIsCountedAndReported() {
+void SpeedReadbackTest::failedReadingIsNotCounted() {
     AverageSpeedState state;
     for (int i = 0; i < 19; ++i)
         (void)TakeAverageReading(state, false, 1000);
-    // The twentieth reading fails: the average of the step is still shown, then the job ends.
+    // The twentieth reading fails: it is not counted, so no average with a zero in it is shown.
     const AverageReadingOutcome outcome = TakeAverageReading(state, false, -1);
     QCOMPARE(outcome.kind, AverageReadingOutcome::Failed);
-    QCOMPARE(outcome.average.value_or(0), 950u);
+    QVERIFY(!outcome.average.has_value());
+    QCOMPARE(state.Count, 19u);
+    QCOMPARE(state.Sum, 19000u);
 }
 
 void SpeedReadbackTest::dutyEntryLimits_data() {
