@@ -162,6 +162,8 @@ private slots:
 
     void curveFitting_data();
     void curveFitting();
+    void curveFittingMalformedLineChangesNothing();
+    void importStopsAtNa();
 };
 
 void ScanPanelTest::designRows() {
@@ -265,6 +267,7 @@ void ScanPanelTest::scanRefusals_data() {
     QTest::newRow("no log file name") << "no name" << QStringList{"Need Log File Name, Please!"};
     QTest::newRow("existing log, not overwritten") << "keep" << QStringList{"File Exist, Overwrite It?"};
     QTest::newRow("another job runs") << "busy" << QStringList{"Another Request Is Running, Please Stop It!"};
+    QTest::newRow("test modes cannot be disabled") << "device" << QStringList{"Disable All Test Mode Fail!"};
 }
 
 void ScanPanelTest::scanRefusals() {
@@ -279,13 +282,19 @@ void ScanPanelTest::scanRefusals() {
     Tuning().SpeedChart.Add(8, 1, 1, 0);
     if (refusal == "busy")
         Tuning().JobMask = JobBit::AverageSpeed;
+    if (refusal == "device") {
+        SaveBox()->setChecked(false);
+        fixture.emulator->Faults().FailWhere(FamilyOnly(CommandFamily::RegWrite8));
+    }
     fixture.dialogs->AnswerButton(refusal == "keep" ? DialogButton::No : DialogButton::Ok);
     const uint64_t mark = fixture.Mark();
     Click("btn_g_scan");
     QCOMPARE(fixture.dialogs->MessageTexts(), texts);
-    QCOMPARE(fixture.Since(mark).size(), size_t(0)); // nothing reached the chip
+    if (refusal != "device")
+        QCOMPARE(fixture.Since(mark).size(), size_t(0)); // nothing reached the chip
     QCOMPARE(Tuning().JobMask, uint8_t(refusal == "busy" ? JobBit::AverageSpeed : 0));
-    QCOMPARE(Tuning().SpeedChart.points[8].size(), size_t(1));
+    // The chart is prepared before the chip is asked: a start that fails there has cleared the line.
+    QCOMPARE(Tuning().SpeedChart.points[8].size(), size_t(refusal == "device" ? 0 : 1));
     QCOMPARE(int(FileIsReadable(log)), 1);
     if (refusal == "keep")
         QCOMPARE(Text("tntedit_g_save_log"), QString());
@@ -643,6 +652,32 @@ void ScanPanelTest::curveFitting() {
     fixture.dialogs->AnswerCancel();
     Click("btn_curve_fitting");
     QCOMPARE(fixture.dialogs->PendingAnswers(), 0);
+}
+
+void ScanPanelTest::curveFittingMalformedLineChangesNothing() {
+    IdentificationWindowFixture fixture;
+    const QString path = fixture.home->File("fit.txt");
+    WriteFile(path, Stamped({DataLine(20, 500, 10), DataLine(40, 1000, 30), ",060.00%, 1500"}));
+    Edit("edit_target_rpm1")->setText("600");
+    Edit("edit_target_rpm2")->setText("900");
+    Edit("edit_target_rpm3")->hide();
+    Edit("edit_point1_val0")->setText("a");
+    fixture.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
+    Click("btn_curve_fitting");
+    QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{"Operation Fail, Please Check File. (Line 3)"});
+    QCOMPARE(Text("edit_point1_val0"), QString("a"));
+}
+
+void ScanPanelTest::importStopsAtNa() {
+    IdentificationWindowFixture fixture;
+    const QString path = fixture.home->File("import.txt");
+    WriteFile(path, Stamped({DataLine(20, 500, 20), ",021.00%, 0000540, NA, NA", DataLine(22, 3000, 22)}));
+    fixture.dialogs->AnswerPath(path);
+    Click("btn_g_import");
+    // What came before the "NA" line stays, silently.
+    QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{});
+    QCOMPARE(Tuning().SpeedChart.points[8], (std::vector<QPointF>{{20, 500}}));
+    QCOMPARE(Tuning().SpeedChart.right.max, 1000.0);
 }
 
 QTEST_MAIN(ScanPanelTest)
