@@ -92,6 +92,50 @@ void RepaintChart() {
     ShowSpeedChart(Forms().iStart);
 }
 
+// --- Page values ----------------------------------------------------------------------------------
+
+const char* const kRowControls[] = {"lbl_point%d_name", "edit_point%d_val0", "lbl_point%d_unit0",
+                                    "edit_point%d_val1", "lbl_point%d_unit1"};
+
+ScanPageValues PageValues() {
+    ScanPageValues v;
+    v.interval = EditText("edit_g_interval_time");
+    v.poleIndex = FixedControl("cb_vDefaultMotorPoleNum").ItemIndex;
+    for (int n = 1; n <= 5; ++n) {
+        v.val0[size_t(n - 1)] = EditText(Row("edit_point%d_val0", n));
+        v.val1[size_t(n - 1)] = EditText(Row("edit_point%d_val1", n));
+    }
+    for (int n = 3; n <= 5; ++n)
+        v.shown[size_t(n - 3)] = Shown(Row("lbl_point%d_name", n));
+    v.ld = EditText("edit_aLowSpeedDutyIndex");
+    v.ldOff = EditText("edit_aLowSpeedOffDutyIndex");
+    v.hd = EditText("edit_aHighSpeedDutyIndex");
+    return v;
+}
+
+// Puts the values back into the page; rows are only ever shown here, never hidden.
+void SetPageValues(const ScanPageValues& v) {
+    SetEditText("edit_g_interval_time", v.interval);
+    ControlState& pole = FixedControl("cb_vDefaultMotorPoleNum");
+    if (pole.ItemIndex != v.poleIndex) {
+        pole.Select(v.poleIndex);
+        if (auto* combo = C<QComboBox>("cb_vDefaultMotorPoleNum"))
+            combo->setCurrentIndex(pole.ItemIndex);
+    }
+    for (int n = 3; n <= 5; ++n)
+        if (v.shown[size_t(n - 3)])
+            for (const char* pattern : kRowControls)
+                if (QWidget* widget = C(Row(pattern, n)))
+                    widget->show();
+    for (int n = 1; n <= 5; ++n) {
+        SetEditText(Row("edit_point%d_val0", n), v.val0[size_t(n - 1)]);
+        SetEditText(Row("edit_point%d_val1", n), v.val1[size_t(n - 1)]);
+    }
+    SetEditText("edit_aLowSpeedDutyIndex", v.ld);
+    SetEditText("edit_aLowSpeedOffDutyIndex", v.ldOff);
+    SetEditText("edit_aHighSpeedDutyIndex", v.hd);
+}
+
 // --- Duty scan ---------------------------------------------------------------------------------------
 
 QString StartWarningText(const QString& key) {
@@ -103,20 +147,18 @@ QString StartWarningText(const QString& key) {
 }
 
 ScanLogHeader HeaderFromPage(int intervalMs) {
+    const ScanPageValues page = PageValues();
     ScanLogHeader h;
     h.intervalMs = intervalMs;
     auto* loop = C<QComboBox>("cb_cOpenLoopSpeedControl");
     h.loopMode = loop ? loop->currentText() : FixedControl("cb_cOpenLoopSpeedControl").CurrentText();
-    h.poleIndex = FixedControl("cb_vDefaultMotorPoleNum").ItemIndex;
-    for (int n = 1; n <= 5; ++n) {
-        h.rpm[size_t(n - 1)] = EditText(Row("edit_point%d_val0", n));
-        h.duty[size_t(n - 1)] = EditText(Row("edit_point%d_val1", n));
-    }
-    for (int n = 3; n <= 5; ++n)
-        h.shown[size_t(n - 3)] = Shown(Row("lbl_point%d_name", n));
-    h.ld = EditText("edit_aLowSpeedDutyIndex");
-    h.ldOff = EditText("edit_aLowSpeedOffDutyIndex");
-    h.hd = EditText("edit_aHighSpeedDutyIndex");
+    h.poleIndex = page.poleIndex;
+    h.rpm = page.val0;
+    h.duty = page.val1;
+    h.shown = page.shown;
+    h.ld = page.ld;
+    h.ldOff = page.ldOff;
+    h.hd = page.hd;
     return h;
 }
 
@@ -222,48 +264,6 @@ std::optional<ScanLogRead> ReadImportLines(const QStringList& lines) {
                 break;
             }
     return read;
-}
-
-const char* const kRowControls[] = {"lbl_point%d_name", "edit_point%d_val0", "lbl_point%d_unit0",
-                                    "edit_point%d_val1", "lbl_point%d_unit1"};
-
-ScanPageValues PageValues() {
-    ScanPageValues v;
-    v.interval = EditText("edit_g_interval_time");
-    v.poleIndex = FixedControl("cb_vDefaultMotorPoleNum").ItemIndex;
-    for (int n = 1; n <= 5; ++n) {
-        v.val0[size_t(n - 1)] = EditText(Row("edit_point%d_val0", n));
-        v.val1[size_t(n - 1)] = EditText(Row("edit_point%d_val1", n));
-    }
-    for (int n = 3; n <= 5; ++n)
-        v.shown[size_t(n - 3)] = Shown(Row("lbl_point%d_name", n));
-    v.ld = EditText("edit_aLowSpeedDutyIndex");
-    v.ldOff = EditText("edit_aLowSpeedOffDutyIndex");
-    v.hd = EditText("edit_aHighSpeedDutyIndex");
-    return v;
-}
-
-// Puts the values back into the page; rows are only ever shown here, never hidden.
-void SetPageValues(const ScanPageValues& v) {
-    SetEditText("edit_g_interval_time", v.interval);
-    ControlState& pole = FixedControl("cb_vDefaultMotorPoleNum");
-    if (pole.ItemIndex != v.poleIndex) {
-        pole.Select(v.poleIndex);
-        if (auto* combo = C<QComboBox>("cb_vDefaultMotorPoleNum"))
-            combo->setCurrentIndex(pole.ItemIndex);
-    }
-    for (int n = 3; n <= 5; ++n)
-        if (v.shown[size_t(n - 3)])
-            for (const char* pattern : kRowControls)
-                if (QWidget* widget = C(Row(pattern, n)))
-                    widget->show();
-    for (int n = 1; n <= 5; ++n) {
-        SetEditText(Row("edit_point%d_val0", n), v.val0[size_t(n - 1)]);
-        SetEditText(Row("edit_point%d_val1", n), v.val1[size_t(n - 1)]);
-    }
-    SetEditText("edit_aLowSpeedDutyIndex", v.ld);
-    SetEditText("edit_aLowSpeedOffDutyIndex", v.ldOff);
-    SetEditText("edit_aHighSpeedDutyIndex", v.hd);
 }
 
 bool ImportScanLog(uint8_t series) {
