@@ -45,6 +45,7 @@
 #include "tuning/job_tick_ui.h"
 #include "tuning/motion_ui.h"
 #include "tuning/pwm_page_ui.h"
+#include "tuning/scan_panel_ui.h"
 #include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_readback_ui.h"
 #include "tuning/tuning_state.h"
@@ -125,6 +126,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectInitSwTools(this);
     ConnectSettingFile(this);
     ConnectSpeedCurvePage(this);
+    ConnectScanPanel(this);
     ConnectSelfTestAndFlashPages(this);
     ConnectProductionSetButtons(this);
     ConnectRegisterAccess(this);

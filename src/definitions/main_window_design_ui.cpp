@@ -6,6 +6,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
 #include <QRadioButton>
 
@@ -122,6 +123,11 @@ const DesignRow kDesign[] = {
     {DesignKind::Label, "lbl_g_output_pwm_setting", "panel_spd_curve", 215, 42, 120, 20,
      "Control Speed(RPM)"},
     {DesignKind::Edit, "edit_g_control_speed_rpm", "panel_spd_curve", 340, 40, 60, 22, "100"},
+    {DesignKind::Button, "btn_g_clear", "panel_spd_curve", 408, 39, 50, 25, "Clear"},
+    {DesignKind::Button, "btn_g_scan", "panel_spd_curve", 462, 39, 70, 25, "Scan(ms)"},
+    {DesignKind::Edit, "edit_g_interval_time", "panel_spd_curve", 536, 40, 45, 22, "1000"},
+    {DesignKind::Combo, "cb_g_line_select", "panel_spd_curve", 585, 40, 60, 22},
+    {DesignKind::Check, "cbox_g_save_scan_log", "panel_spd_curve", 650, 41, 85, 20, "Save Scan Log"},
     {DesignKind::Chart, "chart_g_speed_curve", "panel_spd_curve", 5, 70, 729, 525},
 
     // Output PWM and Waveform
@@ -355,6 +361,10 @@ void BuildMainWindowDesign(TiStart* window) {
     PlaceSpeedPoints(window);
     if (auto* box = window->Ctl<QCheckBox>("chkbox_use_last_dir"))
         box->setEnabled(false); // the first successful Read IC Info enables it
+    if (auto* clear = window->Ctl<QWidget>("btn_g_clear"))
+        clear->setEnabled(false); // a computed speed curve enables it
+    if (auto* line = window->Ctl<QComboBox>("cb_g_line_select"); line && line->count() == 0)
+        line->addItems({"Green", "Brown"});
     GroupBurnRadios(window);
     BuildSheetPopup(window);
 }

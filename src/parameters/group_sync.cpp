@@ -281,6 +281,14 @@ Success WriteGroupToBuffer(SyncGroup group) {
     }
 }
 
+Success WritePiGroupToBuffer() {
+    return WriteGroupToBuffer(SyncGroup::Pi);
+}
+
+Success WriteCurrentProtectGroupToBuffer() {
+    return WriteGroupToBuffer(SyncGroup::CurrentProtect);
+}
+
 void RefreshAllGroups(double waveformRatio) {
     if (Device().AdapterKind == 1) {
         std::array<uint8_t, 256> image{};

@@ -47,6 +47,10 @@ void LoadGroupFromImage(SyncGroup group, std::span<const uint8_t, 256> image, do
 // every combo's item in MotionComboPrevIndex and never fails; EQ select, tools and the comm trims have
 // no write and succeed at once.
 Success WriteGroupToBuffer(SyncGroup group);
+// The PI group and the current-protection group written alone, as the close-to-open change of the
+// feedback mode writes them.
+Success WritePiGroupToBuffer();
+Success WriteCurrentProtectGroupToBuffer();
 
 // Reads every group: on the Lite adapter from one IC Buffer block read (nothing is loaded when that read
 // fails), otherwise register by register. Results are not reported; a failed group leaves the rest as

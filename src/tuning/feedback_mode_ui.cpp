@@ -42,6 +42,8 @@
 
 namespace {
 constexpr uint32_t kAllComboGroups = 0x7FFFF;
+// The PI and current-protection groups: all that Close2Open writes back.
+constexpr uint32_t kCloseToOpenComboGroups = 0x204;
 
 void Show(TiStart* window, const char* name, bool shown) {
     if (QWidget* widget = window->FindCtl<QWidget>(name))
@@ -98,7 +100,9 @@ void LayoutForMode(TiStart* window, int index) {
     SetText(window, "edit_g_input_pwm_duty", "0");
     SetText(window, "edit_g_control_speed_rpm", "100");
     UpdateSpeedPointButtons();
-    UnlockSpeedPointEdits();
+    // Close2Open keeps the point rows the scan log is about to fill.
+    if (Tuning().Close2OpenRunning == 0)
+        UnlockSpeedPointEdits();
     // Shows btn_curve_fitting in open loop again, as every layout of the page does.
     LayoutPage(3);
 }
@@ -110,7 +114,8 @@ void ReloadDefinitions(int index) {
     const ScopeUndo reloaded([] { Definitions().FeedbackModeReload = 0; });
     InitializeElements();
     ResetSessionFlags();
-    Definitions().GroupRefreshMask = kAllComboGroups;
+    Definitions().GroupRefreshMask =
+        Tuning().Close2OpenRunning == 1 ? kCloseToOpenComboGroups : kAllComboGroups;
     ClearComboPools();
     LogIfFailed(LoadRegXml(Model().RegXmlPath), "LoadRegXml");
     LogIfFailed(LoadDefXml(Model().DefXmlPath, 1), "LoadDefXml");
@@ -162,7 +167,10 @@ void ChangeFeedbackMode(TiStart* window) {
         LogLine("bICIsReadProtect1=" + QString::number(p.IcReadProtected));
         ReloadDefinitions(index);
 
-        if (p.ReadingIcInfo == 0) {
+        if (Tuning().Close2OpenRunning == 1) {
+            LogIfFailed(WritePiGroupToBuffer(), "WritePiGroupToBuffer");
+            LogIfFailed(WriteCurrentProtectGroupToBuffer(), "WriteCurrentProtectGroupToBuffer");
+        } else if (p.ReadingIcInfo == 0) {
             Tuning().WriteFailShown = 0;
             const Success written =
                 WriteFeedbackModeDefaults(PageDefaultsHooks(window), p.LoadingSetFile == 0);
@@ -172,6 +180,8 @@ void ChangeFeedbackMode(TiStart* window) {
                 ShowMessageBox(MessageTexts().stop,
                                MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"),
                                DialogIcon::Error);
+        }
+        if (p.ReadingIcInfo == 0) {
             RefreshAllGroups(ShownWaveformRatio(window));
             if (ReadIcInfo(*Definitions().otp_grid, *Chip().ic_info_grid, ChecksumCaption(window)) == 0)
                 LogLine("ReadIcInfo Fail");

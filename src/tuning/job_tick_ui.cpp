@@ -10,7 +10,7 @@
 #include "base/stopwatch.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_steps.h"
-#include "tuning/scan_controls.h"
+#include "tuning/scan_controls_ui.h"
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>

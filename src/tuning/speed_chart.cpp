@@ -44,6 +44,10 @@ bool IsArrowSeries(uint8_t series) {
            series == kHysteresisDropArrow;
 }
 
+uint8_t ScanImportSeries(int lineIndex) {
+    return lineIndex == 0 ? kScanImport0 : kScanImport1;
+}
+
 void SpeedChartModel::Clear(std::initializer_list<uint8_t> series) {
     for (uint8_t s : series) {
         points[s].clear();

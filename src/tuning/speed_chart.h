@@ -16,6 +16,8 @@ constexpr uint32_t kChartLowDuty = 0x4080FF;
 constexpr uint32_t kChartLowDutyOff = 0x8607F8;
 constexpr uint32_t kChartBlue = 0xFF0000;
 constexpr uint32_t kChartRed = 0x0000FF;
+constexpr uint32_t kChartGreen = 0x008000;
+constexpr uint32_t kChartBrown = 0x2A2AA5;
 
 // The series of the speed chart, numbered as the page names them (Series1 .. Series12).
 enum SpeedSeries : uint8_t {
@@ -24,11 +26,17 @@ enum SpeedSeries : uint8_t {
     kLdOffArrow = 3,
     kAsicSpeedCurve = 4,
     kOthers = 5,
+    kScanImport0 = 8,
+    kScanImport1 = 9,
     kHysteresisRiseArrow = 10,
     kHysteresisKeep = 11,
     kHysteresisDropArrow = 12,
 };
 constexpr std::array<uint8_t, 8> kSpeedSeries = {1, 2, 3, 4, 5, 10, 11, 12};
+// The scan and import lines, drawn against the right axis.
+constexpr std::array<uint8_t, 2> kScanImportSeries = {kScanImport0, kScanImport1};
+// The import line of a line choice: Series8 for the first choice, Series9 for any other.
+uint8_t ScanImportSeries(int lineIndex);
 // Series drawn as arrows, one per pair of points, rather than as one line.
 bool IsArrowSeries(uint8_t series);
 
@@ -53,6 +61,7 @@ struct SpeedChartModel {
     ChartAxis bottom{0, 100, QString()};
     ChartAxis left{0, 3000, QString()};
     ChartAxis right{0, 3400, QString()}; // the scan and import lines (Series8, Series9)
+    bool rightShown = false;
 
     void Clear(std::initializer_list<uint8_t> series);
     void Add(uint8_t series, double x, double y, uint32_t colour);

@@ -118,6 +118,36 @@ void EnsureSeries(QChart* chart) {
     auto* layer = new ArrowLayer(chart, reference);
     QObject::connect(chart, &QChart::plotAreaChanged, chart, [layer] { layer->Changed(); });
 }
+
+constexpr const char* kRightAxisName = "right_axis";
+
+QValueAxis* RightAxis(QChart* chart) {
+    for (QAbstractAxis* axis : chart->axes(Qt::Vertical))
+        if (axis->objectName() == kRightAxisName)
+            return qobject_cast<QValueAxis*>(axis);
+    return nullptr;
+}
+
+// The scan and import lines on an axis of their own at the right, hidden until a line uses it.
+void EnsureImportSeries(QChart* chart) {
+    if (RightAxis(chart))
+        return;
+    auto* right = new QValueAxis;
+    right->setObjectName(kRightAxisName);
+    right->setVisible(false);
+    chart->addAxis(right, Qt::AlignRight);
+    auto* bottom = FirstAxis<QValueAxis>(chart, Qt::Horizontal);
+    for (uint8_t number : kScanImportSeries) {
+        auto* series = new QLineSeries;
+        series->setName(QString("Scan Import %1").arg(number - kScanImport0));
+        series->setObjectName(SeriesName(number));
+        series->setColor(ColourOf(number == kScanImport0 ? kChartGreen : kChartBrown));
+        chart->addSeries(series);
+        if (bottom)
+            series->attachAxis(bottom);
+        series->attachAxis(right);
+    }
+}
 } // namespace
 
 QLineSeries* SpeedChartSeries(TiStart* window, uint8_t series) {
@@ -125,7 +155,7 @@ QLineSeries* SpeedChartSeries(TiStart* window, uint8_t series) {
     if (!view)
         return nullptr;
     for (QAbstractSeries* s : view->chart()->series())
-        if (s->name() == SeriesName(series))
+        if (s->objectName() == SeriesName(series))
             return qobject_cast<QLineSeries*>(s);
     return nullptr;
 }
@@ -145,6 +175,7 @@ void ShowSpeedChart(TiStart* window) {
     QChart* chart = view->chart();
     chart->setAnimationOptions(QChart::NoAnimation);
     EnsureSeries(chart);
+    EnsureImportSeries(chart);
     const SpeedChartModel& model = Tuning().SpeedChart;
     if (auto* bottom = FirstAxis<QValueAxis>(chart, Qt::Horizontal)) {
         bottom->setRange(model.bottom.min, model.bottom.max);
@@ -164,6 +195,15 @@ void ShowSpeedChart(TiStart* window) {
         series->replace(QList<QPointF>(points.begin(), points.end()));
         series->setColor(ColourOf(number == kAsicSpeedCurve ? 0 : model.colours[number]));
     }
+    if (QValueAxis* right = RightAxis(chart)) {
+        right->setRange(model.right.min, model.right.max);
+        right->setVisible(model.rightShown);
+    }
+    for (uint8_t number : kScanImportSeries)
+        if (QLineSeries* series = SpeedChartSeries(window, number)) {
+            const auto& points = model.points[number];
+            series->replace(QList<QPointF>(points.begin(), points.end()));
+        }
     if (ArrowLayer* layer = Arrows(chart)) {
         layer->arrows = model.arrows;
         layer->Changed();

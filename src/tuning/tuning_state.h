@@ -25,6 +25,7 @@ struct TuningState {
     uint8_t WaveformUnsent = 0;
     uint8_t PwmModeFlag = 0;
     uint8_t MonitorLogFlag = 0;
+    uint8_t Close2OpenRunning = 0;      // set while Close2Open runs the feedback-mode change
     uint8_t SpeedChangeRunningCmdB = 0; // the speed-change test currently runs command B
     int SpeedChangeCyclesLeft = 0;
     double ScanDuty = 0.0;
