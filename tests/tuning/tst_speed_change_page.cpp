@@ -11,6 +11,7 @@
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
@@ -31,6 +32,9 @@ private slots:
     void startRefused();
     void refusedOverwriteLeavesCommandASent();
     void failedReadAtPhaseEndStopsEveryJob();
+    void eqLogGetsItsHeaderOnly();
+    void emptyLogNameEndsTheStartSilently();
+    void readbackClickFocusesTheGroup();
     void executeAgainStops();
     void emptyEditWhileRunningKeepsTheTest();
     void enterSendsDutyA_data();
@@ -296,6 +300,64 @@ void SpeedChangePageTest::failedReadAtPhaseEndStopsEveryJob() {
     QCOMPARE(Monitor()->edit_pass_fail_cmd_a->text(), QString("0/0"));
     QCOMPARE(DutyCodes(fixture, mark), QList<int>()); // no B, no stop: the motor keeps command A
     QCOMPARE(Monitor()->btn_speed_change_cmd->text(), QString("Execute"));
+}
+
+void SpeedChangePageTest::eqLogGetsItsHeaderOnly() {
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    FixedControl("cb_cOpenLoopSpeedControl").Select(0);
+    ApplyLoopModeToMonitor(Monitor(), 0);
+    FillGroup("1");
+    Monitor()->chkbox_power_sw->setChecked(true);
+    Monitor()->edit_power_delay->setText("0");
+    QTemporaryDir dir;
+    const QString eqLog = dir.filePath("eq.log");
+    Monitor()->edit_save_eq->setText(eqLog);
+    Monitor()->chkbox_save_eq->setChecked(true);
+    Execute();
+    QVERIFY(TickUntilStopped());
+    QCOMPARE(fixture.dialogs->calls.size(), 0);
+    const QStringList lines = FileLines(eqLog);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(QRegularExpression(
+                 R"(^\d\d:\d\d:\d\d\.\d{3}\tITEM:EQ Speed Change Test\(Open Loop\),Duty Mode,Power ON/OFF$)")
+                 .match(lines[0])
+                 .hasMatch(),
+             qPrintable(lines[0]));
+    QVERIFY(lines[1].endsWith("\tTIME(CMD_A/CMD_B)ms:30/30,Test Cycle:1"));
+    QCOMPARE(lines[2], QString());
+    QCOMPARE(Tuning().SpeedChange.EqLogOn, uint8_t(1));
+}
+
+void SpeedChangePageTest::emptyLogNameEndsTheStartSilently() {
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    FixedControl("cb_cOpenLoopSpeedControl").Select(0);
+    ApplyLoopModeToMonitor(Monitor(), 0);
+    FillGroup("1");
+    Monitor()->edit_save_rpm->clear();
+    Monitor()->chkbox_save_rpm->setChecked(true);
+    const uint64_t mark = fixture.Mark();
+    Execute();
+    QCOMPARE(fixture.dialogs->calls.size(), 0);
+    QCOMPARE(Tuning().JobMask, uint8_t(0));
+    QCOMPARE(DutyCodes(fixture, mark), QList<int>{511}); // command A stays applied
+}
+
+void SpeedChangePageTest::readbackClickFocusesTheGroup() {
+    IdentificationWindowFixture fixture;
+    TiRealMonitor* w = Monitor();
+    w->show();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    for (QLineEdit* edit : {w->edit_readback_cmd_a, w->edit_readback_cmd_b}) {
+        w->edit_cmd_b_duty->setFocus();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        // The group box hands its focus on to its first child that takes it; never the read-only edit.
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && focus != edit);
+        QVERIFY(focus == w->gb_speed_change_test || w->gb_speed_change_test->isAncestorOf(focus));
+    }
 }
 
 void SpeedChangePageTest::executeAgainStops() {
