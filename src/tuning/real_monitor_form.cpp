@@ -43,6 +43,7 @@
 #include <QToolButton>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -216,19 +217,19 @@ void BuildCommandRow(TiRealMonitor* w, const char* x, QLineEdit*& duty, QLineEdi
     const QString s(x);
     const QString upper = s.toUpper();
     GroupLabel(box, qPrintable("lbl_cmd_" + s), "Input Duty CMD " + upper + ":");
-    duty = GroupEdit(box, qPrintable("edit_cmd_" + s + "_duty"), 46);
+    duty = GroupEdit(box, qPrintable("edit_cmd_" + s + "_duty"), 40);
     GroupLabel(box, qPrintable("lbl_cmd_" + s + "_unit"), "%");
     GroupLabel(box, qPrintable("lbl_target_cmd_" + s), "Target:");
-    target = GroupEdit(box, qPrintable("edit_target_cmd_" + s + "_rpm"), 56);
+    target = GroupEdit(box, qPrintable("edit_target_cmd_" + s + "_rpm"), 50);
     GroupLabel(box, qPrintable("lbl_target_cmd_" + s + "_rpm_unit"), "RPM");
     GroupLabel(box, qPrintable("lbl_cmd_" + s + "_criteria"), "Criteria:");
-    criteria = GroupEdit(box, qPrintable("edit_cmd_" + s + "_criteria"), 36);
+    criteria = GroupEdit(box, qPrintable("edit_cmd_" + s + "_criteria"), 32);
     GroupLabel(box, qPrintable("lbl_cmd_" + s + "_criteria_unit"), "%");
     GroupLabel(box, qPrintable("lbl_readback_cmd_" + s), "Read Back:");
-    readback = ReadOnlyEdit(box, qPrintable("edit_readback_cmd_" + s), 110);
+    readback = ReadOnlyEdit(box, qPrintable("edit_readback_cmd_" + s), 100);
     GroupLabel(box, qPrintable("lbl_readback_rpm_cmd_" + s), "RPM");
     GroupLabel(box, qPrintable("lbl_pass_fail_count_cmd_" + s), "PASS/FAIL:");
-    passFail = ReadOnlyEdit(box, qPrintable("edit_pass_fail_cmd_" + s), 64);
+    passFail = ReadOnlyEdit(box, qPrintable("edit_pass_fail_cmd_" + s), 48);
 }
 
 void BuildSpeedChangeGroup(TiRealMonitor* w) {
@@ -258,8 +259,11 @@ void BuildSpeedChangeGroup(TiRealMonitor* w) {
                0);
 }
 
-// Puts a control at left x and the given top; returns its right edge.
+// Puts a control at left x and the given top; returns its right edge. Labels and check boxes take the
+// width of their caption, which the language file may have changed since they were made.
 int Place(QWidget* control, int x, int top) {
+    if (qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control))
+        control->adjustSize();
     control->move(x, top);
     return x + control->width();
 }
@@ -294,8 +298,9 @@ void LayoutCommandRow(const TiRealMonitor* w, const QString& s, int labelTop, in
 void LayoutSpeedChangeGroup(TiRealMonitor* w, bool targets, bool power) {
     LayoutCommandRow(w, "a", 22, 20, 16, targets);
     LayoutCommandRow(w, "b", 50, 48, 44, targets);
-    Place(GroupControl(w, "lbl_t_cmd_a"), 8, 78);
-    int x = Place(w->edit_time_cmd_a, w->edit_cmd_a_duty->x(), 76);
+    // Under the duty edits, unless the language's time caption is the longer one.
+    const int timeLabelRight = Place(GroupControl(w, "lbl_t_cmd_a"), 8, 78);
+    int x = Place(w->edit_time_cmd_a, std::max(w->edit_cmd_a_duty->x(), timeLabelRight + 6), 76);
     x = Place(GroupControl(w, "lbl_cmd_slash"), x + 6, 78);
     x = Place(w->edit_time_cmd_b, x + 6, 76);
     x = Place(GroupControl(w, "lbl_time_cmd_unit"), x + 6, 78);

@@ -473,7 +473,8 @@ void SpeedChangePageTest::layoutFollowsTheLoopMode() {
     QCOMPARE(w->edit_readback_cmd_a->pos(), QPoint(right(at("lbl_readback_cmd_a")) + 6, 16));
     QCOMPARE(w->edit_pass_fail_cmd_b->pos(), QPoint(right(at("lbl_pass_fail_count_cmd_b")) + 4, 44));
     QCOMPARE(at("lbl_cmd_b")->pos(), QPoint(8, 50));
-    QCOMPARE(w->edit_time_cmd_a->pos(), QPoint(w->edit_cmd_a_duty->x(), 76));
+    QCOMPARE(w->edit_time_cmd_a->pos(),
+             QPoint(std::max(w->edit_cmd_a_duty->x(), right(at("lbl_t_cmd_a")) + 6), 76));
     QCOMPARE(w->edit_kick_cycle_time->x(), right(at("lbl_kick_cycle_time")) + 6);
     QCOMPARE(at("lbl_power_delay_unit")->isHidden(), w->chkbox_power_sw->isHidden());
 
