@@ -65,9 +65,11 @@ MakeChart(QWidget* parent, const char* name, const QString& title, QValueAxis*& 
     for (const auto& [slot, spec] : series) {
         auto* line = new QLineSeries;
         line->setName(spec.first);
-        line->setColor(spec.second);
         line->setPointsVisible(false);
         chart->addSeries(line);
+        // After adding: the chart's theme colours a series whose pen is still black, which a black
+        // cursor's would be if set before.
+        line->setColor(spec.second);
         line->attachAxis(x);
         line->attachAxis(y);
         *slot = line;
@@ -128,6 +130,11 @@ void DrawCursor(TiRealMonitor* w, bool cursorA, int x, bool fromClick) {
     QLineSeries* eq = cursorA ? w->Series5 : w->Series6;
     const double bottom = fromClick ? 0.0 : m.SpeedAxes.yMin;
     speed->replace({QPointF(x, bottom), QPointF(x, m.SpeedAxes.yMax)});
+    // A clicked cursor B keeps A's blue at its foot, so that the click point stands out; a cursor moved
+    // by the arrows is one colour throughout.
+    speed->clearPointsConfiguration();
+    if (!cursorA && fromClick)
+        speed->setPointConfiguration(0, QXYSeries::PointConfiguration::Color, QColor(Qt::blue));
     if (Tuning().PwmModeFlag == 0 || !fromClick)
         eq->replace({QPointF(x, m.EqAxes.yMin), QPointF(x, m.EqAxes.yMax)});
     (cursorA ? m.Cursors.a : m.Cursors.b) = x;
@@ -387,6 +394,11 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
                           {&Series6, {"PointB_Black", Qt::black}}});
     eqY_->setTitleText("Value");
     chart_eq->setGeometry(8, 340, 844, 240);
+    // The cursors' end points are drawn, so that each shows its own colour.
+    for (QLineSeries* cursor : {Series3, Series4, Series5, Series6}) {
+        cursor->setPointsVisible(true);
+        cursor->setMarkerSize(6);
+    }
     Series1->setObjectName("Series1");
     Series2->setObjectName("Series2");
     SetAxes(speedX_, speedY_, Tuning().Monitor.SpeedAxes);
