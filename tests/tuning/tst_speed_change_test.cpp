@@ -140,6 +140,9 @@ private slots:
     void dutiesSentAsPwmOutput();
     void failedReadAtPhaseEndStopsEveryJob();
     void powerCycleBetweenBAndA();
+    void supplyOffAndCommandAInOnePassWithoutDelay_data();
+    void supplyOffAndCommandAInOnePassWithoutDelay();
+    void supplyWaitHoldsPhaseAPastItsTime();
     void failedPowerSwitchStopsTheTest();
 };
 
@@ -433,6 +436,65 @@ void TestSpeedChange::powerCycleBetweenBAndA() {
     QCOMPARE(pwmAt.size(), 5);
     QVERIFY(history[before + 1].logCount > pwmAt[1] && history[before + 1].logCount < pwmAt[2]);
     QVERIFY(history[before + 2].logCount > pwmAt[2]);
+}
+
+void TestSpeedChange::supplyOffAndCommandAInOnePassWithoutDelay_data() {
+    QTest::addColumn<QString>("delay");
+    QTest::addColumn<bool>("samePass");
+    QTest::newRow("no delay") << "0" << true;
+    QTest::newRow("15 ms") << "15" << false;
+}
+
+void TestSpeedChange::supplyOffAndCommandAInOnePassWithoutDelay() {
+    QFETCH(QString, delay);
+    QFETCH(bool, samePass);
+    auto session = PwmSession();
+    SpeedChangeState& s = Tuning().SpeedChange;
+    const SpeedChangeEnv env{true, true, false};
+    SpeedChangeTexts texts = Texts("50", "30", "1", "1", "2");
+    texts.powerDelay = delay;
+    QVERIFY(Start(s, texts, env, QString()));
+    const auto offCount = [&session] {
+        int n = 0;
+        for (const SupplyChange& change : session->Emulator().SupplyHistory())
+            n += change.mode == 0x82 ? 1 : 0;
+        return n;
+    };
+    // Pass by pass until the supply goes off; then see whether command A went out in that pass.
+    bool found = false;
+    for (int n = 0; n < 20000 && (Tuning().JobMask & JobBit::SpeedChange) && !found; ++n) {
+        const int offBefore = offCount();
+        const uint64_t mark = session->Mark();
+        QCOMPARE(RunSpeedChangeStep(s, env).warning, QString());
+        if (offCount() == offBefore) {
+            QTest::qWait(1);
+            continue;
+        }
+        found = true;
+        QCOMPARE(PwmOutputs(session->Since(mark)), samePass ? QList<int>{500} : QList<int>());
+        QCOMPARE(Tuning().SpeedChangeRunningCmdB, uint8_t(samePass ? 0 : 1));
+    }
+    QVERIFY(found);
+    QCOMPARE(RunToEnd(s, env), QStringList());
+}
+
+void TestSpeedChange::supplyWaitHoldsPhaseAPastItsTime() {
+    auto session = PwmSession();
+    SpeedChangeState& s = Tuning().SpeedChange;
+    const SpeedChangeEnv env{true, true, false};
+    SpeedChangeTexts texts = Texts("50", "30", "1", "1", "1");
+    texts.time = {"0", "0"};
+    texts.powerDelay = "600000";
+    QVERIFY(Start(s, texts, env, QString()));
+    const uint64_t mark = session->Mark();
+    for (int n = 0; n < 3; ++n)
+        QCOMPARE(RunSpeedChangeStep(s, env).warning, QString());
+    // Time A is over at once, but the supply switched on in the first pass is still being waited for.
+    QCOMPARE(session->Emulator().SupplyHistory().back().mode, uint8_t(0x80));
+    QCOMPARE(s.WaitingForPower, uint8_t(1));
+    QCOMPARE(Tuning().SpeedChangeRunningCmdB, uint8_t(0));
+    QCOMPARE(PwmOutputs(session->Since(mark)), QList<int>());
+    Tuning().JobMask = 0;
 }
 
 void TestSpeedChange::failedPowerSwitchStopsTheTest() {
