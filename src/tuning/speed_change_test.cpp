@@ -286,10 +286,6 @@ QStringList SpeedChangeLogHeader(bool rpm, const QString& groupCaption, const QS
 void BeginSpeedChangeRun(SpeedChangeState& s) {
     for (int x : {kA, kB})
         s.Readback[size_t(x)].clear();
-    for (int x : {kA, kB}) {
-        s.Pass[size_t(x)] = 0;
-        s.Fail[size_t(x)] = 0;
-    }
     s.PowerSwitchDue = 1;
     s.NeedHeader = 1;
     StartJob(JobBit::SpeedChange);

@@ -76,7 +76,8 @@ void StopSpeedChangeMotor();
 // The two header lines of the RPM (rpm true) or EQ test log.
 QStringList SpeedChangeLogHeader(bool rpm, const QString& groupCaption, const QString& dutyModeText,
                                  bool powerSwitch, const QString& timeA, const QString& timeB, int cycles);
-// Marks the run started: counts shown as "0/0", read-backs empty, header due, job bit set.
+// Marks the run started (the counts were cleared with the parameters): read-backs empty, header due,
+// job bit set.
 void BeginSpeedChangeRun(SpeedChangeState& s);
 
 // "%d/%d" of a command's pass and fail counts.
