@@ -54,6 +54,17 @@ public:
     QCheckBox* chkbox_power_sw = nullptr;
     QLineEdit* edit_power_delay = nullptr;
     QPushButton* btn_speed_change_cmd = nullptr;
+    QLineEdit* edit_cmd_a_duty = nullptr;
+    QLineEdit* edit_cmd_b_duty = nullptr;
+    QLineEdit* edit_cmd_a_criteria = nullptr;
+    QLineEdit* edit_cmd_b_criteria = nullptr;
+    QLineEdit* edit_readback_cmd_a = nullptr;
+    QLineEdit* edit_readback_cmd_b = nullptr;
+    QLineEdit* edit_pass_fail_cmd_a = nullptr;
+    QLineEdit* edit_pass_fail_cmd_b = nullptr;
+    QLineEdit* edit_time_cmd_a = nullptr;
+    QLineEdit* edit_time_cmd_b = nullptr;
+    QLineEdit* edit_kick_cycle_time = nullptr;
 
     void spdbtn_playClick();
     void spdbtn_leftClick();
@@ -64,6 +75,9 @@ public:
     void chkbox_save_eqClick();
     void btn_select_save_rpmClick();
     void btn_select_save_eqClick();
+    void btn_speed_change_cmdClick();
+    // Enter sends the typed duty of command A at once.
+    void edit_cmd_a_dutyKeyUp(int key);
     // Puts the sample store on the charts when it changed since the last drawing.
     void RedrawCharts();
 

@@ -5,9 +5,11 @@
 #include "app/secondary_forms_ui.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
+#include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/stopwatch.h"
 #include "base/text_utils.h"
+#include "chip/chip_probes.h"
 #include "definitions/control_pools.h"
 #include "definitions/page_layout_parts_ui.h"
 #include "tuning/bg_thread.h"
@@ -15,16 +17,20 @@
 #include "tuning/monitor_sampling.h"
 #include "tuning/motion_ui.h"
 #include "tuning/pwm_page_ui.h"
+#include "tuning/speed_change_test.h"
 #include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_curve_ui.h"
+#include "tuning/test_modes.h"
 #include "tuning/tuning_state.h"
 
+#include <QAbstractButton>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -37,6 +43,7 @@
 #include <QToolButton>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -58,9 +65,11 @@ MakeChart(QWidget* parent, const char* name, const QString& title, QValueAxis*& 
     for (const auto& [slot, spec] : series) {
         auto* line = new QLineSeries;
         line->setName(spec.first);
-        line->setColor(spec.second);
         line->setPointsVisible(false);
         chart->addSeries(line);
+        // After adding: the chart's theme colours a series whose pen is still black, which a black
+        // cursor's would be if set before.
+        line->setColor(spec.second);
         line->attachAxis(x);
         line->attachAxis(y);
         *slot = line;
@@ -121,6 +130,11 @@ void DrawCursor(TiRealMonitor* w, bool cursorA, int x, bool fromClick) {
     QLineSeries* eq = cursorA ? w->Series5 : w->Series6;
     const double bottom = fromClick ? 0.0 : m.SpeedAxes.yMin;
     speed->replace({QPointF(x, bottom), QPointF(x, m.SpeedAxes.yMax)});
+    // A clicked cursor B keeps A's blue at its foot, so that the click point stands out; a cursor moved
+    // by the arrows is one colour throughout.
+    speed->clearPointsConfiguration();
+    if (!cursorA && fromClick)
+        speed->setPointConfiguration(0, QXYSeries::PointConfiguration::Color, QColor(Qt::blue));
     if (Tuning().PwmModeFlag == 0 || !fromClick)
         eq->replace({QPointF(x, m.EqAxes.yMin), QPointF(x, m.EqAxes.yMax)});
     (cursorA ? m.Cursors.a : m.Cursors.b) = x;
@@ -157,6 +171,159 @@ void LogBoxClicked(QCheckBox* box, QLineEdit* edit, QWidget* focus) {
         QFile::remove(edit->text());
     }
 }
+
+QLabel* GroupLabel(QGroupBox* box, const char* name, const QString& text) {
+    auto* label = new QLabel(text, box);
+    label->setObjectName(name);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit* GroupEdit(QGroupBox* box, const char* name, int width, const QString& text = QString()) {
+    auto* edit = new QLineEdit(text, box);
+    edit->setObjectName(name);
+    edit->resize(width, 22);
+    return edit;
+}
+
+QLineEdit* ReadOnlyEdit(QGroupBox* box, const char* name, int width) {
+    QLineEdit* edit = GroupEdit(box, name, width);
+    edit->setReadOnly(true);
+    edit->setStyleSheet("background: #d4d0c8");
+    return edit;
+}
+
+// FilterKey modes of the group's edits: duties and criteria take a dot, speeds and times whole numbers.
+// The cycle edit takes any key.
+class SpeedChangeKeyFilter : public QObject {
+public:
+    SpeedChangeKeyFilter(QObject* parent, uint8_t mode) : QObject(parent), mode_(mode) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.size() != 1 || (text.front().unicode() < 32 && text.front().unicode() != 8))
+            return false;
+        const char key = text.front().unicode() < 128 ? char(text.front().unicode()) : char(0x7F);
+        return FilterKey(key, mode_) == 0;
+    }
+
+private:
+    uint8_t mode_;
+};
+
+void FilterKeys(std::initializer_list<QLineEdit*> edits, uint8_t mode) {
+    for (QLineEdit* edit : edits)
+        edit->installEventFilter(new SpeedChangeKeyFilter(edit, mode));
+}
+
+void BuildCommandRow(TiRealMonitor* w, const char* x, QLineEdit*& duty, QLineEdit*& target,
+                     QLineEdit*& criteria, QLineEdit*& readback, QLineEdit*& passFail) {
+    QGroupBox* box = w->gb_speed_change_test;
+    const QString s(x);
+    const QString upper = s.toUpper();
+    GroupLabel(box, qPrintable("lbl_cmd_" + s), "Input Duty CMD " + upper + ":");
+    duty = GroupEdit(box, qPrintable("edit_cmd_" + s + "_duty"), 40);
+    GroupLabel(box, qPrintable("lbl_cmd_" + s + "_unit"), "%");
+    GroupLabel(box, qPrintable("lbl_target_cmd_" + s), "Target:");
+    target = GroupEdit(box, qPrintable("edit_target_cmd_" + s + "_rpm"), 50);
+    GroupLabel(box, qPrintable("lbl_target_cmd_" + s + "_rpm_unit"), "RPM");
+    GroupLabel(box, qPrintable("lbl_cmd_" + s + "_criteria"), "Criteria:");
+    criteria = GroupEdit(box, qPrintable("edit_cmd_" + s + "_criteria"), 32);
+    GroupLabel(box, qPrintable("lbl_cmd_" + s + "_criteria_unit"), "%");
+    GroupLabel(box, qPrintable("lbl_readback_cmd_" + s), "Read Back:");
+    readback = ReadOnlyEdit(box, qPrintable("edit_readback_cmd_" + s), 100);
+    GroupLabel(box, qPrintable("lbl_readback_rpm_cmd_" + s), "RPM");
+    GroupLabel(box, qPrintable("lbl_pass_fail_count_cmd_" + s), "PASS/FAIL:");
+    passFail = ReadOnlyEdit(box, qPrintable("edit_pass_fail_cmd_" + s), 48);
+}
+
+void BuildSpeedChangeGroup(TiRealMonitor* w) {
+    QGroupBox* box = w->gb_speed_change_test;
+    BuildCommandRow(w, "a", w->edit_cmd_a_duty, w->edit_target_cmd_a_rpm, w->edit_cmd_a_criteria,
+                    w->edit_readback_cmd_a, w->edit_pass_fail_cmd_a);
+    BuildCommandRow(w, "b", w->edit_cmd_b_duty, w->edit_target_cmd_b_rpm, w->edit_cmd_b_criteria,
+                    w->edit_readback_cmd_b, w->edit_pass_fail_cmd_b);
+    GroupLabel(box, "lbl_t_cmd_a", "Time(CMD A/B):");
+    w->edit_time_cmd_a = GroupEdit(box, "edit_time_cmd_a", 46, "5000");
+    GroupLabel(box, "lbl_cmd_slash", "/");
+    w->edit_time_cmd_b = GroupEdit(box, "edit_time_cmd_b", 46, "5000");
+    GroupLabel(box, "lbl_time_cmd_unit", "ms");
+    GroupLabel(box, "lbl_kick_cycle_time", "Kick Start Cycle:");
+    w->edit_kick_cycle_time = GroupEdit(box, "edit_kick_cycle_time", 40, "10");
+    w->chkbox_power_sw = new QCheckBox("Power SW, Delay", box);
+    w->chkbox_power_sw->setObjectName("chkbox_power_sw");
+    w->chkbox_power_sw->adjustSize();
+    w->edit_power_delay = GroupEdit(box, "edit_power_delay", 46, "250");
+    GroupLabel(box, "lbl_power_delay_unit", "ms");
+    w->btn_speed_change_cmd = new QPushButton("Execute", box);
+    w->btn_speed_change_cmd->setObjectName("btn_speed_change_cmd");
+    w->btn_speed_change_cmd->resize(100, 26);
+    FilterKeys({w->edit_cmd_a_duty, w->edit_cmd_b_duty, w->edit_cmd_a_criteria, w->edit_cmd_b_criteria}, 2);
+    FilterKeys({w->edit_target_cmd_a_rpm, w->edit_target_cmd_b_rpm, w->edit_time_cmd_a, w->edit_time_cmd_b,
+                w->edit_power_delay},
+               0);
+}
+
+// Puts a control at left x and the given top; returns its right edge. Labels and check boxes take the
+// width of their caption, which the language file may have changed since they were made.
+int Place(QWidget* control, int x, int top) {
+    if (qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control))
+        control->adjustSize();
+    control->move(x, top);
+    return x + control->width();
+}
+
+QWidget* GroupControl(const TiRealMonitor* w, const QString& name) {
+    return w->gb_speed_change_test->findChild<QWidget*>(name);
+}
+
+void LayoutCommandRow(const TiRealMonitor* w, const QString& s, int labelTop, int editTop, int readTop,
+                      bool targets) {
+    int x = Place(GroupControl(w, "lbl_cmd_" + s), 8, labelTop);
+    x = Place(GroupControl(w, "edit_cmd_" + s + "_duty"), x + 9, editTop);
+    x = Place(GroupControl(w, "lbl_cmd_" + s + "_unit"), x + 6, labelTop);
+    for (const QString& name :
+         {"lbl_target_cmd_" + s, "edit_target_cmd_" + s + "_rpm", "lbl_target_cmd_" + s + "_rpm_unit"})
+        GroupControl(w, name)->setVisible(targets);
+    if (targets) {
+        x = Place(GroupControl(w, "lbl_target_cmd_" + s), x + 12, labelTop);
+        x = Place(GroupControl(w, "edit_target_cmd_" + s + "_rpm"), x + 11, editTop);
+        x = Place(GroupControl(w, "lbl_target_cmd_" + s + "_rpm_unit"), x + 6, labelTop);
+    }
+    x = Place(GroupControl(w, "lbl_cmd_" + s + "_criteria"), x + 6, labelTop);
+    x = Place(GroupControl(w, "edit_cmd_" + s + "_criteria"), x + 6, editTop);
+    x = Place(GroupControl(w, "lbl_cmd_" + s + "_criteria_unit"), x + 6, labelTop);
+    x = Place(GroupControl(w, "lbl_readback_cmd_" + s), x + 12, labelTop);
+    x = Place(GroupControl(w, "edit_readback_cmd_" + s), x + 6, readTop);
+    x = Place(GroupControl(w, "lbl_readback_rpm_cmd_" + s), x + 4, labelTop);
+    x = Place(GroupControl(w, "lbl_pass_fail_count_cmd_" + s), x + 14, labelTop);
+    Place(GroupControl(w, "edit_pass_fail_cmd_" + s), x + 4, readTop);
+}
+
+void LayoutSpeedChangeGroup(TiRealMonitor* w, bool targets, bool power) {
+    LayoutCommandRow(w, "a", 22, 20, 16, targets);
+    LayoutCommandRow(w, "b", 50, 48, 44, targets);
+    // Under the duty edits, unless the language's time caption is the longer one.
+    const int timeLabelRight = Place(GroupControl(w, "lbl_t_cmd_a"), 8, 78);
+    int x = Place(w->edit_time_cmd_a, std::max(w->edit_cmd_a_duty->x(), timeLabelRight + 6), 76);
+    x = Place(GroupControl(w, "lbl_cmd_slash"), x + 6, 78);
+    x = Place(w->edit_time_cmd_b, x + 6, 76);
+    x = Place(GroupControl(w, "lbl_time_cmd_unit"), x + 6, 78);
+    x = Place(GroupControl(w, "lbl_kick_cycle_time"), x + 18, 78);
+    x = Place(w->edit_kick_cycle_time, x + 6, 76);
+    QWidget* delayUnit = GroupControl(w, "lbl_power_delay_unit");
+    for (QWidget* control :
+         {static_cast<QWidget*>(w->chkbox_power_sw), static_cast<QWidget*>(w->edit_power_delay), delayUnit})
+        control->setVisible(power);
+    if (power) {
+        x = Place(w->chkbox_power_sw, x + 18, 78);
+        x = Place(w->edit_power_delay, x + 6, 76);
+        x = Place(delayUnit, x + 6, 78);
+    }
+    Place(w->btn_speed_change_cmd, x + 18, 76);
+}
 } // namespace
 
 TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
@@ -169,27 +336,8 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     gb_speed_change_test = new QGroupBox("Speed Change Test(Open Loop)", this);
     gb_speed_change_test->setObjectName("gb_speed_change_test");
     gb_speed_change_test->setGeometry(16, 8, 860, 110);
-    auto* targetA = new QLabel("Target:", gb_speed_change_test);
-    targetA->setObjectName("lbl_target_cmd_a");
-    targetA->setGeometry(8, 22, 60, 20);
-    edit_target_cmd_a_rpm = new QLineEdit(gb_speed_change_test);
-    edit_target_cmd_a_rpm->setObjectName("edit_target_cmd_a_rpm");
-    edit_target_cmd_a_rpm->setGeometry(72, 20, 70, 22);
-    auto* targetB = new QLabel("Target:", gb_speed_change_test);
-    targetB->setObjectName("lbl_target_cmd_b");
-    targetB->setGeometry(8, 50, 60, 20);
-    edit_target_cmd_b_rpm = new QLineEdit(gb_speed_change_test);
-    edit_target_cmd_b_rpm->setObjectName("edit_target_cmd_b_rpm");
-    edit_target_cmd_b_rpm->setGeometry(72, 48, 70, 22);
-    chkbox_power_sw = new QCheckBox("Power ON/OFF", gb_speed_change_test);
-    chkbox_power_sw->setObjectName("chkbox_power_sw");
-    chkbox_power_sw->setGeometry(8, 78, 130, 20);
-    edit_power_delay = new QLineEdit("1000", gb_speed_change_test);
-    edit_power_delay->setObjectName("edit_power_delay");
-    edit_power_delay->setGeometry(144, 76, 60, 22);
-    btn_speed_change_cmd = new QPushButton("Execute", gb_speed_change_test);
-    btn_speed_change_cmd->setObjectName("btn_speed_change_cmd");
-    btn_speed_change_cmd->setGeometry(230, 74, 100, 26);
+    BuildSpeedChangeGroup(this);
+    LayoutSpeedChangeGroup(this, true, true);
 
     gb_graph = new QGroupBox(this);
     gb_graph->setObjectName("gb_graph");
@@ -246,6 +394,11 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
                           {&Series6, {"PointB_Black", Qt::black}}});
     eqY_->setTitleText("Value");
     chart_eq->setGeometry(8, 340, 844, 240);
+    // The cursors' end points are drawn, so that each shows its own colour.
+    for (QLineSeries* cursor : {Series3, Series4, Series5, Series6}) {
+        cursor->setPointsVisible(true);
+        cursor->setMarkerSize(6);
+    }
     Series1->setObjectName("Series1");
     Series2->setObjectName("Series2");
     SetAxes(speedX_, speedY_, Tuning().Monitor.SpeedAxes);
@@ -277,6 +430,9 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     connect(chkbox_save_eq, &QCheckBox::clicked, this, [this] { chkbox_save_eqClick(); });
     connect(btn_select_save_rpm, &QPushButton::clicked, this, [this] { btn_select_save_rpmClick(); });
     connect(btn_select_save_eq, &QPushButton::clicked, this, [this] { btn_select_save_eqClick(); });
+    connect(btn_speed_change_cmd, &QPushButton::clicked, this, [this] { btn_speed_change_cmdClick(); });
+    for (QWidget* edit : {edit_cmd_a_duty, edit_readback_cmd_a, edit_readback_cmd_b})
+        edit->installEventFilter(this);
     chart_speed->viewport()->installEventFilter(this);
     edit_measure_time->installEventFilter(this);
 
@@ -430,9 +586,170 @@ bool TiRealMonitor::eventFilter(QObject* watched, QEvent* event) {
         } else if (watched == edit_measure_time) {
             gb_graph->setFocus();
             return true;
+        } else if (watched == edit_readback_cmd_a || watched == edit_readback_cmd_b) {
+            gb_speed_change_test->setFocus();
+            return true;
         }
     }
+    if (event->type() == QEvent::KeyRelease && watched == edit_cmd_a_duty)
+        edit_cmd_a_dutyKeyUp(static_cast<QKeyEvent*>(event)->key());
     return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+bool DutyModeCaption() {
+    auto* button = Forms().iStart ? Forms().iStart->FindCtl<QAbstractButton>("btn_duty_mode") : nullptr;
+    return button && button->text() == MessageText("btn_duty_pwm_mode0", "Duty Mode");
+}
+
+QString DutyModeButtonText() {
+    auto* button = Forms().iStart ? Forms().iStart->FindCtl<QAbstractButton>("btn_duty_mode") : nullptr;
+    return button ? button->text() : QString();
+}
+
+SpeedChangeEnv SpeedChangeEnvOf(const TiRealMonitor* w) {
+    SpeedChangeEnv env;
+    if (w) {
+        env.targetsVisible = !w->edit_target_cmd_a_rpm->isHidden();
+        env.powerSwitch = w->chkbox_power_sw->isChecked();
+    }
+    env.dutyModeCaption = DutyModeCaption();
+    return env;
+}
+
+SpeedChangeTexts SpeedChangeTextsOf(const TiRealMonitor* w) {
+    SpeedChangeTexts t;
+    t.duty = {w->edit_cmd_a_duty->text(), w->edit_cmd_b_duty->text()};
+    t.target = {w->edit_target_cmd_a_rpm->text(), w->edit_target_cmd_b_rpm->text()};
+    t.criteria = {w->edit_cmd_a_criteria->text(), w->edit_cmd_b_criteria->text()};
+    t.time = {w->edit_time_cmd_a->text(), w->edit_time_cmd_b->text()};
+    t.cycles = w->edit_kick_cycle_time->text();
+    t.powerDelay = w->edit_power_delay->text();
+    return t;
+}
+
+void ShowSpeedChangeResults(TiRealMonitor* w, const SpeedChangeState& s) {
+    w->edit_readback_cmd_a->setText(s.Readback[0]);
+    w->edit_readback_cmd_b->setText(s.Readback[1]);
+    w->edit_pass_fail_cmd_a->setText(SpeedChangePassFailText(s, 0));
+    w->edit_pass_fail_cmd_b->setText(SpeedChangePassFailText(s, 1));
+}
+
+// Opens one test log for a start: false ends the start (an empty name, or an existing file that is not
+// to be overwritten).
+bool OpenSpeedChangeLog(QLineEdit* edit, QString& logName) {
+    logName = edit->text();
+    if (logName.isEmpty())
+        return false;
+    if (FileIsReadable(logName)) {
+        if (AskYesNo(MessageTexts().question,
+                     MessageText("file_exist_over_write", "File Exist, Overwrite It?"),
+                     DialogButton::No) != DialogButton::Yes)
+            return false;
+        QFile::remove(logName);
+    }
+    return true;
+}
+
+void StartOrStopSpeedChange(TiRealMonitor* w) {
+    TuningState& t = Tuning();
+    SpeedChangeState& s = t.SpeedChange;
+    const SpeedChangeEnv env = SpeedChangeEnvOf(w);
+    const SpeedChangeTexts texts = SpeedChangeTextsOf(w);
+    if (!SpeedChangeParamsValid(texts, env.targetsVisible)) {
+        ShowWarning(MessageTexts().warning,
+                    MessageText("msg_test_parameter_invalid", "Test Parameters Not Valid!"));
+        return;
+    }
+    StoreSpeedChangeParams(s, texts, env.targetsVisible);
+    if (SpeedChangeBlockedBy(t.JobMask)) {
+        ShowWarning(MessageTexts().warning, MessageText("thread_another_cmd_is_running",
+                                                        "Another Request Is Running, Please Stop It!"));
+        w->gb_speed_change_test->setFocus();
+        return;
+    }
+    if (t.JobMask & JobBit::SpeedChange) {
+        StopSpeedChangeMotor();
+        t.JobMask = 0;
+        return;
+    }
+    if (!SendSpeedChangeDuty(s.Duty[0], env.dutyModeCaption)) {
+        ShowWarning(MessageTexts().warning, TestDutyFailMessage(t.PwmModeFlag != 0));
+        return;
+    }
+    const int cycles = t.SpeedChangeCyclesLeft;
+    const auto header = [&](bool rpm) {
+        return SpeedChangeLogHeader(rpm, w->gb_speed_change_test->title(), DutyModeButtonText(),
+                                    env.powerSwitch, texts.time[0], texts.time[1], cycles);
+    };
+    s.RpmLogOn = 0;
+    if (w->chkbox_save_rpm->isChecked()) {
+        if (!OpenSpeedChangeLog(w->edit_save_rpm, s.RpmLogName))
+            return;
+        s.RpmLogOn = 1;
+        for (const QString& line : header(true))
+            AppendLogLine(s.RpmLogName, line);
+    }
+    if (w->chkbox_save_eq->isChecked()) {
+        if (!OpenSpeedChangeLog(w->edit_save_eq, s.EqLogName))
+            return;
+        s.EqLogOn = 1;
+        for (const QString& line : header(false))
+            AppendLogLine(s.EqLogName, line);
+    }
+    if (t.JobMask == 0)
+        StopwatchStart(t.CaptionStopwatch);
+    BeginSpeedChangeRun(s);
+    ShowSpeedChangeResults(w, s);
+    w->gb_speed_change_test->setFocus();
+}
+
+void SendTypedDutyA(TiRealMonitor* w) {
+    const TestDutyEntry entry = ParseTestDutyEntry(w->edit_cmd_a_duty->text());
+    if (entry.kind == TestDutyEntry::OutOfRange) {
+        w->edit_cmd_a_duty->setText(QString::number(kTestDutyFallback));
+        ShowError(MessageTexts().stop,
+                  MessageText("edit_test_mode_duty_ng_01", "Input Format Is Invalid!(0.0~100.0)"));
+        return;
+    }
+    if (entry.kind != TestDutyEntry::Send)
+        return;
+    const bool pwm = Tuning().PwmModeFlag != 0;
+    if (!pwm)
+        LogIfFailed(EnableDutyTestMode(), "EnableDutyTestMode");
+    if (!SendTestDuty(entry.duty, pwm))
+        ShowWarning(MessageTexts().warning, TestDutyFailMessage(pwm));
+}
+} // namespace
+
+void TiRealMonitor::btn_speed_change_cmdClick() {
+    RunAtEdge([this] { StartOrStopSpeedChange(this); });
+}
+
+void TiRealMonitor::edit_cmd_a_dutyKeyUp(int key) {
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || edit_cmd_a_duty->text().isEmpty())
+        return;
+    RunAtEdge([this] { SendTypedDutyA(this); });
+}
+
+bool SpeedChangeStep() {
+    TuningState& t = Tuning();
+    TiRealMonitor* w = Forms().iRealMonitor;
+    const SpeedChangeEnv env = SpeedChangeEnvOf(w);
+    SpeedChangeStepOutcome out;
+    // A device or conversion error ends the test like a failed reading: reported once, every job stopped.
+    if (!RunAtEdge([&out, &env] { out = RunSpeedChangeStep(Tuning().SpeedChange, env); })) {
+        t.JobMask = 0;
+        t.SpeedChangeRunningCmdB = 0;
+        return false;
+    }
+    if (w && out.evaluated)
+        ShowSpeedChangeResults(w, t.SpeedChange);
+    if (w && out.finished)
+        w->btn_speed_change_cmd->setText(MessageText("btn_speed_change_cmd", "Execute"));
+    if (!out.warning.isEmpty())
+        ShowWarning(MessageTexts().warning, out.warning);
+    return out.continueTick;
 }
 
 bool SamplingStep() {
@@ -466,15 +783,8 @@ void LayoutMonitorForLoopMode(TiRealMonitor* monitor, int loopIndex) {
     const bool targets =
         !(loopIndex == page_layout::Truncated(page_layout::ElementDefault("cCloseLoopSpeedControl")) &&
           Tuning().PwmModeFlag == 0);
-    for (const char* name : {"lbl_target_cmd_a", "lbl_target_cmd_b"})
-        if (auto* label = monitor->findChild<QWidget*>(name))
-            label->setVisible(targets);
-    monitor->edit_target_cmd_a_rpm->setVisible(targets);
-    monitor->edit_target_cmd_b_rpm->setVisible(targets);
     auto* powerOff = Forms().iStart ? Forms().iStart->FindCtl<QWidget>("btn_pwr_off") : nullptr;
-    const bool power = powerOff && !powerOff->isHidden();
-    monitor->chkbox_power_sw->setVisible(power);
-    monitor->edit_power_delay->setVisible(power);
+    LayoutSpeedChangeGroup(monitor, targets, powerOff && !powerOff->isHidden());
 }
 
 void ApplyLoopModeToMonitor(TiRealMonitor* monitor, int) {

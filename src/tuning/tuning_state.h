@@ -3,6 +3,7 @@
 #include "definitions/string_grid_model.h"
 #include "tuning/duty_scan.h"
 #include "tuning/monitor_sampling.h"
+#include "tuning/speed_change_test.h"
 #include "tuning/speed_chart.h"
 #include "tuning/speed_readback.h"
 #include "tuning/waveform.h"
@@ -38,6 +39,7 @@ struct TuningState {
     WaveformDrawing Waveform;   // what chart_waveform shows
     MonitorState Monitor;       // the real-time monitor window
     DutyScanState DutyScan;
+    SpeedChangeState SpeedChange; // the monitor window's speed-change test
 };
 
 TuningState& Tuning();

@@ -1,0 +1,374 @@
+#include "tuning/speed_change_test.h"
+
+#include "base/message_texts.h"
+#include "base/program_log.h"
+#include "base/stopwatch.h"
+#include "base/text_utils.h"
+#include "chip/chip_probes.h"
+#include "chip/speed_command.h"
+#include "device/tester_board.h"
+#include "tuning/bg_thread.h"
+#include "tuning/speed_curve_points.h"
+#include "tuning/test_modes.h"
+#include "tuning/tuning_state.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kA = 0;
+constexpr int kB = 1;
+
+bool Pwm() {
+    return Tuning().PwmModeFlag != 0;
+}
+
+double SpeedReading() {
+    return SpeedCommand(Pwm() ? 1 : 2, 0);
+}
+
+int Trunc(double value) {
+    return static_cast<int>(std::trunc(value));
+}
+
+QString Now() {
+    return LogLineTimeStamp();
+}
+
+void SetBand(SpeedChangeState& s, int command, double target) {
+    const double d = target * s.Criteria[size_t(command)] * 0.01;
+    s.Upper[size_t(command)] = target + d;
+    s.Lower[size_t(command)] = target - d;
+}
+
+// A failure at a phase end: every job stops and the next start begins with command A.
+SpeedChangeStepOutcome Failed(const QString& warning) {
+    TuningState& t = Tuning();
+    t.JobMask = 0;
+    t.SpeedChangeRunningCmdB = 0;
+    SpeedChangeStepOutcome out;
+    out.continueTick = false;
+    out.warning = warning;
+    return out;
+}
+
+QString SwitchPowerFailText() {
+    return MessageText("switch_power_fail", "Switch Power Fail!");
+}
+
+void AppendRpmLog(const SpeedChangeState& s, const QStringList& lines) {
+    for (const QString& line : lines)
+        AppendLogLine(s.RpmLogName, line);
+}
+
+// The target the log reports: the typed one, or the chip's own read again.
+double LoggedTarget(const SpeedChangeState& s, int command, const SpeedChangeEnv& env) {
+    return env.targetsVisible ? s.Target[size_t(command)] : SpeedCommand(3, 0);
+}
+
+void ClearTrackingForNextPhase(SpeedChangeState& s) {
+    s.MaxTimeText = "0";
+}
+
+SpeedChangeStepOutcome StepCommandA(SpeedChangeState& s, const SpeedChangeEnv& env) {
+    TuningState& t = Tuning();
+    if (s.NeedHeader) {
+        s.StartTimeText = Now();
+        s.ReachLine.clear();
+        s.NeedHeader = 0;
+        LogLine(QString::asprintf("bNeedCommandHeader=%d, sCmdStartTime=%s", 0, qPrintable(s.StartTimeText)));
+    }
+    if (env.powerSwitch) {
+        if (s.EnableDutyTestOnce == 1) {
+            if (env.dutyModeCaption)
+                LogIfFailed(EnableDutyTestMode(), "EnableDutyTestMode");
+            s.EnableDutyTestOnce = 0;
+        }
+        if (s.PowerSwitchDue) {
+            // A supply that did not come on would leave the phase measuring a stopped motor.
+            if (!IsGood(SetTesterBoardPower(kSupplyOn)))
+                return Failed(SwitchPowerFailText());
+            s.PowerSwitchDue = 0;
+            s.WaitingForPower = 1;
+            StopwatchStart(s.PowerStopwatch);
+            LogLine("Start Command A" + QString::number(StopwatchElapsed(s.PowerStopwatch)));
+        }
+    } else {
+        s.PowerDelay = 0;
+        s.WaitingForPower = 0;
+    }
+    const uint32_t e = StopwatchElapsed(s.TestStopwatch);
+    if (int64_t(e) < int64_t(Trunc(s.Time[kA])) || s.WaitingForPower) {
+        LogLine("CMD_A:iSpdChangeTimer" + QString::number(e));
+        if (int64_t(StopwatchElapsed(s.PowerStopwatch)) >= int64_t(Trunc(s.PowerDelay)))
+            s.WaitingForPower = 0;
+        if (s.RpmLogOn)
+            TrackSpeedChangeSample(s, kA, SpeedReading(), StopwatchElapsed(s.TestStopwatch), Now());
+        return {};
+    }
+
+    SpeedChangeStepOutcome out;
+    const QString failure = EvaluateSpeedChange(s, kA, env);
+    if (!failure.isEmpty())
+        return Failed(failure);
+    out.evaluated = true;
+    LogLine("Command_B");
+    if (s.RpmLogOn) {
+        AppendRpmLog(s, SpeedChangePhaseLines(s, kA, t.SpeedChangeCyclesLeft, LoggedTarget(s, kA, env),
+                                              StopwatchElapsed(s.TestStopwatch), Now()));
+        ClearTrackingForNextPhase(s);
+        s.NeedHeader = 1;
+    }
+    if (!SendTestDuty(s.Duty[kB], Pwm())) {
+        SpeedChangeStepOutcome failed = Failed(TestDutyFailMessage(Pwm()));
+        failed.evaluated = true;
+        return failed;
+    }
+    StopwatchStart(s.TestStopwatch);
+    t.SpeedChangeRunningCmdB = 1;
+    if (env.powerSwitch)
+        s.PowerSwitchDue = 1;
+    s.BEvaluationPending = 1;
+    s.ReachLogged = 0;
+    s.ReachLine.clear();
+    return out;
+}
+
+SpeedChangeStepOutcome StepCommandB(SpeedChangeState& s, const SpeedChangeEnv& env) {
+    TuningState& t = Tuning();
+    if (s.NeedHeader) {
+        s.StartTimeText = Now();
+        s.ReachLine.clear();
+        s.NeedHeader = 0;
+    }
+    if (!env.powerSwitch)
+        s.PowerDelay = 0;
+    const uint32_t e = StopwatchElapsed(s.TestStopwatch);
+    if (int64_t(e) < int64_t(Trunc(s.Time[kB])) || s.WaitingForPower) {
+        LogLine("CMD_B:iSpdChangeTimer" + QString::number(e));
+        if (int64_t(StopwatchElapsed(s.PowerStopwatch)) >= int64_t(Trunc(s.PowerDelay)) &&
+            int64_t(StopwatchElapsed(s.TestStopwatch)) >= int64_t(Trunc(s.Time[kB] + s.PowerDelay)))
+            s.WaitingForPower = 0;
+        if (s.RpmLogOn)
+            TrackSpeedChangeSample(s, kB, SpeedReading(), StopwatchElapsed(s.TestStopwatch), Now());
+        return {};
+    }
+
+    SpeedChangeStepOutcome out;
+    LogLine("Enter===>>");
+    if (s.BEvaluationPending) {
+        const QString failure = EvaluateSpeedChange(s, kB, env);
+        s.BEvaluationPending = 0;
+        if (!failure.isEmpty())
+            return Failed(failure);
+        out.evaluated = true;
+    }
+    LogLine("Send_Command_A");
+    if (t.SpeedChangeCyclesLeft == 1) {
+        StopSpeedChangeMotor();
+        t.JobMask = 0;
+        t.SpeedChangeRunningCmdB = 0;
+        out.finished = true;
+        return out;
+    }
+    if (env.powerSwitch && s.PowerSwitchDue) {
+        if (!IsGood(SetTesterBoardPower(kSupplyOff))) {
+            SpeedChangeStepOutcome failed = Failed(SwitchPowerFailText());
+            failed.evaluated = out.evaluated;
+            return failed;
+        }
+        LogLine("Switch Power And ==>>bWaitSleepTime = true ");
+        s.PowerSwitchDue = 0;
+        s.WaitingForPower = 1;
+        StopwatchStart(s.PowerStopwatch);
+    }
+    if (s.WaitingForPower) {
+        if (int64_t(StopwatchElapsed(s.PowerStopwatch)) < int64_t(Trunc(s.PowerDelay))) {
+            LogLine("Wait CMD B Power");
+            return out;
+        }
+        s.WaitingForPower = 0;
+    }
+    if (s.RpmLogOn) {
+        AppendRpmLog(s, SpeedChangePhaseLines(s, kB, t.SpeedChangeCyclesLeft, LoggedTarget(s, kB, env),
+                                              StopwatchElapsed(s.TestStopwatch), Now()));
+        ClearTrackingForNextPhase(s);
+    }
+    if (!SendTestDuty(s.Duty[kA], Pwm())) {
+        SpeedChangeStepOutcome failed = Failed(TestDutyFailMessage(Pwm()));
+        failed.evaluated = out.evaluated;
+        return failed;
+    }
+    StopwatchStart(s.TestStopwatch);
+    t.SpeedChangeRunningCmdB = 0;
+    if (env.powerSwitch)
+        s.PowerSwitchDue = 1;
+    s.ReachLogged = 0;
+    s.NeedHeader = 1;
+    s.ReachLine.clear();
+    if (t.SpeedChangeCyclesLeft > 0)
+        --t.SpeedChangeCyclesLeft;
+    return out;
+}
+
+} // namespace
+
+bool SpeedChangeParamsValid(const SpeedChangeTexts& texts, bool targetsVisible) {
+    for (int x : {kA, kB}) {
+        const size_t i = size_t(x);
+        if (texts.duty[i].isEmpty() || texts.criteria[i].isEmpty() || texts.time[i].isEmpty())
+            return false;
+        if (targetsVisible && texts.target[i].isEmpty())
+            return false;
+    }
+    return !texts.cycles.isEmpty();
+}
+
+void StoreSpeedChangeParams(SpeedChangeState& s, const SpeedChangeTexts& texts, bool targetsVisible) {
+    TuningState& t = Tuning();
+    t.SpeedChangeRunningCmdB = 0;
+    for (int x : {kA, kB}) {
+        const size_t i = size_t(x);
+        s.Duty[i] = StrToFloat(texts.duty[i]);
+        s.Criteria[i] = StrToFloat(texts.criteria[i]);
+        s.Time[i] = StrToFloat(texts.time[i]);
+    }
+    t.SpeedChangeCyclesLeft = StrToInt(texts.cycles);
+    // The delay edit is not obligatory: left empty it means no delay.
+    s.PowerDelay = texts.powerDelay.isEmpty() ? 0.0 : StrToFloat(texts.powerDelay);
+    for (int x : {kA, kB}) {
+        const size_t i = size_t(x);
+        if (targetsVisible) {
+            s.Target[i] = StrToFloat(texts.target[i]);
+            SetBand(s, x, s.Target[i]);
+        } else {
+            s.Target[i] = 0;
+            s.Upper[i] = 0;
+            s.Lower[i] = 0;
+        }
+        s.Pass[i] = 0;
+        s.Fail[i] = 0;
+    }
+    s.ReachLogged = 0;
+    s.MaxTimeText = "0";
+    s.MinTimeText = "0";
+    s.MaxSpeed = 0;
+    s.MinSpeed = 0;
+    s.MsAtMax = 0;
+    s.MsAtMin = 0;
+}
+
+bool SpeedChangeBlockedBy(uint8_t jobMask) {
+    return jobMask != 0 && !(jobMask & JobBit::SpeedChange) && jobMask != JobBit::Sampling;
+}
+
+bool SendSpeedChangeDuty(double duty, bool enableDutyTest) {
+    if (!Pwm() && enableDutyTest)
+        LogIfFailed(EnableDutyTestMode(), "EnableDutyTestMode");
+    return SendTestDuty(duty, Pwm());
+}
+
+void StopSpeedChangeMotor() {
+    LogIfFailed(SuccessIf(SendTestDuty(0, Pwm())), "SendTestDuty");
+}
+
+QStringList SpeedChangeLogHeader(bool rpm, const QString& groupCaption, const QString& dutyModeText,
+                                 bool powerSwitch, const QString& timeA, const QString& timeB, int cycles) {
+    QString item = QString(rpm ? "ITEM:RPM " : "ITEM:EQ ") + groupCaption + "," + dutyModeText;
+    if (powerSwitch)
+        item += ",Power ON/OFF";
+    QString times = "TIME(CMD_A/CMD_B)ms:" + timeA + "/" + timeB + ",Test Cycle:" + QString::number(cycles);
+    if (rpm)
+        times += "\n";
+    return {item, times};
+}
+
+void BeginSpeedChangeRun(SpeedChangeState& s) {
+    for (int x : {kA, kB})
+        s.Readback[size_t(x)].clear();
+    s.PowerSwitchDue = 1;
+    s.NeedHeader = 1;
+    StartJob(JobBit::SpeedChange);
+    StopwatchStart(s.TestStopwatch);
+    LogLine("NEED LOGCOMMAND HEADER");
+}
+
+QString SpeedChangePassFailText(const SpeedChangeState& s, int command) {
+    return QString::asprintf("%d/%d", s.Pass[size_t(command)], s.Fail[size_t(command)]);
+}
+
+QString SpeedChangeReadbackText(double reading, double target, double criteria) {
+    return QString::asprintf("%d/%d(+-%d)", Trunc(reading), Trunc(target), Trunc(target * 0.01 * criteria));
+}
+
+void TrackSpeedChangeSample(SpeedChangeState& s, int command, double reading, uint32_t ms,
+                            const QString& now) {
+    const auto speed = static_cast<int32_t>(std::floor(reading + 0.5));
+    const size_t i = size_t(command);
+    if (s.Lower[i] <= speed && speed <= s.Upper[i] && s.ReachLogged == 0) {
+        s.ReachLine = QString::asprintf("Reach Criteria Time=%s, Speed=%d(RPM), Elapse Time=%d(ms)",
+                                        qPrintable(now), speed, int(ms));
+        s.ReachLogged = 1;
+    }
+    if (s.MaxTimeText == "0") {
+        s.MaxTimeText = s.MinTimeText = now;
+        s.MaxSpeed = s.MinSpeed = speed;
+        s.MsAtMax = s.MsAtMin = ms;
+    } else if (speed > s.MaxSpeed) {
+        s.MaxSpeed = speed;
+        s.MaxTimeText = now;
+        s.MsAtMax = ms;
+    } else if (speed < s.MinSpeed) {
+        s.MinSpeed = speed;
+        s.MinTimeText = now;
+        s.MsAtMin = ms;
+    }
+}
+
+QString EvaluateSpeedChange(SpeedChangeState& s, int command, const SpeedChangeEnv& env) {
+    const size_t i = size_t(command);
+    const bool pwm = Pwm();
+    const double r = SpeedReading();
+    double target = s.Target[i];
+    if (!env.targetsVisible) {
+        target = SpeedCommand(3, 0);
+        if (!pwm)
+            SetBand(s, command, target);
+    }
+    if (r == -1 || (!pwm && target == -1))
+        return pwm ? MessageText("read_back_speed_ng_01", "Read PWM Command Fail!")
+                   : MessageText("read_duty_command_fail", "Read Duty Command Fail!");
+    s.Reading = r;
+    s.Readback[i] = SpeedChangeReadbackText(r, target, s.Criteria[i]);
+    if (r > s.Upper[i] || r < s.Lower[i])
+        ++s.Fail[i];
+    else
+        ++s.Pass[i];
+    return {};
+}
+
+QStringList SpeedChangePhaseLines(const SpeedChangeState& s, int command, int cyclesLeft, double target,
+                                  uint32_t elapsedMs, const QString& now) {
+    const size_t i = size_t(command);
+    const char* name = command == kA ? "A" : "B";
+    QStringList lines;
+    lines << QString::asprintf(
+        "Cycle=%d,\tCmd%s Start Time=%s,\tCurrent(RPM:%d),Target(RPM:%d),Criteria(RPM:%d~%d)", cyclesLeft,
+        name, qPrintable(s.StartTimeText), Trunc(s.Reading), Trunc(target), Trunc(s.Lower[i]),
+        Trunc(s.Upper[i]));
+    if (!s.ReachLine.isEmpty())
+        lines << s.ReachLine;
+    lines << QString::asprintf("Max Time=%s,\tMax RPM=%d,\tElapse Time=%d(ms)", qPrintable(s.MaxTimeText),
+                               s.MaxSpeed, int(s.MsAtMax));
+    lines << QString::asprintf("Min Time=%s,\tMin RPM=%d,\tElapse Time=%d(ms)", qPrintable(s.MinTimeText),
+                               s.MinSpeed, int(s.MsAtMin));
+    lines << QString::asprintf("End Time=%s,\tMax RPM=%d,\tElapse Time=%d(ms)", qPrintable(now),
+                               Trunc(s.Reading), int(elapsedMs));
+    lines << QString::asprintf("Command %s,\tPASS/FAIL=%s\n", name,
+                               qPrintable(SpeedChangePassFailText(s, command)));
+    return lines;
+}
+
+SpeedChangeStepOutcome RunSpeedChangeStep(SpeedChangeState& s, const SpeedChangeEnv& env) {
+    return Tuning().SpeedChangeRunningCmdB ? StepCommandB(s, env) : StepCommandA(s, env);
+}

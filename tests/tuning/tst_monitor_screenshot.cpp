@@ -1,0 +1,121 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "app/secondary_forms_ui.h"
+#include "chip/speed_command.h"
+#include "definitions/control_pools.h"
+#include "identification_fixture.h"
+#include "tuning/bg_thread.h"
+#include "tuning/job_steps.h"
+#include "tuning/speed_curve_ui.h"
+#include "tuning/tuning_state.h"
+
+#include <QAbstractButton>
+#include <QChartView>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QSet>
+#include <QTest>
+#include <QToolButton>
+
+// A picture of the monitor window after sampling the emulated motor through a duty step, kept under
+// the build folder for a look by eye; the check makes sure both charts show their red trace.
+class MonitorScreenshotTest : public QObject {
+    Q_OBJECT
+private slots:
+    void bothChartsDrawnAfterSampling();
+
+private:
+    static bool ConnectDemoChip(IdentificationWindowFixture& fixture) {
+        fixture.dialogs->AllowUnscriptedMessages(true);
+        fixture.emulator->Motor().Settings().instant = true;
+        TiStart* window = Forms().iStart;
+        window->Ctl<QAbstractButton>("btn_read_ic_info")->click();
+        // A closed-loop curve from 500 RPM at 20 % to 2500 RPM at 100 %, computed and written.
+        window->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
+        FixedControl("cb_cOpenLoopSpeedControl").Select(1);
+        for (const auto& [name, text] : {std::pair{"edit_point1_val0", "500"},
+                                         {"edit_point1_val1", "20"},
+                                         {"edit_point2_val0", "2500"},
+                                         {"edit_point2_val1", "100"}}) {
+            window->Ctl<QLineEdit>(name)->setText(text);
+            window->Ctl<QLineEdit>(name)->show();
+        }
+        for (int n = 3; n <= 9; ++n)
+            window->Ctl<QLineEdit>(QString("edit_point%1_val1").arg(n))->hide();
+        ChipModel& chip = fixture.emulator->Chip();
+        const ChipProfile& profile = chip.Profile();
+        chip.SetStored(profile.modeOffset, 0x03);
+        chip.SetStored(profile.lowDutyOffset, 51);
+        chip.SetStored(profile.lowDutyOffOffset, 38);
+        chip.SetStored(profile.highDutyOffset, 255);
+        btn_spd_curve_refreshClick();
+        btn_spd_curve_wr2bufClick();
+        fixture.dialogs->calls.clear();
+        fixture.dialogs->AllowUnscriptedMessages(false);
+        return HasSpeedCurvePoints() && Tuning().SpeedCurveUnsent == 0;
+    }
+
+    static bool SampleUntil(uint32_t n) {
+        const uint32_t goal = Tuning().Monitor.XCounter + n;
+        for (int i = 0; i < 5000 && Tuning().Monitor.XCounter < goal; ++i) {
+            if (!(Tuning().JobMask & JobBit::Sampling))
+                return false;
+            SamplingStep();
+            QTest::qWait(2);
+        }
+        return Tuning().Monitor.XCounter >= goal;
+    }
+
+    // Strongly red pixels of the picture inside a widget's area.
+    static int RedPixels(const QImage& image, const QWidget* window, const QWidget* area) {
+        const QRect r(area->mapTo(window, QPoint(0, 0)) * image.devicePixelRatio(),
+                      area->size() * image.devicePixelRatio());
+        int count = 0;
+        for (int y = r.top(); y <= r.bottom() && y < image.height(); ++y)
+            for (int x = r.left(); x <= r.right() && x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                    ++count;
+            }
+        return count;
+    }
+};
+
+void MonitorScreenshotTest::bothChartsDrawnAfterSampling() {
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    QVERIFY(SpeedCommand(0, 400) != -1);
+    QVERIFY(SpeedCommand(4, 0) != -1); // the EQ monitor shows the output duty
+    ControlState& select = FixedControl("cb_aEQMonitorSelect");
+    if (select.Items.size() < 4)
+        select.SetItems({"0", "1", "2", "3"});
+    select.Select(3);
+    TiRealMonitor* w = Forms().iRealMonitor;
+    w->show();
+    w->spdbtn_play->click();
+    QVERIFY(SampleUntil(40));
+    QVERIFY(SpeedCommand(0, 800) != -1); // a step up halfway
+    QVERIFY(SampleUntil(40));
+    w->spdbtn_play->click(); // the stop draws the charts at once
+    QCOMPARE(fixture.dialogs->calls.size(), 0);
+    QCOMPARE(w->Series1->count(), 80);
+    QCOMPARE(w->Series2->count(), 80);
+
+    const QImage image = w->grab().toImage();
+    const QString folder = QString(KESTRUM_BINARY_DIR) + "/screenshots";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(image.save(folder + "/real_monitor.png"));
+
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    QVERIFY2(colours.size() > 8, qPrintable(QString::number(colours.size())));
+    QVERIFY2(RedPixels(image, w, w->chart_speed) > 100, "no speed trace");
+    QVERIFY2(RedPixels(image, w, w->chart_eq) > 100, "no EQ trace");
+}
+
+QTEST_MAIN(MonitorScreenshotTest)
+#include "tst_monitor_screenshot.moc"
