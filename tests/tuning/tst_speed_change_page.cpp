@@ -4,6 +4,7 @@
 #include "chip/speed_command.h"
 #include "definitions/control_pools.h"
 #include "identification_fixture.h"
+#include "speed_curve_fixture_gui.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_tick_ui.h"
 #include "tuning/real_monitor_form.h"
@@ -43,36 +44,6 @@ private slots:
     void layoutFollowsTheLoopMode();
 
 private:
-    static bool ConnectDemoChip(IdentificationWindowFixture& fixture) {
-        fixture.dialogs->AllowUnscriptedMessages(true);
-        fixture.emulator->Motor().Settings().instant = true;
-        TiStart* window = Forms().iStart;
-        window->Ctl<QAbstractButton>("btn_read_ic_info")->click();
-        // A closed-loop curve from 500 RPM at 20 % to 2500 RPM at 100 %, computed and written.
-        window->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
-        FixedControl("cb_cOpenLoopSpeedControl").Select(1);
-        for (const auto& [name, text] : {std::pair{"edit_point1_val0", "500"},
-                                         {"edit_point1_val1", "20"},
-                                         {"edit_point2_val0", "2500"},
-                                         {"edit_point2_val1", "100"}}) {
-            window->Ctl<QLineEdit>(name)->setText(text);
-            window->Ctl<QLineEdit>(name)->show();
-        }
-        for (int n = 3; n <= 9; ++n)
-            window->Ctl<QLineEdit>(QString("edit_point%1_val1").arg(n))->hide();
-        ChipModel& chip = fixture.emulator->Chip();
-        const ChipProfile& profile = chip.Profile();
-        chip.SetStored(profile.modeOffset, 0x03);
-        chip.SetStored(profile.lowDutyOffset, 51);
-        chip.SetStored(profile.lowDutyOffOffset, 38);
-        chip.SetStored(profile.highDutyOffset, 255);
-        btn_spd_curve_refreshClick();
-        btn_spd_curve_wr2bufClick();
-        fixture.dialogs->calls.clear();
-        fixture.dialogs->AllowUnscriptedMessages(false);
-        return HasSpeedCurvePoints() && Tuning().SpeedCurveUnsent == 0;
-    }
-
     static TiRealMonitor* Monitor() { return Forms().iRealMonitor; }
 
     // Short phases, both targets and criteria filled.
