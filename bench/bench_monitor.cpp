@@ -5,16 +5,13 @@
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
 #include "chip/speed_command.h"
-#include "definitions/control_pools.h"
 #include "identification_fixture.h"
-#include "tuning/speed_curve_ui.h"
+#include "speed_curve_fixture_gui.h"
 #include "tuning/tuning_state.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -33,23 +30,9 @@ double CpuSeconds() {
 
 // The demo chip read, a closed-loop curve written, the motor at 50 % input duty.
 bool PrepareDemoChip(IdentificationWindowFixture& fixture) {
+    const bool ready = ConnectDemoChip(fixture) && SpeedCommand(0, 500) != -1 && SpeedCommand(4, 0) != -1;
     fixture.dialogs->AllowUnscriptedMessages(true);
-    TiStart* window = Forms().iStart;
-    window->Ctl<QAbstractButton>("btn_read_ic_info")->click();
-    window->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
-    FixedControl("cb_cOpenLoopSpeedControl").Select(1);
-    for (const auto& [name, text] : {std::pair{"edit_point1_val0", "500"},
-                                     {"edit_point1_val1", "20"},
-                                     {"edit_point2_val0", "2500"},
-                                     {"edit_point2_val1", "100"}}) {
-        window->Ctl<QLineEdit>(name)->setText(text);
-        window->Ctl<QLineEdit>(name)->show();
-    }
-    for (int n = 3; n <= 9; ++n)
-        window->Ctl<QLineEdit>(QString("edit_point%1_val1").arg(n))->hide();
-    btn_spd_curve_refreshClick();
-    btn_spd_curve_wr2bufClick();
-    return HasSpeedCurvePoints() && SpeedCommand(0, 500) != -1 && SpeedCommand(4, 0) != -1;
+    return ready;
 }
 } // namespace
 
