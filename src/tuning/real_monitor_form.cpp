@@ -47,6 +47,11 @@
 #include <cmath>
 
 namespace {
+// The design width; the speed-change group may ask for more.
+constexpr int kMonitorMinimumWidth = 920;
+} // namespace
+
+namespace {
 // The charts follow the samples at most ten times a second: the eye needs no more, and each redraw
 // replaces whole series.
 constexpr int kRedrawMs = 100;
@@ -323,6 +328,14 @@ void LayoutSpeedChangeGroup(TiRealMonitor* w, bool targets, bool power) {
         x = Place(delayUnit, x + 6, 78);
     }
     Place(w->btn_speed_change_cmd, x + 18, 76);
+    // The captions come from the language file and the font: the window widens until the group shows
+    // every control it lays out, rather than cutting off the pass/fail counts and "Execute".
+    int right = 0;
+    for (QWidget* child : w->gb_speed_change_test->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isHidden())
+            right = std::max(right, child->geometry().right());
+    }
+    w->setMinimumWidth(std::max(kMonitorMinimumWidth, w->gb_speed_change_test->x() + right + 10 + 30));
 }
 } // namespace
 
@@ -330,7 +343,7 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     setObjectName("iRealMonitor");
     setWindowTitle(MessageText("irealmonitor_Caption", "Speed Monitor"));
     setFont(QFont("Cambria", 13));
-    setMinimumSize(920, 820);
+    setMinimumSize(kMonitorMinimumWidth, 820);
     resize(900, 800);
 
     gb_speed_change_test = new QGroupBox("Speed Change Test(Open Loop)", this);
@@ -406,7 +419,8 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
 
     chkbox_save_rpm = new QCheckBox("Save RPM To File", gb_graph);
     chkbox_save_rpm->setObjectName("chkbox_save_rpm");
-    chkbox_save_rpm->setGeometry(24, 309, 160, 22);
+    // Wide enough for its caption in the window's font: the file edit follows the box's right edge.
+    chkbox_save_rpm->setGeometry(24, 309, std::max(160, chkbox_save_rpm->sizeHint().width()), 22);
     edit_save_rpm = new QLineEdit(gb_graph);
     edit_save_rpm->setObjectName("edit_save_rpm");
     edit_save_rpm->setGeometry(184, 307, 500, 24);
@@ -415,7 +429,7 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     btn_select_save_rpm->setGeometry(688, 305, 30, 26);
     chkbox_save_eq = new QCheckBox("Save EQ To File", gb_graph);
     chkbox_save_eq->setObjectName("chkbox_save_eq");
-    chkbox_save_eq->setGeometry(24, 589, 160, 22);
+    chkbox_save_eq->setGeometry(24, 589, std::max(160, chkbox_save_eq->sizeHint().width()), 22);
     edit_save_eq = new QLineEdit(gb_graph);
     edit_save_eq->setObjectName("edit_save_eq");
     edit_save_eq->setGeometry(184, 587, 500, 24);
