@@ -49,9 +49,7 @@
 namespace {
 // The design width; the speed-change group may ask for more.
 constexpr int kMonitorMinimumWidth = 920;
-} // namespace
 
-namespace {
 // The charts follow the samples at most ten times a second: the eye needs no more, and each redraw
 // replaces whole series.
 constexpr int kRedrawMs = 100;
@@ -67,14 +65,14 @@ MakeChart(QWidget* parent, const char* name, const QString& title, QValueAxis*& 
     y = new QValueAxis;
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
-    for (const auto& [slot, spec] : series) {
+    for (const auto& [slot, look] : series) {
         auto* line = new QLineSeries;
-        line->setName(spec.first);
+        line->setName(look.first);
         line->setPointsVisible(false);
         chart->addSeries(line);
         // After adding: the chart's theme colours a series whose pen is still black, which a black
         // cursor's would be if set before.
-        line->setColor(spec.second);
+        line->setColor(look.second);
         line->attachAxis(x);
         line->attachAxis(y);
         *slot = line;
