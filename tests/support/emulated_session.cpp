@@ -63,3 +63,12 @@ std::vector<CommandRecord> EmulatedSession::Since(uint64_t mark) const {
 int ScaledTimeout(int ms) {
     return qEnvironmentVariableIsSet("CI") ? ms * 5 : ms;
 }
+
+QList<int> PwmOutputs(const std::vector<CommandRecord>& records) {
+    QList<int> values;
+    for (const CommandRecord& r : records) {
+        if (r.cdb[0] == 0xF8 && r.cdb[1] == 0x0C && r.cdb[2] == 0x10 && r.cdb[3] == 0x10 && r.cdb[10] == 0x04)
+            values << (r.cdb[8] << 8 | r.cdb[9]);
+    }
+    return values;
+}

@@ -46,5 +46,8 @@ private:
     std::shared_ptr<QuadrelEmulator> emulator_;
 };
 
+// The adapter's PWM outputs commanded in a command log, in 0.1 %: F8 0C 10 10 .. VH VL 04 00.
+QList<int> PwmOutputs(const std::vector<CommandRecord>& records);
+
 // A wait or time-out of a test, longer on a shared CI machine (CI set) than on a workstation.
 int ScaledTimeout(int ms);

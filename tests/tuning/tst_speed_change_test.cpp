@@ -59,15 +59,6 @@ double SpeedAt(double duty) {
     return SpeedCommand(1, 0);
 }
 
-// The PWM outputs commanded, in 0.1 %: F8 0C 10 10 .. VH VL 04 00.
-QList<int> PwmOutputs(const std::vector<CommandRecord>& records) {
-    QList<int> values;
-    for (const CommandRecord& r : records)
-        if (r.cdb[0] == 0xF8 && r.cdb[1] == 0x0C && r.cdb[2] == 0x10 && r.cdb[3] == 0x10 && r.cdb[10] == 0x04)
-            values << (r.cdb[8] << 8 | r.cdb[9]);
-    return values;
-}
-
 SpeedChangeTexts Texts(const QString& dutyA, const QString& dutyB, const QString& targetA,
                        const QString& targetB, const QString& cycles) {
     SpeedChangeTexts t;
