@@ -1,4 +1,5 @@
 #include "base/program_log.h"
+#include "base/stopwatch.h"
 #include "chip/speed_command.h"
 #include "definitions/definitions_state.h"
 #include "emulated_session.h"
@@ -128,6 +129,7 @@ private slots:
     void bounds_data();
     void bounds();
     void twoCyclesWriteTheLog();
+    void motorMissingTheWindowOnceCountsOneFail();
     void dutiesSentAsPwmOutput();
     void failedReadAtPhaseEndStopsEveryJob();
     void powerCycleBetweenBAndA();
@@ -365,6 +367,46 @@ void TestSpeedChange::twoCyclesWriteTheLog() {
                              "T\tTIME(CMD_A/CMD_B)ms:20/20,Test Cycle:2\n\r\n" +
                              phaseA(2, "1/0") + phaseB(2, "0/1") + phaseA(1, "2/0");
     QCOMPARE(Masked(log), expected);
+}
+
+void TestSpeedChange::motorMissingTheWindowOnceCountsOneFail() {
+    auto session = PwmSession();
+    const double rB = SpeedAt(30);
+    const double rA = SpeedAt(50);
+    QVERIFY(rA > 0 && rB > 0);
+    QTemporaryDir dir;
+    const QString log = dir.filePath("rpm.log");
+    SpeedChangeState& s = Tuning().SpeedChange;
+    const SpeedChangeEnv env{true, false, false};
+    // Both targets on their speeds: every phase passes unless the motor misses.
+    QVERIFY(Start(s, Texts("50", "30", QString::number(int(rA)), QString::number(int(rB)), "2"), env, log));
+    bool missed = false;
+    for (int n = 0; n < 20000 && (Tuning().JobMask & JobBit::SpeedChange); ++n) {
+        // The second A phase is over: the reading of its evaluation comes out at twice the speed.
+        if (!missed && Tuning().SpeedChangeRunningCmdB == 0 && Tuning().SpeedChangeCyclesLeft == 1 &&
+            StopwatchElapsed(s.TestStopwatch) >= 20) {
+            session->Emulator().Motor().SpikeNextReads(1, 2.1);
+            missed = true;
+        }
+        QVERIFY(RunSpeedChangeStep(s, env).warning.isEmpty());
+        QTest::qWait(1);
+    }
+    QVERIFY(missed);
+    QCOMPARE(Tuning().JobMask, uint8_t(0));
+    QCOMPARE(SpeedChangePassFailText(s, 0), QString("1/1"));
+    QCOMPARE(SpeedChangePassFailText(s, 1), QString("2/0"));
+    // The adapter counts a little more than the rounded speed read before: take the reading shown.
+    const int spiked = s.Readback[0].section('/', 0, 0).toInt();
+    QVERIFY(spiked > int(rA) * 2);
+    QCOMPARE(s.Readback[0], QString::asprintf("%d/%d(+-%d)", spiked, int(rA), int(int(rA) * 0.1)));
+    const QString text = Masked(log);
+    QVERIFY2(text.contains("Cycle=2,\tCmdA Start Time=T,\tCurrent(RPM:" + QString::number(int(rA)) + ")"),
+             qPrintable(text));
+    QVERIFY2(text.contains("Cycle=1,\tCmdA Start Time=T,\tCurrent(RPM:" + QString::number(spiked) + ")"),
+             qPrintable(text));
+    QVERIFY(text.contains("Command A,\tPASS/FAIL=1/0\n"));
+    QVERIFY(text.contains("Command B,\tPASS/FAIL=1/0\n"));
+    QVERIFY(text.contains("Command A,\tPASS/FAIL=1/1\n"));
 }
 
 void TestSpeedChange::dutiesSentAsPwmOutput() {
