@@ -10,6 +10,7 @@
 #include "device/device_state.h"
 #include "device/vendor_commands.h"
 #include "identification_fixture.h"
+#include "otp_soak_faults.h"
 #include "parameters/otp_burn_engine.h"
 #include "parameters/parameters_state.h"
 
@@ -24,33 +25,10 @@ constexpr int kBurns = 2000;
 constexpr int kRows = 48;
 constexpr uint64_t kSeed = 20261214;
 
-struct Stuck {
-    uint8_t address;
-    uint8_t mask;
-    bool level;
-};
-
-// What the chip holds: the stored bytes seen through the stuck bits armed for it.
-uint8_t Held(const QByteArray& otp, const std::vector<Stuck>& stuck, int address) {
-    uint8_t v = static_cast<uint8_t>(otp.at(address));
-    for (const Stuck& s : stuck) {
-        if (s.address == address)
-            v = static_cast<uint8_t>((v & ~s.mask) | (s.level ? s.mask : 0));
-    }
-    return v;
-}
-
 bool ChipHoldsImage(const QByteArray& otp, const std::vector<Stuck>& stuck, const std::vector<uint8_t>& image,
                     int bank) {
-    const int offset = bank == 1 ? 0x10 : 0x40;
-    unsigned sum = 0;
-    for (int i = 0; i < kRows; ++i) {
-        if (Held(otp, stuck, offset + i) != image[size_t(i)])
-            return false;
-        sum += image[size_t(i)];
-    }
     const uint8_t code = (Held(otp, stuck, 0x02) >> 4) & 1;
-    return code == (bank == 1 ? 1 : 0) && Held(otp, stuck, bank == 1 ? 0x0E : 0x0F) == uint8_t(sum) &&
+    return BankHolds(otp, stuck, image, bank) && code == (bank == 1 ? 1 : 0) &&
            (Held(otp, stuck, 0x00) & 1) == 0;
 }
 } // namespace
@@ -93,34 +71,7 @@ int main(int argc, char** argv) {
         }
         std::vector<Stuck> stuck;
         const int kind = burn == 0 ? 0 : static_cast<int>(rng() % 8);
-        const uint8_t address = static_cast<uint8_t>(0x10 + rng() % 0x60);
-        const uint8_t mask = static_cast<uint8_t>(1u << (rng() % 8));
-        FaultPlan& faults = emulator.Faults();
-        switch (kind) {
-        case 0:
-        case 1:
-            break; // clean
-        case 2:
-            stuck.push_back({address, mask, (rng() & 1) != 0});
-            faults.StuckOtpBits(address, mask, stuck.back().level);
-            break;
-        case 3:
-            faults.OverProgramOtpBits(address, mask);
-            break;
-        case 4:
-            faults.FlipOtpReadBits((rng() & 1) ? address : -1, mask, 0.02);
-            break;
-        case 5:
-            faults.LyingWrite(LyingTarget::Otp, rng() % 4 == 0 ? 0x02 : address, 1);
-            break;
-        case 6:
-            faults.FailNth(1 + rng() % 900);
-            break;
-        case 7:
-            faults.UnplugAfter(1 + rng() % 900);
-            break;
-        }
-        faulted += kind >= 2 ? 1 : 0;
+        faulted += ArmOtpFault(rng, emulator.Faults(), kind, 900, stuck) ? 1 : 0;
         const uint64_t mark = emulator.Log().Mark();
         const size_t firedBefore = emulator.FaultsFired().size();
         OtpChipAccess chip;

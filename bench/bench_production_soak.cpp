@@ -10,6 +10,7 @@
 #include "device/adapter_discovery.h"
 #include "device/tester_board.h"
 #include "identification_fixture.h"
+#include "otp_soak_faults.h"
 #include "parameters/production_burn.h"
 
 #include <QApplication>
@@ -23,32 +24,10 @@ constexpr int kChips = 1000;
 constexpr int kRows = 48; // the demo burn table
 constexpr uint64_t kSeed = 20261214;
 
-struct Stuck {
-    uint8_t address;
-    uint8_t mask;
-    bool level;
-};
-
-uint8_t Held(const QByteArray& otp, const std::vector<Stuck>& stuck, int address) {
-    uint8_t v = static_cast<uint8_t>(otp.at(address));
-    for (const Stuck& s : stuck) {
-        if (s.address == address)
-            v = static_cast<uint8_t>((v & ~s.mask) | (s.level ? s.mask : 0));
-    }
-    return v;
-}
-
 // The chip loads the bank its used-bank field names: that bank must hold the set and its checksum.
 bool ChipHoldsSet(const QByteArray& otp, const std::vector<Stuck>& stuck, const std::vector<uint8_t>& set) {
     const int bank = ((Held(otp, stuck, 0x02) >> 4) & 1) == 1 ? 1 : 2;
-    const int offset = bank == 1 ? 0x10 : 0x40;
-    unsigned sum = 0;
-    for (int i = 0; i < kRows; ++i) {
-        if (Held(otp, stuck, offset + i) != set[size_t(i)])
-            return false;
-        sum += set[size_t(i)];
-    }
-    return Held(otp, stuck, bank == 1 ? 0x0E : 0x0F) == uint8_t(sum) && (Held(otp, stuck, 0x00) & 0x08) == 0;
+    return BankHolds(otp, stuck, set, bank) && (Held(otp, stuck, 0x00) & 0x08) == 0;
 }
 } // namespace
 
@@ -100,34 +79,7 @@ int main(int argc, char** argv) {
         }
         std::vector<Stuck> stuck;
         const int kind = chip == 0 ? 0 : static_cast<int>(rng() % 8);
-        const uint8_t address = static_cast<uint8_t>(0x10 + rng() % 0x60);
-        const uint8_t mask = static_cast<uint8_t>(1u << (rng() % 8));
-        FaultPlan& faults = emulator.Faults();
-        switch (kind) {
-        case 0:
-        case 1:
-            break;
-        case 2:
-            stuck.push_back({address, mask, (rng() & 1) != 0});
-            faults.StuckOtpBits(address, mask, stuck.back().level);
-            break;
-        case 3:
-            faults.OverProgramOtpBits(address, mask);
-            break;
-        case 4:
-            faults.FlipOtpReadBits((rng() & 1) ? address : -1, mask, 0.02);
-            break;
-        case 5:
-            faults.LyingWrite(LyingTarget::Otp, rng() % 4 == 0 ? 0x02 : address, 1);
-            break;
-        case 6:
-            faults.FailNth(1 + rng() % 1200);
-            break;
-        case 7:
-            faults.UnplugAfter(1 + rng() % 1200);
-            break;
-        }
-        faulted += kind >= 2 && kind <= 7 ? 1 : 0;
+        faulted += ArmOtpFault(rng, emulator.Faults(), kind, 1200, stuck) ? 1 : 0;
         // The chip the switch-off at the end of this burn brings into the socket.
         next = ChipSetup();
         const int draw = static_cast<int>(rng() % 20);
