@@ -7,48 +7,6 @@
 #include <QTest>
 
 namespace {
-// The speed-curve fields at the emulated chip's registers, and the curve constants; HD takes 9 bits
-// so that its register keeps only the low byte of the index.
-void SetCurveFields(float hdBits) {
-    SetElement("aMotorSpeedModeControl", 0x40, 1, 0, 0);
-    SetElement("aSpeedUnit", 0x40, 1, 1, 1);
-    SetElement("aLowSpeedDutyIndex", 0x41, 1, 7, 0);
-    SetElement("aLowSpeedOffDutyIndex", 0x42, 1, 7, 0);
-    SetElement("aHighSpeedDutyIndex", 0x43, 1, 7, 0);
-    SetElement("aLowDutyMode", 0x44, 1, 0, 0);
-    SetElement("aHighDutyMode", 0x44, 1, 1, 1);
-    SetElement("aLowDutyOffMode1", 0x44, 1, 2, 2);
-    SetElement("aZeroDutyMode", 0x44, 1, 3, 3);
-    SetElement("aFullDutyMode", 0x44, 1, 4, 4);
-    SetElement("aZeroDutyOutputValue", 0x45, 1, 7, 0);
-    for (int n = 1; n <= 4; ++n) {
-        SetElement(qPrintable(QString("aSpeedSlope%1").arg(n)), 0x46 + 4 * (n - 1), 2, 15, 0);
-        SetElement(qPrintable(QString("aSpeedGain%1").arg(n)), 0x48 + 4 * (n - 1), 2, 15, 0);
-        SetElement(qPrintable(QString("aSpeedZoneOffset%1").arg(n)), 0x56 + (n - 1), 1, 7, 0);
-        SetElement(qPrintable(QString("aSpeedCurveOffset%1").arg(n)), 0x5A + (n - 1), 1, 1, 0);
-    }
-    const std::pair<const char*, float> constants[] = {{"vSpeedCurveMethod", 1},
-                                                       {"vSupportSpeedSlopeNumber", 4},
-                                                       {"vLDResolutionBit", 8},
-                                                       {"vLDoffResolutionBit", 8},
-                                                       {"vHDResolutionBit", hdBits},
-                                                       {"vZeroDutyOutputResolutionBit", 8},
-                                                       {"cOpenLoopSpeedControl", 0},
-                                                       {"cCloseLoopSpeedControl", 1},
-                                                       {"cSpeedUnit4RPS", 0},
-                                                       {"cSpeedUnit16RPS", 1},
-                                                       {"vInputPWMDutyResolutionBit", 10},
-                                                       {"vOutputPWMDutyResolutionBit", 9},
-                                                       {"vZoneOffsetResolutionBit", 8},
-                                                       {"vSpeedSlopeResolutionBit", 16},
-                                                       {"vSpeedGainResolutionBit", 16},
-                                                       {"vSpeedResolutionBit", 16},
-                                                       {"vSlopeGain", 1},
-                                                       {"vDefaultMotorPoleNum", 4}};
-    for (const auto& [name, value] : constants)
-        Element(name).value = value;
-}
-
 SpeedCurvePage PageOf(int mode, const QStringList& rows, const QString& hd) {
     SpeedCurvePage page;
     page.poleText = "4";
@@ -142,7 +100,7 @@ void TestSpeedCurveRebuild::writtenCurveComesBack() {
     QFETCH(QStringList, rows);
     QFETCH(QStringList, rebuiltDuties);
     EmulatedSession session(Connected());
-    SetCurveFields(9);
+    SetSpeedCurveElements(9);
     const SpeedCurvePage written = PageOf(mode, rows, "100");
     const Computed before = Calculate(written);
     QVERIFY(before.ok);
@@ -194,7 +152,7 @@ void TestSpeedCurveRebuild::writtenCurveComesBack() {
 
 void TestSpeedCurveRebuild::zeroSlopeEndsTheZoneList() {
     EmulatedSession session(Connected());
-    SetCurveFields(9);
+    SetSpeedCurveElements(9);
     const SpeedCurvePage written = PageOf(1, {"500,20", "1200,40", "1800,70", "2500,100"}, "100");
     const Computed before = Calculate(written);
     QVERIFY(before.ok);
@@ -233,7 +191,7 @@ void TestSpeedCurveRebuild::speedUnitAndHdIndex() {
     QFETCH(QString, hd);
     QFETCH(QString, shown);
     EmulatedSession session(Connected());
-    SetCurveFields(hdBits);
+    SetSpeedCurveElements(hdBits);
     // 60 000 rpm does not fit the 16-RPS unit: the curve is written with the 4-RPS one.
     const SpeedCurvePage written = PageOf(1, {"20000,20", "60000,100"}, hd);
     const Computed before = Calculate(written);
@@ -256,7 +214,7 @@ void TestSpeedCurveRebuild::speedUnitAndHdIndex() {
 
 void TestSpeedCurveRebuild::noSupportedZoneReadsNothing() {
     EmulatedSession session(Connected());
-    SetCurveFields(9);
+    SetSpeedCurveElements(9);
     Element("vSupportSpeedSlopeNumber").value = 0;
     const RebuildConstants c = RebuildConstantsFromDef();
     const CurveSource src = CurveSourceOf(1);
