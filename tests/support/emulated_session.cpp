@@ -72,3 +72,19 @@ QList<int> PwmOutputs(const std::vector<CommandRecord>& records) {
     }
     return values;
 }
+
+char* toString(const Write8& w) {
+    return qstrdup(qPrintable(QString::asprintf("0x%02X := 0x%02X", w.offset, w.value)));
+}
+
+QList<Write8> RegisterWrites8(const std::vector<CommandRecord>& records) {
+    QList<Write8> writes;
+    for (const CommandRecord& r : records) {
+        if (r.cdb[0] != 0xF7 || r.cdb[1] != 0x01)
+            continue;
+        const uint32_t address =
+            uint32_t(r.cdb[3]) << 24 | uint32_t(r.cdb[4]) << 16 | uint32_t(r.cdb[5]) << 8 | r.cdb[6];
+        writes.append({uint8_t(address - kChipRegisterBase), uint8_t(r.out.at(0))});
+    }
+    return writes;
+}

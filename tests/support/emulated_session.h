@@ -46,6 +46,18 @@ private:
     std::shared_ptr<QuadrelEmulator> emulator_;
 };
 
+// One 8-bit register write: the offset from the chip's register base and the value.
+struct Write8 {
+    uint8_t offset;
+    uint8_t value;
+    bool operator==(const Write8&) const = default;
+};
+char* toString(const Write8& w);
+
+// The 8-bit register writes of a command log: F7 01, the address big-endian in bytes 3..6, the value in
+// the first data byte.
+QList<Write8> RegisterWrites8(const std::vector<CommandRecord>& records);
+
 // The adapter's PWM outputs commanded in a command log, in 0.1 %: F8 0C 10 10 .. VH VL 04 00.
 QList<int> PwmOutputs(const std::vector<CommandRecord>& records);
 

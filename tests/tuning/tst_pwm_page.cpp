@@ -97,28 +97,6 @@ void Press(const char* button) {
     Window()->Ctl<QAbstractButton>(button)->click();
 }
 
-struct Write8 {
-    uint8_t offset;
-    uint8_t value;
-    bool operator==(const Write8&) const = default;
-};
-
-[[maybe_unused]] char* toString(const Write8& w) {
-    return qstrdup(qPrintable(QString::asprintf("0x%02X := 0x%02X", w.offset, w.value)));
-}
-
-QList<Write8> Writes(const std::vector<CommandRecord>& records) {
-    QList<Write8> writes;
-    for (const CommandRecord& r : records) {
-        if (r.cdb[0] != 0xF7 || r.cdb[1] != 0x01)
-            continue;
-        const uint32_t address =
-            uint32_t(r.cdb[3]) << 24 | uint32_t(r.cdb[4]) << 16 | uint32_t(r.cdb[5]) << 8 | r.cdb[6];
-        writes.append({uint8_t(address - kChipRegisterBase), uint8_t(r.out.at(0))});
-    }
-    return writes;
-}
-
 int CountPixels(const QImage& image, QRgb colour) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -163,7 +141,7 @@ void PwmPageTest::presetIsAppliedAndWrittenInOrder() {
         expected.append(
             {uint8_t(0x20 + i), uint8_t(Definitions().PointEdits[size_t(i - 1)].Caption.toInt())});
     const auto records = session.Since(mark);
-    QCOMPARE(Writes(records), expected); // the type, then the scaled points
+    QCOMPARE(RegisterWrites8(records), expected); // the type, then the scaled points
     QCOMPARE(session.Emulator().Chip().Stored(0x21), uint8_t(13));
     QCOMPARE(Tuning().WaveformUnsent, uint8_t(0));
     QCOMPARE(session.Dialogs().calls.size(), 0);
@@ -174,7 +152,7 @@ void PwmPageTest::presetIsAppliedAndWrittenInOrder() {
     Press("btn_pwm_write_2_buffer");
     QCOMPARE(session.Dialogs().MessageTexts(),
              QStringList{"Before Write To Buffer, Please Press [Refresh]!"});
-    QVERIFY(Writes(session.Since(again)).isEmpty());
+    QVERIFY(RegisterWrites8(session.Since(again)).isEmpty());
 }
 
 void PwmPageTest::asymmetricPresetChoosesTypeZero() {
@@ -199,7 +177,7 @@ void PwmPageTest::writeWithoutRefreshWarns() {
     Press("btn_pwm_write_2_buffer");
     QCOMPARE(session.Dialogs().MessageTexts(),
              QStringList{"Before Write To Buffer, Please Press [Refresh]!"});
-    QVERIFY(Writes(session.Since(mark)).isEmpty());
+    QVERIFY(RegisterWrites8(session.Since(mark)).isEmpty());
 }
 
 void PwmPageTest::writeDuringSettingFileLoadOnlyClears() {
@@ -212,7 +190,7 @@ void PwmPageTest::writeDuringSettingFileLoadOnlyClears() {
     Press("btn_pwm_write_2_buffer");
     Parameters().LoadingSetFile = 0;
     QCOMPARE(Tuning().WaveformUnsent, uint8_t(0));
-    QVERIFY(Writes(session.Since(mark)).isEmpty());
+    QVERIFY(RegisterWrites8(session.Since(mark)).isEmpty());
     QCOMPARE(session.Dialogs().calls.size(), 0);
 }
 
@@ -242,7 +220,7 @@ void PwmPageTest::badShrinkLeavesAnEmptyChart() {
     QCOMPARE(session.Dialogs().calls.size(), 2);
     QCOMPARE(session.Dialogs().calls.last().text, QString("Please Refresh To Get The Waveform Parameters."));
     QCOMPARE(Tuning().WaveformUnsent, uint8_t(1));
-    QVERIFY(Writes(session.Since(mark)).isEmpty());
+    QVERIFY(RegisterWrites8(session.Since(mark)).isEmpty());
 }
 
 void PwmPageTest::failedWriteShowsTheStopBox() {
@@ -256,8 +234,8 @@ void PwmPageTest::failedWriteShowsTheStopBox() {
     Press("btn_pwm_write_2_buffer");
     QCOMPARE(session.Dialogs().MessageTexts(), QStringList{"Write Parameters FAIL!"});
     QCOMPARE(session.Dialogs().calls.last().icon, DialogIcon::Error);
-    QCOMPARE(Writes(session.Since(mark)).size(), 3); // type, P1, then the failing P2
-    QCOMPARE(Tuning().WaveformUnsent, uint8_t(0));   // cleared anyway
+    QCOMPARE(RegisterWrites8(session.Since(mark)).size(), 3); // type, P1, then the failing P2
+    QCOMPARE(Tuning().WaveformUnsent, uint8_t(0));            // cleared anyway
 }
 
 void PwmPageTest::shrinkEditRules() {

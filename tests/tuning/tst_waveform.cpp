@@ -69,28 +69,6 @@ void DemoWaveformFields(ControlPool& pool) {
         SetField(pool.Attrs[size_t(i)], uint8_t(0x20 + i), 0, 7, kAttrNormal);
 }
 
-struct Write8 {
-    uint8_t offset;
-    uint8_t value;
-    bool operator==(const Write8&) const = default;
-};
-
-[[maybe_unused]] char* toString(const Write8& w) {
-    return qstrdup(qPrintable(QString::asprintf("0x%02X := 0x%02X", w.offset, w.value)));
-}
-
-// 8-bit register writes: F7 01, the address big-endian in bytes 3..6, the value in the first data byte.
-QList<Write8> Writes(const std::vector<CommandRecord>& records) {
-    QList<Write8> writes;
-    for (const CommandRecord& r : records) {
-        if (r.cdb[0] != 0xF7 || r.cdb[1] != 0x01)
-            continue;
-        const uint32_t address =
-            uint32_t(r.cdb[3]) << 24 | uint32_t(r.cdb[4]) << 16 | uint32_t(r.cdb[5]) << 8 | r.cdb[6];
-        writes.append({uint8_t(address - kChipRegisterBase), uint8_t(r.out.at(0))});
-    }
-    return writes;
-}
 } // namespace
 
 void WaveformTest::scaling_data() {
@@ -282,7 +260,7 @@ void WaveformTest::writeSendsTypeThenPoints() {
     for (int i = 1; i <= kWaveformPoints; ++i)
         expected.append({uint8_t(0x20 + i), uint8_t(10 * i)});
     const auto records = session.Since(mark);
-    QCOMPARE(Writes(records), expected);
+    QCOMPARE(RegisterWrites8(records), expected);
     // Each write is a read of the register and then its write block, byte for byte.
     const CommandRecord& first = records.at(1);
     const std::array<uint8_t, 12> block = {0xF7, 0x01, 0x00, 0x80, 0x08, 0x00,
@@ -302,7 +280,7 @@ void WaveformTest::writeStopsAtTheFirstFailure() {
 
     const uint64_t mark = session.Mark();
     QCOMPARE(WriteWaveform(pool, *WaveformWriteValues(0, Texts(Ramp()))), Success::Failed);
-    const QList<Write8> writes = Writes(session.Since(mark));
+    const QList<Write8> writes = RegisterWrites8(session.Since(mark));
     QCOMPARE(writes.size(), 5); // type, P1 .. P3, then the failing P4; nothing after it
     QCOMPARE(writes.last().offset, uint8_t(0x24));
     QCOMPARE(session.Emulator().Chip().Stored(0x23), uint8_t(30)); // earlier fields keep their values
