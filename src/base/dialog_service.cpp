@@ -1,5 +1,7 @@
 #include "base/dialog_service.h"
 
+#include "base/message_texts.h"
+
 namespace {
 // Without an installed service (a logic test that forgot one) every box is answered with its
 // default, so nothing ever blocks.
@@ -52,4 +54,10 @@ void ShowInformation(const QString& title, const QString& text) {
 int AskYesNo(const QString& title, const QString& text, int defaultButton) {
     return ShowMessageBox(title, text, DialogIcon::Question, DialogButton::Yes | DialogButton::No,
                           defaultButton);
+}
+
+bool ConfirmOverwrite(int defaultButton) {
+    return AskYesNo(MessageTexts().question,
+                    MessageText("file_exist_over_write", "File Exist, Overwrite It?"),
+                    defaultButton) == DialogButton::Yes;
 }

@@ -65,3 +65,5 @@ void ShowWarning(const QString& title, const QString& text);
 void ShowInformation(const QString& title, const QString& text);
 // Yes/No question; returns DialogButton::Yes or DialogButton::No.
 int AskYesNo(const QString& title, const QString& text, int defaultButton = DialogButton::Yes);
+// "File Exist, Overwrite It?" (its language text) with the question title; true on Yes.
+bool ConfirmOverwrite(int defaultButton = DialogButton::Yes);

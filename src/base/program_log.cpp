@@ -100,8 +100,7 @@ QString AskLogFileName() {
     if (path.isEmpty())
         return QString();
     if (FileIsReadable(path)) {
-        const QString question = MessageText("file_exist_over_write", "File Exist, Overwrite It?");
-        if (AskYesNo(MessageTexts().question, question) != DialogButton::Yes)
+        if (!ConfirmOverwrite())
             return QString();
         QFile::remove(path);
     }

@@ -421,7 +421,7 @@ private:
         if (path.isEmpty())
             return;
         // The old file is replaced only by a complete new one: nothing is deleted up front.
-        if (QFile::exists(path) && !AskYes(MessageText("file_exist_over_write", "File Exist, Overwrite It?")))
+        if (QFile::exists(path) && !ConfirmOverwrite(DialogButton::No))
             return;
         const QString checksum =
             WidgetText(w_, source_ == kTransferFile ? "edit_file_cs" : "edit_buffer_cs", "text");

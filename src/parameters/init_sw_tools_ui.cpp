@@ -181,9 +181,7 @@ void TiStart::btn_check_otp_blankClick() {
         if (path.isEmpty())
             return;
         const bool existed = FileIsReadable(path) == 1;
-        if (existed &&
-            AskYesNo(MessageTexts().question,
-                     MessageText("file_exist_over_write", "File Exist, Overwrite It?")) != DialogButton::Yes)
+        if (existed && !ConfirmOverwrite())
             return;
         // The old report stays until a completed check decides what replaces it.
 

@@ -495,9 +495,7 @@ QString PromptRegisterFileName(int save) {
     if (path.isEmpty())
         return QString();
     // The old file is replaced only once the new one is written whole.
-    if (save == 1 && QFile::exists(path) &&
-        AskYesNo(MessageTexts().question,
-                 MessageText("file_exist_over_write", "File Exist, Overwrite It?")) != DialogButton::Yes)
+    if (save == 1 && QFile::exists(path) && !ConfirmOverwrite())
         return QString();
     return path;
 }

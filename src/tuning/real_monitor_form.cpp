@@ -106,9 +106,7 @@ void StopSampling(TiRealMonitor* w) {
 bool OpenMonitorLog(TiRealMonitor* w, QLineEdit* edit, QString& logName, const QString& header) {
     const QString name = edit->text();
     if (!name.isEmpty() && FileIsReadable(name)) {
-        if (AskYesNo(MessageTexts().question,
-                     MessageText("file_exist_over_write", "File Exist, Overwrite It?"),
-                     DialogButton::No) != DialogButton::Yes) {
+        if (!ConfirmOverwrite(DialogButton::No)) {
             edit->clear();
             StopSampling(w);
             return false;
@@ -164,9 +162,7 @@ void LogBoxClicked(QCheckBox* box, QLineEdit* edit, QWidget* focus) {
         return;
     }
     if (FileIsReadable(edit->text())) {
-        if (AskYesNo(MessageTexts().question,
-                     MessageText("file_exist_over_write", "File Exist, Overwrite It?"),
-                     DialogButton::No) != DialogButton::Yes) {
+        if (!ConfirmOverwrite(DialogButton::No)) {
             edit->clear();
             box->setChecked(false);
             return;
@@ -654,9 +650,7 @@ bool OpenSpeedChangeLog(QLineEdit* edit, QString& logName) {
     if (logName.isEmpty())
         return false;
     if (FileIsReadable(logName)) {
-        if (AskYesNo(MessageTexts().question,
-                     MessageText("file_exist_over_write", "File Exist, Overwrite It?"),
-                     DialogButton::No) != DialogButton::Yes)
+        if (!ConfirmOverwrite(DialogButton::No))
             return false;
         QFile::remove(logName);
     }

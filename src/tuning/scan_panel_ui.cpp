@@ -78,11 +78,6 @@ void Warn(const QString& key, const QString& builtIn) {
     ShowWarning(MessageTexts().warning, MessageText(key, builtIn));
 }
 
-bool OverwriteConfirmed() {
-    return AskYesNo(MessageTexts().question,
-                    MessageText("file_exist_over_write", "File Exist, Overwrite It?")) == DialogButton::Yes;
-}
-
 int LineChoice() {
     auto* line = C<QComboBox>("cb_g_line_select");
     return line ? line->currentIndex() : 0;
@@ -189,7 +184,7 @@ void StartOrStopScan() {
             return;
         }
         if (FileIsReadable(logFile)) {
-            if (!OverwriteConfirmed()) {
+            if (!ConfirmOverwrite()) {
                 SetEditText("tntedit_g_save_log", QString());
                 return;
             }
@@ -432,7 +427,7 @@ void btn_scan_select_fileClick() {
     Focus("gb_spd_params");
     const QString path = AskLogFileName();
     if (!path.isEmpty() && FileIsReadable(path)) {
-        if (!OverwriteConfirmed()) {
+        if (!ConfirmOverwrite()) {
             SetEditText("tntedit_g_save_log", QString());
             return;
         }
@@ -454,7 +449,7 @@ void cbox_g_save_scan_logClick() {
     }
     if (!FileIsReadable(file))
         return;
-    if (OverwriteConfirmed()) {
+    if (ConfirmOverwrite()) {
         QFile::remove(file);
     } else {
         SetEditText("tntedit_g_save_log", QString());
