@@ -1,0 +1,165 @@
+#include "base/outside_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+OutsideFileRead Refused(OutsideFileRefusal refusal, const QString& path, const QString& what, int line = 0) {
+    OutsideFileRead read;
+    read.refusal = refusal;
+    read.line = line;
+    read.message = QString("File \"%1\" %2").arg(OutsideFileName(path), what);
+    if (line > 0)
+        read.message += QString(" (Line %1)").arg(line);
+    return read;
+}
+
+QString SizeText(qint64 bytes) {
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QString("%1 MiB").arg(bytes / (1024 * 1024));
+    return QString("%1 bytes").arg(bytes);
+}
+
+OutsideFileRead KindRefusal(const QString& path, mode_t mode) {
+    const char* kind = S_ISDIR(mode)                    ? "is a folder, not a file."
+                       : S_ISFIFO(mode)                 ? "is a pipe, not a file."
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "is a device, not a file."
+                                                        : "is not a regular file.";
+    return Refused(OutsideFileRefusal::NotRegular, path, kind);
+}
+
+// Closes the descriptor on every way out.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Opens without blocking (a FIFO with no writer would wait for ever) and checks the opened file
+// itself, so that nothing swapped in between the checks is read.
+OutsideFileRead OpenChecked(const QString& path, qint64 maxBytes, Descriptor& file, qint64& size) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (path.isEmpty() || ::stat(name.constData(), &info) != 0)
+        return Refused(OutsideFileRefusal::CannotOpen, path, "cannot be opened.");
+    // A device or FIFO is refused before it is opened: opening some devices already acts.
+    if (!S_ISREG(info.st_mode))
+        return KindRefusal(path, info.st_mode);
+    file.fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file.fd < 0)
+        return Refused(OutsideFileRefusal::CannotOpen, path, "cannot be opened.");
+    if (::fstat(file.fd, &info) != 0)
+        return Refused(OutsideFileRefusal::CannotOpen, path, "cannot be opened.");
+    if (!S_ISREG(info.st_mode))
+        return KindRefusal(path, info.st_mode);
+    size = info.st_size;
+    if (size > maxBytes)
+        return Refused(OutsideFileRefusal::TooLarge, path,
+                       QString("is too large (more than %1).").arg(SizeText(maxBytes)));
+    return {};
+}
+
+} // namespace
+
+QString OutsideFileName(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+OutsideFileRead CheckOutsideFile(const QString& path, qint64 maxBytes, qint64* size) {
+    Descriptor file;
+    qint64 bytes = 0;
+    OutsideFileRead read = OpenChecked(path, maxBytes, file, bytes);
+    if (size)
+        *size = read.ok() ? bytes : 0;
+    return read;
+}
+
+OutsideFileRead ReadOutsideFile(const QString& path, qint64 maxBytes) {
+    Descriptor file;
+    qint64 size = 0;
+    OutsideFileRead read = OpenChecked(path, maxBytes, file, size);
+    if (!read.ok())
+        return read;
+    // The size may change while the file is read: never more than the limit and one byte is taken.
+    QByteArray bytes(qsizetype(size) + 1, Qt::Uninitialized);
+    qint64 total = 0;
+    while (true) {
+        if (total == bytes.size()) {
+            if (total > maxBytes)
+                return Refused(OutsideFileRefusal::TooLarge, path,
+                               QString("is too large (more than %1).").arg(SizeText(maxBytes)));
+            bytes.resize(qsizetype(std::min<qint64>(maxBytes + 1, total * 2 + 4096)));
+        }
+        const ssize_t got = ::read(file.fd, bytes.data() + total, size_t(bytes.size() - total));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return Refused(OutsideFileRefusal::ReadFailed, path, "cannot be read.");
+        if (got == 0)
+            break;
+        total += got;
+    }
+    if (total > maxBytes)
+        return Refused(OutsideFileRefusal::TooLarge, path,
+                       QString("is too large (more than %1).").arg(SizeText(maxBytes)));
+    bytes.resize(qsizetype(total));
+    read.bytes = std::move(bytes);
+    return read;
+}
+
+OutsideFileRead CheckXmlDepth(const QByteArray& xml, const QString& name, int maxDepth) {
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > maxDepth)
+            return Refused(OutsideFileRefusal::TooDeep, name,
+                           QString("nests its XML elements deeper than %1 levels.").arg(maxDepth),
+                           int(reader.lineNumber()));
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return {};
+}
+
+OutsideFileRead ReadOutsideXml(const QString& path, qint64 maxBytes, int maxDepth) {
+    OutsideFileRead read = ReadOutsideFile(path, maxBytes);
+    if (!read.ok())
+        return read;
+    OutsideFileRead deep = CheckXmlDepth(read.bytes, path, maxDepth);
+    if (!deep.ok())
+        return deep;
+    return read;
+}
+
+OutsideFileRead TooManyRows(const QString& path, int maxRows) {
+    return Refused(OutsideFileRefusal::TooManyRows, path, QString("has more than %1 rows.").arg(maxRows));
+}
+
+OutsideFileRead ContentRefusal(const QString& path, const QString& what, int line) {
+    OutsideFileRead read;
+    read.refusal = OutsideFileRefusal::NotItsFormat;
+    read.line = line;
+    read.message = line > 0
+                       ? QString("File \"%1\", line %2: %3").arg(OutsideFileName(path)).arg(line).arg(what)
+                       : QString("File \"%1\": %2").arg(OutsideFileName(path), what);
+    return read;
+}
+
+OutsideFileError::OutsideFileError(const OutsideFileRead& read)
+    : OperationError(read.message.toStdString()), refusal(read.refusal), line(read.line) {}
+
+void ThrowIfRefused(const OutsideFileRead& read) {
+    if (!read.ok())
+        throw OutsideFileError(read);
+}
