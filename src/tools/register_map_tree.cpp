@@ -118,7 +118,7 @@ private:
             } else if (name == "bitWidth") {
                 payload->bitWidth = Byte(child);
             } else if (name == "enumeration") {
-                payload->enumerationLines.append(EnumerationLine(child));
+                payload->enumerationLines.append(EnumerationLines(child));
             }
         }
         if (!named) {
@@ -130,18 +130,22 @@ private:
         tree_.searchList.append(payload->mnemonic);
     }
 
-    static QString EnumerationLine(const QDomNode& enumeration) {
+    // One line per value/description/textDescription triple; the textDescription closes a line.
+    static QStringList EnumerationLines(const QDomNode& enumeration) {
+        QStringList lines;
         QString line;
         for (QDomNode child = enumeration.firstChild(); !child.isNull(); child = child.nextSibling()) {
             const QString name = NodeName(child);
-            if (name == "value")
+            if (name == "value") {
                 line = "value:" + NodeText(child) + ",";
-            else if (name == "description")
+            } else if (name == "description") {
                 line += "description:" + NodeText(child) + ",";
-            else if (name == "textDescription")
+            } else if (name == "textDescription") {
                 line += "textDescription:" + NodeText(child) + " ";
+                lines.append(line);
+            }
         }
-        return line;
+        return lines;
     }
 
     RegisterMapTree& tree_;

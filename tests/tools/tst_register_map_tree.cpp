@@ -52,6 +52,8 @@ private slots:
     void filesWithoutMap_data();
     void filesWithoutMap();
     void choices();
+    void enumerationTriples_data();
+    void enumerationTriples();
 };
 
 void RegisterMapTreeTest::demoTree() {
@@ -238,6 +240,52 @@ void RegisterMapTreeTest::choices() {
     for (int i = 0; i < 300; ++i)
         many << QString("value:%1,description:d,textDescription:d ").arg(i);
     QCOMPARE(RegisterChoiceText(many).split(',').size(), 255);
+}
+
+void RegisterMapTreeTest::enumerationTriples_data() {
+    QTest::addColumn<QByteArray>("enumerations");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("choices");
+    const QByteArray off =
+        "<value>0</value><description>Off</description><textDescription>Off</textDescription>";
+    const QByteArray fast = "<value>1</value><description>Fast (default)</description><textDescription>Fast "
+                            "mode</textDescription>";
+    const QString offLine = "value:0,description:Off,textDescription:Off ";
+    const QString fastLine = "value:1,description:Fast (default),textDescription:Fast mode ";
+    QTest::newRow("two triples in one element")
+        << "<enumeration>" + off + fast + "</enumeration>" << QStringList{offLine, fastLine}
+        << "0:Off,1:Fast_mode(default)";
+    QTest::newRow("one triple per element")
+        << "<enumeration>" + off + "</enumeration><enumeration>" + fast + "</enumeration>"
+        << QStringList{offLine, fastLine} << "0:Off,1:Fast_mode(default)";
+    QTest::newRow("the example line")
+        << QByteArray("<enumeration><value>1</value><description>Fast</description>"
+                      "<textDescription>Fast mode</textDescription></enumeration>")
+        << QStringList{"value:1,description:Fast,textDescription:Fast mode "} << "None";
+    // A line is closed by its textDescription: a triple without one adds nothing.
+    QTest::newRow("no textDescription")
+        << "<enumeration>" + off + "<value>1</value><description>Fast</description></enumeration>"
+        << QStringList{offLine} << "None";
+    QTest::newRow("no enumeration") << QByteArray() << QStringList() << "None";
+}
+
+// Every value/description/textDescription triple of a field gives one line and one choice.
+void RegisterMapTreeTest::enumerationTriples() {
+    QFETCH(QByteArray, enumerations);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, choices);
+    const RegisterMapTree tree =
+        BuildRegisterMapTree(MapWith("<register><mnemonic>CTRL</mnemonic><addressOffset>0x10</addressOffset>"
+                                     "<heading>CTRL</heading><field><mnemonic>FAST</mnemonic><bitOffset>0"
+                                     "</bitOffset><bitWidth>1</bitWidth>" +
+                                     enumerations + "</field></register>"))
+            .tree;
+    QCOMPARE(tree.nodes.size(), size_t(3));
+    const NODE_STRU& field = *tree.nodes[2].data;
+    QCOMPARE(field.enumerationLines, lines);
+    const QStringList info = RegisterNodeInfo(field, 0x80080000);
+    QCOMPARE(info, QStringList({"FAST,8008_0010,1[0:0]h", "enumeration:"}) + lines);
+    QCOMPARE(RegisterChoiceText(info), choices);
 }
 
 QTEST_GUILESS_MAIN(RegisterMapTreeTest)

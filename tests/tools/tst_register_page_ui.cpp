@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -107,6 +108,7 @@ private slots:
     void cleanup();
     void pageShownFilled();
     void treeSearchAndDrop();
+    void choicesOfOneEnumerationElement();
     void rowButtonsOnTheChip();
     void addressDialog();
     void cutAndPaste();
@@ -217,6 +219,52 @@ void RegisterPageUiTest::treeSearchAndDrop() {
     ClickCell(1, kWrite);
     QCOMPARE(Tools().RegisterChoiceCache.value("POINT10,8008_002A,1[7:0]h"), QString("None"));
     QVERIFY(!Control<QWidget>("cb_items")->isVisible());
+}
+
+// A field whose one enumeration element holds two choices: the node lists both, and the first click on
+// a row of the field caches both choices.
+void RegisterPageUiTest::choicesOfOneEnumerationElement() {
+    const QString path = session->Home().File("XML/TWO_CHOICES_REG.xml");
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<chip><core><addressBitWidth>8</addressBitWidth><baseAddress>0x80080000</baseAddress>"
+               "<dirName>DIR</dirName><registerBitWidth>8</registerBitWidth>"
+               "<register><mnemonic>CTRL</mnemonic><addressOffset>0x10</addressOffset>"
+               "<heading>CTRL</heading><field><mnemonic>FAST</mnemonic><bitStart>0</bitStart>"
+               "<bitOffset>0</bitOffset><bitWidth>1</bitWidth><enumeration>"
+               "<value>0</value><description>Off</description><textDescription>Off</textDescription>"
+               "<value>1</value><description>Fast (default)</description>"
+               "<textDescription>Fast mode</textDescription>"
+               "</enumeration></field></register></core></chip>");
+    file.close();
+    session->Dialogs().AnswerPath(path);
+    Control<QAbstractButton>("btn_load_xml")->click();
+
+    auto* combo = Control<QComboBox>("cb_register_search");
+    combo->setEditText(QString());
+    QTest::keyClicks(combo->lineEdit(), "fast");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    auto* tree = Control<QTreeWidget>("treeview_register");
+    QCOMPARE(tree->currentItem()->text(0), QString("FAST"));
+    QCOMPARE(tree->topLevelItem(0)->child(0)->childCount(), 1);
+    QCOMPARE(Control<QTextEdit>("memo_register_info")->toPlainText(),
+             QString("FAST,8008_0010,1[0:0]h\nenumeration:\nvalue:0,description:Off,textDescription:Off \n"
+                     "value:1,description:Fast (default),textDescription:Fast mode "));
+
+    // The spec typed into a row, then a click on the row's Write cell.
+    ClickCell(2, kSpec);
+    QTableView* view = CurrentRegisterGridView();
+    QTest::keyClick(view, Qt::Key_F2);
+    auto* editor = view->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, "FAST,8008_0010,1[0:0]h");
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view commits the editor's text from its event queue.
+    QTRY_COMPARE_WITH_TIMEOUT(Grid().Cell(kSpec, 2), QString("FAST,8008_0010,1[0:0]h"), ScaledTimeout(5000));
+    ClickCell(2, kWrite);
+    QCOMPARE(Tools().RegisterChoiceCache.value("FAST,8008_0010,1[0:0]h"),
+             QString("0:Off,1:Fast_mode(default)"));
 }
 
 void RegisterPageUiTest::rowButtonsOnTheChip() {
