@@ -42,7 +42,9 @@ std::optional<QByteArray> ComposePatternHeader(const StringGridModel& grid, int 
         values += comma + value;
         ++count;
     }
-    if (!IsNumberText(checksum) || partNumber.contains('\r') || partNumber.contains('\n'))
+    // An empty checksum edit leaves the array's last element empty; any other text must be a number.
+    if ((!checksum.isEmpty() && !IsNumberText(checksum)) || partNumber.contains('\r') ||
+        partNumber.contains('\n'))
         return std::nullopt;
     values += "," + checksum;
     const QString line2 = QString("//Remark Address =>%1,CS").arg(addresses);

@@ -12,8 +12,8 @@ class StringGridModel;
 // The C header that carries one copy of the parameter image to a production tester: the byte
 // addresses in a comment, then the values and the copy's checksum as one array.
 // The file's three lines (the first two end in CR CR LF, the last in nothing); none when an exported
-// value, an address or the checksum is no plain number text: cell texts come from setting files and
-// would otherwise land in C source as they stand.
+// value, an address or a non-empty checksum is no plain number text: cell texts come from setting files
+// and would otherwise land in C source as they stand. An empty checksum leaves the last element empty.
 std::optional<QByteArray> ComposePatternHeader(const StringGridModel& grid, int sourceColumn,
                                                const QString& checksum, const QString& partNumber);
 

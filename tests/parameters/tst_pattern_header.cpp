@@ -13,6 +13,7 @@ class PatternHeaderTest : public QObject {
     Q_OBJECT
 private slots:
     void exampleBytes();
+    void emptyChecksumLeavesTheLastElementEmpty();
     void rowsLeftOut();
     void bufferSource();
     void noExportableRows();
@@ -51,6 +52,17 @@ void PatternHeaderTest::exampleBytes() {
     QCOMPARE(Read(path), QByteArray("//Header file for 4D21 \r\r\n"
                                     "//Remark Address =>0x00,0x01,0x2F,CS\r\r\n"
                                     "short Cus2Hex[4]={0x12,0x34,0x56,0x009C};"));
+}
+
+// The example with an empty checksum edit: still exported, nothing after the last comma.
+void PatternHeaderTest::emptyChecksumLeavesTheLastElementEmpty() {
+    const QString path = dir_.filePath("no_checksum.h");
+    StringGridModel grid(5, 4);
+    FillExample(grid);
+    QVERIFY(IsGood(ExportPatternHeader(path, grid, kOtpColFile, QString(), "4D21")));
+    QCOMPARE(Read(path), QByteArray("//Header file for 4D21 \r\r\n"
+                                    "//Remark Address =>0x00,0x01,0x2F,CS\r\r\n"
+                                    "short Cus2Hex[4]={0x12,0x34,0x56,};"));
 }
 
 void PatternHeaderTest::rowsLeftOut() {
@@ -99,8 +111,8 @@ void PatternHeaderTest::textsThatAreNoNumbers_data() {
                                        << "0x009C";
     QTest::newRow("checksum no number") << 2 << "0x34"
                                         << "0x9C};";
-    QTest::newRow("checksum empty") << 2 << "0x34"
-                                    << "";
+    QTest::newRow("checksum blank") << 2 << "0x34"
+                                    << " ";
     QTest::newRow("address no hex pair") << 0 << "DEFAULT,8008_00};,1[7:0]h"
                                          << "0x009C";
 }
