@@ -56,6 +56,10 @@ OtpBurnRun RunOtpBurn(TiStart* window, int sourceColumn) {
     text.clear();
     if (AskYesNo(MessageTexts().question, MessageText("msg_burn_to_otp", "Are You Sure To Burn OTP?"),
                  DialogButton::No) != DialogButton::Yes) {
+        // A declined burn leaves the OTP control idle too, as every other way out of the burn does.
+        LogIfFailed(OtpChipAccess().SetMode(0), "Set OTP Mode 0");
+        if (lite)
+            QuietDevice();
         run.result = 1;
         return run;
     }

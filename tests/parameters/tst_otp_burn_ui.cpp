@@ -19,7 +19,7 @@ class OtpBurnUiTest : public QObject {
     Q_OBJECT
 private slots:
     void burnShowsOkAndTheUsedBank();
-    void declinedBurnWritesNothing();
+    void declinedBurnWritesOnlyOtpModeZero();
     void conversionErrorGivesEveryStateBack();
 };
 
@@ -74,7 +74,7 @@ void OtpBurnUiTest::burnShowsOkAndTheUsedBank() {
     QCOMPARE(uint8_t(w.emulator->Otp().at(0x10)), uint8_t(29));
 }
 
-void OtpBurnUiTest::declinedBurnWritesNothing() {
+void OtpBurnUiTest::declinedBurnWritesOnlyOtpModeZero() {
     BurnWindow w;
     w.dialogs->AnswerButton(DialogButton::No);
     const uint64_t mark = w.Mark();
@@ -82,7 +82,9 @@ void OtpBurnUiTest::declinedBurnWritesNothing() {
     QCOMPARE(BurnImageToIcOtp(Forms().iStart, 1, text), uint8_t(1));
     QVERIFY(text.isEmpty());
     QCOMPARE(w.dialogs->calls.size(), 1);
-    QVERIFY(w.Since(mark).empty());
+    // Only the closing OTP mode 0 goes out.
+    QCOMPARE(w.OtpModes(mark), QList<int>{0});
+    QVERIFY(w.emulator->OtpEvents().empty());
     QCOMPARE(Chip().ic_info_grid->Cell(1, 2), QString("?"));
 }
 
