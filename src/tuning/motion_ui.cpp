@@ -119,6 +119,9 @@ void SetTestDutyEdit(TiStart* window, const QString& text) {
         edit->setText(text);
 }
 
+// The track bar's range is 0 to 100 %: a duty above 100 moves it to its maximum.
+constexpr int kTrackbarMaximum = 100;
+
 // Moves the track bar from code; a new position runs its change handler as a user's move does.
 void SetTrackbar(TiStart* window, int position) {
     auto* slider = window->Ctl<QSlider>("trackbar_duty");
@@ -183,8 +186,11 @@ void edit_test_mode_dutyKeyUp(TiStart* window) {
         switch (entry.kind) {
         case TestDutyEntry::Ignore:
             return;
-        case TestDutyEntry::TooManyDots:
         case TestDutyEntry::OutOfRange:
+            // The track bar takes the typed duty first, then falls back with the edit.
+            SetTrackbar(window, kTrackbarMaximum);
+            [[fallthrough]];
+        case TestDutyEntry::TooManyDots:
             SetTestDutyEdit(window, QString::number(kTestDutyFallback));
             SetTrackbar(window, kTestDutyFallback);
             ShowMessageBox(

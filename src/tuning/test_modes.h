@@ -9,7 +9,7 @@ struct TestDutyEntry {
     enum Kind : uint8_t {
         Ignore,      // empty, or not digits with at most one '.'
         TooManyDots, // reset to 50 with "Only Accept 1 Dot."
-        OutOfRange,  // above 100: reset to 50 with the range message, nothing else sent
+        OutOfRange,  // above 100: reset to 50 with the range message; the duty itself is never sent
         Send,        // track bar to trackPosition, then the duty sent in full
     };
     Kind kind = Ignore;
@@ -20,8 +20,8 @@ struct TestDutyEntry {
 // The duty that the edit and the track bar fall back to after a refused entry.
 constexpr int kTestDutyFallback = 50;
 
-// Parses the test-duty edit's text on Enter. A duty above 100 is refused before the track bar moves,
-// so that no out-of-range duty reaches the motor on the way to the refusal.
+// Parses the test-duty edit's text on Enter. A duty above 100 is refused, so that no out-of-range duty
+// reaches the motor.
 TestDutyEntry ParseTestDutyEntry(const QString& text);
 
 // Sends a test input duty in percent: the adapter's PWM output (tenths of a percent) in PWM mode,

@@ -20,6 +20,7 @@
 
 #include <QTest>
 
+#include <array>
 #include <optional>
 
 namespace {
@@ -79,18 +80,52 @@ private slots:
         QCOMPARE(session->Dialogs().calls.size(), 0);
     }
 
-    void dutyAbove100IsRefusedBeforeTheTrackbarMoves() {
+    // 150 typed with the track bar at 30: the bar first moves to its maximum, which sends 100 %, then edit
+    // and bar fall back to 50, which sends 50 %, and the error box follows.
+    void dutyAbove100MovesTrackbarToMaximumThenFifty() {
         QSignalBlocker quiet(Trackbar());
         Trackbar()->setValue(30);
         quiet.unblock();
         session->Dialogs().AnswerButton(DialogButton::Ok);
+        DutyEdit()->clear();
+        QTest::keyClicks(DutyEdit(), "150");
         const uint64_t mark = session->Mark();
-        EnterDuty("150");
+        QTest::keyClick(DutyEdit(), Qt::Key_Return);
         QCOMPARE(Trackbar()->value(), 50);
         QCOMPARE(DutyEdit()->text(), QString("50"));
-        // Only the fallback 50 % reaches the chip, never 100 %: trunc(1023 * 0.5) = 511.
-        QCOMPARE(DutyWrites(mark), (QList<int>{511}));
+        // Each duty is a read-modify-write of the 16-bit duty register at 0x12: trunc(1023 * 1.0) = 1023
+        // (0x3FF), then trunc(1023 * 0.5) = 511 (0x1FF).
+        const std::vector<CommandRecord> sent = session->Since(mark);
+        QCOMPARE(sent.size(), size_t(4));
+        const std::array<uint8_t, 12> read{0xF7, 0x02, 0x00, 0x80, 0x08, 0x00,
+                                           0x12, 0x00, 0x00, 0x04, 0x00, 0x00};
+        const std::array<uint8_t, 12> write{0xF7, 0x03, 0x00, 0x80, 0x08, 0x00,
+                                            0x12, 0x00, 0x00, 0x04, 0x00, 0x00};
+        QCOMPARE(sent[0].cdb, read);
+        QCOMPARE(sent[1].cdb, write);
+        QCOMPARE(uint8_t(sent[1].out[0]), uint8_t(0xFF));
+        QCOMPARE(uint8_t(sent[1].out[1]) & 0x03, 0x03);
+        QCOMPARE(sent[2].cdb, read);
+        QCOMPARE(sent[3].cdb, write);
+        QCOMPARE(uint8_t(sent[3].out[0]), uint8_t(0xFF));
+        QCOMPARE(uint8_t(sent[3].out[1]) & 0x03, 0x01);
+        QCOMPARE(DutyWrites(mark), (QList<int>{1023, 511}));
         QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"Input Format Is Invalid!(0.0~100.0)"});
+        QCOMPARE(session->Dialogs().calls[0].icon, DialogIcon::Error);
+    }
+
+    // A track bar already at its maximum does not move, so only the fallback is sent.
+    void dutyAbove100WithTrackbarAtMaximumSendsFiftyOnly() {
+        QSignalBlocker quiet(Trackbar());
+        Trackbar()->setValue(100);
+        quiet.unblock();
+        session->Dialogs().AnswerButton(DialogButton::Ok);
+        DutyEdit()->clear();
+        QTest::keyClicks(DutyEdit(), "100.5");
+        const uint64_t mark = session->Mark();
+        QTest::keyClick(DutyEdit(), Qt::Key_Return);
+        QCOMPARE(DutyWrites(mark), (QList<int>{511}));
+        QCOMPARE(Trackbar()->value(), 50);
     }
 
     void trackbarSendsOnUserMovesOnly() {
