@@ -50,6 +50,9 @@ private slots:
     void bufferToFileAsksAtAChangedRegister();
     void testerTargetFromOtpDoesNothing();
     void testerTargetAsksBeforeOverwriting();
+    void testerTargetExportsWithoutChecksum();
+    void declinedOtpBurnEndsWithOtpModeZero_data();
+    void declinedOtpBurnEndsWithOtpModeZero();
     void otpReadBackFailureAfterTheBurn();
     void otpBurnTellsABankTwoOfItsOwn_data();
     void otpBurnTellsABankTwoOfItsOwn();
@@ -561,6 +564,68 @@ void BurnCompareTest::testerTargetAsksBeforeOverwriting() {
     QCOMPARE(page.dialogs->calls[1].text, QString("File Exist, Overwrite It?"));
     QCOMPARE(page.dialogs->calls[1].defaultButton, int(DialogButton::No));
     QVERIFY(QFile::exists(path));
+}
+
+// A File column whose checksum edit is empty still exports: the array's last element stays empty.
+void BurnCompareTest::testerTargetExportsWithoutChecksum() {
+    BurnPage page;
+    BurnPage::FillFile(Pattern);
+    Forms().iStart->Ctl<QLineEdit>("edit_file_cs")->clear();
+    Forms().iStart->Ctl<QAbstractButton>("rdo_from_file")->click();
+    Forms().iStart->Ctl<QAbstractButton>("rdo_to_tester")->click();
+    const QString path = page.home->File("pattern.h");
+    page.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
+    BurnPage::Burn();
+    QCOMPARE(page.Texts(), QStringList{"Export OK!"});
+    QCOMPARE(page.dialogs->calls[1].icon, DialogIcon::Information);
+    QByteArray addresses;
+    QByteArray values;
+    for (int row = 1; row <= kDemoRows; ++row) {
+        const char* comma = row == 1 ? "" : ",";
+        addresses += comma + QString::asprintf("0x%02X", 0x40 + row - 1).toLatin1();
+        values += comma + QString::asprintf("0x%02X", Pattern(row)).toLatin1();
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), "//Header file for " + Definitions().ModelInfo.PartNumber.toLatin1() +
+                                 " \r\r\n//Remark Address =>" + addresses + ",CS\r\r\nshort Cus2Hex[" +
+                                 QByteArray::number(kDemoRows + 1) + "]={" + values + ",};");
+}
+
+void BurnCompareTest::declinedOtpBurnEndsWithOtpModeZero_data() {
+    QTest::addColumn<Persona>("persona");
+    QTest::newRow("full") << Persona::Full;
+    QTest::newRow("lite") << Persona::Lite;
+}
+
+// No to the burn question: nothing is programmed, and the burn still ends by setting OTP mode 0, a
+// read-modify-write of bits 0..2 of register 0x80.
+void BurnCompareTest::declinedOtpBurnEndsWithOtpModeZero() {
+    QFETCH(Persona, persona);
+    BurnPage page(persona);
+    BurnPage::FillFile(Pattern);
+    Forms().iStart->Ctl<QAbstractButton>("rdo_from_file")->click();
+    Forms().iStart->Ctl<QAbstractButton>("rdo_to_otp")->click();
+    page.emulator->Chip().SetStored(0x80, 0xF5);
+    page.dialogs->AnswerButton(DialogButton::No);
+    const uint64_t mark = page.Mark();
+    BurnPage::Burn();
+    QCOMPARE(page.Texts(), QStringList{"Are You Sure To Burn OTP?"});
+    QVERIFY(page.emulator->OtpEvents().empty());
+    const std::vector<CommandRecord> sent = page.Since(mark);
+    QVERIFY(sent.size() >= 2);
+    const CommandRecord& read = sent[sent.size() - 2];
+    const CommandRecord& write = sent.back();
+    QCOMPARE(Block(read), (Cdb{0xF7, 0x00, 0x00, 0x80, 0x08, 0x00, 0x80, 0x00, 0x00, 0x04, 0x00, 0x00}));
+    QCOMPARE(Block(write), (Cdb{0xF7, 0x01, 0x00, 0x80, 0x08, 0x00, 0x80, 0x00, 0x00, 0x04, 0x00, 0x00}));
+    QCOMPARE(read.in.toHex(), QByteArray("f5000000"));
+    QCOMPARE(write.out.toHex(), QByteArray("f0000000"));
+    // Nothing before the question touched the OTP mode.
+    int modeWrites = 0;
+    for (const CommandRecord& r : sent)
+        modeWrites += r.cdb[1] == 0x01 && r.cdb[6] == 0x80 ? 1 : 0;
+    QCOMPARE(modeWrites, 1);
+    QCOMPARE(page.emulator->Chip().Stored(0x80), uint8_t(0xF0));
 }
 
 // The burned bank is read back through the OTP block read on the Lite adapter: when that read fails,

@@ -1,6 +1,7 @@
 #include "../parameters/sync_test_util.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "app/secondary_forms_ui.h"
 #include "base/text_utils.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
@@ -11,6 +12,7 @@
 #include "test_home.h"
 #include "tuning/bg_thread.h"
 #include "tuning/feedback_mode_ui.h"
+#include "tuning/job_steps.h"
 #include "tuning/job_tick_ui.h"
 #include "tuning/scan_panel_ui.h"
 #include "tuning/speed_chart_ui.h"
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QTest>
+#include <QToolButton>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -110,6 +113,8 @@ private slots:
     void pressingScanAgainStops();
     void scanRefusals_data();
     void scanRefusals();
+    void scanRefusedWhileSamplingLeavesItsLog_data();
+    void scanRefusedWhileSamplingLeavesItsLog();
     void intervalExit_data();
     void intervalExit();
     void saveLogCheck_data();
@@ -269,6 +274,58 @@ void ScanPanelTest::scanRefusals() {
     if (refusal == "keep")
         QCOMPARE(Text("tntedit_g_save_log"), QString());
     Tuning().JobMask = 0;
+}
+
+void ScanPanelTest::scanRefusedWhileSamplingLeavesItsLog_data() {
+    QTest::addColumn<bool>("scanLog");
+    QTest::newRow("scan log checked, its file exists") << true;
+    QTest::newRow("scan log unchecked") << false;
+}
+
+// Scan pressed while the monitor samples into its RPM log: the scan is refused, and sampling goes on
+// logging into its own file; the scan's file is not touched.
+void ScanPanelTest::scanRefusedWhileSamplingLeavesItsLog() {
+    QFETCH(bool, scanLog);
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    const QString rpmLog = fixture.home->File("rpm.log");
+    TiRealMonitor* monitor = Forms().iRealMonitor;
+    monitor->show();
+    monitor->edit_save_rpm->setText(rpmLog);
+    monitor->chkbox_save_rpm->setChecked(true);
+    monitor->spdbtn_play->click();
+    QVERIFY(Tuning().JobMask & JobBit::Sampling);
+    const auto sampleTwice = [] {
+        const uint32_t goal = Tuning().Monitor.XCounter + 2;
+        for (int i = 0; i < 2000 && Tuning().Monitor.XCounter < goal; ++i) {
+            SamplingStep();
+            QTest::qWait(2);
+        }
+        return Tuning().Monitor.XCounter >= goal;
+    };
+    QVERIFY(sampleTwice());
+
+    const QString scanFile = fixture.home->File("scan.txt");
+    WriteFile(scanFile, {"old"});
+    Edit("tntedit_g_save_log")->setText(scanFile);
+    SaveBox()->setChecked(scanLog);
+    fixture.dialogs->AnswerButton(DialogButton::Ok);
+    Click("btn_g_scan");
+    QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{"Another Request Is Running, Please Stop It!"});
+    QCOMPARE(Tuning().JobMask, uint8_t(JobBit::Sampling));
+
+    QFile before(rpmLog);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const qsizetype linesBefore = before.readAll().count("\r\n");
+    before.close();
+    QVERIFY(sampleTwice());
+    monitor->spdbtn_play->click();
+    QFile after(rpmLog);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QVERIFY(after.readAll().count("\r\n") >= linesBefore + 2);
+    QFile scan(scanFile);
+    QVERIFY(scan.open(QIODevice::ReadOnly));
+    QCOMPARE(scan.readAll(), QByteArray("old\r\n"));
 }
 
 void ScanPanelTest::intervalExit_data() {
