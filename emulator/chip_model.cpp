@@ -160,6 +160,12 @@ uint8_t ChipModel::ReadOtpWithFaults(uint8_t address) {
             faults_.Fire(QString::asprintf("FlipOtpReadBits %02X", address));
         }
     }
+    for (auto& f : faults_.flipNthOtp_) {
+        if (otp_.Address(f.address) != address || ++f.reads != f.nth)
+            continue;
+        v ^= f.mask;
+        faults_.Fire(QString::asprintf("FlipNthOtpRead %02X", address));
+    }
     if (faults_.random_ && faults_.random_->otpReadFlip > 0 &&
         faults_.Draw() < faults_.random_->otpReadFlip) {
         v ^= static_cast<uint8_t>(1u << (faults_.rng_() % 8));

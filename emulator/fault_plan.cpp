@@ -32,6 +32,10 @@ void FaultPlan::FlipOtpReadBits(int address, uint8_t mask, double probability) {
     flipOtp_.push_back({address, mask, probability});
 }
 
+void FaultPlan::FlipNthOtpRead(uint8_t address, uint8_t mask, uint64_t nth) {
+    flipNthOtp_.push_back({address, mask, nth});
+}
+
 void FaultPlan::LyingWrite(LyingTarget target, uint32_t where, int times) {
     lying_.push_back({target, where, times});
 }

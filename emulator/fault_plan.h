@@ -55,6 +55,9 @@ public:
     void OverProgramOtpBits(uint8_t address, uint8_t mask);
     // OTP data reads XOR the mask with a probability; address -1 means any byte.
     void FlipOtpReadBits(int address, uint8_t mask, double probability = 1.0);
+    // Only the nth OTP data read of the byte after arming (1 = the next one) XORs the mask: one read gone
+    // wrong, as in the read of a read-modify-write, while the byte itself holds.
+    void FlipNthOtpRead(uint8_t address, uint8_t mask, uint64_t nth);
     // Writes report success and change nothing: a window register offset, an OTP address or the adapter
     // memory region holding the address; times -1 means always.
     void LyingWrite(LyingTarget target, uint32_t where, int times = -1);
@@ -113,6 +116,12 @@ private:
         uint8_t mask;
         double probability;
     };
+    struct FlipNthOtp {
+        uint8_t address;
+        uint8_t mask;
+        uint64_t nth;
+        uint64_t reads = 0;
+    };
     struct Lying {
         LyingTarget target;
         uint32_t where;
@@ -132,6 +141,7 @@ private:
     std::vector<StuckBits> stuckOtp_;
     std::vector<StuckBits> overProgramOtp_;
     std::vector<FlipOtp> flipOtp_;
+    std::vector<FlipNthOtp> flipNthOtp_;
     std::vector<Lying> lying_;
     std::vector<Short> short_;
     std::optional<uint64_t> unplugAfterSeq_;

@@ -52,6 +52,7 @@ private slots:
     void strictOtpSupply();
     void failWhereLatchedOtpAddress();
     void flippedOtpReads();
+    void nthOtpReadFlipped();
 };
 
 void EmulatorChipTest::freshOtp() {
@@ -450,6 +451,20 @@ void EmulatorChipTest::flippedOtpReads() {
     emu.Faults().Clear();
     emu.Faults().FlipOtpReadBits(-1, 0x01);
     QCOMPARE(ReadOtp(emu, 0x03), 0x13);
+}
+
+// One read of one byte goes wrong and the byte itself holds: the read of a read-modify-write.
+void EmulatorChipTest::nthOtpReadFlipped() {
+    QuadrelEmulator emu;
+    emu.Faults().FlipNthOtpRead(0x02, 0x80, 2);
+    QCOMPARE(ReadOtp(emu, 0x02), 0xF1);
+    QCOMPARE(ReadOtp(emu, 0x01), 0x16); // reads of other bytes do not count
+    QCOMPARE(ReadOtp(emu, 0x02), 0x71);
+    QCOMPARE(ReadOtp(emu, 0x02), 0xF1);
+    QCOMPARE(Byte(SendIn(emu, kReadChipOtp, 255), 2), 0xF1);
+    QCOMPARE(static_cast<uint8_t>(emu.Otp()[0x02]), 0xF1);
+    QCOMPARE(emu.FaultsFired().size(), size_t(1));
+    QCOMPARE(emu.FaultsFired().front().what, QString("FlipNthOtpRead 02"));
 }
 
 QTEST_GUILESS_MAIN(EmulatorChipTest)
