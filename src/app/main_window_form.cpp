@@ -11,6 +11,7 @@
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
+#include "base/uninterruptible_operation.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/language_ui.h"
@@ -371,6 +372,15 @@ void TiStart::resizeEvent(QResizeEvent* event) {
 }
 
 void TiStart::closeEvent(QCloseEvent* event) {
+    // Closing now would switch the tester supply off and release the instance lock under a running burn
+    // or update, which goes on from the pumped events: the chip or the adapter would be left half written.
+    if (UninterruptibleOperationRunning()) {
+        event->ignore();
+        LogLine("Close Refused, Operation In Process");
+        ShowWarning(MessageTexts().warning, MessageText("close_during_operation",
+                                                        "Operation In Process, Please Close After It Ends!"));
+        return;
+    }
     FormClose();
     event->accept();
 }

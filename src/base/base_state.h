@@ -29,6 +29,8 @@ struct BaseState {
     SocketHandle MorvaneSocket;  // datagram socket of the log viewer sink, opened on first use
     // Bytes after which WriteWholeFile fails as a full disk would; -1 for no limit. Only fault tests set it.
     int64_t WholeFileWriteLimit = -1;
+    // Operations running that must not be cut off half way (see UninterruptibleOperation).
+    int UninterruptibleOperations = 0;
 };
 
 BaseState& Base();

@@ -1,9 +1,14 @@
 #include "chip/otp_access.h"
 
+#include "base/program_log.h"
 #include "base/text_utils.h"
 #include "definitions/element_records.h"
 
 namespace {
+// Reads that must equal the merge read of a bit-field write: two, so that one pair of equally wrong
+// reads cannot pass on its own.
+constexpr int kMergeConfirmReads = 2;
+
 ScsiStatus WriteCommand(const char* name) {
     const REG_STRU& record = Element(name);
     return WriteRegisterValue(record, CommandValue(record));
@@ -57,15 +62,45 @@ ScsiStatus WriteOtpByte(const REG_STRU& field, const uint8_t* data) {
     return WriteRegisterValue(Element("aOTPWriteData"), *data);
 }
 
-Success WriteOtpBitField(const REG_STRU& field, uint8_t value) {
+Success WriteOtpBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference) {
+    const uint32_t address = field.address & 0xFF;
     uint8_t old = 0;
-    if (!IsGood(ReadOtpByte(field, &old)))
+    if (!IsGood(ReadOtpByte(field, &old))) {
+        LogLine(QString::asprintf("Read OTP Fail, Address=0x%02X", address));
         return Success::Failed;
+    }
+    // Whatever the merge read holds is programmed for good: it must read the same twice more.
+    for (int i = 0; i < kMergeConfirmReads; ++i) {
+        uint8_t again = 0;
+        if (!IsGood(ReadOtpByte(field, &again))) {
+            LogLine(QString::asprintf("Read OTP Fail, Address=0x%02X", address));
+            return Success::Failed;
+        }
+        if (again != old) {
+            LogLine(QString::asprintf("Read OTP Unstable, Address=0x%02X, First=0x%02X, Again=0x%02X",
+                                      address, old, again));
+            return Success::Failed;
+        }
+    }
     const uint8_t mask = BitFieldMask8(field);
     const uint8_t shifted = field.lsb > 7 ? 0 : static_cast<uint8_t>(value << field.lsb);
     // The value is kept to the field, so that the neighbouring bits of the byte are never programmed.
     const uint8_t updated = static_cast<uint8_t>((old & ~mask) | (shifted & mask));
-    return SuccessIf(IsGood(WriteOtpByte(field, &updated)));
+    if (!IsGood(WriteOtpByte(field, &updated)))
+        return Success::Failed;
+    uint8_t back = 0;
+    if (!IsGood(ReadOtpByte(field, &back))) {
+        LogLine(QString::asprintf("Read OTP Fail, Address=0x%02X", address));
+        return Success::Failed;
+    }
+    if (back != updated) {
+        LogLine(QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X", address,
+                                  updated, back));
+        if (difference)
+            *difference = OtpByteDifference{address, updated, back};
+        return Success::Failed;
+    }
+    return Success::Done;
 }
 
 ScsiStatus SetOtpMode(uint8_t mode) {

@@ -3,6 +3,7 @@
 #include "base/program_log.h"
 #include "base/stopwatch.h"
 #include "base/text_utils.h"
+#include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
 #include "chip/otp_access.h"
 #include "config/config_state.h"
@@ -106,6 +107,7 @@ AdapterTableWrite Stopped(AdapterTableWrite write) {
 } // namespace
 
 AdapterTableWrite WriteAdapterSetTable(StringGridModel& grid, const AdapterTableRequest& request) {
+    const UninterruptibleOperation writing;
     AdapterTableWrite write;
     uint32_t started = 0;
     StopwatchStart(started);

@@ -1,5 +1,6 @@
 #include "parameters/comm_trim.h"
 
+#include "base/uninterruptible_operation.h"
 #include "chip/otp_access.h"
 #include "definitions/element_record.h"
 
@@ -47,6 +48,7 @@ CommTrimByte ComposeCommTrimByte(const ControlPool& pool, int fieldLimit) {
 }
 
 CommTrimWrite WriteCommTrimByte(const REG_STRU& field, uint8_t value) {
+    const UninterruptibleOperation writing;
     uint8_t old = 0;
     if (!IsGood(ReadOtpByte(field, &old)))
         return CommTrimWrite::ReadFailed;

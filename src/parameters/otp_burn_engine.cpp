@@ -5,6 +5,7 @@
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "base/text_utils.h"
+#include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
 #include "chip/otp_access.h"
 #include "definitions/control_pools.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr uint8_t kOtpModeIdle = 0;
 constexpr uint8_t kOtpModeBankTest = 5;
 constexpr uint8_t kOtpModeWrite = 6;
+const char kReadFailText[] = "Read OTP Fail!";
+const char kPartNumberFailText[] = "Read Part Number Fail!";
 
 int32_t Trunc(const REG_STRU& record) {
     return CheckedToInt32(record.value).value_or(0);
@@ -39,10 +42,12 @@ QString Format(const QString& format, const QByteArray& argument) {
 class BurnRun {
 public:
     BurnRun(const ParameterImage& image, const OtpBankGeometry& geometry, const BankSelection& selection,
-            OtpChipAccess& chip)
-        : image_(image), g_(geometry), selection_(selection), chip_(chip) {}
+            uint16_t identifiedPartNumber, OtpChipAccess& chip)
+        : image_(image), g_(geometry), selection_(selection), identifiedPart_(identifiedPartNumber),
+          chip_(chip) {}
 
     BurnReport Run() {
+        const UninterruptibleOperation burning;
         // OTP mode 0 on every way out, a conversion error included.
         OtpModeGuard mode([] {}, [this] { LogIfFailed(chip_.SetMode(kOtpModeIdle), "Set OTP Mode 0"); });
         Burn();
@@ -59,11 +64,13 @@ private:
     const ParameterImage& image_;
     const OtpBankGeometry& g_;
     const BankSelection& selection_;
+    const uint16_t identifiedPart_;
     OtpChipAccess& chip_;
     BurnReport report_;
     std::vector<uint8_t> data_;
     int32_t code_ = 0;
     uint16_t sum_ = 0;
+    bool partNumberFailed_ = false;
 
     void Fail(int step, const QString& text) {
         report_.result = 0;
@@ -86,20 +93,31 @@ private:
                 report_.text = "Write OTP OK!";
                 return;
             }
+            // A part number read that disagrees is no fault of the bank: the burn ends with it.
+            if (partNumberFailed_)
+                return;
             report_.causeStep = failed;
             if (bank != 1) {
                 Fail(100, MessageText("btn_burn_to_otp_wr_bank2_fail", "Bank 2 Write Failed."));
                 return;
             }
             LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
-            if (IsBankWritable(1, image_, g_, chip_)) {
+            const BankState bank1 = CheckBankWritable(1, image_, g_, chip_);
+            if (bank1 == BankState::ReadFailed) {
+                Fail(100, kReadFailText);
+                return;
+            }
+            if (bank1 == BankState::Writable) {
                 Fail(100, MessageText("btn_burn_to_otp_wr_bank1_fail", "Bank 1 Write Failed."));
                 return;
             }
             // Bank 2 must take the whole image before its first byte is written, or it too would be
             // left half programmed.
-            if (!IsBankWritable(2, image_, g_, chip_)) {
-                Fail(100, MessageText("btn_burn_to_otp_wr_bank2_fail", "Bank 2 Write Failed."));
+            const BankState bank2 = CheckBankWritable(2, image_, g_, chip_);
+            if (bank2 != BankState::Writable) {
+                Fail(100, bank2 == BankState::ReadFailed
+                              ? kReadFailText
+                              : MessageText("btn_burn_to_otp_wr_bank2_fail", "Bank 2 Write Failed."));
                 return;
             }
             code_ = g_.bank2Code;
@@ -146,7 +164,13 @@ private:
         }
         LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
         for (int b = 1; b <= g_.bankMax; ++b) {
-            if (IsBankWritable(b, image_, g_, chip_)) {
+            const BankState state = CheckBankWritable(b, image_, g_, chip_);
+            // A chip that stopped answering is no chip whose banks are used.
+            if (state == BankState::ReadFailed) {
+                Fail(3, kReadFailText);
+                return false;
+            }
+            if (state == BankState::Writable) {
                 code_ = 2 - b;
                 return true;
             }
@@ -168,7 +192,7 @@ private:
     bool ApplyUsedBank() {
         uint8_t byte = 0;
         if (!IsGood(chip_.ReadByte(g_.usedBankField, &byte))) {
-            Fail(4, "Read OTP Fail!");
+            Fail(4, kReadFailText);
             return false;
         }
         const uint8_t field = GetBitField8(g_.usedBankField, &byte);
@@ -182,8 +206,9 @@ private:
         // Bank 2 taken because of the field (or by hand) was never tested: test it before writing.
         if (g_.BankOfCode(code_) == 2 && (lowered || !selection_.automatic)) {
             LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
-            if (!IsBankWritable(2, image_, g_, chip_)) {
-                Fail(4, NoBankText());
+            const BankState state = CheckBankWritable(2, image_, g_, chip_);
+            if (state != BankState::Writable) {
+                Fail(4, state == BankState::ReadFailed ? kReadFailText : NoBankText());
                 return false;
             }
         }
@@ -254,8 +279,11 @@ private:
     bool WriteUsedBank(int bank) {
         const uint8_t v = static_cast<uint8_t>(bank == 1 ? g_.bank1Code : g_.bank2Code);
         report_.anyOtpWrite = true;
-        if (!IsGood(chip_.WriteBitField(g_.usedBankField, v))) {
+        OtpByteDifference difference;
+        if (!IsGood(chip_.WriteBitField(g_.usedBankField, v, &difference))) {
             LogLine("Update Used Bank - Write OTP Fail");
+            if (difference.expected != difference.found)
+                Mismatch(difference.address, difference.expected, difference.found);
             return false;
         }
         uint8_t back = 0;
@@ -304,15 +332,27 @@ private:
     }
 
     // Step 8: OTP byte 0 bit 0 cleared, so that the chip loads its tuning bank at power-on; read back,
-    // since a bit that stayed set would leave the chip on its defaults after a burn reported good.
+    // since a bit that stayed set would leave the chip on its defaults after a burn reported good. The
+    // part number confirmed at identification decides: one faulted read here must not skip the clear.
     bool ClearReloadDefault() {
-        const uint16_t partNumber = chip_.PartNumber();
-        if (partNumber == 0 || (g_.reloadKeeperPartNumber != 0 && partNumber == g_.reloadKeeperPartNumber))
+        if (identifiedPart_ == 0 ||
+            (g_.reloadKeeperPartNumber != 0 && identifiedPart_ == g_.reloadKeeperPartNumber))
             return true;
+        const uint16_t partNumber = chip_.PartNumber();
+        if (partNumber != identifiedPart_) {
+            LogLine(QString::asprintf("Verify - Part Number Read %04X, Identified %04X", partNumber,
+                                      identifiedPart_));
+            Fail(8, kPartNumberFailText);
+            partNumberFailed_ = true;
+            return false;
+        }
         const REG_STRU bit = RegisterField(kChipRegisterBase, 1, 0, 0);
         report_.anyOtpWrite = true;
-        if (!IsGood(chip_.WriteBitField(bit, 0))) {
+        OtpByteDifference difference;
+        if (!IsGood(chip_.WriteBitField(bit, 0, &difference))) {
             LogLine("skip reload default clear Fail");
+            if (difference.expected != difference.found)
+                Mismatch(difference.address, difference.expected, difference.found);
             return false;
         }
         uint8_t back = 0;
@@ -366,8 +406,8 @@ ScsiStatus OtpChipAccess::WriteByte(const REG_STRU& field, uint8_t value) {
     return WriteOtpByte(field, &value);
 }
 
-Success OtpChipAccess::WriteBitField(const REG_STRU& field, uint8_t value) {
-    return WriteOtpBitField(field, value);
+Success OtpChipAccess::WriteBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference) {
+    return WriteOtpBitField(field, value, difference);
 }
 
 ScsiStatus OtpChipAccess::SetMode(uint8_t mode) {
@@ -388,24 +428,29 @@ void OtpChipAccess::BetweenBytes() {
 }
 
 BurnReport BurnOtp(const ParameterImage& image, const OtpBankGeometry& geometry,
-                   const BankSelection& selection, OtpChipAccess& chip) {
-    BurnRun run(image, geometry, selection, chip);
+                   const BankSelection& selection, uint16_t identifiedPartNumber, OtpChipAccess& chip) {
+    BurnRun run(image, geometry, selection, identifiedPartNumber, chip);
     return run.Run();
 }
 
-bool IsBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
-                    OtpChipAccess& chip) {
+BankState CheckBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
+                            OtpChipAccess& chip) {
     const int which = bank == 1 ? 1 : 2;
     for (const ImageRow& row : image.rows) {
         chip.BetweenBytes();
         const uint8_t v = ParameterImage::DataByte(row);
         uint8_t b = 0;
         if (!IsGood(chip.ReadByte(OtpByteField(geometry.Target(row, which)), &b)))
-            return false;
+            return BankState::ReadFailed;
         if (b != 0xFF && (v & b) != v)
-            return false;
+            return BankState::Taken;
     }
-    return true;
+    return BankState::Writable;
+}
+
+bool IsBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
+                    OtpChipAccess& chip) {
+    return CheckBankWritable(bank, image, geometry, chip) == BankState::Writable;
 }
 
 bool IsBankWritable(int bank, int column) {

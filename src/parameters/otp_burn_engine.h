@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/status.h"
+#include "chip/otp_access.h"
 #include "device/register_access.h"
 #include "parameters/parameter_image.h"
 
@@ -52,7 +53,8 @@ public:
     virtual ~OtpChipAccess() = default;
     virtual ScsiStatus ReadByte(const REG_STRU& field, uint8_t* value);
     virtual ScsiStatus WriteByte(const REG_STRU& field, uint8_t value);
-    virtual Success WriteBitField(const REG_STRU& field, uint8_t value);
+    // A read-back that differs from the merged byte is handed back in difference.
+    virtual Success WriteBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference);
     virtual ScsiStatus SetMode(uint8_t mode);
     virtual bool IcPresent();
     virtual uint16_t PartNumber();
@@ -84,13 +86,20 @@ struct BurnReport {
 
 // Programs the image into one OTP bank and verifies it: data and chip checks, bank choice, every
 // byte written and read back, the used-bank field, the bank checksum and the reload-default bit, with
-// the retry into bank 2. The confirmation is the caller's. OTP mode is 0 again on every way out; a
-// value text that is no number throws the conversion error before anything is written.
+// the retry into bank 2. The confirmation is the caller's. The part number confirmed when the chip was
+// identified decides the reload-default bit; a part number read after the writes that differs from it
+// fails the burn. OTP mode is 0 again on every way out; a value text that is no number throws the
+// conversion error before anything is written.
 BurnReport BurnOtp(const ParameterImage& image, const OtpBankGeometry& geometry,
-                   const BankSelection& selection, OtpChipAccess& chip);
+                   const BankSelection& selection, uint16_t identifiedPartNumber, OtpChipAccess& chip);
 
 // Whether every image row can still be programmed into the bank (1, anything else bank 2): each target
-// reads 0xFF or already has every 1-bit of the new value. A failed read counts as not writable.
+// reads 0xFF or already has every 1-bit of the new value. A failed read is told apart, so that a link
+// or supply failure is not taken for a used bank.
+enum class BankState { Writable, Taken, ReadFailed };
+BankState CheckBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
+                            OtpChipAccess& chip);
+// The same as a yes or no: a failed read counts as not writable.
 bool IsBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
                     OtpChipAccess& chip);
 // The same on a column of otp_grid, with the loaded model and the open link.

@@ -10,6 +10,7 @@
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "chip/chip_state.h"
+#include "config/model_catalogue.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "device/device_state.h"
@@ -28,6 +29,13 @@ namespace {
 void QuietDevice() {
     if (Tuning().JobMask != 0)
         QuietWait();
+}
+
+// The part number the identification confirmed; 0 (the reload-default bit left alone) before any.
+uint16_t IdentifiedPartNumber() {
+    bool ok = false;
+    const uint32_t part = Model().IcPartNumberText.toUInt(&ok, 16);
+    return ok ? static_cast<uint16_t>(part) : 0;
 }
 
 QString ChecksumCaption(TiStart* window) {
@@ -93,7 +101,7 @@ OtpBurnRun RunOtpBurn(TiStart* window, int sourceColumn) {
             const BankSelection selection = BankSelectionFromIcInfo();
             const BurnReport report =
                 BurnOtp(ParameterImage::FromGridColumn(*Definitions().otp_grid, sourceColumn), geometry,
-                        selection, chip);
+                        selection, IdentifiedPartNumber(), chip);
             // A bank 2 the user picked by hand is no move of the burn's own.
             run.movedToBank2 =
                 report.bank == 2 && (selection.automatic || selection.itemIndex != geometry.bank2Code);

@@ -3,6 +3,7 @@
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "base/text_utils.h"
+#include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
 #include "chip/model_identification.h"
 #include "chip/otp_access.h"
@@ -44,6 +45,8 @@ constexpr int kStepRetry = 100;
 const char kNoBankText[] =
     "No Available Bank, If You Still Want To Use This Chip, Please Manual Select A Bank Number.";
 const char kRetryNoBankText[] = "Fail, No Bank Available!";
+// A bank check whose read failed: the link or the supply is gone, not the bank.
+const char kBankReadFailText[] = "Read OTP Fail!";
 
 int32_t Trunc(const REG_STRU& record) {
     return CheckedToInt32(record.value).value_or(0);
@@ -152,6 +155,7 @@ public:
         : in_(input), chip_(chip), hooks_(hooks) {}
 
     ProductionBurnResult Run() {
+        const UninterruptibleOperation burning;
         {
             // OTP mode 0 on every way out, a conversion error included, before the status line.
             OtpModeGuard mode([] {}, [this] { LogIfFailed(chip_.SetMode(kOtpModeIdle), "Set OTP Mode 0"); });
@@ -311,7 +315,10 @@ private:
         StepLine("Check Bank...");
         LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
         for (int b = 1; b <= g_.bankMax; ++b) {
-            if (IsBankWritable(b, image_, g_, chip_)) {
+            const BankState state = CheckBankWritable(b, image_, g_, chip_);
+            if (state == BankState::ReadFailed)
+                return Fail(kBankReadFailText);
+            if (state == BankState::Writable) {
                 code_ = 2 - b;
                 bank2Checked_ = b == 2;
                 Done(QString::asprintf("Done! Find Bank %d Available.", b));
@@ -322,12 +329,13 @@ private:
     }
 
     // Bank 2 is written only after it was found able to take the whole set.
-    bool Bank2Writable() {
+    BankState Bank2State() {
         if (bank2Checked_)
-            return true;
+            return BankState::Writable;
         LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
-        bank2Checked_ = IsBankWritable(2, image_, g_, chip_);
-        return bank2Checked_;
+        const BankState state = CheckBankWritable(2, image_, g_, chip_);
+        bank2Checked_ = state == BankState::Writable;
+        return state;
     }
 
     int CheckUsedBank() {
@@ -341,8 +349,11 @@ private:
         const int bank = g_.BankOfCode(code_);
         if (bank == 0)
             return Fail(QString::asprintf("Bank Code %d Names No Bank!", code_));
-        if (bank == 2 && !Bank2Writable())
-            return Fail(kNoBankText);
+        if (bank == 2) {
+            const BankState state = Bank2State();
+            if (state != BankState::Writable)
+                return Fail(state == BankState::ReadFailed ? kBankReadFailText : kNoBankText);
+        }
         Done(QString::asprintf("Done! Burn Bank %d.", 2 - code_));
         return 5;
     }
@@ -405,7 +416,7 @@ private:
         if ((u & v) != v)
             return Fail("Used Bank Not Updatable!");
         out_.anyOtpWrite = true;
-        if (!IsGood(chip_.WriteBitField(g_.usedBankField, v)))
+        if (!IsGood(chip_.WriteBitField(g_.usedBankField, v, nullptr)))
             return Fail("Verify Used Bank Fail");
         uint8_t back = 0;
         if (!IsGood(chip_.ReadByte(g_.usedBankField, &back)))
@@ -445,7 +456,7 @@ private:
         if (field.width == 0)
             return Fail(verifyFail);
         out_.anyOtpWrite = true;
-        if (!IsGood(chip_.WriteBitField(field, v)))
+        if (!IsGood(chip_.WriteBitField(field, v, nullptr)))
             return Fail(verifyFail);
         uint8_t back = 0;
         if (!IsGood(chip_.ReadByte(field, &back)))
@@ -482,8 +493,9 @@ private:
         if (g_.BankOfCode(code_) != 1)
             return Fail(kRetryNoBankText);
         Emit(LogMeaning::Problem, "Retry Next Bank!", true);
-        if (!Bank2Writable())
-            return Fail(kRetryNoBankText);
+        const BankState state = Bank2State();
+        if (state != BankState::Writable)
+            return Fail(state == BankState::ReadFailed ? kBankReadFailText : kRetryNoBankText);
         code_ = g_.bank2Code;
         return 5;
     }

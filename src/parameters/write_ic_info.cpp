@@ -2,6 +2,7 @@
 
 #include "base/message_texts.h"
 #include "base/program_log.h"
+#include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
 #include "chip/otp_access.h"
 #include "definitions/control_pools.h"
@@ -158,6 +159,7 @@ bool IcInfoWriter::Run() {
 } // namespace
 
 Success WriteIcInfo(QString& resultText, bool bankTakenAsAuto) {
+    const UninterruptibleOperation writing;
     IcInfoWriter writer(bankTakenAsAuto);
     const bool done = writer.Run();
     resultText = writer.text;

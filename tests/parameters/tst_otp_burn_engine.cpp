@@ -28,6 +28,11 @@ private slots:
     void valueThatIsNoNumberLeavesOtpModeZero();
     void reloadDefaultBitIsReadBack();
     void reloadDefaultBitLeftAloneForPartNumberZero();
+    void partNumberReadAfterTheWritesDecidesNothing_data();
+    void partNumberReadAfterTheWritesDecidesNothing();
+    void neighbourBitReadWrongIsNeverProgrammed_data();
+    void neighbourBitReadWrongIsNeverProgrammed();
+    void bank2CheckThatCannotReadIsNoUsedBank();
     void manualBankChoice_data();
     void manualBankChoice();
     void noWritableBankRefuses_data();
@@ -41,6 +46,7 @@ private slots:
 
 namespace {
 constexpr int kRows = 48; // the demo burn table, 8008_0040..8008_006F
+constexpr uint16_t kDemoPart = 0x4D21;
 
 uint8_t DemoValue(int i) {
     return static_cast<uint8_t>(0x5B + 13 * i);
@@ -61,7 +67,7 @@ struct BurnSession : IdentificationFixture {
     ParameterImage Image() const { return ParameterImage::FromGridColumn(*Definitions().otp_grid, 1); }
     BurnReport Burn(const BankSelection& selection = Auto()) {
         OtpChipAccess chip;
-        return BurnOtp(Image(), BankGeometryFromDefinitions(), selection, chip);
+        return BurnOtp(Image(), BankGeometryFromDefinitions(), selection, kDemoPart, chip);
     }
     static BankSelection Auto() {
         BankSelection s;
@@ -96,6 +102,23 @@ uint8_t Checksum(int rows = kRows) {
 void CompareBank(const BurnSession& s, int offset) {
     for (int i = 0; i < kRows; ++i)
         QCOMPARE(s.Otp(offset + i), DemoValue(i));
+}
+
+// The whole OTP of a fresh demo chip after a burn into bank 1 that wrote the checksum or not and cleared
+// the reload-default bit (byte 0 bit 0) or not.
+QByteArray ChipAfter(bool checksum, bool reloadCleared) {
+    QByteArray otp = ChipSetup().profile.FreshOtp();
+    for (int i = 0; i < kRows; ++i)
+        otp[0x10 + i] = static_cast<char>(DemoValue(i));
+    if (checksum)
+        otp[0x0E] = static_cast<char>(Checksum());
+    if (reloadCleared)
+        otp[0x00] = static_cast<char>(otp.at(0x00) & ~0x01);
+    return otp;
+}
+
+QString Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex(' '));
 }
 } // namespace
 
@@ -327,15 +350,106 @@ void OtpBurnEngineTest::reloadDefaultBitIsReadBack() {
 }
 
 void OtpBurnEngineTest::reloadDefaultBitLeftAloneForPartNumberZero() {
-    struct PartZero : OtpChipAccess {
-        uint16_t PartNumber() override { return 0; }
-    };
     BurnSession s;
-    PartZero chip;
-    const BurnReport report = BurnOtp(s.Image(), BankGeometryFromDefinitions(), BurnSession::Auto(), chip);
+    OtpChipAccess chip;
+    const BurnReport report = BurnOtp(s.Image(), BankGeometryFromDefinitions(), BurnSession::Auto(), 0, chip);
     QCOMPARE(report.text, QString("Write OTP OK!"));
     QCOMPARE(s.Otp(0x00), uint8_t(0xFF));
     QVERIFY(!s.ProgrammedAddresses().contains(0));
+}
+
+// One faulted read of the part number after the writes: the part number confirmed at identification
+// decides, so the reload-default bit is never skipped behind a "Write OTP OK!", and the read that
+// disagrees ends the burn with its own failure.
+void OtpBurnEngineTest::partNumberReadAfterTheWritesDecidesNothing_data() {
+    QTest::addColumn<int>("fault");
+    QTest::newRow("short reply at 0x0A") << 0;
+    QTest::newRow("bits flipped at 0x0A") << 1;
+    QTest::newRow("bits flipped at 0x0B") << 2;
+    QTest::newRow("read fails") << 3;
+}
+
+void OtpBurnEngineTest::partNumberReadAfterTheWritesDecidesNothing() {
+    QFETCH(int, fault);
+    BurnSession s;
+    FaultMatch partRead;
+    partRead.family = CommandFamily::RegRead16;
+    partRead.registerOffset = 0x0A;
+    switch (fault) {
+    case 0:
+        s.emulator->Faults().ShortReply(partRead, 1); // reads 0x0021
+        break;
+    case 1:
+        s.emulator->Faults().FlipRegisterBits(0x0A, 0x21, 1); // reads 0x4D00
+        break;
+    case 2:
+        s.emulator->Faults().FlipRegisterBits(0x0B, 0x4D, 1); // reads 0x0021
+        break;
+    default:
+        s.emulator->Faults().FailWhere(partRead, 1);
+        break;
+    }
+    const BurnReport report = s.Burn();
+    QCOMPARE(report.text, QString("Read Part Number Fail!"));
+    QCOMPARE(report.result, uint8_t(0));
+    QCOMPARE(report.step, 8);
+    QVERIFY(!s.ProgrammedAddresses().contains(0));
+    QCOMPARE(Hex(s.emulator->Otp()), Hex(ChipAfter(true, false)));
+
+    // Without the fault the same chip's part number agrees, and the bit is cleared.
+    s.emulator->Faults().Clear();
+    s.emulator->InsertChip();
+    const BurnReport clean = s.Burn();
+    QCOMPARE(clean.text, QString("Write OTP OK!"));
+    QCOMPARE(Hex(s.emulator->Otp()), Hex(ChipAfter(true, true)));
+}
+
+// Bit 7 of OTP byte 2 (read protection) read as 0 once, at each read of byte 2 the burn makes in turn:
+// the byte read for the used-bank merge is confirmed before programming and the whole byte is verified,
+// so the bit is never programmed and no "Write OTP OK!" comes with a chip other than the image. Bank 1
+// already holds the image when the used-bank write fails, so the retry finds it writable and stops.
+void OtpBurnEngineTest::neighbourBitReadWrongIsNeverProgrammed_data() {
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("complete");
+    const QString ok = "Write OTP OK!";
+    const QString failed = "Bank 1 Write Failed.";
+    QTest::newRow("used-bank check") << 1 << ok << true;
+    QTest::newRow("merge read") << 2 << failed << false;
+    QTest::newRow("first confirming read") << 3 << failed << false;
+    QTest::newRow("second confirming read") << 4 << failed << false;
+    QTest::newRow("whole-byte verify") << 5 << failed << false;
+    QTest::newRow("field read-back") << 6 << ok << true;
+}
+
+void OtpBurnEngineTest::neighbourBitReadWrongIsNeverProgrammed() {
+    QFETCH(int, nth);
+    QFETCH(QString, text);
+    QFETCH(bool, complete);
+    BurnSession s;
+    s.emulator->Faults().FlipNthOtpRead(0x02, 0x80, uint64_t(nth));
+    const BurnReport report = s.Burn();
+    QCOMPARE(s.emulator->FaultsFired().size(), size_t(1));
+    QCOMPARE(report.text, text);
+    QCOMPARE(report.bank, 1);
+    QCOMPARE(Hex(s.emulator->Otp()), Hex(ChipAfter(complete, complete)));
+    QCOMPARE(report.causeStep, complete ? 0 : 6);
+}
+
+// The retry's check of bank 2 that cannot read says so; it does not call the bank used.
+void OtpBurnEngineTest::bank2CheckThatCannotReadIsNoUsedBank() {
+    BurnSession s;
+    s.emulator->Faults().OverProgramOtpBits(0x20, 0x01); // the bank-1 byte reads back wrong
+    FaultMatch bank2Read;
+    bank2Read.family = CommandFamily::RegRead8;
+    bank2Read.otpAddress = 0x40;
+    s.emulator->Faults().FailWhere(bank2Read);
+    const BurnReport report = s.Burn();
+    QCOMPARE(report.text, QString("Read OTP Fail!"));
+    QCOMPARE(report.step, 100);
+    QCOMPARE(report.causeStep, 5);
+    for (int i = 0; i < kRows; ++i)
+        QCOMPARE(s.Otp(0x40 + i), uint8_t(0xFF));
 }
 
 void OtpBurnEngineTest::manualBankChoice_data() {
@@ -367,7 +481,7 @@ void OtpBurnEngineTest::manualBankChoice() {
     OtpBankGeometry geometry = BankGeometryFromDefinitions();
     geometry.bank1Code = bank1Code;
     OtpChipAccess chip;
-    const BurnReport report = BurnOtp(s.Image(), geometry, selection, chip);
+    const BurnReport report = BurnOtp(s.Image(), geometry, selection, kDemoPart, chip);
     QCOMPARE(report.text, text);
     QCOMPARE(report.bank, bank);
     if (bank != 0)

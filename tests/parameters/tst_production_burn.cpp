@@ -21,6 +21,9 @@ private slots:
     void setRowsNotMatchingTheBurnTableWriteNothing();
     void badByteInBank1RetriesIntoBank2();
     void retryWithBank2TakenWritesNothingThere();
+    void bank2CheckThatCannotReadIsNoUsedBank();
+    void protectBitReadWrongIsNeverProgrammed_data();
+    void protectBitReadWrongIsNeverProgrammed();
     void checksumByteTakenRetriesIntoBank2();
     void modelCheckFailures_data();
     void modelCheckFailures();
@@ -125,6 +128,26 @@ struct ProductionSession : IdentificationFixture {
         SaveIniText(Config().IniFilePath, text);
     }
 };
+
+// The whole OTP of a demo chip after a production burn into bank 1 that got as far as the checksum
+// (or not) and cleared the I2C wait-bypass bit (or not).
+QByteArray ChipAfter(bool checksum, bool i2cCleared) {
+    QByteArray otp = ChipSetup().profile.FreshOtp();
+    unsigned sum = 0;
+    for (int i = 0; i < kRows; ++i) {
+        otp[0x10 + i] = static_cast<char>(DemoValue(i));
+        sum += DemoValue(i);
+    }
+    if (checksum)
+        otp[0x0E] = static_cast<char>(sum);
+    if (i2cCleared)
+        otp[0x00] = static_cast<char>(otp.at(0x00) & ~0x08);
+    return otp;
+}
+
+QString Hex(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex(' '));
+}
 
 const QStringList kPassLines = {
     "clear",
@@ -265,6 +288,53 @@ void ProductionBurnTest::retryWithBank2TakenWritesNothingThere() {
     for (const OtpEvent& e : s.emulator->OtpEvents())
         QVERIFY2(e.address < 0x40, qPrintable(QString::asprintf("bank 2 byte 0x%02X written", e.address)));
     QCOMPARE(s.LastOtpMode(), 0);
+}
+
+// A check of bank 2 in the retry whose read fails (a link or supply gone) is told as that failure.
+void ProductionBurnTest::bank2CheckThatCannotReadIsNoUsedBank() {
+    ProductionSession s;
+    s.emulator->Faults().StuckOtpBits(0x15, 0x01, true);
+    FaultMatch bank2Read;
+    bank2Read.family = CommandFamily::RegRead8;
+    bank2Read.otpAddress = 0x40;
+    s.emulator->Faults().FailWhere(bank2Read);
+    const ProductionBurnResult r = s.Burn();
+    QVERIFY(Lines(r).contains("problem | Retry Next Bank!"));
+    QCOMPARE(r.status, QString("Read OTP Fail!"));
+    QCOMPARE(Lines(r).last(), QString("fail | Read OTP Fail!"));
+    for (const OtpEvent& e : s.emulator->OtpEvents())
+        QVERIFY2(e.address < 0x40, qPrintable(QString::asprintf("bank 2 byte 0x%02X written", e.address)));
+}
+
+// Bit 7 of OTP byte 2 (read protection, not asked for) read as 0 once, at each read of byte 2 the burn
+// makes in turn: the used-bank merge never programs it, and no PASS comes with a chip other than the set.
+void ProductionBurnTest::protectBitReadWrongIsNeverProgrammed_data() {
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("checksum");
+    QTest::addColumn<bool>("i2cCleared");
+    const QString pass = "PASS, Write OTP OK!";
+    QTest::newRow("write-only unlock") << 1 << pass << true << true;
+    QTest::newRow("used-bank check") << 2 << pass << true << true;
+    QTest::newRow("used-bank update") << 3 << pass << true << true;
+    QTest::newRow("merge read") << 4 << "Verify Used Bank Fail" << false << false;
+    QTest::newRow("first confirming read") << 5 << "Verify Used Bank Fail" << false << false;
+    QTest::newRow("second confirming read") << 6 << "Verify Used Bank Fail" << false << false;
+    QTest::newRow("whole-byte verify") << 7 << "Verify Used Bank Fail" << false << false;
+    QTest::newRow("field read-back") << 8 << pass << true << true;
+}
+
+void ProductionBurnTest::protectBitReadWrongIsNeverProgrammed() {
+    QFETCH(int, nth);
+    QFETCH(QString, status);
+    QFETCH(bool, checksum);
+    QFETCH(bool, i2cCleared);
+    ProductionSession s;
+    s.emulator->Faults().FlipNthOtpRead(0x02, 0x80, uint64_t(nth));
+    const ProductionBurnResult r = s.Burn();
+    QCOMPARE(s.emulator->FaultsFired().size(), size_t(1));
+    QCOMPARE(r.status, status);
+    QCOMPARE(Hex(s.otpAtSwitchOff), Hex(ChipAfter(checksum, i2cCleared)));
 }
 
 void ProductionBurnTest::checksumByteTakenRetriesIntoBank2() {

@@ -1,6 +1,8 @@
+#include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/dialog_service.h"
+#include "device/device_state.h"
 #include "identification_fixture.h"
 #include "parameters/parameters_state.h"
 
@@ -10,6 +12,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 // The Production page's set buttons on the real window: the load enables BURN and "WR To Quadrel" only
 // after a whole set with a matching checksum, shows its identity, and BURN burns it into the chip.
@@ -21,6 +24,7 @@ private slots:
     void loadCutShortLeavesBothDisabled();
     void cancelledDialogKeepsTheSet();
     void burnFromThePage();
+    void closeDuringALiteBurnIsRefused();
     void writeToQuadrelWithoutDisplayLinesDoesNothing();
     void writeToQuadrelStoresTheSet();
 };
@@ -56,6 +60,7 @@ QString WriteSet(const QString& path, const QString& cs = QString(), const QStri
 }
 
 struct ProductionWindow : IdentificationWindowFixture {
+    explicit ProductionWindow(Persona persona = Persona::Full) : IdentificationWindowFixture(persona) {}
     template <class T = QWidget> T* C(const char* name) const { return Forms().iStart->Ctl<T>(name); }
     void Load(const QString& path) {
         dialogs->AnswerPath(path);
@@ -126,6 +131,59 @@ void ProductionSetFormTest::burnFromThePage() {
     QVERIFY(w.BurnEnabled());
     QCOMPARE(w.emulator->SupplyHistory().back().after, TesterSupply::Off);
     QVERIFY(w.dialogs->MessageTexts().isEmpty());
+}
+
+// Closing the window while a Lite burn pumps events between OTP bytes: the close is refused with a
+// message, the burn runs to its end with the supply on and the instance lock held, and the chip holds the
+// whole set. Afterwards the window closes.
+void ProductionSetFormTest::closeDuringALiteBurnIsRefused() {
+    ProductionWindow w(Persona::Lite);
+    w.Load(WriteSet(w.home->File("good.Set")));
+    QVERIFY(w.BurnEnabled());
+    TiStart* window = Forms().iStart;
+    // The Lite adapter's real pauses, so that the burn pumps events as it does on the bench.
+    Device().DelayScale = 1.0;
+    const size_t supplyBefore = w.emulator->SupplyHistory().size();
+    int programmedAtClose = -1;
+    bool closed = true;
+    bool lockHeld = false;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (programmedAtClose >= 0 || w.emulator->OtpEvents().size() < 10)
+            return;
+        programmedAtClose = static_cast<int>(w.emulator->OtpEvents().size());
+        closed = window->close();
+        lockHeld = App().InstanceMutex != nullptr;
+    });
+    closer.start();
+    w.dialogs->AnswerButton(DialogButton::Ok);
+    QTest::mouseClick(w.C<QPushButton>("btn_mp_burn"), Qt::LeftButton);
+    closer.stop();
+    Device().DelayScale = 0.0;
+
+    QVERIFY2(programmedAtClose >= 10 && programmedAtClose < kRows,
+             qPrintable(QString::number(programmedAtClose)));
+    QVERIFY(!closed);
+    QVERIFY(lockHeld);
+    QVERIFY(window->isVisible());
+    QCOMPARE(w.dialogs->MessageTexts(), QStringList{"Operation In Process, Please Close After It Ends!"});
+    // The supply went to 7.5 V for the writes and off only at the burn's end.
+    const std::vector<SupplyChange>& supply = w.emulator->SupplyHistory();
+    QVERIFY(supply.size() > supplyBefore + 1);
+    for (size_t i = supplyBefore; i + 1 < supply.size(); ++i)
+        QVERIFY(supply[i].after != TesterSupply::Off);
+    QCOMPARE(supply.back().after, TesterSupply::Off);
+    QByteArray expected = ChipSetup().profile.FreshOtp();
+    for (int i = 0; i < kRows; ++i)
+        expected[0x10 + i] = static_cast<char>(0x21 + 11 * i);
+    expected[0x0E] = static_cast<char>(0xA8);
+    expected[0x00] = static_cast<char>(0xF7); // the I2C wait bypass cleared
+    QCOMPARE(w.emulator->Otp().toHex(' '), expected.toHex(' '));
+    QVERIFY(w.C<QTextEdit>("redit_mp_msg")->toPlainText().contains("PASS, Write OTP OK!"));
+
+    QVERIFY(window->close());
+    QVERIFY(!App().InstanceMutex);
 }
 
 void ProductionSetFormTest::writeToQuadrelWithoutDisplayLinesDoesNothing() {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "base/base_state.h"
+
+// Held for the whole of an operation that leaves a chip or the adapter spoiled when cut off half way (an
+// OTP write, a production burn, a set-table write, a firmware update). The main window refuses to close
+// while one is held, since closing switches the tester supply off and releases the instance lock.
+class UninterruptibleOperation {
+public:
+    UninterruptibleOperation() { ++Base().UninterruptibleOperations; }
+    ~UninterruptibleOperation() {
+        if (Base().UninterruptibleOperations > 0)
+            --Base().UninterruptibleOperations;
+    }
+    UninterruptibleOperation(const UninterruptibleOperation&) = delete;
+    UninterruptibleOperation& operator=(const UninterruptibleOperation&) = delete;
+};
+
+inline bool UninterruptibleOperationRunning() {
+    return Base().UninterruptibleOperations > 0;
+}
