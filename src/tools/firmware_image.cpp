@@ -57,6 +57,10 @@ QString ReadImageInfoText(const QString& path, uint8_t adapterKind) {
     const QByteArray image = ReadWholeFile(path, &ok);
     if (!ok)
         return {};
+    return ImageInfoText(image, adapterKind);
+}
+
+QString ImageInfoText(const QByteArray& image, uint8_t adapterKind) {
     const uint32_t size = static_cast<uint32_t>(image.size());
     QByteArray tag;
     uint32_t behind = 0;
@@ -102,6 +106,10 @@ uint16_t SumImageFile(const QString& path) {
     const QByteArray image = ReadWholeFile(path, &ok);
     if (!ok)
         return 0;
+    return SumImageBytes(image);
+}
+
+uint16_t SumImageBytes(const QByteArray& image) {
     uint16_t sum = 0;
     uint16_t pageSum = 0;
     for (qsizetype i = 0; i < image.size(); ++i) {

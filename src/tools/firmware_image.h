@@ -27,12 +27,16 @@ uint16_t ImageSum(const QByteArray& image);
 // The identification text behind the tag, up to its first zero byte (28 bytes at most); empty when the
 // file cannot be read or holds no tag. Adapter kind 1 reads only the Lite image.
 QString ReadImageInfoText(const QString& path, uint8_t adapterKind);
+// The same on image bytes already read.
+QString ImageInfoText(const QByteArray& image, uint8_t adapterKind);
 // The size in bytes; 0 when the file cannot be opened.
 uint32_t GetImageFileSize(const QString& path);
 // The last-write time as "%d/%02d/%02d %02d:%02d" in local time; empty when the file cannot be read.
 QString GetImageFileTime(const QString& path);
 // The image sum of a file, with a log line per complete 1,024-byte page; 0 when it cannot be opened.
 uint16_t SumImageFile(const QString& path);
+// The same on image bytes already read.
+uint16_t SumImageBytes(const QByteArray& image);
 
 struct ImageCheck {
     bool accepted = false;

@@ -10,6 +10,7 @@
 #include "tools/firmware_image.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -133,12 +134,27 @@ bool FlashAdapterImageViaBoot(const QByteArray& image, const FirmwareProgress& p
     return adapterSum == sum;
 }
 
-bool UpdateAdapterFirmware(const QString& path, const FirmwareProgress& progress) {
+FirmwareImageFile ReadFirmwareImageFile(const QString& path) {
+    FirmwareImageFile image;
+    const QFileInfo info(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    LogLine(QString("FileSize%1").arg(file.size()));
-    const QByteArray image = file.readAll();
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return image;
+    image.bytes = file.read(qint64{kFullLargeImageSize} + 1);
+    if (file.error() != QFileDevice::NoError)
+        return FirmwareImageFile{};
+    image.read = true;
+    image.date = GetImageFileTime(path);
+    return image;
+}
+
+bool UpdateAdapterFirmware(const QString& path, const FirmwareProgress& progress) {
+    const FirmwareImageFile file = ReadFirmwareImageFile(path);
+    return file.read && UpdateAdapterFirmware(file.bytes, progress);
+}
+
+bool UpdateAdapterFirmware(const QByteArray& image, const FirmwareProgress& progress) {
+    LogLine(QString("FileSize%1").arg(image.size()));
     const ImageCheck check = CheckFirmwareImage(image, Device().AdapterKind);
     if (!check.accepted) {
         LogLine(check.refusal);

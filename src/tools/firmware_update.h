@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/firmware_image.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,8 +18,21 @@ bool FlashAdapterImage(const QByteArray& image, const FirmwareProgress& progress
 // final command whose reply sum must equal the image sum.
 bool FlashAdapterImageViaBoot(const QByteArray& image, const FirmwareProgress& progress);
 
-// Reads the image file, checks it for the connected adapter's kind and transfers it. After a full
-// transfer the adapter is looked for again on the drives; the result says whether it was found.
+// An image file read once: the Flash Tool page shows and checks these bytes and Update sends exactly
+// them, so a file changed or removed since changes nothing.
+struct FirmwareImageFile {
+    bool read = false; // the file was opened and read
+    QByteArray bytes;
+    QString date; // the file's time when it was read
+};
+// The one read of an image file: a regular file, at most the largest accepted image size plus one byte,
+// so that a larger file is refused by its size without being read whole.
+FirmwareImageFile ReadFirmwareImageFile(const QString& path);
+
+// Checks the image bytes for the connected adapter's kind and transfers them. After a full transfer the
+// adapter is looked for again on the drives; the result says whether it was found.
+bool UpdateAdapterFirmware(const QByteArray& image, const FirmwareProgress& progress);
+// The same on an image file, read once.
 bool UpdateAdapterFirmware(const QString& path, const FirmwareProgress& progress);
 
 // The full adapter keeps its stand-alone setting table in flash: bytes 2 to 255 are cleared before an

@@ -8,6 +8,7 @@
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "base/stopwatch.h"
+#include "base/uninterruptible_operation.h"
 #include "definitions/definitions_state.h"
 #include "definitions/design_table_ui.h"
 #include "definitions/string_grid_model.h"
@@ -21,7 +22,6 @@
 #include "tuning/bg_thread.h"
 
 #include <QAbstractButton>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -96,26 +96,30 @@ void btn_get_bin_file_nameClick(TiStart* w) {
         return;
     if (auto* edit = w->Ctl<QLineEdit>("tntedit_bin_file_name"))
         edit->setText(path);
-    // Update flashes only the file shown here, and only once its items were all found.
+    // Update flashes only the image shown here, and only once its items were all found.
     Tools().FirmwareImagePath.clear();
+    Tools().FirmwareImage.clear();
     EnableUpdate(w, false);
-    const QString info = ReadImageInfoText(path, Device().AdapterKind);
+    // The file is read once: every item shown, the check and the transfer work on these bytes.
+    const FirmwareImageFile file = ReadFirmwareImageFile(path);
+    if (!file.read)
+        return;
+    const QString info = ImageInfoText(file.bytes, Device().AdapterKind);
     if (info.isEmpty())
         return;
     SetLabel(w, "lbl_fw_info_data", info);
-    const uint32_t size = GetImageFileSize(path);
+    const uint32_t size = static_cast<uint32_t>(file.bytes.size());
     if (size == 0)
         return;
     SetLabel(w, "lbl_fw_size_data", QString("%1(Bytes)").arg(size));
-    const QString date = GetImageFileTime(path);
-    if (date.isEmpty())
+    if (file.date.isEmpty())
         return;
-    SetLabel(w, "lbl_fw_date_data", date);
+    SetLabel(w, "lbl_fw_date_data", file.date);
     // A sum of 0 is a sum like any other: the file was read, so the image can be flashed.
-    const uint16_t sum = SumImageFile(path);
+    const uint16_t sum = SumImageBytes(file.bytes);
     SetLabel(w, "lbl_fw_checksum_data", QString::asprintf("0x%X", sum));
     Tools().FirmwareImagePath = path;
-    Tools().FirmwareImageSum = sum;
+    Tools().FirmwareImage = file.bytes;
     EnableUpdate(w, true);
 }
 
@@ -124,14 +128,9 @@ void btn_update_fwClick(TiStart* w) {
     SetGauge(w, 0);
     SetGaugeColour(w, Qt::blue);
     const QString path = Tools().FirmwareImagePath;
-    QFile file(path);
-    const bool readable = !path.isEmpty() && file.open(QIODevice::ReadOnly);
-    const QByteArray image = readable ? file.readAll() : QByteArray();
-    file.close();
-    ImageCheck check = CheckFirmwareImage(image, Device().AdapterKind);
-    // The file must still be the one whose sum the page shows.
-    if (check.accepted && ImageSum(image) != Tools().FirmwareImageSum)
-        check = {false, check.protocol, "Image Changed Since It Was Checked"};
+    // The bytes the page showed, not the file again: what is on disk now may differ.
+    const QByteArray image = Tools().FirmwareImage;
+    const ImageCheck check = CheckFirmwareImage(image, Device().AdapterKind);
     // Nothing is sent, and the adapter's setting table stays, until the image passed and the user agreed.
     if (!check.accepted) {
         LogLine(check.refusal);
@@ -147,10 +146,11 @@ void btn_update_fwClick(TiStart* w) {
     bool ok = false;
     {
         // No job may talk to the adapter and no click may start anything while it is being flashed.
+        const UninterruptibleOperation updating;
         QuietWait();
         PageControlDisabled<TiStart> inputOff(w);
         ClearAdapterSetTable();
-        ok = UpdateAdapterFirmware(path, [w](int percent) {
+        ok = UpdateAdapterFirmware(image, [w](int percent) {
             SetGauge(w, percent);
             ProcessMessages();
         });

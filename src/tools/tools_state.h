@@ -19,7 +19,7 @@ struct ToolsState {
     SelfTestDefinition SelfTest;
     // The image file whose items the Flash Tool page shows and whose checks enabled Update.
     QString FirmwareImagePath;
-    uint16_t FirmwareImageSum = 0; // its sum when it was checked: a file changed since is refused
+    QByteArray FirmwareImage; // its bytes as read once and shown: Update sends exactly these
 
     // Register pages: the grid every toolbar and popup command works on, the cell last clicked.
     int RegisterPageCounter = 0;

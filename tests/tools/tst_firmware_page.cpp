@@ -12,6 +12,7 @@
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -146,27 +147,56 @@ private slots:
         QCOMPARE(C<QProgressBar>("gauge_fw")->palette().color(QPalette::Highlight), QColor(Qt::red));
     }
 
-    // A file changed on disk after its items were shown is not what the page shows: it is refused.
-    void ChangedFileIsRefused() {
+    // The image is read once, when it is chosen and checked: a file replaced or removed on disk after that
+    // changes nothing, and Update sends exactly the bytes whose items the page shows.
+    void FileChangedAfterTheCheckChangesNothing_data() {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("replaced") << false;
+        QTest::newRow("removed") << true;
+    }
+    void FileChangedAfterTheCheckChangesNothing() {
+        QFETCH(bool, removed);
         Start(Persona::Full);
-        QByteArray image = Image(kFullSmallImageSize);
+        Session().Emulator().SettingImage().fill(char(0x55));
+        const QByteArray image = Image(kFullSmallImageSize);
         const QString path = Choose(image);
-        image[0x1000] = static_cast<char>(image[0x1000] + 1);
-        QVERIFY(self_test_files::WriteFile(path, image));
+        QCOMPARE(Text("lbl_fw_checksum_data"), QString::asprintf("0x%X", ImageSum(image)));
+        QByteArray other = image;
+        other[0x1000] = static_cast<char>(other[0x1000] + 1);
+        if (removed)
+            QVERIFY(QFile::remove(path));
+        else
+            QVERIFY(self_test_files::WriteFile(path, other));
         const uint64_t mark = Session().Mark();
-        Session().Dialogs().AnswerButton(DialogButton::Ok);
+        Session().Dialogs().AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
         C<QAbstractButton>("btn_update_fw")->click();
-        QCOMPARE(Session().Dialogs().MessageTexts(), QStringList{"Flash Fail!"});
-        QVERIFY(Session().Since(mark).empty());
+        QCOMPARE(Session().Emulator().ReceivedFirmware(), image);
+        // One final part of 16 KB carrying the checked image's sum.
+        std::vector<CommandRecord> parts;
+        for (const CommandRecord& r : Session().Since(mark)) {
+            if (r.cdb[0] == 0xFA)
+                parts.push_back(r);
+        }
+        QCOMPARE(parts.size(), size_t(1));
+        const uint16_t sum = ImageSum(image);
+        const std::array<uint8_t, 12> last{
+            0xFA, 0x00, 0x01, 0x01, 0x00, 0x10, uint8_t(sum >> 8), uint8_t(sum & 0xFF), 0, 0, 0, 0};
+        QCOMPARE(parts[0].cdb, last);
+        QCOMPARE(parts[0].out, image);
+        QCOMPARE(Session().Emulator().SettingImage().mid(2, 254), QByteArray(254, 0));
+        QCOMPARE(Session().Dialogs().MessageTexts().last(),
+                 QString("<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To Get The Latest Status."));
     }
 
     void DeclinedUpdateSendsNothing() {
         Start(Persona::Full);
+        Session().Emulator().SettingImage().fill(char(0x66));
         Choose(Image(kFullSmallImageSize));
         const uint64_t mark = Session().Mark();
         Session().Dialogs().AnswerButton(DialogButton::No);
         C<QAbstractButton>("btn_update_fw")->click();
         QVERIFY(Session().Since(mark).empty());
+        QCOMPARE(Session().Emulator().SettingImage(), QByteArray(4096, char(0x66)));
         QVERIFY(C<QAbstractButton>("btn_update_fw")->isEnabled());
     }
 
