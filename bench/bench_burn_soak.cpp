@@ -1,9 +1,10 @@
-// 2,000 OTP burns of the demo image into fresh emulated chips with seeded faults (stuck and
-// weak OTP bits, flipped reads, lying and failing writes, unplug at a random command). Prints the burns,
-// the faults injected, the "Write OTP OK!" count and the false OKs (an OK for a chip whose OTP does
-// not hold the image in the reported bank, its used-bank field, checksum and cleared reload-default
-// bit: the goal is zero), the host time per burn (device waits take no time) and the commands of a
-// clean burn next to the minimum of the prescribed sequence.
+// OTP burns of the demo image into fresh emulated chips with seeded faults (stuck and weak OTP bits,
+// flipped OTP reads, lying and failing writes, unplug at a random command, faulted part-number reads,
+// flipped bits of the OTP read-data register, one read of byte 0 or 2 gone wrong in a read-modify-write).
+// Usage: bench_burn_soak [seed] [burns]. Prints the burns, the faults injected, the "Write OTP OK!" count
+// and the false OKs (an OK for a chip whose OTP, byte by byte, is not the image in the reported bank with
+// its checksum, used-bank field and cleared reload-default bit and every other byte as before the burn:
+// the goal is zero), the host time per burn (device waits take no time) and the commands of a clean burn.
 #include "definitions/definitions_state.h"
 #include "definitions/string_grid_model.h"
 #include "device/adapter_discovery.h"
@@ -21,20 +22,15 @@
 #include <random>
 
 namespace {
-constexpr int kBurns = 2000;
 constexpr int kRows = 48;
-constexpr uint64_t kSeed = 20261214;
-
-bool ChipHoldsImage(const QByteArray& otp, const std::vector<Stuck>& stuck, const std::vector<uint8_t>& image,
-                    int bank) {
-    const uint8_t code = (Held(otp, stuck, 0x02) >> 4) & 1;
-    return BankHolds(otp, stuck, image, bank) && code == (bank == 1 ? 1 : 0) &&
-           (Held(otp, stuck, 0x00) & 1) == 0;
-}
+constexpr uint16_t kDemoPartNumber = 0x4D21;
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    uint64_t seed = 20261214;
+    int burns = 4000;
+    SoakArguments(argc, argv, seed, burns);
     IdentificationFixture fixture;
     const IdentificationResult identified = fixture.IdentifyCore();
     if (identified.error || identified.state != 0) {
@@ -49,11 +45,11 @@ int main(int argc, char** argv) {
     BankSelection selection;
     selection.entryFound = true;
 
-    std::mt19937_64 rng(kSeed);
+    std::mt19937_64 rng(seed);
     int oks = 0, falseOks = 0, faulted = 0, firedTotal = 0, okAfterFault = 0;
     qint64 hostNs = 0;
     uint64_t cleanCommands = 0;
-    for (int burn = 0; burn < kBurns; ++burn) {
+    for (int burn = 0; burn < burns; ++burn) {
         std::vector<uint8_t> image;
         for (int i = 0; i < kRows; ++i) {
             image.push_back(static_cast<uint8_t>(rng()));
@@ -70,14 +66,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::vector<Stuck> stuck;
-        const int kind = burn == 0 ? 0 : static_cast<int>(rng() % 8);
+        const int kind = burn == 0 ? 0 : static_cast<int>(rng() % kOtpFaultKinds);
         faulted += ArmOtpFault(rng, emulator.Faults(), kind, 900, stuck) ? 1 : 0;
+        const QByteArray before = emulator.Otp();
         const uint64_t mark = emulator.Log().Mark();
         const size_t firedBefore = emulator.FaultsFired().size();
         OtpChipAccess chip;
         QElapsedTimer timer;
         timer.start();
-        const BurnReport report = BurnOtp(ParameterImage::FromGridColumn(grid, 1), geometry, selection, chip);
+        const BurnReport report =
+            BurnOtp(ParameterImage::FromGridColumn(grid, 1), geometry, selection, kDemoPartNumber, chip);
         hostNs += timer.nsecsElapsed();
         if (burn == 0)
             cleanCommands = emulator.Log().Mark() - mark;
@@ -86,23 +84,34 @@ int main(int argc, char** argv) {
         if (report.result == 1 && report.text == "Write OTP OK!") {
             ++oks;
             okAfterFault += fired > 0 ? 1 : 0;
-            if (!ChipHoldsImage(emulator.Otp(), stuck, image, report.bank)) {
+            ChipExpectation expected;
+            expected.bank = report.bank;
+            expected.values = image;
+            expected.byte0Cleared = 0x01;
+            expected.byte2Cleared = report.bank == 2 ? 0x10 : 0x00;
+            const ChipDifference d = FirstDifference(before, emulator.Otp(), stuck, expected);
+            if (d.address >= 0) {
                 ++falseOks;
-                std::printf("false OK: burn %d, fault kind %d, bank %d\n", burn, kind, report.bank);
+                std::printf(
+                    "false OK: burn %d, fault kind %d, bank %d, OTP 0x%02X expected 0x%02X found 0x%02X\n",
+                    burn, kind, report.bank, d.address, d.expected, d.found);
             }
         }
     }
-    // The prescribed sequence of a clean burn has no read-back of the reload-default bit: one OTP byte
-    // read (control, address and data register, each write a read-modify-write) fewer.
-    const uint64_t readBack = 5;
-    std::printf("burns %d, burns with a fault armed %d, faults fired %d\n", kBurns, faulted, firedTotal);
+    // Reads the prescribed sequence of a clean burn has not: the read-back of the reload-default bit, and
+    // in each of the two bit-field writes two confirming reads and the whole-byte verify (an OTP byte read
+    // is five commands: control, address and data register, each write a read-modify-write).
+    const uint64_t readBack = 5 + 2 * 3 * 5;
+    std::printf("seed %llu: burns %d, burns with a fault armed %d, faults fired %d\n",
+                static_cast<unsigned long long>(seed), burns, faulted, firedTotal);
     std::printf("\"Write OTP OK!\" %d (%d of them after a fault fired), false OKs %d\n", oks, okAfterFault,
                 falseOks);
     std::printf("host time per burn %.1f us (device waits take no time)\n",
-                static_cast<double>(hostNs) / 1e3 / kBurns);
-    std::printf(
-        "commands of a clean burn %llu, prescribed minimum %llu (+%llu for the reload-bit read-back)\n",
-        static_cast<unsigned long long>(cleanCommands),
-        static_cast<unsigned long long>(cleanCommands - readBack), static_cast<unsigned long long>(readBack));
+                static_cast<double>(hostNs) / 1e3 / burns);
+    std::printf("commands of a clean burn %llu, prescribed minimum %llu (+%llu for the confirming and "
+                "verifying reads)\n",
+                static_cast<unsigned long long>(cleanCommands),
+                static_cast<unsigned long long>(cleanCommands - readBack),
+                static_cast<unsigned long long>(readBack));
     return falseOks == 0 ? 0 : 2;
 }

@@ -1,9 +1,11 @@
-// 1,000 emulated chips through the production burn, one after the other as the tester board's switch-off
-// brings the next chip into the socket, with seeded faults: stuck and weak OTP bits, flipped reads,
-// failing and lying writes, unplug at a random command, used chips and chips of another model. Prints
-// the chips, PASS, FAIL, the false PASS (a PASS for a chip whose used bank does not hold the set with its
-// checksum and the I2C bit cleared: the goal is zero), the FAILs of chips that had no fault at all, and
-// chips per second of host time (device waits take no time).
+// Emulated chips through the production burn, one after the other as the tester board's switch-off
+// brings the next chip into the socket, with seeded faults: stuck and weak OTP bits, flipped OTP reads,
+// failing and lying writes, unplug at a random command, faulted part-number reads, flipped bits of the
+// OTP read-data register, one read of byte 0 or 2 gone wrong in a read-modify-write, used chips and chips
+// of another model. Usage: bench_production_soak [seed] [chips]. Prints the chips, PASS, FAIL, the false
+// PASS (a PASS for a chip whose OTP, byte by byte, is not the set in the reported bank with its checksum,
+// used-bank field and cleared I2C bit and every other byte as before the burn: the goal is zero), the
+// FAILs of chips that had no fault at all, and chips per second of host time (device waits take no time).
 #include "base/base_state.h"
 #include "base/program_log.h"
 #include "config/config_state.h"
@@ -20,24 +22,19 @@
 #include <random>
 
 namespace {
-constexpr int kChips = 1000;
 constexpr int kRows = 48; // the demo burn table
-constexpr uint64_t kSeed = 20261214;
-
-// The chip loads the bank its used-bank field names: that bank must hold the set and its checksum.
-bool ChipHoldsSet(const QByteArray& otp, const std::vector<Stuck>& stuck, const std::vector<uint8_t>& set) {
-    const int bank = ((Held(otp, stuck, 0x02) >> 4) & 1) == 1 ? 1 : 2;
-    return BankHolds(otp, stuck, set, bank) && (Held(otp, stuck, 0x00) & 0x08) == 0;
-}
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    uint64_t seed = 20261214;
+    int chips = 2000;
+    SoakArguments(argc, argv, seed, chips);
     IdentificationFixture fixture;
     QuadrelEmulator& emulator = *fixture.emulator;
     emulator.SetLogCapacity(4096);
 
-    std::mt19937_64 rng(kSeed);
+    std::mt19937_64 rng(seed);
     std::vector<uint8_t> set;
     ProductionBurnInput input;
     for (int i = 0; i < kRows; ++i) {
@@ -67,7 +64,7 @@ int main(int argc, char** argv) {
         switchedOff = true;
         LogIfFailed(SetTesterBoardPower(kSupplyOff), "12V Off");
     };
-    for (int chip = 0; chip < kChips; ++chip) {
+    for (int chip = 0; chip < chips; ++chip) {
         emulator.Faults().Clear();
         if (!emulator.IsPresent()) {
             emulator.Plug();
@@ -78,7 +75,7 @@ int main(int argc, char** argv) {
             }
         }
         std::vector<Stuck> stuck;
-        const int kind = chip == 0 ? 0 : static_cast<int>(rng() % 8);
+        const int kind = chip == 0 ? 0 : static_cast<int>(rng() % kOtpFaultKinds);
         faulted += ArmOtpFault(rng, emulator.Faults(), kind, 1200, stuck) ? 1 : 0;
         // The chip the switch-off at the end of this burn brings into the socket.
         next = ChipSetup();
@@ -96,18 +93,26 @@ int main(int argc, char** argv) {
             ++usedChips;
         }
         switchedOff = false;
+        const QByteArray before = emulator.Otp();
         OtpChipAccess access;
         QElapsedTimer timer;
         timer.start();
         const ProductionBurnResult r = ProductionBurn(input, access, hooks);
         hostNs += timer.nsecsElapsed();
         const QByteArray otp = switchedOff ? otpAtEnd : emulator.Otp();
-        const bool holds = ChipHoldsSet(otp, stuck, set);
         if (r.result == 1) {
             ++passes;
-            if (!holds) {
+            ChipExpectation expected;
+            expected.bank = r.bank;
+            expected.values = set;
+            expected.byte0Cleared = 0x08;
+            expected.byte2Cleared = r.bank == 2 ? 0x10 : 0x00;
+            const ChipDifference d = FirstDifference(before, otp, stuck, expected);
+            if (d.address >= 0) {
                 ++falsePasses;
-                std::printf("false PASS: chip %d, fault kind %d, bank %d\n", chip, kind, r.bank);
+                std::printf(
+                    "false PASS: chip %d, fault kind %d, bank %d, OTP 0x%02X expected 0x%02X found 0x%02X\n",
+                    chip, kind, r.bank, d.address, d.expected, d.found);
             }
         } else {
             ++fails;
@@ -123,10 +128,10 @@ int main(int argc, char** argv) {
         chipKind = nextKind;
     }
     const double seconds = static_cast<double>(hostNs) / 1e9;
-    std::printf("chips %d (%d with a fault armed, %d of another model, %d used)\n", kChips, faulted,
-                otherModel, usedChips);
+    std::printf("seed %llu: chips %d (%d with a fault armed, %d of another model, %d used)\n",
+                static_cast<unsigned long long>(seed), chips, faulted, otherModel, usedChips);
     std::printf("PASS %d, FAIL %d, false PASS %d, FAIL of fault-free fresh chips %d\n", passes, fails,
                 falsePasses, cleanFails);
-    std::printf("%.1f chips per second of host time (device waits take no time)\n", kChips / seconds);
+    std::printf("%.1f chips per second of host time (device waits take no time)\n", chips / seconds);
     return falsePasses == 0 ? 0 : 2;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
-// The seeded OTP faults both burn soaks arm, and what a chip then really holds.
+// The seeded faults both burn soaks arm, what a chip then really holds, and the whole-chip judgement of a
+// chip reported good.
 #include "emulator/fault_plan.h"
 
 #include <QByteArray>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -25,22 +27,55 @@ inline uint8_t Held(const QByteArray& otp, const std::vector<Stuck>& stuck, int 
     return v;
 }
 
-// Bank 1 or 2 holds the values from its first byte on and their sum in its checksum byte.
-inline bool BankHolds(const QByteArray& otp, const std::vector<Stuck>& stuck,
-                      const std::vector<uint8_t>& values, int bank) {
-    const int offset = bank == 1 ? 0x10 : 0x40;
+// What a chip reported good must hold after the burn: the values from the first byte of its bank and
+// their sum in the bank's checksum byte, the bits of bytes 0 and 2 the burn clears, and every other byte
+// as it was before the burn. Only bank 1's bytes and checksum are not judged after a burn into bank 2:
+// a move into bank 2 leaves them half written for good, and the chip loads the bank its used-bank field
+// names.
+struct ChipExpectation {
+    int bank = 1;
+    std::vector<uint8_t> values;
+    uint8_t byte0Cleared = 0;
+    uint8_t byte2Cleared = 0;
+};
+
+struct ChipDifference {
+    int address = -1; // -1: the chip holds what it must
+    uint8_t expected = 0;
+    uint8_t found = 0;
+};
+
+inline ChipDifference FirstDifference(const QByteArray& before, const QByteArray& after,
+                                      const std::vector<Stuck>& stuck, const ChipExpectation& e) {
+    const int offset = e.bank == 1 ? 0x10 : 0x40;
+    const int checksum = e.bank == 1 ? 0x0E : 0x0F;
+    std::vector<uint8_t> want(static_cast<size_t>(before.size()));
+    for (int a = 0; a < before.size(); ++a)
+        want[size_t(a)] = Held(before, stuck, a);
     unsigned sum = 0;
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (Held(otp, stuck, offset + int(i)) != values[i])
-            return false;
-        sum += values[i];
+    for (size_t i = 0; i < e.values.size(); ++i) {
+        want[size_t(offset) + i] = e.values[i];
+        sum += e.values[i];
     }
-    return Held(otp, stuck, bank == 1 ? 0x0E : 0x0F) == uint8_t(sum);
+    want[size_t(checksum)] = static_cast<uint8_t>(sum);
+    want[0x00] = static_cast<uint8_t>(want[0x00] & ~e.byte0Cleared);
+    want[0x02] = static_cast<uint8_t>(want[0x02] & ~e.byte2Cleared);
+    for (int a = 0; a < after.size(); ++a) {
+        const bool abandoned = e.bank == 2 && (a == 0x0E || (a >= 0x10 && a < 0x10 + int(e.values.size())));
+        if (!abandoned && Held(after, stuck, a) != want[size_t(a)])
+            return {a, want[size_t(a)], Held(after, stuck, a)};
+    }
+    return {};
 }
 
-// Arms the fault of one kind (0 and 1 clean; 2 stuck bits, 3 over-programmed bits, 4 flipped reads,
-// 5 a lying write, 6 a failing command, 7 an unplug, the last two at a command up to `commands`);
-// true when a fault was armed. Stuck bits are recorded so that the check sees what the chip holds.
+constexpr int kOtpFaultKinds = 12;
+
+// Arms the fault of one kind (0 and 1 clean; 2 stuck bits, 3 over-programmed bits, 4 flipped OTP reads,
+// 5 a lying write, 6 a failing command, 7 an unplug, the last two at a command up to `commands`; 8 a
+// short reply of the part-number read, 9 flipped part-number bits, 10 flipped bits of the OTP read-data
+// register, 11 one read of byte 0 or 2 with a bit flipped, as in a read-modify-write of one of their
+// fields); true when a fault was armed. Stuck bits are recorded so that the check sees what the chip
+// holds.
 inline bool ArmOtpFault(std::mt19937_64& rng, FaultPlan& faults, int kind, uint64_t commands,
                         std::vector<Stuck>& stuck) {
     const uint8_t address = static_cast<uint8_t>(0x10 + rng() % 0x60);
@@ -65,7 +100,34 @@ inline bool ArmOtpFault(std::mt19937_64& rng, FaultPlan& faults, int kind, uint6
     case 7:
         faults.UnplugAfter(1 + rng() % commands);
         return true;
+    case 8: {
+        FaultMatch partRead;
+        partRead.family = CommandFamily::RegRead16;
+        partRead.registerOffset = 0x0A;
+        faults.ShortReply(partRead, 1);
+        return true;
+    }
+    case 9:
+        faults.FlipRegisterBits((rng() & 1) ? 0x0A : 0x0B, mask, static_cast<int>(1 + rng() % 3));
+        return true;
+    case 10:
+        if (rng() & 1)
+            faults.FlipRegisterBits(0x03, mask, static_cast<int>(2 + rng() % 60));
+        else
+            faults.FlipRegisterBits(0x03, mask, 0, 0.005);
+        return true;
+    case 11:
+        faults.FlipNthOtpRead((rng() & 1) ? 0x00 : 0x02, mask, 1 + rng() % 10);
+        return true;
     default:
         return false;
     }
+}
+
+// The seed and the count from the command line: `bench [seed] [count]`.
+inline void SoakArguments(int argc, char** argv, uint64_t& seed, int& count) {
+    if (argc > 1)
+        seed = std::strtoull(argv[1], nullptr, 0);
+    if (argc > 2)
+        count = std::atoi(argv[2]);
 }
