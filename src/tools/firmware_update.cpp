@@ -1,6 +1,7 @@
 #include "tools/firmware_update.h"
 
 #include "base/message_pump.h"
+#include "base/outside_file.h"
 #include "base/program_log.h"
 #include "base/stopwatch.h"
 #include "device/adapter_discovery.h"
@@ -9,12 +10,10 @@
 #include "device/vendor_commands.h"
 #include "tools/firmware_image.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -136,13 +135,12 @@ bool FlashAdapterImageViaBoot(const QByteArray& image, const FirmwareProgress& p
 
 FirmwareImageFile ReadFirmwareImageFile(const QString& path) {
     FirmwareImageFile image;
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+    OutsideFileRead read = ReadOutsideFile(path, kFullLargeImageSize);
+    if (!read.ok()) {
+        LogLine(read.message);
         return image;
-    image.bytes = file.read(qint64{kFullLargeImageSize} + 1);
-    if (file.error() != QFileDevice::NoError)
-        return FirmwareImageFile{};
+    }
+    image.bytes = std::move(read.bytes);
     image.read = true;
     image.date = GetImageFileTime(path);
     return image;

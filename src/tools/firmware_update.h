@@ -25,8 +25,8 @@ struct FirmwareImageFile {
     QByteArray bytes;
     QString date; // the file's time when it was read
 };
-// The one read of an image file: a regular file, at most the largest accepted image size plus one byte,
-// so that a larger file is refused by its size without being read whole.
+// The one read of an image file: a regular file of at most the largest accepted image size, so that a
+// larger one is refused by its size before it is read.
 FirmwareImageFile ReadFirmwareImageFile(const QString& path);
 
 // Checks the image bytes for the connected adapter's kind and transfers them. After a full transfer the

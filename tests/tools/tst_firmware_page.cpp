@@ -213,6 +213,17 @@ private slots:
         QVERIFY(!C<QAbstractButton>("btn_update_fw")->isEnabled());
     }
 
+    // A file longer than any image is refused by its size before it is read: no items, no Update.
+    void OversizedFileShowsNothing() {
+        Start(Persona::Full);
+        QByteArray image = Image(kFullLargeImageSize);
+        image.append('x');
+        Choose(image);
+        QCOMPARE(Text("lbl_fw_info_data"), QString());
+        QVERIFY(!C<QAbstractButton>("btn_update_fw")->isEnabled());
+        QVERIFY(Tools().FirmwareImage.isEmpty());
+    }
+
     void ZeroSumImageCanBeFlashed() {
         Start(Persona::Full);
         const QByteArray image = ZeroSumImage(kFullSmallImageSize);
