@@ -29,6 +29,7 @@ private slots:
     void stuckOtpBitShowsAsMismatch();
     void readOtpWordWrapsAddress();
     void writeOtpBitField();
+    void writeOtpBitFieldUnconfirmedReadProgramsNothing();
     void setOtpMode();
     void readWithoutReadControlRecord();
     void detectChipPlain();
@@ -149,17 +150,45 @@ void ChipAccessTest::readOtpWordWrapsAddress() {
     QCOMPARE(session->Emulator().Log().RegisterWrites(0x00).size(), size_t(1));
 }
 
+// The merged byte is programmed after three equal reads and read back whole: on a byte that reads 0xCF,
+// value 2 in bits 4..5 writes 0xEF, which OTP cannot take (bit 5 is already 0), and the read-back names
+// the byte. On a blank byte the same field goes through.
 void ChipAccessTest::writeOtpBitField() {
     const uint8_t base = 0xCF;
     QCOMPARE(WriteOtpByte(OtpByte(0x32), &base), ScsiStatus::Good);
     REG_STRU field = OtpByte(0x32);
     field.lsb = 4;
     field.msb = 5;
-    const uint64_t mark = Mark();
+    uint64_t mark = Mark();
+    OtpByteDifference difference;
+    QCOMPARE(WriteOtpBitField(field, 2, &difference), Success::Failed);
+    QCOMPARE(session->Emulator().Log().RegisterWrites(0x02).back().out[0], char(0xEF));
+    QCOMPARE(difference.address, 0x32u);
+    QCOMPARE(difference.expected, uint8_t(0xEF));
+    QCOMPARE(difference.found, uint8_t(0xCF));
+    QCOMPARE(Since(mark).size(), size_t(3 * 5 + 6 + 5)); // three reads, the write, the read-back
+
+    field = OtpByte(0x33);
+    field.lsb = 4;
+    field.msb = 5;
+    mark = Mark();
     QCOMPARE(WriteOtpBitField(field, 2), Success::Done);
-    const auto dataWrites = session->Emulator().Log().RegisterWrites(0x02);
-    QCOMPARE(dataWrites.back().out[0], char(0xEF));
-    QCOMPARE(Since(mark).size(), size_t(11));
+    QCOMPARE(session->Emulator().Log().RegisterWrites(0x02).back().out[0], char(0xEF));
+    QCOMPARE(static_cast<uint8_t>(session->Emulator().Otp().at(0x33)), uint8_t(0xEF));
+    QCOMPARE(Since(mark).size(), size_t(3 * 5 + 6 + 5));
+}
+
+// A merge read that the next reads do not confirm programs nothing.
+void ChipAccessTest::writeOtpBitFieldUnconfirmedReadProgramsNothing() {
+    REG_STRU field = OtpByte(0x02);
+    field.lsb = 4;
+    field.msb = 4;
+    session->Emulator().Faults().FlipNthOtpRead(0x02, 0x80, 1);
+    const uint64_t mark = Mark();
+    QCOMPARE(WriteOtpBitField(field, 0), Success::Failed);
+    QVERIFY(session->Emulator().OtpEvents().empty());
+    QCOMPARE(static_cast<uint8_t>(session->Emulator().Otp().at(0x02)), uint8_t(0xF1));
+    QCOMPARE(Since(mark).size(), size_t(2 * 5)); // the merge read and the first that disagrees
 }
 
 void ChipAccessTest::setOtpMode() {
