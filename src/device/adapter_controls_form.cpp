@@ -83,6 +83,24 @@ void FocusInfoWindow(TiStart* window) {
         box->setFocus();
 }
 
+// The adapter line only shows: a press hands the focus to the Flash Tool group, so it never takes the caret.
+class QuadrelInfoPress : public QObject {
+public:
+    QuadrelInfoPress(TiStart* window, QObject* parent) : QObject(parent), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+            return QObject::eventFilter(watched, event);
+        if (auto* box = window_->FindCtl<QWidget>("gb_flash"))
+            box->setFocus();
+        return true;
+    }
+
+private:
+    TiStart* window_;
+};
+
 void WarnAdapterTooOld(TiStart* window) {
     ShowFlashTabOnly();
     ShowWarning(
@@ -152,6 +170,8 @@ void BuildAdapterControls(TiStart* window) {
     info->setObjectName("edit_quadrel_info");
     info->setReadOnly(true);
     info->setContextMenuPolicy(Qt::NoContextMenu);
+    info->setFocusPolicy(Qt::NoFocus);
+    info->installEventFilter(new QuadrelInfoPress(window, info));
     info->setGeometry(logo.x() + logo.width() + 40, logo.y() + 4, 300, 24);
 
     // The tester controls live on the IC OTP page, beside its information box.

@@ -59,8 +59,11 @@ void ConnectLcmDisplay(TiStart* window) {
     if (auto* combo = window->Ctl<QComboBox>("cb_mp_lcm_display"))
         QObject::connect(combo, &QComboBox::activated, window, [] { LcmDisplay::cb_mp_lcm_displayChange(); });
     for (const char* name : {"memo_lcm_display", "memo_mp_lcm_display"}) {
-        if (auto* memo = window->Ctl<QTextEdit>(name))
+        if (auto* memo = window->Ctl<QTextEdit>(name)) {
             memo->installEventFilter(new MemoFocusFilter(memo));
+            // The request is taken here, not handed to the page: the memos only show the lines.
+            memo->setContextMenuPolicy(Qt::PreventContextMenu);
+        }
     }
     // The panel only groups the memo; it draws no frame of its own while the memo is hidden.
     if (auto* panel = window->Ctl<QFrame>("panel_lcm_display"))

@@ -2,6 +2,7 @@
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "app/secondary_forms_ui.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
@@ -26,6 +27,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QSlider>
@@ -142,6 +144,22 @@ public:
                 return Invalid;
         return Acceptable;
     }
+};
+
+// The monitor group's display edits never keep the focus: the group takes it as soon as one gets it.
+class MonitorDisplayFocus : public QObject {
+public:
+    MonitorDisplayFocus(TiStart* window, QObject* parent) : QObject(parent), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn)
+            FocusGroup(window_, "gb_monitor");
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TiStart* window_;
 };
 
 void SendDuty(double duty) {
@@ -314,6 +332,18 @@ void btn_lead_angle_sendClick(TiStart* window) {
     });
 }
 
+void btn_real_time_monitorClick() {
+    TiRealMonitor* monitor = Forms().iRealMonitor;
+    if (!monitor)
+        return;
+    if (monitor->isMinimized())
+        monitor->showNormal();
+    else
+        monitor->show();
+    monitor->raise();
+    monitor->activateWindow();
+}
+
 void MotionComboChange(TiStart* window, int position, int index) {
     if (!IsGood(WriteMotionCombo(position, index)))
         CommandFail(DialogIcon::Stop);
@@ -349,6 +379,11 @@ void ConnectMotionPage(TiStart* window) {
         QObject::connect(b, &QAbstractButton::clicked, window, [] { btn_read_back_eqClick(); });
     if (auto* b = window->Ctl<QAbstractButton>("btn_read_back_flag"))
         QObject::connect(b, &QAbstractButton::clicked, window, [] { btn_read_back_flagClick(); });
+    if (auto* b = window->Ctl<QAbstractButton>("btn_real_time_monitor"))
+        QObject::connect(b, &QAbstractButton::clicked, window, [] { btn_real_time_monitorClick(); });
+    for (const char* name : {"edit_aEQMonitorValue", "edit_current_target_speed", "edit_error_ratio"})
+        if (auto* edit = window->Ctl<QLineEdit>(name))
+            edit->installEventFilter(new MonitorDisplayFocus(window, edit));
 
     if (auto* slider = window->Ctl<QSlider>("trackbar_duty")) {
         slider->setRange(0, 100);

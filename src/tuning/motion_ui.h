@@ -14,6 +14,8 @@ void btn_clear_error_flagClick(TiStart* window);
 void btn_read_back_angleClick(TiStart* window);
 void btn_lead_angle_calculateClick(TiStart* window);
 void btn_lead_angle_sendClick(TiStart* window);
+// Opens the monitor window, or brings a minimised one back to its normal size.
+void btn_real_time_monitorClick();
 // The lead-angle and EQ-select combo change family; position is the combo's reference entry 0..7.
 void MotionComboChange(TiStart* window, int position, int index);
 void edit_lead_angle_angleExit(TiStart* window, const char* name);

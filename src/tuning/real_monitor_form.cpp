@@ -12,6 +12,8 @@
 #include "chip/chip_probes.h"
 #include "definitions/control_pools.h"
 #include "definitions/page_layout_parts_ui.h"
+#include "device/device_state.h"
+#include "device/tester_board.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_steps.h"
 #include "tuning/monitor_sampling.h"
@@ -39,6 +41,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QValueAxis>
@@ -577,6 +580,16 @@ void TiRealMonitor::resizeEvent(QResizeEvent* event) {
         control->hide();
     laidOutWidth_ = w;
     laidOutHeight_ = h;
+}
+
+void TiRealMonitor::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A window the window manager brings back from its icon is not opened anew.
+    if (event->spontaneous())
+        return;
+    chkbox_power_sw->setVisible(Device().AdapterHandle && TesterBoardAnswers(ReadTesterBoardStatus()));
+    ApplyLoopModeToMonitor(this, FixedControl("cb_cOpenLoopSpeedControl").ItemIndex);
+    gb_speed_change_test->setFocus();
 }
 
 void TiRealMonitor::closeEvent(QCloseEvent* event) {

@@ -9,8 +9,11 @@
 #include "session_gui.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <optional>
@@ -25,6 +28,7 @@ private slots:
     void withoutAdapterAtStartUp();
     void tooOldAtStartUp_data();
     void tooOldAtStartUp();
+    void quadrelInfoHandsTheFocusToTheFlashGroup();
     void unplugAndPlug();
     void removalOfAnotherDeviceKeepsAdapter();
     void arrivalWhileOpenOnlyLogs();
@@ -151,6 +155,35 @@ void AdapterControlsTest::tooOldAtStartUp() {
     Start();
     QCOMPARE(session->Dialogs().MessageTexts(), QStringList{warning});
     QCOMPARE(session->Dialogs().calls[0].icon, DialogIcon::Warning);
+}
+
+void AdapterControlsTest::quadrelInfoHandsTheFocusToTheFlashGroup() {
+    // An adapter too old to work with leaves the Flash Tool page, where a user goes on.
+    session->Emulator().SetRevision("B00C");
+    session->Dialogs().AnswerButton(DialogButton::Ok);
+    Start();
+    TiStart* window = Forms().iStart;
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(window->SheetControl->currentIndex(), int(TiStart::kSheetFlash));
+    QLineEdit* info = Edit("edit_quadrel_info");
+    QWidget* group = window->Ctl<QWidget>("gb_flash");
+    QWidget* elsewhere = window->SheetControl->tabBar();
+    // The group hands the focus on to its first control that takes it.
+    const auto inGroup = [group] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == group || group->isAncestorOf(focus));
+    };
+    elsewhere->setFocus();
+    QVERIFY(!inGroup());
+    QTest::mouseClick(info, Qt::LeftButton);
+    QVERIFY(!info->hasFocus());
+    QVERIFY(inGroup());
+    elsewhere->setFocus();
+    QTest::mouseDClick(info, Qt::LeftButton);
+    QVERIFY(!info->hasFocus());
+    QVERIFY(inGroup());
+    QVERIFY(!info->hasSelectedText());
 }
 
 void AdapterControlsTest::unplugAndPlug() {

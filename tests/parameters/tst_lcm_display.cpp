@@ -7,10 +7,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 // The display-line previews of the IC OTP and Production pages on the real main window.
 class LcmDisplayTest : public QObject {
@@ -22,6 +24,8 @@ private slots:
     void customShowsLines3And4();
     void previewFromTheBufferAsItIs();
     void memoNeverKeepsTheFocus();
+    void memoShowsNoContextMenu_data();
+    void memoShowsNoContextMenu();
 };
 
 namespace {
@@ -150,6 +154,41 @@ void LcmDisplayTest::memoNeverKeepsTheFocus() {
     // The box hands the focus on to its first control.
     QWidget* box = W()->Ctl<QWidget>("gb_burn_compare");
     QVERIFY(QApplication::focusWidget() == box || box->isAncestorOf(QApplication::focusWidget()));
+}
+
+void LcmDisplayTest::memoShowsNoContextMenu_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("memo");
+    QTest::newRow("IC OTP") << int(TiStart::kSheetOtp) << "memo_lcm_display";
+    QTest::newRow("Production") << int(TiStart::kSheetProduct) << "memo_mp_lcm_display";
+}
+
+void LcmDisplayTest::memoShowsNoContextMenu() {
+    QFETCH(int, page);
+    QFETCH(QString, memo);
+    GuiSession session({.adapter = false});
+    ShowOtpAndProduction();
+    Config().LcmDisplay = 1;
+    PreviewLcmText(WriteSettingFile(session, "demo.Set", "DRVA"), 1);
+    W()->SheetControl->setCurrentIndex(page);
+    auto* edit = W()->Ctl<QTextEdit>(memo);
+    QVERIFY(edit->isVisible());
+    // A menu that opened anyway runs modal: it is closed at once and counted, so the test never blocks.
+    int menus = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&menus] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            ++menus;
+            popup->close();
+        }
+    });
+    closer.start(10);
+    const QPoint at = edit->viewport()->rect().center();
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, at, edit->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(edit->viewport(), &mouse);
+    QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, at, edit->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(edit, &keyboard);
+    QCOMPARE(menus, 0);
 }
 
 QTEST_MAIN(LcmDisplayTest)

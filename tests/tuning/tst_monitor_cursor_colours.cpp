@@ -1,6 +1,8 @@
 #include "app/forms_ui.h"
 #include "app/secondary_forms_ui.h"
 #include "identification_fixture.h"
+#include "monitor_opening_gui.h"
+#include "speed_curve_fixture_gui.h"
 #include "tuning/tuning_state.h"
 
 #include <QLineSeries>
@@ -24,8 +26,9 @@ QColor PointColour(QLineSeries* series, int index) {
 
 void MonitorCursorColoursTest::clickedCursorBHasABlueFoot() {
     IdentificationWindowFixture fixture;
-    TiRealMonitor* w = Forms().iRealMonitor;
-    w->show();
+    QVERIFY(ConnectDemoChip(fixture));
+    TiRealMonitor* w = OpenMonitorFromMotionPage();
+    QVERIFY(w);
     Tuning().Monitor.SpeedAxes = {0, 600, 0, 2400};
     Tuning().Monitor.EqAxes = {0, 600, 0, 100};
     // The series keep their own colours against the chart's theme.

@@ -4,6 +4,7 @@
 #include "chip/speed_command.h"
 #include "definitions/control_pools.h"
 #include "identification_fixture.h"
+#include "monitor_opening_gui.h"
 #include "speed_curve_fixture_gui.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_steps.h"
@@ -63,8 +64,8 @@ void MonitorScreenshotTest::bothChartsDrawnAfterSampling() {
     if (select.Items.size() < 4)
         select.SetItems({"0", "1", "2", "3"});
     select.Select(3);
-    TiRealMonitor* w = Forms().iRealMonitor;
-    w->show();
+    TiRealMonitor* w = OpenMonitorFromMotionPage();
+    QVERIFY(w);
     w->spdbtn_play->click();
     QVERIFY(SampleUntil(40));
     QVERIFY(SpeedCommand(0, 800) != -1); // a step up halfway

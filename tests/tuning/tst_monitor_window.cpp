@@ -4,6 +4,7 @@
 #include "chip/speed_command.h"
 #include "definitions/control_pools.h"
 #include "identification_fixture.h"
+#include "monitor_opening_gui.h"
 #include "speed_curve_fixture_gui.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_steps.h"
@@ -39,6 +40,7 @@ private slots:
     void cursorsRefusedWhileSampling();
     void closingStopsSampling();
     void loopModeCaptionsTheGroup();
+    void opensFromTheMotionPageAndComesBackFromItsIcon();
     void resizeLaysOutTheCharts();
 
 private:
@@ -76,7 +78,7 @@ void MonitorWindowTest::samplesSpeedAndEqAtTheSetDuty() {
     QTemporaryDir dir;
     const QString rpmLog = dir.filePath("rpm.log");
     const QString eqLog = dir.filePath("eq.log");
-    Monitor()->show();
+    QVERIFY(OpenMonitorFromMotionPage());
     Monitor()->edit_save_rpm->setText(rpmLog);
     Monitor()->edit_save_eq->setText(eqLog);
     Monitor()->chkbox_save_rpm->setChecked(true);
@@ -116,7 +118,7 @@ void MonitorWindowTest::samplesSpeedAndEqAtTheSetDuty() {
 void MonitorWindowTest::periodBelowMinimumIsRefused() {
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
-    Monitor()->show();
+    QVERIFY(OpenMonitorFromMotionPage());
     Monitor()->edit_sample_time->setText("49");
     fixture.dialogs->AnswerButton(DialogButton::Ok);
     Play();
@@ -135,7 +137,7 @@ void MonitorWindowTest::unwritableLogWarnsAndSamplingGoesOn() {
     QVERIFY(ConnectDemoChip(fixture));
     QTemporaryDir dir;
     const QString missing = dir.filePath("no/such/folder/rpm.log");
-    Monitor()->show();
+    QVERIFY(OpenMonitorFromMotionPage());
     Monitor()->edit_save_rpm->setText(missing);
     Monitor()->chkbox_save_rpm->setChecked(true);
     fixture.dialogs->AnswerButton(DialogButton::Ok);
@@ -159,7 +161,7 @@ void MonitorWindowTest::refusedOverwriteAbandonsTheStart() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("kept\r\n");
     }
-    Monitor()->show();
+    QVERIFY(OpenMonitorFromMotionPage());
     Monitor()->edit_save_rpm->setText(existing);
     Monitor()->chkbox_save_rpm->setChecked(true);
     fixture.dialogs->AnswerButton(DialogButton::No);
@@ -176,7 +178,7 @@ void MonitorWindowTest::refusedOverwriteAbandonsTheStart() {
 void MonitorWindowTest::failedEqReadStopsEveryJob() {
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
-    Monitor()->show();
+    QVERIFY(OpenMonitorFromMotionPage());
     Play();
     QVERIFY(SampleUntil(1));
     FaultMatch match;
@@ -219,7 +221,8 @@ void MonitorWindowTest::chartsScrollOverTheLast601Samples() {
 
 void MonitorWindowTest::cursorsMeasureTheTimeBetweenSamples() {
     IdentificationWindowFixture fixture;
-    Monitor()->show();
+    QVERIFY(ConnectDemoChip(fixture));
+    QVERIFY(OpenMonitorFromMotionPage());
     Tuning().Monitor.SpeedAxes = {0, 600, 0, 2400};
     Tuning().Monitor.EqAxes = {0, 600, 0, 100};
     Monitor()->rb_point_a->setChecked(true);
@@ -242,7 +245,7 @@ void MonitorWindowTest::cursorsMeasureTheTimeBetweenSamples() {
 void MonitorWindowTest::cursorsRefusedWhileSampling() {
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
-    Monitor()->show();
+    QVERIFY(OpenMonitorFromMotionPage());
     Play();
     fixture.dialogs->AnswerButton(DialogButton::Ok);
     Monitor()->chart_speedMouseDown(20);
@@ -253,7 +256,7 @@ void MonitorWindowTest::cursorsRefusedWhileSampling() {
 void MonitorWindowTest::closingStopsSampling() {
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
-    Monitor()->show();
+    QVERIFY(OpenMonitorFromMotionPage());
     Play();
     Tuning().JobMask |= JobBit::SpeedChange;
     Monitor()->close();
@@ -274,10 +277,36 @@ void MonitorWindowTest::loopModeCaptionsTheGroup() {
     QVERIFY(!Monitor()->edit_target_cmd_a_rpm->isHidden());
 }
 
+void MonitorWindowTest::opensFromTheMotionPageAndComesBackFromItsIcon() {
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    QVERIFY(!Monitor()->isVisible());
+    // The opening captions the group by the loop mode the page holds now.
+    FixedControl("cb_cOpenLoopSpeedControl").Select(0);
+    TiRealMonitor* w = OpenMonitorFromMotionPage();
+    QVERIFY(w);
+    QCOMPARE(w->gb_speed_change_test->title(), QString("Speed Change Test(Open Loop)"));
+    QVERIFY(!w->edit_target_cmd_a_rpm->isHidden());
+    // The group holds the window's focus, whichever window the system keeps active.
+    QCOMPARE(w->focusWidget(), w->gb_speed_change_test);
+
+    w->showMinimized();
+    QTRY_VERIFY(w->isMinimized());
+    QCOMPARE(OpenMonitorFromMotionPage(), w);
+    QTRY_VERIFY(!w->isMinimized());
+    QVERIFY(!(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)));
+
+    w->close();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(OpenMonitorFromMotionPage(), w);
+    QCOMPARE(fixture.dialogs->calls.size(), 0);
+}
+
 void MonitorWindowTest::resizeLaysOutTheCharts() {
     IdentificationWindowFixture fixture;
-    TiRealMonitor* w = Monitor();
-    w->show();
+    QVERIFY(ConnectDemoChip(fixture));
+    TiRealMonitor* w = OpenMonitorFromMotionPage();
+    QVERIFY(w);
     w->resize(1000, 900);
     QTRY_COMPARE(w->gb_graph->width(), 1000 - w->gb_graph->x() - 30);
     QCOMPARE(w->gb_graph->height(), 900 - w->gb_graph->y() - 55);

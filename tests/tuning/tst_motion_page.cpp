@@ -12,6 +12,7 @@
 
 #include "tst_motion_elements.h"
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -211,6 +212,34 @@ private slots:
         QCOMPARE(Window()->Ctl<QComboBox>("cb_aAutoLeadAngleStartSpeed")->currentIndex(), 1);
         QCOMPARE(session->Dialogs().calls.size(), 1);
         QCOMPARE(session->Dialogs().calls[0].icon, DialogIcon::Stop);
+    }
+
+    void displayEditsHandTheFocusToTheMonitorGroup_data() {
+        QTest::addColumn<QString>("edit");
+        for (const char* name : {"edit_aEQMonitorValue", "edit_current_target_speed", "edit_error_ratio"})
+            QTest::newRow(name) << name;
+    }
+    void displayEditsHandTheFocusToTheMonitorGroup() {
+        QFETCH(QString, edit);
+        Window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Window()));
+        auto* display = Window()->Ctl<QLineEdit>(edit);
+        auto* group = Window()->Ctl<QWidget>("gb_monitor");
+        QVERIFY(display->isVisible());
+        // The group hands the focus on to its first control that takes it, never back to a display edit.
+        const auto inGroup = [group] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == group || group->isAncestorOf(focus));
+        };
+        DutyEdit()->setFocus();
+        QTest::mouseClick(display, Qt::LeftButton);
+        QVERIFY(!display->hasFocus());
+        QVERIFY(inGroup());
+        // Reached by the keyboard, it hands the focus on all the same.
+        DutyEdit()->setFocus();
+        display->setFocus(Qt::TabFocusReason);
+        QVERIFY(!display->hasFocus());
+        QVERIFY(inGroup());
     }
 };
 

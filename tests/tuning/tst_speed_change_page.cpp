@@ -4,6 +4,7 @@
 #include "chip/speed_command.h"
 #include "definitions/control_pools.h"
 #include "identification_fixture.h"
+#include "monitor_opening_gui.h"
 #include "speed_curve_fixture_gui.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_tick_ui.h"
@@ -317,15 +318,15 @@ void SpeedChangePageTest::emptyLogNameEndsTheStartSilently() {
 
 void SpeedChangePageTest::readbackClickFocusesTheGroup() {
     IdentificationWindowFixture fixture;
-    TiRealMonitor* w = Monitor();
-    w->show();
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(ConnectDemoChip(fixture));
+    TiRealMonitor* w = OpenMonitorFromMotionPage();
+    QVERIFY(w);
     for (QLineEdit* edit : {w->edit_readback_cmd_a, w->edit_readback_cmd_b}) {
         w->edit_cmd_b_duty->setFocus();
         QTest::mouseClick(edit, Qt::LeftButton);
         // The group box hands its focus on to its first child that takes it; never the read-only edit.
-        QWidget* focus = QApplication::focusWidget();
+        // The window's own focus is asked, whichever window the system keeps active.
+        QWidget* focus = w->focusWidget();
         QVERIFY(focus && focus != edit);
         QVERIFY(focus == w->gb_speed_change_test || w->gb_speed_change_test->isAncestorOf(focus));
     }
@@ -390,8 +391,8 @@ void SpeedChangePageTest::enterSendsDutyA() {
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
     Tuning().PwmModeFlag = pwm ? 1 : 0;
+    QVERIFY(OpenMonitorFromMotionPage());
     const uint64_t mark = fixture.Mark();
-    Monitor()->show();
     Monitor()->edit_cmd_a_duty->setText(typed);
     if (!message.isEmpty())
         fixture.dialogs->AnswerButton(DialogButton::Ok);
@@ -411,8 +412,9 @@ void SpeedChangePageTest::enterSendsDutyA() {
 
 void SpeedChangePageTest::keyFiltersOfTheEdits() {
     IdentificationWindowFixture fixture;
-    TiRealMonitor* w = Monitor();
-    w->show();
+    QVERIFY(ConnectDemoChip(fixture));
+    TiRealMonitor* w = OpenMonitorFromMotionPage();
+    QVERIFY(w);
     for (QLineEdit* edit : {w->edit_cmd_a_duty, w->edit_cmd_b_criteria, w->edit_target_cmd_a_rpm,
                             w->edit_time_cmd_b, w->edit_power_delay, w->edit_kick_cycle_time}) {
         edit->clear();
