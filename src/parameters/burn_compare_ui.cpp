@@ -378,7 +378,8 @@ private:
         if (writeInfoEnabled)
             return Succeeded(MessageText("btn_burn_to_otp_ok", "Burn To OTP Complete!"));
         QString infoText;
-        if (!IsGood(WriteIcInfo(infoText, run.movedToBank2)))
+        if (!IsGood(
+                WriteIcInfo(infoText, {.bankTakenAsAuto = run.movedToBank2, .reloadDefaultAsBurned = true})))
             return Failed(infoText);
         ReadInfo();
         return Succeeded(MessageText("btn_burn_to_otp_ok", "Burn To OTP Complete!"));

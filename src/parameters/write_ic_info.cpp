@@ -78,13 +78,13 @@ bool ProgramField(const ElementRecord& field, uint8_t v, uint8_t old) {
 
 class IcInfoWriter {
 public:
-    explicit IcInfoWriter(bool bankTakenAsAuto) : bankTakenAsAuto_(bankTakenAsAuto) {}
+    explicit IcInfoWriter(const IcInfoAfterBurn& afterBurn) : afterBurn_(afterBurn) {}
 
     bool Run();
     QString text;
 
 private:
-    bool bankTakenAsAuto_;
+    IcInfoAfterBurn afterBurn_;
     uint8_t usedBankCode_ = 0;
 
     bool Fail(const char* key, const char* builtIn, int phase) {
@@ -105,10 +105,12 @@ bool IcInfoWriter::WriteField(const FieldTexts& f) {
     const int entry = FindIcInfoEntry(field);
     if (entry < 0)
         return Fail(f.indexKey, kIndexText, f.phase);
-    const uint8_t v = static_cast<uint8_t>(ComboOf(entry).ItemIndex & 0xFF);
+    uint8_t v = static_cast<uint8_t>(ComboOf(entry).ItemIndex & 0xFF);
     uint8_t old = 0;
     if (!ReadOtpField(field, old))
         return Fail(f.failKey, f.failText, f.phase);
+    if (afterBurn_.reloadDefaultAsBurned && QByteArray(f.name) == "aEnableReLoadDefaultTable")
+        v = old;
     if (QByteArray(f.name) == "TimeHour" && old > kLastHour && v == kLastHour) {
         LogLine(QString::asprintf("TimeHour %d kept", old));
         return true;
@@ -124,7 +126,7 @@ bool IcInfoWriter::ChooseBank() {
     if (entry < 0)
         return Fail("update_ic_info_to_otp_ng_04", kIndexText, 4);
     const ControlState& combo = ComboOf(entry);
-    const bool automatic = bankTakenAsAuto_ || combo.CurrentText().contains("Auto");
+    const bool automatic = afterBurn_.bankTakenAsAuto || combo.CurrentText().contains("Auto");
     const uint8_t n = automatic ? usedBankCode_ : static_cast<uint8_t>(combo.ItemIndex & 0xFF);
     if ((n & usedBankCode_) != n)
         return Fail("update_ic_info_to_otp_ng_06", "Selected Bank Invalid(Phase%d)! Process Terminated.", 4);
@@ -158,9 +160,9 @@ bool IcInfoWriter::Run() {
 }
 } // namespace
 
-Success WriteIcInfo(QString& resultText, bool bankTakenAsAuto) {
+Success WriteIcInfo(QString& resultText, const IcInfoAfterBurn& afterBurn) {
     const UninterruptibleOperation writing;
-    IcInfoWriter writer(bankTakenAsAuto);
+    IcInfoWriter writer(afterBurn);
     const bool done = writer.Run();
     resultText = writer.text;
     return SuccessIf(done);

@@ -4,8 +4,15 @@
 
 #include <QString>
 
+// What a run chained to a burn takes from the chip rather than from the combos.
+struct IcInfoAfterBurn {
+    // The burn moved the image into bank 2 on its own: the used-bank field keeps the code the chip holds.
+    bool bankTakenAsAuto = false;
+    // The burn cleared the reload-default bit: the field keeps what the burn left, since OTP cannot take
+    // the combo's default 1 back.
+    bool reloadDefaultAsBurned = false;
+};
+
 // Writes the IC-information combo values into the OTP, field by field, each verified; stops at the
-// first failure. resultText gets "Update Completed." or the failing phase's text. Burn passes
-// bankTakenAsAuto after it moved the image into bank 2 on its own, so the used-bank field keeps the
-// code the chip holds.
-Success WriteIcInfo(QString& resultText, bool bankTakenAsAuto = false);
+// first failure. resultText gets "Update Completed." or the failing phase's text.
+Success WriteIcInfo(QString& resultText, const IcInfoAfterBurn& afterBurn = {});

@@ -24,6 +24,8 @@ private slots:
     void hourAboveTwentyThreeIsKept();
     void chipGoneFailsInPhaseOne();
     void missingPoolEntryNamesThePhase();
+    void reloadBitAfterABurn_data();
+    void reloadBitAfterABurn();
 };
 
 namespace {
@@ -175,7 +177,7 @@ void WriteIcInfoTest::usedBank() {
     QCOMPARE(bank.Items.value(2), QString("Auto (default)"));
     bank.Select(selected);
     QString text;
-    const bool done = IsGood(WriteIcInfo(text, takenAsAuto));
+    const bool done = IsGood(WriteIcInfo(text, {.bankTakenAsAuto = takenAsAuto}));
     QCOMPARE(done, expected == "Update Completed.");
     QCOMPARE(text, expected);
     QCOMPARE((uint8_t(fixture.emulator->Otp().at(2)) >> 4) & 1, codeAfter);
@@ -237,6 +239,44 @@ void WriteIcInfoTest::missingPoolEntryNamesThePhase() {
     QCOMPARE(WriteIcInfo(text), Success::Failed);
     QCOMPARE(text, QString("Read IC Index NG(11)! Process Terminated."));
     QVERIFY(!PulsedAddresses(fixture).contains(0x04));
+}
+
+enum class ReloadCase { OwnRun, AfterBurn, AfterBurnReadFails };
+Q_DECLARE_METATYPE(ReloadCase)
+
+void WriteIcInfoTest::reloadBitAfterABurn_data() {
+    QTest::addColumn<ReloadCase>("run");
+    QTest::addColumn<QString>("text");
+    const QString reloadFail = "Update Enable Reload Default Table Fail(Phase6)! Process Terminated.";
+    // A run of its own programs the combo's value, which OTP cannot take back to 1.
+    QTest::newRow("own run, combo 1 over 0") << ReloadCase::OwnRun << reloadFail;
+    QTest::newRow("after a burn, kept as burned") << ReloadCase::AfterBurn << "Update Completed.";
+    QTest::newRow("after a burn, read fails") << ReloadCase::AfterBurnReadFails << reloadFail;
+}
+
+void WriteIcInfoTest::reloadBitAfterABurn() {
+    QFETCH(ReloadCase, run);
+    QFETCH(QString, text);
+    IdentificationFixture fixture;
+    ReadDemoInfo(fixture);
+    QCOMPARE(ComboOf("aEnableReLoadDefaultTable").ItemIndex, 1);
+    // What the burn leaves in byte 0: the reload-default bit cleared, the rest blank.
+    fixture.emulator->Chip().OtpArray().Poke(0x00, 0xFE);
+    if (run == ReloadCase::AfterBurnReadFails) {
+        // The fields before it in byte 0 are passed over, so that the failing read is the reload field's.
+        for (const char* name : {"aOTPMapVersion", "aByPassWaitI2CMode", "aI2CTimeOutMode"}) {
+            Element(name).attrClass = kAttrOtpSkip;
+            Pool(kPoolIcInformation).Attrs[size_t(FindIcInfoEntry(Element(name)))].attrClass = kAttrOtpSkip;
+        }
+        FaultMatch match;
+        match.otpAddress = 0x00;
+        fixture.emulator->Faults().FailWhere(match);
+    }
+    QString result;
+    const Success done = WriteIcInfo(result, {.reloadDefaultAsBurned = run != ReloadCase::OwnRun});
+    QCOMPARE(result, text);
+    QCOMPARE(done, text == "Update Completed." ? Success::Done : Success::Failed);
+    QCOMPARE(uint8_t(fixture.emulator->Otp().at(0)) & 0x01, 0);
 }
 
 QTEST_GUILESS_MAIN(WriteIcInfoTest)
