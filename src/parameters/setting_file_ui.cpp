@@ -26,6 +26,7 @@
 #include "parameters/default_roads.h"
 #include "parameters/group_sync.h"
 #include "parameters/group_sync_ui.h"
+#include "parameters/lcm_lines_ui.h"
 #include "parameters/otp_image_grid.h"
 #include "parameters/parameters_state.h"
 #include "tuning/bg_thread.h"
@@ -344,6 +345,8 @@ void btn_from_setting_fileClick(TiStart* window) {
         if (fileName)
             fileName->clear();
     } else if (result == kSetLoaded) {
+        // The display lines of the file just loaded: the Quadrel's set table takes them from here.
+        PreviewLcmText(path, 1);
         SnapshotGroupValues();
         UpdateSpeedPointButtons();
     } else {
