@@ -241,8 +241,9 @@ void ShowEditState(QLineEdit* edit, const ControlState& state) {
 
 ControlState StateOfWidget(QWidget* widget) {
     ControlState state;
+    // The widget's own settings: a page control disabled for an operation must not pass into the model.
     state.Visible = !widget->isHidden();
-    state.Enabled = widget->isEnabled();
+    state.Enabled = !widget->testAttribute(Qt::WA_ForceDisabled);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         state.Caption = label->text();
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
