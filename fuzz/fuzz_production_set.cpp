@@ -5,7 +5,7 @@
 #include "parameters/production_set.h"
 #include "target_support.h"
 
-#include "base/text_utils.h"
+#include "base/outside_file.h"
 
 #include <QDir>
 
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ProductionSet set;
     try {
         (void)LoadProductionSet(path, set);
-    } catch (const ConversionError&) {
-        // A DATA or CS text that is no number ends the load; what was read stays.
+    } catch (const OutsideFileError&) {
+        // A file that is no set is refused with its message; nothing of it is taken.
     }
     try {
         (void)CheckSetForAdapter(path, IniPath());

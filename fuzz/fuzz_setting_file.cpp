@@ -1,5 +1,6 @@
 // Setting files as they lie on disk: the text buffer, the header's identity checks, the [ICOTP] entry
 // table against a burn table, the checksum, and the page sections that a load hands to the window.
+#include "base/outside_file.h"
 #include "base/text_utils.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
@@ -38,6 +39,8 @@ void LoadOnce(const QString& path, uint8_t productionMode) {
             (void)LowDutyPairValid(*load.speed->ld, *load.speed->ldOff, 0, 0, 0);
     } catch (const ConversionError&) {
         // A value that is no number ends the load: the reader's own way out.
+    } catch (const OutsideFileError&) {
+        // A file larger than a setting file can be is refused before reading.
     }
 }
 } // namespace

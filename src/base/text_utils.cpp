@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 
 ConversionError::ConversionError(const QString& t)
@@ -172,8 +175,12 @@ uint8_t ValidateText(const QString& text, uint8_t mode) {
 }
 
 uint8_t FileIsReadable(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? 1 : 0;
+    // Asked without opening: opening a FIFO would wait for a writer. Its reader refuses what is no file.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (path.isEmpty() || ::stat(name.constData(), &info) != 0 || S_ISDIR(info.st_mode))
+        return 0;
+    return ::access(name.constData(), R_OK) == 0 ? 1 : 0;
 }
 
 QString DecodeTextFile(const QByteArray& bytes) {

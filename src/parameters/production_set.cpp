@@ -1,12 +1,15 @@
 #include "parameters/production_set.h"
 
 #include "base/message_pump.h"
+#include "base/outside_file.h"
 #include "base/program_log.h"
+#include "base/scope_guards.h"
 #include "base/text_utils.h"
 #include "config/ini_store.h"
 #include "config/model_catalogue.h"
 #include "definitions/definitions_state.h"
 #include "definitions/string_grid_model.h"
+#include "parameters/parameters_state.h"
 #include "parameters/setting_text_buffer.h"
 
 #include <algorithm>
@@ -20,11 +23,16 @@ QString Key(const char* name, int n) {
 }
 } // namespace
 
-uint8_t LoadProductionSet(const QString& path, ProductionSet& set) {
-    set = ProductionSet{};
-    // An unreadable file leaves the buffer empty: no identity, no rows, and a CS that no sum meets.
-    if (!IsGood(LoadTextBuffer(path)))
+ProductionSet ReadProductionSet(const QString& path) {
+    // A refused file leaves the buffer to the set loaded before it, which the page still shows.
+    QStringList before = Parameters().tntBuffer;
+    ScopeUndo restore([&] { Parameters().tntBuffer = std::move(before); });
+    OutsideFileRead refusal;
+    if (!IsGood(LoadTextBuffer(path, &refusal))) {
         LogLine("Load Production Set Fail: " + path);
+        ThrowIfRefused(refusal);
+    }
+    ProductionSet set;
     set.releaseVersion = SettingKeyLookup(QString(), "ReleaseVersion");
     set.partNum = SettingKeyLookup(QString(), "PartNum");
     set.icNum = SettingKeyLookup(QString(), "ICNum");
@@ -32,30 +40,59 @@ uint8_t LoadProductionSet(const QString& path, ProductionSet& set) {
     set.icCode = SettingKeyLookup(QString(), "ICCode");
     set.releaseDate = SettingKeyLookup(QString(), "ReleaseDate");
     set.checksum = SettingKeyLookup("ICOTP", "CS");
+    if (set.checksum.isEmpty())
+        ThrowIfRefused(ContentRefusal(path, "no checksum (CS) in [ICOTP]: not a setting file."));
+    if (!SettingKeyLookup("ICOTP", Key("ADDRESS", kMaxProductionSetEntries)).isEmpty())
+        ThrowIfRefused(ContentRefusal(path,
+                                      QString("more than %1 ADDRESS entries.").arg(kMaxProductionSetEntries),
+                                      SettingKeyLine("ICOTP", Key("ADDRESS", kMaxProductionSetEntries))));
+    const auto number = [&](const QString& text, const QString& key) {
+        try {
+            return StrToInt(text);
+        } catch (const ConversionError& e) {
+            ThrowIfRefused(
+                ContentRefusal(path, QString::fromStdString(e.what()), SettingKeyLine("ICOTP", key)));
+        }
+        return 0;
+    };
+    const int32_t checksum = number(set.checksum, "CS");
+    for (int n = 0; n < kMaxProductionSetEntries; ++n) {
+        const QString address = SettingKeyLookup("ICOTP", Key("ADDRESS", n));
+        if (address.isEmpty())
+            break;
+        set.addresses << address;
+        const QString data = SettingKeyLookup("ICOTP", Key("DATA", n));
+        if (data.isEmpty())
+            break;
+        set.data << data;
+        set.sum = static_cast<uint16_t>(set.sum + number(data, Key("DATA", n)));
+    }
+    set.checksumMatches = checksum == set.sum;
+    before = Parameters().tntBuffer;
+    return set;
+}
 
+uint8_t ShowProductionSet(const ProductionSet& set) {
     StringGridModel& grid = *Definitions().otp_grid;
     for (int row = 1; row < grid.RowCount(); ++row) {
         grid.SetCell(0, row, QString());
         grid.SetCell(1, row, QString());
     }
-    for (int n = 0;; ++n) {
-        const QString address = SettingKeyLookup("ICOTP", Key("ADDRESS", n));
-        if (address.isEmpty())
-            break;
-        set.addresses << address;
-        if (grid.RowCount() < n + 2)
-            grid.SetRowCount(n + 2);
-        grid.SetCell(0, n + 1, address);
-        const QString data = SettingKeyLookup("ICOTP", Key("DATA", n));
-        if (data.isEmpty())
-            break;
-        set.data << data;
-        grid.SetCell(1, n + 1, data);
-        set.sum = static_cast<uint16_t>(set.sum + StrToInt(data));
-        if (grid.RowCount() < n + 1 + kGridSpareRows)
-            grid.SetRowCount(n + 1 + kGridSpareRows);
+    const int rows = int(set.addresses.size());
+    if (grid.RowCount() < rows + 1 + kGridSpareRows)
+        grid.SetRowCount(rows + 1 + kGridSpareRows);
+    for (int n = 0; n < rows; ++n) {
+        grid.SetCell(0, n + 1, set.addresses[n]);
+        if (n < set.data.size())
+            grid.SetCell(1, n + 1, set.data[n]);
     }
-    return StrToInt(set.checksum) == set.sum ? 0 : 1;
+    return set.checksumMatches ? 0 : 1;
+}
+
+uint8_t LoadProductionSet(const QString& path, ProductionSet& set) {
+    ProductionSet read = ReadProductionSet(path);
+    set = std::move(read);
+    return ShowProductionSet(set);
 }
 
 std::vector<ProductionLogEntry> SetLoadLog(bool completed, uint8_t result) {

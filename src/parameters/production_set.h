@@ -32,6 +32,7 @@ struct ProductionSet {
     QStringList addresses;
     QStringList data; // one fewer than addresses when the last ADDRESS has no DATA
     uint16_t sum = 0; // 16-bit sum of the DATA values
+    bool checksumMatches = false;
 
     // The values of grid_mp_info's column 1, rows 0 to 5.
     QStringList InfoColumn() const {
@@ -39,10 +40,21 @@ struct ProductionSet {
     }
 };
 
-// Reads the set file through the text buffer into the set and into otp_grid (register specs in column
-// 0, DATA texts in column 1; both columns emptied first, the grid grown to at least rows + 5). Returns 0
-// when CS equals the sum of the DATA values, 1 when it does not. A DATA or CS text that is no number
-// throws the conversion error; what was read before it stays in the set and the grid.
+// The most ADDRESS entries a set holds, as the setting-file reader takes.
+constexpr int kMaxProductionSetEntries = 255;
+
+// Reads the set file through the text buffer into a set, touching nothing else. A file that is no
+// production set (no regular file, larger than a set can be, no [ICOTP] checksum, more than 255
+// ADDRESS entries, a DATA or CS text that is no number) throws OutsideFileError naming the file, the
+// fault and its line, with the text buffer as it was before.
+ProductionSet ReadProductionSet(const QString& path);
+
+// Shows a set read above in otp_grid (register specs in column 0, DATA texts in column 1; both columns
+// emptied first, the grid grown to at least rows + 5). Returns 0 when CS equals the sum of the DATA
+// values, 1 when it does not.
+uint8_t ShowProductionSet(const ProductionSet& set);
+
+// Both in one: the set and otp_grid change only when the file was a set.
 uint8_t LoadProductionSet(const QString& path, ProductionSet& set);
 
 // The production log of a set load: the step line, then "Done" (result 0), the checksum failure

@@ -60,14 +60,19 @@ void btn_mp_load_setClick(TiStart* window) {
     const QString path = AskSettingFileToOpen();
     if (path.isEmpty())
         return;
-    // A load cut short must not leave BURN on a half-read set.
+    // A file that is no set is refused with its message before the page changes: the set shown, its
+    // name and its buttons stay those of the set loaded before.
+    ProductionSet read;
+    const bool completed = RunAtEdge([&] { read = ReadProductionSet(path); });
+    if (!completed)
+        return;
     SetSetButtons(window, false);
     if (auto* name = window->Ctl<QLineEdit>("tntedit_production_set_file_name"))
         name->setText(path);
     // The otp_grid columns now hold the production set, not a setting file of the IC OTP page.
     Parameters().SettingFileBurnable = 0;
-    uint8_t r = 1;
-    const bool completed = RunAtEdge([&] { r = LoadProductionSet(path, set); });
+    set = std::move(read);
+    const uint8_t r = ShowProductionSet(set);
     ShowSetInfo(window, set);
     if (auto* cs = window->FindCtl<QLineEdit>("edit_file_cs"))
         cs->setText(set.checksum);

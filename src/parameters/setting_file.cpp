@@ -18,7 +18,6 @@
 #include "parameters/setting_text_buffer.h"
 
 #include <QDate>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <vector>
@@ -293,13 +292,13 @@ SettingFileLoad LoadSettingFile(const QString& path, StringGridModel& grid,
         load.result = kSetIcInfoNotRead;
         return load;
     }
-    // A file this large is no setting file; its lines would only be searched 255 times over.
-    if (QFileInfo(path).size() > kMaxSettingFileBytes) {
-        Parameters().tntBuffer.clear();
-        load.result = kSetNotSupported;
-        return load;
+    // What is no regular file, or larger than a setting file can be, is refused with a message that
+    // names it before anything is read or changed.
+    OutsideFileRead refusal;
+    if (!IsGood(LoadTextBuffer(path, &refusal))) {
+        LogLine("Load Setting File: " + refusal.message);
+        ThrowIfRefused(refusal);
     }
-    LogIfFailed(LoadTextBuffer(path), "Load Setting File");
     load.result = CheckIdentity();
     if (load.result != kSetLoaded)
         return load;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/outside_file.h"
 #include "base/status.h"
 
 #include <QByteArray>
@@ -64,8 +65,8 @@ struct FamilyPartNumbers {
 };
 const FamilyPartNumbers& FamilyParts();
 
-// Files beyond this size are no setting files; they are refused before the buffer is loaded.
-constexpr qint64 kMaxSettingFileBytes = 1024 * 1024;
+// Files beyond this size are no setting files; the text buffer refuses them before reading.
+constexpr qint64 kMaxSettingFileBytes = kMaxTextFileBytes;
 // Entries of the register entry table.
 constexpr int kMaxSettingEntries = 255;
 

@@ -337,6 +337,12 @@ void btn_from_setting_fileClick(TiStart* window) {
                         MessageText("file_not_exist", "Warning! Selected File Is Not Exist!"));
         return;
     }
+    // What is no regular file, or larger than a setting file can be, is refused before anything changes.
+    if (const OutsideFileRead check = CheckOutsideFile(path, kMaxSettingFileBytes); !check.ok()) {
+        LogLine(check.message);
+        ShowWarning(MessageTexts().warning, check.message);
+        return;
+    }
     uint8_t result = kSetIcInfoNotRead;
     const bool completed = RunAtEdge([&] { result = LoadWithGuards(window, path); });
     PumpMessages();

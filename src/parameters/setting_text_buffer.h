@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/outside_file.h"
 #include "base/status.h"
 
 #include <QString>
@@ -8,8 +9,9 @@
 // the lookups that read values from it by section and key.
 
 // Loads the file into the buffer, one entry per line; the buffer is emptied first, also when the file
-// cannot be read.
-Success LoadTextBuffer(const QString& path);
+// cannot be read. A file that is no regular file or is larger than a setting file can be is not read;
+// refusal gets why, with the message that names the file.
+Success LoadTextBuffer(const QString& path, OutsideFileRead* refusal = nullptr);
 
 // The value of the first line inside the section (given without brackets; empty for the header at
 // the top) whose trimmed text contains the key anywhere: the item after "=", up to the next blank.
@@ -18,5 +20,9 @@ QString BufferKeyLookup(const QString& section, const QString& key);
 
 // Same section rule, but a line matches only when its trimmed text starts with the key followed by "="
 // or a blank, so that "CS" is never found inside a register name of an ADDRESS line. The reader of
-// setting files and production sets uses this one.
+// setting files and production sets uses this one. Each section is indexed once per buffer, so that
+// reading every row of a file takes time linear in the file.
 QString SettingKeyLookup(const QString& section, const QString& key);
+
+// The line number (from 1) of the line SettingKeyLookup takes the value from; 0 when absent.
+int SettingKeyLine(const QString& section, const QString& key);

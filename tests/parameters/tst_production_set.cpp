@@ -3,6 +3,7 @@
 #include "config/model_catalogue.h"
 #include "definitions/definitions_state.h"
 #include "definitions/string_grid_model.h"
+#include "hostile_files.h"
 #include "identification_fixture.h"
 #include "parameters/production_set.h"
 #include "parameters/setting_text_buffer.h"
@@ -22,6 +23,8 @@ private slots:
     void rowsPastNinetyNineAndGridGrowth();
     void addressWithoutDataEndsTheRows();
     void dataThatIsNoNumberEndsTheLoad();
+    void filesThatAreNoSetAreRefused_data();
+    void filesThatAreNoSetAreRefused();
     void setFitsAdapterModel_data();
     void setFitsAdapterModel();
 };
@@ -96,8 +99,8 @@ void ProductionSetTest::checksumRule_data() {
     QTest::newRow("decimal text") << 3 << "30" << 0;
     QTest::newRow("no rows, CS 0") << 0 << "0x0000" << 0;
     QTest::newRow("no rows, CS 1") << 0 << "0x0001" << 1;
-    // 258 rows of 0xFF wrap the 16-bit sum: 258 x 255 = 0x100FE.
-    QTest::newRow("wrapping sum") << -1 << "0x00FE" << 0;
+    // 255 rows of 0x1FF wrap the 16-bit sum: 255 x 511 = 0x1FD01.
+    QTest::newRow("wrapping sum") << -1 << "0xFD01" << 0;
 }
 
 void ProductionSetTest::checksumRule() {
@@ -107,7 +110,7 @@ void ProductionSetTest::checksumRule() {
     IdentificationFixture f;
     const QString path =
         rows >= 0 ? WriteSet(f.home->File("c.Set"), rows, cs)
-                  : WriteSet(f.home->File("c.Set"), 258, cs, {}, [](int) { return QString("0xFF"); });
+                  : WriteSet(f.home->File("c.Set"), 255, cs, {}, [](int) { return QString("0x1FF"); });
     ProductionSet set;
     QCOMPARE(int(LoadProductionSet(path, set)), result);
 }
@@ -160,11 +163,72 @@ void ProductionSetTest::addressWithoutDataEndsTheRows() {
 
 void ProductionSetTest::dataThatIsNoNumberEndsTheLoad() {
     IdentificationFixture f;
+    ProductionSet set;
+    QCOMPARE(LoadProductionSet(WriteSet(f.home->File("good.Set"), 4), set), uint8_t(0));
     const QString path = WriteSet(f.home->File("bad.Set"), 5, "0x0000", {},
                                   [](int n) { return n == 3 ? QString("0xQ1") : QString("0x01"); });
+    try {
+        (void)LoadProductionSet(path, set);
+        QFAIL("a DATA text that is no number was taken");
+    } catch (const OutsideFileError& e) {
+        // DATA03 is line 18: the header's 8 lines, a blank, [ICOTP], then two lines a row.
+        QCOMPARE(QString::fromStdString(e.what()),
+                 QString("File \"%1\", line 18: '0xQ1' is not a valid integer value").arg(path));
+        QCOMPARE(e.line, 18);
+    }
+    // The set and the grid loaded before stay whole, and so does the buffer they came from.
+    QCOMPARE(set.data.size(), 4);
+    QCOMPARE(Definitions().otp_grid->Cell(0, 4), Spec(3));
+    QCOMPARE(SettingKeyLookup("ICOTP", "DATA03"), QString("0x18"));
+}
+
+void ProductionSetTest::filesThatAreNoSetAreRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("fifo") << "fifo"
+                          << "is a pipe, not a file.";
+    QTest::newRow("device link") << "device"
+                                 << "is a device, not a file.";
+    QTest::newRow("folder") << "folder"
+                            << "is a folder, not a file.";
+    QTest::newRow("oversized") << "oversized"
+                               << "is too large (more than 1 MiB).";
+    QTest::newRow("plain text") << "text"
+                                << ": no checksum (CS) in [ICOTP]: not a setting file.";
+    QTest::newRow("256 entries") << "rows"
+                                 << ", line 521: more than 255 ADDRESS entries.";
+    QTest::newRow("CS no number") << "cs"
+                                  << ", line 19: 'x1' is not a valid integer value";
+}
+
+void ProductionSetTest::filesThatAreNoSetAreRefused() {
+    QFETCH(QString, kind);
+    QFETCH(QString, words);
+    IdentificationFixture f;
+    HostileFiles files;
     ProductionSet set;
-    QVERIFY_THROWS_EXCEPTION(ConversionError, (void)LoadProductionSet(path, set));
-    QCOMPARE(set.data.size(), 4); // the rows before it stay read
+    QCOMPARE(LoadProductionSet(WriteSet(f.home->File("good.Set"), 4), set), uint8_t(0));
+    const QString path = kind == "fifo"        ? files.Fifo()
+                         : kind == "device"    ? files.DeviceLink()
+                         : kind == "folder"    ? files.Folder()
+                         : kind == "oversized" ? files.Oversized(100 * 1024 * 1024)
+                         : kind == "text"      ? files.Write("notes.txt", "Just some notes\r\n1 2 3\r\n")
+                         : kind == "rows"      ? WriteSet(f.home->File("many.Set"), 256)
+                                               : WriteSet(f.home->File("cs.Set"), 4, "x1");
+    try {
+        (void)LoadProductionSet(path, set);
+        QFAIL("the file was taken as a set");
+    } catch (const OutsideFileError& e) {
+        const QString expected = words.startsWith(',') || words.startsWith(':')
+                                     ? QString("File \"%1\"%2").arg(path, words)
+                                     : QString("File \"%1\" %2").arg(path, words);
+        QCOMPARE(QString::fromStdString(e.what()), expected);
+    }
+    QCOMPARE(set.icNum, QString("4D21"));
+    QCOMPARE(set.addresses.size(), 4);
+    QCOMPARE(Definitions().otp_grid->Cell(0, 4), Spec(3));
+    QCOMPARE(Definitions().otp_grid->Cell(0, 5), QString());
+    QCOMPARE(SettingKeyLookup(QString(), "ICNum"), QString("4D21"));
 }
 
 void ProductionSetTest::setFitsAdapterModel_data() {

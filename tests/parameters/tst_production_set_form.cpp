@@ -3,6 +3,7 @@
 #include "app/main_window_form.h"
 #include "base/dialog_service.h"
 #include "device/device_state.h"
+#include "hostile_files.h"
 #include "identification_fixture.h"
 #include "parameters/parameters_state.h"
 
@@ -21,7 +22,8 @@ class ProductionSetFormTest : public QObject {
 private slots:
     void goodLoadEnablesBothAndShowsTheIdentity();
     void checksumNgDisablesBoth();
-    void loadCutShortLeavesBothDisabled();
+    void fileThatIsNoSetIsRefused_data();
+    void fileThatIsNoSetIsRefused();
     void cancelledDialogKeepsTheSet();
     void burnFromThePage();
     void closeDuringALiteBurnIsRefused();
@@ -99,16 +101,44 @@ void ProductionSetFormTest::checksumNgDisablesBoth() {
     QCOMPARE(w.Info(5), QString("0x0001"));
 }
 
-void ProductionSetFormTest::loadCutShortLeavesBothDisabled() {
+void ProductionSetFormTest::fileThatIsNoSetIsRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("DATA no number") << "bad"
+                                    << ", line 30: '0xQQ' is not a valid integer value";
+    QTest::newRow("plain text") << "text"
+                                << ": no checksum (CS) in [ICOTP]: not a setting file.";
+    QTest::newRow("fifo") << "fifo"
+                          << " is a pipe, not a file.";
+    QTest::newRow("device link") << "device"
+                                 << " is a device, not a file.";
+    QTest::newRow("oversized") << "oversized"
+                               << " is too large (more than 1 MiB).";
+}
+
+void ProductionSetFormTest::fileThatIsNoSetIsRefused() {
+    QFETCH(QString, kind);
+    QFETCH(QString, words);
     ProductionWindow w;
-    w.Load(WriteSet(w.home->File("good.Set")));
+    HostileFiles files;
+    const QString good = WriteSet(w.home->File("good.Set"));
+    w.Load(good);
     QVERIFY(w.BurnEnabled());
-    w.dialogs->AnswerPath(WriteSet(w.home->File("bad.Set"), QString(), "0xQQ"))
-        .AnswerButton(DialogButton::Ok);
+    const QString path = kind == "bad"      ? WriteSet(w.home->File("bad.Set"), QString(), "0xQQ")
+                         : kind == "text"   ? files.Write("notes.txt", "1 2 3\n4 5 6\n")
+                         : kind == "fifo"   ? files.Fifo()
+                         : kind == "device" ? files.DeviceLink()
+                                            : files.Oversized(100 * 1024 * 1024);
+    w.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
     w.C<QPushButton>("btn_mp_load_set")->click();
-    QVERIFY(!w.BurnEnabled());
-    QVERIFY(!w.QuadrelEnabled());
-    QCOMPARE(w.dialogs->MessageTexts().size(), 1);
+    QCOMPARE(w.dialogs->MessageTexts(), QStringList{QString("File \"%1\"%2").arg(path, words)});
+    // Nothing of the refused file reaches the page: the set loaded before stays, under its own name.
+    QVERIFY(w.BurnEnabled());
+    QVERIFY(w.QuadrelEnabled());
+    QCOMPARE(w.C<QLineEdit>("tntedit_production_set_file_name")->text(), good);
+    QCOMPARE(w.Info(0), QString("ZX4D21"));
+    QCOMPARE(w.Info(5), QString("0x17A8"));
+    QCOMPARE(Parameters().LoadedProductionSet.addresses.size(), kRows);
 }
 
 void ProductionSetFormTest::cancelledDialogKeepsTheSet() {

@@ -521,7 +521,7 @@ void SettingFileTest::identityChecks() {
 
 void SettingFileTest::malformedFiles_data() {
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<int>("result"); // -1: the load ends with the conversion error
+    QTest::addColumn<int>("result"); // -1: the load ends with the conversion error, -2: the file is refused
     const QByteArray entries = "ADDRESS00=TUNE40,8008_0040,1[7:0]h\r\nDATA00=0x11\r\n"
                                "ADDRESS01=TUNE41,8008_0041,1[7:0]h\r\nDATA01=0x22\r\n";
     QTest::newRow("no [ICOTP]") << QByteArray("\r\n[SPEEDCURVE]\r\nLD=1\r\n") << -1;
@@ -552,7 +552,7 @@ void SettingFileTest::malformedFiles_data() {
                                         << int(kSetChipMismatch);
     QTest::newRow("10 MB") << "\r\n[ICOTP]\r\n" + entries + "CS=0x0033\r\n" +
                                   QByteArray(10 * 1024 * 1024, 'A')
-                           << int(kSetNotSupported);
+                           << -2;
 }
 
 void SettingFileTest::malformedFiles() {
@@ -567,7 +567,10 @@ void SettingFileTest::malformedFiles() {
                                           "21",
                                           6));
     const QString path = s.WriteBytes("bad.Set", header + body + LoadSession::Tail());
-    if (result < 0) {
+    if (result == -2) {
+        QVERIFY_THROWS_EXCEPTION(OutsideFileError, (void)s.Load(path));
+        QCOMPARE(s.Grid().Cell(kOtpColFile, 30), QString("0x77"));
+    } else if (result < 0) {
         try {
             (void)s.Load(path);
             QFAIL("the load went on past a value that is no number");

@@ -6,6 +6,7 @@
 #include "chip/chip_state.h"
 #include "definitions/definitions_state.h"
 #include "definitions/string_grid_model.h"
+#include "hostile_files.h"
 #include "identification_fixture.h"
 #include "parameters/otp_image_grid.h"
 #include "parameters/parameters_state.h"
@@ -14,6 +15,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -27,6 +29,8 @@ private slots:
     void conversionErrorGivesEveryStateBack();
     void refusalsBeforeTheLoad_data();
     void refusalsBeforeTheLoad();
+    void filesThatAreNoSettingFileChangeNothing_data();
+    void filesThatAreNoSettingFileChangeNothing();
     void saveDialogAsksBeforeOverwriting();
 };
 
@@ -179,6 +183,48 @@ void SettingFileUiTest::refusalsBeforeTheLoad() {
     for (const CommandRecord& record : w.Since(mark))
         QVERIFY(record.family != CommandFamily::RegWrite8 && record.family != CommandFamily::BufWrite);
     QCOMPARE(Parameters().LoadingSetFile, uint8_t{0});
+}
+
+void SettingFileUiTest::filesThatAreNoSettingFileChangeNothing_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("fifo") << "fifo"
+                          << "is a pipe, not a file.";
+    QTest::newRow("device link") << "device"
+                                 << "is a device, not a file.";
+    QTest::newRow("folder") << "folder"
+                            << "";
+    QTest::newRow("100 MB") << "oversized"
+                            << "is too large (more than 1 MiB).";
+}
+
+void SettingFileUiTest::filesThatAreNoSettingFileChangeNothing() {
+    QFETCH(QString, kind);
+    QFETCH(QString, words);
+    SetWindow w;
+    HostileFiles files;
+    const QString path = kind == "fifo"     ? files.Fifo()
+                         : kind == "device" ? files.DeviceLink()
+                         : kind == "folder" ? files.Folder()
+                                            : files.Oversized(100 * 1024 * 1024);
+    w.Window()->Ctl<QLineEdit>("tntedit_setting_file_name")->setText("earlier.Set");
+    Definitions().otp_grid->SetCell(kOtpColFile, 1, "0x5A");
+    Parameters().SettingFileBurnable = 1;
+    const QByteArray window = w.emulator->Window();
+    const uint64_t mark = w.Mark();
+    w.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
+    QTest::mouseClick(w.Window()->Ctl<QPushButton>("btn_from_setting_file"), Qt::LeftButton);
+    // A folder is no file to read: the box that a vanished file gets.
+    const QString box = words.isEmpty() ? QString("Warning! Selected File Is Not Exist!")
+                                        : QString("File \"%1\" %2").arg(path, words);
+    QCOMPARE(w.dialogs->MessageTexts(), QStringList{box});
+    QCOMPARE(w.FileName(), QString("earlier.Set"));
+    QCOMPARE(Definitions().otp_grid->Cell(kOtpColFile, 1), QString("0x5A"));
+    QCOMPARE(Parameters().SettingFileBurnable, uint8_t{1});
+    QCOMPARE(w.emulator->Window(), window);
+    for (const CommandRecord& record : w.Since(mark))
+        QVERIFY(record.family != CommandFamily::RegWrite8 && record.family != CommandFamily::BufWrite);
+    w.VerifyIdle();
 }
 
 void SettingFileUiTest::saveDialogAsksBeforeOverwriting() {

@@ -41,6 +41,8 @@ private slots:
     void lineEndingsAndMarks_data();
     void lineEndingsAndMarks();
     void unreadableFileEmptiesBuffer();
+    void lookupsFollowTheBufferAsItChanges();
+    void keyLinesAndDuplicates();
     void wholeFileWrite();
     void cutOffWriteKeepsOldFile();
 
@@ -137,6 +139,37 @@ void SettingTextBufferTest::unreadableFileEmptiesBuffer() {
     QVERIFY(!IsGood(LoadTextBuffer(dir_.filePath("missing.Set"))));
     QVERIFY(Parameters().tntBuffer.isEmpty());
     QCOMPARE(BufferKeyLookup("", "ICNum"), QString());
+}
+
+// The lookups answer from an index of the buffer; a buffer changed in place or loaded anew is indexed
+// anew, never answered from the old one.
+void SettingTextBufferTest::lookupsFollowTheBufferAsItChanges() {
+    QVERIFY(IsGood(LoadTextBuffer(WriteFile("[A]\r\nK=1\r\n"))));
+    QCOMPARE(SettingKeyLookup("A", "K"), QString("1"));
+    Parameters().tntBuffer[1] = "K=2";
+    QCOMPARE(SettingKeyLookup("A", "K"), QString("2"));
+    Parameters().tntBuffer << "L=3";
+    QCOMPARE(SettingKeyLookup("A", "L"), QString("3"));
+    QVERIFY(IsGood(LoadTextBuffer(WriteFile("[A]\r\nK=4\r\n"))));
+    QCOMPARE(SettingKeyLookup("A", "K"), QString("4"));
+    QCOMPARE(SettingKeyLookup("A", "L"), QString());
+    ResetProgramState();
+    QCOMPARE(SettingKeyLookup("A", "K"), QString());
+}
+
+void SettingTextBufferTest::keyLinesAndDuplicates() {
+    QVERIFY(
+        IsGood(LoadTextBuffer(WriteFile("H=0\r\n\r\n[X]\r\nK=x\r\n\r\n[A]\r\nK=1\r\nK=2\r\nK K=3\r\nCSX=9\r\n"
+                                        "CS=5\r\n\r\nCS=6\r\n"))));
+    // The first line of the section wins; the section ends at the empty line.
+    QCOMPARE(SettingKeyLookup("A", "K"), QString("1"));
+    QCOMPARE(SettingKeyLine("A", "K"), 7);
+    QCOMPARE(SettingKeyLookup("A", "CS"), QString("5"));
+    QCOMPARE(SettingKeyLine("A", "CS"), 11);
+    QCOMPARE(SettingKeyLookup("", "H"), QString("0"));
+    QCOMPARE(SettingKeyLine("A", "Q"), 0);
+    // The key-anywhere rule still finds a key inside another.
+    QCOMPARE(BufferKeyLookup("A", "SX"), QString("9"));
 }
 
 void SettingTextBufferTest::wholeFileWrite() {
