@@ -1,4 +1,5 @@
-// A register page file: parsed, filled into a grid, written again and parsed once more.
+// A register page file as the page loads it: read with its limits, parsed, filled into a grid, written again
+// and parsed once more.
 #include "target_support.h"
 #include "tools/register_grid.h"
 #include "tools/register_page_file.h"
@@ -11,8 +12,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFreshState();
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const RegisterPageFile file = ParseRegisterPageFile(bytes);
+    OutsideFileRead refusal;
+    const RegisterPageFile file = ReadRegisterPageFile(FuzzFile(data, size), refusal);
     RegisterGridModel grid;
     FillRegisterRows(grid, file.leadingRows);
     for (const RegisterFilePage& page : file.pages) {

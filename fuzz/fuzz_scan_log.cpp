@@ -1,5 +1,4 @@
 // The speed-curve import file: Import's and Close2Open's reading, and the fitting's pairs and targets.
-#include "base/text_utils.h"
 #include "target_support.h"
 #include "tuning/curve_fitting.h"
 #include "tuning/scan_import.h"
@@ -12,7 +11,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFreshState();
-    const QStringList lines = SplitTextLines(FuzzLatin1(data, size));
+    const std::optional<QStringList> file = LoadScanLogLines(FuzzFile(data, size));
+    if (!file)
+        return 0;
+    const QStringList& lines = *file;
     const ScanLogRead read = ReadScanLog(lines);
     ScanPageValues page;
     page.val1 = {"20", "40", "60", "80", "100"};

@@ -226,9 +226,10 @@ void TiStart::FormShow() {
     if (FileIsReadable(pageFile)) {
         LogIfFailed(LoadRegisterPages(pc_register, pageFile), "LoadRegisterPages");
         HideRowEditors(1);
-    } else {
-        NewRegisterPage(pc_register);
     }
+    // A page file missing or refused leaves one empty page.
+    if (pc_register && pc_register->count() == 0)
+        NewRegisterPage(pc_register);
 
     const std::array<std::pair<const char*, const char*>, 5> registerCaptions{{
         {"btn_read_all", "RD\nAll"},

@@ -118,10 +118,22 @@ OutsideFileRead ReadOutsideFile(const QString& path, qint64 maxBytes) {
 }
 
 OutsideFileRead CheckXmlDepth(const QByteArray& xml, const QString& name, int maxDepth) {
-    QXmlStreamReader reader(xml);
+    // Fed in pieces: the reader decodes all it is given at once, and a refusal comes in the first ones.
+    constexpr qsizetype kPiece = 64 * 1024;
+    QXmlStreamReader reader;
+    qsizetype fed = 0;
     int depth = 0;
-    while (!reader.atEnd()) {
+    while (true) {
         const QXmlStreamReader::TokenType token = reader.readNext();
+        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+            if (fed >= xml.size())
+                break;
+            reader.addData(xml.mid(fed, kPiece));
+            fed += kPiece;
+            continue;
+        }
+        if (reader.atEnd())
+            break;
         if (token == QXmlStreamReader::StartElement && ++depth > maxDepth)
             return Refused(OutsideFileRefusal::TooDeep, name,
                            QString("nests its XML elements deeper than %1 levels.").arg(maxDepth),

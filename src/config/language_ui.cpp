@@ -5,6 +5,7 @@
 #include "app/secondary_forms_ui.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
+#include "base/outside_file.h"
 #include "base/program_log.h"
 #include "config/config_state.h"
 #include "config/language_keys.h"
@@ -16,7 +17,6 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QDomDocument>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTabWidget>
@@ -289,8 +289,12 @@ void LoadLanguageDisplay(const QDomElement& display) {
 
 Success LoadLanguageXml(const QString& path) {
     QDomDocument document;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
+    const OutsideFileRead read = ReadOutsideXml(path, kMaxXmlFileBytes);
+    if (!read.ok()) {
+        LogLine("Language File: " + read.message);
+        return Success::Failed;
+    }
+    if (!document.setContent(read.bytes))
         return Success::Failed;
     const QDomElement root = document.documentElement();
     if (root.isNull())

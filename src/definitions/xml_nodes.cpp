@@ -1,9 +1,9 @@
 #include "definitions/xml_nodes.h"
 
+#include "base/outside_file.h"
 #include "base/text_utils.h"
 
 #include <QDomDocument>
-#include <QFile>
 
 #include <cmath>
 #include <limits>
@@ -32,12 +32,14 @@ QString NodeName(const QDomNode& node) {
 
 QDomElement LoadXmlRoot(const QString& path, QDomDocument& document) {
     document.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw XmlLoadError("Cannot open " + path);
+    // A device, a FIFO, a file of more than a few MiB or one nested deeper than any definition file
+    // is refused before a document is built from it.
+    const OutsideFileRead read = ReadOutsideXml(path, kMaxXmlFileBytes);
+    if (!read.ok())
+        throw XmlLoadError(read.message);
     QString message;
     int line = 0;
-    if (!document.setContent(&file, &message, &line))
+    if (!document.setContent(read.bytes, &message, &line))
         throw XmlLoadError(QString("%1: %2 (line %3)").arg(path, message).arg(line));
     return document.documentElement();
 }

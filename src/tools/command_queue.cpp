@@ -28,8 +28,15 @@ Success SaveCommandQueueFile(const QString& path, const SelfTestInfo& info, cons
 namespace {
 
 QueueFileLoad ReadQueueFile(const QString& path, const SelfTestInfo& info, bool compareVersion) {
-    // A file that cannot be read leaves the buffer empty, so its values differ from the definition.
-    LogIfFailed(LoadTextBuffer(path), "Load Command Queue File");
+    // What is no regular file or is larger than a queue file can be is refused with its own message;
+    // any other file that cannot be read leaves the buffer empty, so its values differ from the
+    // definition.
+    OutsideFileRead refusal;
+    if (!IsGood(LoadTextBuffer(path, &refusal))) {
+        LogLine("Load Command Queue File: " + refusal.message);
+        if (refusal.refusal != OutsideFileRefusal::CannotOpen)
+            return {false, refusal.message, {}};
+    }
     struct Check {
         const char* key;
         const QString& expected;

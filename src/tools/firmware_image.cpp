@@ -1,13 +1,14 @@
 #include "tools/firmware_image.h"
 
 #include "base/message_pump.h"
+#include "base/outside_file.h"
 #include "base/program_log.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -20,9 +21,9 @@ QByteArray FullTag(char version, const char* maker) {
 }
 
 QByteArray ReadWholeFile(const QString& path, bool* ok) {
-    QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly);
-    return *ok ? file.readAll() : QByteArray();
+    OutsideFileRead read = ReadOutsideFile(path, kMaxFirmwareImageSize);
+    *ok = read.ok();
+    return std::move(read.bytes);
 }
 
 } // namespace
@@ -83,15 +84,14 @@ QString ImageInfoText(const QByteArray& image, uint8_t adapterKind) {
 }
 
 uint32_t GetImageFileSize(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    qint64 size = 0;
+    if (!CheckOutsideFile(path, kMaxFirmwareImageSize, &size).ok())
         return 0;
-    return static_cast<uint32_t>(file.size());
+    return static_cast<uint32_t>(size);
 }
 
 QString GetImageFileTime(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!CheckOutsideFile(path, kMaxFirmwareImageSize).ok())
         return {};
     const QDateTime time = QFileInfo(path).lastModified().toLocalTime();
     if (!time.isValid())

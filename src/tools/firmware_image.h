@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/outside_file.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,6 +13,9 @@ constexpr uint32_t kFullLargeImageSize = 499712; // full adapter, tag "Zorvex"
 constexpr uint32_t kLiteImageSize = 38912;       // Lite boot code
 constexpr uint32_t kFullBlockSize = 61440;
 constexpr uint32_t kLiteBlockSize = 512;
+
+// No image is larger than the full adapter's large image: a larger file is refused before reading.
+constexpr qint64 kMaxFirmwareImageSize = kFullLargeImageSize;
 
 enum class FirmwareProtocol { Full, Lite };
 
@@ -29,7 +34,7 @@ uint16_t ImageSum(const QByteArray& image);
 QString ReadImageInfoText(const QString& path, uint8_t adapterKind);
 // The same on image bytes already read.
 QString ImageInfoText(const QByteArray& image, uint8_t adapterKind);
-// The size in bytes; 0 when the file cannot be opened.
+// The size in bytes; 0 when the file cannot be opened or is no image file.
 uint32_t GetImageFileSize(const QString& path);
 // The last-write time as "%d/%02d/%02d %02d:%02d" in local time; empty when the file cannot be read.
 QString GetImageFileTime(const QString& path);

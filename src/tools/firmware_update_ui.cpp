@@ -102,11 +102,20 @@ void btn_get_bin_file_nameClick(TiStart* w) {
     EnableUpdate(w, false);
     // The file is read once: every item shown, the check and the transfer work on these bytes.
     const FirmwareImageFile file = ReadFirmwareImageFile(path);
-    if (!file.read)
+    if (!file.read) {
+        ShowWarning(MessageTexts().warning, CheckOutsideFile(path, kMaxFirmwareImageSize).message);
         return;
+    }
     const QString info = ImageInfoText(file.bytes, Device().AdapterKind);
-    if (info.isEmpty())
+    if (info.isEmpty()) {
+        // Say why Update stays off: no image this adapter takes, or none with an identification text.
+        const ImageCheck check = CheckFirmwareImage(file.bytes, Device().AdapterKind);
+        const QString why =
+            check.accepted ? QString("no identification text behind the image tag") : check.refusal;
+        LogLine(why);
+        ShowWarning(MessageTexts().warning, ContentRefusal(path, why + ".").message);
         return;
+    }
     SetLabel(w, "lbl_fw_info_data", info);
     const uint32_t size = static_cast<uint32_t>(file.bytes.size());
     if (size == 0)

@@ -7,6 +7,7 @@
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
+#include "base/outside_file.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "base/text_utils.h"
@@ -25,6 +26,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -450,13 +452,14 @@ void SaveRegisterPage(QTabWidget* pages, int pageIndex, QWidget* grid, const QSt
     if (!pages)
         return;
     QByteArray bytes;
-    QFile existing(path);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly)) {
-            ShowWarning(MessageTexts().warning, "Save Page File Fail!");
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        OutsideFileRead existing = ReadOutsideFile(path, kMaxTextFileBytes);
+        if (!existing.ok()) {
+            LogLine(existing.message);
+            ShowWarning(MessageTexts().warning, "Save Page File Fail!\n" + existing.message);
             return;
         }
-        bytes = existing.readAll();
+        bytes = std::move(existing.bytes);
     }
     const QString caption = pages->tabText(pageIndex);
     if (StringGridModel* model = ModelOf(qobject_cast<QTableView*>(grid)))
@@ -468,10 +471,17 @@ void SaveRegisterPage(QTabWidget* pages, int pageIndex, QWidget* grid, const QSt
 }
 
 Success LoadRegisterPages(QTabWidget* pages, const QString& path) {
-    QFile file(path);
-    if (!pages || !file.open(QIODevice::ReadOnly))
+    OutsideFileRead refusal;
+    const RegisterPageFile parsed = ReadRegisterPageFile(path, refusal);
+    if (!refusal.ok())
+        LogLine(refusal.message);
+    if (!pages || !refusal.ok())
         return Success::Failed;
-    const RegisterPageFile parsed = ParseRegisterPageFile(file.readAll());
+    ShowRegisterPages(pages, parsed);
+    return Success::Done;
+}
+
+void ShowRegisterPages(QTabWidget* pages, const RegisterPageFile& parsed) {
     if (StringGridModel* grid = CurrentGrid(); grid && !parsed.leadingRows.isEmpty())
         FillRegisterRows(*grid, parsed.leadingRows);
     for (const RegisterFilePage& page : parsed.pages) {
@@ -480,7 +490,6 @@ Success LoadRegisterPages(QTabWidget* pages, const QString& path) {
         if (StringGridModel* grid = CurrentGrid())
             FillRegisterRows(*grid, page.rows);
     }
-    return Success::Done;
 }
 
 QString PromptRegisterFileName(int save) {
@@ -517,15 +526,12 @@ void btn_load_xmlClick() {
         edit->clear();
         return;
     }
+    const QString shown = edit->text();
     edit->setText(path);
-    QFile file(path);
-    RegisterMapLoad load;
-    if (file.open(QIODevice::ReadOnly))
-        load = BuildRegisterMapTree(file.readAll());
-    else
-        load.error = "Cannot Open " + path;
-    // A file that cannot be read leaves the tree it replaces as it was.
+    const RegisterMapLoad load = LoadRegisterMapFile(path);
+    // A file that cannot be read, or is no register map, leaves the tree it replaces and its name.
     if (!load.ok) {
+        edit->setText(shown);
         LogLine("Register Map XML Error: " + load.error);
         ShowWarning(MessageTexts().warning, "Register Map File Format Is Invalid!\n" + load.error);
         return;
@@ -759,9 +765,12 @@ void btn_register_loadClick() {
     const QString path = PromptRegisterFileName(0);
     if (path.isEmpty())
         return;
-    // The open pages are closed only for a file that can be read.
-    if (FileIsReadable(path) != 1) {
-        ShowWarning(MessageTexts().warning, "Load Page File Fail!");
+    // The open pages are closed only for a file that was read whole.
+    OutsideFileRead refusal;
+    const RegisterPageFile parsed = ReadRegisterPageFile(path, refusal);
+    if (!refusal.ok()) {
+        LogLine(refusal.message);
+        ShowWarning(MessageTexts().warning, "Load Page File Fail!\n" + refusal.message);
         return;
     }
     if (result == 4) {
@@ -769,8 +778,7 @@ void btn_register_loadClick() {
         while (pages->count() > 0)
             DestroyPage(pages, pages->count() - 1);
     }
-    if (!IsGood(LoadRegisterPages(pages, path)))
-        ShowWarning(MessageTexts().warning, "Load Page File Fail!");
+    ShowRegisterPages(pages, parsed);
     if (pages->count() == 0)
         NewRegisterPage(pages);
     HideRowEditors(1);

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+struct RegisterPageFile;
 class QPoint;
 class QTabWidget;
 class QTableView;
@@ -15,8 +16,11 @@ class TiStart;
 void ConnectRegisterAccess(TiStart* window);
 
 // Done when the page file could be read: its pages are added after the open ones, every row of a page
-// kept (the grid grows).
+// kept (the grid grows). A file that is no page file (not a regular file, too large, too many lines)
+// is logged and leaves the pages as they were.
 Success LoadRegisterPages(QTabWidget* pages, const QString& path);
+// The pages of a file read before, added after the open ones.
+void ShowRegisterPages(QTabWidget* pages, const RegisterPageFile& parsed);
 void NewRegisterPage(QTabWidget* pages);
 void HideRowEditors(int repaint);
 // Adds one page (the caption of the page at the index, the rows of the grid) to the end of the file,

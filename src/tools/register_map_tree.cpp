@@ -2,12 +2,14 @@
 
 #include "base/delimited_split.h"
 #include "base/message_pump.h"
+#include "base/outside_file.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
 #include "definitions/reg_xml.h"
 #include "definitions/xml_nodes.h"
 
 #include <QDomDocument>
+#include <QXmlStreamReader>
 
 namespace {
 constexpr uint32_t kMaxRegisterOffset = 0xFF;
@@ -183,6 +185,34 @@ RegisterMapLoad BuildRegisterMapTree(const QByteArray& xml) {
         load = RegisterMapLoad{false, error.text, {}};
     } catch (const ConversionError& error) {
         load = RegisterMapLoad{false, "Number Invalid: " + error.text, {}};
+    }
+    return load;
+}
+
+RegisterMapLoad LoadRegisterMapFile(const QString& path) {
+    RegisterMapLoad load;
+    const OutsideFileRead read = ReadOutsideXml(path, kMaxXmlFileBytes);
+    if (!read.ok()) {
+        load.error = read.message;
+        return load;
+    }
+    load = BuildRegisterMapTree(read.bytes);
+    if (!load.ok) {
+        load.error = ContentRefusal(path, load.error).message;
+        return load;
+    }
+    if (load.tree.nodes.empty()) {
+        QXmlStreamReader reader(read.bytes);
+        while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
+        }
+        const QString root = reader.name().toString();
+        load = RegisterMapLoad{};
+        load.error =
+            ContentRefusal(path, root == "chip" ? QString("no <core> element in <chip>: not a register map.")
+                                                : QString("the root element is <%1>, not <chip>: not a "
+                                                          "register map.")
+                                                      .arg(root))
+                .message;
     }
     return load;
 }

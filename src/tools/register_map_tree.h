@@ -54,6 +54,12 @@ struct RegisterMapLoad {
 // an empty tree. A register whose offset is above 0xFF is left out and logged.
 RegisterMapLoad BuildRegisterMapTree(const QByteArray& xml);
 
+// The register map of a file: read as an outside file (a regular file of a few MiB at most, nested no
+// deeper than a map needs), then built as above. A file that is no register map (its root is not
+// "chip", or it has no "core") is refused too, so that a wrong choice keeps the tree it would replace;
+// every refusal's error names the file.
+RegisterMapLoad LoadRegisterMapFile(const QString& path);
+
 // The row field text of a register or field node at the base address: "NAME,8008_0012,1[7:4]h".
 QString RegisterNodeRowSpec(const NODE_STRU& node, uint32_t baseAddress);
 // The node information lines the memo shows, the row field text first for a register or field.

@@ -3,6 +3,8 @@
 #include "base/text_utils.h"
 #include "tools/register_grid.h"
 
+#include <utility>
+
 using namespace register_grid;
 
 namespace {
@@ -74,6 +76,19 @@ RegisterPageFile ParseRegisterPageFile(const QByteArray& bytes) {
         }
     }
     return file;
+}
+
+RegisterPageFile ReadRegisterPageFile(const QString& path, OutsideFileRead& refusal) {
+    refusal = ReadOutsideFile(path, kMaxTextFileBytes);
+    if (!refusal.ok())
+        return {};
+    const QByteArray bytes = std::exchange(refusal.bytes, QByteArray());
+    // Counted on the bytes before decoding: only LF ends a line of a page file.
+    if (bytes.count('\n') > kMaxRegisterPageFileLines) {
+        refusal = TooManyRows(path, kMaxRegisterPageFileLines);
+        return {};
+    }
+    return ParseRegisterPageFile(bytes);
 }
 
 void FillRegisterRows(StringGridModel& grid, const QList<RegisterRowLine>& rows) {

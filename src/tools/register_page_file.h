@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/outside_file.h"
 #include "definitions/string_grid_model.h"
 
 #include <QByteArray>
@@ -36,5 +37,11 @@ struct RegisterPageFile {
 RegisterRowLine ParseRegisterRowLine(const QString& line);
 // Every line of the file, whole: only CR and LF are taken off its end.
 RegisterPageFile ParseRegisterPageFile(const QByteArray& bytes);
+// The most lines a page file holds: far more rows than a page of registers needs, few enough that the
+// grids stay quick.
+constexpr int kMaxRegisterPageFileLines = 8192;
+// The page file of a path, parsed; a file that is no regular file, is larger than 1 MiB or has more
+// lines than above gives no pages and the refusal that names it.
+RegisterPageFile ReadRegisterPageFile(const QString& path, OutsideFileRead& refusal);
 // Fills data rows from the first one on; the grid grows to hold every row.
 void FillRegisterRows(StringGridModel& grid, const QList<RegisterRowLine>& rows);

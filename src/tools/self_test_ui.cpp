@@ -179,6 +179,9 @@ void btn_selftest_openClick(TiStart* w) {
                 FillSelfTestTree(Tree(w), def);
             }
         }
+    } else {
+        ShowStop(QString("Folder \"%1\" does not exist: there is no self-test file to open.")
+                     .arg(QDir::toNativeSeparators(xmlFolder)));
     }
     if (!def.info.CommandQueueFile.isEmpty()) {
         const QString path = LinkedCommandQueuePath(Base().ExeFolder, def.info.CommandQueueFile);

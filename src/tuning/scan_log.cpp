@@ -165,11 +165,17 @@ ScanLogRead ReadScanLog(const QStringList& lines) {
     return read;
 }
 
-std::optional<QStringList> LoadScanLogLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return SplitTextLines(QString::fromLatin1(file.readAll()));
+std::optional<QStringList> LoadScanLogLines(const QString& path, OutsideFileRead* refusal) {
+    OutsideFileRead read = ReadOutsideFile(path, kMaxTextFileBytes);
+    if (read.ok()) {
+        QStringList lines = SplitTextLines(QString::fromLatin1(read.bytes));
+        if (lines.size() <= kMaxScanLogLines)
+            return lines;
+        read = TooManyRows(path, kMaxScanLogLines);
+    }
+    if (refusal)
+        *refusal = std::move(read);
+    return std::nullopt;
 }
 
 double ImportAxisMax(double speed) {

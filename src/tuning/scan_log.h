@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/outside_file.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -62,8 +64,12 @@ struct ScanLogRead {
 // with the entries before it.
 ScanLogRead ReadScanLog(const QStringList& lines);
 
-// The lines of an import file on disk; no value when it cannot be read.
-std::optional<QStringList> LoadScanLogLines(const QString& path);
+// The most lines an import file holds: a scan of every 0.1 % step many times over, few enough that
+// the chart stays quick.
+constexpr int kMaxScanLogLines = 10000;
+// The lines of an import file on disk; no value when it cannot be read. A file that is no regular
+// file, is larger than 1 MiB or holds more lines than above gives no value and refusal names it.
+std::optional<QStringList> LoadScanLogLines(const QString& path, OutsideFileRead* refusal = nullptr);
 
 // The right axis maximum after an imported point at a speed: the next 500 above it.
 double ImportAxisMax(double speed);

@@ -238,7 +238,15 @@ std::optional<QStringList> ChooseImportFile(const QString& title) {
     const QString path = Dialogs().OpenFile(request);
     if (path.isEmpty() || !FileIsReadable(path))
         return std::nullopt;
-    return LoadScanLogLines(path);
+    OutsideFileRead refusal;
+    std::optional<QStringList> lines = LoadScanLogLines(path, &refusal);
+    if (!lines && !refusal.message.isEmpty()) {
+        LogLine(refusal.message);
+        ShowWarning(MessageTexts().warning,
+                    MessageText("btn_g_import_ng_01", "Operation Fail, Please Check File.") + "\n" +
+                        refusal.message);
+    }
+    return lines;
 }
 
 // Reads the file's lines; a malformed line is reported with its line number and gives nothing.

@@ -7,6 +7,7 @@
 #include "config/language_ui.h"
 #include "config/model_catalogue.h"
 #include "device/device_state.h"
+#include "hostile_files.h"
 #include "morvane_listener.h"
 #include "session_gui.h"
 
@@ -104,6 +105,8 @@ void AddNamedControls() {
 class LanguageTest : public QObject {
     Q_OBJECT
 private slots:
+    void filesThatAreNoLanguageFileAreRefused_data();
+    void filesThatAreNoLanguageFileAreRefused();
     void builtInTexts();
     void startPageReplacesTexts();
     void startPageGate_data();
@@ -354,6 +357,27 @@ void LanguageTest::badFiles() {
     QCOMPARE(MessageTexts().warning, QString("Warning"));
     QCOMPARE(log.Lines().contains("No Info"), !logged.isEmpty());
     QCOMPARE(LoadLanguageXml(session.Home().Path() + "XML/missing.xml"), Success::Failed);
+}
+
+void LanguageTest::filesThatAreNoLanguageFileAreRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("device link") << "device";
+    QTest::newRow("100 MB") << "oversized";
+    QTest::newRow("deep XML") << "deep";
+}
+
+// Refused before a document is built; the built-in texts stay.
+void LanguageTest::filesThatAreNoLanguageFileAreRefused() {
+    QFETCH(QString, kind);
+    GuiSession session({.adapter = false}, WindowStart::Hidden);
+    HostileFiles files;
+    const QString path = kind == "fifo"     ? files.Fifo()
+                         : kind == "device" ? files.DeviceLink()
+                         : kind == "deep"   ? files.DeepXml(1000000, "Info")
+                                            : files.Oversized(100 * 1024 * 1024, "big.xml");
+    QCOMPARE(LoadLanguageXml(path), Success::Failed);
+    QCOMPARE(MessageText("load_set_chip_incorrect", "IC ID Is Mismatched."), QString("IC ID Is Mismatched."));
 }
 
 QTEST_MAIN(LanguageTest)

@@ -5,6 +5,7 @@
 #include "definitions/string_grid_model.h"
 #include "device/device_state.h"
 #include "firmware_images.h"
+#include "hostile_files.h"
 #include "self_test_files.h"
 #include "session_gui.h"
 #include "tools/tools_state.h"
@@ -67,11 +68,14 @@ class FirmwarePageTest : public QObject {
         Device().DelayScale = 0.01;
     }
 
-    QString Choose(const QByteArray& image, const QString& name = "fw.Bin") {
+    // A refused file gets one box, answered with OK.
+    QString Choose(const QByteArray& image, const QString& name = "fw.Bin", bool refused = false) {
         const QString path = Base().ExeFolder + name;
         if (!self_test_files::WriteFile(path, image))
             qFatal("cannot write %s", qPrintable(path));
         Session().Dialogs().AnswerPath(path);
+        if (refused)
+            Session().Dialogs().AnswerButton(DialogButton::Ok);
         C<QAbstractButton>("btn_get_bin_file_name")->click();
         return path;
     }
@@ -126,6 +130,39 @@ private slots:
         QVERIFY(shot.save(QString(KESTRUM_BINARY_DIR) + "/screenshots/flash_tool_page.png"));
         QVERIFY(shot.width() > 600 && shot.height() > 250);
         QVERIFY(!Text("lbl_fw_info_data").isEmpty() && !Text("lbl_fw_checksum_data").isEmpty());
+    }
+
+    // A file that is no image says why, and Update stays off with no item shown.
+    void FileOfNoKnownKindSaysWhy_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("fifo") << "fifo"
+                              << " is a pipe, not a file.";
+        QTest::newRow("device link") << "device"
+                                     << " is a device, not a file.";
+        QTest::newRow("larger than any image")
+            << "oversized" << QString(" is too large (more than %1 bytes).").arg(kFullLargeImageSize);
+        QTest::newRow("no image") << "text"
+                                  << ": Image Size 11 Not Supported.";
+        QTest::newRow("Lite image on the full adapter") << "lite"
+                                                        << ": Lite Image Refused On Full Quadrel.";
+    }
+    void FileOfNoKnownKindSaysWhy() {
+        QFETCH(QString, kind);
+        QFETCH(QString, words);
+        Start(Persona::Full);
+        HostileFiles files;
+        const QString path = kind == "fifo"        ? files.Fifo()
+                             : kind == "device"    ? files.DeviceLink()
+                             : kind == "oversized" ? files.Oversized(kFullLargeImageSize + 1, "big.Bin")
+                             : kind == "text"      ? files.Write("notes.Bin", "just notes\n")
+                                                   : files.Write("lite.Bin", Image(kLiteImageSize));
+        Session().Dialogs().AnswerPath(path).AnswerButton(DialogButton::Ok);
+        C<QAbstractButton>("btn_get_bin_file_name")->click();
+        QCOMPARE(Session().Dialogs().MessageTexts(), QStringList{QString("File \"%1\"%2").arg(path, words)});
+        QVERIFY(!C<QAbstractButton>("btn_update_fw")->isEnabled());
+        QVERIFY(Text("lbl_fw_info_data").isEmpty());
+        QVERIFY(Tools().FirmwareImagePath.isEmpty());
     }
 
     // An image refused by its checks sends nothing and leaves the adapter's set table alone.
@@ -205,12 +242,16 @@ private slots:
         Start(Persona::Full);
         Choose(Image(kFullSmallImageSize), "good.Bin");
         QVERIFY(C<QAbstractButton>("btn_update_fw")->isEnabled());
-        Choose(QByteArray(16384, 'x'), "plain.Bin");
+        // Each refusal says why in one box.
+        const QString plain = Choose(QByteArray(16384, 'x'), "plain.Bin", true);
         QVERIFY(C<QAbstractButton>("btn_update_fw")->isEnabled() == false);
         QVERIFY(Tools().FirmwareImagePath.isEmpty());
         // The Lite image shows no items on the full adapter.
-        Choose(Image(kLiteImageSize), "lite.Bin");
+        const QString lite = Choose(Image(kLiteImageSize), "lite.Bin", true);
         QVERIFY(!C<QAbstractButton>("btn_update_fw")->isEnabled());
+        QCOMPARE(Session().Dialogs().MessageTexts(),
+                 QStringList({QString("File \"%1\": Image Tag Not Found.").arg(plain),
+                              QString("File \"%1\": Lite Image Refused On Full Quadrel.").arg(lite)}));
     }
 
     // A file longer than any image is refused by its size before it is read: no items, no Update.
@@ -218,7 +259,11 @@ private slots:
         Start(Persona::Full);
         QByteArray image = Image(kFullLargeImageSize);
         image.append('x');
-        Choose(image);
+        const QString path = Choose(image, "fw.Bin", true);
+        QCOMPARE(Session().Dialogs().MessageTexts(),
+                 QStringList{QString("File \"%1\" is too large (more than %2 bytes).")
+                                 .arg(path)
+                                 .arg(kFullLargeImageSize)});
         QCOMPARE(Text("lbl_fw_info_data"), QString());
         QVERIFY(!C<QAbstractButton>("btn_update_fw")->isEnabled());
         QVERIFY(Tools().FirmwareImage.isEmpty());

@@ -1,7 +1,9 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/base_state.h"
+#include "base/outside_file.h"
 #include "emulator/quadrel_emulator.h"
+#include "hostile_files.h"
 #include "session_gui.h"
 #include "tools/register_access_page_ui.h"
 #include "tools/register_grid.h"
@@ -115,6 +117,10 @@ private slots:
     void pagesAndPopup();
     void pageFileSaveAndLoad();
     void failedSaveWarnsAndKeepsTheOldFile();
+    void pageFilesThatAreNoPageFileCloseNothing_data();
+    void pageFilesThatAreNoPageFileCloseNothing();
+    void mapFilesThatAreNoMapKeepTheTree_data();
+    void mapFilesThatAreNoMapKeepTheTree();
     void startupReadsDefaultPageFile();
     void shutdownRewritesDefaultPageFile_data();
     void shutdownRewritesDefaultPageFile();
@@ -554,8 +560,85 @@ void RegisterPageUiTest::pageFileSaveAndLoad() {
     });
     session->Dialogs().AnswerPath(session->Home().File("missing.txt")).AnswerButton(DialogButton::Ok);
     Control<QAbstractButton>("btn_register_load")->click();
-    QCOMPARE(session->Dialogs().calls.last().text, QString("Load Page File Fail!"));
+    QCOMPARE(session->Dialogs().calls.last().text,
+             QString("Load Page File Fail!\nFile \"%1\" cannot be opened.")
+                 .arg(session->Home().File("missing.txt")));
     QCOMPARE(Pages()->count(), 2);
+}
+
+void RegisterPageUiTest::pageFilesThatAreNoPageFileCloseNothing_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("fifo") << "fifo"
+                          << "is a pipe, not a file.";
+    QTest::newRow("device link") << "device"
+                                 << "is a device, not a file.";
+    QTest::newRow("100 MB") << "oversized"
+                            << "is too large (more than 1 MiB).";
+    QTest::newRow("too many rows") << "rows"
+                                   << QString("has more than %1 rows.").arg(kMaxRegisterPageFileLines);
+}
+
+void RegisterPageUiTest::pageFilesThatAreNoPageFileCloseNothing() {
+    QFETCH(QString, kind);
+    QFETCH(QString, words);
+    HostileFiles files;
+    const QString path = kind == "fifo"     ? files.Fifo()
+                         : kind == "device" ? files.DeviceLink()
+                         : kind == "rows"   ? files.ManyLines("[Page1]\r\n", "", kMaxRegisterPageFileLines)
+                                            : files.Oversized(100 * 1024 * 1024);
+    Grid().SetCell(kSpec, 1, "AAA,8008_0012,1[7:0]h");
+    QWidget* mode = reinterpret_cast<QWidget*>(Forms().iSelectPage);
+    WhenShown(mode, [mode] {
+        mode->findChild<QRadioButton*>("rb_close_all")->setChecked(true);
+        mode->findChild<QPushButton*>("btn_page_confirm")->click();
+    });
+    session->Dialogs().AnswerPath(path).AnswerButton(DialogButton::Ok);
+    Control<QAbstractButton>("btn_register_load")->click();
+    QCOMPARE(session->Dialogs().MessageTexts(),
+             QStringList{QString("Load Page File Fail!\nFile \"%1\" %2").arg(path, words)});
+    QCOMPARE(Pages()->count(), 1);
+    QCOMPARE(Grid().Cell(kSpec, 1), QString("AAA,8008_0012,1[7:0]h"));
+    QCOMPARE(Grid().RowCount(), 30);
+}
+
+void RegisterPageUiTest::mapFilesThatAreNoMapKeepTheTree_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("fifo") << "fifo"
+                          << " is a pipe, not a file.";
+    QTest::newRow("device link") << "device"
+                                 << " is a device, not a file.";
+    QTest::newRow("100 MB") << "oversized"
+                            << " is too large (more than 8 MiB).";
+    QTest::newRow("deep XML")
+        << "deep" << QString(" nests its XML elements deeper than %1 levels. (Line 2)").arg(kMaxXmlDepth);
+    QTest::newRow("DEF file") << "def"
+                              << ": the root element is <Info>, not <chip>: not a register map.";
+    QTest::newRow("chip without core") << "chip"
+                                       << ": no <core> element in <chip>: not a register map.";
+}
+
+void RegisterPageUiTest::mapFilesThatAreNoMapKeepTheTree() {
+    QFETCH(QString, kind);
+    QFETCH(QString, words);
+    HostileFiles files;
+    LoadDemoTree(session->Dialogs());
+    auto* tree = Control<QTreeWidget>("treeview_register");
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 48);
+    const QString path =
+        kind == "fifo"     ? files.Fifo()
+        : kind == "device" ? files.DeviceLink()
+        : kind == "deep"   ? files.DeepXml(100000, "chip")
+        : kind == "def"    ? QStringLiteral(KESTRUM_SOURCE_DIR) + "/data/demo/XML/ZX4D21_DEF.xml"
+        : kind == "chip"   ? files.Write("chip.xml", "<chip><ReleaseDate>1</ReleaseDate></chip>")
+                           : files.Oversized(100 * 1024 * 1024, "big.xml");
+    session->Dialogs().AnswerPath(path).AnswerButton(DialogButton::Ok);
+    Control<QAbstractButton>("btn_load_xml")->click();
+    QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"Register Map File Format Is Invalid!\n" +
+                                                            QString("File \"%1\"%2").arg(path, words)});
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 48);
+    QCOMPARE(Control<QLineEdit>("edit_register_xml")->text(), kDemoReg);
 }
 
 void RegisterPageUiTest::failedSaveWarnsAndKeepsTheOldFile() {

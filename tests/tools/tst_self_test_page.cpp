@@ -1,7 +1,9 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/base_state.h"
+#include "base/outside_file.h"
 #include "device/device_state.h"
+#include "hostile_files.h"
 #include "self_test_files.h"
 #include "session_gui.h"
 #include "tools/command_queue.h"
@@ -10,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -313,6 +316,78 @@ private slots:
         QCOMPARE(Session().Dialogs().MessageTexts().last(),
                  QString("Command Table Only Support 48 Queue Entries!"));
         QVERIFY(Session().Since(mark).empty());
+    }
+
+    // What is no definition file gets one box naming it, and no item is offered.
+    void OpenRefusesWhatIsNoDefinition_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("fifo") << "fifo"
+                              << "is a pipe, not a file.";
+        QTest::newRow("device link") << "device"
+                                     << "is a device, not a file.";
+        QTest::newRow("100 MB") << "oversized"
+                                << "is too large (more than 8 MiB).";
+        QTest::newRow("deep XML")
+            << "deep" << QString("nests its XML elements deeper than %1 levels. (Line 2)").arg(kMaxXmlDepth);
+    }
+    void OpenRefusesWhatIsNoDefinition() {
+        QFETCH(QString, kind);
+        QFETCH(QString, words);
+        Start();
+        HostileFiles files;
+        Open(WriteXml(Definition()));
+        QCOMPARE(TreeTexts().size(), 3);
+        const QString path = kind == "fifo"     ? files.Fifo()
+                             : kind == "device" ? files.DeviceLink()
+                             : kind == "deep"   ? files.DeepXml(100000, "Info")
+                                                : files.Oversized(100 * 1024 * 1024, "big.xml");
+        OpenWithBox(path);
+        QCOMPARE(Session().Dialogs().MessageTexts(), QStringList{QString("File \"%1\" %2").arg(path, words)});
+        QVERIFY(TreeTexts().isEmpty());
+        QCOMPARE(Tools().SelfTest.count, 0);
+    }
+
+    void OpenWithoutDefinitionFolderSaysSo() {
+        Start();
+        const QString folder = Base().ExeFolder + "SelfXML/";
+        QDir(folder).removeRecursively();
+        Session().Dialogs().AnswerButton(DialogButton::Ok);
+        Click("btn_selftest_open");
+        QCOMPARE(
+            Session().Dialogs().MessageTexts(),
+            QStringList{
+                QString("Folder \"%1\" does not exist: there is no self-test file to open.").arg(folder)});
+        QCOMPARE(Session().Dialogs().calls.size(), 1);
+    }
+
+    // A queue file that is no regular file or is too large is named in the box; the queue stays.
+    void OpenQueueRefusesWhatIsNoQueueFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("fifo") << "fifo"
+                              << "is a pipe, not a file.";
+        QTest::newRow("device link") << "device"
+                                     << "is a device, not a file.";
+        QTest::newRow("100 MB") << "oversized"
+                                << "is too large (more than 1 MiB).";
+    }
+    void OpenQueueRefusesWhatIsNoQueueFile() {
+        QFETCH(QString, kind);
+        QFETCH(QString, words);
+        Start();
+        HostileFiles files;
+        QVERIFY(WriteFile(Base().ExeFolder + "SelfCQF/demo.cqf",
+                          CommandQueueFileBytes(DemoInfo(), {"ChipVersion", "PartNumber"})));
+        Open(WriteXml(DemoWithQueue("demo.cqf")));
+        QCOMPARE(QueueTexts(), QStringList({"ChipVersion", "PartNumber"}));
+        const QString path = kind == "fifo"     ? files.Fifo()
+                             : kind == "device" ? files.DeviceLink()
+                                                : files.Oversized(100 * 1024 * 1024, "big.cqf");
+        Session().Dialogs().AnswerPath(path).AnswerButton(DialogButton::Ok);
+        Click("btn_selftest_open_cqf");
+        QCOMPARE(Session().Dialogs().MessageTexts(), QStringList{QString("File \"%1\" %2").arg(path, words)});
+        QCOMPARE(QueueTexts(), QStringList({"ChipVersion", "PartNumber"}));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
+#include "hostile_files.h"
 #include "identification_fixture.h"
 #include "scripted_dialogs.h"
 #include "speed_curve_fixture_gui.h"
@@ -14,6 +15,7 @@
 #include "tuning/feedback_mode_ui.h"
 #include "tuning/job_steps.h"
 #include "tuning/job_tick_ui.h"
+#include "tuning/scan_log.h"
 #include "tuning/scan_panel_ui.h"
 #include "tuning/speed_chart_ui.h"
 #include "tuning/speed_curve_ui.h"
@@ -129,6 +131,8 @@ private slots:
     void importIntoAUsedLine_data();
     void importIntoAUsedLine();
     void importMalformedLineChangesNothing();
+    void importRefusesWhatIsNoScanLog_data();
+    void importRefusesWhatIsNoScanLog();
     void clearEmptiesTheChosenLine();
 
     void closeToOpenFillsOutputDuties();
@@ -522,6 +526,48 @@ void ScanPanelTest::importMalformedLineChangesNothing() {
     QVERIFY(Tuning().SpeedChart.points[8].empty());
     QCOMPARE(Text("edit_point1_val0"), QString("kept"));
     QCOMPARE(Text("edit_g_interval_time"), QString("2000"));
+}
+
+void ScanPanelTest::importRefusesWhatIsNoScanLog_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("fifo") << "fifo"
+                          << "btn_g_import"
+                          << "is a pipe, not a file.";
+    QTest::newRow("device link") << "device"
+                                 << "btn_g_import"
+                                 << "is a device, not a file.";
+    QTest::newRow("100 MB") << "oversized"
+                            << "btn_g_import"
+                            << "is too large (more than 1 MiB).";
+    QTest::newRow("too many rows") << "rows"
+                                   << "btn_g_import"
+                                   << QString("has more than %1 rows.").arg(kMaxScanLogLines);
+    QTest::newRow("curve fitting, fifo") << "fifo"
+                                         << "btn_curve_fitting"
+                                         << "is a pipe, not a file.";
+}
+
+void ScanPanelTest::importRefusesWhatIsNoScanLog() {
+    QFETCH(QString, kind);
+    QFETCH(QString, button);
+    QFETCH(QString, words);
+    IdentificationWindowFixture fixture;
+    HostileFiles files;
+    const QString path =
+        kind == "fifo"     ? files.Fifo()
+        : kind == "device" ? files.DeviceLink()
+        : kind == "rows"
+            ? files.ManyLines({}, "12:00:00.000\t,020.00%, 0000500, 021.50%, 021.50%", kMaxScanLogLines + 1)
+            : files.Oversized(100 * 1024 * 1024);
+    Edit("edit_point1_val0")->setText("kept");
+    fixture.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
+    Click(button.toLatin1().constData());
+    QCOMPARE(fixture.dialogs->MessageTexts(),
+             QStringList{QString("Operation Fail, Please Check File.\nFile \"%1\" %2").arg(path, words)});
+    QVERIFY(Tuning().SpeedChart.points[8].empty());
+    QCOMPARE(Text("edit_point1_val0"), QString("kept"));
 }
 
 void ScanPanelTest::clearEmptiesTheChosenLine() {
