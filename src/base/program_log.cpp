@@ -5,14 +5,20 @@
 #include "base/message_texts.h"
 #include "base/text_utils.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <utility>
 
 QString LogSinkText(const QString& text) {
     if (text.size() >= kLogBlockSize)
@@ -58,8 +64,12 @@ void SendToMorvane(const QString& text) {
 
 void LogLine(const QString& text) {
     const QString line = LogSinkText(text);
-    if (Base().DebugLogEnabled == 1 && !Base().DebugLogFileName.isEmpty())
-        AppendLogLine(Base().DebugLogFileName, line);
+    BaseState& base = Base();
+    if (base.DebugLogEnabled == 1 && !base.DebugLogFileName.isEmpty()) {
+        QString name = base.DebugLogFileName;
+        if (!IsGood(AppendToLogOrStop(name, line)))
+            base.DebugLogEnabled = 0;
+    }
     SendToMorvane(line);
 }
 
@@ -71,13 +81,50 @@ QString LogLineTimeStamp() {
     return QTime::currentTime().toString("hh:mm:ss.zzz");
 }
 
-void AppendLogLine(const QString& filePath, const QString& text) {
+Success AppendLogLine(const QString& filePath, const QString& text) {
     if (filePath.isEmpty())
-        return;
-    QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    file.write((LogLineTimeStamp() + '\t' + text + "\r\n").toLatin1());
+        return Success::Done;
+    // A write past a file-size limit then fails with EFBIG instead of ending the program.
+    static const bool sizeSignalIgnored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+    (void)sizeSignalIgnored;
+    const QByteArray line = (LogLineTimeStamp() + '\t' + text + "\r\n").toLatin1();
+    const int fd = ::open(QFile::encodeName(filePath).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return Success::Failed;
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    qsizetype written = 0;
+    while (written < line.size()) {
+        const ssize_t n = ::write(fd, line.constData() + written, size_t(line.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool whole = written == line.size();
+    if (!whole && written > 0 && regular)
+        (void)::ftruncate(fd, info.st_size);
+    const bool closed = ::close(fd) == 0;
+    return whole && closed ? Success::Done : Success::Failed;
+}
+
+void ShowLogStoppedWarning(const QString& filePath) {
+    ShowWarning(MessageTexts().warning,
+                MessageText("msg_log_file_open_fail", "Log File Cannot Be Opened, Logging Stopped!") + "\n" +
+                    filePath);
+}
+
+Success AppendToLogOrStop(QString& logName, const QString& text) {
+    if (IsGood(AppendLogLine(logName, text)))
+        return Success::Done;
+    const QString stopped = std::exchange(logName, QString());
+    SendToMorvane("Log Stopped: " + stopped);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [stopped] { ShowLogStoppedWarning(stopped); }, Qt::QueuedConnection);
+    return Success::Failed;
 }
 
 QString DebugLogName(const QString& base, const QString& folder) {

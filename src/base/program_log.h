@@ -34,7 +34,16 @@ QByteArray MorvaneBlock(const QString& text);
 // Path of the viewer's datagram socket: $XDG_RUNTIME_DIR/Morvane, else /tmp/Morvane-<uid>.
 QString MorvaneSocketPath();
 
-void AppendLogLine(const QString& filePath, const QString& text);
+// Appends one time-stamped line. Failed when it could not be written whole (the file cannot be
+// opened, the disk is full, a file-size limit is met); a line written in part is taken back, so that a
+// log never ends mid-line. An empty path writes nothing and is Done.
+Success AppendLogLine(const QString& filePath, const QString& text);
+// The same for a log that stops at its first failed write: the name is emptied, which stops that log,
+// and one warning "Log File Cannot Be Opened, Logging Stopped!" naming the file is shown once the work
+// at hand returns to the event loop, so that the job that writes the log goes on.
+Success AppendToLogOrStop(QString& logName, const QString& text);
+// That warning, shown at once.
+void ShowLogStoppedWarning(const QString& filePath);
 QString LogLineTimeStamp();
 
 // A file name base + "yyyymmddhhmmss" + ".Log" not yet in use in folder, or empty after 10,001 tries.

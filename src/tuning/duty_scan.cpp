@@ -59,7 +59,8 @@ QString StartDutyScan(const ScanStart& start, DutyScanState& state) {
     StopwatchStart(state.Stopwatch);
     if (state.LogFlag != 0)
         for (const QString& line : ScanLogHeaderLines(start.header))
-            AppendLogLine(state.LogFile, line);
+            if (!IsGood(AppendToLogOrStop(state.LogFile, line)))
+                state.LogFlag = 0;
     return {};
 }
 
@@ -99,7 +100,8 @@ ScanStepOutcome RunDutyScanStep(DutyScanState& state) {
         out.stepDone = true;
         if (state.LogFlag != 0) {
             const double outputDuty = SpeedCommand(4, 0);
-            AppendLogLine(state.LogFile, ScanDataLineText(t.ScanDuty, average, outputDuty));
+            if (!IsGood(AppendToLogOrStop(state.LogFile, ScanDataLineText(t.ScanDuty, average, outputDuty))))
+                state.LogFlag = 0;
         }
         t.ScanDuty += 1;
         if (std::trunc(t.ScanDuty) > 100) {

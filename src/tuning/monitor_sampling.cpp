@@ -26,9 +26,10 @@ void ScrollWhenFull(std::deque<QPointF>& points, MonitorAxes& axes, uint32_t xCo
     axes.xMax = xCounter;
 }
 
-void AppendIfReadable(const QString& path, const QString& line) {
+// A failed write stops that log with its warning; the sampling goes on.
+void AppendIfReadable(QString& path, const QString& line) {
     if (!path.isEmpty() && FileIsReadable(path))
-        AppendLogLine(path, line);
+        (void)AppendToLogOrStop(path, line);
 }
 } // namespace
 
@@ -98,7 +99,7 @@ MonitorSampleResult TakeMonitorSample(MonitorState& m, bool pwmMode) {
     if (m.LogFlag == 1 && !m.SpeedLogName.isEmpty() && FileIsReadable(m.SpeedLogName)) {
         const QString line = MonitorDataLine(t, static_cast<int>(std::trunc(r)));
         LogLine(line);
-        AppendLogLine(m.SpeedLogName, line);
+        (void)AppendToLogOrStop(m.SpeedLogName, line);
     }
 
     if (!pwmMode) {

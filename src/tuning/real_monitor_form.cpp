@@ -117,9 +117,7 @@ bool OpenMonitorLog(TiRealMonitor* w, QLineEdit* edit, QString& logName, const Q
         QFile::remove(name);
     }
     logName = name;
-    if (!name.isEmpty())
-        AppendLogLine(name, header);
-    if (name.isEmpty() || !FileIsReadable(name)) {
+    if (name.isEmpty() || !IsGood(AppendLogLine(name, header))) {
         logName.clear();
         ShowWarning(MessageTexts().warning,
                     MessageText("msg_log_file_open_fail", "Log File Cannot Be Opened, Logging Stopped!") +
@@ -707,14 +705,16 @@ void StartOrStopSpeedChange(TiRealMonitor* w) {
             return;
         s.RpmLogOn = 1;
         for (const QString& line : header(true))
-            AppendLogLine(s.RpmLogName, line);
+            if (!IsGood(AppendToLogOrStop(s.RpmLogName, line)))
+                s.RpmLogOn = 0;
     }
     if (w->chkbox_save_eq->isChecked()) {
         if (!OpenSpeedChangeLog(w->edit_save_eq, s.EqLogName))
             return;
         s.EqLogOn = 1;
         for (const QString& line : header(false))
-            AppendLogLine(s.EqLogName, line);
+            if (!IsGood(AppendToLogOrStop(s.EqLogName, line)))
+                s.EqLogOn = 0;
     }
     if (t.JobMask == 0)
         StopwatchStart(t.CaptionStopwatch);

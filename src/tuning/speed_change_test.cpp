@@ -56,9 +56,11 @@ QString SwitchPowerFailText() {
     return MessageText("switch_power_fail", "Switch Power Fail!");
 }
 
-void AppendRpmLog(const SpeedChangeState& s, const QStringList& lines) {
+// A failed write stops the log with its warning; the test goes on.
+void AppendRpmLog(SpeedChangeState& s, const QStringList& lines) {
     for (const QString& line : lines)
-        AppendLogLine(s.RpmLogName, line);
+        if (s.RpmLogOn && !IsGood(AppendToLogOrStop(s.RpmLogName, line)))
+            s.RpmLogOn = 0;
 }
 
 // The target the log reports: the typed one, or the chip's own read again.

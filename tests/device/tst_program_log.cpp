@@ -6,12 +6,14 @@
 #include "scripted_dialogs.h"
 #include "test_home.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -64,6 +66,9 @@ private slots:
     void debugLogFileLines();
     void debugLogOffWritesNothing();
     void debugLogName();
+    void failedLogWriteStopsTheLog_data();
+    void failedLogWriteStopsTheLog();
+    void failedDebugLogWriteStopsIt();
     void stopwatchWrap();
     void askLogFileName();
 };
@@ -167,6 +172,70 @@ void ProgramLogTest::debugLogName() {
     QVERIFY(taken.open(QIODevice::WriteOnly));
     taken.close();
     QVERIFY(DebugLogName("DebugLog", home.Path()) != name);
+}
+
+void ProgramLogTest::failedLogWriteStopsTheLog_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("full disk") << "full";
+    QTest::newRow("folder that cannot be written") << "read-only";
+    QTest::newRow("file-size limit") << "limit";
+}
+
+void ProgramLogTest::failedLogWriteStopsTheLog() {
+    QFETCH(QString, kind);
+    TestHome home;
+    ScriptedDialogs dialogs;
+    dialogs.AnswerButton(DialogButton::Ok);
+    QString path = home.File("scan.txt");
+    QByteArray before;
+    rlimit limit{};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &limit) == 0);
+    const rlimit original = limit;
+    if (kind == "full") {
+        path = "/dev/full";
+    } else if (kind == "read-only") {
+        // Root writes into any folder whose mode forbids it; a read-only file system stops it too.
+        const QString folder = home.File("ro");
+        QVERIFY(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        path = ::geteuid() == 0 ? QString("/proc/kestrum-log-test/scan.txt") : folder + "/scan.txt";
+    } else {
+        QVERIFY(IsGood(AppendLogLine(path, "first")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        before = file.readAll();
+        // Room for part of the next line only: the part written must not stay.
+        limit.rlim_cur = rlim_t(before.size() + 10);
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    }
+    QString log = path;
+    const Success first = AppendToLogOrStop(log, "a line that does not fit");
+    const Success second = AppendToLogOrStop(log, "and the next one");
+    ::setrlimit(RLIMIT_FSIZE, &original);
+    QCOMPARE(first, Success::Failed);
+    QCOMPARE(second, Success::Done); // the stopped log writes nothing more
+    QVERIFY(log.isEmpty());
+    QTRY_COMPARE(dialogs.MessageTexts(), QStringList{"Log File Cannot Be Opened, Logging Stopped!\n" + path});
+    if (kind == "limit") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(dialogs.MessageTexts().size(), 1);
+}
+
+void ProgramLogTest::failedDebugLogWriteStopsIt() {
+    TestHome home;
+    ScriptedDialogs dialogs;
+    dialogs.AnswerButton(DialogButton::Ok);
+    Base().DebugLogEnabled = 1;
+    Base().DebugLogFileName = "/dev/full";
+    LogLine("lost");
+    LogLine("not tried");
+    QCOMPARE(Base().DebugLogEnabled, uint8_t{0});
+    QTRY_COMPARE(dialogs.MessageTexts(),
+                 QStringList{"Log File Cannot Be Opened, Logging Stopped!\n/dev/full"});
 }
 
 void ProgramLogTest::stopwatchWrap() {

@@ -47,6 +47,7 @@ private slots:
     void scanLogReadsBackThroughImport_data();
     void scanLogReadsBackThroughImport();
     void failedReadingStopsTheScan();
+    void failedLogWriteStopsOnlyTheLog();
     void jobBitWithoutStartReadsNothing();
 };
 
@@ -181,6 +182,34 @@ void TestDutyScan::jobBitWithoutStartReadsNothing() {
     QVERIFY(out.continueTick);
     QVERIFY(session.Since(mark).empty());
     QCOMPARE(Tuning().JobMask, kScanJob);
+}
+
+// A log on a full disk stops with one warning that names it; the scan itself runs to its end.
+void TestDutyScan::failedLogWriteStopsOnlyTheLog() {
+    SessionOptions options;
+    options.connect = true;
+    options.demoElements = true;
+    EmulatedSession session(options);
+    PrepareScan();
+    session.Emulator().Motor().Settings().instant = true;
+    session.Dialogs().AnswerButton(DialogButton::Ok);
+    ScanStart start;
+    start.ld = 20;
+    start.intervalMs = 1000;
+    start.log = true;
+    start.logFile = "/dev/full";
+    start.header.rpm = {"500", "2500", "", "", ""};
+    start.header.duty = {"20", "100", "", "", ""};
+    DutyScanState& state = Tuning().DutyScan;
+    QCOMPARE(StartDutyScan(start, state), QString());
+    QCOMPARE(state.LogFlag, uint8_t(0));
+    QVERIFY(state.LogFile.isEmpty());
+    QStringList warnings;
+    RunScan(state, warnings);
+    QCOMPARE(warnings, QStringList());
+    QCOMPARE(int(Tuning().SpeedChart.points[8].size()), 81);
+    QTRY_COMPARE(session.Dialogs().MessageTexts(),
+                 QStringList{"Log File Cannot Be Opened, Logging Stopped!\n/dev/full"});
 }
 
 QTEST_GUILESS_MAIN(TestDutyScan)

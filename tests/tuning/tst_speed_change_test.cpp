@@ -84,7 +84,8 @@ bool Start(SpeedChangeState& s, const SpeedChangeTexts& texts, const SpeedChange
         for (const QString& line :
              SpeedChangeLogHeader(true, "Speed Change Test(Open Loop)", "PWM Mode", env.powerSwitch,
                                   texts.time[0], texts.time[1], Tuning().SpeedChangeCyclesLeft))
-            AppendLogLine(log, line);
+            if (!IsGood(AppendLogLine(log, line)))
+                return false;
     BeginSpeedChangeRun(s);
     return true;
 }
