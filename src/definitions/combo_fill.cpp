@@ -78,7 +78,8 @@ void FillDefCombos(uint32_t bitValue, int pageCode) {
             }
             combo.SetItems(items);
             if (keepDefDefault)
-                defaultIndex = CheckedToInt32(entry.value).value_or(0);
+                // A default that is no 32-bit value selects no item, as one beyond the list does.
+                defaultIndex = CheckedToInt32(entry.value).value_or(-1);
             combo.Select(defaultIndex);
             if (bit <= 5)
                 entry.ItemIndex = static_cast<uint8_t>(defaultIndex);

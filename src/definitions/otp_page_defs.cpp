@@ -81,7 +81,8 @@ void FillIcInfoCombo(const QString& name, const ElementRecord& record, ControlSt
             combo.AddItem("Auto (default)");
             combo.Select(combo.Items.size() - 1);
         } else if (Named(name, "aEnableReLoadDefaultTable")) {
-            combo.Select(CheckedToInt32(record.value).value_or(0));
+            // A default that is no 32-bit value selects no item, as one beyond the list does.
+            combo.Select(CheckedToInt32(record.value).value_or(-1));
         }
     }
 }

@@ -96,8 +96,9 @@ void FillSpeedCurveModeCombo(const ElementRecord& record) {
     ControlState& combo = FixedControl("cb_speed_curve_mode");
     combo.SetItems(FieldValueTexts(record));
     combo.DropDownList = true;
+    // A default that is no 32-bit value selects no item, as one beyond the list does.
     if (record.attrClass == kAttrNormal)
-        combo.Select(CheckedToInt32(record.value).value_or(0));
+        combo.Select(CheckedToInt32(record.value).value_or(-1));
     TouchFixedControl("cb_speed_curve_mode");
 }
 

@@ -168,6 +168,7 @@ void ComboFillTest::feedbackReloadDefaultOutOfRange_data() {
     QTest::newRow("-3e9") << -3e9f;
     QTest::newRow("nan") << std::nanf("");
     QTest::newRow("infinity") << HUGE_VALF;
+    QTest::newRow("3e9") << 3e9f;
 }
 
 void ComboFillTest::feedbackReloadDefaultOutOfRange() {
@@ -179,9 +180,9 @@ void ComboFillTest::feedbackReloadDefaultOutOfRange() {
     Definitions().FeedbackModeReload = 1;
     Definitions().GroupRefreshMask = 0x204;
     FillAllDefCombos();
-    // Taken as an empty DEF default, which is 0.
-    QCOMPARE(Pool(kPoolPi).Combos[0].ItemIndex, 0);
-    QCOMPARE(int(Pool(kPoolPi).Attrs[0].ItemIndex), 0);
+    // No 32-bit value selects no item, as a default beyond the list does; item 0 is never taken for it.
+    QCOMPARE(Pool(kPoolPi).Combos[0].ItemIndex, -1);
+    QCOMPARE(int(Pool(kPoolPi).Attrs[0].ItemIndex), 0xFF);
 }
 
 void ComboFillTest::protectionKeepsItemIndex() {

@@ -1,3 +1,4 @@
+#include "base/outside_file.h"
 #include "config/config_state.h"
 #include "def_test_util.h"
 #include "definitions/control_pools.h"
@@ -7,6 +8,7 @@
 #include "definitions/reg_xml.h"
 #include "device/device_state.h"
 #include "emulator/chip_profile.h"
+#include "hostile_files.h"
 #include "parameters/parameters_state.h"
 #include "scripted_dialogs.h"
 #include "test_home.h"
@@ -76,6 +78,8 @@ private slots:
     void speedCurveModeByClass_data();
     void speedCurveModeByClass();
     void sameNameTwiceCountsTwice();
+    void filesThatAreNoDefinitionAreRefused_data();
+    void filesThatAreNoDefinitionAreRefused();
 };
 
 void DefXmlTest::demoModelLoads() {
@@ -469,11 +473,13 @@ void DefXmlTest::reloadDefaultSelection_data() {
     QTest::addColumn<int>("selected");
     QTest::newRow("1") << "1" << 1;
     QTest::newRow("empty") << "" << 0;
-    // Defaults no integer holds select what an empty default selects.
-    QTest::newRow("1e30") << "1e30" << 0;
-    QTest::newRow("-3e9") << "-3e9" << 0;
-    QTest::newRow("nan") << "nan" << 0;
-    QTest::newRow("beyond float") << "1e300" << 0;
+    // Defaults no 32-bit integer holds select no item, as a default beyond the list does.
+    QTest::newRow("beyond the list") << "2" << -1;
+    QTest::newRow("1e30") << "1e30" << -1;
+    QTest::newRow("3e9") << "3e9" << -1;
+    QTest::newRow("-3e9") << "-3e9" << -1;
+    QTest::newRow("nan") << "nan" << -1;
+    QTest::newRow("beyond float") << "1e300" << -1;
 }
 
 void DefXmlTest::reloadDefaultSelection() {
@@ -638,13 +644,15 @@ void DefXmlTest::speedCurveModeByClass_data() {
                              << "1" << 1 << true << false << false << -1;
     QTest::newRow("HIDDEN") << "HIDDEN"
                             << "1" << 1 << false << true << false << -1;
-    // Defaults no integer holds select what an empty default selects.
+    // Defaults no 32-bit integer holds select no item, as a default beyond the list does.
     QTest::newRow("NORMAL 1e30") << "NORMAL"
-                                 << "1e30" << 1 << true << true << true << 0;
+                                 << "1e30" << 1 << true << true << true << -1;
+    QTest::newRow("NORMAL 3e9") << "NORMAL"
+                                << "3e9" << 1 << true << true << true << -1;
     QTest::newRow("NORMAL -3e9") << "NORMAL"
-                                 << "-3e9" << 1 << true << true << true << 0;
+                                 << "-3e9" << 1 << true << true << true << -1;
     QTest::newRow("NORMAL nan") << "NORMAL"
-                                << "nan" << 1 << true << true << true << 0;
+                                << "nan" << 1 << true << true << true << -1;
 }
 
 void DefXmlTest::speedCurveModeByClass() {
@@ -690,6 +698,46 @@ void DefXmlTest::sameNameTwiceCountsTwice() {
     QCOMPARE(Element("aSpeedUnit").value, 2.0f);
     QCOMPARE(Element("aLowSpeedDutyIndex").name, QString("aLowSpeedDutyIndex"));
     QCOMPARE(Element("aLowSpeedDutyIndex").address, 0x80080041u);
+}
+
+void DefXmlTest::filesThatAreNoDefinitionAreRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("words");
+    for (const QString reader : {"DEF", "REG"}) {
+        QTest::addRow("%s fifo", qPrintable(reader)) << "fifo" << reader << "is a pipe, not a file.";
+        QTest::addRow("%s device link", qPrintable(reader))
+            << "device" << reader << "is a device, not a file.";
+        QTest::addRow("%s 100 MB", qPrintable(reader))
+            << "oversized" << reader << "is too large (more than 8 MiB).";
+        QTest::addRow("%s deep XML", qPrintable(reader))
+            << "deep" << reader
+            << QString("nests its XML elements deeper than %1 levels. (Line 2)").arg(kMaxXmlDepth);
+    }
+}
+
+// Refused before a document is built: the log names the file and why, and nothing is loaded.
+void DefXmlTest::filesThatAreNoDefinitionAreRefused() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reader);
+    QFETCH(QString, words);
+    TestHome home;
+    HostileFiles files;
+    ScriptedDialogs dialogs;
+    LogCapture log(home.File("test.Log"));
+    InitializeElements();
+    const QString root = reader == "DEF" ? "Info" : "chip";
+    const QString path = kind == "fifo"     ? files.Fifo()
+                         : kind == "device" ? files.DeviceLink()
+                         : kind == "deep"   ? files.DeepXml(1000000, root)
+                                            : files.Oversized(100 * 1024 * 1024, "big.xml");
+    const QString partNumber = Definitions().ModelInfo.PartNumber;
+    const Success result = reader == "DEF" ? LoadDefXml(path, 1) : LoadRegXml(path);
+    QCOMPARE(result, Success::Failed);
+    const QString expected = reader + " XML Error: " + QString("File \"%1\" %2").arg(path, words);
+    QVERIFY2(log.Lines().contains(expected), qPrintable(log.Lines().join('|')));
+    QCOMPARE(dialogs.calls.size(), 0);
+    QCOMPARE(Definitions().ModelInfo.PartNumber, partNumber);
 }
 
 QTEST_GUILESS_MAIN(DefXmlTest)
