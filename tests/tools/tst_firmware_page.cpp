@@ -254,6 +254,36 @@ private slots:
                               QString("File \"%1\": Lite Image Refused On Full Quadrel.").arg(lite)}));
     }
 
+    // Closing the window while the image goes over is refused: the adapter is never left half flashed.
+    void CloseDuringTheUpdateIsRefused() {
+        Start(Persona::Full);
+        const QByteArray image = Image(kFullLargeImageSize);
+        Choose(image);
+        bool closed = true;
+        bool asked = false;
+        connect(C<QProgressBar>("gauge_fw"), &QProgressBar::valueChanged, this, [&](int percent) {
+            if (percent == 10 && !asked) {
+                asked = true;
+                closed = Window()->close();
+            }
+        });
+        Session()
+            .Dialogs()
+            .AnswerButton(DialogButton::Yes)
+            .AnswerButton(DialogButton::Ok)
+            .AnswerButton(DialogButton::Ok);
+        C<QAbstractButton>("btn_update_fw")->click();
+        QVERIFY(asked);
+        QVERIFY(!closed);
+        QVERIFY(Window()->isVisible());
+        QCOMPARE(
+            Session().Dialogs().MessageTexts(),
+            QStringList({"Update The Quadrel Firmware With\n" + Tools().FirmwareImagePath + " ?",
+                         "Operation In Process, Please Close After It Ends!",
+                         "<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To Get The Latest Status."}));
+        QCOMPARE(Session().Emulator().ReceivedFirmware(), image);
+    }
+
     // A file longer than any image is refused by its size before it is read: no items, no Update.
     void OversizedFileShowsNothing() {
         Start(Persona::Full);
