@@ -6,7 +6,9 @@
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
+#include "base/text_utils.h"
 #include "config/config_state.h"
+#include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "parameters/parameters_state.h"
 #include "tuning/tuning_state.h"
@@ -36,6 +38,41 @@ std::array<QString, kWaveformPoints> PointTexts() {
     for (int i = 0; i < kWaveformPoints; ++i)
         texts[size_t(i)] = Definitions().PointEdits[size_t(i)].Caption;
     return texts;
+}
+
+using WaveformBytes = std::array<uint8_t, kWaveformPoints + 1>;
+
+int WaveformType() {
+    const ControlPool& pool = Pool(kPoolWaveform);
+    return pool.Size() > 0 ? pool.Combos[0].ItemIndex : -1;
+}
+
+// What the point edits show now, as Write To Buffer would send it.
+std::optional<WaveformBytes> ShownWaveform() {
+    return WaveformWriteValues(WaveformType(), PointTexts());
+}
+
+// What Refresh would show from the combos and the shrink now; nothing when the shrink is no number.
+std::optional<WaveformBytes> ComboWaveform() {
+    const ControlPool& pool = Pool(kPoolWaveform);
+    TiStart* window = Forms().iStart;
+    auto* edit = window ? window->FindCtl<QLineEdit>("edit_shrink") : nullptr;
+    double shrink = 1.0;
+    try {
+        shrink = ShrinkFactor(edit ? edit->text() : QString("100.0"));
+    } catch (const ConversionError&) {
+        return std::nullopt;
+    }
+    std::array<QString, kWaveformPoints> texts;
+    for (int i = 1; i <= kWaveformPoints && i < pool.Size(); ++i)
+        texts[size_t(i - 1)] = QString::number(ScaledWaveformPoint(pool.Combos[size_t(i)].ItemIndex, shrink));
+    return WaveformWriteValues(WaveformType(), texts);
+}
+
+// The page shows what the chip was last sent, and the combos ask for nothing else.
+bool NothingNewToSend() {
+    const auto& sent = Tuning().WaveformSent;
+    return sent && ShownWaveform() == sent && ComboWaveform() == sent;
 }
 
 bool OnPwmPage() {
@@ -131,17 +168,22 @@ void waveformClick(QAction* item) {
 }
 
 void btn_pwm_refreshClick() {
-    if (RunAtEdge(RebuildWaveformChart))
-        Tuning().WaveformUnsent = 1;
+    // A refresh that shows only what the chip was last sent leaves nothing unsent.
+    if (RunAtEdge(RebuildWaveformChart)) {
+        Tuning().WaveformUnsent = NothingNewToSend() ? 0 : 1;
+        Tuning().WaveformRefreshed = 1;
+    }
 }
 
 void btn_pwm_write_2_bufferClick() {
     TuningState& tuning = Tuning();
     if (Parameters().LoadingSetFile == 1) {
         tuning.WaveformUnsent = 0;
+        tuning.WaveformRefreshed = 0;
+        tuning.WaveformSent.reset(); // the load writes the chip itself
         return;
     }
-    if (tuning.WaveformUnsent == 0) {
+    if (tuning.WaveformUnsent == 0 && tuning.WaveformRefreshed == 0) {
         ShowWarning(MessageTexts().warning,
                     MessageText("btn_pwm_wr2buf_ng_00", "Before Write To Buffer, Please Press [Refresh]!"));
         return;
@@ -154,13 +196,16 @@ void btn_pwm_write_2_bufferClick() {
         return;
     }
     const ControlPool& pool = Pool(kPoolWaveform);
-    const int type = pool.Size() > 0 ? pool.Combos[0].ItemIndex : -1;
-    const auto values = WaveformWriteValues(type, PointTexts());
+    const auto values = ShownWaveform();
     if (!values)
         LogLine("Waveform write refused: the type or a point edit holds no byte value");
+    tuning.WaveformSent.reset();
     if (!values || !IsGood(WriteWaveform(pool, *values)))
         ShowError(MessageTexts().stop, MessageText("btn_pwm_wr2buf_ng_02", "Write Parameters FAIL!"));
+    else
+        tuning.WaveformSent = values;
     tuning.WaveformUnsent = 0;
+    tuning.WaveformRefreshed = 0;
 }
 
 void ConnectPwmPage(TiStart* window) {

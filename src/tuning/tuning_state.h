@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class BGThread;
 
@@ -24,6 +25,9 @@ struct TuningState {
     uint8_t SpeedCurveUnsent = 0;
     uint8_t WriteFailShown = 0; // the speed-curve write showed its failure box since this was cleared
     uint8_t WaveformUnsent = 0;
+    uint8_t WaveformRefreshed = 0; // Refresh ran since the last Write To Buffer: a write may follow
+    // The type and points the last Write To Buffer sent; nothing once another writer may have changed them.
+    std::optional<std::array<uint8_t, kWaveformPoints + 1>> WaveformSent;
     uint8_t PwmModeFlag = 0;
     uint8_t MonitorLogFlag = 0;
     uint8_t Close2OpenRunning = 0;      // set while Close2Open runs the feedback-mode change

@@ -5,6 +5,7 @@
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
+#include "identification_fixture.h"
 #include "parameters/parameters_state.h"
 #include "session_gui.h"
 #include "tuning/pwm_page_ui.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -37,6 +39,8 @@ private slots:
     void rightClickOnTheGroupPopsThePresets();
     void chartLayouts_data();
     void chartLayouts();
+    void leavingAfterWriteAndRefreshOfTheDemoChip_data();
+    void leavingAfterWriteAndRefreshOfTheDemoChip();
 };
 
 namespace {
@@ -317,6 +321,55 @@ void PwmPageTest::chartLayouts() {
                 ->Sheet(TiStart::kSheetPwm)
                 ->grab()
                 .save(folder + "/pwm_page_" + QTest::currentDataTag() + ".png"));
+}
+
+void PwmPageTest::leavingAfterWriteAndRefreshOfTheDemoChip_data() {
+    QTest::addColumn<QStringList>("presses");
+    QTest::addColumn<bool>("changeFirst"); // a preset point moved before the presses
+    QTest::addColumn<QStringList>("boxes");
+    const QString refreshFirst = "Before Write To Buffer, Please Press [Refresh]!";
+    const QString changed =
+        "The Setting Of Waveform Are Changed,\nPlease Check The Setting And Press [Write To Buffer].";
+    const QString refresh = "btn_pwm_refresh";
+    const QString write = "btn_pwm_write_2_buffer";
+    // Read IC Info wrote the waveform: a write first asks for a refresh, which then finds nothing new.
+    QTest::newRow("write, refresh: nothing new")
+        << QStringList{write, refresh} << false << QStringList{refreshFirst};
+    QTest::newRow("refresh: nothing new") << QStringList{refresh} << false << QStringList{};
+    QTest::newRow("refresh, write") << QStringList{refresh, write} << false << QStringList{};
+    QTest::newRow("changed, refresh") << QStringList{refresh} << true << QStringList{changed};
+    QTest::newRow("changed, refresh, write") << QStringList{refresh, write} << true << QStringList{};
+    QTest::newRow("changed, write") << QStringList{write} << true << QStringList{refreshFirst};
+}
+
+void PwmPageTest::leavingAfterWriteAndRefreshOfTheDemoChip() {
+    QFETCH(QStringList, presses);
+    QFETCH(bool, changeFirst);
+    QFETCH(QStringList, boxes);
+    IdentificationWindowFixture f;
+    f.dialogs->AllowUnscriptedMessages(true);
+    QTest::mouseClick(Window()->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
+    QTabBar* bar = Window()->SheetControl->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(TiStart::kSheetPwm).center());
+    QCOMPARE(Window()->SheetControl->currentIndex(), int(TiStart::kSheetPwm));
+    f.dialogs->calls.clear();
+    if (changeFirst) {
+        ControlState& point = Pool(kPoolWaveform).Combos[3];
+        point.Select(point.ItemIndex == 0 ? 1 : 0);
+        TouchPoolRow(kPoolWaveform, 3);
+    }
+    const uint64_t mark = f.Mark();
+    for (const QString& name : presses)
+        QTest::mouseClick(Window()->Ctl<QAbstractButton>(name), Qt::LeftButton);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(TiStart::kSheetMotion).center());
+    QCOMPARE(Window()->SheetControl->currentIndex(), int(TiStart::kSheetMotion));
+    QCOMPARE(f.dialogs->MessageTexts(), boxes);
+    // A write sends the type and the 16 points whenever it was pressed after a refresh.
+    const bool wrote = presses.endsWith("btn_pwm_write_2_buffer") && presses.size() == 2;
+    int pointWrites = 0;
+    for (const CommandRecord& r : f.Since(mark))
+        pointWrites += r.family == CommandFamily::RegWrite8 && r.cdb[6] >= 0x20 && r.cdb[6] <= 0x30;
+    QCOMPARE(pointWrites >= 17, wrote);
 }
 
 QTEST_MAIN(PwmPageTest)
