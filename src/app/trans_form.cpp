@@ -1,6 +1,8 @@
 #include "app/trans_form.h"
 
 #include "app/app_state.h"
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
 #include "tuning/bg_thread.h"
 #include "tuning/tuning_state.h"
 
@@ -34,7 +36,19 @@ void TiTrans::FormShow() {
         StartJob(JobBit::PromptBlink);
 }
 
+void TiTrans::CentreOnMainForm() {
+    const TiStart* main = Forms().iStart;
+    if (!main || !main->isVisible())
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(main->frameGeometry().center());
+    move(frame.topLeft());
+}
+
 void TiTrans::showEvent(QShowEvent* event) {
+    // Placed before the window system maps it: a position of the program's own is one a window
+    // manager keeps, instead of placing the popup wherever there is room.
+    CentreOnMainForm();
     QWidget::showEvent(event);
     FormShow();
 }

@@ -11,6 +11,8 @@ public:
     void FormShow();
     // Left := (popup width - label width) / 2, toward zero; negative when the prompt is wider.
     void CentrePrompt();
+    // The popup's centre := the main form's centre, each time it is shown (the main form may have moved).
+    void CentreOnMainForm();
 
     QLabel* lbl_PromptMsg;
 

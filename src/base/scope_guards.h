@@ -29,6 +29,7 @@ template <class T>
 concept UpdatesSwitch = requires(T& t, bool on) {
     { t.updatesEnabled() } -> std::convertible_to<bool>;
     t.setUpdatesEnabled(on);
+    t.repaint();
 };
 
 template <class T>
@@ -44,6 +45,18 @@ concept ShownSwitch = requires(T& t) {
     t.hide();
 };
 
+// Gives a window its updates back and paints it at once. A repaint request still queued when the
+// updates went off is consumed while they are off: Qt then keeps the window's dirty areas but believes
+// a request is still on its way, so no later update() asks again and the window keeps its old picture
+// until the window system happens to expose it. The immediate repaint settles that state.
+// Nothing happens when the updates are on, so a handler that paints may call it.
+template <UpdatesSwitch Window> void ResumeWindowUpdates(Window& window) {
+    if (window.updatesEnabled())
+        return;
+    window.setUpdatesEnabled(true);
+    window.repaint();
+}
+
 // Window updates held back while the window's controls are rebuilt or rewritten.
 template <UpdatesSwitch Window> class WindowUpdateLock {
 public:
@@ -52,8 +65,10 @@ public:
             window_->setUpdatesEnabled(false);
     }
     ~WindowUpdateLock() {
-        if (window_)
-            window_->setUpdatesEnabled(was_);
+        if (window_ && was_)
+            ResumeWindowUpdates(*window_);
+        else if (window_)
+            window_->setUpdatesEnabled(false);
     }
     WindowUpdateLock(const WindowUpdateLock&) = delete;
     WindowUpdateLock& operator=(const WindowUpdateLock&) = delete;

@@ -9,6 +9,7 @@
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
+#include "base/scope_guards.h"
 #include "base/text_utils.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
@@ -147,8 +148,11 @@ void WarnEditor(const QString& text) {
 }
 
 void LockMainWindow(bool locked) {
-    if (TiStart* window = Forms().iStart)
-        window->setUpdatesEnabled(!locked);
+    TiStart* window = Forms().iStart;
+    if (window && locked)
+        window->setUpdatesEnabled(false);
+    else if (window)
+        ResumeWindowUpdates(*window);
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "base/message_pump.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
+#include "base/scope_guards.h"
 #include "config/config_state.h"
 #include "definitions/tab_sets_ui.h"
 #include "device/adapter_discovery.h"
@@ -240,7 +241,7 @@ void ShowAdapterConnection(uint8_t connected) {
             dot->SetColour(Qt::green);
         if (Parameters().ReadingIcInfo == 0) {
             window->SheetControl->setEnabled(true);
-            window->setUpdatesEnabled(true);
+            ResumeWindowUpdates(*window);
         }
         if (Device().AdapterKind == 1 && Config().TabEnables[3] != 0 &&
             !window->SheetControl->isTabVisible(TiStart::kSheetSelftest))

@@ -30,6 +30,16 @@ struct Stage {
 
 enum class Stop { Never, ConversionHalfway, IniHalfway };
 
+// A control that counts the times it is painted.
+class PaintCounter : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
 // A burn-shaped handler: every state a long operation takes, a check of the chip's state halfway
 // through each one, and an error that may end it there.
 void Burn(Stage& stage, Stop stop, bool* reachedHalfway = nullptr) {
@@ -66,6 +76,7 @@ private slots:
     void burnLeavesEveryStateAsItWas_data();
     void burnLeavesEveryStateAsItWas();
     void jobBitGoesThroughTheStartGiven();
+    void windowPaintsAfterARequestConsumedUnderTheLock();
     void edgeCatchesLogsAndShows_data();
     void edgeCatchesLogsAndShows();
     void edgePassesSuccessThrough();
@@ -132,6 +143,26 @@ void ScopeGuardsTest::jobBitGoesThroughTheStartGiven() {
         Tuning().JobMask |= JobBit::DutyScan; // another job starts meanwhile
     }
     QCOMPARE(Tuning().JobMask, uint8_t(JobBit::AverageSpeed | JobBit::DutyScan));
+}
+
+void ScopeGuardsTest::windowPaintsAfterARequestConsumedUnderTheLock() {
+    // A control changed just before the lock (as a disabled page control is) queues a repaint request
+    // that the operation's message pumping delivers while the window is locked.
+    QWidget window;
+    window.resize(200, 100);
+    auto* control = new PaintCounter(&window);
+    control->setGeometry(10, 10, 50, 20);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(control->paints > 0);
+    control->update();
+    {
+        const WindowUpdateLock lock(&window);
+        QCoreApplication::processEvents();
+    }
+    control->paints = 0;
+    control->update();
+    QTRY_VERIFY(control->paints > 0);
 }
 
 void ScopeGuardsTest::edgeCatchesLogsAndShows_data() {
