@@ -10,11 +10,19 @@
 #include "device/ap_buffer_form.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLockFile>
 #include <QMessageBox>
 
 #include <exception>
 #include <utility>
+
+namespace {
+// Chosen by measuring the design tables' texts against the room their controls give: its widths are
+// those of the original 8-point UI font, where DejaVu Sans, the system's default, is a fifth wider.
+constexpr char kProgramFontFamily[] = "Carlito";
+constexpr int kProgramFontPixels = 11;
+} // namespace
 
 FormSet& Forms() {
     static FormSet forms;
@@ -51,8 +59,16 @@ void DestroyForms() {
     }
 }
 
+void SetProgramFonts() {
+    QFont::insertSubstitution("Cambria", "Caladea");
+    QFont font(kProgramFontFamily);
+    font.setPixelSize(kProgramFontPixels);
+    QApplication::setFont(font);
+}
+
 int WinMain(int argc, char** argv) {
     QApplication app(argc, argv);
+    SetProgramFonts();
     QApplication::setApplicationName("Zorvex GUI");
     QtDialogService dialogs;
     SetDialogService(&dialogs);
