@@ -283,12 +283,13 @@ void Tini_options::FormCreate() {
                                   btn_add_waveformlist->geometry().bottom() + 1 + 2);
     gb_model_list->setFixedWidth(gb_waveform_list->width());
     const int modelTop = lbl_alias->geometry().bottom() + 1 + 10;
-    listbox_model->setGeometry(g.left(), modelTop, listbox_waveform->width() - 30,
-                               gb_model_list->height() - 10 - modelTop);
-    bitbtn_up->move(listbox_model->geometry().right() + 1 + 5, listbox_model->y());
-    bitbtn_down->move(bitbtn_up->x(), bitbtn_up->geometry().bottom() + 1 + 2);
+    // The model buttons stand in one column right of the list: Add, Remove, then the arrows.
     btn_add_model->move(btn_add_waveformlist->x(), edit_partnum->y());
     btn_remove_model->move(btn_add_model->x(), btn_add_model->geometry().bottom() + 1 + 10);
+    listbox_model->setGeometry(g.left(), modelTop, btn_add_model->x() - 10 - g.left(),
+                               gb_model_list->height() - 10 - modelTop);
+    bitbtn_up->move(btn_remove_model->x(), btn_remove_model->geometry().bottom() + 1 + 10);
+    bitbtn_down->move(bitbtn_up->x(), bitbtn_up->geometry().bottom() + 1 + 2);
 
     const QRect model = gb_model_list->geometry();
     btn_ini_close->move(model.right() + 1 - btn_ini_close->width(), model.bottom() + 1 + 2);

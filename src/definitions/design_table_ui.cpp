@@ -20,6 +20,8 @@
 #include <QValueAxis>
 #include <QtGlobal>
 
+#include <cmath>
+
 namespace {
 QChartView* MakeChart(QWidget* parent) {
     auto* chart = new QChart;
@@ -31,6 +33,8 @@ QChartView* MakeChart(QWidget* parent) {
     auto* axisY = new QValueAxis;
     axisX->setRange(0, 100);
     axisY->setRange(0, 255);
+    SetRoundTicks(axisX);
+    SetRoundTicks(axisY);
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisX);
@@ -102,6 +106,30 @@ QWidget* Make(const DesignRow& d, const DesignStyle& style, QWidget* parent) {
     Q_UNREACHABLE();
 }
 } // namespace
+
+double RoundTickStep(double span) {
+    if (!(span > 0) || !std::isfinite(span))
+        return 1;
+    const double raw = span / 6;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double norm = raw / magnitude;
+    const double factor = norm < 1.5 ? 1 : norm < 3 ? 2 : norm < 7 ? 5 : 10;
+    return factor * magnitude;
+}
+
+void SetRoundTicks(QValueAxis* axis) {
+    // Whole steps get whole labels; a step below one gets the decimals it needs.
+    const auto follow = [axis](qreal min, qreal max) {
+        const double step = RoundTickStep(max - min);
+        axis->setTickInterval(step);
+        const int decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
+        axis->setLabelFormat(QString("%.%1f").arg(decimals));
+    };
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    follow(axis->min(), axis->max());
+    QObject::connect(axis, &QValueAxis::rangeChanged, axis, follow);
+}
 
 void ReportMissingControl(const QObject* root, const QString& name, const char* type) {
     qCritical().noquote() << kMissingControlPrefix + name << "(" + QString::fromLatin1(type) + " under"

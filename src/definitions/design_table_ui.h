@@ -5,6 +5,7 @@
 
 #include <span>
 
+class QValueAxis;
 class QWidget;
 
 // Forms are built from tables: one row per control with its kind, name, parent, design geometry and
@@ -47,6 +48,12 @@ struct DesignStyle {
 // moved into place when the row adopts it.
 void BuildDesign(QWidget* root, std::span<const DesignRow> rows, const DesignStyle& style = {});
 void PlaceDesignRow(QWidget* root, const DesignRow& row, const DesignStyle& style = {});
+
+// The step between an axis's ticks for a range this wide: 1, 2 or 5 times a power of ten, giving about
+// five to ten ticks.
+double RoundTickStep(double span);
+// Ticks at round steps from zero, kept round whenever the axis's range changes.
+void SetRoundTicks(QValueAxis* axis);
 
 // The fixed prefix of the message for a control looked up and not found.
 inline constexpr char kMissingControlPrefix[] = "missing control: ";

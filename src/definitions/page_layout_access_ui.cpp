@@ -209,6 +209,10 @@ int RightOf(const QWidget* c) {
     return c ? c->x() + c->width() : 0;
 }
 
+int TextWidthOf(const QWidget* c) {
+    return c ? c->sizeHint().width() : 0;
+}
+
 int BottomOf(const QWidget* c) {
     return c ? c->y() + c->height() : 0;
 }

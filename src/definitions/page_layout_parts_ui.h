@@ -60,6 +60,8 @@ int TopOf(const QWidget* c);
 int WidthOf(const QWidget* c);
 int HeightOf(const QWidget* c);
 int RightOf(const QWidget* c);
+// The width a label, check box or radio button needs for its caption in its font.
+int TextWidthOf(const QWidget* c);
 int BottomOf(const QWidget* c);
 
 } // namespace page_layout

@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <algorithm>
+
 using namespace page_layout;
 
 namespace {
@@ -25,6 +27,10 @@ constexpr DutyRow kDutyRows[] = {
     {"lbl_aHighDutyMode", "cb_aHighDutyMode", nullptr},
     {"lbl_aLowDutyOffMode1", "cb_aLowDutyOffMode1", nullptr},
 };
+
+// The design's point row: the name 70 wide, its first edit at 80.
+constexpr int kPointNameWidth = 70;
+constexpr int kPointValueLeft = 80;
 
 class SpeedRows {
 public:
@@ -43,16 +49,22 @@ public:
         ++r_;
     }
 
+    // The point's name takes the width its caption needs; its edits and units follow it, keeping their
+    // design spacing.
     void PlacePoint(int n) {
         QWidget* name = C(QString("lbl_point%1_name").arg(n));
         QWidget* val0 = C(QString("edit_point%1_val0").arg(n));
         QWidget* unit0 = C(QString("lbl_point%1_unit0").arg(n));
+        QWidget* val1 = C(QString("edit_point%1_val1").arg(n));
+        QWidget* unit1 = C(QString("lbl_point%1_unit1").arg(n));
         const int top = RowTop();
         SetTop(name, top);
-        SetTop(val0, top - 2);
-        SetTop(unit0, top);
-        SetTop(C(QString("edit_point%1_val1").arg(n)), TopOf(val0));
-        SetTop(C(QString("lbl_point%1_unit1").arg(n)), TopOf(unit0));
+        SetWidth(name, std::max(kPointNameWidth, TextWidthOf(name)));
+        const int left = std::max(kPointValueLeft, RightOf(name) + 2);
+        Move(val0, left, top - 2);
+        Move(unit0, left + 62, top);
+        Move(val1, left + 105, TopOf(val0));
+        Move(unit1, left + 167, TopOf(unit0));
         ++r_;
     }
 
@@ -161,6 +173,7 @@ void LayoutPart3(TiStart* w) {
                     SetEnabled(c, true);
                 }
                 Move(target, LeftOf(add), TopOf(C(QString("lbl_point%1_name").arg(n))));
+                SetWidth(target, std::max(WidthOf(target), TextWidthOf(target)));
                 Move(edit, RightOf(target) + 7, TopOf(C(QString("edit_point%1_val1").arg(n))));
             }
         }

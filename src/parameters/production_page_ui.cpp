@@ -78,6 +78,9 @@ void BuildInfoGrid(TiStart* window) {
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->hide();
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Six rows of 24 pixels fill the grid's 160 without a hidden last row.
+    grid->verticalHeader()->setMinimumSectionSize(1);
+    grid->verticalHeader()->setDefaultSectionSize(24);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setItemDelegate(new MpInfoDelegate(grid));

@@ -11,6 +11,7 @@
 #include "base/text_utils.h"
 #include "chip/chip_probes.h"
 #include "definitions/control_pools.h"
+#include "definitions/design_table_ui.h"
 #include "definitions/page_layout_parts_ui.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
@@ -66,6 +67,8 @@ MakeChart(QWidget* parent, const char* name, const QString& title, QValueAxis*& 
     chart->setAnimationOptions(QChart::NoAnimation);
     x = new QValueAxis;
     y = new QValueAxis;
+    SetRoundTicks(x);
+    SetRoundTicks(y);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     for (const auto& [slot, look] : series) {
@@ -303,26 +306,27 @@ void LayoutCommandRow(const TiRealMonitor* w, const QString& s, int labelTop, in
 }
 
 void LayoutSpeedChangeGroup(TiRealMonitor* w, bool targets, bool power) {
-    LayoutCommandRow(w, "a", 22, 20, 16, targets);
-    LayoutCommandRow(w, "b", 50, 48, 44, targets);
+    // The rows start below the group's title, which the window's font makes 20 pixels high.
+    LayoutCommandRow(w, "a", 28, 26, 24, targets);
+    LayoutCommandRow(w, "b", 56, 54, 52, targets);
     // Under the duty edits, unless the language's time caption is the longer one.
-    const int timeLabelRight = Place(GroupControl(w, "lbl_t_cmd_a"), 8, 78);
-    int x = Place(w->edit_time_cmd_a, std::max(w->edit_cmd_a_duty->x(), timeLabelRight + 6), 76);
-    x = Place(GroupControl(w, "lbl_cmd_slash"), x + 6, 78);
-    x = Place(w->edit_time_cmd_b, x + 6, 76);
-    x = Place(GroupControl(w, "lbl_time_cmd_unit"), x + 6, 78);
-    x = Place(GroupControl(w, "lbl_kick_cycle_time"), x + 18, 78);
-    x = Place(w->edit_kick_cycle_time, x + 6, 76);
+    const int timeLabelRight = Place(GroupControl(w, "lbl_t_cmd_a"), 8, 84);
+    int x = Place(w->edit_time_cmd_a, std::max(w->edit_cmd_a_duty->x(), timeLabelRight + 6), 82);
+    x = Place(GroupControl(w, "lbl_cmd_slash"), x + 6, 84);
+    x = Place(w->edit_time_cmd_b, x + 6, 82);
+    x = Place(GroupControl(w, "lbl_time_cmd_unit"), x + 6, 84);
+    x = Place(GroupControl(w, "lbl_kick_cycle_time"), x + 18, 84);
+    x = Place(w->edit_kick_cycle_time, x + 6, 82);
     QWidget* delayUnit = GroupControl(w, "lbl_power_delay_unit");
     for (QWidget* control :
          {static_cast<QWidget*>(w->chkbox_power_sw), static_cast<QWidget*>(w->edit_power_delay), delayUnit})
         control->setVisible(power);
     if (power) {
-        x = Place(w->chkbox_power_sw, x + 18, 78);
-        x = Place(w->edit_power_delay, x + 6, 76);
-        x = Place(delayUnit, x + 6, 78);
+        x = Place(w->chkbox_power_sw, x + 18, 84);
+        x = Place(w->edit_power_delay, x + 6, 82);
+        x = Place(delayUnit, x + 6, 84);
     }
-    Place(w->btn_speed_change_cmd, x + 18, 76);
+    Place(w->btn_speed_change_cmd, x + 18, 82);
     // The captions come from the language file and the font: the window widens until the group shows
     // every control it lays out, rather than cutting off the pass/fail counts and "Execute".
     int right = 0;
@@ -343,13 +347,13 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
 
     gb_speed_change_test = new QGroupBox("Speed Change Test(Open Loop)", this);
     gb_speed_change_test->setObjectName("gb_speed_change_test");
-    gb_speed_change_test->setGeometry(16, 8, 860, 110);
+    gb_speed_change_test->setGeometry(16, 8, 860, 116);
     BuildSpeedChangeGroup(this);
     LayoutSpeedChangeGroup(this, true, true);
 
     gb_graph = new QGroupBox(this);
     gb_graph->setObjectName("gb_graph");
-    gb_graph->setGeometry(16, 124, 860, 620);
+    gb_graph->setGeometry(16, 130, 860, 614);
     lbl_sample_time = new QLabel("Sampling Time(ms)", gb_graph);
     lbl_sample_time->setObjectName("lbl_sample_time");
     lbl_sample_time->setGeometry(10, 24, 150, 22);
@@ -365,14 +369,14 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     spdbtn_play->setGeometry(234, 20, 32, 28);
     gb_measure = new QGroupBox("Measure", gb_graph);
     gb_measure->setObjectName("gb_measure");
-    gb_measure->setGeometry(276, 10, 300, 44);
+    gb_measure->setGeometry(276, 6, 300, 50);
     rb_point_a = new QRadioButton("PointA(Blue)", gb_measure);
     rb_point_a->setObjectName("rb_point_a");
-    rb_point_a->setGeometry(8, 18, 140, 22);
+    rb_point_a->setGeometry(8, 24, 140, 22);
     rb_point_a->setChecked(true);
     rb_point_b = new QRadioButton("PointB(Black)", gb_measure);
     rb_point_b->setObjectName("rb_point_b");
-    rb_point_b->setGeometry(150, 18, 146, 22);
+    rb_point_b->setGeometry(150, 24, 146, 22);
     spdbtn_left = new QToolButton(gb_graph);
     spdbtn_left->setObjectName("spdbtn_left");
     spdbtn_left->setText("<");

@@ -58,9 +58,9 @@ struct SpeedChartModel {
     std::array<std::vector<QPointF>, 13> points; // line series by number
     std::array<std::vector<ChartArrow>, 13> arrows;
     std::array<uint32_t, 13> colours{}; // colour of each line series' last added point
-    ChartAxis bottom{0, 100, QString()};
+    ChartAxis bottom{0, 100, "Input Duty(%)"};
     ChartAxis left{0, 3000, QString()};
-    ChartAxis right{0, 3400, QString()}; // the scan and import lines (Series8, Series9)
+    ChartAxis right{0, 3400, "Speed(RPM)"}; // the scan and import lines (Series8, Series9)
     bool rightShown = false;
 
     void Clear(std::initializer_list<uint8_t> series);

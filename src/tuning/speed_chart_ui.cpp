@@ -1,6 +1,7 @@
 #include "tuning/speed_chart_ui.h"
 
 #include "app/main_window_form.h"
+#include "definitions/design_table_ui.h"
 #include "tuning/tuning_state.h"
 
 #include <QChart>
@@ -135,6 +136,7 @@ void EnsureImportSeries(QChart* chart) {
     auto* right = new QValueAxis;
     right->setObjectName(kRightAxisName);
     right->setVisible(false);
+    SetRoundTicks(right);
     chart->addAxis(right, Qt::AlignRight);
     auto* bottom = FirstAxis<QValueAxis>(chart, Qt::Horizontal);
     for (uint8_t number : kScanImportSeries) {
@@ -197,6 +199,7 @@ void ShowSpeedChart(TiStart* window) {
     }
     if (QValueAxis* right = RightAxis(chart)) {
         right->setRange(model.right.min, model.right.max);
+        right->setTitleText(model.right.title);
         right->setVisible(model.rightShown);
     }
     for (uint8_t number : kScanImportSeries)

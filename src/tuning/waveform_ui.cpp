@@ -46,10 +46,14 @@ void EnsureSeries(QChart* chart) {
     chart->setAnimationOptions(QChart::NoAnimation);
     auto* bottom = FirstAxis<QValueAxis>(chart, Qt::Horizontal);
     auto* left = FirstAxis<QValueAxis>(chart, Qt::Vertical);
-    if (bottom)
+    if (bottom) {
         bottom->setRange(-1, 179);
-    if (left)
+        bottom->setTitleText("Angle(deg)");
+    }
+    if (left) {
         left->setRange(0, 280);
+        left->setTitleText("Value");
+    }
     for (const SeriesLook& look : kLooks) {
         auto* series = new QLineSeries;
         series->setObjectName(look.objectName);

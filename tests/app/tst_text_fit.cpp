@@ -1,0 +1,331 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "app/secondary_forms_ui.h"
+#include "config/options_editor_form.h"
+#include "device/ap_buffer_form.h"
+#include "identification_fixture.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTextDocument>
+
+#include <optional>
+
+// Every page and window a user reaches, walked control by control: a caption, button, check box, radio,
+// group title or combo item wider than the room its control gives it is cut off, and two shown controls
+// of one parent on top of each other hide each other. A picture of each page goes to build/screenshots/.
+namespace {
+QString Name(const QWidget* w) {
+    QStringList names;
+    for (const QWidget* p = w; p && !p->isWindow(); p = p->parentWidget()) {
+        if (!p->objectName().isEmpty())
+            names.prepend(p->objectName());
+    }
+    return names.join('/');
+}
+
+int LongestLine(const QFontMetrics& fm, const QString& text) {
+    int widest = 0;
+    for (const QString& line : text.split('\n'))
+        widest = std::max(widest, fm.horizontalAdvance(QString(line).remove('&')));
+    return widest;
+}
+
+QString Cut(const QWidget* w, const QString& text, int need, int room) {
+    return QString("cut: %1 \"%2\" needs %3 px, has %4").arg(Name(w), text).arg(need).arg(room);
+}
+
+void CheckButton(const QAbstractButton* b, QStyle::SubElement contents, QStringList& found) {
+    if (b->text().isEmpty())
+        return;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    const QRect room = b->style()->subElementRect(contents, &opt, b);
+    const int need =
+        LongestLine(b->fontMetrics(), b->text()) + (b->icon().isNull() ? 0 : b->iconSize().width() + 4);
+    if (need > room.width())
+        found << Cut(b, b->text(), need, room.width());
+}
+
+void CheckControl(const QWidget* w, QStringList& found) {
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        const QString text = label->text();
+        if (text.isEmpty() || label->wordWrap() || Qt::mightBeRichText(text))
+            return;
+        const int indent = label->indent() > 0 ? label->indent() : 0;
+        const int room = label->contentsRect().width() - 2 * label->margin() - indent;
+        const int need = LongestLine(label->fontMetrics(), text);
+        if (need > room)
+            found << Cut(label, text, need, room);
+    } else if (const auto* check = qobject_cast<const QCheckBox*>(w)) {
+        CheckButton(check, QStyle::SE_CheckBoxContents, found);
+    } else if (const auto* radio = qobject_cast<const QRadioButton*>(w)) {
+        CheckButton(radio, QStyle::SE_RadioButtonContents, found);
+    } else if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+        CheckButton(button, QStyle::SE_PushButtonContents, found);
+    } else if (const auto* box = qobject_cast<const QGroupBox*>(w)) {
+        if (box->title().isEmpty())
+            return;
+        QStyleOptionGroupBox opt;
+        opt.initFrom(box);
+        opt.text = box->title();
+        opt.textAlignment = box->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect label =
+            box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+        if (label.left() < 0 || label.right() >= box->width())
+            found << Cut(box, box->title(), label.width(), box->width());
+    } else if (const auto* grid = qobject_cast<const QTableView*>(w)) {
+        // A small table that never scrolls (an identity grid) shows every row it has.
+        const QAbstractItemModel* model = grid->model();
+        if (!model || grid->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff || model->rowCount() == 0 ||
+            model->rowCount() > 10)
+            return;
+        const int last = model->rowCount() - 1;
+        const int bottom = grid->verticalHeader()->sectionViewportPosition(last) + grid->rowHeight(last);
+        if (bottom > grid->viewport()->height())
+            found << QString("cut: %1 row %2 ends at %3 px, the grid shows %4")
+                         .arg(Name(grid))
+                         .arg(last + 1)
+                         .arg(bottom)
+                         .arg(grid->viewport()->height());
+    } else if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.editable = combo->isEditable();
+        opt.frame = combo->hasFrame();
+        const int room = combo->style()
+                             ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo)
+                             .width();
+        for (int i = 0; i < combo->count(); ++i) {
+            const int need = combo->fontMetrics().horizontalAdvance(combo->itemText(i));
+            if (need > room)
+                found << Cut(combo, combo->itemText(i), need, room);
+        }
+    }
+}
+
+// Containers whose children the program places; other widgets' children are their own parts.
+bool IsContainer(const QWidget* w) {
+    const QByteArray kind = w->metaObject()->className();
+    return kind == "QWidget" || kind == "QGroupBox" || kind == "QFrame" || kind == "QStackedWidget" ||
+           kind == "QTabWidget" || kind == "QScrollArea" || w->isWindow();
+}
+
+// A one-pixel shared line (combos one pixel taller than their row pitch) is not an overlap.
+bool Overlap(const QRect& a, const QRect& b) {
+    return a.adjusted(0, 0, -1, -1).intersects(b.adjusted(0, 0, -1, -1));
+}
+
+QString Rect(const QRect& r) {
+    return QString("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// A frameless container whose children are all hidden draws nothing, so it hides nothing either.
+bool DrawsNothing(const QWidget* w) {
+    const QByteArray kind = w->metaObject()->className();
+    const auto* frame = qobject_cast<const QFrame*>(w);
+    if (!(kind == "QWidget" && !w->autoFillBackground()) &&
+        !(kind == "QFrame" && frame->frameShape() == QFrame::NoFrame))
+        return false;
+    for (const QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            return false;
+    return true;
+}
+
+void Walk(QWidget* parent, QStringList& found) {
+    QList<QWidget*> shown;
+    for (QWidget* child : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() || !child->isVisible() || child->width() <= 0 || child->height() <= 0 ||
+            DrawsNothing(child))
+            continue;
+        shown << child;
+        CheckControl(child, found);
+    }
+    // A group's controls stay below its title.
+    if (const auto* box = qobject_cast<const QGroupBox*>(parent); box && !box->title().isEmpty()) {
+        QStyleOptionGroupBox opt;
+        opt.initFrom(box);
+        opt.text = box->title();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect title =
+            box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+        for (const QWidget* child : shown)
+            if (child->geometry().intersects(title))
+                found << QString("overlap: %1 %2 / the title of %3")
+                             .arg(Name(child), Rect(child->geometry()), Name(box));
+    }
+    if (qobject_cast<QTabWidget*>(parent) == nullptr) {
+        for (int i = 0; i < shown.size(); ++i)
+            for (int j = i + 1; j < shown.size(); ++j)
+                if (Overlap(shown[i]->geometry(), shown[j]->geometry()))
+                    found << QString("overlap: %1 %2 / %3 %4")
+                                 .arg(Name(shown[i]), Rect(shown[i]->geometry()), Name(shown[j]),
+                                      Rect(shown[j]->geometry()));
+    }
+    for (QWidget* child : shown)
+        if (IsContainer(child))
+            Walk(child, found);
+}
+
+QString Folder() {
+    const QString folder = QString(KESTRUM_BINARY_DIR) + "/screenshots";
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString FileName(QString text) {
+    text.remove('&');
+    return text.toLower().replace(QRegularExpression("[^a-z0-9]+"), "_");
+}
+
+// The forms made as the program makes them, over the demo home whose INI the test set first.
+struct Forms_ {
+    explicit Forms_() {
+        if (!CreateForms())
+            QTest::qFail("the forms were not created", __FILE__, __LINE__);
+    }
+    ~Forms_() { DestroyForms(); }
+};
+
+// One INI switch for every page the options editor can switch on.
+void EnableAllSheets(IdentificationFixture& f) {
+    for (const char* key : {"TAB_INITIAL_PARAMETER_SETTING_ENABLE", "TAB_FLASH_BIN_ENABLE",
+                            "TAB_REGISTER_ACCESS_ENABLE", "TAB_SELFTEST_ENABLE"})
+        f.SetIniKey("SHEET", key, "1");
+}
+
+void ClickTab(int index) {
+    QTabBar* bar = Forms().iStart->SheetControl->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+}
+
+void Report(const QStringList& found) {
+    for (const QString& line : found)
+        qInfo().noquote() << line;
+    qInfo().noquote() << found.filter(QRegularExpression("^cut")).size() << "cut-off texts,"
+                      << found.filter(QRegularExpression("^overlap")).size() << "overlaps";
+}
+} // namespace
+
+class TextFitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pagesAfterReadIcInfo_data();
+    void pagesAfterReadIcInfo();
+    void productionPage();
+    void otherWindows();
+};
+
+void TextFitTest::pagesAfterReadIcInfo_data() {
+    QTest::addColumn<int>("persona");
+    QTest::newRow("full") << int(Persona::Full);
+    QTest::newRow("lite") << int(Persona::Lite);
+}
+
+void TextFitTest::pagesAfterReadIcInfo() {
+    QFETCH(int, persona);
+    IdentificationFixture fixture(static_cast<Persona>(persona));
+    EnableAllSheets(fixture);
+    fixture.dialogs->AllowUnscriptedMessages(true);
+    fixture.emulator->Motor().Settings().instant = true;
+    Forms_ forms;
+    TiStart* window = Forms().iStart;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window, ScaledTimeout(5000)));
+    QTest::mouseClick(window->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->SheetControl->isTabVisible(TiStart::kSheetSpeed), ScaledTimeout(10000));
+
+    const QString prefix = QTest::currentDataTag();
+    QStringList found;
+    int pages = 0;
+    for (int sheet = 0; sheet < TiStart::kSheetCount; ++sheet) {
+        if (!window->SheetControl->isTabVisible(sheet))
+            continue;
+        ClickTab(sheet);
+        QTRY_COMPARE(window->SheetControl->currentIndex(), sheet);
+        QTest::qWait(0);
+        ++pages;
+        QStringList page;
+        Walk(window, page);
+        for (const QString& line : page)
+            if (!found.contains(line))
+                found << line;
+        const QString title = window->SheetControl->tabText(sheet);
+        QVERIFY(window->grab().toImage().save(
+            QString("%1/%2_%3_%4.png").arg(Folder(), prefix).arg(sheet).arg(FileName(title))));
+    }
+    QVERIFY(pages >= 5);
+    Report(found);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+}
+
+void TextFitTest::productionPage() {
+    IdentificationFixture fixture(Persona::Full);
+    fixture.SetIniKey("PRODUCTION", "PRODUCTION_MODE", "1");
+    fixture.dialogs->AllowUnscriptedMessages(true);
+    Forms_ forms;
+    TiStart* window = Forms().iStart;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window, ScaledTimeout(5000)));
+    QTRY_COMPARE(window->SheetControl->currentIndex(), int(TiStart::kSheetProduct));
+    QStringList found;
+    Walk(window, found);
+    QVERIFY(window->grab().toImage().save(Folder() + "/production_mode.png"));
+    Report(found);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+}
+
+void TextFitTest::otherWindows() {
+    IdentificationFixture fixture(Persona::Full);
+    EnableAllSheets(fixture);
+    fixture.dialogs->AllowUnscriptedMessages(true);
+    Forms_ forms;
+    Forms().iStart->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Forms().iStart, ScaledTimeout(5000)));
+    QStringList found;
+    const FormSet& f = Forms();
+    const std::pair<QWidget*, const char*> windows[] = {
+        {static_cast<QWidget*>(f.iRealMonitor), "real_monitor_window"},
+        {static_cast<QWidget*>(f.ini_options), "options_editor"},
+        {static_cast<QWidget*>(f.iAdrInfo), "address_info"},
+        {static_cast<QWidget*>(f.iSelectPage), "mode_select"},
+        {static_cast<QWidget*>(f.iAPBuffer), "ap_buffer"},
+    };
+    for (const auto& [w, file] : windows) {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w, ScaledTimeout(5000)));
+        Walk(w, found);
+        QVERIFY(w->grab().toImage().save(QString("%1/%2.png").arg(Folder(), file)));
+        w->hide();
+    }
+    Report(found);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+}
+
+QTEST_MAIN(TextFitTest)
+#include "tst_text_fit.moc"
