@@ -133,7 +133,8 @@ void BuildCommTrimRows(ControlPoolView& view, TiStart* window, int group) {
     ControlPool& pool = Pool(group);
     PoolWidgets& widgets = view.Widgets(group);
     auto* box = window->Ctl<QGroupBox>("gb_comm_trim");
-    int top = 16;
+    // The first row's combo and Burn button clear the frame's top line under the group's title.
+    int top = 24;
     if (group > kPoolComm0Trim) {
         const QList<QLabel*>& previous = view.Widgets(group - 1).Labels;
         if (!previous.isEmpty())

@@ -120,15 +120,24 @@ double RoundTickStep(double span) {
 void SetRoundTicks(QValueAxis* axis) {
     // Whole steps get whole labels; a step below one gets the decimals it needs.
     const auto follow = [axis](qreal min, qreal max) {
-        const double step = RoundTickStep(max - min);
+        // A range with no width or no finite ends (a failed calculation) keeps the fixed ticks.
+        const double span = max - min;
+        const bool round = std::isfinite(min) && std::isfinite(max) && span > 0;
+        axis->setTickType(round ? QValueAxis::TicksDynamic : QValueAxis::TicksFixed);
+        if (!round)
+            return;
+        const double step = RoundTickStep(span);
         axis->setTickInterval(step);
         const int decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
         axis->setLabelFormat(QString("%.%1f").arg(decimals));
     };
-    axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
     follow(axis->min(), axis->max());
-    QObject::connect(axis, &QValueAxis::rangeChanged, axis, follow);
+    // The ends' own signals come before the chart redraws for the new range, so it never lays out
+    // the old step over a much wider range.
+    const auto refollow = [axis, follow] { follow(axis->min(), axis->max()); };
+    QObject::connect(axis, &QValueAxis::minChanged, axis, refollow);
+    QObject::connect(axis, &QValueAxis::maxChanged, axis, refollow);
 }
 
 void ReportMissingControl(const QObject* root, const QString& name, const char* type) {

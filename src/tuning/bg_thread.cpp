@@ -12,8 +12,16 @@ BGThread::BGThread(bool createSuspended, QObject* parent) : QObject(parent) {
 }
 
 void BGThread::Resume() {
-    if (!timer_.isActive())
+    if (!timer_.isActive()) {
+        timer_.setInterval(1);
         timer_.start();
+    }
+}
+
+void BGThread::SetTickGap(int ms) {
+    const int gap = ms < 1 ? 1 : ms;
+    if (timer_.interval() != gap)
+        timer_.setInterval(gap);
 }
 
 void BGThread::Suspend() {
@@ -40,6 +48,8 @@ void StartJob(uint8_t bit) {
     TuningState& t = Tuning();
     if (t.JobMask == 0 && t.Thread)
         t.Thread->Resume();
+    if (t.Thread)
+        t.Thread->SetTickGap(1);
     t.JobMask |= bit;
 }
 

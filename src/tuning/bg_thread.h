@@ -16,6 +16,8 @@ public:
     void SetTick(std::function<void()> tick) { tick_ = std::move(tick); }
     void Resume();
     void Suspend();
+    // The wait before the next tick, at least 1 ms; a resume and every new job go back to 1 ms.
+    void SetTickGap(int ms);
     bool Suspended() const { return !timer_.isActive(); }
     // Runs one tick now, outside the timer (the quiet wait's restoring tick).
     void RunTickNow();

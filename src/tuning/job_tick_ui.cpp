@@ -15,6 +15,9 @@
 
 #include <QAbstractButton>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 template <class T> T* MainControl(const char* name) {
     return Forms().iStart ? Forms().iStart->Ctl<T>(name) : nullptr;
@@ -100,6 +103,17 @@ void RestoreAndSuspend() {
     if (Tuning().Thread && !Tuning().Thread->Suspended())
         Tuning().Thread->Suspend();
 }
+
+// While the monitor's sampling is the only job, the ticker sleeps until its next sample or caption
+// blink is due instead of waking every millisecond.
+int NextTickGap(const TuningState& t) {
+    const MonitorState& m = t.Monitor;
+    if (t.JobMask != JobBit::Sampling || !m.Running)
+        return 1;
+    const int64_t sample = int64_t(m.Period) - m.LastWorkTime - StopwatchElapsed(m.Stopwatch);
+    const int64_t blink = 500 - int64_t(StopwatchElapsed(t.CaptionStopwatch));
+    return int(std::clamp<int64_t>(std::min(sample, blink), 1, 500));
+}
 } // namespace
 
 void JobTick() {
@@ -125,4 +139,6 @@ void JobTick() {
     }
     if (t.JobMask & JobBit::Sampling)
         SamplingStep();
+    if (t.Thread)
+        t.Thread->SetTickGap(NextTickGap(t));
 }

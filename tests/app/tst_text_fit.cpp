@@ -166,17 +166,19 @@ void Walk(QWidget* parent, QStringList& found) {
         shown << child;
         CheckControl(child, found);
     }
-    // A group's controls stay below its title.
+    // A group's controls stay below its title and its frame's top line.
     if (const auto* box = qobject_cast<const QGroupBox*>(parent); box && !box->title().isEmpty()) {
         QStyleOptionGroupBox opt;
         opt.initFrom(box);
         opt.text = box->title();
         opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        const QRect title =
-            box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+        const QStyle* style = box->style();
+        const QRect title = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+        const int frameTop =
+            style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, box).top();
         for (const QWidget* child : shown)
-            if (child->geometry().intersects(title))
-                found << QString("overlap: %1 %2 / the title of %3")
+            if (child->geometry().intersects(title) || child->y() <= frameTop)
+                found << QString("overlap: %1 %2 / the title or frame of %3")
                              .arg(Name(child), Rect(child->geometry()), Name(box));
     }
     if (qobject_cast<QTabWidget*>(parent) == nullptr) {

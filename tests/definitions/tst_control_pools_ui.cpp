@@ -148,7 +148,7 @@ void ControlPoolsUiTest::waveformLayout() {
 
 void ControlPoolsUiTest::commTrimLayout() {
     BuiltWindow w;
-    int top = 16;
+    int top = 24;
     for (int group = kPoolComm0Trim; group <= kPoolComm3Trim; ++group) {
         PoolWidgets& trim = w.Widgets(group);
         auto* button = w.window->Ctl<QWidget>(QString("btn_comm%1_trim").arg(group - kPoolComm0Trim));

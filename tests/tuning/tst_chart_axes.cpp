@@ -95,6 +95,15 @@ void ChartAxesTest::ticksFollowTheRange() {
     VerifyRoundTicks(&axis);
     axis.setMax(10);
     QCOMPARE(axis.tickInterval(), 2.0);
+
+    // A chart showing the axis lays out the new step, not the old one over a range a million times wider.
+    QChart chart;
+    auto* shown = new QValueAxis;
+    shown->setRange(0, 100);
+    SetRoundTicks(shown);
+    chart.addAxis(shown, Qt::AlignLeft);
+    shown->setRange(0, 1e8);
+    QCOMPARE(shown->tickInterval(), 2e7);
 }
 
 void ChartAxesTest::speedCurveChart() {

@@ -438,16 +438,16 @@ void SpeedChangePageTest::layoutFollowsTheLoopMode() {
     const auto right = [](QWidget* c) { return c->x() + c->width(); };
     FixedControl("cb_cOpenLoopSpeedControl").Select(0);
     ApplyLoopModeToMonitor(w, 0);
-    QCOMPARE(at("lbl_cmd_a")->pos(), QPoint(8, 22));
-    QCOMPARE(w->edit_cmd_a_duty->pos(), QPoint(right(at("lbl_cmd_a")) + 9, 20));
+    QCOMPARE(at("lbl_cmd_a")->pos(), QPoint(8, 28));
+    QCOMPARE(w->edit_cmd_a_duty->pos(), QPoint(right(at("lbl_cmd_a")) + 9, 26));
     QCOMPARE(at("lbl_target_cmd_a")->x(), right(at("lbl_cmd_a_unit")) + 12);
     QCOMPARE(w->edit_target_cmd_a_rpm->x(), right(at("lbl_target_cmd_a")) + 11);
     QCOMPARE(at("lbl_cmd_a_criteria")->x(), right(at("lbl_target_cmd_a_rpm_unit")) + 6);
-    QCOMPARE(w->edit_readback_cmd_a->pos(), QPoint(right(at("lbl_readback_cmd_a")) + 6, 16));
-    QCOMPARE(w->edit_pass_fail_cmd_b->pos(), QPoint(right(at("lbl_pass_fail_count_cmd_b")) + 4, 44));
-    QCOMPARE(at("lbl_cmd_b")->pos(), QPoint(8, 50));
+    QCOMPARE(w->edit_readback_cmd_a->pos(), QPoint(right(at("lbl_readback_cmd_a")) + 6, 24));
+    QCOMPARE(w->edit_pass_fail_cmd_b->pos(), QPoint(right(at("lbl_pass_fail_count_cmd_b")) + 4, 52));
+    QCOMPARE(at("lbl_cmd_b")->pos(), QPoint(8, 56));
     QCOMPARE(w->edit_time_cmd_a->pos(),
-             QPoint(std::max(w->edit_cmd_a_duty->x(), right(at("lbl_t_cmd_a")) + 6), 76));
+             QPoint(std::max(w->edit_cmd_a_duty->x(), right(at("lbl_t_cmd_a")) + 6), 82));
     QCOMPARE(w->edit_kick_cycle_time->x(), right(at("lbl_kick_cycle_time")) + 6);
     QCOMPARE(at("lbl_power_delay_unit")->isHidden(), w->chkbox_power_sw->isHidden());
 
@@ -473,7 +473,7 @@ void SpeedChangePageTest::layoutFollowsTheLoopMode() {
         QCOMPARE(w->chkbox_power_sw->isHidden(), !shown);
         QCOMPARE(w->edit_power_delay->isHidden(), !shown);
         QWidget* last = shown ? at("lbl_power_delay_unit") : static_cast<QWidget*>(w->edit_kick_cycle_time);
-        QCOMPARE(w->btn_speed_change_cmd->pos(), QPoint(right(last) + 18, 76));
+        QCOMPARE(w->btn_speed_change_cmd->pos(), QPoint(right(last) + 18, 82));
         if (shown)
             QCOMPARE(w->chkbox_power_sw->x(), right(w->edit_kick_cycle_time) + 18);
     }
