@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+class QApplication;
+class QObject;
+class QWidget;
+
+// The built program in a real desktop session: an X server of its own (Xvfb) with a window manager
+// (openbox), the program started as a user starts it on a fresh copy of the demo home, its log lines
+// taken from the log-viewer socket on a thread of their own, and xdotool for the mouse and keyboard.
+// Every wait has a time-out that scales when CI is set.
+
+// The X server and the window manager, started before the application object (which connects to
+// them) and stopped after it; what is missing, when one of the tools is not installed.
+bool StartDesktop();
+void StopDesktop();
+QString DesktopMissing();
+
+// Runs a test object under the desktop: REAL_SESSION_MAIN(TestClass) in place of QTEST_MAIN.
+int RunUnderDesktop(int argc, char** argv, QObject* (*make)());
+#define REAL_SESSION_MAIN(TestObject)                                                                        \
+    int main(int argc, char** argv) {                                                                        \
+        return RunUnderDesktop(argc, argv, [] { return static_cast<QObject*>(new TestObject); });            \
+    }
+
+class LogDrain;
+
+class RealSession {
+public:
+    // adapter: the KESTRUM_ADAPTER value ("emulator" or "emulator-lite").
+    explicit RealSession(const QString& adapter = "emulator");
+    ~RealSession();
+    RealSession(const RealSession&) = delete;
+    RealSession& operator=(const RealSession&) = delete;
+
+    // Starts the program and waits until its main window is on screen; the reason when it failed.
+    QString Start();
+    QString HomePath() const; // with a trailing separator
+    QRect WindowRect() const { return rect_; }
+
+    // Log lines, as the program's log viewer receives them.
+    bool LogSeen(const QString& text) const;
+    bool WaitLog(const QString& text, int ms) const;
+    int LogCount() const;
+    bool LogSeenSince(int from, const QString& text) const;
+    QStringList LastLog(int count) const;
+
+    // The mouse and keyboard; offsets are within the main window's client area.
+    bool ClickAt(const QPoint& offset);
+    bool Keys(const QStringList& keys);
+    bool Type(const QString& text);
+
+    // The main window's client area once two grabs a moment apart agree.
+    QImage Grab();
+    // The main window's picture equals its picture after a forced repaint (a resize by one pixel and
+    // back); the reason when it does not.
+    QString CheckCurrentPicture(const QString& shotName);
+    // Saves an image into build/screenshots/.
+    static bool SaveShot(const QImage& image, const QString& name);
+
+    // A message box with this title: waits for it, takes its text (the box's own Ctrl+C copy) and
+    // closes it with Return. nullopt when none came.
+    std::optional<QString> TakeBox(const QString& title, int ms);
+    // Another window of the program by its title, once two grabs a moment apart agree; a null image
+    // when it did not come.
+    QImage GrabWindowNamed(const QString& title, int ms);
+    // True when no box (a top-level window other than the main one) is on screen.
+    bool NoBoxShown();
+
+private:
+    bool FindWindow();
+
+    QString adapter_;
+    QTemporaryDir home_;
+    QTemporaryDir runtime_;
+    std::unique_ptr<LogDrain> log_;
+    QProcess program_;
+    QString windowId_;
+    QRect rect_;
+};
+
+// Share of the pixels in which two images of one size differ (1 when the sizes differ).
+double DifferingShare(const QImage& a, const QImage& b);
+
+// The centre of a named control of the reference window, in its window's client coordinates: the
+// reference is the program's own main window built in the test, on the same X server with the same
+// fonts and size, brought by the test to the state of the program's window.
+std::optional<QPoint> ControlCentre(QWidget* reference, const QString& name);
