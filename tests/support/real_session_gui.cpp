@@ -4,7 +4,6 @@
 #include "test_home.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -408,13 +407,13 @@ bool RealSession::SaveShot(const QImage& image, const QString& name) {
     return image.save(ScreenshotFolder() + "/" + name);
 }
 
-std::optional<QString> RealSession::TakeBox(const QString& title, int ms) {
+bool RealSession::AnswerBox(const QString& title, int ms, const QString& answer) {
     QElapsedTimer waited;
     waited.start();
     QString id;
     while (id.isEmpty()) {
         if (waited.elapsed() > ScaledTimeout(ms))
-            return std::nullopt;
+            return false;
         const std::optional<QString> ids = Run(
             "xdotool", {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"});
         if (ids && !ids->trimmed().isEmpty())
@@ -422,19 +421,8 @@ std::optional<QString> RealSession::TakeBox(const QString& title, int ms) {
         else
             QTest::qWait(50);
     }
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    QString text;
-    while (text.isEmpty() && waited.elapsed() <= ScaledTimeout(ms)) {
-        Run("xdotool", {"windowactivate", "--sync", id});
-        Run("xdotool", {"key", "--window", id, "ctrl+c"});
-        QTest::qWait(100);
-        text = clipboard->text();
-    }
-    Run("xdotool", {"key", "--window", id, "Return"});
-    // The box's copy: its title, text and buttons between lines of dashes; the text alone is kept.
-    const QStringList parts = text.split(QRegularExpression("\\n?-{3,}\\n?"), Qt::SkipEmptyParts);
-    return parts.size() >= 2 ? parts[1].trimmed() : text.trimmed();
+    Run("xdotool", {"windowactivate", "--sync", id});
+    return Run("xdotool", {"key", "--clearmodifiers", answer}).has_value();
 }
 
 QImage RealSession::GrabWindowNamed(const QString& title, int ms) {

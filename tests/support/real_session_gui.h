@@ -68,9 +68,9 @@ public:
     // Saves an image into build/screenshots/.
     static bool SaveShot(const QImage& image, const QString& name);
 
-    // A message box with this title: waits for it, takes its text (the box's own Ctrl+C copy) and
-    // closes it with Return. nullopt when none came.
-    std::optional<QString> TakeBox(const QString& title, int ms);
+    // A message box with this title: waits for it and answers it with a key (Return: its default
+    // button; "alt+y": Yes). False when none came.
+    bool AnswerBox(const QString& title, int ms, const QString& answer = "Return");
     // Another window of the program by its title, once two grabs a moment apart agree; a null image
     // when it did not come.
     QImage GrabWindowNamed(const QString& title, int ms);
