@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QSet>
 #include <QTest>
 
 // The built program in a desktop with a window manager, driven by mouse and keys: Read IC Info, then the
@@ -16,29 +15,6 @@ class SessionOtpPageTest : public QObject {
 private slots:
     void icBufferLoadShowsAPaintedBoxAndTheFilledColumn();
 };
-
-namespace {
-#define CHECK_CURRENT(session, shot)                                                                         \
-    do {                                                                                                     \
-        const QString stale = (session).CheckCurrentPicture(shot);                                           \
-        QVERIFY2(stale.isEmpty(), qPrintable(QString(shot) + ": " + stale));                                 \
-    } while (false)
-
-#define CLICK(session, reference, name)                                                                      \
-    do {                                                                                                     \
-        const std::optional<QPoint> at = ControlCentre(reference, name);                                     \
-        QVERIFY2(at, name);                                                                                  \
-        QVERIFY((session).ClickAt(*at));                                                                     \
-    } while (false)
-int ColourCount(const QImage& image) {
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2) {
-        for (int x = 0; x < image.width(); x += 2)
-            colours.insert(image.pixel(x, y));
-    }
-    return int(colours.size());
-}
-} // namespace
 
 void SessionOtpPageTest::icBufferLoadShowsAPaintedBoxAndTheFilledColumn() {
     if (!DesktopMissing().isEmpty())

@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -27,11 +26,6 @@ QPoint TabCentre(TiStart* reference, int sheet) {
     return bar->mapTo(reference, bar->tabRect(sheet).center());
 }
 
-#define CHECK_CURRENT(session, shot)                                                                         \
-    do {                                                                                                     \
-        const QString stale = (session).CheckCurrentPicture(shot);                                           \
-        QVERIFY2(stale.isEmpty(), qPrintable(QString(shot) + ": " + stale));                                 \
-    } while (false)
 } // namespace
 
 void SessionTuningTest::readIcInfoSpeedCurveAndMonitor() {
@@ -103,12 +97,7 @@ void SessionTuningTest::readIcInfoSpeedCurveAndMonitor() {
     QVERIFY2(!monitorShot.isNull(), "the monitor window opens");
     QVERIFY(RealSession::SaveShot(monitorShot, "session_tuning_4_monitor.png"));
     // Filled: charts, captions and controls, not one flat colour of a window never painted.
-    QSet<QRgb> colours;
-    for (int y = 0; y < monitorShot.height(); y += 2) {
-        for (int x = 0; x < monitorShot.width(); x += 2)
-            colours.insert(monitorShot.pixel(x, y));
-    }
-    QVERIFY2(colours.size() > 20, "the monitor window is painted");
+    QVERIFY2(ColourCount(monitorShot) > 20, "the monitor window is painted");
 }
 
 REAL_SESSION_MAIN(SessionTuningTest)

@@ -463,6 +463,15 @@ bool RealSession::NoBoxShown() {
     return true;
 }
 
+int ColourCount(const QImage& image) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
 double DifferingShare(const QImage& a, const QImage& b) {
     if (a.size() != b.size() || a.isNull())
         return 1.0;

@@ -89,6 +89,9 @@ private:
     QRect rect_;
 };
 
+// How many colours every second pixel of every second row holds: a window never painted is one flat colour.
+int ColourCount(const QImage& image);
+
 // Share of the pixels in which two images of one size differ (1 when the sizes differ).
 double DifferingShare(const QImage& a, const QImage& b);
 
@@ -96,3 +99,18 @@ double DifferingShare(const QImage& a, const QImage& b);
 // reference is the program's own main window built in the test, on the same X server with the same
 // fonts and size, brought by the test to the state of the program's window.
 std::optional<QPoint> ControlCentre(QWidget* reference, const QString& name);
+
+// In a test function: the window shows its current state (see CheckCurrentPicture).
+#define CHECK_CURRENT(session, shot)                                                                         \
+    do {                                                                                                     \
+        const QString stale = (session).CheckCurrentPicture(shot);                                           \
+        QVERIFY2(stale.isEmpty(), qPrintable(QString(shot) + ": " + stale));                                 \
+    } while (false)
+
+// In a test function: a click on the named control, placed by the reference window.
+#define CLICK(session, reference, name)                                                                      \
+    do {                                                                                                     \
+        const std::optional<QPoint> at = ControlCentre(reference, name);                                     \
+        QVERIFY2(at, name);                                                                                  \
+        QVERIFY((session).ClickAt(*at));                                                                     \
+    } while (false)
