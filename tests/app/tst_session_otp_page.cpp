@@ -21,16 +21,10 @@ void SessionOtpPageTest::icBufferLoadShowsAPaintedBoxAndTheFilledColumn() {
         QSKIP(qPrintable(DesktopMissing()));
 
     GuiSession reference({.demoHome = true}, WindowStart::Hidden);
-    TiStart* ref = Forms().iStart;
-    ref->setAttribute(Qt::WA_DontShowOnScreen);
-    ref->setWindowTitle("reference");
-    ref->show();
-
+    TiStart* ref = HiddenReferenceWindow();
     RealSession session("emulator");
-    const QString failed = session.Start();
+    const QString failed = StartBeside(session, ref);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    ref->resize(session.WindowRect().size());
-    QCoreApplication::processEvents();
 
     CLICK(session, ref, "btn_read_ic_info");
     QVERIFY2(session.WaitLog("Total Read IC time(ms)=", 60000), qPrintable(session.LastLog(12).join('\n')));

@@ -34,16 +34,10 @@ void SessionTuningTest::readIcInfoSpeedCurveAndMonitor() {
 
     // The reference: the program's window built here and brought to the same state, never mapped.
     GuiSession reference({.demoHome = true}, WindowStart::Hidden);
-    TiStart* ref = Forms().iStart;
-    ref->setAttribute(Qt::WA_DontShowOnScreen);
-    ref->setWindowTitle("reference");
-    ref->show();
-
+    TiStart* ref = HiddenReferenceWindow();
     RealSession session("emulator");
-    const QString failed = session.Start();
+    const QString failed = StartBeside(session, ref);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    ref->resize(session.WindowRect().size());
-    QCoreApplication::processEvents();
     const QImage before = session.Grab();
     QVERIFY(RealSession::SaveShot(before, "session_tuning_0_start.png"));
 

@@ -1,6 +1,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/dialog_service.h"
+#include "burn_path_gui.h"
 #include "identification_fixture.h"
 
 #include <QAbstractButton>
@@ -26,23 +27,10 @@ TiStart* W() {
     return Forms().iStart;
 }
 
-void Click(const char* name) {
-    QTest::mouseClick(W()->Ctl<QAbstractButton>(name), Qt::LeftButton);
-}
-
-void Choose(const char* source, const char* target) {
-    // On the round mark: the captions are short and a click past them misses.
-    for (const char* name : {source, target}) {
-        auto* radio = W()->Ctl<QRadioButton>(name);
-        QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(8, radio->height() / 2));
-        QVERIFY(radio->isChecked());
-    }
-}
-
 // The demo chip read through "Read IC Info", boxes cleared.
 void ReadIcInfo(IdentificationWindowFixture& f) {
     f.dialogs->AllowUnscriptedMessages(true);
-    Click("btn_read_ic_info");
+    ClickMainButton("btn_read_ic_info");
     f.dialogs->AllowUnscriptedMessages(false);
     f.dialogs->calls.clear();
 }
@@ -65,9 +53,9 @@ void DemoChipBurnTest::freshChipBurnIsReportedGood() {
     ReadIcInfo(f);
     // ENABLE_I2C_AFTER_BURN 0: the burn writes the IC information itself.
     QVERIFY(!W()->Ctl<QAbstractButton>("btn_write_ic_info")->isEnabled());
-    Choose("rdo_from_buffer", "rdo_to_otp");
+    QVERIFY(ChooseBurnPath("rdo_from_buffer", "rdo_to_otp"));
     f.dialogs->AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
-    Click("btn_burn");
+    ClickMainButton("btn_burn");
     QCOMPARE(f.dialogs->MessageTexts(), QStringList({"Are You Sure To Burn OTP?", "Burn To OTP Complete!"}));
     QCOMPARE(f.dialogs->calls.back().icon, DialogIcon::Information);
     const QByteArray otp = f.emulator->Otp();
@@ -81,9 +69,9 @@ void DemoChipBurnTest::realPhaseSixFailureKeepsItsText() {
     ReadIcInfo(f);
     // The bypass bit of byte 0 is stuck at 1: its 0 does not read back.
     f.emulator->Faults().StuckOtpBits(0x00, 0x08, true);
-    Choose("rdo_from_buffer", "rdo_to_otp");
+    QVERIFY(ChooseBurnPath("rdo_from_buffer", "rdo_to_otp"));
     f.dialogs->AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
-    Click("btn_burn");
+    ClickMainButton("btn_burn");
     QCOMPARE(f.dialogs->MessageTexts(),
              QStringList({"Are You Sure To Burn OTP?", "Update I2c Mode Fail(Phase6)! Process Terminated."}));
     QCOMPARE(f.dialogs->calls.back().icon, DialogIcon::Warning);
@@ -93,14 +81,14 @@ void DemoChipBurnTest::loadedSettingFileGivesTheQuadrelItsDisplayLines() {
     IdentificationWindowFixture f;
     ReadIcInfo(f);
     const QString path = f.home->File("demo chip.Set");
-    Choose("rdo_from_buffer", "rdo_to_file");
+    QVERIFY(ChooseBurnPath("rdo_from_buffer", "rdo_to_file"));
     f.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
-    Click("btn_burn");
+    ClickMainButton("btn_burn");
     QCOMPARE(f.dialogs->MessageTexts(), QStringList{"Burn To Setting File Complete!"});
     f.dialogs->calls.clear();
 
     f.dialogs->AnswerPath(path);
-    Click("btn_from_setting_file");
+    ClickMainButton("btn_from_setting_file");
     QCOMPARE(f.dialogs->MessageTexts(), QStringList{});
     const QString cs = W()->Ctl<QLineEdit>("edit_file_cs")->text();
     QVERIFY(cs.startsWith("0x"));
@@ -109,9 +97,9 @@ void DemoChipBurnTest::loadedSettingFileGivesTheQuadrelItsDisplayLines() {
                             QFileInfo(path).fileName().left(16)};
     QCOMPARE(W()->Ctl<QTextEdit>("memo_lcm_display")->toPlainText(), lines[0] + '\n' + lines[1]);
 
-    Choose("rdo_from_file", "rdo_to_quadrel");
+    QVERIFY(ChooseBurnPath("rdo_from_file", "rdo_to_quadrel"));
     f.dialogs->AnswerButton(DialogButton::Ok);
-    Click("btn_burn");
+    ClickMainButton("btn_burn");
     QCOMPARE(f.dialogs->MessageTexts(), QStringList{"Burn To Quadrel Complete!"});
     const QByteArray stored = f.emulator->SettingImage().mid(16, 64);
     for (int line = 0; line < 4; ++line) {

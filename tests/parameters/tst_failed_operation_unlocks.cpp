@@ -1,6 +1,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/dialog_service.h"
+#include "burn_path_gui.h"
 #include "config/config_state.h"
 #include "config/option_flags_ui.h"
 #include "identification_fixture.h"
@@ -27,18 +28,6 @@ private slots:
 namespace {
 TiStart* W() {
     return Forms().iStart;
-}
-
-void Click(const char* name) {
-    QTest::mouseClick(W()->Ctl<QAbstractButton>(name), Qt::LeftButton);
-}
-
-void Choose(const char* source, const char* target) {
-    // On the round mark: the captions are short and a click past them misses.
-    for (const char* name : {source, target}) {
-        auto* radio = W()->Ctl<QRadioButton>(name);
-        QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(8, radio->height() / 2));
-    }
 }
 
 enum class Operation { Burn, WriteIcInfo, ReadIcInfo, LoadSettingFile };
@@ -117,12 +106,12 @@ void FailedOperationUnlocksTest::controlsAreGivenBack() {
         ReadIniSettings(Config().IniFilePath);
     }
     f.dialogs->AllowUnscriptedMessages(true);
-    Click("btn_read_ic_info");
+    ClickMainButton("btn_read_ic_info");
     const QString set = f.home->File("demo.Set");
     if (operation == Operation::LoadSettingFile) {
-        Choose("rdo_from_buffer", "rdo_to_file");
+        QVERIFY(ChooseBurnPath("rdo_from_buffer", "rdo_to_file"));
         f.dialogs->AnswerPath(set);
-        Click("btn_burn");
+        ClickMainButton("btn_burn");
         QVERIFY(QFile::exists(set));
     }
     f.dialogs->calls.clear();
@@ -132,22 +121,22 @@ void FailedOperationUnlocksTest::controlsAreGivenBack() {
     fault(*f.emulator);
     switch (operation) {
     case Operation::Burn:
-        Choose("rdo_from_buffer", "rdo_to_otp");
+        QVERIFY(ChooseBurnPath("rdo_from_buffer", "rdo_to_otp"));
         f.dialogs->AnswerButton(DialogButton::Yes);
-        Click("btn_burn");
+        ClickMainButton("btn_burn");
         break;
     case Operation::WriteIcInfo:
         QVERIFY(W()->Ctl<QAbstractButton>("btn_write_ic_info")->isEnabled());
         f.dialogs->AnswerButton(DialogButton::Yes);
-        Click("btn_write_ic_info");
+        ClickMainButton("btn_write_ic_info");
         break;
     case Operation::ReadIcInfo:
         f.dialogs->AnswerButton(DialogButton::Yes);
-        Click("btn_read_ic_info");
+        ClickMainButton("btn_read_ic_info");
         break;
     case Operation::LoadSettingFile:
         f.dialogs->AnswerPath(set);
-        Click("btn_from_setting_file");
+        ClickMainButton("btn_from_setting_file");
         break;
     }
     f.emulator->Faults().Clear();
@@ -164,17 +153,17 @@ void FailedOperationUnlocksTest::controlsAreGivenBack() {
 void FailedOperationUnlocksTest::goodLoadLeavesTheSpeedCurvePageUsable() {
     IdentificationWindowFixture f;
     f.dialogs->AllowUnscriptedMessages(true);
-    Click("btn_read_ic_info");
+    ClickMainButton("btn_read_ic_info");
     const QString set = f.home->File("demo.Set");
-    Choose("rdo_from_buffer", "rdo_to_file");
+    QVERIFY(ChooseBurnPath("rdo_from_buffer", "rdo_to_file"));
     f.dialogs->AnswerPath(set);
-    Click("btn_burn");
+    ClickMainButton("btn_burn");
     f.dialogs->calls.clear();
     QWidget* page = W()->Sheet(TiStart::kSheetSpeed);
     const WidgetStates before = SnapshotWidgetStates(page);
     // The load refreshes the curve while the page control is disabled; the page's edits stay usable.
     f.dialogs->AnswerPath(set);
-    Click("btn_from_setting_file");
+    ClickMainButton("btn_from_setting_file");
     QCOMPARE(f.dialogs->MessageTexts(), QStringList{});
     const QStringList changes = WidgetStateChanges(before, SnapshotWidgetStates(page));
     QVERIFY2(changes.isEmpty(), qPrintable(changes.join('\n')));

@@ -1,5 +1,7 @@
 #include "real_session_gui.h"
 
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
 #include "emulated_session.h"
 #include "test_home.h"
 
@@ -461,6 +463,23 @@ bool RealSession::NoBoxShown() {
             return false;
     }
     return true;
+}
+
+TiStart* HiddenReferenceWindow() {
+    TiStart* reference = Forms().iStart;
+    reference->setAttribute(Qt::WA_DontShowOnScreen);
+    reference->setWindowTitle("reference");
+    reference->show();
+    return reference;
+}
+
+QString StartBeside(RealSession& session, TiStart* reference) {
+    const QString failed = session.Start();
+    if (failed.isEmpty()) {
+        reference->resize(session.WindowRect().size());
+        QCoreApplication::processEvents();
+    }
+    return failed;
 }
 
 int ColourCount(const QImage& image) {

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QApplication;
+class TiStart;
 class QObject;
 class QWidget;
 
@@ -91,6 +92,13 @@ private:
 
 // How many colours every second pixel of every second row holds: a window never painted is one flat colour.
 int ColourCount(const QImage& image);
+
+// The reference window (the program's own main window built in the test by a GuiSession) kept off
+// screen: shown, never mapped, so its controls have places to measure.
+TiStart* HiddenReferenceWindow();
+// Starts the session's program and gives the reference the size of the program's window; the reason
+// when it failed.
+QString StartBeside(RealSession& session, TiStart* reference);
 
 // Share of the pixels in which two images of one size differ (1 when the sizes differ).
 double DifferingShare(const QImage& a, const QImage& b);

@@ -258,7 +258,7 @@ void RegisterPageUiTest::choicesOfOneEnumerationElement() {
              QString("FAST,8008_0010,1[0:0]h\nenumeration:\nvalue:0,description:Off,textDescription:Off \n"
                      "value:1,description:Fast (default),textDescription:Fast mode "));
 
-    // The spec typed into a row, then a click on the row's Write cell.
+    // The register text typed into a row, then a click on the row's Write cell.
     ClickCell(2, kSpec);
     QTableView* view = CurrentRegisterGridView();
     QTest::keyClick(view, Qt::Key_F2);
