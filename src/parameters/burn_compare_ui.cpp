@@ -19,6 +19,7 @@
 #include "device/vendor_commands.h"
 #include "parameters/adapter_set_table.h"
 #include "parameters/burn_compare.h"
+#include "parameters/burn_preflight.h"
 #include "parameters/chip_copies.h"
 #include "parameters/group_sync.h"
 #include "parameters/group_sync_ui.h"
@@ -120,14 +121,14 @@ bool ApMode() {
     return Device().ApBufferMode == 1;
 }
 
-// A copy that lives in the chip needs a chip that answers, unless AP Buffer Mode stands in for it.
-bool RefuseWithoutChip(uint8_t source, uint8_t target) {
-    if (!(CopyNeedsChip(source) || CopyNeedsChip(target)) || ApMode() || IsIcPresent())
-        return false;
-    Warn(MessageText("update_ic_info_to_otp_ng_00", "No IC Found!"));
-    // The next Read IC Info identifies the chip afresh.
-    Config().ModelSignature.clear();
-    return true;
+// The box of a refusal; a refusal for want of a chip makes the next Read IC Info identify it afresh.
+void ShowRefusal(const BurnRefusal& refusal) {
+    if (refusal.icon == DialogIcon::Error)
+        StopBox(refusal.text);
+    else if (!refusal.text.isEmpty())
+        Warn(refusal.text);
+    if (refusal.kind == BurnRefusalKind::NoChip)
+        Config().ModelSignature.clear();
 }
 
 std::optional<ControlState> UsedBankSelector() {
@@ -143,26 +144,12 @@ public:
     BurnRun(TiStart* window, uint8_t source, uint8_t target) : w_(window), source_(source), target_(target) {}
 
     std::optional<BurnOutcome> Run() {
-        if (RefuseWithoutChip(source_, target_))
-            return std::nullopt;
-        if ((source_ == kTransferBuffer || source_ == kTransferOtp) && ReportReadProtected(2) == 1)
-            return std::nullopt;
-        if (ApMode() && (source_ == kTransferOtp || target_ == kTransferOtp)) {
-            Warn("Not Support This Function Under AP Buffer Mode!");
+        if (const std::optional<BurnRefusal> refusal = FirstBurnRefusal(Preflight())) {
+            ShowRefusal(*refusal);
             return std::nullopt;
         }
         if (target_ == kTransferTester) {
             ExportHeader();
-            return std::nullopt;
-        }
-        if (!PrepareSource())
-            return std::nullopt;
-        if (!IsGood(InitAdapterLink())) {
-            StopBox(MessageText("btn_burn_read_buffer_ng", "Read Buffer NG!"));
-            return std::nullopt;
-        }
-        if (Chip().ic_info_grid->Cell(1, 2).isEmpty()) {
-            Warn(MessageText("btn_from_ic_buffer", "Press [Read IC Info] For More Data, Please!"));
             return std::nullopt;
         }
         LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
@@ -185,60 +172,49 @@ private:
     uint8_t source_;
     uint8_t target_;
 
-    // The source's own column brought up to date before the link is opened. A read that fails ends
-    // the burn with its reader's text: a half-read column must not be burned.
-    bool PrepareSource() {
+    BurnPreflight Preflight() {
+        const StringGridModel& grid = Grid();
+        BurnPreflight p;
+        p.source = source_;
+        p.target = target_;
+        p.apBufferMode = ApMode();
+        // A copy's code is its column in the grid.
+        p.sourceColumnFilled =
+            source_ >= kTransferFile && source_ <= kTransferQuadrel && !grid.Cell(source_, 1).isEmpty();
+        p.settingFileBurnable = Parameters().SettingFileBurnable != 0;
+        p.bankSelectorKnown = UsedBankSelector().has_value();
+        p.icInfoRead = !Chip().ic_info_grid->Cell(1, 2).isEmpty();
+        p.icPresent = [] { return IsIcPresent(); };
+        p.readProtected = [] { return CheckReadProtected(2); };
+        p.readSource = [this] { return ReadSource(); };
+        p.openLink = [] { return IsGood(InitAdapterLink()); };
+        return p;
+    }
+
+    // The source's own column read before the link is opened; the grid shows what was read.
+    CopyLoad ReadSource() {
         StringGridModel& grid = Grid();
         switch (source_) {
-        case kTransferFile:
-            if (grid.Cell(kOtpColFile, 1).isEmpty()) {
-                Warn(MessageText("btn_burn_load_set_first", "Please Load Setting File First!"));
-                return false;
-            }
-            if (Parameters().SettingFileBurnable == 0) {
-                Warn(MessageText("load_set_checksum_fail",
-                                 "Checksum Is Not Correct! Setting File Is Not Reliable."));
-                return false;
-            }
-            return true;
-        case kTransferBuffer: {
-            const CopyLoad load = LoadApBufferView(ApGrid());
-            if (!IsGood(load.result)) {
-                Warn(load.message);
-                return false;
-            }
-            return true;
-        }
+        case kTransferBuffer:
+            return LoadApBufferView(ApGrid());
         case kTransferOtp: {
-            if (!grid.Cell(kOtpColOtp, 1).isEmpty())
-                return true;
             const std::optional<ControlState> selector = UsedBankSelector();
-            if (!selector) {
-                StopBox(MessageText("btn_burn_load_ic_info_idx_ng", "Burn Operation! Read IC Info Idx NG."));
-                return false;
-            }
+            if (!selector)
+                return CopyLoad{};
             const CopyLoad load = ReadOtpToGrid(grid, *selector);
             RepaintGrid(w_);
-            if (!IsGood(load.result)) {
-                Warn(load.message);
-                return false;
-            }
-            return true;
+            return load;
         }
         case kTransferQuadrel: {
-            if (!grid.Cell(kOtpColQuadrel, 1).isEmpty())
-                return true;
             const CopyLoad load = LoadAdapterTableToGrid(grid);
-            if (!IsGood(load.result)) {
-                Warn(load.message);
-                return false;
+            if (IsGood(load.result)) {
+                SetEdit(w_, "edit_quadrel_cs", load.checksum);
+                RepaintGrid(w_);
             }
-            SetEdit(w_, "edit_quadrel_cs", load.checksum);
-            RepaintGrid(w_);
-            return true;
+            return load;
         }
         default:
-            return true;
+            return CopyLoad{Success::Done, QString(), QString()};
         }
     }
 
@@ -497,8 +473,10 @@ void btn_compareClick(TiStart* window) {
         return;
     const uint8_t source = IcOtpPage::CheckedSource();
     const uint8_t target = CheckedTarget(window);
-    if (RefuseWithoutChip(source, target))
+    if (const auto refusal = NoChipRefusal(source, target, ApMode(), [] { return IsIcPresent(); })) {
+        ShowRefusal(*refusal);
         return;
+    }
     if ((CopyNeedsChip(source) || CopyNeedsChip(target)) && ReportReadProtected(1) == 1)
         return;
     RunAtEdge([&] {

@@ -41,8 +41,7 @@
 #include "parameters/otp_page_ui.h"
 #include "parameters/parameters_state.h"
 #include "parameters/production_page_ui.h"
-#include "parameters/read_ic_info.h"
-#include "parameters/read_ic_info_session.h"
+#include "parameters/read_ic_info_flow.h"
 #include "tuning/bg_thread.h"
 #include "tuning/tuning_state.h"
 
@@ -57,14 +56,6 @@
 #include <optional>
 
 namespace {
-constexpr uint8_t kStatePass = 0;
-constexpr uint8_t kStateNoIc = 1;
-constexpr uint32_t kAllGroupsRefresh = 0x7FFFF;
-
-void LogPhase(const char* text, const uint32_t& stopwatch) {
-    LogLine(QString(text) + QString::number(StopwatchElapsed(stopwatch)));
-}
-
 bool ProductionPageActive(TiStart* window) {
     return window->SheetControl->currentIndex() == TiStart::kSheetProduct;
 }
@@ -74,18 +65,6 @@ QString ChecksumCaptionOf(TiStart* window) {
         return label->text();
     return "CheckSum";
 }
-
-// The controls of the window that Read IC Info disables while it runs; enabled again on every way out.
-struct ActionControls {
-    QAbstractButton* button;
-    QTabWidget* pages;
-    void Enable(bool on) const {
-        if (button)
-            button->setEnabled(on);
-        if (pages)
-            pages->setEnabled(on);
-    }
-};
 
 void ShowTransPopup() {
     StopwatchStart(App().TransStopwatch);
@@ -127,19 +106,10 @@ void RebuildPages(TiStart* window) {
     IcOtpPage::btn_clearClick();
 }
 
-// The combo boxes of the loaded model, refilled from its REG value texts. The texts are read again
-// whatever the model check did: it empties them for every model slot it tries, and an unchanged model
-// would otherwise leave every combo without its items.
-void RefillCombos(TiStart* window) {
-    LcmDisplay::cb_lcm_displayChange();
-    LogIfFailed(LoadRegXml(Model().RegXmlPath), "LoadRegXml");
-    Definitions().GroupRefreshMask = kAllGroupsRefresh;
-    FillAllDefCombos();
-    const int mode = static_cast<int>(std::trunc(Element("cOpenLoopSpeedControl").value));
+void ShowSpeedControlMode(TiStart* window, int mode) {
     if (auto* combo = window->FindCtl<QComboBox>("cb_cOpenLoopSpeedControl"))
         combo->setCurrentIndex(mode);
     SetSpeedCurveAxisMode(mode);
-    LayoutPage(3);
 }
 
 void ShowTesterEndMessage(TiStart* window) {
@@ -152,53 +122,9 @@ void ShowTesterEndMessage(TiStart* window) {
     }
 }
 
-// The same chip is still there: asks whether to reload. True when the action goes on.
-bool ConfirmReload(TiStart* window) {
-    if (ProductionPageActive(window))
-        return true;
-    return AskYesNo(MessageTexts().question,
-                    MessageText("ic_not_change_continue_to_load",
-                                "IC No Change, Continue To Reload Default Value?"),
-                    DialogButton::No) == DialogButton::Yes;
-}
-
-// The box an end that gives up shows once the window, the popup and the session are given back; an
-// AP Buffer Mode model that cannot be loaded ends the program after its stop box.
-struct EndBox {
-    DialogIcon icon = DialogIcon::Warning;
-    QString text;
-    bool terminate = false;
-};
-
-using UpdateLock = std::optional<WindowUpdateLock<TiStart>>;
-
-// One run of the action: its window, stopwatch and window-update lock.
-struct ReadIcInfoRun {
-    TiStart* window;
-    uint32_t stopwatch = 0;
-    UpdateLock lock;
-
-    // Lets the window paint once while the lock is held.
-    void Breathe() {
-        lock.reset();
-        QCoreApplication::processEvents();
-        lock.emplace(window);
-    }
-};
-
 void SetCaption(TiStart* window, const char* name, const QString& text) {
     if (auto* control = window->FindCtl<QAbstractButton>(name))
         control->setText(text);
-}
-
-void ClearIcInfoCombos() {
-    ControlPool& pool = Pool(kPoolIcInformation);
-    for (int entry = 0; entry < 16 && entry < pool.Size(); ++entry) {
-        pool.Combos[size_t(entry)].ClearItems();
-        pool.Combos[size_t(entry)].Visible = false;
-        Parameters().IcInfoComboRows[size_t(entry)] = -1;
-        TouchPoolRow(kPoolIcInformation, entry);
-    }
 }
 
 // The operator picks the model in the AP buffer window; the action goes on once it has closed.
@@ -220,259 +146,167 @@ void WaitForApModelChoice() {
         loop.exec();
 }
 
-// The IC Buffer defaults of the main road: one read-merge-write on the Lite adapter, register by
-// register on the others.
-void WriteReadIcInfoDefaultsFor(TiStart* window, const uint32_t* stopwatch) {
-    const NormalDefaultsHooks hooks = PageDefaultsHooks(window);
-    if (Device().AdapterKind == 1) {
-        LogIfFailed(WriteReadIcInfoDefaults(hooks), "WriteReadIcInfoDefaults");
-        if (stopwatch)
-            LogPhase("Send Normal time(ms)=", *stopwatch);
-    } else {
-        LogIfFailed(SendNormalDefaults(kAllFixedValueGroups, hooks), "SendNormalDefaults");
-        if (stopwatch)
-            LogPhase("Send Normal time(ms)=", *stopwatch);
-        LogIfFailed(SendHiddenVisibleDefaults(kAllFixedValueGroups), "SendHiddenVisibleDefaults");
-    }
-    if (stopwatch)
-        LogPhase("Send H_AND_V time(ms)=", *stopwatch);
-}
+// The window side of one run: applies each step the engine takes.
+class ReadIcInfoForm {
+public:
+    explicit ReadIcInfoForm(TiStart* window)
+        : w_(window), button_(window->FindCtl<QAbstractButton>("btn_read_ic_info")) {}
 
-// No chip and AP_BUFFER_CHECK 1: the operator may work on a model without a chip. nullopt when the
-// main road goes on with the chosen model; otherwise the end (with or without a box).
-std::optional<std::optional<EndBox>> RunApBufferRoad(ReadIcInfoRun& run) {
-    TiStart* window = run.window;
-    if (TesterBoardAnswers(ReadTesterBoardStatus())) {
-        LogIfFailed(SetTesterBoardPower(kSupplyOff), "SetTesterBoardPower");
-        ShowVelmoraMessage(MessageText("msg_dc_power_off", "Turn Power Off!"), Qt::blue);
-        SetCaption(window, "btn_pwr_off", MessageText("btn_power_on", "Power On"));
-        Config().ModelSignature.clear();
-    }
-    Tuning().JobMask = 0;
-    Parameters().ReadingIcInfo = 0;
-    HideTransPopup();
-    QuietWait();
-
-    if (AskYesNo(MessageTexts().question,
-                 MessageText("ic_not_found_enter_ap_mode", "IC Not Exist, Continue To AP Buffer Mode?"),
-                 DialogButton::No) != DialogButton::Yes) {
-        ShowOtpTabOnly();
-        ClearIcView();
-        run.lock.reset();
-        ClearTesterMessage();
-        return std::optional<EndBox>{};
-    }
-    StringGridModel& image = *Definitions().otp_grid;
-    for (int row = 1; row < image.RowCount(); ++row) {
-        for (int column = 0; column <= 4 && column < image.ColCount(); ++column)
-            image.SetCell(column, row, QString());
-    }
-    ClearIcInfoCombos();
-    run.Breathe();
-
-    StopwatchStart(run.stopwatch);
-    Device().ApBufferModelIndex = -1;
-    run.lock.reset();
-    WaitForApModelChoice();
-    run.lock.emplace(window);
-    if (Device().ApBufferModelIndex == -1) {
-        ClearIcView();
-        ShowOtpTabOnly();
-        run.lock.reset();
-        ClearTesterMessage();
-        return std::optional<EndBox>{};
+    ReadIcInfoWindow Steps() {
+        ReadIcInfoWindow steps;
+        steps.apply = [this](ReadIcInfoStep step) { Apply(step); };
+        steps.showSpeedControlMode = [this](int mode) { ShowSpeedControlMode(w_, mode); };
+        steps.identifyModel = [] { return IdentifyModel(); };
+        steps.productionPageActive = [this] { return ProductionPageActive(w_); };
+        steps.waitForApModelChoice = [] { WaitForApModelChoice(); };
+        steps.checksumCaption = [this] { return ChecksumCaptionOf(w_); };
+        steps.waveformRatio = [this] { return ShownWaveformRatio(w_); };
+        steps.defaultsHooks = [this] { return PageDefaultsHooks(w_); };
+        steps.resetSessionFlags = [] { ResetSessionFlags(); };
+        return steps;
     }
 
-    ShowTransPopup();
-    Parameters().ReadingIcInfo = 1;
-    QCoreApplication::processEvents();
-    StartJob(JobBit::PromptBlink);
-    Device().ApBufferMode = 1;
-
-    QStringList iniText = LoadIniText(Config().IniFilePath);
-    const ApModelLoadEnd end = LoadApBufferModel(Device().ApBufferModelIndex, iniText, ResetSessionFlags);
-    const auto stop = [&run](const QString& text) {
-        run.lock.reset();
-        Tuning().JobMask = 0;
-        HideTransPopup();
-        Parameters().ReadingIcInfo = 0;
-        return std::optional<EndBox>{EndBox{DialogIcon::Stop, text, true}};
-    };
-    switch (end) {
-    case ApModelLoadEnd::FilesMissing:
-        return stop(MessageText("def_xml_not_exist", "XML/DEF File Not Exist!"));
-    case ApModelLoadEnd::DefChecksum:
-    case ApModelLoadEnd::RegChecksum:
-        SetUpIcInfoGrid();
-        ClearIcInfoCombos();
-        ClearIcView();
-        return stop(ModelCheckText(end == ApModelLoadEnd::DefChecksum ? 10 : 11));
-    case ApModelLoadEnd::DefLoadFailed:
-        return stop(ModelCheckText(5));
-    case ApModelLoadEnd::Loaded:
-        break;
+private:
+    void EnableControls(bool on) {
+        if (button_)
+            button_->setEnabled(on);
+        if (w_->SheetControl)
+            w_->SheetControl->setEnabled(on);
     }
 
-    SetCaption(window, "btn_from_ic_buffer", "AP Buffer");
-    SetCaption(window, "rdo_from_buffer", "From AP Buffer");
-    SetCaption(window, "rdo_to_buffer", "To AP Buffer");
-    FillApBufferGrid(Forms().iAPBuffer);
-    BuildWaveformMenu();
-    RefillCombos(window);
-    LogPhase("Load All Combos time(ms)=", run.stopwatch);
-    WriteReadIcInfoDefaultsFor(window, nullptr);
-    RefreshAllGroups(ShownWaveformRatio(window));
-    return std::nullopt;
-}
-
-std::optional<EndBox> RunReadIcInfo(TiStart* window) {
-    ReadIcInfoRun run{window, 0, std::nullopt};
-    uint32_t& stopwatch = run.stopwatch;
-    StopwatchStart(stopwatch);
-    if (Tuning().JobMask != 0)
-        QuietWait();
-    LogIfFailed(PrepareTesterBoard(), "PrepareTesterBoard");
-
-    const ActionControls controls{window->FindCtl<QAbstractButton>("btn_read_ic_info"), window->SheetControl};
-    controls.Enable(false);
-    // Every way out gives the controls back, the popup hidden and the jobs stopped.
-    const ScopeUndo restore([controls] {
-        controls.Enable(true);
-        HideTransPopup();
-        Tuning().JobMask = 0;
-    });
-    const ReadingIcInfoScope session;
-    Device().ApBufferMode = 0;
-    Parameters().SendingToBuffer = 0;
-    Parameters().MaxOtpAddress = 0;
-
-    ConfigState& cfg = Config();
-    StringGridModel& info = *Chip().ic_info_grid;
-    cfg.IcChanged = RecheckChipIdentity(cfg.ModelSignature, 0, info, 0);
-    if (cfg.IcChanged == 1) {
-        cfg.IcChanged = RecheckChipIdentity(cfg.ModelSignature, 0, info, 1);
-        cfg.ModelSignature.clear();
-        UnlockSpeedPointEdits();
-    } else {
-        if (!ConfirmReload(window)) {
-            UpdateMaxOtpAddress();
-            (void)RecheckChipIdentity(cfg.ModelSignature, 1, info, 0); // only refreshes the identity cells
-            ClearTesterMessage();
-            return std::nullopt;
-        }
-        (void)RecheckChipIdentity(cfg.ModelSignature, 0, info, 1); // forces I2C through a tester board
-        cfg.IcChanged = 1;
-        cfg.ModelSignature.clear();
-        UnlockSpeedPointEdits();
-        Tuning().SpeedCurveUnsent = 0;
-        StopwatchStart(stopwatch);
-    }
-
-    run.lock.emplace(window);
-    for (QString& version : Model().ModelChipVersions)
-        version.clear();
-    ShowTransPopup();
-    LogPhase("Start Scan IC time(ms)=", stopwatch);
-    uint8_t state = IdentifyModel();
-    LogPhase("Find IC And Load Defined XML Time(ms)=", stopwatch);
-
-    if (state == kStatePass || Device().AdapterBootCode != 0 || cfg.ProductionMode != 0) {
-        Device().ApBufferModelIndex = 99;
-    } else if (state == kStateNoIc && cfg.ApBufferCheck == 1) {
-        if (auto end = RunApBufferRoad(run))
-            return *end;
-        state = kStatePass;
-    } else {
-        ClearIcView();
-        ShowOtpTabOnly();
-        ClearTesterMessage();
-        if (state == kStateNoIc) {
-            Parameters().MaxOtpAddress = 0;
-            cfg.ModelSignature.clear();
-            if (ProductionPageActive(window))
-                return std::nullopt;
-            return EndBox{DialogIcon::Warning, ModelCheckText(kStateNoIc)};
-        }
-        const ModelState& model = Model();
-        if (state == 6 || state == 9)
-            LogLine("Error_End");
-        return EndBox{DialogIcon::Error,
-                      ModelCheckErrorText(state, ModelCheckText(state), model.IcPartNumberText,
-                                          model.IcChipVersionText, model.IcCodeText)};
-    }
-
-    if (cfg.ProductionMode == 0)
-        LayoutPage(1);
-    if (cfg.IcChanged == 1)
-        RebuildPages(window);
-    LogPhase("ReArrangeForm time(ms)=", stopwatch);
-    RefillCombos(window);
-    LogPhase("Load All Combos time(ms)=", stopwatch);
-
-    if (cfg.ProductionMode != 0) {
-        ShowProductionPage();
-    } else {
-        if (cfg.IcChanged == 1) {
-            if (Device().ApBufferMode != 1)
-                SetUpIcInfoGrid();
-            if (ReadIcInfo(*Definitions().otp_grid, info, ChecksumCaptionOf(window)) == 0) {
-                ClearIcView();
-                ShowOtpTabOnly();
-                ClearTesterMessage();
-                LogLine("Update IC Info Fail!");
-                return EndBox{DialogIcon::Warning, ModelCheckText(kStateNoIc)};
-            }
+    void Apply(ReadIcInfoStep step) {
+        using S = ReadIcInfoStep;
+        switch (step) {
+        case S::StopJobs:
+            QuietWait();
+            break;
+        case S::ClearJobs:
+            Tuning().JobMask = 0;
+            break;
+        case S::StartPromptBlink:
+            StartJob(JobBit::PromptBlink);
+            break;
+        case S::DisableControls:
+            EnableControls(false);
+            break;
+        case S::EnableControls:
+            EnableControls(true);
+            break;
+        case S::ShowTransPopup:
+            ShowTransPopup();
+            break;
+        case S::HideTransPopup:
+            HideTransPopup();
+            break;
+        case S::HoldUpdates:
+            lock_.emplace(w_);
+            break;
+        case S::ReleaseUpdates:
+            lock_.reset();
+            break;
+        case S::PumpEvents:
+            QCoreApplication::processEvents();
+            break;
+        case S::UnlockSpeedPoints:
+            UnlockSpeedPointEdits();
+            break;
+        case S::ForgetUnsentCurve:
+            Tuning().SpeedCurveUnsent = 0;
+            break;
+        case S::LayoutOtpPage:
+            LayoutPage(1);
+            break;
+        case S::RebuildPages:
+            RebuildPages(w_);
+            break;
+        case S::LcmDisplayChanged:
+            LcmDisplay::cb_lcm_displayChange();
+            break;
+        case S::LayoutPwmPage:
+            LayoutPage(3);
+            break;
+        case S::ShowProductionPage:
+            ShowProductionPage();
+            break;
+        case S::SetUpIcInfoGrid:
+            SetUpIcInfoGrid();
+            break;
+        case S::ShowIcInfoRows:
             ShowIcInfoRows();
+            break;
+        case S::ShowModelTabs:
+            ShowModelTabs(w_);
+            break;
+        case S::ApplySheetFlags:
+            ApplySheetFlags();
+            break;
+        case S::ShowSelfTestTab:
+            ShowSelfTestTab(w_);
+            break;
+        case S::ClearIcView:
+            ClearIcView();
+            break;
+        case S::ShowOtpTabOnly:
+            ShowOtpTabOnly();
+            break;
+        case S::ClearTesterMessage:
+            ClearTesterMessage();
+            break;
+        case S::TesterPowerOff:
+            ShowVelmoraMessage(MessageText("msg_dc_power_off", "Turn Power Off!"), Qt::blue);
+            SetCaption(w_, "btn_pwr_off", MessageText("btn_power_on", "Power On"));
+            break;
+        case S::ShowTesterEndMessage:
+            ShowTesterEndMessage(w_);
+            break;
+        case S::ApBufferCaptions:
+            SetCaption(w_, "btn_from_ic_buffer", "AP Buffer");
+            SetCaption(w_, "rdo_from_buffer", "From AP Buffer");
+            SetCaption(w_, "rdo_to_buffer", "To AP Buffer");
+            break;
+        case S::FillApBufferView:
+            FillApBufferGrid(Forms().iAPBuffer);
+            break;
+        case S::BuildWaveformMenu:
+            BuildWaveformMenu();
+            break;
+        case S::FinishCaptions:
+            if (auto* duty = w_->FindCtl<QAbstractButton>("btn_duty_mode"))
+                duty->setText(MessageText("btn_duty_pwm_mode0", "Duty Mode"));
+            if (auto* lastDir = w_->FindCtl<QWidget>("chkbox_use_last_dir"))
+                lastDir->setEnabled(true);
+            break;
         }
-        ShowModelTabs(window);
     }
-    LogPhase("Update IC Info time(ms)=", stopwatch);
 
-    WriteReadIcInfoDefaultsFor(window, &stopwatch);
-
-    if (state == kStateNoIc && cfg.ProductionMode == 1)
-        Parameters().MaxOtpAddress = 0;
-    else
-        UpdateMaxOtpAddress();
-    RefreshAllGroups(ShownWaveformRatio(window));
-    LogPhase("Refresh All Combo time(ms)=", stopwatch);
-
-    QCoreApplication::processEvents();
-    HideTransPopup();
-    controls.Enable(true);
-    ApplySheetFlags();
-    if (cfg.ProductionMode == 0)
-        ShowSelfTestTab(window); // the sheet flags know nothing of the adapter
-    ShowTesterEndMessage(window);
-    run.lock.reset();
-    SnapshotGroupValues();
-    FillApBufferGrid(Forms().iAPBuffer);
-    Parameters().IcInfoReadOnce = 1;
-    if (auto* duty = window->FindCtl<QAbstractButton>("btn_duty_mode"))
-        duty->setText(MessageText("btn_duty_pwm_mode0", "Duty Mode"));
-    if (auto* lastDir = window->FindCtl<QWidget>("chkbox_use_last_dir"))
-        lastDir->setEnabled(true);
-    LogPhase("Total Read IC time(ms)=", stopwatch);
-    return std::nullopt;
-}
+    TiStart* w_;
+    QAbstractButton* button_;
+    std::optional<WindowUpdateLock<TiStart>> lock_;
+};
 } // namespace
 
 void btn_read_ic_infoClick(TiStart* window) {
-    std::optional<EndBox> box;
-    if (!RunAtEdge([window, &box] { box = RunReadIcInfo(window); }) || !box)
+    ReadIcInfoOutcome outcome;
+    {
+        ReadIcInfoForm form(window);
+        if (!RunAtEdge([&form, &outcome] { outcome = RunReadIcInfo(form.Steps()); }))
+            return;
+    }
+    if (!outcome.box)
         return;
-    switch (box->icon) {
+    const ReadIcInfoBox& box = *outcome.box;
+    switch (box.icon) {
     case DialogIcon::Error:
-        ShowError(MessageTexts().error, box->text);
+        ShowError(MessageTexts().error, box.text);
         break;
     case DialogIcon::Stop:
-        ShowMessageBox(StopTitle(), box->text, DialogIcon::Stop);
+        ShowMessageBox(StopTitle(), box.text, DialogIcon::Stop);
         break;
     default:
-        ShowWarning(MessageTexts().warning, box->text);
+        ShowWarning(MessageTexts().warning, box.text);
         break;
     }
-    if (box->terminate) {
+    if (box.terminate) {
         // The model the operator chose cannot be worked on; the program ends as it would on a broken install.
         Parameters().TerminateRequested = 1;
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,

@@ -15,7 +15,6 @@
 #include "parameters/chip_buffer_merge.h"
 #include "parameters/otp_image_grid.h"
 #include "parameters/parameters_state.h"
-#include "parameters/setting_text_buffer.h"
 
 #include <QDate>
 #include <QStringList>
@@ -156,18 +155,37 @@ struct SettingEntry {
     bool matched = false;
 };
 
-QString Lookup(const char* section, const QString& key) {
-    return SettingKeyLookup(section, key);
+SettingNumber NumberAt(const SettingText& text, const char* section, const QString& key) {
+    SettingNumber number;
+    number.text = text.Value(section, key);
+    number.line = text.Line(section, key);
+    try {
+        number.value = StrToInt(number.text);
+    } catch (const ConversionError&) {
+        number.value.reset();
+    }
+    return number;
+}
+
+// The value a load takes: the one read, or the conversion error of its text.
+int32_t Take(const SettingNumber& number) {
+    return number.value ? *number.value : StrToInt(number.text);
+}
+
+SettingFileError NumberError(const SettingFileImage& image, const SettingNumber& number) {
+    const OutsideFileRead refusal =
+        ContentRefusal(image.path, ConversionError(number.text).what(), number.line);
+    return SettingFileError{SettingFileErrorKind::NotANumber, image.path, number.line, refusal.message};
 }
 
 // The identity checks; 0 when the file fits the chip.
-uint8_t CheckIdentity() {
-    const QString release = Lookup("", "ReleaseVersion");
+uint8_t CheckIdentity(const SettingFileHeaderText& file) {
+    const QString& release = file.releaseVersion;
     QString chipPart = QString::asprintf("%04X", ReadPartNumber());
-    QString filePart = Lookup("", "ICNum");
+    QString filePart = file.icNum;
     const FamilyPartNumbers& family = FamilyParts();
     if (filePart.isEmpty() && release == "0.1") {
-        const QString partNum = Lookup("", "PartNum");
+        const QString& partNum = file.partNum;
         bool listed = false;
         for (const char* name : family.oldFormatNames)
             listed = listed || partNum.trimmed() == name;
@@ -194,9 +212,9 @@ uint8_t CheckIdentity() {
     if (filePart != chipPart)
         return kSetChipMismatch;
     const QString chipCode = QString::asprintf("%X", ReadIcCode());
-    if (chipCode != Lookup("", "ICCode"))
+    if (chipCode != file.icCode)
         return release == "0.1" ? kSetLoaded : kSetChipMismatch;
-    const QString fileVersion = Lookup("", "ChipVersion");
+    const QString& fileVersion = file.chipVersion;
     const std::array<QString, 5>& accepted = Model().ModelChipVersions;
     for (size_t i = 0; i < accepted.size(); ++i) {
         if (accepted[i] == "00")
@@ -208,57 +226,18 @@ uint8_t CheckIdentity() {
     return kSetChipMismatch;
 }
 
-std::optional<int> OptionalInt(const char* section, const char* key) {
-    const QString text = Lookup(section, key);
-    if (text.isEmpty())
+std::optional<int> OptionalInt(const SettingText& text, const char* section, const char* key) {
+    const QString value = text.Value(section, key);
+    if (value.isEmpty())
         return std::nullopt;
-    return StrToInt(text);
+    return StrToInt(value);
 }
 
-std::optional<QString> OptionalText(const char* section, const char* key) {
-    const QString text = Lookup(section, key);
-    if (text.isEmpty())
+std::optional<QString> OptionalText(const SettingText& text, const char* section, const char* key) {
+    const QString value = text.Value(section, key);
+    if (value.isEmpty())
         return std::nullopt;
-    return text;
-}
-
-LoadedSpeedCurve ReadSpeedCurve() {
-    LoadedSpeedCurve speed;
-    speed.motorSpeedMode = StrToInt(Lookup("SPEEDCURVE", "MOTOR_SPEED_MODE").trimmed());
-    speed.motorPoleNumber = StrToInt(Lookup("SPEEDCURVE", "MOTOR_POLE_NUMBER").trimmed());
-    for (int p = 0; p < 2; ++p) {
-        speed.firstPoints[static_cast<size_t>(p)] = {
-            Lookup("SPEEDCURVE", Text("SET_SPEED%d_RPM", p + 1)).trimmed(),
-            Lookup("SPEEDCURVE", Text("SET_SPEED%d_DUTY", p + 1)).trimmed()};
-    }
-    // A point is taken only after the one before it was.
-    for (int p = 2; p < 5; ++p) {
-        const QString rpm = Lookup("SPEEDCURVE", Text("SET_SPEED%d_RPM", p + 1));
-        if (rpm.isEmpty() || StrToInt(rpm) <= 0)
-            break;
-        speed.morePoints[static_cast<size_t>(p - 2)] =
-            SpeedPointTexts{rpm.trimmed(), Lookup("SPEEDCURVE", Text("SET_SPEED%d_DUTY", p + 1)).trimmed()};
-    }
-    speed.ld = OptionalText("SPEEDCURVE", "LD");
-    speed.ldOff = OptionalText("SPEEDCURVE", "LD_OFF");
-    speed.hd = OptionalText("SPEEDCURVE", "HD");
-    const std::array<const char*, 5> modKeys{"LD_MOD", "HD_MOD", "LDOFF_MOD", "ZERO_DUTY_MOD",
-                                             "FULL_DUTY_MOD"};
-    for (size_t i = 0; i < modKeys.size(); ++i)
-        speed.mods[i] = OptionalInt("SPEEDCURVE", modKeys[i]);
-    speed.zeroDutyOutputValue = OptionalText("SPEEDCURVE", "ZERO_DUTY_OUTPUT_VALUE");
-    return speed;
-}
-
-LoadedMotion ReadMotion() {
-    LoadedMotion motion;
-    motion.waveformRatio = Lookup("PWMWAVE", "WAVEFORM_RATIO");
-    const std::array<const char*, 4> keys{"SET_MAX_SPEED", "SET_MAX_LEAD_ANGLE", "SET_MIN_SPEED",
-                                          "SET_MIN_LEAD_ANGLE"};
-    for (size_t i = 0; i < keys.size(); ++i)
-        motion.motion[i] = Lookup("MOTION", keys[i]);
-    motion.eqSigned = StrToInt(Lookup("MOTION", "SIGNED_EQMONITOR_VALUE")) != 0;
-    return motion;
+    return value;
 }
 
 // Writes the matched entries into the chip in table order; false when an access failed.
@@ -283,27 +262,104 @@ bool WriteEntries(const std::vector<SettingEntry>& entries) {
 }
 } // namespace
 
-SettingFileLoad LoadSettingFile(const QString& path, StringGridModel& grid,
-                                const StringGridModel& icInfoGrid) {
+SettingFileRead ReadSettingFile(const QString& path) {
+    SettingFileRead read;
+    OutsideFileRead refusal;
+    SettingText text = SettingText::Read(path, &refusal);
+    if (!refusal.ok()) {
+        read.error = SettingFileError{SettingFileErrorKind::Refused, path, refusal.line, refusal.message,
+                                      refusal.refusal};
+        return read;
+    }
+    SettingFileImage image;
+    image.path = path;
+    image.header = {text.Value("", "PartNum"),        text.Value("", "ICNum"),
+                    text.Value("", "ChipVersion"),    text.Value("", "ICCode"),
+                    text.Value("", "ReleaseVersion"), text.Value("", "ReleaseDate")};
+    for (int n = 0; n < kMaxSettingEntries; ++n) {
+        const QString addressKey = Text("ADDRESS%02d", n);
+        SettingFileEntry entry;
+        entry.address = text.Value("ICOTP", addressKey);
+        if (entry.address.isEmpty())
+            break;
+        entry.addressLine = text.Line("ICOTP", addressKey);
+        entry.data = NumberAt(text, "ICOTP", Text("DATA%02d", n));
+        image.entries.push_back(std::move(entry));
+    }
+    const QString extraKey = Text("ADDRESS%02d", kMaxSettingEntries);
+    if (!text.Value("ICOTP", extraKey).isEmpty())
+        image.extraEntryLine = text.Line("ICOTP", extraKey);
+    image.checksum = NumberAt(text, "ICOTP", "CS");
+    image.text = std::move(text);
+    read.image = std::move(image);
+    return read;
+}
+
+std::optional<SettingFileError> FirstSettingFileError(const SettingFileImage& image) {
+    if (image.extraEntryLine > 0) {
+        const QString what = QString("more than %1 ADDRESS entries.").arg(kMaxSettingEntries);
+        return SettingFileError{SettingFileErrorKind::TooManyEntries, image.path, image.extraEntryLine,
+                                ContentRefusal(image.path, what, image.extraEntryLine).message};
+    }
+    if (!image.checksum.value)
+        return NumberError(image, image.checksum);
+    for (const SettingFileEntry& entry : image.entries) {
+        if (!entry.data.text.isEmpty() && !entry.data.value)
+            return NumberError(image, entry.data);
+    }
+    return std::nullopt;
+}
+
+LoadedSpeedCurve ReadSpeedCurve(const SettingFileImage& image) {
+    const SettingText& text = image.text;
+    const auto value = [&text](const QString& key) { return text.Value("SPEEDCURVE", key); };
+    LoadedSpeedCurve speed;
+    speed.motorSpeedMode = StrToInt(value("MOTOR_SPEED_MODE").trimmed());
+    speed.motorPoleNumber = StrToInt(value("MOTOR_POLE_NUMBER").trimmed());
+    for (int p = 0; p < 2; ++p) {
+        speed.firstPoints[static_cast<size_t>(p)] = {value(Text("SET_SPEED%d_RPM", p + 1)).trimmed(),
+                                                     value(Text("SET_SPEED%d_DUTY", p + 1)).trimmed()};
+    }
+    // A point is taken only after the one before it was.
+    for (int p = 2; p < 5; ++p) {
+        const QString rpm = value(Text("SET_SPEED%d_RPM", p + 1));
+        if (rpm.isEmpty() || StrToInt(rpm) <= 0)
+            break;
+        speed.morePoints[static_cast<size_t>(p - 2)] =
+            SpeedPointTexts{rpm.trimmed(), value(Text("SET_SPEED%d_DUTY", p + 1)).trimmed()};
+    }
+    speed.ld = OptionalText(text, "SPEEDCURVE", "LD");
+    speed.ldOff = OptionalText(text, "SPEEDCURVE", "LD_OFF");
+    speed.hd = OptionalText(text, "SPEEDCURVE", "HD");
+    const std::array<const char*, 5> modKeys{"LD_MOD", "HD_MOD", "LDOFF_MOD", "ZERO_DUTY_MOD",
+                                             "FULL_DUTY_MOD"};
+    for (size_t i = 0; i < modKeys.size(); ++i)
+        speed.mods[i] = OptionalInt(text, "SPEEDCURVE", modKeys[i]);
+    speed.zeroDutyOutputValue = OptionalText(text, "SPEEDCURVE", "ZERO_DUTY_OUTPUT_VALUE");
+    return speed;
+}
+
+LoadedMotion ReadMotion(const SettingFileImage& image) {
+    const SettingText& text = image.text;
+    LoadedMotion motion;
+    motion.waveformRatio = text.Value("PWMWAVE", "WAVEFORM_RATIO");
+    const std::array<const char*, 4> keys{"SET_MAX_SPEED", "SET_MAX_LEAD_ANGLE", "SET_MIN_SPEED",
+                                          "SET_MIN_LEAD_ANGLE"};
+    for (size_t i = 0; i < keys.size(); ++i)
+        motion.motion[i] = text.Value("MOTION", keys[i]);
+    motion.eqSigned = StrToInt(text.Value("MOTION", "SIGNED_EQMONITOR_VALUE")) != 0;
+    return motion;
+}
+
+SettingFileLoad WriteSettingFile(const SettingFileImage& image, StringGridModel& grid) {
     SettingFileLoad load;
     Parameters().SettingFileBurnable = 0;
     const bool production = Config().ProductionMode != 0;
-    if (icInfoGrid.Cell(1, 2).isEmpty() && !production) {
-        load.result = kSetIcInfoNotRead;
-        return load;
-    }
-    // What is no regular file, or larger than a setting file can be, is refused with a message that
-    // names it before anything is read or changed.
-    OutsideFileRead refusal;
-    if (!IsGood(LoadTextBuffer(path, &refusal))) {
-        LogLine("Load Setting File: " + refusal.message);
-        ThrowIfRefused(refusal);
-    }
-    load.result = CheckIdentity();
+    load.result = CheckIdentity(image.header);
     if (load.result != kSetLoaded)
         return load;
     // The entry table holds 255 entries; a longer list is no file this program wrote.
-    if (!Lookup("ICOTP", Text("ADDRESS%02d", kMaxSettingEntries)).isEmpty()) {
+    if (image.extraEntryLine > 0) {
         load.result = kSetNotSupported;
         return load;
     }
@@ -313,19 +369,15 @@ SettingFileLoad LoadSettingFile(const QString& path, StringGridModel& grid,
     std::vector<SettingEntry> entries;
     uint16_t sum = 0;
     int lastRow = 0;
-    for (int n = 0; n < kMaxSettingEntries; ++n) {
-        const QString address = Lookup("ICOTP", Text("ADDRESS%02d", n));
-        if (address.isEmpty())
-            break;
+    for (const SettingFileEntry& fileEntry : image.entries) {
         SettingEntry entry;
-        entry.field = ParseRegisterSpec(address);
+        entry.field = ParseRegisterSpec(fileEntry.address);
         for (int row = lastRow; row < grid.RowCount(); ++row) {
-            if (grid.Cell(kOtpColSpec, row) != address)
+            if (grid.Cell(kOtpColSpec, row) != fileEntry.address)
                 continue;
-            const QString data = Lookup("ICOTP", Text("DATA%02d", n));
-            if (!data.isEmpty()) {
-                grid.SetCell(kOtpColFile, row, data);
-                entry.value = static_cast<uint16_t>(StrToInt(data));
+            if (!fileEntry.data.text.isEmpty()) {
+                grid.SetCell(kOtpColFile, row, fileEntry.data.text);
+                entry.value = static_cast<uint16_t>(Take(fileEntry.data));
                 entry.matched = true;
                 sum = static_cast<uint16_t>(sum + entry.value);
                 lastRow = row;
@@ -336,9 +388,9 @@ SettingFileLoad LoadSettingFile(const QString& path, StringGridModel& grid,
     }
     load.checksum = ChecksumText(sum);
     LogLine(load.checksum);
-    if (StrToInt(Lookup("ICOTP", "CS")) != sum) {
+    if (Take(image.checksum) != sum) {
         load.result = kSetChecksumFail;
-        load.pwmMotion = ReadMotion();
+        load.pwmMotion = ReadMotion(image);
         return load;
     }
     if (production) {
@@ -347,8 +399,8 @@ SettingFileLoad LoadSettingFile(const QString& path, StringGridModel& grid,
     }
     // Every value the pages take is read before the first register write, so that a value that is no
     // number ends the load with the chip untouched.
-    LoadedSpeedCurve speed = ReadSpeedCurve();
-    load.pwmMotion = ReadMotion();
+    LoadedSpeedCurve speed = ReadSpeedCurve(image);
+    load.pwmMotion = ReadMotion(image);
     if (!WriteEntries(entries)) {
         load.result = kSetWriteRegisterFail;
         return load;
@@ -356,6 +408,25 @@ SettingFileLoad LoadSettingFile(const QString& path, StringGridModel& grid,
     load.speed = speed;
     Parameters().SettingFileBurnable = 1;
     return load;
+}
+
+SettingFileLoad LoadSettingFile(const QString& path, StringGridModel& grid,
+                                const StringGridModel& icInfoGrid) {
+    Parameters().SettingFileBurnable = 0;
+    if (icInfoGrid.Cell(1, 2).isEmpty() && Config().ProductionMode == 0)
+        return SettingFileLoad{};
+    // What is no regular file, or larger than a setting file can be, is refused with a message that
+    // names it before anything is read or changed.
+    const SettingFileRead read = ReadSettingFile(path);
+    if (read.error) {
+        LogLine("Load Setting File: " + read.error->message);
+        OutsideFileRead refusal;
+        refusal.refusal = read.error->refusal;
+        refusal.message = read.error->message;
+        refusal.line = read.error->line;
+        ThrowIfRefused(refusal);
+    }
+    return WriteSettingFile(*read.image, grid);
 }
 
 bool LowDutyPairValid(const QString& ld, const QString& ldOff, int curveMethod, int lowDutyMode,

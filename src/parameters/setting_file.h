@@ -2,6 +2,7 @@
 
 #include "base/outside_file.h"
 #include "base/status.h"
+#include "parameters/setting_text.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class StringGridModel;
 
@@ -131,10 +133,77 @@ struct SettingFileLoad {
     std::optional<LoadedMotion> pwmMotion; // once the identity passed (results 0, 1, 2)
 };
 
-// Loads the file into the text buffer, checks the chip identity, fills column 1 of the grid (emptied
-// first) and, outside production mode, writes the image into the chip when its CS matches. Only entries
-// whose ADDRESS names a burn-table row reach the chip. Column 1 becomes burnable only when the load
-// passed whole. Throws ConversionError at a value that is no number.
+// A number of a setting file: its text, the line it stands on (0 when the key is absent) and its
+// value (none when the text is no number).
+struct SettingNumber {
+    QString text;
+    int line = 0;
+    std::optional<int32_t> value;
+};
+
+// One entry of [ICOTP]: the register spec text of ADDRESSnn and the value of DATAnn.
+struct SettingFileEntry {
+    QString address;
+    int addressLine = 0;
+    SettingNumber data;
+};
+
+// The header lines of a setting file as written.
+struct SettingFileHeaderText {
+    QString partNum;
+    QString icNum;
+    QString chipVersion;
+    QString icCode;
+    QString releaseVersion;
+    QString releaseDate;
+};
+
+// A setting file as read: its header, its register entries up to the first ADDRESS without a value,
+// its CS and the lines the page sections are read from.
+struct SettingFileImage {
+    QString path;
+    SettingFileHeaderText header;
+    std::vector<SettingFileEntry> entries;
+    int extraEntryLine = 0; // the line of ADDRESS255, which no entry table holds; 0 when absent
+    SettingNumber checksum;
+    SettingText text;
+};
+
+// What is wrong with a setting file, with the file and line named in the message.
+enum class SettingFileErrorKind : uint8_t { Refused, TooManyEntries, NotANumber };
+struct SettingFileError {
+    SettingFileErrorKind kind = SettingFileErrorKind::Refused;
+    QString path;
+    int line = 0; // 0 when there is none
+    QString message;
+    OutsideFileRefusal refusal = OutsideFileRefusal::NotItsFormat; // why a file was refused
+};
+
+struct SettingFileRead {
+    std::optional<SettingFileImage> image;
+    std::optional<SettingFileError> error; // set when the file was refused (no image then)
+};
+
+// Reads the file and nothing else: no window, no state and no chip is touched. A file that is no
+// regular file or is larger than a setting file can be is refused.
+SettingFileRead ReadSettingFile(const QString& path);
+
+// The first thing in the image that a load cannot take: more entries than the table holds, then the
+// CS or a DATA value that is no number (absent values are not looked at). Nothing when it is whole.
+std::optional<SettingFileError> FirstSettingFileError(const SettingFileImage& image);
+
+// [SPEEDCURVE] and [PWMWAVE]/[MOTION] of a read file. Throw ConversionError at a value that is no number.
+LoadedSpeedCurve ReadSpeedCurve(const SettingFileImage& image);
+LoadedMotion ReadMotion(const SettingFileImage& image);
+
+// The write of a read file: checks the chip identity, fills column 1 of the grid (emptied first) and,
+// outside production mode, writes the image into the chip when its CS matches. Only entries whose
+// ADDRESS names a burn-table row reach the chip. Column 1 becomes burnable only when the load passed
+// whole. Throws ConversionError at a value that is no number, before the first register write.
+SettingFileLoad WriteSettingFile(const SettingFileImage& image, StringGridModel& grid);
+
+// The button's load: refused without the IC information (outside production mode), then the file read
+// (a refused file throws OutsideFileError naming it) and written as above.
 SettingFileLoad LoadSettingFile(const QString& path, StringGridModel& grid,
                                 const StringGridModel& icInfoGrid);
 

@@ -308,7 +308,8 @@ void SettingFileTest::saveThenLoadRestoresImageAndChip() {
     QVERIFY(load.pwmMotion);
     QCOMPARE(load.pwmMotion->waveformRatio, QString("100.0"));
     QCOMPARE(load.pwmMotion->motion, (std::array<QString, 4>{"1500", "20", "0", "5"}));
-    QCOMPARE(Parameters().tntBuffer.first(), QString("PartNum         ") + Definitions().ModelInfo.Alias);
+    QCOMPARE(ReadSettingFile(path).image->text.Lines().first(),
+             QString("PartNum         ") + Definitions().ModelInfo.Alias);
 }
 
 void SettingFileTest::checksumWrapsPastFFFF() {

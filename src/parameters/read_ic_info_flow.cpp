@@ -1,0 +1,367 @@
+#include "parameters/read_ic_info_flow.h"
+
+#include "base/message_texts.h"
+#include "base/program_log.h"
+#include "base/scope_guards.h"
+#include "base/stopwatch.h"
+#include "chip/chip_state.h"
+#include "config/config_state.h"
+#include "config/ini_store.h"
+#include "config/model_catalogue.h"
+#include "definitions/combo_fill.h"
+#include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
+#include "definitions/reg_xml.h"
+#include "device/device_state.h"
+#include "device/tester_board.h"
+#include "parameters/default_roads.h"
+#include "parameters/group_sync.h"
+#include "parameters/ic_info.h"
+#include "parameters/otp_burn_engine.h"
+#include "parameters/parameters_state.h"
+#include "parameters/read_ic_info.h"
+#include "parameters/read_ic_info_session.h"
+
+#include <cmath>
+
+namespace {
+constexpr uint8_t kStatePass = 0;
+constexpr uint8_t kStateNoIc = 1;
+constexpr uint32_t kAllGroupsRefresh = 0x7FFFF;
+
+using Step = ReadIcInfoStep;
+
+void LogPhase(const char* text, const uint32_t& stopwatch) {
+    LogLine(QString(text) + QString::number(StopwatchElapsed(stopwatch)));
+}
+
+void ClearIcInfoCombos() {
+    ControlPool& pool = Pool(kPoolIcInformation);
+    for (int entry = 0; entry < 16 && entry < pool.Size(); ++entry) {
+        pool.Combos[size_t(entry)].ClearItems();
+        pool.Combos[size_t(entry)].Visible = false;
+        Parameters().IcInfoComboRows[size_t(entry)] = -1;
+        TouchPoolRow(kPoolIcInformation, entry);
+    }
+}
+
+// One run: the window, the stopwatch and whether the window's updates are held back.
+class Run {
+public:
+    explicit Run(const ReadIcInfoWindow& window) : w_(window) {}
+    ~Run() { Release(); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    void Apply(Step step) const {
+        if (w_.apply)
+            w_.apply(step);
+    }
+    void Hold() {
+        Apply(Step::HoldUpdates);
+        held_ = true;
+    }
+    void Release() {
+        if (!held_)
+            return;
+        held_ = false;
+        Apply(Step::ReleaseUpdates);
+    }
+    // Lets the window paint once while the updates are held.
+    void Breathe() {
+        Release();
+        Apply(Step::PumpEvents);
+        Hold();
+    }
+
+    std::optional<ReadIcInfoOutcome> ApBufferRoad();
+    ReadIcInfoOutcome Main();
+
+private:
+    bool ProductionPageActive() const { return w_.productionPageActive && w_.productionPageActive(); }
+    void EndWithOtpTabOnly(ReadIcInfoOutcome& outcome) const {
+        Apply(Step::ClearIcView);
+        Apply(Step::ShowOtpTabOnly);
+        Apply(Step::ClearTesterMessage);
+        outcome.tabs = ReadIcInfoTabs::OtpOnly;
+    }
+    void RefillCombos();
+    void WriteDefaults(bool timed);
+
+    const ReadIcInfoWindow& w_;
+    bool held_ = false;
+
+public:
+    uint32_t stopwatch = 0;
+};
+
+// The same chip is still there: asks whether to reload. True when the action goes on.
+bool ConfirmReload(bool productionPageActive) {
+    if (productionPageActive)
+        return true;
+    return AskYesNo(MessageTexts().question,
+                    MessageText("ic_not_change_continue_to_load",
+                                "IC No Change, Continue To Reload Default Value?"),
+                    DialogButton::No) == DialogButton::Yes;
+}
+
+// The combo boxes of the loaded model, refilled from its REG value texts. The texts are read again
+// whatever the model check did: it empties them for every model slot it tries, and an unchanged model
+// would otherwise leave every combo without its items.
+void Run::RefillCombos() {
+    Apply(Step::LcmDisplayChanged);
+    LogIfFailed(LoadRegXml(Model().RegXmlPath), "LoadRegXml");
+    Definitions().GroupRefreshMask = kAllGroupsRefresh;
+    FillAllDefCombos();
+    const int mode = static_cast<int>(std::trunc(Element("cOpenLoopSpeedControl").value));
+    if (w_.showSpeedControlMode)
+        w_.showSpeedControlMode(mode);
+    Apply(Step::LayoutPwmPage);
+}
+
+// The IC Buffer defaults of the main road: one read-merge-write on the Lite adapter, register by
+// register on the others.
+void Run::WriteDefaults(bool timed) {
+    const NormalDefaultsHooks hooks = w_.defaultsHooks ? w_.defaultsHooks() : NormalDefaultsHooks{};
+    if (Device().AdapterKind == 1) {
+        LogIfFailed(WriteReadIcInfoDefaults(hooks), "WriteReadIcInfoDefaults");
+        if (timed)
+            LogPhase("Send Normal time(ms)=", stopwatch);
+    } else {
+        LogIfFailed(SendNormalDefaults(kAllFixedValueGroups, hooks), "SendNormalDefaults");
+        if (timed)
+            LogPhase("Send Normal time(ms)=", stopwatch);
+        LogIfFailed(SendHiddenVisibleDefaults(kAllFixedValueGroups), "SendHiddenVisibleDefaults");
+    }
+    if (timed)
+        LogPhase("Send H_AND_V time(ms)=", stopwatch);
+}
+
+// No chip and AP_BUFFER_CHECK 1: the operator may work on a model without a chip. Nothing when the main
+// road goes on with the chosen model; otherwise how the action ended.
+std::optional<ReadIcInfoOutcome> Run::ApBufferRoad() {
+    ReadIcInfoOutcome end;
+    if (TesterBoardAnswers(ReadTesterBoardStatus())) {
+        LogIfFailed(SetTesterBoardPower(kSupplyOff), "SetTesterBoardPower");
+        Apply(Step::TesterPowerOff);
+        Config().ModelSignature.clear();
+    }
+    Apply(Step::ClearJobs);
+    Parameters().ReadingIcInfo = 0;
+    Apply(Step::HideTransPopup);
+    Apply(Step::StopJobs);
+
+    if (AskYesNo(MessageTexts().question,
+                 MessageText("ic_not_found_enter_ap_mode", "IC Not Exist, Continue To AP Buffer Mode?"),
+                 DialogButton::No) != DialogButton::Yes) {
+        Apply(Step::ShowOtpTabOnly);
+        Apply(Step::ClearIcView);
+        Release();
+        Apply(Step::ClearTesterMessage);
+        end.tabs = ReadIcInfoTabs::OtpOnly;
+        return end;
+    }
+    StringGridModel& image = *Definitions().otp_grid;
+    for (int row = 1; row < image.RowCount(); ++row) {
+        for (int column = 0; column <= 4 && column < image.ColCount(); ++column)
+            image.SetCell(column, row, QString());
+    }
+    ClearIcInfoCombos();
+    Breathe();
+
+    StopwatchStart(stopwatch);
+    Device().ApBufferModelIndex = -1;
+    Release();
+    if (w_.waitForApModelChoice)
+        w_.waitForApModelChoice();
+    Hold();
+    if (Device().ApBufferModelIndex == -1) {
+        Apply(Step::ClearIcView);
+        Apply(Step::ShowOtpTabOnly);
+        Release();
+        Apply(Step::ClearTesterMessage);
+        end.tabs = ReadIcInfoTabs::OtpOnly;
+        return end;
+    }
+
+    Apply(Step::ShowTransPopup);
+    Parameters().ReadingIcInfo = 1;
+    Apply(Step::PumpEvents);
+    Apply(Step::StartPromptBlink);
+    Device().ApBufferMode = 1;
+    end.apBufferMode = true;
+
+    QStringList iniText = LoadIniText(Config().IniFilePath);
+    const ApModelLoadEnd loaded = LoadApBufferModel(Device().ApBufferModelIndex, iniText, [this] {
+        if (w_.resetSessionFlags)
+            w_.resetSessionFlags();
+    });
+    const auto stop = [this, &end](const QString& text) {
+        Release();
+        Apply(Step::ClearJobs);
+        Apply(Step::HideTransPopup);
+        Parameters().ReadingIcInfo = 0;
+        end.box = ReadIcInfoBox{DialogIcon::Stop, text, true};
+        return end;
+    };
+    switch (loaded) {
+    case ApModelLoadEnd::FilesMissing:
+        return stop(MessageText("def_xml_not_exist", "XML/DEF File Not Exist!"));
+    case ApModelLoadEnd::DefChecksum:
+    case ApModelLoadEnd::RegChecksum:
+        Apply(Step::SetUpIcInfoGrid);
+        ClearIcInfoCombos();
+        Apply(Step::ClearIcView);
+        return stop(ModelCheckText(loaded == ApModelLoadEnd::DefChecksum ? 10 : 11));
+    case ApModelLoadEnd::DefLoadFailed:
+        return stop(ModelCheckText(5));
+    case ApModelLoadEnd::Loaded:
+        break;
+    }
+
+    Apply(Step::ApBufferCaptions);
+    Apply(Step::FillApBufferView);
+    Apply(Step::BuildWaveformMenu);
+    RefillCombos();
+    LogPhase("Load All Combos time(ms)=", stopwatch);
+    WriteDefaults(false);
+    RefreshAllGroups(w_.waveformRatio ? w_.waveformRatio() : 0.0);
+    return std::nullopt;
+}
+
+ReadIcInfoOutcome Run::Main() {
+    ReadIcInfoOutcome outcome;
+    StopwatchStart(stopwatch);
+    Apply(Step::StopJobs);
+    LogIfFailed(PrepareTesterBoard(), "PrepareTesterBoard");
+
+    Apply(Step::DisableControls);
+    // Every way out gives the controls back, the popup hidden and the jobs stopped.
+    const ScopeUndo restore([this] {
+        Apply(Step::EnableControls);
+        Apply(Step::HideTransPopup);
+        Apply(Step::ClearJobs);
+    });
+    const ReadingIcInfoScope session;
+    Device().ApBufferMode = 0;
+    Parameters().SendingToBuffer = 0;
+    Parameters().MaxOtpAddress = 0;
+
+    ConfigState& cfg = Config();
+    StringGridModel& info = *Chip().ic_info_grid;
+    cfg.IcChanged = RecheckChipIdentity(cfg.ModelSignature, 0, info, 0);
+    if (cfg.IcChanged == 1) {
+        cfg.IcChanged = RecheckChipIdentity(cfg.ModelSignature, 0, info, 1);
+        cfg.ModelSignature.clear();
+        Apply(Step::UnlockSpeedPoints);
+    } else {
+        if (!ConfirmReload(ProductionPageActive())) {
+            UpdateMaxOtpAddress();
+            (void)RecheckChipIdentity(cfg.ModelSignature, 1, info, 0); // only refreshes the identity cells
+            Apply(Step::ClearTesterMessage);
+            return outcome;
+        }
+        (void)RecheckChipIdentity(cfg.ModelSignature, 0, info, 1); // forces I2C through a tester board
+        cfg.IcChanged = 1;
+        cfg.ModelSignature.clear();
+        Apply(Step::UnlockSpeedPoints);
+        Apply(Step::ForgetUnsentCurve);
+        StopwatchStart(stopwatch);
+    }
+
+    Hold();
+    for (QString& version : Model().ModelChipVersions)
+        version.clear();
+    Apply(Step::ShowTransPopup);
+    LogPhase("Start Scan IC time(ms)=", stopwatch);
+    uint8_t state = w_.identifyModel ? w_.identifyModel() : kStateNoIc;
+    LogPhase("Find IC And Load Defined XML Time(ms)=", stopwatch);
+
+    if (state == kStatePass || Device().AdapterBootCode != 0 || cfg.ProductionMode != 0) {
+        Device().ApBufferModelIndex = 99;
+    } else if (state == kStateNoIc && cfg.ApBufferCheck == 1) {
+        if (std::optional<ReadIcInfoOutcome> end = ApBufferRoad())
+            return *end;
+        outcome.apBufferMode = true;
+        state = kStatePass;
+    } else {
+        EndWithOtpTabOnly(outcome);
+        if (state == kStateNoIc) {
+            Parameters().MaxOtpAddress = 0;
+            cfg.ModelSignature.clear();
+            if (!ProductionPageActive())
+                outcome.box = ReadIcInfoBox{DialogIcon::Warning, ModelCheckText(kStateNoIc)};
+            return outcome;
+        }
+        const ModelState& model = Model();
+        if (state == 6 || state == 9)
+            LogLine("Error_End");
+        outcome.box = ReadIcInfoBox{DialogIcon::Error,
+                                    ModelCheckErrorText(state, ModelCheckText(state), model.IcPartNumberText,
+                                                        model.IcChipVersionText, model.IcCodeText)};
+        return outcome;
+    }
+
+    if (cfg.ProductionMode == 0)
+        Apply(Step::LayoutOtpPage);
+    if (cfg.IcChanged == 1) {
+        Apply(Step::RebuildPages);
+        outcome.pagesRebuilt = true;
+    }
+    LogPhase("ReArrangeForm time(ms)=", stopwatch);
+    RefillCombos();
+    LogPhase("Load All Combos time(ms)=", stopwatch);
+
+    if (cfg.ProductionMode != 0) {
+        Apply(Step::ShowProductionPage);
+        outcome.tabs = ReadIcInfoTabs::ProductionPage;
+    } else {
+        if (cfg.IcChanged == 1) {
+            if (Device().ApBufferMode != 1)
+                Apply(Step::SetUpIcInfoGrid);
+            const QString caption = w_.checksumCaption ? w_.checksumCaption() : QString("CheckSum");
+            if (ReadIcInfo(*Definitions().otp_grid, info, caption) == 0) {
+                EndWithOtpTabOnly(outcome);
+                LogLine("Update IC Info Fail!");
+                outcome.box = ReadIcInfoBox{DialogIcon::Warning, ModelCheckText(kStateNoIc)};
+                return outcome;
+            }
+            Apply(Step::ShowIcInfoRows);
+        }
+        Apply(Step::ShowModelTabs);
+        outcome.tabs = ReadIcInfoTabs::ModelTabs;
+    }
+    LogPhase("Update IC Info time(ms)=", stopwatch);
+
+    WriteDefaults(true);
+
+    if (state == kStateNoIc && cfg.ProductionMode == 1)
+        Parameters().MaxOtpAddress = 0;
+    else
+        UpdateMaxOtpAddress();
+    RefreshAllGroups(w_.waveformRatio ? w_.waveformRatio() : 0.0);
+    LogPhase("Refresh All Combo time(ms)=", stopwatch);
+
+    Apply(Step::PumpEvents);
+    Apply(Step::HideTransPopup);
+    Apply(Step::EnableControls);
+    Apply(Step::ApplySheetFlags);
+    if (cfg.ProductionMode == 0)
+        Apply(Step::ShowSelfTestTab); // the sheet flags know nothing of the adapter
+    Apply(Step::ShowTesterEndMessage);
+    Release();
+    SnapshotGroupValues();
+    Apply(Step::FillApBufferView);
+    Parameters().IcInfoReadOnce = 1;
+    Apply(Step::FinishCaptions);
+    LogPhase("Total Read IC time(ms)=", stopwatch);
+    outcome.completed = true;
+    return outcome;
+}
+} // namespace
+
+ReadIcInfoOutcome RunReadIcInfo(const ReadIcInfoWindow& window) {
+    Run run(window);
+    return run.Main();
+}
