@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-class TestOutsideFile : public QObject {
+class OutsideFileTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -14,7 +14,7 @@ private slots:
     void deepXmlIsRefusedWithItsLine();
 };
 
-void TestOutsideFile::refusesWhatIsNoFileOfItsSize_data() {
+void OutsideFileTest::refusesWhatIsNoFileOfItsSize_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("refusal");
     QTest::addColumn<QString>("words");
@@ -28,7 +28,7 @@ void TestOutsideFile::refusesWhatIsNoFileOfItsSize_data() {
     QTest::newRow("empty name") << "empty" << int(OutsideFileRefusal::CannotOpen) << "cannot be opened.";
 }
 
-void TestOutsideFile::refusesWhatIsNoFileOfItsSize() {
+void OutsideFileTest::refusesWhatIsNoFileOfItsSize() {
     QFETCH(QString, kind);
     QFETCH(int, refusal);
     QFETCH(QString, words);
@@ -46,7 +46,7 @@ void TestOutsideFile::refusesWhatIsNoFileOfItsSize() {
     QCOMPARE(int(CheckOutsideFile(path, kMaxTextFileBytes).refusal), refusal);
 }
 
-void TestOutsideFile::readsARegularFileWhole() {
+void OutsideFileTest::readsARegularFileWhole() {
     HostileFiles files;
     const QByteArray bytes(int(kMaxTextFileBytes), 'x');
     const OutsideFileRead read = ReadOutsideFile(files.Write("limit.txt", bytes), kMaxTextFileBytes);
@@ -58,7 +58,7 @@ void TestOutsideFile::readsARegularFileWhole() {
     QVERIFY(empty.bytes.isEmpty());
 }
 
-void TestOutsideFile::checkWithoutReadingGivesTheSize() {
+void OutsideFileTest::checkWithoutReadingGivesTheSize() {
     HostileFiles files;
     qint64 size = -1;
     QVERIFY(CheckOutsideFile(files.Write("seven", "1234567"), 100, &size).ok());
@@ -67,7 +67,7 @@ void TestOutsideFile::checkWithoutReadingGivesTheSize() {
     QCOMPARE(size, qint64(0));
 }
 
-void TestOutsideFile::deepXmlIsRefusedWithItsLine() {
+void OutsideFileTest::deepXmlIsRefusedWithItsLine() {
     HostileFiles files;
     const QString deep = files.DeepXml(kMaxXmlDepth);
     const OutsideFileRead read = ReadOutsideXml(deep, kMaxXmlFileBytes);
@@ -83,5 +83,5 @@ void TestOutsideFile::deepXmlIsRefusedWithItsLine() {
     QCOMPARE(ReadOutsideXml(files.DeepXml(1000000), kMaxXmlFileBytes).refusal, OutsideFileRefusal::TooDeep);
 }
 
-QTEST_APPLESS_MAIN(TestOutsideFile)
+QTEST_APPLESS_MAIN(OutsideFileTest)
 #include "tst_outside_file.moc"

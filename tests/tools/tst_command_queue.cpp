@@ -20,11 +20,11 @@ SelfTestInfo DemoInfo() {
 }
 } // namespace
 
-class TestCommandQueue : public QObject {
+class CommandQueueTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void FileBytes() {
+    void fileBytes() {
         const QByteArray expected =
             "[MODEL]\r\nChipNum=0x4D21\r\nChipVersion=2\r\nICCode=6\r\nSFTVersion=0x0102\r\n"
             "ReleaseDate=2026/12/01\n\r\n[ITEM]\r\nITEM00=PartNumber\r\nITEM01=ChipVersion\r\n"
@@ -32,7 +32,7 @@ private slots:
         QCOMPARE(CommandQueueFileBytes(DemoInfo(), {"PartNumber", "ChipVersion", "PartNumber"}), expected);
     }
 
-    void SaveThenOpenRestoresTheQueue() {
+    void saveThenOpenRestoresTheQueue() {
         EmulatedSession session({.adapter = false});
         const QString path = session.Home().File("SelfCQF/demo.cqf");
         QDir().mkpath(session.Home().File("SelfCQF"));
@@ -45,7 +45,7 @@ private slots:
         QCOMPARE(load.queue, queue);
     }
 
-    void ItemListEnds_data() {
+    void itemListEnds_data() {
         QTest::addColumn<QStringList>("saved");
         QTest::addColumn<QStringList>("loaded");
         QTest::newRow("one character") << QStringList{"Ab", "C", "Cd"} << QStringList{"Ab"};
@@ -55,7 +55,7 @@ private slots:
             hundredTen << QString("It%1").arg(i);
         QTest::newRow("after ITEM99") << hundredTen << hundredTen.mid(0, 100);
     }
-    void ItemListEnds() {
+    void itemListEnds() {
         QFETCH(QStringList, saved);
         QFETCH(QStringList, loaded);
         EmulatedSession session({.adapter = false});
@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(load.queue, loaded);
     }
 
-    void ModelMismatch_data() {
+    void modelMismatch_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("linkedLoads");
@@ -79,7 +79,7 @@ private slots:
         QTest::newRow("self-test version") << "SelfTestVersion"
                                            << "Command Quese File(SLT Version) Is Not Match XML!" << true;
     }
-    void ModelMismatch() {
+    void modelMismatch() {
         QFETCH(QString, key);
         QFETCH(QString, message);
         QFETCH(bool, linkedLoads);
@@ -105,7 +105,7 @@ private slots:
             QCOMPARE(linked.queue, QStringList{"PartNumber"});
     }
 
-    void MissingFileDiffers() {
+    void missingFileDiffers() {
         EmulatedSession session({.adapter = false});
         const QueueFileLoad load = OpenCommandQueueFile(session.Home().File("none.cqf"), DemoInfo());
         QVERIFY(!load.loaded);
@@ -113,7 +113,7 @@ private slots:
     }
 
     // A save that fails half-way keeps the old file whole.
-    void FailedSaveKeepsTheOldFile() {
+    void failedSaveKeepsTheOldFile() {
         EmulatedSession session({.adapter = false});
         const QString path = session.Home().File("q.cqf");
         QVERIFY(IsGood(SaveCommandQueueFile(path, DemoInfo(), {"Old1", "Old2"})));
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(ReadFile(path), before);
     }
 
-    void LinkedPathStaysInsideSelfCqf_data() {
+    void linkedPathStaysInsideSelfCqf_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("inside");
         QTest::newRow("plain") << "demo.cqf" << true;
@@ -138,7 +138,7 @@ private slots:
         QTest::newRow("link out") << "out.cqf" << false;
         QTest::newRow("link in") << "in.cqf" << true;
     }
-    void LinkedPathStaysInsideSelfCqf() {
+    void linkedPathStaysInsideSelfCqf() {
         QFETCH(QString, name);
         QFETCH(bool, inside);
         EmulatedSession session({.adapter = false});
@@ -157,5 +157,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCommandQueue)
+QTEST_GUILESS_MAIN(CommandQueueTest)
 #include "tst_command_queue.moc"

@@ -83,7 +83,7 @@ class FirmwarePageTest : public QObject {
 private slots:
     void cleanup() { session_.reset(); }
 
-    void FullUpdateClearsTheSetTableAndFlashesTheFile() {
+    void fullUpdateClearsTheSetTableAndFlashesTheFile() {
         Start(Persona::Full);
         QByteArray& stored = Session().Emulator().SettingImage();
         stored.fill(char(0x33));
@@ -133,7 +133,7 @@ private slots:
     }
 
     // A file that is no image says why, and Update stays off with no item shown.
-    void FileOfNoKnownKindSaysWhy_data() {
+    void fileOfNoKnownKindSaysWhy_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("words");
         QTest::newRow("fifo") << "fifo"
@@ -147,7 +147,7 @@ private slots:
         QTest::newRow("Lite image on the full adapter") << "lite"
                                                         << ": Lite Image Refused On Full Quadrel.";
     }
-    void FileOfNoKnownKindSaysWhy() {
+    void fileOfNoKnownKindSaysWhy() {
         QFETCH(QString, kind);
         QFETCH(QString, words);
         Start(Persona::Full);
@@ -166,7 +166,7 @@ private slots:
     }
 
     // An image refused by its checks sends nothing and leaves the adapter's set table alone.
-    void RefusedImageSendsNothing() {
+    void refusedImageSendsNothing() {
         Start(Persona::Full);
         QByteArray& stored = Session().Emulator().SettingImage();
         stored.fill(char(0x44));
@@ -186,12 +186,12 @@ private slots:
 
     // The image is read once, when it is chosen and checked: a file replaced or removed on disk after that
     // changes nothing, and Update sends exactly the bytes whose items the page shows.
-    void FileChangedAfterTheCheckChangesNothing_data() {
+    void fileChangedAfterTheCheckChangesNothing_data() {
         QTest::addColumn<bool>("removed");
         QTest::newRow("replaced") << false;
         QTest::newRow("removed") << true;
     }
-    void FileChangedAfterTheCheckChangesNothing() {
+    void fileChangedAfterTheCheckChangesNothing() {
         QFETCH(bool, removed);
         Start(Persona::Full);
         Session().Emulator().SettingImage().fill(char(0x55));
@@ -225,7 +225,7 @@ private slots:
                  QString("<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To Get The Latest Status."));
     }
 
-    void DeclinedUpdateSendsNothing() {
+    void declinedUpdateSendsNothing() {
         Start(Persona::Full);
         Session().Emulator().SettingImage().fill(char(0x66));
         Choose(Image(kFullSmallImageSize));
@@ -238,7 +238,7 @@ private slots:
     }
 
     // Update flashes the file the page shows: a later choice that fails its items disables Update.
-    void UpdateFollowsTheShownFile() {
+    void updateFollowsTheShownFile() {
         Start(Persona::Full);
         Choose(Image(kFullSmallImageSize), "good.Bin");
         QVERIFY(C<QAbstractButton>("btn_update_fw")->isEnabled());
@@ -255,7 +255,7 @@ private slots:
     }
 
     // Closing the window while the image goes over is refused: the adapter is never left half flashed.
-    void CloseDuringTheUpdateIsRefused() {
+    void closeDuringTheUpdateIsRefused() {
         Start(Persona::Full);
         const QByteArray image = Image(kFullLargeImageSize);
         Choose(image);
@@ -285,7 +285,7 @@ private slots:
     }
 
     // A file longer than any image is refused by its size before it is read: no items, no Update.
-    void OversizedFileShowsNothing() {
+    void oversizedFileShowsNothing() {
         Start(Persona::Full);
         QByteArray image = Image(kFullLargeImageSize);
         image.append('x');
@@ -299,7 +299,7 @@ private slots:
         QVERIFY(Tools().FirmwareImage.isEmpty());
     }
 
-    void ZeroSumImageCanBeFlashed() {
+    void zeroSumImageCanBeFlashed() {
         Start(Persona::Full);
         const QByteArray image = ZeroSumImage(kFullSmallImageSize);
         Choose(image);
@@ -312,7 +312,7 @@ private slots:
 
     // The Lite adapter re-enumerates into its boot code; a block that fails leaves it there, and the
     // second update goes through and brings the application back.
-    void LiteFailureThenSecondUpdate() {
+    void liteFailureThenSecondUpdate() {
         Start(Persona::Lite);
         const QByteArray image = Image(kLiteImageSize, 0x40, " C002");
         Choose(image);

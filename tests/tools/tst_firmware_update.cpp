@@ -43,11 +43,11 @@ std::vector<CommandRecord> FirmwareBlocks(const std::vector<CommandRecord>& reco
 
 } // namespace
 
-class TestFirmwareUpdate : public QObject {
+class FirmwareUpdateTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void TagSearchStaysInsideTheImage_data() {
+    void tagSearchStaysInsideTheImage_data() {
         QTest::addColumn<QByteArray>("image");
         QTest::addColumn<QByteArray>("tag");
         QTest::addColumn<uint32_t>("offset");
@@ -59,7 +59,7 @@ private slots:
         QTest::newRow("image shorter than tag") << QByteArray("AB") << QByteArray("ABCD") << 0u;
         QTest::newRow("empty image") << QByteArray() << QByteArray("ABCD") << 0u;
     }
-    void TagSearchStaysInsideTheImage() {
+    void tagSearchStaysInsideTheImage() {
         QFETCH(QByteArray, image);
         QFETCH(QByteArray, tag);
         QFETCH(uint32_t, offset);
@@ -70,14 +70,14 @@ private slots:
                  offset);
     }
 
-    void Tags() {
+    void tags() {
         QCOMPARE(FirmwareTagForSize(kFullSmallImageSize), QByteArray::fromHex("058000335B000000") + "ZORVEX");
         QCOMPARE(FirmwareTagForSize(kFullLargeImageSize), QByteArray::fromHex("058000325B000000") + "Zorvex");
         QCOMPARE(FirmwareTagForSize(kLiteImageSize), QByteArray("Zorvex  Quadix"));
         QCOMPARE(FirmwareTagForSize(1000), FirmwareTagForSize(kFullLargeImageSize));
     }
 
-    void Checks_data() {
+    void checks_data() {
         QTest::addColumn<QByteArray>("image");
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("accepted");
@@ -101,7 +101,7 @@ private slots:
         QTest::newRow("other size's tag")
             << Image(kFullLargeImageSize).left(kFullSmallImageSize) << 0 << false << 0;
     }
-    void Checks() {
+    void checks() {
         QFETCH(QByteArray, image);
         QFETCH(int, kind);
         QFETCH(bool, accepted);
@@ -114,7 +114,7 @@ private slots:
             QVERIFY(!check.refusal.isEmpty());
     }
 
-    void FileItems() {
+    void fileItems() {
         EmulatedSession session({.adapter = false});
         const QString full = WriteImage(session, Image(kFullSmallImageSize, 0x200, " Quadrel B00E"), "a.Bin");
         QCOMPARE(ReadImageInfoText(full, 0), QString("ZORVEX Quadrel B00E"));
@@ -135,14 +135,14 @@ private slots:
         QCOMPARE(ImageSum(QByteArray::fromHex("FFFF01")), uint16_t{0x01FF});
     }
 
-    void SendCdbBufferedWithoutAdapter() {
+    void sendCdbBufferedWithoutAdapter() {
         EmulatedSession session({.adapter = false});
         std::array<uint8_t, 4> data{1, 2, 3, 4};
         QCOMPARE(StatusByte(SendCdbBuffered(LitePollBlock(), data.data(), 4, kDataIn)), uint8_t{2});
         QCOMPARE(data, (std::array<uint8_t, 4>{1, 2, 3, 4}));
     }
 
-    void FullSmallImage() {
+    void fullSmallImage() {
         EmulatedSession session(Connected(Persona::Full));
         const QByteArray image = Image(kFullSmallImageSize);
         const uint16_t sum = ImageSum(image);
@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(Device().AdapterVersionText, QString("B00E"));
     }
 
-    void FullLargeImage() {
+    void fullLargeImage() {
         EmulatedSession session(Connected(Persona::Full));
         const QByteArray image = Image(kFullLargeImageSize);
         const uint16_t sum = ImageSum(image);
@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(session.Emulator().ReceivedFirmware(), image);
     }
 
-    void ZeroSumImageIsFlashed() {
+    void zeroSumImageIsFlashed() {
         EmulatedSession session(Connected(Persona::Full));
         const QByteArray image = ZeroSumImage(kFullSmallImageSize);
         QCOMPARE(ImageSum(image), uint16_t{0});
@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(session.Emulator().ReceivedFirmware(), image);
     }
 
-    void LiteImage() {
+    void liteImage() {
         EmulatedSession session(Connected(Persona::Lite));
         const QByteArray image = Image(kLiteImageSize);
         const uint16_t sum = ImageSum(image);
@@ -217,7 +217,7 @@ private slots:
     }
 
     // An adapter that already runs its boot code is not asked to jump: its first poll is poll 2.
-    void AdapterAlreadyInBootSkipsTheJump() {
+    void adapterAlreadyInBootSkipsTheJump() {
         // The boot code takes no link opening: the drive scan alone finds it.
         SessionOptions options = Connected(Persona::LiteBoot);
         options.connect = false;
@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(session.Emulator().ReceivedFirmware(), image);
     }
 
-    void NeverBootSendsNoBlock() {
+    void neverBootSendsNoBlock() {
         EmulatedSession session(Connected(Persona::Lite));
         session.Emulator().Faults().NeverBoot();
         const uint64_t mark = session.Mark();
@@ -243,12 +243,12 @@ private slots:
     }
 
     // A block lost on the way fails the update; the adapter stays in its boot code and takes a second one.
-    void LiteFailureThenSecondUpdate_data() {
+    void liteFailureThenSecondUpdate_data() {
         QTest::addColumn<bool>("corrupt");
         QTest::newRow("failed block") << false;
         QTest::newRow("corrupted block") << true;
     }
-    void LiteFailureThenSecondUpdate() {
+    void liteFailureThenSecondUpdate() {
         QFETCH(bool, corrupt);
         EmulatedSession session(Connected(Persona::Lite));
         const QByteArray image = Image(kLiteImageSize);
@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(session.Emulator().ReceivedFirmware(), image);
     }
 
-    void FullFailureThenSecondUpdate() {
+    void fullFailureThenSecondUpdate() {
         EmulatedSession session(Connected(Persona::Full));
         const QByteArray image = Image(kFullLargeImageSize);
         const QString path = WriteImage(session, image);
@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(session.Emulator().ReceivedFirmware(), image);
     }
 
-    void LinkFailureSendsNoBlock() {
+    void linkFailureSendsNoBlock() {
         EmulatedSession session(Connected(Persona::Full));
         session.Emulator().Faults().LinkSignatureMismatch();
         const uint64_t mark = session.Mark();
@@ -297,7 +297,7 @@ private slots:
     }
 
     // A refused image sends nothing at all to the adapter.
-    void RefusedImageSendsNothing_data() {
+    void refusedImageSendsNothing_data() {
         QTest::addColumn<int>("persona");
         QTest::addColumn<QByteArray>("image");
         QByteArray noTag = Image(kFullSmallImageSize);
@@ -307,7 +307,7 @@ private slots:
         QTest::newRow("Lite image, full adapter") << int(Persona::Full) << Image(kLiteImageSize);
         QTest::newRow("full image, Lite adapter") << int(Persona::Lite) << Image(kFullSmallImageSize);
     }
-    void RefusedImageSendsNothing() {
+    void refusedImageSendsNothing() {
         QFETCH(int, persona);
         QFETCH(QByteArray, image);
         EmulatedSession session(Connected(static_cast<Persona>(persona)));
@@ -319,7 +319,7 @@ private slots:
         QVERIFY(session.Since(mark).empty());
     }
 
-    void ClearSetTableKeepsTheRest() {
+    void clearSetTableKeepsTheRest() {
         EmulatedSession session(Connected(Persona::Full));
         QByteArray& stored = session.Emulator().SettingImage();
         for (int i = 0; i < stored.size(); ++i)
@@ -333,7 +333,7 @@ private slots:
     }
 
     // A read that failed leaves nothing to write back: the table stays as it was.
-    void ClearSetTableAfterFailedRead() {
+    void clearSetTableAfterFailedRead() {
         EmulatedSession session(Connected(Persona::Full));
         QByteArray& stored = session.Emulator().SettingImage();
         stored.fill(char(0x5A));
@@ -344,7 +344,7 @@ private slots:
         QCOMPARE(session.Emulator().SettingImage(), QByteArray(4096, char(0x5A)));
     }
 
-    void ClearSetTableOnlyOnTheFullAdapter() {
+    void clearSetTableOnlyOnTheFullAdapter() {
         EmulatedSession session(Connected(Persona::Lite));
         const uint64_t mark = session.Mark();
         ClearAdapterSetTable();
@@ -352,5 +352,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFirmwareUpdate)
+QTEST_GUILESS_MAIN(FirmwareUpdateTest)
 #include "tst_firmware_update.moc"

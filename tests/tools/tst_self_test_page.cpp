@@ -128,7 +128,7 @@ class SelfTestPageTest : public QObject {
 private slots:
     void cleanup() { session_.reset(); }
 
-    void OpenWriteRunAndParse() {
+    void openWriteRunAndParse() {
         Start();
         QVERIFY(WriteFile(Base().ExeFolder + "SelfCQF/demo.cqf",
                           CommandQueueFileBytes(DemoInfo(), {"ChipVersion", "PartNumber"})));
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(C<QTreeWidget>("treeview_selftest")->topLevelItem(0)->childCount(), 2);
     }
 
-    void QueueButtons() {
+    void queueButtons() {
         Start();
         Open(WriteXml(Definition()));
         QVERIFY(QueueTexts().isEmpty());
@@ -236,7 +236,7 @@ private slots:
     }
 
     // A load that fails leaves no tree, no items and no count behind.
-    void FailedLoadClearsTheTree_data() {
+    void failedLoadClearsTheTree_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         QString many;
@@ -246,7 +246,7 @@ private slots:
         QTest::newRow("no number") << Definition(DemoItems() + Item("Bad", "1,zz", OneField("A", "1", "0")))
                                    << "";
     }
-    void FailedLoadClearsTheTree() {
+    void failedLoadClearsTheTree() {
         QFETCH(QString, text);
         QFETCH(QString, message);
         Start();
@@ -264,7 +264,7 @@ private slots:
         QVERIFY(Session().Since(mark).empty());
     }
 
-    void LinkedQueueOutsideItsFolderIsRefused() {
+    void linkedQueueOutsideItsFolderIsRefused() {
         Start();
         QVERIFY(
             WriteFile(Base().ExeFolder + "secret.cqf", CommandQueueFileBytes(DemoInfo(), {"PartNumber"})));
@@ -273,7 +273,7 @@ private slots:
         QVERIFY(QueueTexts().isEmpty());
     }
 
-    void LinkedQueueMismatchKeepsTheList() {
+    void linkedQueueMismatchKeepsTheList() {
         Start();
         SelfTestInfo other = DemoInfo();
         other.ICCode = "7";
@@ -286,7 +286,7 @@ private slots:
         QVERIFY(QueueTexts().isEmpty());
     }
 
-    void FailedTableAccessIsReported() {
+    void failedTableAccessIsReported() {
         Start();
         QVERIFY(WriteFile(Base().ExeFolder + "SelfCQF/demo.cqf",
                           CommandQueueFileBytes(DemoInfo(), {"PartNumber"})));
@@ -304,7 +304,7 @@ private slots:
     }
 
     // A loaded queue longer than the table's 48 entries is refused before anything is written.
-    void LongQueueIsRefused() {
+    void longQueueIsRefused() {
         Start();
         QVERIFY(WriteFile(Base().ExeFolder + "SelfCQF/long.cqf",
                           CommandQueueFileBytes(DemoInfo(), QStringList(60, "PartNumber"))));
@@ -319,7 +319,7 @@ private slots:
     }
 
     // What is no definition file gets one box naming it, and no item is offered.
-    void OpenRefusesWhatIsNoDefinition_data() {
+    void openRefusesWhatIsNoDefinition_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("words");
         QTest::newRow("fifo") << "fifo"
@@ -331,7 +331,7 @@ private slots:
         QTest::newRow("deep XML")
             << "deep" << QString("nests its XML elements deeper than %1 levels. (Line 2)").arg(kMaxXmlDepth);
     }
-    void OpenRefusesWhatIsNoDefinition() {
+    void openRefusesWhatIsNoDefinition() {
         QFETCH(QString, kind);
         QFETCH(QString, words);
         Start();
@@ -348,7 +348,7 @@ private slots:
         QCOMPARE(Tools().SelfTest.count, 0);
     }
 
-    void OpenWithoutDefinitionFolderSaysSo() {
+    void openWithoutDefinitionFolderSaysSo() {
         Start();
         const QString folder = Base().ExeFolder + "SelfXML/";
         QDir(folder).removeRecursively();
@@ -362,7 +362,7 @@ private slots:
     }
 
     // A queue file that is no regular file or is too large is named in the box; the queue stays.
-    void OpenQueueRefusesWhatIsNoQueueFile_data() {
+    void openQueueRefusesWhatIsNoQueueFile_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("words");
         QTest::newRow("fifo") << "fifo"
@@ -372,7 +372,7 @@ private slots:
         QTest::newRow("100 MB") << "oversized"
                                 << "is too large (more than 1 MiB).";
     }
-    void OpenQueueRefusesWhatIsNoQueueFile() {
+    void openQueueRefusesWhatIsNoQueueFile() {
         QFETCH(QString, kind);
         QFETCH(QString, words);
         Start();

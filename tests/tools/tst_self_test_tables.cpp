@@ -39,11 +39,11 @@ SessionOptions Lite() {
 
 } // namespace
 
-class TestSelfTestTables : public QObject {
+class SelfTestTablesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void CommandTableLayout() {
+    void commandTableLayout() {
         EmulatedSession session({.adapter = false});
         QString items = DemoItems() + Item("Wide", "1",
                                            "<ReturnGroupWidth>2</ReturnGroupWidth>" +
@@ -85,7 +85,7 @@ private slots:
         QCOMPARE(Bytes(t).mid(1008, 16), QByteArray(14, 0) + "ST");
     }
 
-    void SiteFlag_data() {
+    void siteFlag_data() {
         QTest::addColumn<QString>("site");
         QTest::addColumn<int>("flag");
         QTest::newRow("4") << "4" << 0x0F;
@@ -93,7 +93,7 @@ private slots:
         QTest::newRow("8") << "8" << 0xFF;
         QTest::newRow("none") << "" << 0xFF;
     }
-    void SiteFlag() {
+    void siteFlag() {
         QFETCH(QString, site);
         QFETCH(int, flag);
         EmulatedSession session({.adapter = false});
@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(int(build.table[15]), flag);
     }
 
-    void FileNameIsCutTo48Bytes() {
+    void fileNameIsCutTo48Bytes() {
         EmulatedSession session({.adapter = false});
         const SelfTestDefinition def = Load(session, Definition());
         const QString name = QString(60, 'n') + ".xml";
@@ -114,14 +114,14 @@ private slots:
     }
 
     // Tables the adapter's layout cannot hold are refused before anything is sent.
-    void TooLargeIsRefusedBeforeAnyWrite_data() {
+    void tooLargeIsRefusedBeforeAnyWrite_data() {
         QTest::addColumn<int>("items");
         QTest::addColumn<int>("entries");
         QTest::addColumn<QString>("message");
         QTest::newRow("15 items") << 15 << 1 << "Command Table Only Support 14 Test Items!";
         QTest::newRow("49 entries") << 2 << 49 << "Command Table Only Support 48 Queue Entries!";
     }
-    void TooLargeIsRefusedBeforeAnyWrite() {
+    void tooLargeIsRefusedBeforeAnyWrite() {
         QFETCH(int, items);
         QFETCH(int, entries);
         QFETCH(QString, message);
@@ -137,7 +137,7 @@ private slots:
         QVERIFY(session.Since(mark).empty());
     }
 
-    void FourteenItemsAndFortyEightEntriesFit() {
+    void fourteenItemsAndFortyEightEntriesFit() {
         EmulatedSession session({.adapter = false});
         QString text;
         for (int i = 0; i < 14; ++i)
@@ -149,13 +149,13 @@ private slots:
         QCOMPARE(int(build.table[64 + 64 * 13]), 14);
     }
 
-    void UnknownQueueNameIsAConversionError() {
+    void unknownQueueNameIsAConversionError() {
         EmulatedSession session({.adapter = false});
         const SelfTestDefinition def = Load(session, Definition());
         QVERIFY_THROWS_EXCEPTION(ConversionError, (void)BuildCommandTable(def, {"Missing"}, "demo.xml"));
     }
 
-    void WriteAndDumpRoundTrip() {
+    void writeAndDumpRoundTrip() {
         EmulatedSession session(Lite());
         const SelfTestDefinition def = Load(session, Definition());
         const CommandTableBuild build = BuildCommandTable(def, {"ChipVersion", "PartNumber"}, "demo.xml");
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(ReadTableForDump(2).halvesRead, 0);
     }
 
-    void FailedFirstHalfSkipsTheSecond() {
+    void failedFirstHalfSkipsTheSecond() {
         EmulatedSession session(Lite());
         const SelfTestDefinition def = Load(session, Definition());
         const CommandTableBuild build = BuildCommandTable(def, {"ChipVersion"}, "demo.xml");
@@ -201,7 +201,7 @@ private slots:
         QVERIFY(!IsGood(WriteCommandTable(build.table)));
     }
 
-    void DumpReportsTheFailedHalf() {
+    void dumpReportsTheFailedHalf() {
         EmulatedSession session(Lite());
         session.Emulator().Faults().FailWhere(AdapterAt(0xFA00), -1, 4);
         const TableDump dump = ReadTableForDump(1);
@@ -210,7 +210,7 @@ private slots:
     }
 
     // The adapter runs the table; a site made to fail shows with its item, code and values.
-    void SelfTestRunReportsTheFailingSite() {
+    void selfTestRunReportsTheFailingSite() {
         EmulatedSession session(Lite());
         const SelfTestDefinition def = Load(session, Definition());
         const CommandTableBuild build = BuildCommandTable(def, {"ChipVersion", "PartNumber"}, "demo.xml");
@@ -222,7 +222,7 @@ private slots:
                  (QStringList{"Site:3, Cycle:1, Command:PartNumber(5)", "Field(s):PN(0x4D21~0x4D21):19745"}));
     }
 
-    void AllPassAndFourSites() {
+    void allPassAndFourSites() {
         EmulatedSession session(Lite());
         const SelfTestDefinition def = Load(session, Definition());
         const CommandTableBuild build = BuildCommandTable(def, {"ChipVersion", "PartNumber"}, "demo.xml");
@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(ParseResultTable(def, "demo.xml"), QStringList{"All Pass Or No Test Result!"});
     }
 
-    void ResultLines_data() {
+    void resultLines_data() {
         QTest::addColumn<QByteArray>("site");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("item 1") << QByteArray::fromHex("0000000201100003")
@@ -252,7 +252,7 @@ private slots:
         QTest::newRow("item 255") << QByteArray::fromHex("00000001FF01")
                                   << QStringList{"Site:1, Cycle:1, Command:?(1)", "Field(s):"};
     }
-    void ResultLines() {
+    void resultLines() {
         QFETCH(QByteArray, site);
         QFETCH(QStringList, lines);
         EmulatedSession session(Lite());
@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(ParseResultTable(def, "demo.xml"), lines);
     }
 
-    void FileNameMustMatch_data() {
+    void fileNameMustMatch_data() {
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("edit");
         QTest::addColumn<bool>("matches");
@@ -279,7 +279,7 @@ private slots:
         QTest::newRow("47 characters") << name47 << name47 << true;
         QTest::newRow("48 characters") << name48 << name48 << false;
     }
-    void FileNameMustMatch() {
+    void fileNameMustMatch() {
         QFETCH(QString, written);
         QFETCH(QString, edit);
         QFETCH(bool, matches);
@@ -294,13 +294,13 @@ private slots:
             QCOMPARE(lines, QStringList{"XML File Name Not Match Or Not Exist In Command Table!"});
     }
 
-    void ReadFailuresReport_data() {
+    void readFailuresReport_data() {
         QTest::addColumn<uint32_t>("address");
         QTest::newRow("second half") << 0xFE00u;
         QTest::newRow("first half") << 0xFC00u;
         QTest::newRow("result") << 0xF800u;
     }
-    void ReadFailuresReport() {
+    void readFailuresReport() {
         QFETCH(uint32_t, address);
         EmulatedSession session(Lite());
         const SelfTestDefinition def = Load(session, Definition());
@@ -309,13 +309,13 @@ private slots:
         QCOMPARE(ParseResultTable(def, "demo.xml"), QStringList{"Table Acess Error!"});
     }
 
-    void WithoutAdapterTheReadsFail() {
+    void withoutAdapterTheReadsFail() {
         EmulatedSession session({.adapter = false});
         const SelfTestDefinition def = Load(session, Definition());
         QCOMPARE(ParseResultTable(def, "demo.xml"), QStringList{"Table Acess Error!"});
     }
 
-    void CharacterColumns_data() {
+    void characterColumns_data() {
         QTest::addColumn<int>("byte");
         QTest::addColumn<QString>("text");
         QTest::newRow("blank") << 32 << ".";
@@ -325,12 +325,12 @@ private slots:
         QTest::newRow("128") << 128 << ".";
         QTest::newRow("zero") << 0 << ".";
     }
-    void CharacterColumns() {
+    void characterColumns() {
         QFETCH(int, byte);
         QFETCH(QString, text);
         QCOMPARE(TableCharText(static_cast<uint8_t>(byte)), text);
     }
 };
 
-QTEST_GUILESS_MAIN(TestSelfTestTables)
+QTEST_GUILESS_MAIN(SelfTestTablesTest)
 #include "tst_self_test_tables.moc"

@@ -8,7 +8,7 @@
 
 using namespace self_test_files;
 
-class TestSelfTestXml : public QObject {
+class SelfTestXmlTest : public QObject {
     Q_OBJECT
 
     QString Write(EmulatedSession& session, const QString& text, const QString& name = "demo.xml") {
@@ -19,7 +19,7 @@ class TestSelfTestXml : public QObject {
     }
 
 private slots:
-    void LoadsInfoItemsAndChipTokens() {
+    void loadsInfoItemsAndChipTokens() {
         EmulatedSession session({.adapter = false});
         SelfTestDefinition def;
         const SelfTestLoadResult result = LoadSelfTestXml(Write(session, Definition()), def);
@@ -50,7 +50,7 @@ private slots:
         QVERIFY(def.commands[2].ItemName.isEmpty());
     }
 
-    void ChipTokenInCommandKeepsLowByte() {
+    void chipTokenInCommandKeepsLowByte() {
         EmulatedSession session({.adapter = false});
         SelfTestDefinition def;
         const QString items = Item("Token", "$chipnum,$iccode,x1F,$2A,-1", OneField("A", "0x1FF", "0"));
@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(def.commands[0].VendorCommand, bytes);
     }
 
-    void ExpandChipTokenIsExact_data() {
+    void expandChipTokenIsExact_data() {
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("expanded");
         QTest::newRow("chip number") << "$chipnum"
@@ -75,7 +75,7 @@ private slots:
         QTest::newRow("plain") << "12"
                                << "12";
     }
-    void ExpandChipTokenIsExact() {
+    void expandChipTokenIsExact() {
         QFETCH(QString, token);
         QFETCH(QString, expanded);
         SelfTestInfo info;
@@ -85,7 +85,7 @@ private slots:
         QCOMPARE(ExpandChipToken(token, info), expanded);
     }
 
-    void WidthZeroStoresNoFields() {
+    void widthZeroStoresNoFields() {
         EmulatedSession session({.adapter = false});
         SelfTestDefinition def;
         const QString group = "<ReturnGroupWidth>0</ReturnGroupWidth>" + Field("A", "1", "0");
@@ -96,13 +96,13 @@ private slots:
     }
 
     // A number that is no number ends the load with the conversion error, and nothing of the file stays.
-    void NoNumberClearsEverything_data() {
+    void noNumberClearsEverything_data() {
         QTest::addColumn<QString>("items");
         QTest::newRow("capital token") << Item("A", "$ChipNum", OneField("A", "1", "0"));
         QTest::newRow("two commas") << Item("A", "1,,2", OneField("A", "1", "0"));
         QTest::newRow("width") << Item("A", "1", "<ReturnGroupWidth>one</ReturnGroupWidth>");
     }
-    void NoNumberClearsEverything() {
+    void noNumberClearsEverything() {
         QFETCH(QString, items);
         EmulatedSession session({.adapter = false});
         SelfTestDefinition def;
@@ -115,7 +115,7 @@ private slots:
     }
 
     // Files the records cannot hold are refused whole, before a record of them can reach the adapter.
-    void RefusedFilesLeaveNothing_data() {
+    void refusedFilesLeaveNothing_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         QString many;
@@ -139,7 +139,7 @@ private slots:
         QTest::newRow("other root") << QString("<Items><TestItem/></Items>")
                                     << "Self Test File Format Is Invalid!";
     }
-    void RefusedFilesLeaveNothing() {
+    void refusedFilesLeaveNothing() {
         QFETCH(QString, text);
         QFETCH(QString, message);
         EmulatedSession session({.adapter = false});
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(def.info.SiteNumber.isEmpty());
     }
 
-    void TwentyItemsLoad() {
+    void twentyItemsLoad() {
         EmulatedSession session({.adapter = false});
         QString items;
         for (int i = 0; i < 20; ++i)
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(def.commands[19].VendorCommand[0], uint8_t{19});
     }
 
-    void MalformedXmlIsRefused() {
+    void malformedXmlIsRefused() {
         EmulatedSession session({.adapter = false});
         SelfTestDefinition def;
         QVERIFY(LoadSelfTestXml(Write(session, Definition()), def).loaded);
@@ -180,7 +180,7 @@ private slots:
     }
 
     // A file without SiteNumber does not inherit the site count of the file before it.
-    void SiteNumberGoesWithTheFile() {
+    void siteNumberGoesWithTheFile() {
         EmulatedSession session({.adapter = false});
         SelfTestDefinition def;
         QVERIFY(LoadSelfTestXml(Write(session, Definition()), def).loaded);
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(def.info.SiteNumber.isEmpty());
     }
 
-    void SelfTestIntPrefixes_data() {
+    void selfTestIntPrefixes_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("value");
         QTest::newRow("decimal") << "12" << 12;
@@ -199,12 +199,12 @@ private slots:
         QTest::newRow("dollar") << "$1F" << 0x1F;
         QTest::newRow("negative") << "-3" << -3;
     }
-    void SelfTestIntPrefixes() {
+    void selfTestIntPrefixes() {
         QFETCH(QString, text);
         QFETCH(int, value);
         QCOMPARE(SelfTestInt(text), value);
     }
 };
 
-QTEST_GUILESS_MAIN(TestSelfTestXml)
+QTEST_GUILESS_MAIN(SelfTestXmlTest)
 #include "tst_self_test_xml.moc"

@@ -10,7 +10,7 @@ const std::vector<FittingPair> kScan = {{2000, 500}, {3000, 1000}, {3000, 1200},
 
 } // namespace
 
-class TestCurveFitting : public QObject {
+class CurveFittingTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -27,7 +27,7 @@ private slots:
     void rangeWarningFillsOnlyTwoNumbers();
 };
 
-void TestCurveFitting::interpolate_data() {
+void CurveFittingTest::interpolate_data() {
     QTest::addColumn<uint32_t>("target");
     QTest::addColumn<double>("duty");
     QTest::newRow("first end") << 500u << 20.0;
@@ -42,13 +42,13 @@ void TestCurveFitting::interpolate_data() {
     QTest::newRow("above the scan") << 2001u << -1.0;
 }
 
-void TestCurveFitting::interpolate() {
+void CurveFittingTest::interpolate() {
     QFETCH(uint32_t, target);
     QFETCH(double, duty);
     QCOMPARE(InterpolateDutyForSpeed(target, kScan), duty);
 }
 
-void TestCurveFitting::targets_data() {
+void CurveFittingTest::targets_data() {
     QTest::addColumn<QStringList>("targets");
     QTest::addColumn<bool>("usable");
     QTest::newRow("inside") << QStringList{"500", "1500", "2000"} << true;
@@ -59,14 +59,14 @@ void TestCurveFitting::targets_data() {
     QTest::newRow("above the last speed") << QStringList{"800", "2001"} << false;
 }
 
-void TestCurveFitting::targets() {
+void CurveFittingTest::targets() {
     QFETCH(QStringList, targets);
     QFETCH(bool, usable);
     QCOMPARE(ReadFittingTargets(targets, kScan), usable);
     QVERIFY(!ReadFittingTargets(targets, {}));
 }
 
-void TestCurveFitting::pairsFromFile() {
+void CurveFittingTest::pairsFromFile() {
     QStringList lines{"12:00:00.000\tITEM: Scan Speed Test",
                       "12:00:00.000\t, INDuty,  OUTRPM, OUTDuty, TarOUTDuty"};
     lines << "12:00:01.000\t" + ScanDataLineText(20, 500, 20.5)
@@ -80,7 +80,7 @@ void TestCurveFitting::pairsFromFile() {
     QCOMPARE(read.pairs[1].speed, 640u);
 }
 
-void TestCurveFitting::pairsStopAt101() {
+void CurveFittingTest::pairsStopAt101() {
     QStringList lines;
     for (int n = 0; n < 150; ++n)
         lines << "12:00:00.000\t" + ScanDataLineText(n, uint32_t(10 * n), n * 0.5);
@@ -89,7 +89,7 @@ void TestCurveFitting::pairsStopAt101() {
     QCOMPARE(read.pairs.back().speed, 1000u);
 }
 
-void TestCurveFitting::malformedDataLineGivesNoPairs() {
+void CurveFittingTest::malformedDataLineGivesNoPairs() {
     const QStringList lines{"12:00:00.000\t" + ScanDataLineText(20, 500, 20),
                             "12:00:00.000\t,021.00%, 5x0, 021.00%",
                             "12:00:00.000\t" + ScanDataLineText(22, 600, 22)};
@@ -98,20 +98,20 @@ void TestCurveFitting::malformedDataLineGivesNoPairs() {
     QCOMPARE(read.errorLine, 2);
 }
 
-void TestCurveFitting::emptyFileGivesNoPairs() {
+void CurveFittingTest::emptyFileGivesNoPairs() {
     const FittingPairsRead read = ReadFittingPairs({});
     QVERIFY(read.pairs.empty());
     QCOMPARE(read.errorLine, 0);
 }
 
-void TestCurveFitting::flatSpeedStepGivesItsFirstDuty() {
+void CurveFittingTest::flatSpeedStepGivesItsFirstDuty() {
     // Two steps at the same speed with different duties have no slope to divide by.
     const std::vector<FittingPair> flat = {{3000, 1200}, {5000, 1200}, {4000, 2000}};
     QCOMPARE(InterpolateDutyForSpeed(1200, flat), 30.0);
     QCOMPARE(InterpolateDutyForSpeed(1201, flat), 49.9875);
 }
 
-void TestCurveFitting::fitStopsAtFirstMiss() {
+void CurveFittingTest::fitStopsAtFirstMiss() {
     const FittingResult ok = FitTargets({"750", "1600"}, kScan);
     QVERIFY(!ok.failed);
     QCOMPARE(ok.duties, (std::vector<QString>{"25.00", "45.00"}));
@@ -120,11 +120,11 @@ void TestCurveFitting::fitStopsAtFirstMiss() {
     QCOMPARE(miss.duties, (std::vector<QString>{"25.00"}));
 }
 
-void TestCurveFitting::rangeWarningFillsOnlyTwoNumbers() {
+void CurveFittingTest::rangeWarningFillsOnlyTwoNumbers() {
     QCOMPARE(FittingRangeWarning("Warning! Target Speed Only Accept Between(%d~%d), Please Check!", kScan),
              "Warning! Target Speed Only Accept Between(500~2000), Please Check!");
     QCOMPARE(FittingRangeWarning("%s %d %n", kScan), "%s 500 %n");
 }
 
-QTEST_GUILESS_MAIN(TestCurveFitting)
+QTEST_GUILESS_MAIN(CurveFittingTest)
 #include "tst_curve_fitting.moc"

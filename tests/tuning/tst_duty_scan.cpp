@@ -36,7 +36,7 @@ void RunScan(DutyScanState& state, QStringList& warnings) {
 
 } // namespace
 
-class TestDutyScan : public QObject {
+class DutyScanTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -51,7 +51,7 @@ private slots:
     void jobBitWithoutStartReadsNothing();
 };
 
-void TestDutyScan::subInterval_data() {
+void DutyScanTest::subInterval_data() {
     QTest::addColumn<int>("interval");
     QTest::addColumn<int>("sub");
     QTest::newRow("1000") << 1000 << 50;
@@ -59,13 +59,13 @@ void TestDutyScan::subInterval_data() {
     QTest::newRow("1020") << 1020 << 51;
 }
 
-void TestDutyScan::subInterval() {
+void DutyScanTest::subInterval() {
     QFETCH(int, interval);
     QFETCH(int, sub);
     QCOMPARE(ScanSubInterval(interval), sub);
 }
 
-void TestDutyScan::axisMax_data() {
+void DutyScanTest::axisMax_data() {
     QTest::addColumn<uint32_t>("average");
     QTest::addColumn<double>("before");
     QTest::addColumn<double>("after");
@@ -74,14 +74,14 @@ void TestDutyScan::axisMax_data() {
     QTest::newRow("fits with headroom") << 3000u << 3400.0 << 3400.0;
 }
 
-void TestDutyScan::axisMax() {
+void DutyScanTest::axisMax() {
     QFETCH(uint32_t, average);
     QFETCH(double, before);
     QFETCH(double, after);
     QCOMPARE(ScanAxisMax(average, before), after);
 }
 
-void TestDutyScan::scanLogReadsBackThroughImport_data() {
+void DutyScanTest::scanLogReadsBackThroughImport_data() {
     QTest::addColumn<double>("ld");
     QTest::addColumn<int>("steps");
     QTest::newRow("LD 20") << 20.0 << 81;
@@ -89,7 +89,7 @@ void TestDutyScan::scanLogReadsBackThroughImport_data() {
     QTest::newRow("LD 12.5") << 12.5 << 89;
 }
 
-void TestDutyScan::scanLogReadsBackThroughImport() {
+void DutyScanTest::scanLogReadsBackThroughImport() {
     QFETCH(double, ld);
     QFETCH(int, steps);
     SessionOptions options;
@@ -150,7 +150,7 @@ void TestDutyScan::scanLogReadsBackThroughImport() {
     QCOMPARE(Tuning().ScanDuty, ld + steps);
 }
 
-void TestDutyScan::failedReadingStopsTheScan() {
+void DutyScanTest::failedReadingStopsTheScan() {
     SessionOptions options;
     options.connect = true;
     options.demoElements = true;
@@ -170,7 +170,7 @@ void TestDutyScan::failedReadingStopsTheScan() {
     QVERIFY(Tuning().SpeedChart.points[8].empty());
 }
 
-void TestDutyScan::jobBitWithoutStartReadsNothing() {
+void DutyScanTest::jobBitWithoutStartReadsNothing() {
     SessionOptions options;
     options.connect = true;
     options.demoElements = true;
@@ -185,7 +185,7 @@ void TestDutyScan::jobBitWithoutStartReadsNothing() {
 }
 
 // A log on a full disk stops with one warning that names it; the scan itself runs to its end.
-void TestDutyScan::failedLogWriteStopsOnlyTheLog() {
+void DutyScanTest::failedLogWriteStopsOnlyTheLog() {
     SessionOptions options;
     options.connect = true;
     options.demoElements = true;
@@ -212,5 +212,5 @@ void TestDutyScan::failedLogWriteStopsOnlyTheLog() {
                  QStringList{"Log File Cannot Be Opened, Logging Stopped!\n/dev/full"});
 }
 
-QTEST_GUILESS_MAIN(TestDutyScan)
+QTEST_GUILESS_MAIN(DutyScanTest)
 #include "tst_duty_scan.moc"

@@ -28,7 +28,7 @@ ScanLogHeader TwoPointHeader() {
 
 } // namespace
 
-class TestScanLog : public QObject {
+class ScanLogTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -48,7 +48,7 @@ private slots:
     void closeToOpen();
 };
 
-void TestScanLog::headerLines_data() {
+void ScanLogTest::headerLines_data() {
     QTest::addColumn<int>("shownRows"); // rows 3.. shown in order
     QTest::addColumn<int>("points");
     QTest::newRow("rows 3..5 hidden") << 0 << 2;
@@ -56,7 +56,7 @@ void TestScanLog::headerLines_data() {
     QTest::newRow("rows 3..5") << 3 << 5;
 }
 
-void TestScanLog::headerLines() {
+void ScanLogTest::headerLines() {
     QFETCH(int, shownRows);
     QFETCH(int, points);
     ScanLogHeader h = TwoPointHeader();
@@ -76,12 +76,12 @@ void TestScanLog::headerLines() {
              QStringList({"LD = 20", "LD Off = 15", "HD = 100", ", INDuty,  OUTRPM, OUTDuty, TarOUTDuty"}));
 }
 
-void TestScanLog::dataLineText() {
+void ScanLogTest::dataLineText() {
     QCOMPARE(ScanDataLineText(20, 1250, 41.73), ",020.00%, 0001250, 041.73%, 041.73%");
     QCOMPARE(ScanDataLineText(100.5, 0, 100), ",100.50%, 0000000, 100.00%, 100.00%");
 }
 
-void TestScanLog::writtenFileReadsBack() {
+void ScanLogTest::writtenFileReadsBack() {
     QStringList texts = ScanLogHeaderLines(TwoPointHeader());
     texts << ScanDataLineText(20, 1250, 41.73) << ScanDataLineText(21, 1310, 43.5);
     const ScanLogRead read = ReadScanLog(Stamped(texts));
@@ -99,7 +99,7 @@ void TestScanLog::writtenFileReadsBack() {
     QCOMPARE(imported.rightAxisMax, 1500.0);
 }
 
-void TestScanLog::importAxisFollowsLastLine_data() {
+void ScanLogTest::importAxisFollowsLastLine_data() {
     QTest::addColumn<uint32_t>("lastSpeed");
     QTest::addColumn<double>("axisMax");
     QTest::newRow("1999") << 1999u << 2000.0;
@@ -107,7 +107,7 @@ void TestScanLog::importAxisFollowsLastLine_data() {
     QTest::newRow("0") << 0u << 500.0;
 }
 
-void TestScanLog::importAxisFollowsLastLine() {
+void ScanLogTest::importAxisFollowsLastLine() {
     QFETCH(uint32_t, lastSpeed);
     QFETCH(double, axisMax);
     ScanPageValues page;
@@ -116,7 +116,7 @@ void TestScanLog::importAxisFollowsLastLine() {
     QCOMPARE(ApplyScanImport(read, page).rightAxisMax, axisMax);
 }
 
-void TestScanLog::malformedLineChangesNothing_data() {
+void ScanLogTest::malformedLineChangesNothing_data() {
     QTest::addColumn<QString>("line");
     QTest::newRow("time stamp only") << "12:34:56.789";
     QTest::newRow("three values") << "12:34:56.789\t,020.00%, 0001250, 041.73%";
@@ -128,7 +128,7 @@ void TestScanLog::malformedLineChangesNothing_data() {
     QTest::newRow("point without value") << "12:34:56.789\tSET_SPEED1_RPM =";
 }
 
-void TestScanLog::malformedLineChangesNothing() {
+void ScanLogTest::malformedLineChangesNothing() {
     QFETCH(QString, line);
     QStringList lines = Stamped({"LD = 33", ScanDataLineText(20, 1250, 41.73)});
     lines << line << Stamped({"HD = 90"});
@@ -142,7 +142,7 @@ void TestScanLog::malformedLineChangesNothing() {
     QCOMPARE(page.ld, "20");
 }
 
-void TestScanLog::naLineStopsWithFalse() {
+void ScanLogTest::naLineStopsWithFalse() {
     const ScanLogRead read = ReadScanLog(Stamped(
         {ScanDataLineText(20, 1250, 41.73), ",021.00%, 0001300, NA%, NA", ScanDataLineText(22, 1400, 45)}));
     QVERIFY(!read.ok);
@@ -151,7 +151,7 @@ void TestScanLog::naLineStopsWithFalse() {
     QCOMPARE(ApplyScanImport(read, page).points, (std::vector<QPointF>{{20, 1250}}));
 }
 
-void TestScanLog::emptyLineStopsReading() {
+void ScanLogTest::emptyLineStopsReading() {
     QStringList lines = Stamped({ScanDataLineText(20, 1250, 41.73)});
     lines << "   " << Stamped({ScanDataLineText(21, 1300, 42)});
     const ScanLogRead read = ReadScanLog(lines);
@@ -159,14 +159,14 @@ void TestScanLog::emptyLineStopsReading() {
     QCOMPARE(read.entries.size(), size_t(1));
 }
 
-void TestScanLog::intervalWithoutParenEmpties() {
+void ScanLogTest::intervalWithoutParenEmpties() {
     ScanPageValues page;
     page.interval = "1000";
     (void)ApplyScanImport(ReadScanLog(Stamped({"Interval Time = 2000ms"})), page);
     QCOMPARE(page.interval, QString());
 }
 
-void TestScanLog::pointThreeAloneShowsRowThree() {
+void ScanLogTest::pointThreeAloneShowsRowThree() {
     ScanPageValues page;
     page.val0 = {"1", "2", "3", "4", "5"};
     const ScanLogRead read = ReadScanLog(Stamped({"SET_SPEED3_RPM = 1800", "SET_SPEED3_DUTY = 60"}));
@@ -176,7 +176,7 @@ void TestScanLog::pointThreeAloneShowsRowThree() {
     QCOMPARE(page.val1[2], "60");
 }
 
-void TestScanLog::closeToOpen_data() {
+void ScanLogTest::closeToOpen_data() {
     QTest::addColumn<QStringList>("data"); // input duty, output duty
     QTest::addColumn<QStringList>("outputs");
     QTest::addColumn<bool>("result");
@@ -191,7 +191,7 @@ void TestScanLog::closeToOpen_data() {
         << QStringList{"20:10", "60:40"} << QStringList{"10", "40", ""} << true;
 }
 
-void TestScanLog::closeToOpen() {
+void ScanLogTest::closeToOpen() {
     QFETCH(QStringList, data);
     QFETCH(QStringList, outputs);
     QFETCH(bool, result);
@@ -211,5 +211,5 @@ void TestScanLog::closeToOpen() {
     QCOMPARE(page.ld, "20");
 }
 
-QTEST_GUILESS_MAIN(TestScanLog)
+QTEST_GUILESS_MAIN(ScanLogTest)
 #include "tst_scan_log.moc"

@@ -115,7 +115,7 @@ QString Masked(const QString& path) {
 
 } // namespace
 
-class TestSpeedChange : public QObject {
+class SpeedChangeTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -140,7 +140,7 @@ private slots:
     void failedPowerSwitchStopsTheTest();
 };
 
-void TestSpeedChange::paramsValid_data() {
+void SpeedChangeTest::paramsValid_data() {
     QTest::addColumn<QString>("cleared");
     QTest::addColumn<bool>("targetsVisible");
     QTest::addColumn<bool>("valid");
@@ -158,7 +158,7 @@ void TestSpeedChange::paramsValid_data() {
     QTest::newRow("delay is not obligatory") << "delay" << true << true;
 }
 
-void TestSpeedChange::paramsValid() {
+void SpeedChangeTest::paramsValid() {
     QFETCH(QString, cleared);
     QFETCH(bool, targetsVisible);
     QFETCH(bool, valid);
@@ -173,7 +173,7 @@ void TestSpeedChange::paramsValid() {
     QCOMPARE(SpeedChangeParamsValid(t, targetsVisible), valid);
 }
 
-void TestSpeedChange::storedBands() {
+void SpeedChangeTest::storedBands() {
     ResetTuningState();
     SpeedChangeState s;
     SpeedChangeTexts t = Texts("12.5", "80", "1000", "2500", "3");
@@ -200,7 +200,7 @@ void TestSpeedChange::storedBands() {
     QCOMPARE(s.Lower[1], 0.0);
 }
 
-void TestSpeedChange::blockingJobs_data() {
+void SpeedChangeTest::blockingJobs_data() {
     QTest::addColumn<int>("mask");
     QTest::addColumn<bool>("blocked");
     QTest::newRow("idle") << 0 << false;
@@ -213,13 +213,13 @@ void TestSpeedChange::blockingJobs_data() {
     QTest::newRow("prompt blink") << 0x10 << true;
 }
 
-void TestSpeedChange::blockingJobs() {
+void SpeedChangeTest::blockingJobs() {
     QFETCH(int, mask);
     QFETCH(bool, blocked);
     QCOMPARE(SpeedChangeBlockedBy(uint8_t(mask)), blocked);
 }
 
-void TestSpeedChange::headerLines() {
+void SpeedChangeTest::headerLines() {
     QCOMPARE(
         SpeedChangeLogHeader(true, "Speed Change Test(Open Loop)", "Duty Mode", false, "5000", "4000", 10),
         (QStringList{"ITEM:RPM Speed Change Test(Open Loop),Duty Mode",
@@ -229,7 +229,7 @@ void TestSpeedChange::headerLines() {
                           "TIME(CMD_A/CMD_B)ms:50/60,Test Cycle:0"}));
 }
 
-void TestSpeedChange::phaseLines() {
+void SpeedChangeTest::phaseLines() {
     SpeedChangeState s;
     s.StartTimeText = "10:00:00.000";
     s.Reading = 1499.9;
@@ -261,7 +261,7 @@ void TestSpeedChange::phaseLines() {
     QCOMPARE(SpeedChangeReadbackText(1499.9, 1500.7, 2.5), QString("1499/1500(+-37)"));
 }
 
-void TestSpeedChange::tracking() {
+void SpeedChangeTest::tracking() {
     SpeedChangeState s;
     s.Lower = {1000, 0};
     s.Upper = {1100, 0};
@@ -291,7 +291,7 @@ void TestSpeedChange::tracking() {
     QVERIFY(b.ReachLine.isEmpty());
 }
 
-void TestSpeedChange::bounds_data() {
+void SpeedChangeTest::bounds_data() {
     QTest::addColumn<double>("upperOffset");
     QTest::addColumn<double>("lowerOffset");
     QTest::addColumn<bool>("pass");
@@ -301,7 +301,7 @@ void TestSpeedChange::bounds_data() {
     QTest::newRow("one below the lower bound") << 100.0 << 1.0 << false;
 }
 
-void TestSpeedChange::bounds() {
+void SpeedChangeTest::bounds() {
     QFETCH(double, upperOffset);
     QFETCH(double, lowerOffset);
     QFETCH(bool, pass);
@@ -320,7 +320,7 @@ void TestSpeedChange::bounds() {
     QCOMPARE(SpeedChangePassFailText(s, 0), QString(pass ? "1/0" : "0/1"));
 }
 
-void TestSpeedChange::twoCyclesWriteTheLog() {
+void SpeedChangeTest::twoCyclesWriteTheLog() {
     auto session = PwmSession();
     const double rB = SpeedAt(30);
     const double rA = SpeedAt(50);
@@ -370,7 +370,7 @@ void TestSpeedChange::twoCyclesWriteTheLog() {
     QCOMPARE(Masked(log), expected);
 }
 
-void TestSpeedChange::motorMissingTheWindowOnceCountsOneFail() {
+void SpeedChangeTest::motorMissingTheWindowOnceCountsOneFail() {
     auto session = PwmSession();
     const double rB = SpeedAt(30);
     const double rA = SpeedAt(50);
@@ -410,7 +410,7 @@ void TestSpeedChange::motorMissingTheWindowOnceCountsOneFail() {
     QVERIFY(text.contains("Command A,\tPASS/FAIL=1/1\n"));
 }
 
-void TestSpeedChange::dutiesSentAsPwmOutput() {
+void SpeedChangeTest::dutiesSentAsPwmOutput() {
     auto session = PwmSession();
     const uint64_t mark = session->Mark();
     SpeedChangeState& s = Tuning().SpeedChange;
@@ -430,7 +430,7 @@ void TestSpeedChange::dutiesSentAsPwmOutput() {
     }
 }
 
-void TestSpeedChange::failedReadAtPhaseEndStopsEveryJob() {
+void SpeedChangeTest::failedReadAtPhaseEndStopsEveryJob() {
     auto session = PwmSession();
     SpeedChangeState& s = Tuning().SpeedChange;
     const SpeedChangeEnv env{true, false, false};
@@ -448,7 +448,7 @@ void TestSpeedChange::failedReadAtPhaseEndStopsEveryJob() {
     QCOMPARE(s.Pass[0] + s.Fail[0], 0);
 }
 
-void TestSpeedChange::powerCycleBetweenBAndA() {
+void SpeedChangeTest::powerCycleBetweenBAndA() {
     auto session = PwmSession();
     SpeedChangeState& s = Tuning().SpeedChange;
     const SpeedChangeEnv env{true, true, false};
@@ -472,14 +472,14 @@ void TestSpeedChange::powerCycleBetweenBAndA() {
     QVERIFY(history[before + 2].logCount > pwmAt[2]);
 }
 
-void TestSpeedChange::supplyOffAndCommandAInOnePassWithoutDelay_data() {
+void SpeedChangeTest::supplyOffAndCommandAInOnePassWithoutDelay_data() {
     QTest::addColumn<QString>("delay");
     QTest::addColumn<bool>("samePass");
     QTest::newRow("no delay") << "0" << true;
     QTest::newRow("15 ms") << "15" << false;
 }
 
-void TestSpeedChange::supplyOffAndCommandAInOnePassWithoutDelay() {
+void SpeedChangeTest::supplyOffAndCommandAInOnePassWithoutDelay() {
     QFETCH(QString, delay);
     QFETCH(bool, samePass);
     auto session = PwmSession();
@@ -512,7 +512,7 @@ void TestSpeedChange::supplyOffAndCommandAInOnePassWithoutDelay() {
     QCOMPARE(RunToEnd(s, env), QStringList());
 }
 
-void TestSpeedChange::supplyWaitHoldsPhaseAPastItsTime() {
+void SpeedChangeTest::supplyWaitHoldsPhaseAPastItsTime() {
     auto session = PwmSession();
     SpeedChangeState& s = Tuning().SpeedChange;
     const SpeedChangeEnv env{true, true, false};
@@ -531,7 +531,7 @@ void TestSpeedChange::supplyWaitHoldsPhaseAPastItsTime() {
     Tuning().JobMask = 0;
 }
 
-void TestSpeedChange::failedPowerSwitchStopsTheTest() {
+void SpeedChangeTest::failedPowerSwitchStopsTheTest() {
     auto session = PwmSession();
     SpeedChangeState& s = Tuning().SpeedChange;
     const SpeedChangeEnv env{true, true, false};
@@ -544,5 +544,5 @@ void TestSpeedChange::failedPowerSwitchStopsTheTest() {
     QCOMPARE(PwmOutputs(session->Since(mark)), QList<int>());
 }
 
-QTEST_GUILESS_MAIN(TestSpeedChange)
+QTEST_GUILESS_MAIN(SpeedChangeTest)
 #include "tst_speed_change_test.moc"

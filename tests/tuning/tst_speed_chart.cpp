@@ -138,7 +138,7 @@ void CompareArrows(const std::vector<ChartArrow>& actual, const std::vector<Char
 }
 } // namespace
 
-class TestSpeedChart : public QObject {
+class SpeedChartTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -149,7 +149,7 @@ private slots:
     void screenshotAfterRefresh();
 };
 
-void TestSpeedChart::closedLoopCurveWithStopMarkers() {
+void SpeedChartTest::closedLoopCurveWithStopMarkers() {
     GuiSession session(DemoOptions());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
@@ -193,7 +193,7 @@ void TestSpeedChart::closedLoopCurveWithStopMarkers() {
     QCOMPARE(left->min(), -30.0);
 }
 
-void TestSpeedChart::openLoopLowDutyOffAndFullOutputMarkers() {
+void SpeedChartTest::openLoopLowDutyOffAndFullOutputMarkers() {
     GuiSession session(DemoOptions());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
@@ -236,7 +236,7 @@ void TestSpeedChart::openLoopLowDutyOffAndFullOutputMarkers() {
     QCOMPARE(Points(window, kOthers), (QList<QPointF>{{100, y100}, {86.88, y100}}));
 }
 
-void TestSpeedChart::eightZoneCurve() {
+void SpeedChartTest::eightZoneCurve() {
     GuiSession session(DemoOptions());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
@@ -269,7 +269,7 @@ void TestSpeedChart::eightZoneCurve() {
     QCOMPARE(LeftAxis(window)->max(), 101.0);
 }
 
-void TestSpeedChart::failedCalculationDrawsOnlyTheRealLine() {
+void SpeedChartTest::failedCalculationDrawsOnlyTheRealLine() {
     GuiSession session(DemoOptions());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
@@ -306,7 +306,7 @@ void TestSpeedChart::failedCalculationDrawsOnlyTheRealLine() {
     QCOMPARE(LeftAxis(window)->max(), 1000000100.0);
 }
 
-void TestSpeedChart::screenshotAfterRefresh() {
+void SpeedChartTest::screenshotAfterRefresh() {
     GuiSession session(DemoOptions());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
@@ -337,5 +337,5 @@ void TestSpeedChart::screenshotAfterRefresh() {
     QVERIFY(varied);
 }
 
-QTEST_MAIN(TestSpeedChart)
+QTEST_MAIN(SpeedChartTest)
 #include "tst_speed_chart.moc"

@@ -70,7 +70,7 @@ ZoneTable Sentinel() {
 }
 } // namespace
 
-class TestSpeedCurveCalc : public QObject {
+class SpeedCurveCalcTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -93,7 +93,7 @@ private slots:
     void validatePoints();
 };
 
-void TestSpeedCurveCalc::zoneParameters_data() {
+void SpeedCurveCalcTest::zoneParameters_data() {
     QTest::addColumn<double>("method");
     QTest::addColumn<int>("mode");
     QTest::addColumn<double>("ldOff");
@@ -133,7 +133,7 @@ void TestSpeedCurveCalc::zoneParameters_data() {
                                        << 2 << 172.0 << 64.0 << 2.0 << 3346986.0 << 4.0 << 86.0 << 16.0;
 }
 
-void TestSpeedCurveCalc::zoneParameters() {
+void SpeedCurveCalcTest::zoneParameters() {
     QFETCH(double, method);
     QFETCH(int, mode);
     QFETCH(double, ldOff);
@@ -163,7 +163,7 @@ void TestSpeedCurveCalc::zoneParameters() {
             QCOMPARE(table[size_t(other)].Xmin, -7.0);
 }
 
-void TestSpeedCurveCalc::closedLoopExampleLogsChipUnits() {
+void SpeedCurveCalcTest::closedLoopExampleLogsChipUnits() {
     LogCapture log;
     ZoneTable table{};
     const auto outcome = ComputeZoneParameters(Demo(), 4, kClosed, 15, {500, 2500}, {0.2, 1.0}, 0, 16, table);
@@ -177,7 +177,7 @@ void TestSpeedCurveCalc::closedLoopExampleLogsChipUnits() {
     QVERIFY(lines.contains("ASIC-A2= 5467,ASIC-A3= 2000,ZoneOffset= 0"));
 }
 
-void TestSpeedCurveCalc::failedZoneWritesNoRow_data() {
+void SpeedCurveCalcTest::failedZoneWritesNoRow_data() {
     QTest::addColumn<double>("method");
     QTest::addColumn<double>("y0");
     QTest::addColumn<double>("x0");
@@ -195,7 +195,7 @@ void TestSpeedCurveCalc::failedZoneWritesNoRow_data() {
                                     << 0;
 }
 
-void TestSpeedCurveCalc::failedZoneWritesNoRow() {
+void SpeedCurveCalcTest::failedZoneWritesNoRow() {
     QFETCH(double, method);
     QFETCH(double, y0);
     QFETCH(double, x0);
@@ -212,7 +212,7 @@ void TestSpeedCurveCalc::failedZoneWritesNoRow() {
     }
 }
 
-void TestSpeedCurveCalc::gainAboveFourWritesNoRow() {
+void SpeedCurveCalcTest::gainAboveFourWritesNoRow() {
     // A nearly flat line at 40000 rpm needs a gain of about 5.2: refused before the row is written.
     LogCapture log;
     ZoneTable table = Sentinel();
@@ -225,7 +225,7 @@ void TestSpeedCurveCalc::gainAboveFourWritesNoRow() {
     QVERIFY(log.Lines().contains("SPEED_CAL_FAIL_ASIC_OVER"));
 }
 
-void TestSpeedCurveCalc::methodThreeSkipsNegativeSlope() {
+void SpeedCurveCalcTest::methodThreeSkipsNegativeSlope() {
     // A falling zone gives ASIC-A2 -3283 with a positive gain: method 3 lets it pass, method 1 refuses
     // it; both leave the row written.
     for (const auto& [method, expected] : {std::pair{3.0, kZoneOk}, std::pair{1.0, kZoneAsicMinus}}) {
@@ -239,7 +239,7 @@ void TestSpeedCurveCalc::methodThreeSkipsNegativeSlope() {
     }
 }
 
-void TestSpeedCurveCalc::targetAndInverse() {
+void SpeedCurveCalcTest::targetAndInverse() {
     ZoneTable table{};
     QCOMPARE(ComputeZoneParameters(Demo(), 4, kClosed, 15, {500, 2500}, {0.2, 1.0}, 0, 16, table).result,
              uint8_t(kZoneOk));
@@ -262,7 +262,7 @@ void TestSpeedCurveCalc::targetAndInverse() {
     QCOMPARE(SpeedToInputDuty(wide, 4, kOpen, 1023 * 0.5 * 0.1953125, row), 100.0);
 }
 
-void TestSpeedCurveCalc::zoneChoice() {
+void SpeedCurveCalcTest::zoneChoice() {
     ZoneTable table{};
     QCOMPARE(ZoneForDuty(table, 90), 0);
     QCOMPARE(HighestValidZone(table), 0);
@@ -276,7 +276,7 @@ void TestSpeedCurveCalc::zoneChoice() {
     QCOMPARE(HighestValidZone(table), 2);
 }
 
-void TestSpeedCurveCalc::invalidateZonesAfter() {
+void SpeedCurveCalcTest::invalidateZonesAfter() {
     ZoneTable table{};
     for (ZoneResult& row : table)
         row.valid = 1;
@@ -295,7 +295,7 @@ void TestSpeedCurveCalc::invalidateZonesAfter() {
     }
 }
 
-void TestSpeedCurveCalc::eightZoneTable_data() {
+void SpeedCurveCalcTest::eightZoneTable_data() {
     QTest::addColumn<double>("outbits");
     QTest::addColumn<QList<double>>("outputs");
     QTest::addColumn<int>("result");
@@ -319,7 +319,7 @@ void TestSpeedCurveCalc::eightZoneTable_data() {
                                   << 2 << QList<int>{};
 }
 
-void TestSpeedCurveCalc::eightZoneTable() {
+void SpeedCurveCalcTest::eightZoneTable() {
     QFETCH(double, outbits);
     QFETCH(QList<double>, outputs);
     QFETCH(QList<int>, points);
@@ -333,7 +333,7 @@ void TestSpeedCurveCalc::eightZoneTable() {
         QCOMPARE(int(asic[size_t(i)]), points[i]);
 }
 
-void TestSpeedCurveCalc::eightZoneRefusalKeepsLaterPoints() {
+void SpeedCurveCalcTest::eightZoneRefusalKeepsLaterPoints() {
     std::array<uint8_t, 9> asic;
     asic.fill(7);
     std::array<double, 9> steps{};
@@ -347,7 +347,7 @@ void TestSpeedCurveCalc::eightZoneRefusalKeepsLaterPoints() {
     QVERIFY(log.Lines().contains("Zone2 Step:2.0000,Condition:2.0000"));
 }
 
-void TestSpeedCurveCalc::intpolCurveOutput() {
+void SpeedCurveCalcTest::intpolCurveOutput() {
     const std::array<double, 9> percent = {10, 20, 40, 42, 50, 55, 70, 55, 100};
     std::array<uint8_t, 9> asic{};
     std::array<double, 9> steps{};
@@ -360,13 +360,13 @@ void TestSpeedCurveCalc::intpolCurveOutput() {
     QVERIFY(!HasAsicPoints({}));
 }
 
-void TestSpeedCurveCalc::intpolDutyTexts() {
+void SpeedCurveCalcTest::intpolDutyTexts() {
     const QStringList expected = {"0", "12.4", "24.9", "37.4", "50", "62.5", "75", "87.5", "100"};
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(IntpolPointDutyText(n), expected[n - 1]);
 }
 
-void TestSpeedCurveCalc::validatePoints_data() {
+void SpeedCurveCalcTest::validatePoints_data() {
     QTest::addColumn<double>("method");
     QTest::addColumn<QStringList>("rows"); // val0,val1 per shown row, from row 1
     QTest::addColumn<QString>("ld");
@@ -392,7 +392,7 @@ void TestSpeedCurveCalc::validatePoints_data() {
     QTest::newRow("text in method 3") << 3.0 << QStringList{"ten,0", "20,12.4"} << "20" << false << false;
 }
 
-void TestSpeedCurveCalc::validatePoints() {
+void SpeedCurveCalcTest::validatePoints() {
     QFETCH(double, method);
     QFETCH(QStringList, rows);
     QFETCH(QString, ld);
@@ -410,5 +410,5 @@ void TestSpeedCurveCalc::validatePoints() {
     QTEST(check.focusPoint4Duty, "focus4");
 }
 
-QTEST_GUILESS_MAIN(TestSpeedCurveCalc)
+QTEST_GUILESS_MAIN(SpeedCurveCalcTest)
 #include "tst_speed_curve_calc.moc"

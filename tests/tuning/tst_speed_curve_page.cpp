@@ -71,7 +71,7 @@ void FillPage(TiStart* window, const QString& pole, const QString& speed2) {
 }
 } // namespace
 
-class TestSpeedCurvePage : public QObject {
+class SpeedCurvePageTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -81,7 +81,7 @@ private slots:
     void eachRefreshAllowsOneWrite();
 };
 
-void TestSpeedCurvePage::refreshMarksCurveUnsent() {
+void SpeedCurvePageTest::refreshMarksCurveUnsent() {
     GuiSession session(DemoOptions());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
@@ -100,7 +100,7 @@ void TestSpeedCurvePage::refreshMarksCurveUnsent() {
     QVERIFY(HasSpeedCurvePoints());
 }
 
-void TestSpeedCurvePage::poleBelowDefaultWarnsOnEveryPage() {
+void SpeedCurvePageTest::poleBelowDefaultWarnsOnEveryPage() {
     GuiSession session(DemoOptions());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
@@ -114,7 +114,7 @@ void TestSpeedCurvePage::poleBelowDefaultWarnsOnEveryPage() {
     QCOMPARE(ZoneResultRow(0).valid, uint8_t(0));
 }
 
-void TestSpeedCurvePage::textPointWarnsOnlyOnSpeedPage() {
+void SpeedCurvePageTest::textPointWarnsOnlyOnSpeedPage() {
     GuiSession session(DemoOptions());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
@@ -132,7 +132,7 @@ void TestSpeedCurvePage::textPointWarnsOnlyOnSpeedPage() {
     QCOMPARE(ZoneResultRow(0).valid, uint8_t(0));
 }
 
-void TestSpeedCurvePage::eachRefreshAllowsOneWrite() {
+void SpeedCurvePageTest::eachRefreshAllowsOneWrite() {
     // The records carry no register addresses here, so the write sends nothing and succeeds; the second
     // one needs a new Refresh.
     GuiSession session(DemoOptions());
@@ -152,5 +152,5 @@ void TestSpeedCurvePage::eachRefreshAllowsOneWrite() {
              QStringList{"Before Write To Buffer, Please Press [Refresh]!"});
 }
 
-QTEST_MAIN(TestSpeedCurvePage)
+QTEST_MAIN(SpeedCurvePageTest)
 #include "tst_speed_curve_page.moc"

@@ -71,7 +71,7 @@ SessionOptions Connected() {
 }
 } // namespace
 
-class TestSpeedCurveRebuild : public QObject {
+class SpeedCurveRebuildTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -83,7 +83,7 @@ private slots:
     void noSupportedZoneReadsNothing();
 };
 
-void TestSpeedCurveRebuild::writtenCurveComesBack_data() {
+void SpeedCurveRebuildTest::writtenCurveComesBack_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("rebuiltDuties"); // input duties of points 1.. as the page shows them
@@ -95,7 +95,7 @@ void TestSpeedCurveRebuild::writtenCurveComesBack_data() {
         << 0 << QStringList{"10,20", "50,60", "100,100"} << QStringList{"20", "60", "100"};
 }
 
-void TestSpeedCurveRebuild::writtenCurveComesBack() {
+void SpeedCurveRebuildTest::writtenCurveComesBack() {
     QFETCH(int, mode);
     QFETCH(QStringList, rows);
     QFETCH(QStringList, rebuiltDuties);
@@ -150,7 +150,7 @@ void TestSpeedCurveRebuild::writtenCurveComesBack() {
     }
 }
 
-void TestSpeedCurveRebuild::zeroSlopeEndsTheZoneList() {
+void SpeedCurveRebuildTest::zeroSlopeEndsTheZoneList() {
     EmulatedSession session(Connected());
     SetSpeedCurveElements(9);
     const SpeedCurvePage written = PageOf(1, {"500,20", "1200,40", "1800,70", "2500,100"}, "100");
@@ -176,7 +176,7 @@ void TestSpeedCurveRebuild::zeroSlopeEndsTheZoneList() {
     QCOMPARE(page.rows[2]->val1, QString("100"));
 }
 
-void TestSpeedCurveRebuild::speedUnitAndHdIndex_data() {
+void SpeedCurveRebuildTest::speedUnitAndHdIndex_data() {
     QTest::addColumn<float>("hdBits");
     QTest::addColumn<QString>("hd");
     QTest::addColumn<QString>("shown");
@@ -186,7 +186,7 @@ void TestSpeedCurveRebuild::speedUnitAndHdIndex_data() {
                                                        << "80";
 }
 
-void TestSpeedCurveRebuild::speedUnitAndHdIndex() {
+void SpeedCurveRebuildTest::speedUnitAndHdIndex() {
     QFETCH(float, hdBits);
     QFETCH(QString, hd);
     QFETCH(QString, shown);
@@ -212,7 +212,7 @@ void TestSpeedCurveRebuild::speedUnitAndHdIndex() {
     QVERIFY(std::abs(page.rows[0]->val0.toDouble() - 20000) < 400);
 }
 
-void TestSpeedCurveRebuild::noSupportedZoneReadsNothing() {
+void SpeedCurveRebuildTest::noSupportedZoneReadsNothing() {
     EmulatedSession session(Connected());
     SetSpeedCurveElements(9);
     Element("vSupportSpeedSlopeNumber").value = 0;
@@ -234,5 +234,5 @@ void TestSpeedCurveRebuild::noSupportedZoneReadsNothing() {
     QCOMPARE(page.ld, QString("0"));
 }
 
-QTEST_GUILESS_MAIN(TestSpeedCurveRebuild)
+QTEST_GUILESS_MAIN(SpeedCurveRebuildTest)
 #include "tst_speed_curve_rebuild.moc"

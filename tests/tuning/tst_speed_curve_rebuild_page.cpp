@@ -22,7 +22,7 @@ QLineEdit* Edit(const QString& name) {
 } // namespace
 
 // The rebuild on the real window with the demo model, as a setting-file load would run it.
-class TestSpeedCurveRebuildPage : public QObject {
+class SpeedCurveRebuildPageTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -30,7 +30,7 @@ private slots:
     void pageComesBackFromTheChip();
 };
 
-void TestSpeedCurveRebuildPage::pageComesBackFromTheChip_data() {
+void SpeedCurveRebuildPageTest::pageComesBackFromTheChip_data() {
     QTest::addColumn<Persona>("persona");
     QTest::newRow("full adapter") << Persona::Full;
     // On the Lite adapter the loop-mode change runs Refresh and the write on the page as it stands,
@@ -38,7 +38,7 @@ void TestSpeedCurveRebuildPage::pageComesBackFromTheChip_data() {
     QTest::newRow("Lite adapter") << Persona::Lite;
 }
 
-void TestSpeedCurveRebuildPage::pageComesBackFromTheChip() {
+void SpeedCurveRebuildPageTest::pageComesBackFromTheChip() {
     QFETCH(Persona, persona);
     IdentificationWindowFixture fixture(persona);
     fixture.dialogs->AllowUnscriptedMessages(true);
@@ -86,5 +86,5 @@ void TestSpeedCurveRebuildPage::pageComesBackFromTheChip() {
     QCOMPARE(Tuning().SpeedCurveUnsent, uint8_t(1));
 }
 
-QTEST_MAIN(TestSpeedCurveRebuildPage)
+QTEST_MAIN(SpeedCurveRebuildPageTest)
 #include "tst_speed_curve_rebuild_page.moc"

@@ -77,7 +77,7 @@ private:
 };
 } // namespace
 
-class TestSpeedCurveRefresh : public QObject {
+class SpeedCurveRefreshTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -93,7 +93,7 @@ private slots:
     void computedCurveLooksAtValueCell();
 };
 
-void TestSpeedCurveRefresh::twoPointsComputeZoneZeroOnly() {
+void SpeedCurveRefreshTest::twoPointsComputeZoneZeroOnly() {
     Run run;
     Refresh(run, Demo(), Page());
     QVERIFY(run.result.completed);
@@ -117,7 +117,7 @@ void TestSpeedCurveRefresh::twoPointsComputeZoneZeroOnly() {
     QCOMPARE(run.result.line.slope, 2500.0);
 }
 
-void TestSpeedCurveRefresh::hostileInputRefusedAndNothingComputed_data() {
+void SpeedCurveRefreshTest::hostileInputRefusedAndNothingComputed_data() {
     QTest::addColumn<QString>("pole");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<int>("stop");
@@ -131,7 +131,7 @@ void TestSpeedCurveRefresh::hostileInputRefusedAndNothingComputed_data() {
                               << int(RefreshStop::CalculateFail);
 }
 
-void TestSpeedCurveRefresh::hostileInputRefusedAndNothingComputed() {
+void SpeedCurveRefreshTest::hostileInputRefusedAndNothingComputed() {
     QFETCH(QString, pole);
     QFETCH(QStringList, rows);
     Run run;
@@ -143,7 +143,7 @@ void TestSpeedCurveRefresh::hostileInputRefusedAndNothingComputed() {
     QVERIFY(!SpeedCurveComputed(false, run.asic, run.grid));
 }
 
-void TestSpeedCurveRefresh::limitChecks_data() {
+void SpeedCurveRefreshTest::limitChecks_data() {
     QTest::addColumn<double>("method");
     QTest::addColumn<QString>("ld");
     QTest::addColumn<QString>("ldOff");
@@ -180,7 +180,7 @@ void TestSpeedCurveRefresh::limitChecks_data() {
                                          << "100" << true << 0 << int(RefreshStop::LdLdOffHysteresis);
 }
 
-void TestSpeedCurveRefresh::limitChecks() {
+void SpeedCurveRefreshTest::limitChecks() {
     QFETCH(double, method);
     QFETCH(QString, ld);
     QFETCH(QString, ldOff);
@@ -203,7 +203,7 @@ void TestSpeedCurveRefresh::limitChecks() {
     QTEST(int(run.result.stop), "stop");
 }
 
-void TestSpeedCurveRefresh::retriesAtCoarserUnit() {
+void SpeedCurveRefreshTest::retriesAtCoarserUnit() {
     // 40000 rpm needs a gain above 4 at unit 16: the whole curve is computed again at unit 4.
     Run run;
     Refresh(run, Demo(), Page({"40000,20", "41000,100"}));
@@ -212,7 +212,7 @@ void TestSpeedCurveRefresh::retriesAtCoarserUnit() {
     QCOMPARE(run.grid.Cell(1, 0).section(',', 0, 0), QString("4"));
 }
 
-void TestSpeedCurveRefresh::maxSpeedAboveRangeCompletesAfterRetry() {
+void SpeedCurveRefreshTest::maxSpeedAboveRangeCompletesAfterRetry() {
     LogCapture log;
     Run run;
     Refresh(run, Demo(1, 10), Page());
@@ -221,7 +221,7 @@ void TestSpeedCurveRefresh::maxSpeedAboveRangeCompletesAfterRetry() {
     QVERIFY(log.Has("MaxOutputValur_Error"));
 }
 
-void TestSpeedCurveRefresh::failedCalculationEmptiesValues() {
+void SpeedCurveRefreshTest::failedCalculationEmptiesValues() {
     LogCapture log;
     Run run;
     // A good curve first, so that the failure has values to empty.
@@ -235,7 +235,7 @@ void TestSpeedCurveRefresh::failedCalculationEmptiesValues() {
     QCOMPARE(run.grid.Cell(0, 1), QString("LD_Off idx,LD idx, HD idx"));
 }
 
-void TestSpeedCurveRefresh::eightZone() {
+void SpeedCurveRefreshTest::eightZone() {
     RefreshConstants c = Demo(3);
     SpeedCurvePage page = Page(
         {"10,0", "20,12.4", "40,24.9", "42,37.4", "50,50", "55,62.5", "70,75", "55,87.5", "100,100"}, kOpen);
@@ -257,7 +257,7 @@ void TestSpeedCurveRefresh::eightZone() {
     QCOMPARE(run.asic, before);
 }
 
-void TestSpeedCurveRefresh::computedCurveLooksAtValueCell() {
+void SpeedCurveRefreshTest::computedCurveLooksAtValueCell() {
     StringGridModel grid(2, 8);
     grid.SetCell(0, 1, "LD_Off idx,LD idx, HD idx");
     QVERIFY(!SpeedCurveComputed(false, {}, grid));
@@ -266,5 +266,5 @@ void TestSpeedCurveRefresh::computedCurveLooksAtValueCell() {
     QVERIFY(!SpeedCurveComputed(true, {}, grid));
 }
 
-QTEST_GUILESS_MAIN(TestSpeedCurveRefresh)
+QTEST_GUILESS_MAIN(SpeedCurveRefreshTest)
 #include "tst_speed_curve_refresh.moc"

@@ -54,7 +54,7 @@ QList<RegisterWrite> CurveWrites(const std::vector<CommandRecord>& records) {
 }
 } // namespace
 
-class TestSpeedCurveWrite : public QObject {
+class SpeedCurveWriteTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -65,13 +65,13 @@ private slots:
     void failedGuardedWriteStops();
 };
 
-void TestSpeedCurveWrite::fourZoneOrder_data() {
+void SpeedCurveWriteTest::fourZoneOrder_data() {
     QTest::addColumn<int>("persona");
     QTest::newRow("full") << int(Persona::Full);
     QTest::newRow("lite") << int(Persona::Lite);
 }
 
-void TestSpeedCurveWrite::fourZoneOrder() {
+void SpeedCurveWriteTest::fourZoneOrder() {
     QFETCH(int, persona);
     SessionOptions options;
     options.persona = Persona(persona);
@@ -97,7 +97,7 @@ void TestSpeedCurveWrite::fourZoneOrder() {
     QCOMPARE(CurveWrites(session.Since(mark)), expected);
 }
 
-void TestSpeedCurveWrite::motorFollowsWrittenCurve() {
+void SpeedCurveWriteTest::motorFollowsWrittenCurve() {
     SessionOptions options;
     options.connect = true;
     options.demoElements = true;
@@ -117,7 +117,7 @@ void TestSpeedCurveWrite::motorFollowsWrittenCurve() {
              qPrintable(QString("%1 / %2").arg(target.rpm).arg(expected)));
 }
 
-void TestSpeedCurveWrite::eightZoneWritesOnlyItsPoints() {
+void SpeedCurveWriteTest::eightZoneWritesOnlyItsPoints() {
     SessionOptions options;
     options.connect = true;
     options.demoElements = true;
@@ -134,7 +134,7 @@ void TestSpeedCurveWrite::eightZoneWritesOnlyItsPoints() {
     QCOMPARE(CurveWrites(session.Since(mark)), expected);
 }
 
-void TestSpeedCurveWrite::failedGuardedWriteStops() {
+void SpeedCurveWriteTest::failedGuardedWriteStops() {
     SessionOptions options;
     options.connect = true;
     options.demoElements = true;
@@ -152,5 +152,5 @@ void TestSpeedCurveWrite::failedGuardedWriteStops() {
     QCOMPARE(writes.last(), (RegisterWrite{0x46, 5467}));
 }
 
-QTEST_GUILESS_MAIN(TestSpeedCurveWrite)
+QTEST_GUILESS_MAIN(SpeedCurveWriteTest)
 #include "tst_speed_curve_write.moc"

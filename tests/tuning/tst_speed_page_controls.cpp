@@ -85,7 +85,7 @@ void VerifyStatesGivenBack() {
 }
 } // namespace
 
-class TestSpeedPageControls : public QObject {
+class SpeedPageControlsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -103,7 +103,7 @@ private slots:
     void feedbackModeOnLiteWritesNothingAfterAFailedRead();
 };
 
-void TestSpeedPageControls::plusAndMinusFollowTheSupportedSlopes_data() {
+void SpeedPageControlsTest::plusAndMinusFollowTheSupportedSlopes_data() {
     QTest::addColumn<float>("slopes");
     QTest::addColumn<int>("rowsAfterPlus"); // shown rows after three "+" clicks
     QTest::addColumn<bool>("buttonsShown");
@@ -113,7 +113,7 @@ void TestSpeedPageControls::plusAndMinusFollowTheSupportedSlopes_data() {
     QTest::newRow("four slopes") << 4.0f << 5 << true;
 }
 
-void TestSpeedPageControls::plusAndMinusFollowTheSupportedSlopes() {
+void SpeedPageControlsTest::plusAndMinusFollowTheSupportedSlopes() {
     QFETCH(float, slopes);
     QFETCH(int, rowsAfterPlus);
     QFETCH(bool, buttonsShown);
@@ -150,7 +150,7 @@ void TestSpeedPageControls::plusAndMinusFollowTheSupportedSlopes() {
     QVERIFY(W("btn_rpm_add")->isEnabled());
 }
 
-void TestSpeedPageControls::keyFilters_data() {
+void SpeedPageControlsTest::keyFilters_data() {
     QTest::addColumn<int>("feedback");
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("typed");
@@ -175,7 +175,7 @@ void TestSpeedPageControls::keyFilters_data() {
                                       << "10";
 }
 
-void TestSpeedPageControls::keyFilters() {
+void SpeedPageControlsTest::keyFilters() {
     QFETCH(int, feedback);
     QFETCH(QString, edit);
     QFETCH(QString, typed);
@@ -191,7 +191,7 @@ void TestSpeedPageControls::keyFilters() {
     QCOMPARE(target->text(), kept.chopped(1));
 }
 
-void TestSpeedPageControls::editsShowNoContextMenu() {
+void SpeedPageControlsTest::editsShowNoContextMenu() {
     GuiSession session(DemoOptions());
     QStringList names = {"edit_aLowSpeedDutyIndex", "edit_aLowSpeedOffDutyIndex", "edit_aHighSpeedDutyIndex",
                          "edit_g_input_pwm_duty", "tntedit_g_save_log"};
@@ -206,7 +206,7 @@ void TestSpeedPageControls::editsShowNoContextMenu() {
     }
 }
 
-void TestSpeedPageControls::zeroDutyModeEnablesTheOutputEdit_data() {
+void SpeedPageControlsTest::zeroDutyModeEnablesTheOutputEdit_data() {
     QTest::addColumn<float>("method");
     QTest::addColumn<QString>("mode");
     QTest::addColumn<bool>("enabledBefore");
@@ -217,7 +217,7 @@ void TestSpeedPageControls::zeroDutyModeEnablesTheOutputEdit_data() {
     QTest::newRow("method 1 leaves it") << 1.0f << "Zero Output" << true << true;
 }
 
-void TestSpeedPageControls::zeroDutyModeEnablesTheOutputEdit() {
+void SpeedPageControlsTest::zeroDutyModeEnablesTheOutputEdit() {
     QFETCH(float, method);
     QFETCH(QString, mode);
     QFETCH(bool, enabledBefore);
@@ -230,7 +230,7 @@ void TestSpeedPageControls::zeroDutyModeEnablesTheOutputEdit() {
     QCOMPARE(W("edit_aZeroDutyOutputValue")->isEnabled(), enabledAfter);
 }
 
-void TestSpeedPageControls::zeroDutyOutputExit_data() {
+void SpeedPageControlsTest::zeroDutyOutputExit_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("after");
     QTest::newRow("100 passes") << "100"
@@ -247,7 +247,7 @@ void TestSpeedPageControls::zeroDutyOutputExit_data() {
                                << "0";
 }
 
-void TestSpeedPageControls::zeroDutyOutputExit() {
+void SpeedPageControlsTest::zeroDutyOutputExit() {
     QFETCH(QString, text);
     QFETCH(QString, after);
     GuiSession session(DemoOptions());
@@ -261,7 +261,7 @@ void TestSpeedPageControls::zeroDutyOutputExit() {
     QCOMPARE(session.Dialogs().MessageTexts(), expected);
 }
 
-void TestSpeedPageControls::curveModeWritesItsFieldAndLaysOutTheRows() {
+void SpeedPageControlsTest::curveModeWritesItsFieldAndLaysOutTheRows() {
     SessionOptions options = DemoOptions();
     options.connect = true;
     GuiSession session(options);
@@ -299,7 +299,7 @@ void TestSpeedPageControls::curveModeWritesItsFieldAndLaysOutTheRows() {
     QCOMPARE(Edit("edit_point2_val1")->text(), QString("100"));
 }
 
-void TestSpeedPageControls::feedbackModeReloadsTheModeDefinitions() {
+void SpeedPageControlsTest::feedbackModeReloadsTheModeDefinitions() {
     IdentificationWindowFixture fixture(Persona::Full);
     QVERIFY(OpenAndReadIcInfo(fixture));
     TiStart* window = Forms().iStart;
@@ -339,7 +339,7 @@ void TestSpeedPageControls::feedbackModeReloadsTheModeDefinitions() {
     QVERIFY(window->SheetControl->isEnabled());
 }
 
-void TestSpeedPageControls::feedbackModeOnLiteWritesNothingAfterAFailedRead() {
+void SpeedPageControlsTest::feedbackModeOnLiteWritesNothingAfterAFailedRead() {
     IdentificationWindowFixture fixture(Persona::Lite);
     QVERIFY(OpenAndReadIcInfo(fixture));
     fixture.emulator->Faults().FailWhere(FamilyOnly(CommandFamily::BufRead));
@@ -354,5 +354,5 @@ void TestSpeedPageControls::feedbackModeOnLiteWritesNothingAfterAFailedRead() {
     QCOMPARE(fixture.dialogs->MessageTexts().count("Write Parameters FAIL!"), 1);
 }
 
-QTEST_MAIN(TestSpeedPageControls)
+QTEST_MAIN(SpeedPageControlsTest)
 #include "tst_speed_page_controls.moc"
