@@ -409,47 +409,66 @@ bool RealSession::SaveShot(const QImage& image, const QString& name) {
     return image.save(ScreenshotFolder() + "/" + name);
 }
 
-bool RealSession::AnswerBox(const QString& title, int ms, const QString& answer) {
-    QElapsedTimer waited;
-    waited.start();
-    QString id;
-    while (id.isEmpty()) {
-        if (waited.elapsed() > ScaledTimeout(ms))
-            return false;
-        const std::optional<QString> ids = Run(
-            "xdotool", {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"});
-        if (ids && !ids->trimmed().isEmpty())
-            id = ids->trimmed().split('\n').first().trimmed();
-        else
-            QTest::qWait(50);
-    }
-    Run("xdotool", {"windowactivate", "--sync", id});
-    return Run("xdotool", {"key", "--clearmodifiers", answer}).has_value();
-}
-
-QImage RealSession::GrabWindowNamed(const QString& title, int ms) {
+QString RealSession::WaitWindowNamed(const QString& title, int ms) {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() <= ScaledTimeout(ms)) {
         const std::optional<QString> ids = Run(
             "xdotool", {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"});
-        if (ids && !ids->trimmed().isEmpty()) {
-            const QString id = ids->trimmed().split('\n').first().trimmed();
-            QImage last = GrabXWindow(id);
-            if (!last.isNull()) {
-                for (int tries = 0; tries < 25; ++tries) {
-                    QTest::qWait(200);
-                    QImage next = GrabXWindow(id);
-                    if (next == last)
-                        break;
-                    last = next;
-                }
-                return last;
-            }
-        }
+        if (ids && !ids->trimmed().isEmpty())
+            return ids->trimmed().split('\n').first().trimmed();
         QTest::qWait(50);
     }
     return {};
+}
+
+bool RealSession::AnswerBox(const QString& title, int ms, const QString& answer) {
+    const QString id = WaitWindowNamed(title, ms);
+    if (id.isEmpty())
+        return false;
+    Run("xdotool", {"windowactivate", "--sync", id});
+    return Run("xdotool", {"key", "--clearmodifiers", answer}).has_value();
+}
+
+bool RealSession::AnswerFileDialog(const QString& title, int ms, const QString& path) {
+    const QString id = WaitWindowNamed(title, ms);
+    if (id.isEmpty())
+        return false;
+    Run("xdotool", {"windowactivate", "--sync", id});
+    // The dialog opens with the focus in its file-name field; what it proposes there is replaced.
+    return Run("xdotool", {"key", "--clearmodifiers", "ctrl+a", "BackSpace"}).has_value() && Type(path) &&
+           Run("xdotool", {"key", "--clearmodifiers", "Return"}).has_value();
+}
+
+QSize RealSession::WindowSizeNamed(const QString& title) {
+    const QString id = WaitWindowNamed(title, 0);
+    if (id.isEmpty())
+        return {};
+    const std::optional<QString> shell = Run("xdotool", {"getwindowgeometry", "--shell", id});
+    if (!shell)
+        return {};
+    QHash<QString, int> values;
+    for (const QString& line : shell->split('\n')) {
+        const QStringList pair = line.trimmed().split('=');
+        if (pair.size() == 2)
+            values[pair[0]] = pair[1].toInt();
+    }
+    return QSize(values.value("WIDTH"), values.value("HEIGHT"));
+}
+
+QImage RealSession::GrabWindowNamed(const QString& title, int ms) {
+    const QString id = WaitWindowNamed(title, ms);
+    if (id.isEmpty())
+        return {};
+    QImage last = GrabXWindow(id);
+    for (int tries = 0; tries < 25 && !last.isNull(); ++tries) {
+        QTest::qWait(200);
+        QImage next = GrabXWindow(id);
+        if (next == last)
+            break;
+        last = next;
+    }
+    return last;
 }
 
 bool RealSession::NoBoxShown() {
@@ -511,4 +530,21 @@ std::optional<QPoint> ControlCentre(QWidget* reference, const QString& name) {
     if (!control || !control->isVisible())
         return std::nullopt;
     return control->mapTo(reference, control->rect().center());
+}
+
+std::optional<QPoint> RadioMark(QWidget* reference, const QString& name) {
+    auto* control = reference->findChild<QWidget*>(name);
+    if (!control || !control->isVisible())
+        return std::nullopt;
+    return control->mapTo(reference, QPoint(8, control->height() / 2));
+}
+
+QSize MessageBoxSize(QMessageBox::Icon icon, const QString& title, const QString& text,
+                     QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, title, text, buttons);
+    box.setAttribute(Qt::WA_DontShowOnScreen);
+    box.show();
+    const QSize size = box.size();
+    box.hide();
+    return size;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QMessageBox>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -77,9 +78,16 @@ public:
     QImage GrabWindowNamed(const QString& title, int ms);
     // True when no box (a top-level window other than the main one) is on screen.
     bool NoBoxShown();
+    // The size of another window of the program by its title; an empty size when none is on screen.
+    QSize WindowSizeNamed(const QString& title);
+    // A file dialog with this title: waits for it, types the path into its file-name field and presses
+    // Return. False when none came.
+    bool AnswerFileDialog(const QString& title, int ms, const QString& path);
 
 private:
     bool FindWindow();
+    // The first visible window with exactly this title, waited for; empty when none came.
+    QString WaitWindowNamed(const QString& title, int ms);
 
     QString adapter_;
     QTemporaryDir home_;
@@ -108,6 +116,15 @@ double DifferingShare(const QImage& a, const QImage& b);
 // fonts and size, brought by the test to the state of the program's window.
 std::optional<QPoint> ControlCentre(QWidget* reference, const QString& name);
 
+// Where a radio button takes a click: on its round mark. Its caption is shorter than the control, and a
+// click on the control's centre past the caption leaves the radio as it was.
+std::optional<QPoint> RadioMark(QWidget* reference, const QString& name);
+
+// The size of the program's message box for a text, built here as the program builds it and with the
+// same fonts: a box of another text has another size.
+QSize MessageBoxSize(QMessageBox::Icon icon, const QString& title, const QString& text,
+                     QMessageBox::StandardButtons buttons);
+
 // In a test function: the window shows its current state (see CheckCurrentPicture).
 #define CHECK_CURRENT(session, shot)                                                                         \
     do {                                                                                                     \
@@ -119,6 +136,14 @@ std::optional<QPoint> ControlCentre(QWidget* reference, const QString& name);
 #define CLICK(session, reference, name)                                                                      \
     do {                                                                                                     \
         const std::optional<QPoint> at = ControlCentre(reference, name);                                     \
+        QVERIFY2(at, name);                                                                                  \
+        QVERIFY((session).ClickAt(*at));                                                                     \
+    } while (false)
+
+// In a test function: a click on the named radio's round mark, placed by the reference window.
+#define CHOOSE(session, reference, name)                                                                     \
+    do {                                                                                                     \
+        const std::optional<QPoint> at = RadioMark(reference, name);                                         \
         QVERIFY2(at, name);                                                                                  \
         QVERIFY((session).ClickAt(*at));                                                                     \
     } while (false)
