@@ -2,6 +2,7 @@
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "config/ini_store.h"
 #include "emulated_session.h"
 #include "test_home.h"
 
@@ -14,6 +15,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -264,10 +267,27 @@ QString RealSession::HomePath() const {
     return home_.path() + "/";
 }
 
+bool RealSession::CopyHome() {
+    if (!homeCopied_)
+        homeCopied_ = home_.isValid() && CopyTree(DemoHomeSource(), home_.path());
+    return homeCopied_;
+}
+
+bool RealSession::SetIniKey(const QString& section, const QString& key, const QString& value) {
+    return CopyHome() && SetIniKeyIn(home_.path() + "/Zorvex.ini", section, key, value);
+}
+
+bool RealSession::WriteHomeFile(const QString& name, const QByteArray& bytes) {
+    if (!CopyHome())
+        return false;
+    QFile file(home_.path() + "/" + name);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 QString RealSession::Start() {
     if (!home_.isValid() || !runtime_.isValid())
         return "no temporary folder";
-    if (!CopyTree(DemoHomeSource(), home_.path()))
+    if (!CopyHome())
         return "the demo home was not copied";
     QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     log_ = std::make_unique<LogDrain>(runtime_.path() + "/Morvane");
@@ -501,6 +521,15 @@ QString StartBeside(RealSession& session, TiStart* reference) {
     return failed;
 }
 
+bool SetIniKeyIn(const QString& iniPath, const QString& section, const QString& key, const QString& value) {
+    QStringList text = LoadIniText(iniPath);
+    if (text.isEmpty())
+        return false;
+    IniLookup(text, 1, section, key, value);
+    SaveIniText(iniPath, text);
+    return IniLookup(text, 0, section, key, QString()) == value;
+}
+
 int ColourCount(const QImage& image) {
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 2) {
@@ -530,6 +559,11 @@ std::optional<QPoint> ControlCentre(QWidget* reference, const QString& name) {
     if (!control || !control->isVisible())
         return std::nullopt;
     return control->mapTo(reference, control->rect().center());
+}
+
+QPoint SheetTabCentre(TiStart* reference, int sheet) {
+    QTabBar* bar = reference->SheetControl->tabBar();
+    return bar->mapTo(reference, bar->tabRect(sheet).center());
 }
 
 std::optional<QPoint> RadioMark(QWidget* reference, const QString& name) {

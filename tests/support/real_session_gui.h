@@ -45,6 +45,9 @@ public:
     RealSession(const RealSession&) = delete;
     RealSession& operator=(const RealSession&) = delete;
 
+    // Before Start: one key of the home folder's INI file, and a file of the home folder.
+    bool SetIniKey(const QString& section, const QString& key, const QString& value);
+    bool WriteHomeFile(const QString& name, const QByteArray& bytes);
     // Starts the program and waits until its main window is on screen; the reason when it failed.
     QString Start();
     QString HomePath() const; // with a trailing separator
@@ -85,6 +88,7 @@ public:
     bool AnswerFileDialog(const QString& title, int ms, const QString& path);
 
 private:
+    bool CopyHome();
     bool FindWindow();
     // The first visible window with exactly this title, waited for; empty when none came.
     QString WaitWindowNamed(const QString& title, int ms);
@@ -92,11 +96,15 @@ private:
     QString adapter_;
     QTemporaryDir home_;
     QTemporaryDir runtime_;
+    bool homeCopied_ = false;
     std::unique_ptr<LogDrain> log_;
     QProcess program_;
     QString windowId_;
     QRect rect_;
 };
+
+// Rewrites one key of an INI file in the program's own encoding.
+bool SetIniKeyIn(const QString& iniPath, const QString& section, const QString& key, const QString& value);
 
 // How many colours every second pixel of every second row holds: a window never painted is one flat colour.
 int ColourCount(const QImage& image);
@@ -115,6 +123,9 @@ double DifferingShare(const QImage& a, const QImage& b);
 // reference is the program's own main window built in the test, on the same X server with the same
 // fonts and size, brought by the test to the state of the program's window.
 std::optional<QPoint> ControlCentre(QWidget* reference, const QString& name);
+
+// The centre of a page's tab in the reference window.
+QPoint SheetTabCentre(TiStart* reference, int sheet);
 
 // Where a radio button takes a click: on its round mark. Its caption is shorter than the control, and a
 // click on the control's centre past the caption leaves the radio as it was.

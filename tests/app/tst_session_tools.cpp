@@ -1,0 +1,116 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "real_session_gui.h"
+#include "session_gui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QTabWidget>
+#include <QTest>
+
+// The built program in a desktop with a window manager, driven by mouse: the pages the demo INI keeps
+// off, switched on in the session's own home. On the full adapter the Register Access page reads the
+// rows of its page file from the chip; on the Lite adapter the Self Test and Flash Tool pages show.
+// After each step the window must show its current state, with no box.
+class SessionToolsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void registerAccessReadsThePageRows();
+    void liteAdapterShowsSelfTestAndFlashPages();
+};
+
+namespace {
+QByteArray PageFile() {
+    QByteArray bytes = "[Session]\r\n";
+    for (int r = 0; r < 8; ++r)
+        bytes += QString("   R%1,8008_00%2,1[7:0]h\r\n").arg(r).arg(0x40 + r, 2, 16, QChar('0')).toLatin1();
+    return bytes;
+}
+
+// Read IC Info in the program and in the reference, which then shows the same pages.
+void ReadIcInfo(RealSession& session, TiStart* ref) {
+    CLICK(session, ref, "btn_read_ic_info");
+    QVERIFY2(session.WaitLog("Total Read IC time(ms)=", 60000), qPrintable(session.LastLog(12).join('\n')));
+    QTRY_VERIFY2_WITH_TIMEOUT(session.NoBoxShown(), qPrintable(session.LastLog(12).join('\n')),
+                              ScaledTimeout(10000));
+    QTest::mouseClick(ref->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetSpeed), ScaledTimeout(30000));
+    ref->resize(session.WindowRect().size());
+    QCoreApplication::processEvents();
+}
+
+// A page chosen by its tab in the program and in the reference.
+void ShowSheet(RealSession& session, TiStart* ref, int sheet, const QString& shot) {
+    QVERIFY2(ref->SheetControl->isTabVisible(sheet), qPrintable(shot));
+    const QImage before = session.Grab();
+    QVERIFY(session.ClickAt(SheetTabCentre(ref, sheet)));
+    QTRY_VERIFY2_WITH_TIMEOUT(DifferingShare(before, session.Grab()) > 0.05, qPrintable(shot),
+                              ScaledTimeout(10000));
+    ref->SheetControl->setCurrentIndex(sheet);
+    QCoreApplication::processEvents();
+    QVERIFY(session.NoBoxShown());
+    CHECK_CURRENT(session, shot);
+}
+} // namespace
+
+void SessionToolsTest::registerAccessReadsThePageRows() {
+    if (!DesktopMissing().isEmpty())
+        QSKIP(qPrintable(DesktopMissing()));
+
+    GuiSession reference({.demoHome = true}, WindowStart::ByTest);
+    QVERIFY(SetIniKeyIn(reference.Home().File("Zorvex.ini"), "SHEET", "TAB_REGISTER_ACCESS_ENABLE", "1"));
+    {
+        QFile page(reference.Home().File("DEF_PG.TXT"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write(PageFile());
+    }
+    QVERIFY(CreateForms());
+    TiStart* ref = HiddenReferenceWindow();
+    RealSession session("emulator");
+    QVERIFY(session.SetIniKey("SHEET", "TAB_REGISTER_ACCESS_ENABLE", "1"));
+    QVERIFY(session.WriteHomeFile("DEF_PG.TXT", PageFile()));
+    const QString failed = StartBeside(session, ref);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    ReadIcInfo(session, ref);
+    if (QTest::currentTestFailed())
+        return;
+
+    ShowSheet(session, ref, TiStart::kSheetRegister, "session_tools_1_register_access");
+    if (QTest::currentTestFailed())
+        return;
+    // Read All fills the Read column of the page's rows from the chip.
+    const QImage before = session.Grab();
+    CLICK(session, ref, "btn_read_all");
+    QTRY_VERIFY2_WITH_TIMEOUT(DifferingShare(before, session.Grab()) > 0.0005, "the Read column fills",
+                              ScaledTimeout(20000));
+    QVERIFY(session.NoBoxShown());
+    CHECK_CURRENT(session, "session_tools_2_register_read_all");
+}
+
+void SessionToolsTest::liteAdapterShowsSelfTestAndFlashPages() {
+    if (!DesktopMissing().isEmpty())
+        QSKIP(qPrintable(DesktopMissing()));
+
+    GuiSession reference({.persona = Persona::Lite, .demoHome = true}, WindowStart::ByTest);
+    for (const char* key : {"TAB_SELFTEST_ENABLE", "TAB_FLASH_BIN_ENABLE"})
+        QVERIFY(SetIniKeyIn(reference.Home().File("Zorvex.ini"), "SHEET", key, "1"));
+    QVERIFY(CreateForms());
+    TiStart* ref = HiddenReferenceWindow();
+    RealSession session("emulator-lite");
+    for (const char* key : {"TAB_SELFTEST_ENABLE", "TAB_FLASH_BIN_ENABLE"})
+        QVERIFY(session.SetIniKey("SHEET", key, "1"));
+    const QString failed = StartBeside(session, ref);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    ReadIcInfo(session, ref);
+    if (QTest::currentTestFailed())
+        return;
+
+    ShowSheet(session, ref, TiStart::kSheetSelftest, "session_tools_3_lite_self_test");
+    if (QTest::currentTestFailed())
+        return;
+    ShowSheet(session, ref, TiStart::kSheetFlash, "session_tools_4_lite_flash_tool");
+}
+
+REAL_SESSION_MAIN(SessionToolsTest)
+#include "tst_session_tools.moc"
