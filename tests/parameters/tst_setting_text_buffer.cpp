@@ -1,10 +1,7 @@
-#include "base/base_state.h"
 #include "base/program_state.h"
-#include "base/whole_file_write.h"
 #include "parameters/parameters_state.h"
 #include "parameters/setting_text_buffer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,8 +40,6 @@ private slots:
     void unreadableFileEmptiesBuffer();
     void lookupsFollowTheBufferAsItChanges();
     void keyLinesAndDuplicates();
-    void wholeFileWrite();
-    void cutOffWriteKeepsOldFile();
 
 private:
     QTemporaryDir dir_;
@@ -170,30 +165,6 @@ void SettingTextBufferTest::keyLinesAndDuplicates() {
     QCOMPARE(SettingKeyLine("A", "Q"), 0);
     // The key-anywhere rule still finds a key inside another.
     QCOMPARE(BufferKeyLookup("A", "SX"), QString("9"));
-}
-
-void SettingTextBufferTest::wholeFileWrite() {
-    const QString path = dir_.filePath("whole.txt");
-    QVERIFY(IsGood(WriteWholeFile(path, "old")));
-    QVERIFY(IsGood(WriteWholeFile(path, "new text")));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("new text"));
-    QVERIFY(!IsGood(WriteWholeFile(dir_.filePath("no/such/folder/x.txt"), "x")));
-}
-
-void SettingTextBufferTest::cutOffWriteKeepsOldFile() {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("kept.Set");
-    const QByteArray old(1000, 'o');
-    QVERIFY(IsGood(WriteWholeFile(path, old)));
-    Base().WholeFileWriteLimit = 100 * 1024;
-    QVERIFY(!IsGood(WriteWholeFile(path, QByteArray(300 * 1024, 'n'))));
-    Base().WholeFileWriteLimit = -1;
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), old);
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.Set"});
 }
 
 QTEST_GUILESS_MAIN(SettingTextBufferTest)

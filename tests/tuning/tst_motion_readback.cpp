@@ -1,4 +1,3 @@
-#include "chip/chip_probes.h"
 #include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
@@ -17,13 +16,6 @@
 Q_DECLARE_METATYPE(TestDutyEntry::Kind)
 
 namespace {
-// Register writes of one width, at one offset or at any.
-FaultMatch RegisterWrites8(std::optional<uint8_t> offset = std::nullopt) {
-    FaultMatch match;
-    match.family = CommandFamily::RegWrite8;
-    match.registerOffset = offset;
-    return match;
-}
 using Block = std::array<uint8_t, 12>;
 
 void FillCombo(const QString& name, int items) {
@@ -202,29 +194,6 @@ private slots:
         QVERIFY(!SendTestDuty(20, true));
         QCOMPARE(TestDutyFailMessage(true), QString("Send PWM Command Fail"));
         QCOMPARE(TestDutyFailMessage(false), QString("Send Duty Command Fail"));
-    }
-
-    void testModeSwitchingReachesTheChip() {
-        uint64_t mark = session->Mark();
-        QVERIFY(IsGood(EnableDutyTestMode()));
-        QCOMPARE(session->Emulator().Chip().Stored(0x10) & 0x01, 0x01);
-        QList<int> offsets;
-        for (const CommandRecord& r : session->Since(mark))
-            if (r.cdb[0] == 0xF7 && (r.cdb[1] & 0x01))
-                offsets.append(r.cdb[6]);
-        QVERIFY(!offsets.isEmpty());
-        QCOMPARE(offsets.last(), 0x10);
-
-        mark = session->Mark();
-        QVERIFY(IsGood(DisableAllTestModes()));
-        QCOMPARE(session->Emulator().Chip().Stored(0x10) & 0x0F, 0);
-        bool wroteTestModes = false;
-        for (const CommandRecord& r : session->Since(mark))
-            wroteTestModes |= r.cdb[0] == 0xF7 && (r.cdb[1] & 0x01) && r.cdb[6] == 0x10;
-        QVERIFY(wroteTestModes);
-
-        session->Emulator().Faults().FailWhere(RegisterWrites8(0x10));
-        QVERIFY(!IsGood(EnableDutyTestMode()));
     }
 
     void leavingPwmModeCyclesTheBoardSupply() {

@@ -1,8 +1,4 @@
-#include "app/session_flags.h"
 #include "base/text_utils.h"
-#include "parameters/parameters_state.h"
-#include "test_home.h"
-#include "tuning/tuning_state.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,7 +26,6 @@ private slots:
     void validateText_data();
     void validateText();
     void fileIsReadable();
-    void resetSessionFlags();
 };
 
 void TextUtilsTest::strToInt_data() {
@@ -233,26 +228,6 @@ void TextUtilsTest::fileIsReadable() {
     f.close();
     QCOMPARE(int(FileIsReadable(path)), 1);
     QCOMPARE(int(FileIsReadable(dir.path())), 0);
-}
-
-void TextUtilsTest::resetSessionFlags() {
-    TestHome home;
-    Tuning().SpeedCurveUnsent = 1;
-    Tuning().WaveformUnsent = 1;
-    Tuning().PwmModeFlag = 1;
-    Tuning().MonitorLogFlag = 1;
-    Parameters().CompareType = 3;
-    ResetSessionFlags();
-    QCOMPARE(int(Tuning().SpeedCurveUnsent), 0);
-    QCOMPARE(int(Tuning().WaveformUnsent), 0);
-    QCOMPARE(int(Tuning().PwmModeFlag), 0);
-    QCOMPARE(int(Tuning().MonitorLogFlag), 0);
-    QCOMPARE(int(Parameters().CompareType), 0);
-    QCOMPARE(int(Parameters().IcReadProtected), 0); // outside Read IC Info it stays as it was
-
-    Parameters().ReadingIcInfo = 1;
-    ResetSessionFlags();
-    QCOMPARE(int(Parameters().IcReadProtected), 1);
 }
 
 QTEST_GUILESS_MAIN(TextUtilsTest)

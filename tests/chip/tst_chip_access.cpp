@@ -44,6 +44,7 @@ private slots:
     void disableWriteOnly();
     void disableWriteOnlyUnlocksProtectedChip();
     void commandFields();
+    void testModeSwitchingReachesTheChip();
 
 private:
     uint64_t Mark() const { return session->Mark(); }
@@ -57,6 +58,13 @@ void ChipAccessTest::init() {
 
 void ChipAccessTest::cleanup() {
     session.reset();
+}
+
+static FaultMatch RegisterWrite8At(uint8_t offset) {
+    FaultMatch match;
+    match.family = CommandFamily::RegWrite8;
+    match.registerOffset = offset;
+    return match;
 }
 
 static REG_STRU OtpByte(uint8_t address) {
@@ -415,6 +423,29 @@ void ChipAccessTest::commandFields() {
     QCOMPARE(DisableI2cInterface(), Success::Done);
     QCOMPARE(uint8_t(Since(mark)[1].out[0]) & 0x80, 0x80);
     QCOMPARE(DetectChip(0, 0), uint8_t(0)); // the chip no longer answers
+}
+
+void ChipAccessTest::testModeSwitchingReachesTheChip() {
+    uint64_t mark = Mark();
+    QVERIFY(IsGood(EnableDutyTestMode()));
+    QCOMPARE(session->Emulator().Chip().Stored(0x10) & 0x01, 0x01);
+    QList<int> offsets;
+    for (const CommandRecord& r : Since(mark))
+        if (r.cdb[0] == 0xF7 && (r.cdb[1] & 0x01))
+            offsets.append(r.cdb[6]);
+    QVERIFY(!offsets.isEmpty());
+    QCOMPARE(offsets.last(), 0x10);
+
+    mark = Mark();
+    QVERIFY(IsGood(DisableAllTestModes()));
+    QCOMPARE(session->Emulator().Chip().Stored(0x10) & 0x0F, 0);
+    bool wroteTestModes = false;
+    for (const CommandRecord& r : Since(mark))
+        wroteTestModes |= r.cdb[0] == 0xF7 && (r.cdb[1] & 0x01) && r.cdb[6] == 0x10;
+    QVERIFY(wroteTestModes);
+
+    session->Emulator().Faults().FailWhere(RegisterWrite8At(0x10));
+    QVERIFY(!IsGood(EnableDutyTestMode()));
 }
 
 QTEST_GUILESS_MAIN(ChipAccessTest)

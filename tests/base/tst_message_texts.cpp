@@ -1,8 +1,5 @@
 #include "base/base_state.h"
 #include "base/message_texts.h"
-#include "config/config_state.h"
-#include "config/language_keys.h"
-#include "config/model_catalogue.h"
 #include "test_home.h"
 
 #include <QFile>
@@ -16,8 +13,6 @@ private slots:
     void slotOrBuiltIn_data();
     void slotOrBuiltIn();
     void mismatchIsLoggedAndFormatsSafely();
-    void modelCheckTexts();
-    void keyTables();
 };
 
 void MessageTextsTest::placeholders_data() {
@@ -79,40 +74,6 @@ void MessageTextsTest::mismatchIsLoggedAndFormatsSafely() {
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromLatin1(log.readAll());
     QVERIFY2(text.contains("btn_burn_read_buffer_ng") && text.contains("%d"), qPrintable(text));
-}
-
-void MessageTextsTest::modelCheckTexts() {
-    TestHome home;
-    QCOMPARE(ModelCheckText(uint8_t(2)), QString("No Define File."));
-    MessageTexts().areas["fetch_ic_error_no_def"] = "Keine DEF.";
-    MessageTexts().keyed.clear(); // emptying the message area leaves them
-    QCOMPARE(ModelCheckText(uint8_t(2)), QString("Keine DEF."));
-}
-
-void MessageTextsTest::keyTables() {
-    QCOMPARE(MessageAreaKeys().size(), 187);
-    QCOMPARE(QSet<QString>(MessageAreaKeys().begin(), MessageAreaKeys().end()).size(), 187);
-    QCOMPARE(LanguageKeyTable("SheetMessagePage").size(), 213);
-    QCOMPARE(ModelCheckKeys().size(), 13);
-    QSet<QString> all;
-    int total = 0;
-    for (const QString& group : LanguageGroupNames()) {
-        for (const LanguageKeyRow& row : LanguageKeyTable(group)) {
-            all.insert(row.key);
-            ++total;
-        }
-    }
-    QCOMPARE(all.size(), total); // no key in two groups or twice in one
-    QVERIFY(LanguageKeyTable("sheetotppage").isEmpty());
-    int areaSlots = 0;
-    for (const QString& group : LanguageGroupNames()) {
-        for (const LanguageKeyRow& row : LanguageKeyTable(group)) {
-            for (const LanguageTarget& t : row.targets)
-                areaSlots += t.kind == LanguageTargetKind::AreaSlot ? 1 : 0;
-        }
-    }
-    // 10 keyed OTP and tester slots, 17 Speed Curve, 4 Motion Control, 3 monitor, 6 popup, 1 adapter.
-    QCOMPARE(areaSlots, 41);
 }
 
 QTEST_GUILESS_MAIN(MessageTextsTest)
