@@ -403,17 +403,26 @@ QString RealSession::CheckCurrentPicture(const QString& shotName) {
     const QImage shown = Grab();
     SaveShot(shown, shotName + ".png");
     const auto size = [this](int width, int height) {
-        return Run("xdotool",
-                   {"windowsize", "--sync", windowId_, QString::number(width), QString::number(height)})
+        return Run("xdotool", {"windowsize", windowId_, QString::number(width), QString::number(height)})
             .has_value();
+    };
+    const auto sizeReaches = [this](const QSize& wanted, int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!(FindWindow() && rect_.size() == wanted)) {
+            if (waited.elapsed() > ScaledTimeout(ms))
+                return false;
+            QTest::qWait(50);
+        }
+        return true;
     };
     const QSize was = rect_.size();
     if (!size(was.width() + 1, was.height()))
         return "the window was not widened";
-    QTest::qWait(100);
-    if (!size(was.width(), was.height()))
-        return "the window was not given its size back";
-    if (!FindWindow() || rect_.size() != was)
+    // Before Read IC Info the program puts its smallest size back at once; it has laid out and painted
+    // the whole window again either way.
+    sizeReaches(QSize(was.width() + 1, was.height()), 2000);
+    if (!size(was.width(), was.height()) || !sizeReaches(was, 10000))
         return "the window did not get its size back";
     const QImage repainted = Grab();
     const double share = DifferingShare(shown, repainted);

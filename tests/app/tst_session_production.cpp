@@ -1,0 +1,82 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "real_session_gui.h"
+#include "session_gui.h"
+
+#include <QApplication>
+#include <QTest>
+
+// The built program in production mode (switched on in the session's INI), in a desktop with a window
+// manager, driven by mouse and keys: a production set loaded through the file dialog, then burned into
+// the demo chip from the Production page. The burn's verdict comes as its log line; no box may come, and
+// the window must show its current state after each step.
+class SessionProductionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void setLoadedAndBurned();
+};
+
+namespace {
+// A set of the demo model: its identity and the 48 rows of the model's burn table.
+QByteArray ProductionSetFile() {
+    QStringList lines = {"PartNum         ZX4D21",
+                         "XMLVersion      1.0",
+                         "ICNum           4D21",
+                         "ChipVersion     2",
+                         "ICCode          6",
+                         "ReleaseVersion  0.2",
+                         "ReleaseDate     20261214",
+                         "APReversion     3.01",
+                         "",
+                         "[ICOTP]"};
+    unsigned sum = 0;
+    for (int i = 0; i < 48; ++i) {
+        const unsigned value = (0x21 + 11 * i) & 0xFF;
+        sum += value;
+        lines << QString::asprintf("ADDRESS%02d=TUNE%02X,8008_00%02X,1[7:0]h", i, 0x40 + i, 0x40 + i);
+        lines << QString::asprintf("DATA%02d=0x%02X", i, value);
+    }
+    lines << QString::asprintf("CS=0x%04X", sum & 0xFFFF);
+    return lines.join("\r\n").toLatin1();
+}
+} // namespace
+
+void SessionProductionTest::setLoadedAndBurned() {
+    if (!DesktopMissing().isEmpty())
+        QSKIP(qPrintable(DesktopMissing()));
+
+    GuiSession reference({.demoHome = true}, WindowStart::ByTest);
+    QVERIFY(SetIniKeyIn(reference.Home().File("Zorvex.ini"), "PRODUCTION", "PRODUCTION_MODE", "1"));
+    QVERIFY(CreateForms());
+    TiStart* ref = HiddenReferenceWindow();
+    RealSession session("emulator");
+    QVERIFY(session.SetIniKey("PRODUCTION", "PRODUCTION_MODE", "1"));
+    QVERIFY(session.WriteHomeFile("session_production.Set", ProductionSetFile()));
+    const QString failed = StartBeside(session, ref);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    CHECK_CURRENT(session, "session_production_0_start");
+
+    // The set through the open dialog: its identity fills the page and BURN is enabled, without a box.
+    const QImage empty = session.Grab();
+    CLICK(session, ref, "btn_mp_load_set");
+    QVERIFY2(
+        session.AnswerFileDialog("Load Setting File", 30000, session.HomePath() + "session_production.Set"),
+        qPrintable(session.LastLog(12).join('\n')));
+    QTRY_VERIFY2_WITH_TIMEOUT(DifferingShare(empty, session.Grab()) > 0.002, "the set's identity shows",
+                              ScaledTimeout(20000));
+    QTRY_VERIFY2_WITH_TIMEOUT(session.NoBoxShown(), qPrintable(session.LastLog(12).join('\n')),
+                              ScaledTimeout(15000));
+    CHECK_CURRENT(session, "session_production_1_set_loaded");
+
+    // BURN: the production burn writes the set into the fresh chip and logs its verdict.
+    const int mark = session.LogCount();
+    CLICK(session, ref, "btn_mp_burn");
+    QTRY_VERIFY2_WITH_TIMEOUT(session.LogSeenSince(mark, "Production Burn "),
+                              qPrintable(session.LastLog(12).join('\n')), ScaledTimeout(60000));
+    QVERIFY2(session.LogSeenSince(mark, "Production Burn PASS"), qPrintable(session.LastLog(20).join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(15000));
+    CHECK_CURRENT(session, "session_production_2_burned");
+}
+
+REAL_SESSION_MAIN(SessionProductionTest)
+#include "tst_session_production.moc"
