@@ -11,8 +11,6 @@ class QLockFile;
 struct AppState {
     std::shared_ptr<QLockFile> InstanceMutex;
     int LastPageIndex = 0;
-    QString TransPromptText;
-    uint32_t TransStopwatch = 0;
 };
 
 AppState& App();

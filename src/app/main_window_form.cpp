@@ -1,16 +1,15 @@
 #include "app/main_window_form.h"
 
 #include "app/app_state.h"
-#include "app/forms_ui.h"
 #include "app/page_switching_ui.h"
 #include "app/session_flags.h"
-#include "app/trans_form.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
+#include "base/trans_form.h"
 #include "base/uninterruptible_operation.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
@@ -111,6 +110,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     SheetControl->setCurrentIndex(kSheetSpeed); // the design opens on the Speed Curve page
     pc_register = new QTabWidget(sheets[kSheetRegister]);
     pc_register->setObjectName("pc_register");
+    Frame() = MainFrame{this, SheetControl, sheets, pc_register, img_logo};
     BuildAdapterControls(this);
     BuildParameterPageControls(this);
     BuildMainWindowDesign(this);
@@ -138,6 +138,8 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
 
 TiStart::~TiStart() {
     DisconnectPageSwitching(this);
+    if (Frame().window == this)
+        Frame() = MainFrame{};
 }
 
 void TiStart::FormCreate() {
@@ -319,7 +321,7 @@ void TiStart::FormPaint() {
             paintPopupQueued_ = false;
             if (Parameters().IcInfoReadOnce != 1 || Tuning().JobMask != 0)
                 return;
-            if (TiTrans* popup = Forms().iTrans) {
+            if (TiTrans* popup = TransPopup()) {
                 popup->show();
                 popup->hide();
             }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "definitions/design_table_ui.h"
+#include "base/design_table_ui.h"
+#include "base/main_frame_ui.h"
 
 #include <QTabWidget>
 #include <QWidget>
@@ -16,19 +17,7 @@ public:
     static constexpr int kMinWidth = 1280;
     static constexpr int kMinHeight = 738;
 
-    enum SheetIndex {
-        kSheetOtp = 0,
-        kSheetSpeed,
-        kSheetPwm,
-        kSheetMotion,
-        kSheetProtection,
-        kSheetInitParam,
-        kSheetProduct,
-        kSheetFlash,
-        kSheetRegister,
-        kSheetSelftest,
-        kSheetCount
-    };
+    using enum SheetIndex;
 
     explicit TiStart(QWidget* parent = nullptr);
     ~TiStart() override;

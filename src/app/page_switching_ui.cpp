@@ -1,9 +1,8 @@
 #include "app/page_switching_ui.h"
 
 #include "app/app_state.h"
-#include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "app/trans_form.h"
+#include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
@@ -11,6 +10,7 @@
 #include "base/scope_guards.h"
 #include "base/stopwatch.h"
 #include "base/text_utils.h"
+#include "base/trans_form.h"
 #include "config/option_flags.h"
 #include "definitions/combo_fill.h"
 #include "definitions/element_records.h"
@@ -236,14 +236,14 @@ void TiStart::chkbox_use_last_dirClick() {
     if (Tuning().JobMask != 0)
         QuietWait();
 
-    StopwatchStart(App().TransStopwatch);
-    App().TransPromptText = "Update Ini";
+    StopwatchStart(Base().TransStopwatch);
+    Base().TransPromptText = "Update Ini";
     // The blink job starts before the popup, whose showing would otherwise start it as a job of its
     // own. Undone in reverse: the window lock, the popup, the blink job, and a pump that lets the
     // ticker's restoring tick run.
     const ScopeUndo pump([] { ProcessMessages(); });
     const JobBitGuard blink(Tuning().JobMask, JobBit::PromptBlink, JobBitGuard::Action::Set, StartJob);
-    const InProcessPopupShown popup(Forms().iTrans);
+    const InProcessPopupShown popup(TransPopup());
     const WindowUpdateLock lock(this);
 
     UpdateUseLastFolder(box->isChecked() ? 1 : 0);

@@ -5,9 +5,11 @@
 #include "app/main_window_form.h"
 #include "app/qt_dialog_service_form.h"
 #include "app/secondary_forms_ui.h"
-#include "app/trans_form.h"
+#include "base/trans_form.h"
 #include "config/options_editor_form.h"
 #include "device/ap_buffer_form.h"
+#include "tuning/bg_thread.h"
+#include "tuning/tuning_state.h"
 
 #include <QApplication>
 #include <QFont>
@@ -34,9 +36,13 @@ bool CreateForms() {
     f.iStart = new TiStart;
     f.iAPBuffer = new TiAPBuffer;
     f.ini_options = new Tini_options;
-    f.iProgress = new TiProgress;
+    SetProgressPopup(new TiProgress);
     f.iRealMonitor = new TiRealMonitor;
-    f.iTrans = new TiTrans;
+    TransPopupHookSet().shown = [] {
+        if (Tuning().JobMask == 0)
+            StartJob(JobBit::PromptBlink);
+    };
+    SetTransPopup(new TiTrans);
     f.iSelectPage = new TiSelectPage;
     f.iAdrInfo = new TiAdrInfo;
     return f.iStart->ShowMainForm;
@@ -47,9 +53,14 @@ void DestroyForms() {
     FormSet& f = Forms();
     delete std::exchange(f.iAdrInfo, nullptr);
     delete std::exchange(f.iSelectPage, nullptr);
-    delete std::exchange(f.iTrans, nullptr);
+    TiTrans* trans = TransPopup();
+    SetTransPopup(nullptr);
+    delete trans;
+    TransPopupHookSet() = {};
     delete std::exchange(f.iRealMonitor, nullptr);
-    delete std::exchange(f.iProgress, nullptr);
+    TiProgress* progress = ProgressPopup();
+    SetProgressPopup(nullptr);
+    delete progress;
     delete std::exchange(f.ini_options, nullptr);
     delete std::exchange(f.iAPBuffer, nullptr);
     delete std::exchange(f.iStart, nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Program entry: the application, the eight forms, the message loop. Returns the process exit code.
+// Program entry: the application, the forms, the message loop. Returns the process exit code.
 int WinMain(int argc, char** argv);
 
 // The program's fonts, set once for the whole application before any form exists: the design tables

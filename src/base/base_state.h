@@ -31,6 +31,8 @@ struct BaseState {
     int64_t WholeFileWriteLimit = -1;
     // Operations running that must not be cut off half way (see UninterruptibleOperation).
     int UninterruptibleOperations = 0;
+    QString TransPromptText; // the line the "In Process" popup shows and blinks
+    uint32_t TransStopwatch = 0;
 };
 
 BaseState& Base();

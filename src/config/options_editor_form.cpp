@@ -5,6 +5,7 @@
 #include "app/main_window_form.h"
 #include "base/base_state.h"
 #include "base/delimited_split.h"
+#include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
@@ -14,7 +15,6 @@
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/options_gate_ui.h"
-#include "definitions/design_table_ui.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 
 #include "app/main_window_form.h"
 
-#include "definitions/design_table_ui.h"
+#include "base/design_table_ui.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -2,7 +2,6 @@
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "app/trans_form.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
@@ -11,6 +10,7 @@
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "base/text_utils.h"
+#include "base/trans_form.h"
 #include "base/whole_file_write.h"
 #include "chip/chip_probes.h"
 #include "definitions/element_records.h"
@@ -188,7 +188,7 @@ void TiStart::btn_check_otp_blankClick() {
         BusyFlag checking(Parameters().CheckingOtpBlank);
         const double total = std::trunc(Element("vOTPTotalSize").value);
         const int size = total > 0 ? static_cast<int>(total) : 0;
-        TiProgress* box = Forms().iProgress;
+        TiProgress* box = ProgressPopup();
         QProgressBar* gauge = box ? box->gauge_progress : nullptr;
         if (box) {
             box->setWindowTitle(MessageText("check_otp_status_title", "OTP Status Check!"));

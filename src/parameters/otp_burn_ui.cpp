@@ -1,14 +1,13 @@
 #include "parameters/otp_burn_ui.h"
 
-#include "app/app_state.h"
-#include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "app/trans_form.h"
+#include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
+#include "base/trans_form.h"
 #include "chip/chip_state.h"
 #include "config/model_catalogue.h"
 #include "definitions/definitions_state.h"
@@ -86,13 +85,13 @@ OtpBurnRun RunOtpBurn(TiStart* window, int sourceColumn) {
         });
         if (lite) {
             const QString title = MessageText("msg_window_title", "In Progess");
-            App().TransPromptText = MessageText("lbl_prompt_update_otp_msg", "Update OTP");
-            if (Forms().iTrans)
-                Forms().iTrans->setWindowTitle(title);
+            Base().TransPromptText = MessageText("lbl_prompt_update_otp_msg", "Update OTP");
+            if (TransPopup())
+                TransPopup()->setWindowTitle(title);
             busy.emplace(Parameters().BurningOtp);
-            popup.emplace(Forms().iTrans);
+            popup.emplace(TransPopup());
             LogLine(title);
-            LogLine(App().TransPromptText);
+            LogLine(Base().TransPromptText);
         }
         const bool completed = RunAtEdge([&] {
             OtpChipAccess chip;

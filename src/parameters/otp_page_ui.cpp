@@ -1,8 +1,8 @@
 #include "parameters/otp_page_ui.h"
 
-#include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
@@ -259,7 +259,7 @@ void btn_ic_otpClick() {
         QString classText;
         {
             const BusyFlag reading(Parameters().ReadingOtp);
-            StopwatchStart(App().TransStopwatch);
+            StopwatchStart(Base().TransStopwatch);
             const ColumnClass cls = ClassifyColumn(*Definitions().otp_grid, kOtpColOtp);
             if (cls == kColumnAllFF)
                 classText = Slot("btn_from_ic_otp_all_ff", "All OTP Data Is Empty(0xFF)!");

@@ -1,5 +1,6 @@
 #include "parameters/read_ic_info_ui.h"
 
+#include "base/base_state.h"
 #include "parameters/lcm_lines_ui.h"
 #include "tuning/speed_curve_controls_ui.h"
 
@@ -7,13 +8,13 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/session_flags.h"
-#include "app/trans_form.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "base/stopwatch.h"
+#include "base/trans_form.h"
 #include "chip/chip_state.h"
 #include "chip/model_identification_ui.h"
 #include "config/config_state.h"
@@ -67,18 +68,18 @@ QString ChecksumCaptionOf(TiStart* window) {
 }
 
 void ShowTransPopup() {
-    StopwatchStart(App().TransStopwatch);
-    App().TransPromptText = MessageText("lbl_prompt_read_ic_info_msg", "Read IC Info");
-    if (TiTrans* popup = Forms().iTrans) {
+    StopwatchStart(Base().TransStopwatch);
+    Base().TransPromptText = MessageText("lbl_prompt_read_ic_info_msg", "Read IC Info");
+    if (TiTrans* popup = TransPopup()) {
         popup->setWindowTitle(MessageText("msg_window_title", "In Progess"));
-        popup->lbl_PromptMsg->setText(App().TransPromptText);
+        popup->lbl_PromptMsg->setText(Base().TransPromptText);
         popup->show();
     }
 }
 
 void HideTransPopup() {
-    if (Forms().iTrans)
-        Forms().iTrans->hide();
+    if (TransPopup())
+        TransPopup()->hide();
 }
 
 // The self test runs on the Lite adapter only, so its tab needs that adapter besides the INI switch.

@@ -1,9 +1,7 @@
 #include "parameters/setting_file_ui.h"
 
-#include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "app/trans_form.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
@@ -13,6 +11,7 @@
 #include "base/scope_guards.h"
 #include "base/stopwatch.h"
 #include "base/text_utils.h"
+#include "base/trans_form.h"
 #include "chip/chip_probes.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
@@ -199,11 +198,11 @@ void ReadAllGroupsAfterLoad(TiStart* window) {
 uint8_t LoadWithGuards(TiStart* window, const QString& path) {
     if (Tuning().JobMask != 0)
         QuietWait();
-    StopwatchStart(App().TransStopwatch);
-    App().TransPromptText = MessageText("lbl_prompt_load_set_file_msg", "Load Setting File");
-    TiTrans* popup = Forms().iTrans;
+    StopwatchStart(Base().TransStopwatch);
+    Base().TransPromptText = MessageText("lbl_prompt_load_set_file_msg", "Load Setting File");
+    TiTrans* popup = TransPopup();
     if (popup)
-        popup->lbl_PromptMsg->setText(App().TransPromptText);
+        popup->lbl_PromptMsg->setText(Base().TransPromptText);
     const InProcessPopupShown<TiTrans> popupShown(popup);
     const ScopeUndo jobsStopped([] {
         Tuning().SpeedCurveUnsent = 0;

@@ -2,6 +2,7 @@
 
 #include "app/main_window_form.h"
 #include "base/base_state.h"
+#include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
@@ -10,7 +11,6 @@
 #include "base/stopwatch.h"
 #include "base/uninterruptible_operation.h"
 #include "definitions/definitions_state.h"
-#include "definitions/design_table_ui.h"
 #include "definitions/string_grid_model.h"
 #include "definitions/tab_sets_ui.h"
 #include "device/adapter_controls_form.h"

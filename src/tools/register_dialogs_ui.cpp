@@ -1,8 +1,8 @@
 #include "tools/register_dialogs_ui.h"
 
+#include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
-#include "definitions/design_table_ui.h"
 #include "tools/register_row_field.h"
 #include "tools/tools_state.h"
 

@@ -1,10 +1,9 @@
 #include "tuning/feedback_mode_ui.h"
 
-#include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/session_flags.h"
-#include "app/trans_form.h"
+#include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
@@ -12,6 +11,7 @@
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "base/stopwatch.h"
+#include "base/trans_form.h"
 #include "chip/chip_state.h"
 #include "config/model_catalogue.h"
 #include "definitions/combo_fill.h"
@@ -144,12 +144,13 @@ void ChangeFeedbackMode(TiStart* window) {
         std::optional<InProcessPopupShown<TiTrans>> popup;
         std::optional<ScopeUndo> stopJobs;
         if (p.ReadingIcInfo == 0 && p.LoadingSetFile == 0 && pageShown) {
-            StopwatchStart(App().TransStopwatch);
+            StopwatchStart(Base().TransStopwatch);
             busy.emplace(Tuning().FeedbackModeBusy);
-            App().TransPromptText = MessageText("lbl_prompt_open_close_loop_msg", "Feedback Mode Change");
-            popup.emplace(Forms().iTrans);
+            Base().TransPromptText = MessageText("lbl_prompt_open_close_loop_msg", "Feedback Mode Change");
+            popup.emplace(TransPopup());
             stopJobs.emplace([] {
-                App().TransPromptText = MessageText("lbl_prompt_open_close_loop_msg", "Feedback Mode Change");
+                Base().TransPromptText =
+                    MessageText("lbl_prompt_open_close_loop_msg", "Feedback Mode Change");
                 Tuning().JobMask = 0;
                 ProcessMessages();
             });

@@ -1,13 +1,13 @@
 #include "tuning/job_tick_ui.h"
 
-#include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
-#include "app/trans_form.h"
+#include "base/base_state.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
 #include "base/stopwatch.h"
+#include "base/trans_form.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_steps.h"
 #include "tuning/scan_controls_ui.h"
@@ -39,15 +39,15 @@ void SetCaption(QAbstractButton* button, const QString& text) {
 }
 
 void BlinkPrompt() {
-    TiTrans* popup = Forms().iTrans;
+    TiTrans* popup = TransPopup();
     if (!popup)
         return;
     if (!popup->lbl_PromptMsg->text().isEmpty() && AnyBlinkBusyFlag())
         popup->lbl_PromptMsg->setText(QString());
     else
-        popup->lbl_PromptMsg->setText(App().TransPromptText);
+        popup->lbl_PromptMsg->setText(Base().TransPromptText);
     popup->CentrePrompt();
-    StopwatchStart(App().TransStopwatch);
+    StopwatchStart(Base().TransStopwatch);
 }
 
 void BlinkCaptions() {
@@ -84,8 +84,8 @@ void BlinkCaptions() {
 }
 
 void RestoreAndSuspend() {
-    if (TiTrans* popup = Forms().iTrans)
-        popup->lbl_PromptMsg->setText(App().TransPromptText);
+    if (TiTrans* popup = TransPopup())
+        popup->lbl_PromptMsg->setText(Base().TransPromptText);
     SetCaption(MainControl<QAbstractButton>("btn_read_back_speed_avg"),
                MessageText("btn_read_back_speed_avg0", "Average Speed"));
     SetCaption(MonitorControl<QAbstractButton>("btn_speed_change_cmd"),
@@ -122,7 +122,7 @@ void JobTick() {
         RestoreAndSuspend();
         return;
     }
-    if (t.JobMask == JobBit::PromptBlink && StopwatchElapsed(App().TransStopwatch) > 509)
+    if (t.JobMask == JobBit::PromptBlink && StopwatchElapsed(Base().TransStopwatch) > 509)
         BlinkPrompt();
     if (StopwatchElapsed(t.CaptionStopwatch) > 499)
         BlinkCaptions();

@@ -1,7 +1,7 @@
 #include "tuning/speed_chart_ui.h"
 
 #include "app/main_window_form.h"
-#include "definitions/design_table_ui.h"
+#include "base/design_table_ui.h"
 #include "tuning/tuning_state.h"
 
 #include <QChart>

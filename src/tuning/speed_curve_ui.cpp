@@ -1,9 +1,8 @@
 #include "tuning/speed_curve_ui.h"
 
-#include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "app/trans_form.h"
+#include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
@@ -11,6 +10,7 @@
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "base/stopwatch.h"
+#include "base/trans_form.h"
 #include "chip/chip_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/control_pools_ui.h"
@@ -193,12 +193,12 @@ public:
 
 private:
     TiTrans* ShowPopup() {
-        StopwatchStart(App().TransStopwatch);
+        StopwatchStart(Base().TransStopwatch);
         StopwatchStart(shown_);
-        TiTrans* popup = Forms().iTrans;
+        TiTrans* popup = TransPopup();
         if (popup)
             popup->setWindowTitle(MessageText("msg_window_title", "In Progess"));
-        App().TransPromptText = MessageText("lbl_prompt_speed_curve_msg", "Send Parameters To Buffer");
+        Base().TransPromptText = MessageText("lbl_prompt_speed_curve_msg", "Send Parameters To Buffer");
         return popup;
     }
 

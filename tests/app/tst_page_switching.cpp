@@ -1,7 +1,7 @@
 #include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "app/trans_form.h"
+#include "base/trans_form.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "definitions/control_pools.h"
@@ -373,7 +373,7 @@ void PageSwitchingTest::useLastFolderBox() {
     QTest::mouseClick(box, Qt::LeftButton);
     QCOMPARE(stored(), QString("1"));
     QCOMPARE(Tuning().JobMask, uint8_t(0));
-    QVERIFY(!Forms().iTrans->isVisible());
+    QVERIFY(!TransPopup()->isVisible());
     QVERIFY(Window()->updatesEnabled());
 }
 

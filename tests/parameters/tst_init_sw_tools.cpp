@@ -1,7 +1,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "app/trans_form.h"
 #include "base/base_state.h"
+#include "base/trans_form.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
@@ -144,7 +144,7 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 }
 
 TiProgress* Box() {
-    return Forms().iProgress;
+    return ProgressPopup();
 }
 
 const std::array<uint8_t, 12> kProgramBlock{0xF7, 0x01, 0x00, 0x80, 0x08, 0x00,

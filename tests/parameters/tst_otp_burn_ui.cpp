@@ -1,8 +1,8 @@
-#include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "app/trans_form.h"
+#include "base/base_state.h"
 #include "base/dialog_service.h"
+#include "base/trans_form.h"
 #include "chip/chip_state.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
@@ -98,10 +98,10 @@ void OtpBurnUiTest::conversionErrorGivesEveryStateBack() {
     QCOMPARE(w.dialogs->calls.size(), 2);
     QVERIFY(w.dialogs->calls[1].text.contains("0xZZ"));
     // The popup was up with its prompt, and is gone again with the busy flag.
-    QCOMPARE(App().TransPromptText, QString("Update OTP"));
-    QCOMPARE(Forms().iTrans->windowTitle(), QString("In Progess"));
+    QCOMPARE(Base().TransPromptText, QString("Update OTP"));
+    QCOMPARE(TransPopup()->windowTitle(), QString("In Progess"));
     QCOMPARE(Parameters().BurningOtp, uint8_t(0));
-    QVERIFY(!Forms().iTrans->isVisible());
+    QVERIFY(!TransPopup()->isVisible());
     QCOMPARE(w.OtpModes(mark), QList<int>{0});
     QVERIFY(w.emulator->OtpEvents().empty());
 }

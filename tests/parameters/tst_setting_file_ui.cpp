@@ -1,8 +1,8 @@
-#include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "app/trans_form.h"
+#include "base/base_state.h"
 #include "base/dialog_service.h"
+#include "base/trans_form.h"
 #include "chip/chip_state.h"
 #include "definitions/definitions_state.h"
 #include "definitions/string_grid_model.h"
@@ -64,7 +64,7 @@ struct SetWindow : IdentificationWindowFixture {
         QCOMPARE(Tuning().JobMask, uint8_t{0});
         QVERIFY(Window()->updatesEnabled());
         QVERIFY(Window()->SheetControl->isEnabled());
-        QVERIFY(!Forms().iTrans->isVisible());
+        QVERIFY(!TransPopup()->isVisible());
     }
 };
 
@@ -99,7 +99,7 @@ void SettingFileUiTest::loadShowsTheFileAndWritesTheChip() {
     QCOMPARE(w.dialogs->calls[0].file.filter, QString("Setting File(*.Set)|*.Set"));
     QCOMPARE(w.FileName(), path);
     QCOMPARE(w.FileCs(), cs);
-    QCOMPARE(App().TransPromptText, QString("Load Setting File"));
+    QCOMPARE(Base().TransPromptText, QString("Load Setting File"));
     QCOMPARE(Parameters().SettingFileBurnable, uint8_t{1});
     for (int i = 0; i < kRows; ++i) {
         QCOMPARE(Definitions().otp_grid->Cell(kOtpColFile, i + 1), QString::asprintf("0x%02X", 0x31 + i));

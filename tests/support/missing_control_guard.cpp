@@ -1,6 +1,6 @@
 #include "missing_control_guard.h"
 
-#include "definitions/design_table_ui.h"
+#include "base/design_table_ui.h"
 
 #include <QCoreApplication>
 #include <QTest>

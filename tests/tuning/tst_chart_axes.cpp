@@ -1,7 +1,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
-#include "definitions/design_table_ui.h"
+#include "base/design_table_ui.h"
 #include "identification_fixture.h"
 #include "speed_curve_fixture_gui.h"
 #include "tuning/speed_chart_ui.h"

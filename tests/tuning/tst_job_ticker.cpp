@@ -1,8 +1,8 @@
-#include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "app/trans_form.h"
+#include "base/base_state.h"
 #include "base/stopwatch.h"
+#include "base/trans_form.h"
 #include "parameters/parameters_state.h"
 #include "session_gui.h"
 #include "tuning/bg_thread.h"
@@ -83,49 +83,49 @@ void JobTickerTest::firstJobResumesAndEmptyMaskSuspends() {
 }
 
 void JobTickerTest::promptSteadyWithoutBusyFlag() {
-    TiTrans* popup = Forms().iTrans;
-    App().TransPromptText = "Update Ini";
+    TiTrans* popup = TransPopup();
+    Base().TransPromptText = "Update Ini";
     Tuning().JobMask = JobBit::PromptBlink;
     for (int i = 0; i < 3; ++i) {
-        AgeStopwatch(App().TransStopwatch, 600);
+        AgeStopwatch(Base().TransStopwatch, 600);
         JobTick();
         QCOMPARE(popup->lbl_PromptMsg->text(), QString("Update Ini"));
     }
 }
 
 void JobTickerTest::promptBlinksWhileBusy() {
-    TiTrans* popup = Forms().iTrans;
-    App().TransPromptText = "Read IC Info";
+    TiTrans* popup = TransPopup();
+    Base().TransPromptText = "Read IC Info";
     popup->lbl_PromptMsg->setText("Read IC Info");
     Parameters().ReadingIcInfo = 1;
     Tuning().JobMask = JobBit::PromptBlink;
-    AgeStopwatch(App().TransStopwatch, 510);
+    AgeStopwatch(Base().TransStopwatch, 510);
     JobTick();
     QCOMPARE(popup->lbl_PromptMsg->text(), QString());
-    AgeStopwatch(App().TransStopwatch, 510);
+    AgeStopwatch(Base().TransStopwatch, 510);
     JobTick();
     QCOMPARE(popup->lbl_PromptMsg->text(), QString("Read IC Info"));
     QCOMPARE(popup->lbl_PromptMsg->x(), (popup->width() - popup->lbl_PromptMsg->width()) / 2);
 }
 
 void JobTickerTest::promptWaitsForItsInterval() {
-    TiTrans* popup = Forms().iTrans;
-    App().TransPromptText = "Busy";
+    TiTrans* popup = TransPopup();
+    Base().TransPromptText = "Busy";
     popup->lbl_PromptMsg->setText("Busy");
     Parameters().BurningOtp = 1;
     Tuning().JobMask = JobBit::PromptBlink;
-    AgeStopwatch(App().TransStopwatch, 509); // 509 ms is not yet more than 509
+    AgeStopwatch(Base().TransStopwatch, 509); // 509 ms is not yet more than 509
     JobTick();
     QCOMPARE(popup->lbl_PromptMsg->text(), QString("Busy"));
     // Another job in the mask: the prompt does not blink at all.
     Tuning().JobMask = JobBit::PromptBlink | JobBit::Sampling;
-    AgeStopwatch(App().TransStopwatch, 2000);
+    AgeStopwatch(Base().TransStopwatch, 2000);
     JobTick();
     QCOMPARE(popup->lbl_PromptMsg->text(), QString("Busy"));
 }
 
 void JobTickerTest::popupShowStartsBlinkOnlyWhenIdle() {
-    TiTrans* popup = Forms().iTrans;
+    TiTrans* popup = TransPopup();
     Tuning().JobMask = JobBit::DutyScan;
     Tuning().Thread->Resume();
     popup->show();
@@ -141,11 +141,11 @@ void JobTickerTest::popupShowStartsBlinkOnlyWhenIdle() {
 }
 
 void JobTickerTest::emptyPromptStaysEmpty() {
-    TiTrans* popup = Forms().iTrans;
-    App().TransPromptText.clear();
+    TiTrans* popup = TransPopup();
+    Base().TransPromptText.clear();
     popup->show();
     QCOMPARE(popup->lbl_PromptMsg->text(), QString());
-    AgeStopwatch(App().TransStopwatch, 600);
+    AgeStopwatch(Base().TransStopwatch, 600);
     JobTick();
     QCOMPARE(popup->lbl_PromptMsg->text(), QString());
     popup->hide();
@@ -232,7 +232,7 @@ void JobTickerTest::noTickReenteredDuringModalBox() {
 }
 
 void JobTickerTest::progressBoxHidesResultLine() {
-    TiProgress* box = Forms().iProgress;
+    TiProgress* box = ProgressPopup();
     box->show();
     box->lbl_result_msg->setText("Blank Check OK");
     box->lbl_result_msg->show();

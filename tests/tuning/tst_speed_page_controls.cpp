@@ -1,8 +1,8 @@
 #include "../parameters/sync_test_util.h"
-#include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "app/trans_form.h"
+#include "base/base_state.h"
+#include "base/trans_form.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
@@ -78,7 +78,7 @@ void VerifyStatesGivenBack() {
     TiStart* window = Forms().iStart;
     QVERIFY(window->SheetControl->isEnabled());
     QVERIFY(window->updatesEnabled());
-    QVERIFY(!Forms().iTrans->isVisible());
+    QVERIFY(!TransPopup()->isVisible());
     QCOMPARE(Tuning().FeedbackModeBusy, uint8_t(0));
     QCOMPARE(Tuning().JobMask, uint8_t(0));
     QCOMPARE(Definitions().FeedbackModeReload, uint8_t(0));
@@ -306,10 +306,10 @@ void SpeedPageControlsTest::feedbackModeReloadsTheModeDefinitions() {
     QCOMPARE(FixedControl("cb_cOpenLoopSpeedControl").ItemIndex, 0);
 
     const uint64_t mark = fixture.Mark();
-    App().TransPromptText.clear();
+    Base().TransPromptText.clear();
     Pick("cb_cOpenLoopSpeedControl", 1);
     // On the Speed Curve page the change ran under the "In Process" popup, which is gone again.
-    QCOMPARE(App().TransPromptText, QString("Feedback Mode Change"));
+    QCOMPARE(Base().TransPromptText, QString("Feedback Mode Change"));
     VerifyStatesGivenBack();
     QCOMPARE(Definitions().vle_cond_pool.Value("tOpenLoopMode"), QString("1"));
     // The closed-loop case of the DEF: Kp sits at 0x71 now and gets its closed-loop default 8.

@@ -1,10 +1,7 @@
-#include "app/trans_form.h"
+#include "base/trans_form.h"
 
-#include "app/app_state.h"
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
-#include "tuning/bg_thread.h"
-#include "tuning/tuning_state.h"
+#include "base/base_state.h"
+#include "base/main_frame_ui.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,14 +27,14 @@ void TiTrans::CentrePrompt() {
 }
 
 void TiTrans::FormShow() {
-    lbl_PromptMsg->setText(App().TransPromptText);
+    lbl_PromptMsg->setText(Base().TransPromptText);
     CentrePrompt();
-    if (Tuning().JobMask == 0)
-        StartJob(JobBit::PromptBlink);
+    if (TransPopupHookSet().shown)
+        TransPopupHookSet().shown();
 }
 
 void TiTrans::CentreOnMainForm() {
-    const TiStart* main = Forms().iStart;
+    const QWidget* main = Frame().window;
     if (!main || !main->isVisible())
         return;
     QRect frame = frameGeometry();
@@ -86,4 +83,30 @@ void TiProgress::showEvent(QShowEvent* event) {
 
 void TiProgress::btn_gauge_okClick() {
     close();
+}
+
+namespace {
+TiTrans* transPopup = nullptr;
+TiProgress* progressPopup = nullptr;
+} // namespace
+
+TransPopupHooks& TransPopupHookSet() {
+    static TransPopupHooks hooks;
+    return hooks;
+}
+
+TiTrans* TransPopup() {
+    return transPopup;
+}
+
+void SetTransPopup(TiTrans* popup) {
+    transPopup = popup;
+}
+
+TiProgress* ProgressPopup() {
+    return progressPopup;
+}
+
+void SetProgressPopup(TiProgress* popup) {
+    progressPopup = popup;
 }

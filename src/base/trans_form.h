@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <functional>
+
 // The "In Process" popup: one prompt line that the job ticker blinks while a busy operation runs.
 class TiTrans : public QWidget {
     Q_OBJECT
@@ -11,7 +13,7 @@ public:
     void FormShow();
     // Left := (popup width - label width) / 2, toward zero; negative when the prompt is wider.
     void CentrePrompt();
-    // The popup's centre := the main form's centre, each time it is shown (the main form may have moved).
+    // The popup's centre := the main window's centre, each time it is shown (the main form may have moved).
     void CentreOnMainForm();
 
     QLabel* lbl_PromptMsg;
@@ -37,3 +39,15 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
 };
+
+// What the "In Process" popup asks of higher layers; app/ fills it when it creates the popup.
+struct TransPopupHooks {
+    std::function<void()> shown; // starts the prompt blink when no job runs yet
+};
+TransPopupHooks& TransPopupHookSet();
+
+// The two popups, created and destroyed by app/ with the main window; nullptr when not created.
+TiTrans* TransPopup();
+void SetTransPopup(TiTrans* popup);
+TiProgress* ProgressPopup();
+void SetProgressPopup(TiProgress* popup);

@@ -1,4 +1,4 @@
-#include "definitions/design_table_ui.h"
+#include "base/design_table_ui.h"
 
 #include <QChart>
 #include <QChartView>
