@@ -21,6 +21,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -363,6 +364,11 @@ bool RealSession::WaitLog(const QString& text, int ms) const {
     return true;
 }
 
+QStringList RealSession::LogSince(int from) const {
+    const QStringList lines = log_ ? log_->Lines() : QStringList();
+    return lines.mid(std::clamp<qsizetype>(from, 0, lines.size()));
+}
+
 QStringList RealSession::LastLog(int count) const {
     const QStringList lines = log_ ? log_->Lines() : QStringList();
     return lines.mid(std::max<qsizetype>(0, lines.size() - count));
@@ -373,6 +379,19 @@ bool RealSession::ClickAt(const QPoint& offset) {
     // window's reported position is off by its frame. The pointer leaves afterwards, so that no hover
     // highlight tells two pictures of one state apart.
     return Run("xdotool", {"mousemove", "--sync", "--window", windowId_, QString::number(offset.x()),
+                           QString::number(offset.y()), "click", "1", "mousemove", "--sync", "0", "0"})
+        .has_value();
+}
+
+bool RealSession::Activate() {
+    return Run("xdotool", {"windowactivate", "--sync", windowId_}).has_value();
+}
+
+bool RealSession::ClickInWindowNamed(const QString& title, const QPoint& offset) {
+    const QString id = WaitWindowNamed(title, 10000);
+    if (id.isEmpty())
+        return false;
+    return Run("xdotool", {"mousemove", "--sync", "--window", id, QString::number(offset.x()),
                            QString::number(offset.y()), "click", "1", "mousemove", "--sync", "0", "0"})
         .has_value();
 }

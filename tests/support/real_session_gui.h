@@ -57,12 +57,18 @@ public:
     bool LogSeen(const QString& text) const;
     bool WaitLog(const QString& text, int ms) const;
     int LogCount() const;
+    QStringList LogSince(int from) const;
     bool LogSeenSince(int from, const QString& text) const;
     QStringList LastLog(int count) const;
 
     // The mouse and keyboard; offsets are within the main window's client area.
     bool ClickAt(const QPoint& offset);
     bool Keys(const QStringList& keys);
+    // Makes the main window the active one: the keys go to its focused control again, even where another
+    // window of the program lies over it.
+    bool Activate();
+    // A click in another window of the program, found by its title; offsets are within its client area.
+    bool ClickInWindowNamed(const QString& title, const QPoint& offset);
     bool Type(const QString& text);
 
     // The main window's client area once two grabs a moment apart agree.
