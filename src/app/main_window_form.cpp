@@ -1,6 +1,7 @@
 #include "app/main_window_form.h"
 
 #include "app/app_state.h"
+#include "app/low_wiring_ui.h"
 #include "app/page_switching_ui.h"
 #include "app/session_flags.h"
 #include "base/base_state.h"
@@ -111,7 +112,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     pc_register = new QTabWidget(sheets[kSheetRegister]);
     pc_register->setObjectName("pc_register");
     Frame() = MainFrame{this, SheetControl, sheets, pc_register, img_logo};
-    BuildAdapterControls(this);
+    WireDeviceForms(this);
     BuildParameterPageControls(this);
     BuildMainWindowDesign(this);
     ConnectProductionTesterButtons(this);
@@ -133,11 +134,14 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectRegisterAccess(this);
     ConnectPwmPage(this);
     ConnectMotionPage(this);
+    WireConfigForms(this);
+    WireChipForms(this);
     FormCreate();
 }
 
 TiStart::~TiStart() {
     DisconnectPageSwitching(this);
+    UnwireLowForms();
     if (Frame().window == this)
         Frame() = MainFrame{};
 }

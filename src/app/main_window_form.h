@@ -34,16 +34,7 @@ public:
     void FormResize();
     void FormClose();
 
-    // Device link: hot plug and the tester-board buttons (device/adapter_controls_form.cpp).
-    void OnDeviceArrival();
-    void OnDeviceRemoveComplete();
-    void btn_buzzer_offClick();
-    void btn_pwr_offClick();
-    void btn_socket_swClick();
-    void btn_mp_12v_onClick();
-    void btn_mp_12v_offClick();
-    void btn_mp_enable_i2cClick();
-    void btn_mp_buzzer_offClick();
+    // Runs the blank check of the OTP (parameters/init_sw_tools_ui.cpp).
     void btn_check_otp_blankClick();
 
     // Page switching and the small handlers of the main window (app/page_switching_ui.cpp).

@@ -36,6 +36,7 @@ bool CreateForms() {
     f.iStart = new TiStart;
     f.iAPBuffer = new TiAPBuffer;
     f.ini_options = new Tini_options;
+    SetOptionsEditor(f.ini_options);
     SetProgressPopup(new TiProgress);
     f.iRealMonitor = new TiRealMonitor;
     TransPopupHookSet().shown = [] {
@@ -61,6 +62,7 @@ void DestroyForms() {
     TiProgress* progress = ProgressPopup();
     SetProgressPopup(nullptr);
     delete progress;
+    SetOptionsEditor(nullptr);
     delete std::exchange(f.ini_options, nullptr);
     delete std::exchange(f.iAPBuffer, nullptr);
     delete std::exchange(f.iStart, nullptr);

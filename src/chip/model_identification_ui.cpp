@@ -1,22 +1,33 @@
 #include "chip/model_identification_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/identification_hooks.h"
-#include "app/main_window_form.h"
+#include "base/design_table_ui.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/scope_guards.h"
 #include "config/waveform_menu_ui.h"
-#include "parameters/ic_info_grid_ui.h"
+
+#include <QWidget>
+
+ModelIdentificationFormHooks& ModelIdentificationHookSet() {
+    static ModelIdentificationFormHooks hooks;
+    return hooks;
+}
 
 uint8_t IdentifyModel() {
+    const ModelIdentificationFormHooks& hooks = ModelIdentificationHookSet();
+    if (!hooks.identification.resetSessionFlags || !hooks.identification.setIcReadProtected ||
+        !hooks.resetIcInfoGrid) {
+        ReportMissingControl(Frame().window, "identification", "hook");
+        return 0;
+    }
     IdentificationResult result;
     {
         // The model's pages are rebuilt with window updates held back, released on every way out.
-        WindowUpdateLock lock(Forms().iStart);
-        result = RunModelIdentification(ProgramIdentificationHooks());
+        WindowUpdateLock lock(Frame().window);
+        result = RunModelIdentification(hooks.identification);
         if (result.icInfoViewReset)
-            SetUpIcInfoGrid();
+            hooks.resetIcInfoGrid();
         if (result.waveformMenu)
             ShowWaveformMenu(*result.waveformMenu);
     }

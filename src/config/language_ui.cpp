@@ -1,16 +1,13 @@
 #include "config/language_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
-#include "app/secondary_forms_ui.h"
+#include "base/design_table_ui.h"
+#include "base/main_frame_ui.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
 #include "base/outside_file.h"
 #include "base/program_log.h"
 #include "config/config_state.h"
 #include "config/language_keys.h"
-#include "config/options_editor_form.h"
-#include "device/ap_buffer_form.h"
 #include "device/device_state.h"
 
 #include <QAbstractButton>
@@ -27,9 +24,10 @@ namespace {
 using K = LanguageTargetKind;
 
 QWidget* FormNamed(const QString& name) {
-    const FormSet& f = Forms();
-    for (QWidget* form : std::initializer_list<QWidget*>{f.iStart, f.iAPBuffer, f.ini_options, f.iRealMonitor,
-                                                         f.iSelectPage, f.iAdrInfo}) {
+    const auto& forms = LanguageHookSet().forms;
+    if (!forms)
+        return nullptr;
+    for (QWidget* form : forms()) {
         if (form && form->objectName() == name)
             return form;
     }
@@ -125,12 +123,12 @@ QString SlotOr(const QString& key, const QString& english) {
 }
 
 void RefreshOtpPageSlotCaptions() {
-    TiStart* window = Forms().iStart;
+    QWidget* window = Frame().window;
     if (!window)
         return;
-    if (auto* power = window->Ctl<QAbstractButton>("btn_pwr_off"))
+    if (auto* power = Ctl<QAbstractButton>(window, "btn_pwr_off"))
         power->setText(SlotOr("btn_power_on", "Power On"));
-    auto* grid = window->Ctl<QAbstractItemView>("otp_grid");
+    auto* grid = Ctl<QAbstractItemView>(window, "otp_grid");
     QAbstractItemModel* model = grid ? grid->model() : nullptr;
     if (!model || model->rowCount() < 1 || model->columnCount() < 4)
         return;
@@ -151,6 +149,11 @@ std::optional<QString> SingleText(const QDomElement& element) {
 }
 } // namespace
 
+LanguageHooks& LanguageHookSet() {
+    static LanguageHooks hooks;
+    return hooks;
+}
+
 void MakeUIDefaultLanguage() {
     LogLine("MakeUIDefaultLanguage");
     for (const QString& group : LanguageGroupNames()) {
@@ -167,7 +170,7 @@ void MakeUIDefaultLanguage() {
     }
     MessageTexts().turnDc12VOff = "Turn DC 12V Off!";
 
-    if (TiStart* window = Forms().iStart) {
+    if (QWidget* window = Frame().window) {
         // The names cover every control of the IC OTP page; a layout without some of them skips those.
         for (const char* name : {"gb_load_parameters",
                                  "lbl_load_parameters",
@@ -204,15 +207,15 @@ void MakeUIDefaultLanguage() {
                                  "tntedit_setting_file_name",
                                  "btn_read_ic_info",
                                  "btn_write_ic_info"}) {
-            if (auto* w = window->FindCtl<QWidget>(name))
+            if (auto* w = FindCtl<QWidget>(window, name))
                 w->setToolTip(QString());
         }
         for (const char* name : {"edit_file_cs", "edit_buffer_cs", "edit_otp_cs", "edit_quadrel_cs",
                                  "tntedit_setting_file_name"}) {
-            if (auto* w = window->FindCtl<QWidget>(name))
+            if (auto* w = FindCtl<QWidget>(window, name))
                 QMetaObject::invokeMethod(w, "clear");
         }
-        if (auto* label = window->FindCtl<QLabel>("lbl_g_control_rpm"))
+        if (auto* label = FindCtl<QLabel>(window, "lbl_g_control_rpm"))
             label->setText(MessageTexts().areas.value("lbl_open_output_pwm_setting"));
     }
     if (QObject* box = TargetObject("iRealMonitor", "gb_speed_change_test"))

@@ -4,9 +4,19 @@
 
 #include <QString>
 
+#include <QList>
+
 #include <cstdint>
+#include <functional>
 
 class QDomElement;
+class QWidget;
+
+// What the language texts ask of higher layers; app/ fills it when it creates the forms.
+struct LanguageHooks {
+    std::function<QList<QWidget*>()> forms; // the program's windows a language key may name
+};
+LanguageHooks& LanguageHookSet();
 
 // Sets the built-in English captions of the main window and the real-time monitor and the built-in
 // texts of the message text slots.

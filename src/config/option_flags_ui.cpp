@@ -1,8 +1,8 @@
 #include "config/option_flags_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
+#include "base/design_table_ui.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
@@ -20,7 +20,7 @@
 namespace {
 class MainWindowOptionControls final : public OptionFlagControls {
 public:
-    explicit MainWindowOptionControls(TiStart* window) : window_(window) {}
+    explicit MainWindowOptionControls(QWidget* window) : window_(window) {}
 
     void ApplyLcmDisplay(uint8_t lcmFlag) override {
         // The LCM display and the tester target exist only on layouts that build them.
@@ -58,23 +58,23 @@ public:
     }
 
 private:
-    template <class T> T* Find(const char* name) const { return window_ ? window_->Ctl<T>(name) : nullptr; }
+    template <class T> T* Find(const char* name) const { return window_ ? Ctl<T>(window_, name) : nullptr; }
     template <class T> T* FindOptional(const char* name) const {
-        return window_ ? window_->FindCtl<T>(name) : nullptr;
+        return window_ ? FindCtl<T>(window_, name) : nullptr;
     }
-    TiStart* window_;
+    QWidget* window_;
 };
 } // namespace
 
 void ReadIniSettings(const QString& iniPath) {
-    MainWindowOptionControls controls(Forms().iStart);
+    MainWindowOptionControls controls(Frame().window);
     RunAtEdge([&] {
         QStringList ini = LoadIniText(iniPath);
         ReadIniSettingsFrom(ini, controls, Device().AdapterKind);
     });
     // The Duty/PWM switch drives the adapter's own PWM output: offered only where the INI allows it.
-    if (TiStart* window = Forms().iStart) {
-        if (QWidget* dutyMode = window->FindCtl<QWidget>("btn_duty_mode"))
+    if (QWidget* window = Frame().window) {
+        if (QWidget* dutyMode = FindCtl<QWidget>(window, "btn_duty_mode"))
             dutyMode->setVisible(Config().PwmSupport == 1);
     }
 }

@@ -1,12 +1,10 @@
 #include "config/options_editor_form.h"
 
-#include "app/app_state.h"
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
 #include "base/base_state.h"
 #include "base/delimited_split.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
@@ -31,6 +29,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTabWidget>
 #include <QTableWidget>
 
 namespace {
@@ -147,8 +146,10 @@ void WarnEditor(const QString& text) {
     ShowWarning(MessageTexts().warning, text);
 }
 
+Tini_options* editorForm = nullptr;
+
 void LockMainWindow(bool locked) {
-    TiStart* window = Forms().iStart;
+    QWidget* window = Frame().window;
     if (window && locked)
         window->setUpdatesEnabled(false);
     else if (window)
@@ -253,7 +254,6 @@ Tini_options::Tini_options(QWidget* parent) : QDialog(parent) {
     connect(chkbox_production_mode, &QCheckBox::toggled, this, &Tini_options::chkbox_production_modeClick);
 
     FormCreate();
-    ConnectOptionsGates(Forms().iStart);
 }
 
 void Tini_options::FormCreate() {
@@ -597,10 +597,10 @@ void Tini_options::WriteKeys() {
     QStringList& ini = tnt_options_buffer;
     for (const OptionBox& b : OptionBoxes())
         IniLookup(ini, 1, b.section, b.key, b.check->isChecked() ? "1" : "0");
-    if (TiStart* window = Forms().iStart) {
-        window->SheetControl->setTabVisible(TiStart::kSheetInitParam, chkbox_initial_sw_setting->isChecked());
-        window->SheetControl->setTabVisible(TiStart::kSheetFlash, chkbox_flash_tool->isChecked());
-        window->SheetControl->setTabVisible(TiStart::kSheetRegister, chkbox_register_access->isChecked());
+    if (QTabWidget* pages = Frame().SheetControl) {
+        pages->setTabVisible(kSheetInitParam, chkbox_initial_sw_setting->isChecked());
+        pages->setTabVisible(kSheetFlash, chkbox_flash_tool->isChecked());
+        pages->setTabVisible(kSheetRegister, chkbox_register_access->isChecked());
     }
     Config().TabEnables[0] = chkbox_initial_sw_setting->isChecked() ? 1 : 0;
 
@@ -645,8 +645,8 @@ void Tini_options::btn_ini_updateClick() {
     LockMainWindow(false);
     if (!RunAtEdge([this] { SaveIniText(Config().IniFilePath, tnt_options_buffer); }))
         return;
-    TiStart* window = Forms().iStart;
-    const bool production = window && window->SheetControl->currentIndex() == TiStart::kSheetProduct;
+    const QTabWidget* pages = Frame().SheetControl;
+    const bool production = pages && pages->currentIndex() == kSheetProduct;
     ShowMessageBox(MessageTexts().information,
                    production ? "Update OK, Remeber To Re-Start AP!"
                               : "Update OK, Remeber To Re-Press [Read IC Info]!",
@@ -657,8 +657,16 @@ void Tini_options::btn_ini_closeClick() {
     close();
 }
 
+Tini_options* OptionsEditor() {
+    return editorForm;
+}
+
+void SetOptionsEditor(Tini_options* editor) {
+    editorForm = editor;
+}
+
 void ShowOptionsEditor() {
-    Tini_options* editor = Forms().ini_options;
+    Tini_options* editor = OptionsEditor();
     if (!editor)
         return;
     LockMainWindow(true);

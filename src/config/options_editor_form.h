@@ -15,7 +15,6 @@ class QMenu;
 class QAction;
 class QPushButton;
 class QTableWidget;
-class TiStart;
 
 // The options editor: edits the whole INI file and writes every key it knows on "Update". It is modal
 // over the main window, whose drawing stays locked while it is open.
@@ -124,5 +123,8 @@ private:
     void WriteKeys();
 };
 
+// The one editor, created and destroyed by app/ with the main window; nullptr when not created.
+Tini_options* OptionsEditor();
+void SetOptionsEditor(Tini_options* editor);
 // Shows the editor over the main window and locks the main window's drawing until it closes.
 void ShowOptionsEditor();

@@ -1,9 +1,9 @@
 #include "config/options_gate_ui.h"
 
-#include "app/app_state.h"
-#include "app/main_window_form.h"
 #include "base/base_state.h"
+#include "base/design_table_ui.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "config/options_editor_form.h"
 #include "config/options_password.h"
@@ -19,6 +19,16 @@ bool EntryOpens(bool confirmed, const QString& entry) {
 }
 } // namespace
 
+OptionsGateControls BindOptionsGateControls(QWidget* root) {
+    return {Ctl<QAbstractButton>(root, "btn_option"), Ctl<QAbstractButton>(root, "bitbtn_mp_option"),
+            Ctl<QWidget>(root, "sheet_product")};
+}
+
+OptionsGateControls& OptionsGatePage() {
+    static OptionsGateControls controls;
+    return controls;
+}
+
 bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
     TextQueryRequest request;
     request.title = caption;
@@ -32,9 +42,12 @@ bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
     return true;
 }
 
-void btn_optionClick(TiStart* window) {
-    if (auto* info = window->Ctl<QWidget>("gb_info_window"))
-        info->setFocus();
+void btn_optionClick(const OptionsGateControls& controls) {
+    // The information box belongs to the IC OTP page; the gate only hands it the focus.
+    if (QWidget* window = Frame().window) {
+        if (auto* info = Ctl<QWidget>(window, "gb_info_window"))
+            info->setFocus();
+    }
     QString entry = kPreset;
     const QString title = MessageTexts().keyed.value("btn_password_title_msg");
     bool confirmed;
@@ -49,11 +62,11 @@ void btn_optionClick(TiStart* window) {
     }
 }
 
-void bitbtn_mp_optionClick(TiStart* window) {
+void bitbtn_mp_optionClick(const OptionsGateControls& controls) {
     QString entry = kPreset;
     const bool confirmed = InputQuery("Sercurity Check", "Please Enter Password To Access This Page.", entry);
     if (EntryOpens(confirmed, entry)) {
-        if (QWidget* sheet = window->Sheet(TiStart::kSheetProduct))
+        if (QWidget* sheet = controls.sheet_product)
             sheet->setFocus();
         ShowOptionsEditor();
     } else {
@@ -61,16 +74,14 @@ void bitbtn_mp_optionClick(TiStart* window) {
     }
 }
 
-void ConnectOptionsGates(TiStart* window) {
-    if (!window)
-        return;
-    const std::pair<const char*, void (*)(TiStart*)> gates[] = {{"btn_option", btn_optionClick},
-                                                                {"bitbtn_mp_option", bitbtn_mp_optionClick}};
-    for (const auto& [name, gate] : gates) {
-        auto* button = window->Ctl<QAbstractButton>(name);
+void ConnectOptionsGates(const OptionsGateControls& controls) {
+    const std::pair<QAbstractButton*, void (*)(const OptionsGateControls&)> gates[] = {
+        {controls.btn_option, btn_optionClick}, {controls.bitbtn_mp_option, bitbtn_mp_optionClick}};
+    for (const auto& [button, gate] : gates) {
         if (!button || button->property("optionsGate").toBool())
             continue;
         button->setProperty("optionsGate", true);
-        QObject::connect(button, &QAbstractButton::clicked, window, [window, gate = gate] { gate(window); });
+        QObject::connect(button, &QAbstractButton::clicked, button,
+                         [controls, gate = gate] { gate(controls); });
     }
 }

@@ -1,19 +1,19 @@
 #include "config/waveform_menu_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
+#include "base/design_table_ui.h"
+#include "base/main_frame_ui.h"
 #include "base/text_utils.h"
 #include "config/config_state.h"
 #include "config/waveform_presets.h"
 #include "definitions/element_records.h"
-#include "tuning/motion_ui.h"
-#include "tuning/pwm_page_ui.h"
-#include "tuning/real_monitor_form.h"
-#include "tuning/speed_curve_controls_ui.h"
-#include "tuning/speed_curve_ui.h"
 
 #include <QAction>
 #include <QMenu>
+
+WaveformMenuHooks& WaveformMenuHookSet() {
+    static WaveformMenuHooks hooks;
+    return hooks;
+}
 
 void LoadWaveformPresets(QStringList& iniText) {
     LoadWaveformTable(iniText);
@@ -25,10 +25,10 @@ void BuildWaveformMenu() {
 }
 
 void ShowWaveformMenu(const std::vector<WaveformMenuItem>& items) {
-    TiStart* window = Forms().iStart;
+    QWidget* window = Frame().window;
     if (!window)
         return;
-    auto* menu = window->FindCtl<QMenu>("waveform_popup");
+    auto* menu = FindCtl<QMenu>(window, "waveform_popup");
     if (!menu) {
         menu = new QMenu(window);
         menu->setObjectName("waveform_popup");
@@ -37,6 +37,11 @@ void ShowWaveformMenu(const std::vector<WaveformMenuItem>& items) {
     for (const WaveformMenuItem& preset : items) {
         QAction* item = menu->addAction(preset.alias);
         item->setData(preset.index); // the item's Tag
-        QObject::connect(item, &QAction::triggered, window, [item] { waveformClick(item); });
+        QObject::connect(item, &QAction::triggered, window, [item] {
+            if (const auto& chosen = WaveformMenuHookSet().presetChosen)
+                chosen(item);
+            else
+                ReportMissingControl(Frame().window, "presetChosen", "hook");
+        });
     }
 }

@@ -4,7 +4,16 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
+
+class QAction;
+
+// What the waveform menu asks of higher layers; app/ fills it when it builds the main window.
+struct WaveformMenuHooks {
+    std::function<void(QAction* item)> presetChosen; // applies the chosen preset to the pages
+};
+WaveformMenuHooks& WaveformMenuHookSet();
 
 // Fills the waveform preset table from the INI text and rebuilds the preset menu; a bad preset or a
 // method that is no number throws ConversionError to the caller.

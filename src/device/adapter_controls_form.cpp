@@ -1,14 +1,13 @@
 #include "device/adapter_controls_form.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
+#include "base/design_table_ui.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "config/config_state.h"
-#include "definitions/tab_sets_ui.h"
 #include "device/adapter_discovery.h"
 #include "device/device_events.h"
 #include "device/device_state.h"
@@ -17,8 +16,8 @@
 #include "device/tester_board.h"
 #include "device/vendor_commands.h"
 #include "parameters/parameters_state.h"
-#include "parameters/production_page_ui.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -47,7 +46,18 @@ ProductionLogStyle StyleOfProductionLine(LogMeaning meaning) {
 
 void AddProductionLogLine(const QString& text, LogMeaning meaning, bool newLine) {
     const ProductionLogStyle style = StyleOfProductionLine(meaning);
-    ProductionLogLine(1, text, style.colour, style.size, newLine ? 1 : 0);
+    if (const auto& line = AdapterControlHookSet().productionLogLine)
+        line(text, style.colour, style.size, newLine);
+}
+
+AdapterControls& AdapterControlsPage() {
+    static AdapterControls controls;
+    return controls;
+}
+
+AdapterControlHooks& AdapterControlHookSet() {
+    static AdapterControlHooks hooks;
+    return hooks;
 }
 
 namespace {
@@ -79,30 +89,39 @@ QString NotFoundLine(uint8_t status) {
     return QString::asprintf("No Velmora Found(Err%02d)!", status);
 }
 
-void FocusInfoWindow(TiStart* window) {
-    if (auto* box = window->Ctl<QWidget>("gb_info_window"))
-        box->setFocus();
+void FocusInfoWindow() {
+    if (QWidget* window = Frame().window) {
+        if (auto* box = Ctl<QWidget>(window, "gb_info_window"))
+            box->setFocus();
+    }
+}
+
+void ShowFlashTabOnly() {
+    if (const auto& show = AdapterControlHookSet().showFlashTabOnly)
+        show();
+    else
+        ReportMissingControl(Frame().window, "showFlashTabOnly", "hook");
 }
 
 // The adapter line only shows: a press hands the focus to the Flash Tool group, so it never takes the caret.
 class QuadrelInfoPress : public QObject {
 public:
-    QuadrelInfoPress(TiStart* window, QObject* parent) : QObject(parent), window_(window) {}
+    QuadrelInfoPress(QWidget* window, QObject* parent) : QObject(parent), window_(window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
             return QObject::eventFilter(watched, event);
-        if (auto* box = window_->FindCtl<QWidget>("gb_flash"))
+        if (auto* box = FindCtl<QWidget>(window_, "gb_flash"))
             box->setFocus();
         return true;
     }
 
 private:
-    TiStart* window_;
+    QWidget* window_;
 };
 
-void WarnAdapterTooOld(TiStart* window) {
+void WarnAdapterTooOld(QWidget* window) {
     ShowFlashTabOnly();
     ShowWarning(
         MessageTexts().warning,
@@ -110,7 +129,7 @@ void WarnAdapterTooOld(TiStart* window) {
                           kFullAdapterMinimumVersion));
     for (const char* name :
          {"lbl_fw_info_data", "lbl_fw_size_data", "lbl_fw_date_data", "lbl_fw_checksum_data"}) {
-        if (auto* label = window->Ctl<QLabel>(name))
+        if (auto* label = Ctl<QLabel>(window, name))
             label->clear();
     }
 }
@@ -153,18 +172,15 @@ QString FormatSlotNumber(const QString& format, int value) {
 }
 
 void ShowVelmoraMessage(const QString& text, const QColor& colour) {
-    TiStart* window = Forms().iStart;
-    if (!window)
-        return;
-    if (auto* edit = window->Ctl<QLineEdit>("edit_velmora_msg")) {
+    if (QLineEdit* edit = AdapterControlsPage().edit_velmora_msg) {
         SetTextColour(edit, colour);
         edit->setText(text);
     }
 }
 
-void BuildAdapterControls(TiStart* window) {
+AdapterControls BuildAdapterControls(QWidget* window, QWidget* logoWidget, QWidget* sheet) {
     auto* dot = new AdapterStatusDot(window);
-    const QRect logo = window->img_logo->geometry();
+    const QRect logo = logoWidget->geometry();
     dot->setGeometry(logo.x() + logo.width() + 10, logo.y() + 5, 21, 21);
 
     auto* info = new QLineEdit(window);
@@ -176,7 +192,6 @@ void BuildAdapterControls(TiStart* window) {
     info->setGeometry(logo.x() + logo.width() + 40, logo.y() + 4, 300, 24);
 
     // The tester controls live on the IC OTP page, beside its information box.
-    QWidget* sheet = window->Sheet(TiStart::kSheetOtp);
     auto* power =
         MakeButton(sheet, "btn_pwr_off", MessageText("btn_power_on", "Power On"), QRect(566, 158, 75, 32));
     auto* buzzer = MakeButton(sheet, "btn_buzzer_off", "Buzzer Off", QRect(566, 125, 75, 32));
@@ -189,13 +204,14 @@ void BuildAdapterControls(TiStart* window) {
     for (QWidget* control : std::initializer_list<QWidget*>{power, buzzer, socket, velmora})
         control->hide();
 
-    QObject::connect(power, &QPushButton::clicked, window, &TiStart::btn_pwr_offClick);
-    QObject::connect(buzzer, &QPushButton::clicked, window, &TiStart::btn_buzzer_offClick);
-    QObject::connect(socket, &QPushButton::clicked, window, &TiStart::btn_socket_swClick);
+    const AdapterControls controls{dot, info, power, buzzer, socket, velmora};
+    QObject::connect(power, &QPushButton::clicked, window, [controls] { btn_pwr_offClick(controls); });
+    QObject::connect(buzzer, &QPushButton::clicked, window, [controls] { btn_buzzer_offClick(controls); });
+    QObject::connect(socket, &QPushButton::clicked, window, [controls] { btn_socket_swClick(controls); });
 
     DeviceEvents& events = DeviceNotifier();
-    QObject::connect(&events, &DeviceEvents::Arrival, window, &TiStart::OnDeviceArrival);
-    QObject::connect(&events, &DeviceEvents::RemoveComplete, window, &TiStart::OnDeviceRemoveComplete);
+    QObject::connect(&events, &DeviceEvents::Arrival, window, &OnDeviceArrival);
+    QObject::connect(&events, &DeviceEvents::RemoveComplete, window, &OnDeviceRemoveComplete);
     QObject::connect(&events, &DeviceEvents::AdapterInfo, info, &QLineEdit::setText);
     QObject::connect(&events, &DeviceEvents::VelmoraMessage, window,
                      [](const QString& text, Qt::GlobalColor colour) { ShowVelmoraMessage(text, colour); });
@@ -206,30 +222,33 @@ void BuildAdapterControls(TiStart* window) {
                      });
 
     new HotPlugMonitor(window);
+    return controls;
 }
 
-void ConnectProductionTesterButtons(TiStart* window) {
-    const std::pair<const char*, void (TiStart::*)()> buttons[] = {
-        {"btn_mp_12v_on", &TiStart::btn_mp_12v_onClick},
-        {"btn_mp_12v_off", &TiStart::btn_mp_12v_offClick},
-        {"btn_mp_enable_i2c", &TiStart::btn_mp_enable_i2cClick},
-        {"btn_mp_buzzer_off", &TiStart::btn_mp_buzzer_offClick},
+void ConnectProductionTesterButtons(QWidget* window) {
+    const std::pair<const char*, void (*)()> buttons[] = {
+        {"btn_mp_12v_on", &btn_mp_12v_onClick},
+        {"btn_mp_12v_off", &btn_mp_12v_offClick},
+        {"btn_mp_enable_i2c", &btn_mp_enable_i2cClick},
+        {"btn_mp_buzzer_off", &btn_mp_buzzer_offClick},
     };
     for (const auto& [name, handler] : buttons) {
-        if (auto* button = window->Ctl<QAbstractButton>(name))
+        if (auto* button = Ctl<QAbstractButton>(window, name))
             QObject::connect(button, &QAbstractButton::clicked, window, handler);
     }
 }
 
 void ShowAdapterConnection(uint8_t connected) {
-    TiStart* window = Forms().iStart;
+    const MainFrame& frame = Frame();
+    QWidget* window = frame.window;
     if (!window)
         return;
-    auto* dot = window->findChild<AdapterStatusDot*>("adapter_status_dot");
-    auto* power = window->Ctl<QWidget>("btn_pwr_off");
-    auto* buzzer = window->Ctl<QWidget>("btn_buzzer_off");
-    auto* velmora = window->Ctl<QLineEdit>("edit_velmora_msg");
-    auto* socket = window->Ctl<QWidget>("btn_socket_sw");
+    const AdapterControls& c = AdapterControlsPage();
+    AdapterStatusDot* dot = c.adapter_status_dot;
+    QWidget* power = c.btn_pwr_off;
+    QWidget* buzzer = c.btn_buzzer_off;
+    QLineEdit* velmora = c.edit_velmora_msg;
+    QWidget* socket = c.btn_socket_sw;
 
     if (connected == 1) {
         if (TesterBoardAnswers(ReadTesterBoardStatus())) {
@@ -240,31 +259,31 @@ void ShowAdapterConnection(uint8_t connected) {
         if (dot)
             dot->SetColour(Qt::green);
         if (Parameters().ReadingIcInfo == 0) {
-            window->SheetControl->setEnabled(true);
+            frame.SheetControl->setEnabled(true);
             ResumeWindowUpdates(*window);
         }
         if (Device().AdapterKind == 1 && Config().TabEnables[3] != 0 &&
-            !window->SheetControl->isTabVisible(TiStart::kSheetSelftest))
-            window->SheetControl->setTabVisible(TiStart::kSheetSelftest, true);
+            !frame.SheetControl->isTabVisible(kSheetSelftest))
+            frame.SheetControl->setTabVisible(kSheetSelftest, true);
         LogLine("Bridge board connected!");
         return;
     }
 
     if (dot)
         dot->SetColour(Qt::red);
-    window->SheetControl->setEnabled(false);
-    if (auto* info = window->Ctl<QLineEdit>("edit_quadrel_info"))
+    frame.SheetControl->setEnabled(false);
+    if (QLineEdit* info = c.edit_quadrel_info)
         info->clear();
     LogLine("Bridge board disconnected!");
     power->hide();
     buzzer->hide();
     velmora->hide();
     velmora->clear();
-    if (auto* option = window->Ctl<QWidget>("btn_option"))
+    if (auto* option = Ctl<QWidget>(window, "btn_option"))
         socket->move(option->x() + option->width() + 1, option->y());
 }
 
-void TiStart::OnDeviceArrival() {
+void OnDeviceArrival() {
     LogLine("Device Found_00");
     DeviceState& dev = Device();
     if (dev.AdapterHandle)
@@ -297,10 +316,12 @@ void TiStart::OnDeviceArrival() {
     }
     // A version text that is no hexadecimal number cannot be trusted to be new enough.
     if (!hex || version < kFullAdapterMinimumVersion) {
-        WarnAdapterTooOld(this);
+        WarnAdapterTooOld(Frame().window);
         return;
     }
-    if (auto* gauge = FindCtl<QProgressBar>("gauge_fw")) { // only where a firmware gauge is built
+    QWidget* window = Frame().window;
+    if (auto* gauge = window ? FindCtl<QProgressBar>(window, "gauge_fw")
+                             : nullptr) { // only where a firmware gauge is built
         gauge->setValue(0);
         QPalette palette = gauge->palette();
         palette.setColor(QPalette::Highlight, Qt::blue);
@@ -308,7 +329,7 @@ void TiStart::OnDeviceArrival() {
     }
 }
 
-void TiStart::OnDeviceRemoveComplete() {
+void OnDeviceRemoveComplete() {
     LogLine("Device Lost");
     DeviceState& dev = Device();
     Success ok = Success::Failed;
@@ -319,21 +340,21 @@ void TiStart::OnDeviceRemoveComplete() {
         dev.AdapterHandle.reset();
 }
 
-void TiStart::btn_buzzer_offClick() {
-    FocusInfoWindow(this);
+void btn_buzzer_offClick(const AdapterControls& controls) {
+    FocusInfoWindow();
     if (!TesterBoardCheck())
         return;
-    if (auto* button = Ctl<QPushButton>("btn_buzzer_off"))
+    if (QPushButton* button = controls.btn_buzzer_off)
         ShowVelmoraMessage(button->text(), Qt::blue);
     LogIfFailed(SetTesterBoardBuzzer(0), "SetTesterBoardBuzzer");
 }
 
-void TiStart::btn_pwr_offClick() {
-    if (SheetControl->currentIndex() == kSheetOtp)
-        FocusInfoWindow(this);
+void btn_pwr_offClick(const AdapterControls& controls) {
+    if (Frame().SheetControl && Frame().SheetControl->currentIndex() == kSheetOtp)
+        FocusInfoWindow();
     if (!TesterBoardCheck())
         return;
-    auto* button = Ctl<QPushButton>("btn_pwr_off");
+    QPushButton* button = controls.btn_pwr_off;
     if (button->text() == MessageText("btn_power_off", "Power Off")) {
         LogIfFailed(SetTesterBoardPower(kSupplyOff), "SetTesterBoardPower");
         ShowVelmoraMessage(MessageText("msg_dc_power_off", "Turn Power Off!"), Qt::blue);
@@ -347,11 +368,14 @@ void TiStart::btn_pwr_offClick() {
     ProcessMessages();
 }
 
-void TiStart::btn_socket_swClick() {
-    auto* button = Ctl<QPushButton>("btn_socket_sw");
+void btn_socket_swClick(const AdapterControls& controls) {
+    QPushButton* button = controls.btn_socket_sw;
     const QString caption = button->text();
     if (caption == "DOTP") {
-        btn_check_otp_blankClick();
+        if (const auto& check = AdapterControlHookSet().checkOtpBlank)
+            check();
+        else
+            ReportMissingControl(Frame().window, "checkOtpBlank", "hook");
         return;
     }
     bool isNumber = false;
@@ -375,7 +399,7 @@ void TiStart::btn_socket_swClick() {
     }
 }
 
-void TiStart::btn_mp_12v_onClick() {
+void btn_mp_12v_onClick() {
     const uint8_t status = ReadTesterBoardStatus();
     if (!TesterBoardAnswers(status)) {
         AddProductionLogLine(NotFoundLine(status), LogMeaning::Problem, true);
@@ -386,7 +410,7 @@ void TiStart::btn_mp_12v_onClick() {
     AddProductionLogLine("Turn 12V Power On!", LogMeaning::Value, true);
 }
 
-void TiStart::btn_mp_12v_offClick() {
+void btn_mp_12v_offClick() {
     const uint8_t status = ReadTesterBoardStatus();
     if (!TesterBoardAnswers(status)) {
         AddProductionLogLine(NotFoundLine(status), LogMeaning::Problem, true);
@@ -397,12 +421,12 @@ void TiStart::btn_mp_12v_offClick() {
     AddProductionLogLine("Turn 12V Power Off!", LogMeaning::Info, true);
 }
 
-void TiStart::btn_mp_enable_i2cClick() {
+void btn_mp_enable_i2cClick() {
     ForceChipI2cMode();
     AddProductionLogLine("Force IC Into I2c Mode!!", LogMeaning::Info, true);
 }
 
-void TiStart::btn_mp_buzzer_offClick() {
+void btn_mp_buzzer_offClick() {
     LogIfFailed(SetTesterBoardBuzzer(0), "SetTesterBoardBuzzer");
     AddProductionLogLine("Buzzer Off!", LogMeaning::Info, true);
 }

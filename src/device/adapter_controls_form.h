@@ -6,8 +6,10 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
-class TiStart;
+class QLineEdit;
+class QPushButton;
 
 // The coloured dot beside the logo: green while an adapter is connected, red otherwise.
 class AdapterStatusDot : public QWidget {
@@ -24,11 +26,46 @@ private:
     QColor colour_ = Qt::red;
 };
 
+// The main window's adapter controls: the status dot and adapter line beside the logo, and the
+// tester-board buttons and message line of the IC OTP page.
+struct AdapterControls {
+    AdapterStatusDot* adapter_status_dot = nullptr;
+    QLineEdit* edit_quadrel_info = nullptr;
+    QPushButton* btn_pwr_off = nullptr;
+    QPushButton* btn_buzzer_off = nullptr;
+    QPushButton* btn_socket_sw = nullptr;
+    QLineEdit* edit_velmora_msg = nullptr;
+};
+// The live controls of the main window; empty while there is none.
+AdapterControls& AdapterControlsPage();
+
+// What the adapter controls ask of higher layers; app/ fills it when it builds the main window.
+struct AdapterControlHooks {
+    std::function<void()> checkOtpBlank;    // the "DOTP" caption of the socket button
+    std::function<void()> showFlashTabOnly; // an adapter too old to use: only its updater is offered
+    // A line of the Production page's log in its colour and size, on a new line or appended.
+    std::function<void(const QString& text, Qt::GlobalColor colour, int size, bool newLine)>
+        productionLogLine;
+};
+AdapterControlHooks& AdapterControlHookSet();
+
 // Creates the main window's adapter controls (status dot, adapter info, tester-board buttons), starts
-// the hot-plug monitor and connects the device-change notifications to the window.
-void BuildAdapterControls(TiStart* window);
+// the hot-plug monitor and connects the device-change notifications; returns the controls it made.
+AdapterControls BuildAdapterControls(QWidget* window, QWidget* logo, QWidget* otpSheet);
 // Connects the Production page's tester buttons, once the page's controls exist.
-void ConnectProductionTesterButtons(TiStart* window);
+void ConnectProductionTesterButtons(QWidget* window);
+
+// Device link: hot plug and the tester-board buttons.
+void OnDeviceArrival();
+void OnDeviceRemoveComplete();
+void btn_buzzer_offClick(const AdapterControls& controls);
+void btn_pwr_offClick(const AdapterControls& controls);
+void btn_socket_swClick(const AdapterControls& controls);
+void btn_mp_12v_onClick();
+void btn_mp_12v_offClick();
+void btn_mp_enable_i2cClick();
+void btn_mp_buzzer_offClick();
+
 // Shows the connection state: dot, page control, tester controls and a log line.
 void ShowAdapterConnection(uint8_t connected);
 // The tester-board message line of the main window in its colour.

@@ -40,7 +40,7 @@ void btn_mp_burnClick(TiStart* window) {
     ProductionBurnHooks hooks;
     hooks.log = ShowProductionEntry;
     if (window)
-        hooks.supplyOff = [window] { window->btn_mp_12v_offClick(); };
+        hooks.supplyOff = [] { btn_mp_12v_offClick(); };
     const bool completed = RunAtEdge([&] {
         OtpChipAccess chip;
         chip.pumpBetweenBytes = Device().AdapterKind == 1;

@@ -57,7 +57,7 @@ QStringList Items(QListWidget* list) {
 // Opens the editor through the IC OTP page gate.
 Tini_options* OpenEditor(ScriptedDialogs& dialogs) {
     dialogs.AnswerText(kPassword);
-    btn_optionClick(Forms().iStart);
+    btn_optionClick(OptionsGatePage());
     return Forms().ini_options;
 }
 } // namespace
@@ -165,9 +165,9 @@ void OptionsEditorTest::gates() {
     if (!message.isEmpty())
         session_->Dialogs().AnswerButton(DialogButton::Ok);
     if (production)
-        bitbtn_mp_optionClick(Forms().iStart);
+        bitbtn_mp_optionClick(OptionsGatePage());
     else
-        btn_optionClick(Forms().iStart);
+        btn_optionClick(OptionsGatePage());
 
     const ScriptedDialogs::Call query = session_->Dialogs().calls.value(0);
     QCOMPARE(query.title, QString("Sercurity Check"));
@@ -193,14 +193,14 @@ void OptionsEditorTest::gateTextsFromLanguageSlots() {
     MessageTexts().keyed["btn_password_text_msg"] = "Passwort eingeben";
     MessageTexts().keyed["btn_password_error_msg"] = "Falsch!";
     session_->Dialogs().AnswerText("guess").AnswerButton(DialogButton::Ok);
-    btn_optionClick(Forms().iStart);
+    btn_optionClick(OptionsGatePage());
     QCOMPARE(session_->Dialogs().calls[0].title, QString("Sicherheit"));
     QCOMPARE(session_->Dialogs().calls[0].text, QString("Passwort eingeben."));
     QCOMPARE(session_->Dialogs().calls[1].text, QString("Falsch!"));
 
     session_->Dialogs().calls.clear();
     session_->Dialogs().AnswerText("guess").AnswerButton(DialogButton::Ok);
-    bitbtn_mp_optionClick(Forms().iStart);
+    bitbtn_mp_optionClick(OptionsGatePage());
     QCOMPARE(session_->Dialogs().calls[0].title, QString("Sercurity Check"));
     QCOMPARE(session_->Dialogs().calls[1].text, QString("Password Incorrect!"));
 }
@@ -224,7 +224,7 @@ void OptionsEditorTest::passwordNeverLogged() {
     Base().DebugLogEnabled = 1;
     Base().DebugLogFileName = session_->Home().File("DebugLog.Log");
     session_->Dialogs().AnswerText("WrongSecret 42").AnswerButton(DialogButton::Ok);
-    btn_optionClick(Forms().iStart);
+    btn_optionClick(OptionsGatePage());
     Tini_options* editor = OpenEditor(session_->Dialogs());
     QVERIFY(editor->isVisible());
     editor->chkbox_enable_debug_log->setChecked(true);
@@ -234,7 +234,7 @@ void OptionsEditorTest::passwordNeverLogged() {
     editor->btn_ini_update->click();
     editor->close();
     session_->Dialogs().AnswerText(kPassword);
-    bitbtn_mp_optionClick(Forms().iStart);
+    bitbtn_mp_optionClick(OptionsGatePage());
 
     QFile file(Base().DebugLogFileName);
     QVERIFY(file.open(QIODevice::ReadOnly));

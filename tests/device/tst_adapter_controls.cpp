@@ -292,14 +292,14 @@ void AdapterControlsTest::boardCheckFailureSendsNothingElse() {
     Start();
     session->Emulator().SetTesterPresent(false);
     const uint64_t before = Mark();
-    Forms().iStart->btn_pwr_offClick();
+    btn_pwr_offClick(AdapterControlsPage());
     QCOMPARE(BlocksSince(before), HexList({"F8 0F 00 01 00 00 00 00 00 00 00 00"}));
     QCOMPARE(Edit("edit_velmora_msg")->text(), QString("No Velmora Found(Err255)!"));
     QCOMPARE(Edit("edit_velmora_msg")->palette().color(QPalette::Text), QColor(Qt::red));
 
     session->Emulator().SetTesterPresent(true);
     session->Emulator().SetTesterStatus(7);
-    Forms().iStart->btn_buzzer_offClick();
+    btn_buzzer_offClick(AdapterControlsPage());
     QCOMPARE(Edit("edit_velmora_msg")->text(), QString("No Velmora Found(Err07)!"));
 }
 
@@ -397,7 +397,7 @@ void AdapterControlsTest::socketButtonSteps() {
     auto* button = Forms().iStart->Ctl<QPushButton>("btn_socket_sw");
     button->setText(caption);
     const uint64_t before = Mark();
-    Forms().iStart->btn_socket_swClick();
+    btn_socket_swClick(AdapterControlsPage());
     QCOMPARE(BlocksSince(before), blocks);
     QCOMPARE(button->text(), next);
     QVERIFY(button->isEnabled());
