@@ -1,4 +1,4 @@
-// A production set file as the Production page loads it: the text buffer, the header and [ICOTP]
+// A production set file as the Production page loads it: the text reader, the header and [ICOTP]
 // lookups, the rows into otp_grid with the checksum rule, then the INI model check of "WR To Quadrel"
 // against a default INI file.
 #include "config/ini_store.h"

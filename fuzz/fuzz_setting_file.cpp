@@ -1,4 +1,4 @@
-// Setting files as they lie on disk: the text buffer, the header's identity checks, the [ICOTP] entry
+// Setting files as they lie on disk: the text reader, the header's identity checks, the [ICOTP] entry
 // table against a burn table, the checksum, and the page sections that a load hands to the window.
 #include "base/outside_file.h"
 #include "base/text_utils.h"
@@ -19,7 +19,7 @@ namespace {
 // No adapter is open: the chip reads fail, so the identity the file must name is part number FFFF and
 // IC code FF; the accepted chip versions are set here.
 void Prepare(StringGridModel& grid, StringGridModel& icInfo) {
-    Model().ModelChipVersions = {"1", "2", "A", "00", "00"};
+    Chip().model.ModelChipVersions = {"1", "2", "A", "00", "00"};
     grid.SetRowCount(60);
     for (int row = 1; row <= 48; ++row)
         grid.SetCell(0, row, QString::asprintf("DEFAULT,8008_%04X,1[7:0]h", 0x3F + row));

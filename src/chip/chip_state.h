@@ -2,6 +2,8 @@
 
 #include "definitions/string_grid_model.h"
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -24,6 +26,18 @@ struct ZoneResult {
     double StartPosX = 0.0; // input duty of the zone's first point, percent
 };
 
+// The model of the identified chip: the chip versions its slot accepts, the identity read from the chip,
+// its REG and DEF files and its slot signature (the model texts themselves live with the definitions).
+struct ModelState {
+    std::array<QString, 5> ModelChipVersions;
+    QString IcPartNumberText;
+    QString IcChipVersionText;
+    QString IcCodeText;
+    QString DefXmlPath;
+    QString RegXmlPath;
+    QString NewModelSignature;
+};
+
 // Program-wide state of the chip operations.
 struct ChipState {
     // The IC information grid (caption in column 0, value in column 1); the main window shows it.
@@ -32,6 +46,8 @@ struct ChipState {
     std::array<ZoneResult, 4> ZoneResults{};
     // Set while Read IC Info runs: the first model slot's chip detection may use the tester board.
     uint8_t TesterDetectEnabled = 0;
+    // Written by the identification (and by the AP Buffer Mode model load), read by the model's users.
+    ModelState model;
 };
 
 ChipState& Chip();

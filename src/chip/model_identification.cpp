@@ -86,7 +86,7 @@ struct SlotScan {
 
 // One slot's checks; returns true when the scan ends with this slot.
 bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const IdentificationHooks& hooks) {
-    ModelState& model = Model();
+    ModelState& model = Chip().model;
     Definitions().FeedbackModeReload = 0;
     model.DefXmlPath.clear();
     model.RegXmlPath.clear();
@@ -204,7 +204,7 @@ void TakeModel(SlotScan& scan) {
     info.IcCode = scan.slot.icCode;
     info.Alias = scan.slot.alias;
 
-    ModelState& model = Model();
+    ModelState& model = Chip().model;
     ConfigState& cfg = Config();
     model.NewModelSignature = scan.slot.Signature();
     if (cfg.ModelSignature.isEmpty() || cfg.ModelSignature.trimmed() != model.NewModelSignature.trimmed()) {
@@ -226,9 +226,9 @@ void ForgetModel(uint8_t state, const IdentificationHooks& hooks) {
     ModelInfoTexts& info = Definitions().ModelInfo;
     info = ModelInfoTexts{};
     if (state != kStateChipVersion && state != kStateIcCode) {
-        Model().IcPartNumberText = "0";
-        Model().IcChipVersionText = "0";
-        Model().IcCodeText = "0";
+        Chip().model.IcPartNumberText = "0";
+        Chip().model.IcChipVersionText = "0";
+        Chip().model.IcCodeText = "0";
     }
     InitializeElements();
     hooks.resetSessionFlags();
@@ -252,7 +252,7 @@ IdentificationResult Identify(const IdentificationHooks& hooks) {
     if (!IsGood(InitAdapterLink()))
         LogLine("InitAdapterLink Fail");
     QStringList iniText = LoadIniText(Config().IniFilePath);
-    ModelState& model = Model();
+    ModelState& model = Chip().model;
     model.IcPartNumberText = "0";
     model.IcChipVersionText = "0";
     model.IcCodeText = "0";

@@ -30,7 +30,7 @@ struct IdentificationResult {
 };
 
 // Tries the installed models in slot order against the connected chip and loads the first that matches
-// into the model state (Model(), the model info texts, the element records and pools). The window lock,
+// into the model state (Chip().model, the model info texts, the element records and pools). The window lock,
 // the grid and menu widgets and the error box are the caller's.
 IdentificationResult RunModelIdentification(const IdentificationHooks& hooks);
 

@@ -1,17 +1,7 @@
 #include "config/model_catalogue.h"
 
-#include "base/program_state.h"
-
 #include "base/message_texts.h"
 #include "config/ini_store.h"
-
-ModelState& Model() {
-    return ProgramState<ModelState>();
-}
-
-void ResetModelState() {
-    Model() = ModelState{};
-}
 
 namespace {
 struct CheckText {

@@ -22,20 +22,6 @@ struct ModelSlot {
     QString Signature() const;
 };
 
-// Model state of the identified chip (the model texts themselves live with the definitions).
-struct ModelState {
-    std::array<QString, 5> ModelChipVersions;
-    QString IcPartNumberText;
-    QString IcChipVersionText;
-    QString IcCodeText;
-    QString DefXmlPath;
-    QString RegXmlPath;
-    QString NewModelSignature;
-};
-
-ModelState& Model();
-void ResetModelState();
-
 constexpr int kModelSlots = 20;
 
 // The identification results 0..12 and their texts (language file first, then the built-in English).

@@ -5,6 +5,7 @@
 #include "base/text_utils.h"
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
+#include "chip/chip_state.h"
 #include "chip/otp_access.h"
 #include "config/config_state.h"
 #include "config/model_catalogue.h"
@@ -15,7 +16,7 @@
 #include "device/vendor_commands.h"
 #include "parameters/ic_info.h"
 #include "parameters/otp_image_grid.h"
-#include "parameters/setting_text_buffer.h"
+#include "parameters/setting_text.h"
 
 #include <vector>
 
@@ -51,14 +52,16 @@ struct TableIdentity {
 
 // The identity from the setting file's header; none when the file cannot be read.
 std::optional<TableIdentity> FileIdentity(const QString& path) {
-    if (!IsGood(LoadTextBuffer(path)))
+    OutsideFileRead refusal;
+    const SettingText text = SettingText::Read(path, &refusal);
+    if (!refusal.ok())
         return std::nullopt;
     TableIdentity identity;
     // A file without ICNum (the old format) names no part number: 0 is the zero part number.
-    const QString icNum = SettingKeyLookup("", "ICNum");
+    const QString icNum = text.Value("", "ICNum");
     identity.partNumber = icNum.isEmpty() ? 0 : static_cast<uint16_t>(HexTextToInt(icNum));
-    identity.icCode = SettingKeyLookup("", "ICCode");
-    identity.chipVersion = Model().ModelChipVersions[0];
+    identity.icCode = text.Value("", "ICCode");
+    identity.chipVersion = Chip().model.ModelChipVersions[0];
     return identity;
 }
 
@@ -127,7 +130,7 @@ AdapterTableWrite WriteAdapterSetTable(StringGridModel& grid, const AdapterTable
     }
     if (!identity)
         return Stopped(write);
-    std::array<QString, 5>& versions = Model().ModelChipVersions;
+    std::array<QString, 5>& versions = Chip().model.ModelChipVersions;
     if (identity->chipVersion == "0") {
         identity->chipVersion = "A";
         versions[0] = "A";

@@ -5,6 +5,7 @@
 #include "base/program_log.h"
 #include "base/stopwatch.h"
 #include "chip/chip_probes.h"
+#include "chip/chip_state.h"
 #include "chip/otp_access.h"
 #include "config/config_state.h"
 #include "config/model_catalogue.h"
@@ -96,7 +97,7 @@ private:
     }
     static QString Caption(const char* name) { return Element(name).name; }
     static QString SignatureItem(int index) {
-        const QStringList items = Model().NewModelSignature.split(',');
+        const QStringList items = Chip().model.NewModelSignature.split(',');
         return index < items.size() ? items[index].trimmed() : QString();
     }
 

@@ -1,6 +1,7 @@
 #include "parameters/lcm_lines.h"
 
-#include "parameters/setting_text_buffer.h"
+#include "base/program_log.h"
+#include "parameters/setting_text.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -21,11 +22,19 @@ LcmLineSet ComposeLcmLines(const QString& partNum, const QString& releaseDate, c
     };
 }
 
-LcmLineSet LcmLinesFromTextBuffer(const QString& settingFilePath, const QString& fileCsText) {
+LcmHeader ReadLcmHeader(const QString& settingFilePath) {
+    OutsideFileRead refusal;
+    const SettingText text = SettingText::Read(settingFilePath, &refusal);
+    if (!refusal.ok())
+        LogLine("Read LCM lines: " + refusal.message);
     // The header sits above the first section; its keys start their lines.
-    const QString partNum = SettingKeyLookup(QString(), "PartNum");
-    const QString releaseDate = SettingKeyLookup(QString(), "ReleaseDate");
-    return ComposeLcmLines(partNum, releaseDate, fileCsText, QFileInfo(settingFilePath).fileName());
+    return {text.Value(QString(), "PartNum"), text.Value(QString(), "ReleaseDate")};
+}
+
+LcmLineSet LcmLinesFromHeader(const LcmHeader& header, const QString& settingFilePath,
+                              const QString& fileCsText) {
+    return ComposeLcmLines(header.partNum, header.releaseDate, fileCsText,
+                           QFileInfo(settingFilePath).fileName());
 }
 
 QStringList LcmPairLines(const LcmLineSet& lines, int pairIndex) {

@@ -14,8 +14,17 @@ using LcmLineSet = std::array<QString, 4>;
 LcmLineSet ComposeLcmLines(const QString& partNum, const QString& releaseDate, const QString& fileCsText,
                            const QString& fileName);
 
-// The same from the header of the setting file in the text buffer (Parameters().tntBuffer).
-LcmLineSet LcmLinesFromTextBuffer(const QString& settingFilePath, const QString& fileCsText);
+// What the lines take from a setting file's header.
+struct LcmHeader {
+    QString partNum;
+    QString releaseDate;
+};
+// The header of the file; empty texts when the file cannot be read.
+LcmHeader ReadLcmHeader(const QString& settingFilePath);
+
+// The lines of a header read above.
+LcmLineSet LcmLinesFromHeader(const LcmHeader& header, const QString& settingFilePath,
+                              const QString& fileCsText);
 
 // The pair of lines a display combo box selects: item 0 ("Default") lines 1 and 2, any other item
 // ("Custom") lines 3 and 4, one per memo line.

@@ -6,7 +6,6 @@
 #include "config/config_state.h"
 #include "parameters/lcm_lines.h"
 #include "parameters/parameters_state.h"
-#include "parameters/setting_text_buffer.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -72,14 +71,14 @@ void ConnectLcmDisplay(TiStart* window) {
 
 void PreviewLcmText(const QString& settingFilePath, uint8_t reload) {
     if (reload == 1)
-        LogIfFailed(LoadTextBuffer(settingFilePath), "LoadTextBuffer");
+        Parameters().LcmSource = ReadLcmHeader(settingFilePath);
     TiStart* window = Window();
     QString fileCs;
     if (window) {
         if (auto* edit = window->Ctl<QLineEdit>("edit_file_cs"))
             fileCs = edit->text();
     }
-    Parameters().LcmLines = LcmLinesFromTextBuffer(settingFilePath, fileCs);
+    Parameters().LcmLines = LcmLinesFromHeader(Parameters().LcmSource, settingFilePath, fileCs);
     if (!window)
         return;
     ShowPair(window->Ctl<QTextEdit>("memo_lcm_display"), 0);

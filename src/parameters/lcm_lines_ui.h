@@ -11,8 +11,9 @@ class TiStart;
 // "Custom") and read-only memos.
 void ConnectLcmDisplay(TiStart* window);
 
-// Composes the four display lines from a setting file (loaded into the text buffer first when reload is
-// 1, else the buffer as it is) with the File checksum shown, and previews lines 1 and 2 on both pages.
+// Composes the four display lines from a setting file's header (read from the file first when reload
+// is 1, else the header taken last) with the File checksum shown, and previews lines 1 and 2 on both
+// pages.
 void PreviewLcmText(const QString& settingFilePath, uint8_t reload);
 
 namespace LcmDisplay {

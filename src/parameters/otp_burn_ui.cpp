@@ -33,7 +33,7 @@ void QuietDevice() {
 // The part number the identification confirmed; 0 (the reload-default bit left alone) before any.
 uint16_t IdentifiedPartNumber() {
     bool ok = false;
-    const uint32_t part = Model().IcPartNumberText.toUInt(&ok, 16);
+    const uint32_t part = Chip().model.IcPartNumberText.toUInt(&ok, 16);
     return ok ? static_cast<uint16_t>(part) : 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "definitions/string_grid_model.h"
 
+#include "parameters/lcm_lines.h"
 #include "parameters/production_set.h"
 #include <QString>
 
@@ -30,8 +31,6 @@ struct ParametersState {
     // Column 1 of otp_grid came from a setting file that loaded whole with a matching checksum, or was
     // just saved; Burn from File refuses the column while this is 0.
     uint8_t SettingFileBurnable = 0;
-    // The text buffer the setting-file readers load a whole file into, one entry per line.
-    QStringList tntBuffer;
     // Read IC Info's AP Buffer road met a model it cannot load and asked the program to end.
     uint8_t TerminateRequested = 0;
     // The production set loaded last (its identity texts, ADDRESS and DATA lists).
@@ -40,6 +39,8 @@ struct ParametersState {
     std::array<int, 16> IcInfoComboRows = MakeComboRows();
     // The Quadrel's four display lines, from the last setting-file preview or chip-copy table write.
     std::array<QString, 4> LcmLines;
+    // The header the preview composed the display lines from last (a setting file's, or the set's).
+    LcmHeader LcmSource;
     // The loaded production set's identity: captions in column 0, values in column 1, rows 0 to 5.
     std::shared_ptr<StringGridModel> grid_mp_info = std::make_shared<StringGridModel>(2, 6);
 

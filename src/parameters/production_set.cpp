@@ -3,14 +3,14 @@
 #include "base/message_pump.h"
 #include "base/outside_file.h"
 #include "base/program_log.h"
-#include "base/scope_guards.h"
 #include "base/text_utils.h"
+#include "chip/chip_state.h"
 #include "config/ini_store.h"
 #include "config/model_catalogue.h"
 #include "definitions/definitions_state.h"
 #include "definitions/string_grid_model.h"
 #include "parameters/parameters_state.h"
-#include "parameters/setting_text_buffer.h"
+#include "parameters/setting_text.h"
 
 #include <algorithm>
 #include <array>
@@ -24,51 +24,47 @@ QString Key(const char* name, int n) {
 } // namespace
 
 ProductionSet ReadProductionSet(const QString& path) {
-    // A refused file leaves the buffer to the set loaded before it, which the page still shows.
-    QStringList before = Parameters().tntBuffer;
-    ScopeUndo restore([&] { Parameters().tntBuffer = std::move(before); });
     OutsideFileRead refusal;
-    if (!IsGood(LoadTextBuffer(path, &refusal))) {
+    const SettingText text = SettingText::Read(path, &refusal);
+    if (!refusal.ok()) {
         LogLine("Load Production Set Fail: " + path);
         ThrowIfRefused(refusal);
     }
     ProductionSet set;
-    set.releaseVersion = SettingKeyLookup(QString(), "ReleaseVersion");
-    set.partNum = SettingKeyLookup(QString(), "PartNum");
-    set.icNum = SettingKeyLookup(QString(), "ICNum");
-    set.chipVersion = SettingKeyLookup(QString(), "ChipVersion");
-    set.icCode = SettingKeyLookup(QString(), "ICCode");
-    set.releaseDate = SettingKeyLookup(QString(), "ReleaseDate");
-    set.checksum = SettingKeyLookup("ICOTP", "CS");
+    set.releaseVersion = text.Value(QString(), "ReleaseVersion");
+    set.partNum = text.Value(QString(), "PartNum");
+    set.icNum = text.Value(QString(), "ICNum");
+    set.chipVersion = text.Value(QString(), "ChipVersion");
+    set.icCode = text.Value(QString(), "ICCode");
+    set.releaseDate = text.Value(QString(), "ReleaseDate");
+    set.checksum = text.Value("ICOTP", "CS");
     if (set.checksum.isEmpty())
         ThrowIfRefused(ContentRefusal(path, "no checksum (CS) in [ICOTP]: not a setting file."));
-    if (!SettingKeyLookup("ICOTP", Key("ADDRESS", kMaxProductionSetEntries)).isEmpty())
+    if (!text.Value("ICOTP", Key("ADDRESS", kMaxProductionSetEntries)).isEmpty())
         ThrowIfRefused(ContentRefusal(path,
                                       QString("more than %1 ADDRESS entries.").arg(kMaxProductionSetEntries),
-                                      SettingKeyLine("ICOTP", Key("ADDRESS", kMaxProductionSetEntries))));
-    const auto number = [&](const QString& text, const QString& key) {
+                                      text.Line("ICOTP", Key("ADDRESS", kMaxProductionSetEntries))));
+    const auto number = [&](const QString& value, const QString& key) {
         try {
-            return StrToInt(text);
+            return StrToInt(value);
         } catch (const ConversionError& e) {
-            ThrowIfRefused(
-                ContentRefusal(path, QString::fromStdString(e.what()), SettingKeyLine("ICOTP", key)));
+            ThrowIfRefused(ContentRefusal(path, QString::fromStdString(e.what()), text.Line("ICOTP", key)));
         }
         return 0;
     };
     const int32_t checksum = number(set.checksum, "CS");
     for (int n = 0; n < kMaxProductionSetEntries; ++n) {
-        const QString address = SettingKeyLookup("ICOTP", Key("ADDRESS", n));
+        const QString address = text.Value("ICOTP", Key("ADDRESS", n));
         if (address.isEmpty())
             break;
         set.addresses << address;
-        const QString data = SettingKeyLookup("ICOTP", Key("DATA", n));
+        const QString data = text.Value("ICOTP", Key("DATA", n));
         if (data.isEmpty())
             break;
         set.data << data;
         set.sum = static_cast<uint16_t>(set.sum + number(data, Key("DATA", n)));
     }
     set.checksumMatches = checksum == set.sum;
-    before = Parameters().tntBuffer;
     return set;
 }
 
@@ -111,14 +107,15 @@ std::vector<ProductionLogEntry> SetLoadLog(bool completed, uint8_t result) {
 bool CheckSetForAdapter(const QString& setPath, const QString& iniPath) {
     if (setPath.isEmpty())
         return false;
-    QString icNum = SettingKeyLookup(QString(), "ICNum");
-    QString chipVersion = icNum.isEmpty() ? QString() : SettingKeyLookup(QString(), "ChipVersion");
-    QString icCode = chipVersion.isEmpty() ? QString() : SettingKeyLookup(QString(), "ICCode");
+    const SettingText header = SettingText::Read(setPath);
+    QString icNum = header.Value(QString(), "ICNum");
+    QString chipVersion = icNum.isEmpty() ? QString() : header.Value(QString(), "ChipVersion");
+    QString icCode = chipVersion.isEmpty() ? QString() : header.Value(QString(), "ICCode");
     if (icCode.isEmpty())
         return false;
 
     QStringList ini = LoadIniText(iniPath);
-    std::array<QString, 5>& versions = Model().ModelChipVersions;
+    std::array<QString, 5>& versions = Chip().model.ModelChipVersions;
     for (int slot = 0; slot < kModelSlots; ++slot) {
         PumpMessages();
         const QString partNumber = IniLookup(ini, 0, "MODEL", Key("PART_NUM", slot), QString());

@@ -43,10 +43,9 @@ struct ProductionSet {
 // The most ADDRESS entries a set holds, as the setting-file reader takes.
 constexpr int kMaxProductionSetEntries = 255;
 
-// Reads the set file through the text buffer into a set, touching nothing else. A file that is no
-// production set (no regular file, larger than a set can be, no [ICOTP] checksum, more than 255
-// ADDRESS entries, a DATA or CS text that is no number) throws OutsideFileError naming the file, the
-// fault and its line, with the text buffer as it was before.
+// Reads the set file into a set, touching nothing else. A file that is no production set (no regular
+// file, larger than a set can be, no [ICOTP] checksum, more than 255 ADDRESS entries, a DATA or CS text
+// that is no number) throws OutsideFileError naming the file, the fault and its line.
 ProductionSet ReadProductionSet(const QString& path);
 
 // Shows a set read above in otp_grid (register specs in column 0, DATA texts in column 1; both columns
@@ -61,7 +60,7 @@ uint8_t LoadProductionSet(const QString& path, ProductionSet& set);
 // (result 1), or nothing more for a load that a conversion error cut short.
 std::vector<ProductionLogEntry> SetLoadLog(bool completed, uint8_t result);
 
-// Whether the set loaded last into the text buffer fits a model of the INI file: a slot 00..19 with its
-// part number and IC code whose chip versions hold the set's ChipVersion. Fills ModelChipVersions from
+// Whether the set file fits a model of the INI file: a slot 00..19 with the part number and IC code of
+// the file's header whose chip versions hold the header's ChipVersion. Fills ModelChipVersions from
 // the slots it compares. Throws IniFileError when the INI file cannot be read.
 bool CheckSetForAdapter(const QString& setPath, const QString& iniPath);

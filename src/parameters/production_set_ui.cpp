@@ -81,7 +81,8 @@ void btn_mp_load_setClick(TiStart* window) {
         ShowProductionEntry(entry);
     if (completed && r == 0) {
         SetSetButtons(window, true);
-        PreviewLcmText(path, 0); // the buffer holds the set as just loaded
+        Parameters().LcmSource = {set.partNum, set.releaseDate};
+        PreviewLcmText(path, 0); // the lines of the set as just loaded
         if (auto* combo = window->FindCtl<QComboBox>("cb_mp_lcm_display"))
             combo->setEnabled(true);
         LcmDisplay::cb_mp_lcm_displayChange();

@@ -4,6 +4,7 @@
 #include "base/message_pump.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
+#include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/model_catalogue.h"
@@ -85,7 +86,7 @@ ApModelLoadEnd LoadApBufferModel(int slot, QStringList& iniText,
     FillAllDefCombos();
     Definitions().FeedbackModeReload = 0;
 
-    ModelState& state = Model();
+    ModelState& state = Chip().model;
     state.DefXmlPath = defPath;
     state.RegXmlPath = regPath;
     state.NewModelSignature = model.Signature();

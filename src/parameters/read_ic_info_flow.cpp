@@ -111,7 +111,7 @@ bool ConfirmReload(bool productionPageActive) {
 // would otherwise leave every combo without its items.
 void Run::RefillCombos() {
     Apply(Step::LcmDisplayChanged);
-    LogIfFailed(LoadRegXml(Model().RegXmlPath), "LoadRegXml");
+    LogIfFailed(LoadRegXml(Chip().model.RegXmlPath), "LoadRegXml");
     Definitions().GroupRefreshMask = kAllGroupsRefresh;
     FillAllDefCombos();
     const int mode = static_cast<int>(std::trunc(Element("cOpenLoopSpeedControl").value));
@@ -271,7 +271,7 @@ ReadIcInfoOutcome Run::Main() {
     }
 
     Hold();
-    for (QString& version : Model().ModelChipVersions)
+    for (QString& version : Chip().model.ModelChipVersions)
         version.clear();
     Apply(Step::ShowTransPopup);
     LogPhase("Start Scan IC time(ms)=", stopwatch);
@@ -294,7 +294,7 @@ ReadIcInfoOutcome Run::Main() {
                 outcome.box = ReadIcInfoBox{DialogIcon::Warning, ModelCheckText(kStateNoIc)};
             return outcome;
         }
-        const ModelState& model = Model();
+        const ModelState& model = Chip().model;
         if (state == 6 || state == 9)
             LogLine("Error_End");
         outcome.box = ReadIcInfoBox{DialogIcon::Error,

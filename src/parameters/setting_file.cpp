@@ -6,6 +6,7 @@
 #include "base/text_utils.h"
 #include "base/whole_file_write.h"
 #include "chip/chip_probes.h"
+#include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "config/model_catalogue.h"
 #include "definitions/definitions_state.h"
@@ -61,7 +62,7 @@ std::optional<SettingFileHeader> CurrentSettingFileHeader() {
         header.icCode = items[3];
         return header;
     }
-    const ModelState& model = Model();
+    const ModelState& model = Chip().model;
     header.partNum = Definitions().ModelInfo.Alias;
     header.icNum = model.IcPartNumberText;
     header.chipVersion = model.IcChipVersionText;
@@ -215,7 +216,7 @@ uint8_t CheckIdentity(const SettingFileHeaderText& file) {
     if (chipCode != file.icCode)
         return release == "0.1" ? kSetLoaded : kSetChipMismatch;
     const QString& fileVersion = file.chipVersion;
-    const std::array<QString, 5>& accepted = Model().ModelChipVersions;
+    const std::array<QString, 5>& accepted = Chip().model.ModelChipVersions;
     for (size_t i = 0; i < accepted.size(); ++i) {
         if (accepted[i] == "00")
             break;

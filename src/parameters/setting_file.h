@@ -67,7 +67,7 @@ struct FamilyPartNumbers {
 };
 const FamilyPartNumbers& FamilyParts();
 
-// Files beyond this size are no setting files; the text buffer refuses them before reading.
+// Files beyond this size are no setting files; the reader refuses them before reading.
 constexpr qint64 kMaxSettingFileBytes = kMaxTextFileBytes;
 // Entries of the register entry table.
 constexpr int kMaxSettingEntries = 255;

@@ -2,7 +2,7 @@
 
 #include "base/program_log.h"
 #include "base/whole_file_write.h"
-#include "parameters/setting_text_buffer.h"
+#include "parameters/setting_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,10 +29,11 @@ namespace {
 
 QueueFileLoad ReadQueueFile(const QString& path, const SelfTestInfo& info, bool compareVersion) {
     // What is no regular file or is larger than a queue file can be is refused with its own message;
-    // any other file that cannot be read leaves the buffer empty, so its values differ from the
+    // any other file that cannot be read leaves the text empty, so its values differ from the
     // definition.
     OutsideFileRead refusal;
-    if (!IsGood(LoadTextBuffer(path, &refusal))) {
+    const SettingText text = SettingText::Read(path, &refusal);
+    if (!refusal.ok()) {
         LogLine("Load Command Queue File: " + refusal.message);
         if (refusal.refusal != OutsideFileRefusal::CannotOpen)
             return {false, refusal.message, {}};
@@ -51,12 +52,12 @@ QueueFileLoad ReadQueueFile(const QString& path, const SelfTestInfo& info, bool 
     for (const Check& check : checks) {
         if (!compareVersion && QString(check.key) == "SFTVersion")
             continue;
-        if (BufferKeyLookup("MODEL", check.key) != check.expected)
+        if (text.ValueContaining("MODEL", check.key) != check.expected)
             return {false, check.message, {}};
     }
     QueueFileLoad result{true, {}, {}};
     for (int n = 0; n < kQueueMaxFileEntries; ++n) {
-        const QString value = BufferKeyLookup("ITEM", QString::asprintf("ITEM%02d", n));
+        const QString value = text.ValueContaining("ITEM", QString::asprintf("ITEM%02d", n));
         if (value.size() < 2)
             break;
         result.queue << value;

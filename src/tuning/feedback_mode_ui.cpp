@@ -117,8 +117,8 @@ void ReloadDefinitions(int index) {
     Definitions().GroupRefreshMask =
         Tuning().Close2OpenRunning == 1 ? kCloseToOpenComboGroups : kAllComboGroups;
     ClearComboPools();
-    LogIfFailed(LoadRegXml(Model().RegXmlPath), "LoadRegXml");
-    LogIfFailed(LoadDefXml(Model().DefXmlPath, 1), "LoadDefXml");
+    LogIfFailed(LoadRegXml(Chip().model.RegXmlPath), "LoadRegXml");
+    LogIfFailed(LoadDefXml(Chip().model.DefXmlPath, 1), "LoadDefXml");
     ElementRecord& loopMode = Element("aMotorSpeedModeControl");
     if (loopMode.attrClass == kAttrNormal)
         loopMode.value = float(index);

@@ -34,12 +34,12 @@ void ModelIdentificationTest::demoChipPasses() {
     const IdentificationResult result = f.IdentifyCore();
     QCOMPARE(int(result.state), 0);
     QCOMPARE(ModelCheckText(0), QString("Check IC Pass!"));
-    QCOMPARE(Model().IcPartNumberText, QString("4D21"));
-    QCOMPARE(Model().IcChipVersionText, QString("2"));
-    QCOMPARE(Model().IcCodeText, QString("6"));
+    QCOMPARE(Chip().model.IcPartNumberText, QString("4D21"));
+    QCOMPARE(Chip().model.IcChipVersionText, QString("2"));
+    QCOMPARE(Chip().model.IcCodeText, QString("6"));
     QCOMPARE(int(Config().IcChanged), 1);
     QVERIFY(Config().ModelSignature.endsWith(",4D21,2,6,ZX4D21_REG.xml,ZX4D21_DEF.xml"));
-    QVERIFY(Model().DefXmlPath.endsWith("XML/ZX4D21_DEF.xml"));
+    QVERIFY(Chip().model.DefXmlPath.endsWith("XML/ZX4D21_DEF.xml"));
     // All pages of the DEF are loaded: pools of the later pages hold their entries.
     QVERIFY(Pool(kPoolPwm).Attrs[0].address != 0);
     QVERIFY(Pool(kPoolCurrentProtect).Attrs[0].address != 0);
@@ -129,9 +129,9 @@ void ModelIdentificationTest::states() {
             QCOMPARE(Config().WaveformTable[0].alias, QString("SIN001"));
     }
     if (state == 6 || state == 9) // the chip's answers stay for display
-        QVERIFY(Model().IcChipVersionText != "0");
+        QVERIFY(Chip().model.IcChipVersionText != "0");
     if (state == 8)
-        QCOMPARE(Model().IcPartNumberText, QString("0"));
+        QCOMPARE(Chip().model.IcPartNumberText, QString("0"));
     if (state == 10) {
         const StringGridModel& grid = *Chip().ic_info_grid;
         QCOMPARE(grid.ColCount(), 2);
@@ -140,8 +140,8 @@ void ModelIdentificationTest::states() {
             QVERIFY(!combo.Visible);
     }
     if (state == 1) {
-        QVERIFY(Model().DefXmlPath.isEmpty());
-        QVERIFY(Model().RegXmlPath.isEmpty());
+        QVERIFY(Chip().model.DefXmlPath.isEmpty());
+        QVERIFY(Chip().model.RegXmlPath.isEmpty());
     }
     if (state != 0 && state != 12)
         QCOMPARE(Definitions().ModelInfo.Alias, QString("0"));

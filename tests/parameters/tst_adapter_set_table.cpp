@@ -1,4 +1,5 @@
 #include "base/text_utils.h"
+#include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "config/model_catalogue.h"
 #include "definitions/definitions_state.h"
@@ -94,7 +95,7 @@ void AdapterSetTableTest::chipCopyLayout() {
     Config().CloseReadProtect = 1;
     Config().EnableI2cAfterBurn = 0;
     Config().EqcMode = 2;
-    const std::array<QString, 5> versions = Model().ModelChipVersions;
+    const std::array<QString, 5> versions = Chip().model.ModelChipVersions;
     const uint64_t mark = s.Mark();
     AdapterTableRequest request = s.OtpRequest(Value);
     request.lcmComboIndex = 1; // a chip copy always shows the default pair
@@ -205,13 +206,13 @@ void AdapterSetTableTest::fileSourceTakesTheFileIdentity() {
 void AdapterSetTableTest::chipVersionZeroBecomesA() {
     TableSession s;
     const QString path = s.WriteFile("v0.Set", "ICNum           4D21\r\nICCode          6\r\n");
-    Model().ModelChipVersions[0] = "0";
+    Chip().model.ModelChipVersions[0] = "0";
     AdapterTableRequest request;
     request.source = kTransferFile;
     request.settingFilePath = path;
     QVERIFY(IsGood(WriteAdapterSetTable(s.Grid(), request).result));
     QCOMPARE(s.Stored(4), uint8_t{0x0A});
-    QCOMPARE(Model().ModelChipVersions[0], QString("A"));
+    QCOMPARE(Chip().model.ModelChipVersions[0], QString("A"));
 }
 
 void AdapterSetTableTest::sharedLowByteAndWideValues() {

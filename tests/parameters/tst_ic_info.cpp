@@ -181,7 +181,7 @@ void IcInfoTest::zeroPartNumberShowsTheProbedProtection() {
 void IcInfoTest::apBufferModeTakesTheSignature() {
     IdentificationFixture fixture;
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
-    Model().NewModelSignature = "Fan1,4D21,2,6,R.xml,D.xml";
+    Chip().model.NewModelSignature = "Fan1,4D21,2,6,R.xml,D.xml";
     Device().ApBufferMode = 1;
     const uint64_t mark = fixture.Mark();
     QCOMPARE(ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum"), uint8_t(1));

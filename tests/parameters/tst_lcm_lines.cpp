@@ -1,6 +1,5 @@
 #include "parameters/lcm_lines.h"
 #include "parameters/parameters_state.h"
-#include "parameters/setting_text_buffer.h"
 #include "test_home.h"
 
 #include <QFile>
@@ -12,7 +11,7 @@ class LcmLinesTest : public QObject {
 private slots:
     void composesTheLines_data();
     void composesTheLines();
-    void readsTheHeaderOfTheBuffer();
+    void readsTheHeaderOfTheFile();
     void pairs_data();
     void pairs();
 };
@@ -55,15 +54,14 @@ void LcmLinesTest::composesTheLines() {
     QCOMPARE(set[0].size(), 16);
 }
 
-void LcmLinesTest::readsTheHeaderOfTheBuffer() {
+void LcmLinesTest::readsTheHeaderOfTheFile() {
     TestHome home;
     const QString path = home.File("production_set_2025.Set");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(kSettingFile);
     file.close();
-    QVERIFY(IsGood(LoadTextBuffer(path)));
-    const LcmLineSet set = LcmLinesFromTextBuffer(path, "0x0001");
+    const LcmLineSet set = LcmLinesFromHeader(ReadLcmHeader(path), path, "0x0001");
     QCOMPARE(QStringList(set.begin(), set.end()),
              (QStringList{"DRV-A     0x0001", "20250108 PPP-FFF", "0x0001 PPPPP-FFF", "production_set_2"}));
 }

@@ -1,4 +1,6 @@
+#include "base/outside_file.h"
 #include "base/text_utils.h"
+#include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "config/model_catalogue.h"
 #include "definitions/definitions_state.h"
@@ -6,7 +8,6 @@
 #include "hostile_files.h"
 #include "identification_fixture.h"
 #include "parameters/production_set.h"
-#include "parameters/setting_text_buffer.h"
 
 #include <QFile>
 #include <QTest>
@@ -176,10 +177,10 @@ void ProductionSetTest::dataThatIsNoNumberEndsTheLoad() {
                  QString("File \"%1\", line 18: '0xQ1' is not a valid integer value").arg(path));
         QCOMPARE(e.line, 18);
     }
-    // The set and the grid loaded before stay whole, and so does the buffer they came from.
+    // The set and the grid loaded before stay whole.
     QCOMPARE(set.data.size(), 4);
     QCOMPARE(Definitions().otp_grid->Cell(0, 4), Spec(3));
-    QCOMPARE(SettingKeyLookup("ICOTP", "DATA03"), QString("0x18"));
+    QCOMPARE(set.data[3], QString("0x18"));
 }
 
 void ProductionSetTest::filesThatAreNoSetAreRefused_data() {
@@ -228,7 +229,6 @@ void ProductionSetTest::filesThatAreNoSetAreRefused() {
     QCOMPARE(set.addresses.size(), 4);
     QCOMPARE(Definitions().otp_grid->Cell(0, 4), Spec(3));
     QCOMPARE(Definitions().otp_grid->Cell(0, 5), QString());
-    QCOMPARE(SettingKeyLookup(QString(), "ICNum"), QString("4D21"));
 }
 
 void ProductionSetTest::setFitsAdapterModel_data() {
@@ -296,8 +296,9 @@ void ProductionSetTest::setFitsAdapterModel() {
     ProductionSet set;
     QCOMPARE(LoadProductionSet(file, set), uint8_t(0));
     QCOMPARE(CheckSetForAdapter(path ? file : QString(), Config().IniFilePath), fits);
-    QCOMPARE(QStringList(Model().ModelChipVersions.begin(), Model().ModelChipVersions.end()).join(','),
-             versions);
+    QCOMPARE(
+        QStringList(Chip().model.ModelChipVersions.begin(), Chip().model.ModelChipVersions.end()).join(','),
+        versions);
 }
 
 QTEST_GUILESS_MAIN(ProductionSetTest)

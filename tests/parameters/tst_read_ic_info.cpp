@@ -388,7 +388,7 @@ void ReadIcInfoTest::apBufferModelChosen() {
     QCOMPARE(Parameters().IcInfoReadOnce, uint8_t(1));
     QCOMPARE(Parameters().ReadingIcInfo, uint8_t(0));
     // The rows of AP Buffer Mode: identity from the chosen slot's signature.
-    const QStringList signature = Model().NewModelSignature.split(',');
+    const QStringList signature = Chip().model.NewModelSignature.split(',');
     QCOMPARE(signature.size(), 6);
     QCOMPARE(Chip().ic_info_grid->Cell(0, 0), QString("Part Number"));
     QCOMPARE(Chip().ic_info_grid->Cell(1, 0), signature[0]);

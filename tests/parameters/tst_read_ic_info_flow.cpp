@@ -202,7 +202,7 @@ void ReadIcInfoFlowTest::apBufferModelChosen() {
                             S::ApBufferCaptions, S::FillApBufferView, S::BuildWaveformMenu, S::RebuildPages,
                             S::ShowModelTabs, S::FinishCaptions}));
     // AP Buffer Mode reads the identity from the chosen slot's signature.
-    const QStringList signature = Model().NewModelSignature.split(',');
+    const QStringList signature = Chip().model.NewModelSignature.split(',');
     QCOMPARE(signature.size(), 6);
     QCOMPARE(Chip().ic_info_grid->Cell(1, 0), signature[0]);
     QCOMPARE(Chip().ic_info_grid->Cell(1, 2), signature[3]);

@@ -1,5 +1,6 @@
 #include "base/base_state.h"
 #include "base/text_utils.h"
+#include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "config/model_catalogue.h"
 #include "definitions/definitions_state.h"
@@ -497,7 +498,7 @@ void SettingFileTest::identityChecks() {
     QFETCH(QString, chipVersion);
     QFETCH(int, result);
     LoadSession s;
-    QCOMPARE(Model().IcPartNumberText, QString("4D21"));
+    QCOMPARE(Chip().model.IcPartNumberText, QString("4D21"));
     QByteArray bytes =
         QString("PartNum         %1\r\nXMLVersion      1.0\r\nICNum           %2\r\nChipVersion     %3\r\n"
                 "ICCode          %4\r\nReleaseVersion  %5\r\n")
@@ -642,7 +643,7 @@ void SettingFileTest::saveWithoutIdentityWritesNothing() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray old = file.readAll();
     file.close();
-    Model().IcCodeText = "0";
+    Chip().model.IcCodeText = "0";
     QVERIFY(!IsGood(SaveSettingFile(path, s.Grid(), kOtpColBuffer, ExamplePages()).result));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), old);

@@ -1,6 +1,5 @@
 #include "base/program_state.h"
-#include "parameters/parameters_state.h"
-#include "parameters/setting_text_buffer.h"
+#include "parameters/setting_text.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,7 +28,7 @@ const char kSettingFile[] = "PartNum         DRV-A\r\n"
                             "AFTER=1\r\n";
 } // namespace
 
-class SettingTextBufferTest : public QObject {
+class SettingTextTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { ResetProgramState(); }
@@ -37,8 +36,8 @@ private slots:
     void lookups();
     void lineEndingsAndMarks_data();
     void lineEndingsAndMarks();
-    void unreadableFileEmptiesBuffer();
-    void lookupsFollowTheBufferAsItChanges();
+    void unreadableFileGivesAnEmptyText();
+    void eachTextAnswersFromItsOwnLines();
     void keyLinesAndDuplicates();
 
 private:
@@ -52,7 +51,7 @@ private:
     }
 };
 
-void SettingTextBufferTest::lookups_data() {
+void SettingTextTest::lookups_data() {
     QTest::addColumn<bool>("startRule");
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
@@ -102,16 +101,16 @@ void SettingTextBufferTest::lookups_data() {
                                                     << "5A5A";
 }
 
-void SettingTextBufferTest::lookups() {
+void SettingTextTest::lookups() {
     QFETCH(bool, startRule);
     QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QString, value);
-    QVERIFY(IsGood(LoadTextBuffer(WriteFile(kSettingFile))));
-    QCOMPARE(startRule ? SettingKeyLookup(section, key) : BufferKeyLookup(section, key), value);
+    const SettingText text = SettingText::Read(WriteFile(kSettingFile));
+    QCOMPARE(startRule ? text.Value(section, key) : text.ValueContaining(section, key), value);
 }
 
-void SettingTextBufferTest::lineEndingsAndMarks_data() {
+void SettingTextTest::lineEndingsAndMarks_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("LF") << QByteArray("[A]\nK=1\nL=2\n");
     QTest::newRow("lone CR") << QByteArray("[A]\rK=1\rL=2\r");
@@ -122,50 +121,55 @@ void SettingTextBufferTest::lineEndingsAndMarks_data() {
     QTest::newRow("UTF-16LE mark") << utf16;
 }
 
-void SettingTextBufferTest::lineEndingsAndMarks() {
+void SettingTextTest::lineEndingsAndMarks() {
     QFETCH(QByteArray, bytes);
-    QVERIFY(IsGood(LoadTextBuffer(WriteFile(bytes))));
-    QCOMPARE(Parameters().tntBuffer.size(), 3);
-    QCOMPARE(SettingKeyLookup("A", "L"), QString("2"));
+    const SettingText text = SettingText::Read(WriteFile(bytes));
+    QCOMPARE(text.Lines().size(), 3);
+    QCOMPARE(text.Value("A", "L"), QString("2"));
 }
 
-void SettingTextBufferTest::unreadableFileEmptiesBuffer() {
-    QVERIFY(IsGood(LoadTextBuffer(WriteFile(kSettingFile))));
-    QVERIFY(!IsGood(LoadTextBuffer(dir_.filePath("missing.Set"))));
-    QVERIFY(Parameters().tntBuffer.isEmpty());
-    QCOMPARE(BufferKeyLookup("", "ICNum"), QString());
+void SettingTextTest::unreadableFileGivesAnEmptyText() {
+    OutsideFileRead refusal;
+    const SettingText text = SettingText::Read(dir_.filePath("missing.Set"), &refusal);
+    QCOMPARE(refusal.refusal, OutsideFileRefusal::CannotOpen);
+    QVERIFY(text.IsEmpty());
+    QCOMPARE(text.ValueContaining("", "ICNum"), QString());
 }
 
-// The lookups answer from an index of the buffer; a buffer changed in place or loaded anew is indexed
-// anew, never answered from the old one.
-void SettingTextBufferTest::lookupsFollowTheBufferAsItChanges() {
-    QVERIFY(IsGood(LoadTextBuffer(WriteFile("[A]\r\nK=1\r\n"))));
-    QCOMPARE(SettingKeyLookup("A", "K"), QString("1"));
-    Parameters().tntBuffer[1] = "K=2";
-    QCOMPARE(SettingKeyLookup("A", "K"), QString("2"));
-    Parameters().tntBuffer << "L=3";
-    QCOMPARE(SettingKeyLookup("A", "L"), QString("3"));
-    QVERIFY(IsGood(LoadTextBuffer(WriteFile("[A]\r\nK=4\r\n"))));
-    QCOMPARE(SettingKeyLookup("A", "K"), QString("4"));
-    QCOMPARE(SettingKeyLookup("A", "L"), QString());
-    ResetProgramState();
-    QCOMPARE(SettingKeyLookup("A", "K"), QString());
+// The lookups answer from an index of the text's own lines; a text of other lines, or a copy read
+// anew from a changed file, is indexed anew, never answered from another text's index.
+void SettingTextTest::eachTextAnswersFromItsOwnLines() {
+    const SettingText first = SettingText::Read(WriteFile("[A]\r\nK=1\r\n"));
+    QCOMPARE(first.Value("A", "K"), QString("1"));
+    QStringList lines = first.Lines();
+    lines[1] = "K=2";
+    const SettingText second(lines);
+    QCOMPARE(second.Value("A", "K"), QString("2"));
+    lines << "L=3";
+    const SettingText third(lines);
+    QCOMPARE(third.Value("A", "L"), QString("3"));
+    const SettingText fourth = SettingText::Read(WriteFile("[A]\r\nK=4\r\n"));
+    QCOMPARE(fourth.Value("A", "K"), QString("4"));
+    QCOMPARE(fourth.Value("A", "L"), QString());
+    QCOMPARE(first.Value("A", "K"), QString("1"));
+    const SettingText copy = first;
+    QCOMPARE(copy.Value("A", "K"), QString("1"));
+    QCOMPARE(SettingText().Value("A", "K"), QString());
 }
 
-void SettingTextBufferTest::keyLinesAndDuplicates() {
-    QVERIFY(
-        IsGood(LoadTextBuffer(WriteFile("H=0\r\n\r\n[X]\r\nK=x\r\n\r\n[A]\r\nK=1\r\nK=2\r\nK K=3\r\nCSX=9\r\n"
-                                        "CS=5\r\n\r\nCS=6\r\n"))));
+void SettingTextTest::keyLinesAndDuplicates() {
+    const SettingText text = SettingText::Read(WriteFile(
+        "H=0\r\n\r\n[X]\r\nK=x\r\n\r\n[A]\r\nK=1\r\nK=2\r\nK K=3\r\nCSX=9\r\nCS=5\r\n\r\nCS=6\r\n"));
     // The first line of the section wins; the section ends at the empty line.
-    QCOMPARE(SettingKeyLookup("A", "K"), QString("1"));
-    QCOMPARE(SettingKeyLine("A", "K"), 7);
-    QCOMPARE(SettingKeyLookup("A", "CS"), QString("5"));
-    QCOMPARE(SettingKeyLine("A", "CS"), 11);
-    QCOMPARE(SettingKeyLookup("", "H"), QString("0"));
-    QCOMPARE(SettingKeyLine("A", "Q"), 0);
+    QCOMPARE(text.Value("A", "K"), QString("1"));
+    QCOMPARE(text.Line("A", "K"), 7);
+    QCOMPARE(text.Value("A", "CS"), QString("5"));
+    QCOMPARE(text.Line("A", "CS"), 11);
+    QCOMPARE(text.Value("", "H"), QString("0"));
+    QCOMPARE(text.Line("A", "Q"), 0);
     // The key-anywhere rule still finds a key inside another.
-    QCOMPARE(BufferKeyLookup("A", "SX"), QString("9"));
+    QCOMPARE(text.ValueContaining("A", "SX"), QString("9"));
 }
 
-QTEST_GUILESS_MAIN(SettingTextBufferTest)
-#include "tst_setting_text_buffer.moc"
+QTEST_GUILESS_MAIN(SettingTextTest)
+#include "tst_setting_text.moc"
