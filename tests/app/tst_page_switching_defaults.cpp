@@ -4,6 +4,7 @@
 #include "device/register_access.h"
 #include "emulated_session.h"
 #include "emulator/quadrel_emulator.h"
+#include "fault_matches.h"
 #include "parameters/def_default_writers.h"
 
 #include <QTest>
@@ -19,13 +20,6 @@ void SetField(ElementRecord& record, uint8_t offset, uint8_t lsb, uint8_t msb, u
     record.msb = msb;
     record.attrClass = attr;
     record.value = value;
-}
-
-FaultMatch WriteAt(uint8_t offset) {
-    FaultMatch match;
-    match.family = CommandFamily::RegWrite8;
-    match.registerOffset = offset;
-    return match;
 }
 } // namespace
 
@@ -115,7 +109,7 @@ void DefDefaultWritersTest::allGroupsStopAfterTheFailingGroup() {
     SetField(Pool(kPoolHall).Attrs[0], 0x87, 0, 7, kAttrHidden, 5.0f);            // group 4
     SetField(Element("aAutoLeadAngleModeSelect"), 0x88, 0, 7, kAttrHidden, 6.0f); // group 7
     SetField(SpaceTestRegisterPool().Attrs[0], 0x89, 0, 7, kAttrHidden, 7.0f);    // group 18
-    session_->Emulator().Faults().FailWhere(WriteAt(0x85));
+    session_->Emulator().Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0x85));
 
     const uint64_t mark = session_->Mark();
     QCOMPARE(SendHiddenVisibleDefaults(kAllFixedValueGroups), Success::Failed);
@@ -135,7 +129,7 @@ void DefDefaultWritersTest::recordGroupGoesOnAfterAFailure() {
     SetField(Element("aZeroDutyMode"), 0x81, 0, 7, kAttrHidden, 2.0f);
     SetField(Element("aFullDutyMode"), 0x82, 0, 7, kAttrVisible, 3.0f);
     SetField(Element("aSpeedCurveMode"), 0x83, 0, 7, kAttrNormal, 3.0f); // NORMAL: not a fixed value
-    session_->Emulator().Faults().FailWhere(WriteAt(0x81));
+    session_->Emulator().Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0x81));
     const uint64_t mark = session_->Mark();
     QCOMPARE(SendHiddenVisibleDefaults(1), Success::Failed);
     QCOMPARE(WrittenOffsets(mark), (QList<uint8_t>{0x81, 0x82}));

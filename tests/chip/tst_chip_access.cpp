@@ -9,6 +9,7 @@
 #include "device/vendor_commands.h"
 #include "emulated_session.h"
 #include "emulator/quadrel_emulator.h"
+#include "fault_matches.h"
 #include "log_listener.h"
 
 #include <QSignalSpy>
@@ -58,13 +59,6 @@ void ChipAccessTest::init() {
 
 void ChipAccessTest::cleanup() {
     session.reset();
-}
-
-static FaultMatch RegisterWrite8At(uint8_t offset) {
-    FaultMatch match;
-    match.family = CommandFamily::RegWrite8;
-    match.registerOffset = offset;
-    return match;
 }
 
 static REG_STRU OtpByte(uint8_t address) {
@@ -444,7 +438,7 @@ void ChipAccessTest::testModeSwitchingReachesTheChip() {
         wroteTestModes |= r.cdb[0] == 0xF7 && (r.cdb[1] & 0x01) && r.cdb[6] == 0x10;
     QVERIFY(wroteTestModes);
 
-    session->Emulator().Faults().FailWhere(RegisterWrite8At(0x10));
+    session->Emulator().Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0x10));
     QVERIFY(!IsGood(EnableDutyTestMode()));
 }
 

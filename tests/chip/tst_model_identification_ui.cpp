@@ -2,22 +2,10 @@
 #include "app/main_window_form.h"
 #include "chip/model_identification_ui.h"
 #include "identification_fixture.h"
+#include "waveform_menu_gui.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QTableView>
 #include <QTest>
-
-namespace {
-QStringList MenuCaptions() {
-    QStringList out;
-    if (auto* menu = Forms().iStart->findChild<QMenu*>("waveform_popup")) {
-        for (QAction* a : menu->actions())
-            out << a->text() + "#" + QString::number(a->data().toInt());
-    }
-    return out;
-}
-} // namespace
 
 // The main window's side of the identification: its update lock, the preset menu, the grid's view and
 // the error box.
@@ -62,12 +50,12 @@ void ModelIdentificationUiTest::releasesUpdateLock() {
 void ModelIdentificationUiTest::passFillsPresetMenu() {
     IdentificationWindowFixture f;
     QCOMPARE(int(f.Identify()), 0);
-    QCOMPARE(MenuCaptions(), (QStringList{"SIN001#0", "SIN002#1", "SIN003#2", "SIN004#3", "SIN005#4",
-                                          "ASY001#5", "ASY002#6"}));
+    QCOMPARE(WaveformMenuCaptions(), (QStringList{"SIN001#0", "SIN002#1", "SIN003#2", "SIN004#3", "SIN005#4",
+                                                  "ASY001#5", "ASY002#6"}));
     f.SetIniKey("MODEL", "ALIAS00", "OtherBoard");
     f.SetIniKey("WAVEFORM", "WAVE00", "Asy_0,0,ASYNEW,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
     QCOMPARE(int(f.Identify()), 0);
-    QCOMPARE(MenuCaptions().first(), QString("ASYNEW#0"));
+    QCOMPARE(WaveformMenuCaptions().first(), QString("ASYNEW#0"));
 }
 
 void ModelIdentificationUiTest::unreadablePresetsEmptyTheMenu_data() {
@@ -88,12 +76,12 @@ void ModelIdentificationUiTest::unreadablePresetsEmptyTheMenu() {
     QFETCH(QString, value);
     IdentificationWindowFixture f;
     QCOMPARE(int(f.Identify()), 0);
-    QVERIFY(!MenuCaptions().isEmpty());
+    QVERIFY(!WaveformMenuCaptions().isEmpty());
     // Another model, so that the presets are read again, and one of them cannot be read.
     f.SetIniKey("MODEL", "ALIAS00", "OtherBoard");
     f.SetIniKey("WAVEFORM", key, value);
     QCOMPARE(int(f.Identify()), 12);
-    QCOMPARE(MenuCaptions(), QStringList());
+    QCOMPARE(WaveformMenuCaptions(), QStringList());
 }
 
 void ModelIdentificationUiTest::slotNumberThatIsNoNumberIsShown() {

@@ -8,7 +8,7 @@
 #include "config/model_catalogue.h"
 #include "device/device_state.h"
 #include "hostile_files.h"
-#include "morvane_listener.h"
+#include "log_listener.h"
 #include "session_gui.h"
 
 #include <QDir>
@@ -145,7 +145,7 @@ void LanguageTest::builtInTexts() {
 
 void LanguageTest::startPageReplacesTexts() {
     GuiSession session({.adapter = false}, WindowStart::ByTest);
-    MorvaneListener log;
+    LogListener log;
     const QString xml = LanguageXml({{"SheetOTPPage", {{"sheet_otp", "IC-OTP-Seite"}}},
                                      {"SheetMessagePage",
                                       {{"warning", "Warnung"},
@@ -162,8 +162,8 @@ void LanguageTest::startPageReplacesTexts() {
     QCOMPARE(MessageTexts().warning, QString("Warnung"));
     QCOMPARE(MessageText("btn_burn_to_otp_ok", "Burn To OTP Complete!"), QString("Gebrannt!"));
     QCOMPARE(ModelCheckText(uint8_t(2)), QString("Keine DEF."));
-    QVERIFY(!log.Lines().filter("Start Page: lang.xml").isEmpty());
-    QVERIFY(log.Lines().filter("Fail").isEmpty());
+    QVERIFY(!log.Take().filter("Start Page: lang.xml").isEmpty());
+    QVERIFY(log.Take().filter("Fail").isEmpty());
 }
 
 void LanguageTest::startPageGate_data() {
@@ -189,7 +189,7 @@ void LanguageTest::startPageGate() {
     QFETCH(QString, checksum);
     QFETCH(QString, logged);
     GuiSession session({.adapter = false}, WindowStart::ByTest);
-    MorvaneListener log;
+    LogListener log;
     // Pad the file until its checksum has letter digits, so that their case matters.
     QString xml = LanguageXml({{"SheetMessagePage", {{"warning", "W!"}}}});
     QString path;
@@ -213,7 +213,7 @@ void LanguageTest::startPageGate() {
     QVERIFY(CreateForms());
     Forms().iStart->show();
     QCOMPARE(MessageTexts().warning, QString("Warning"));
-    const QStringList lines = log.Lines();
+    const QStringList lines = log.Take();
     if (logged.isEmpty())
         QVERIFY(lines.filter("Start Page").isEmpty());
     else
@@ -350,12 +350,12 @@ void LanguageTest::badFiles() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, logged);
     GuiSession session({.adapter = false}, WindowStart::ByTest);
-    MorvaneListener log;
+    LogListener log;
     QVERIFY(CreateForms());
     MakeUIDefaultLanguage();
     QCOMPARE(LoadLanguageXml(WriteFile(session.Home(), "bad.xml", bytes)), Success::Failed);
     QCOMPARE(MessageTexts().warning, QString("Warning"));
-    QCOMPARE(log.Lines().contains("No Info"), !logged.isEmpty());
+    QCOMPARE(log.Take().contains("No Info"), !logged.isEmpty());
     QCOMPARE(LoadLanguageXml(session.Home().Path() + "XML/missing.xml"), Success::Failed);
 }
 

@@ -8,7 +8,7 @@
 #include "config/options_editor_form.h"
 #include "config/options_gate_ui.h"
 #include "config/options_password.h"
-#include "morvane_listener.h"
+#include "log_listener.h"
 #include "session_gui.h"
 
 #include <QCheckBox>
@@ -219,7 +219,7 @@ void OptionsEditorTest::buttonsRunTheGates() {
 }
 
 void OptionsEditorTest::passwordNeverLogged() {
-    MorvaneListener morvane;
+    LogListener morvane;
     QVERIFY(morvane.Bound());
     Base().DebugLogEnabled = 1;
     Base().DebugLogFileName = session_->Home().File("DebugLog.Log");
@@ -240,7 +240,7 @@ void OptionsEditorTest::passwordNeverLogged() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray debug = file.readAll();
     QVERIFY(debug.contains("d.xml,,r.xml,,M,1,1,1"));
-    const QString sink = morvane.Lines().join('\n');
+    const QString sink = morvane.Take().join('\n');
     QVERIFY(sink.contains("d.xml,,r.xml,,M,1,1,1"));
     for (const char* secret : {kPassword, "WrongSecret 42"}) {
         QVERIFY(!debug.contains(secret));

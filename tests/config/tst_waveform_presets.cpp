@@ -7,9 +7,8 @@
 #include "config/waveform_presets.h"
 #include "session_gui.h"
 #include "test_home.h"
+#include "waveform_menu_gui.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -21,14 +20,6 @@ QStringList WithWaves(const QStringList& values) {
     return lines;
 }
 
-QStringList MenuCaptions() {
-    QStringList out;
-    if (auto* menu = Forms().iStart->findChild<QMenu*>("waveform_popup")) {
-        for (QAction* a : menu->actions())
-            out << a->text() + "#" + QString::number(a->data().toInt());
-    }
-    return out;
-}
 } // namespace
 
 class WaveformPresetsTest : public QObject {
@@ -118,10 +109,10 @@ void WaveformPresetsTest::menuOfDefaultPresets() {
     GuiSession session({.adapter = false}, WindowStart::Hidden);
     QStringList ini = DefaultIniLines();
     LoadWaveformPresets(ini);
-    QCOMPARE(MenuCaptions(), (QStringList{"SIN001#0", "SIN002#1", "SIN003#2", "SIN004#3", "SIN005#4",
-                                          "ASY001#5", "ASY002#6"}));
+    QCOMPARE(WaveformMenuCaptions(), (QStringList{"SIN001#0", "SIN002#1", "SIN003#2", "SIN004#3", "SIN005#4",
+                                                  "ASY001#5", "ASY002#6"}));
     LoadWaveformPresets(ini); // rebuilding replaces the items
-    QCOMPARE(MenuCaptions().size(), 7);
+    QCOMPARE(WaveformMenuCaptions().size(), 7);
 }
 
 void WaveformPresetsTest::menuSkipsOtherModesAndEndsAtShortAlias() {
@@ -130,7 +121,7 @@ void WaveformPresetsTest::menuSkipsOtherModesAndEndsAtShortAlias() {
     QStringList ini =
         WithWaves({"S,0,AA" + pts, "S,1,BB" + pts, "S,0,CC" + pts, "S,0,D" + pts, "S,0,EE" + pts});
     LoadWaveformPresets(ini);
-    QCOMPARE(MenuCaptions(), (QStringList{"AA#0", "CC#2"}));
+    QCOMPARE(WaveformMenuCaptions(), (QStringList{"AA#0", "CC#2"}));
 }
 
 void WaveformPresetsTest::menuRejectsBadMethod() {

@@ -5,6 +5,7 @@
 #include "device/device_events.h"
 #include "device/device_state.h"
 #include "emulator/quadrel_emulator.h"
+#include "fake_adapter.h"
 #include "log_listener.h"
 #include "session_gui.h"
 
@@ -72,17 +73,6 @@ QByteArrayList AdapterControlsTest::BlocksSince(uint64_t mark) const {
     for (const CommandRecord& record : session->Since(mark))
         blocks << QByteArray(reinterpret_cast<const char*>(record.cdb.data()), 12).toHex(' ').toUpper();
     return blocks;
-}
-
-static QByteArray Hex(const char* text) {
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-static QByteArrayList HexList(std::initializer_list<const char*> blocks) {
-    QByteArrayList list;
-    for (const char* block : blocks)
-        list << Hex(block).toHex(' ').toUpper();
-    return list;
 }
 
 // Drops the status reads of repaints after the handler's own two blocks.

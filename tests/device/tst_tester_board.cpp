@@ -43,13 +43,6 @@ QByteArrayList TesterBoardTest::Blocks() const {
     return blocks;
 }
 
-static QByteArrayList HexList(std::initializer_list<const char*> blocks) {
-    QByteArrayList list;
-    for (const char* block : blocks)
-        list << Hex(block).toHex(' ').toUpper();
-    return list;
-}
-
 void TesterBoardTest::init() {
     home = std::make_unique<TestHome>();
     fake = std::make_shared<FakeAdapter>();

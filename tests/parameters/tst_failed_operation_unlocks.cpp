@@ -4,6 +4,7 @@
 #include "burn_path_gui.h"
 #include "config/config_state.h"
 #include "config/option_flags_ui.h"
+#include "fault_matches.h"
 #include "identification_fixture.h"
 #include "widget_states_gui.h"
 
@@ -34,17 +35,6 @@ enum class Operation { Burn, WriteIcInfo, ReadIcInfo, LoadSettingFile };
 
 using Fault = std::function<void(QuadrelEmulator&)>;
 
-FaultMatch OtpAt(uint8_t address) {
-    FaultMatch match;
-    match.otpAddress = address;
-    return match;
-}
-
-FaultMatch Family(CommandFamily family) {
-    FaultMatch match;
-    match.family = family;
-    return match;
-}
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
@@ -74,10 +64,10 @@ void FailedOperationUnlocksTest::controlsAreGivenBack_data() {
     QTest::newRow("read ic info: no chip") << Operation::ReadIcInfo << noChip;
     QTest::newRow("load: chip writes")
         << Operation::LoadSettingFile
-        << Fault([](QuadrelEmulator& e) { e.Faults().FailWhere(Family(CommandFamily::RegWrite8)); });
+        << Fault([](QuadrelEmulator& e) { e.Faults().FailWhere(FamilyOnly(CommandFamily::RegWrite8)); });
     QTest::newRow("load: chip reads")
         << Operation::LoadSettingFile
-        << Fault([](QuadrelEmulator& e) { e.Faults().FailWhere(Family(CommandFamily::RegRead8)); });
+        << Fault([](QuadrelEmulator& e) { e.Faults().FailWhere(FamilyOnly(CommandFamily::RegRead8)); });
     // Further phases in turn: the n-th command of the operation fails, n picked so that each row lands
     // in another phase (the bank choice, the data, the used bank, phase 6, the chip writes of a load).
     const struct {

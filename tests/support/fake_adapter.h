@@ -4,11 +4,13 @@
 #include "device/transport.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <array>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <vector>
@@ -134,4 +136,12 @@ inline QByteArray CdbBytes(const Cdb& cdb) {
 
 inline QByteArray Hex(const char* text) {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// Command blocks written as hex text, each in the spaced upper-case form the checks compare.
+inline QByteArrayList HexList(std::initializer_list<const char*> blocks) {
+    QByteArrayList list;
+    for (const char* block : blocks)
+        list << Hex(block).toHex(' ').toUpper();
+    return list;
 }

@@ -8,18 +8,6 @@
 
 using namespace self_test_files;
 
-namespace {
-SelfTestInfo DemoInfo() {
-    SelfTestInfo info;
-    info.ChipNum = "0x4D21";
-    info.ChipVersion = "2";
-    info.ICCode = "6";
-    info.SelfTestVersion = "0x0102";
-    info.ReleaseDate = "2026/12/01";
-    return info;
-}
-} // namespace
-
 class CommandQueueTest : public QObject {
     Q_OBJECT
 

@@ -1,4 +1,5 @@
 #include "emulated_session.h"
+#include "fault_matches.h"
 #include "firmware_images.h"
 #include "self_test_files.h"
 
@@ -337,7 +338,7 @@ private slots:
         EmulatedSession session(Connected(Persona::Full));
         QByteArray& stored = session.Emulator().SettingImage();
         stored.fill(char(0x5A));
-        session.Emulator().Faults().FailWhere(self_test_files::FamilyIs(CommandFamily::MemRead));
+        session.Emulator().Faults().FailWhere(FamilyOnly(CommandFamily::MemRead));
         const uint64_t mark = session.Mark();
         ClearAdapterSetTable();
         QCOMPARE(session.Emulator().Log().Count(CommandFamily::MemWrite, mark), 0);

@@ -74,16 +74,6 @@ QString DemoWithQueue(const QString& queueName) {
     return Definition(DemoItems(), "<CommandQueueFile>" + queueName + "</CommandQueueFile>\n");
 }
 
-SelfTestInfo DemoInfo() {
-    SelfTestInfo info;
-    info.ChipNum = "0x4D21";
-    info.ChipVersion = "2";
-    info.ICCode = "6";
-    info.SelfTestVersion = "0x0102";
-    info.ReleaseDate = "2026/12/01";
-    return info;
-}
-
 } // namespace
 
 class SelfTestPageTest : public QObject {

@@ -1,4 +1,5 @@
 #include "emulated_session.h"
+#include "fault_matches.h"
 #include "self_test_files.h"
 
 #include "base/text_utils.h"

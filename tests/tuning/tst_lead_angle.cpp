@@ -4,6 +4,7 @@
 #include "definitions/element_records.h"
 #include "emulated_session.h"
 #include "emulator/quadrel_emulator.h"
+#include "fault_matches.h"
 #include "tuning/lead_angle.h"
 
 #include "tst_motion_elements.h"
@@ -15,13 +16,6 @@
 Q_DECLARE_METATYPE(LeadAngleStop)
 
 namespace {
-// Register writes of one width, at one offset or at any.
-FaultMatch RegisterWrites8(std::optional<uint8_t> offset = std::nullopt) {
-    FaultMatch match;
-    match.family = CommandFamily::RegWrite8;
-    match.registerOffset = offset;
-    return match;
-}
 LeadAngleConstants BaseConstants() {
     LeadAngleConstants k;
     k.rpsc = 4.0;
@@ -303,7 +297,7 @@ private slots:
         PrepareSendCombos();
         LeadAngleEdits edits;
         edits.text = {"5", "3", "7", "1", "1", "20", "3"};
-        session->Emulator().Faults().FailWhere(RegisterWrites8(0x1C));
+        session->Emulator().Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0x1C));
         const LeadAngleSendResult result = SendLeadAngle(edits, true, true);
         QVERIFY(!result.done);
         QCOMPARE(result.failMessage, QString("Auto Lead Angle - Write Speed Interval Fail!"));
@@ -331,7 +325,7 @@ private slots:
         QCOMPARE(Definitions().MotionComboPrevIndex[4], uint8_t(9));
         QVERIFY(!FixedControl("cb_aAutoLeadAngleStartSpeed").Differs);
 
-        session->Emulator().Faults().FailWhere(RegisterWrites8(0x1B));
+        session->Emulator().Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0x1B));
         FixedControl("cb_aAutoLeadAngleStartSpeed").Select(11);
         QVERIFY(!IsGood(WriteMotionCombo(4, 11)));
         QCOMPARE(FixedControl("cb_aAutoLeadAngleStartSpeed").ItemIndex, 9);

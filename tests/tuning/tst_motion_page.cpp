@@ -6,6 +6,7 @@
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "emulator/quadrel_emulator.h"
+#include "fault_matches.h"
 #include "session_gui.h"
 #include "tuning/motion_ui.h"
 #include "tuning/tuning_state.h"
@@ -24,15 +25,7 @@
 #include <array>
 #include <optional>
 
-namespace {
-// Register writes of one width, at one offset or at any.
-FaultMatch RegisterWrites8(std::optional<uint8_t> offset = std::nullopt) {
-    FaultMatch match;
-    match.family = CommandFamily::RegWrite8;
-    match.registerOffset = offset;
-    return match;
-}
-} // namespace
+namespace {} // namespace
 
 // The Motion Control page's test duty, read-backs and lead-angle Send on the real window.
 class MotionPageTest : public QObject {
@@ -206,7 +199,7 @@ private slots:
         combo.Select(1);
         TouchFixedControl("cb_aAutoLeadAngleStartSpeed");
         Definitions().MotionComboPrevIndex[4] = 1;
-        session->Emulator().Faults().FailWhere(RegisterWrites8());
+        session->Emulator().Faults().FailWhere(FamilyOnly(CommandFamily::RegWrite8));
         session->Dialogs().AnswerButton(DialogButton::Ok);
         MotionComboChange(Window(), 4, 3);
         QCOMPARE(Window()->Ctl<QComboBox>("cb_aAutoLeadAngleStartSpeed")->currentIndex(), 1);

@@ -4,6 +4,7 @@
 #include "definitions/element_records.h"
 #include "emulated_session.h"
 #include "emulator/quadrel_emulator.h"
+#include "sync_test_util.h"
 #include "tuning/chip_readback.h"
 #include "tuning/test_modes.h"
 
@@ -17,15 +18,6 @@ Q_DECLARE_METATYPE(TestDutyEntry::Kind)
 
 namespace {
 using Block = std::array<uint8_t, 12>;
-
-void FillCombo(const QString& name, int items) {
-    ControlState& combo = FixedControl(name);
-    QStringList texts;
-    for (int i = 0; i < items; ++i)
-        texts << QString::number(i);
-    combo.SetItems(texts);
-    combo.Select(0);
-}
 
 const char* const kFlagCombos[] = {"cb_aChipTempValue",   "cb_aOverCurrentFlag", "cb_aUnderVoltageFlag",
                                    "cb_aOverVoltageFlag", "cb_aTSDErrorFlag",    "cb_aTSDAlamFlag"};
@@ -78,7 +70,7 @@ private slots:
 
     void flagsTurnRedWhenTheyMove() {
         for (int i = 0; i < kFlagCount; ++i)
-            FillCombo(kFlagCombos[i], i == 0 ? 8 : 2);
+            GiveItems(FixedControl(kFlagCombos[i]), i == 0 ? 8 : 2);
         Definitions().MotionComboPrevIndex[kFirstFlagCombo + 1] = 1; // over-current was on, still is
         FixedControl(kFlagCombos[1]).Select(1);
         session->Emulator().SetTemperature(5);
@@ -102,7 +94,7 @@ private slots:
 
     void flagsStopAtFailedRead() {
         for (int i = 0; i < kFlagCount; ++i)
-            FillCombo(kFlagCombos[i], i == 0 ? 8 : 2);
+            GiveItems(FixedControl(kFlagCombos[i]), i == 0 ? 8 : 2);
         session->Emulator().SetTemperature(3);
         session->Emulator().SetFlags(0x1F);
         session->Emulator().Faults().FailNth(3);

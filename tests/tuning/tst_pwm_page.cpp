@@ -1,4 +1,3 @@
-#include "../parameters/sync_test_util.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "config/waveform_menu_ui.h"
@@ -8,6 +7,7 @@
 #include "identification_fixture.h"
 #include "parameters/parameters_state.h"
 #include "session_gui.h"
+#include "sync_test_util.h"
 #include "tuning/pwm_page_ui.h"
 #include "tuning/tuning_state.h"
 #include "tuning/waveform_ui.h"

@@ -1,4 +1,3 @@
-#include "../parameters/sync_test_util.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
@@ -10,6 +9,7 @@
 #include "identification_fixture.h"
 #include "scripted_dialogs.h"
 #include "speed_curve_fixture_gui.h"
+#include "sync_test_util.h"
 #include "test_home.h"
 #include "tuning/bg_thread.h"
 #include "tuning/feedback_mode_ui.h"

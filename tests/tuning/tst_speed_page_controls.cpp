@@ -1,4 +1,3 @@
-#include "../parameters/sync_test_util.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/base_state.h"
@@ -9,6 +8,7 @@
 #include "demo_elements.h"
 #include "identification_fixture.h"
 #include "session_gui.h"
+#include "sync_test_util.h"
 #include "tuning/feedback_mode_ui.h"
 #include "tuning/speed_curve_controls_ui.h"
 #include "tuning/tuning_state.h"

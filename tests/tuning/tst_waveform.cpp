@@ -1,8 +1,8 @@
-#include "../parameters/sync_test_util.h"
 #include "base/base_state.h"
 #include "base/text_utils.h"
 #include "definitions/control_pools.h"
 #include "emulated_session.h"
+#include "sync_test_util.h"
 #include "tuning/waveform.h"
 
 #include <QFile>

@@ -4,6 +4,7 @@
 #include "definitions/element_record.h"
 #include "emulator/command_log.h"
 #include "emulator/fault_plan.h"
+#include "fault_matches.h"
 
 #include <QList>
 #include <QStringList>
@@ -28,19 +29,6 @@ inline void GiveItems(ControlState& combo, int n = 256) {
         items << QString::number(i);
     combo.SetItems(items);
     combo.Select(0);
-}
-
-inline FaultMatch RegAt(CommandFamily family, uint8_t offset) {
-    FaultMatch match;
-    match.family = family;
-    match.registerOffset = offset;
-    return match;
-}
-
-inline FaultMatch FamilyOnly(CommandFamily family) {
-    FaultMatch match;
-    match.family = family;
-    return match;
 }
 
 // Register offsets of the single-register commands of one family, in order.

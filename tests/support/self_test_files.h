@@ -1,6 +1,8 @@
 #pragma once
 
-#include "emulator/fault_plan.h"
+#include "fault_matches.h"
+
+#include "tools/self_test_xml.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -56,17 +58,15 @@ inline QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Faults at one adapter memory address, or on one command family.
-inline FaultMatch AdapterAt(uint32_t address) {
-    FaultMatch match;
-    match.adapterAddress = address;
-    return match;
-}
-
-inline FaultMatch FamilyIs(CommandFamily family) {
-    FaultMatch match;
-    match.family = family;
-    return match;
+// The demo chip's identity as the self-test and queue files carry it.
+inline SelfTestInfo DemoInfo() {
+    SelfTestInfo info;
+    info.ChipNum = "0x4D21";
+    info.ChipVersion = "2";
+    info.ICCode = "6";
+    info.SelfTestVersion = "0x0102";
+    info.ReleaseDate = "2026/12/01";
+    return info;
 }
 
 } // namespace self_test_files
