@@ -13,11 +13,11 @@
 // The built program in a desktop with a window manager, driven by mouse and keys: the Motion Control
 // page's duty test mode at a low duty, the Real Time Monitor sampling the emulated motor, then a duty
 // step typed into the page while the monitor samples. The monitor goes on reading speeds (its log lines)
-// through the step without a box, and its window shows the charts.
+// through the step without a box, the speed it reads rises with the duty, and its window shows the charts.
 class SessionMonitorTest : public QObject {
     Q_OBJECT
 private slots:
-    void samplingGoesOnThroughADutyStep();
+    void sampledSpeedFollowsADutyStep();
 };
 
 namespace {
@@ -41,15 +41,16 @@ double MeanOfLast(const QList<double>& values, int count) {
     return n > 0 ? sum / n : 0;
 }
 
-// The duty typed into the page's edit, which sends it as the keys come.
+// The duty typed into the page's edit; Enter sends it.
 void TypeDuty(RealSession& session, TiStart* ref, const QString& duty) {
     CLICK(session, ref, "edit_test_mode_duty");
     QVERIFY(session.Keys({"ctrl+a", "BackSpace"}));
     QVERIFY(session.Type(duty));
+    QVERIFY(session.Keys({"Return"}));
 }
 } // namespace
 
-void SessionMonitorTest::samplingGoesOnThroughADutyStep() {
+void SessionMonitorTest::sampledSpeedFollowsADutyStep() {
     if (!DesktopMissing().isEmpty())
         QSKIP(qPrintable(DesktopMissing()));
 
@@ -108,14 +109,17 @@ void SessionMonitorTest::samplingGoesOnThroughADutyStep() {
                               ScaledTimeout(30000));
     const double low = MeanOfLast(SampledSpeeds(session.LogSince(mark)), 5);
     const int stepMark = session.LogCount();
-    // The monitor stays in front of the main window; the page's duty edit keeps the focus there.
+    // The main window comes in front of the monitor for the typed step.
     QVERIFY(session.Activate());
-    QVERIFY(session.Keys({"ctrl+a", "BackSpace"}));
-    QVERIFY(session.Type("80"));
+    TypeDuty(session, ref, "80");
     QTRY_VERIFY2_WITH_TIMEOUT(SampledSpeeds(session.LogSince(stepMark)).size() >= 20,
                               "the monitor goes on sampling through the step", ScaledTimeout(30000));
-    qInfo() << "sampled speed before the step" << low << "RPM, after it"
-            << MeanOfLast(SampledSpeeds(session.LogSince(stepMark)), 5) << "RPM";
+    // The emulated motor settles within about a second (its time constant is 0.3 s).
+    QTRY_VERIFY2_WITH_TIMEOUT(MeanOfLast(SampledSpeeds(session.LogSince(stepMark)), 5) > 1.5 * low,
+                              "the sampled speed rises with the duty step", ScaledTimeout(30000));
+    const double high = MeanOfLast(SampledSpeeds(session.LogSince(stepMark)), 5);
+    qInfo() << "sampled speed before the step" << low << "RPM, after it" << high << "RPM";
+    QVERIFY2(low > 0, "the motor turns at the low duty");
     const QImage sampled = session.GrabWindowNamed("Speed Monitor", 10000);
     QVERIFY(!sampled.isNull());
     QVERIFY(RealSession::SaveShot(sampled, "session_monitor_duty_step.png"));
