@@ -10,12 +10,12 @@
 #include "base/trans_form.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_steps.h"
+#include "tuning/monitor_sampling.h"
 #include "tuning/scan_controls_ui.h"
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
 
-#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -104,15 +104,13 @@ void RestoreAndSuspend() {
         Tuning().Thread->Suspend();
 }
 
-// While the monitor's sampling is the only job, the ticker sleeps until its next sample or caption
-// blink is due instead of waking every millisecond.
+// While the monitor's sampling is the only job, the ticker sleeps until its next sample is due instead
+// of waking every millisecond.
 int NextTickGap(const TuningState& t) {
     const MonitorState& m = t.Monitor;
     if (t.JobMask != JobBit::Sampling || !m.Running)
         return 1;
-    const int64_t sample = int64_t(m.Period) - m.LastWorkTime - StopwatchElapsed(m.Stopwatch);
-    const int64_t blink = 500 - int64_t(StopwatchElapsed(t.CaptionStopwatch));
-    return int(std::clamp<int64_t>(std::min(sample, blink), 1, 500));
+    return SamplingTickGap(m, StopwatchElapsed(m.Stopwatch));
 }
 } // namespace
 

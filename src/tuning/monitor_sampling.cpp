@@ -46,6 +46,11 @@ bool MonitorSampleDue(const MonitorState& m, uint32_t elapsed) {
     return elapsed >= m.Period - m.LastWorkTime;
 }
 
+int SamplingTickGap(const MonitorState& m, uint32_t elapsed) {
+    const int64_t due = int64_t(m.Period) - m.LastWorkTime - elapsed;
+    return int(std::clamp<int64_t>(due, 1, 500));
+}
+
 int EqPlotValue(uint8_t raw, bool eqSigned, bool percent) {
     const int value = eqSigned ? static_cast<int8_t>(raw) : raw;
     if (!percent)

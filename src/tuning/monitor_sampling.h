@@ -48,6 +48,9 @@ void ResetMonitorCharts(MonitorState& m, bool eqSigned);
 
 // A sample is due when the stopwatch shows at least the period less the previous sample's work.
 bool MonitorSampleDue(const MonitorState& m, uint32_t elapsed);
+// The ticker's wait while sampling is its only job: until the next sample is due, 1 to 500 ms. No
+// caption blinks then, so nothing else needs an earlier tick.
+int SamplingTickGap(const MonitorState& m, uint32_t elapsed);
 
 enum class MonitorSampleResult : uint8_t {
     Sampled,

@@ -15,6 +15,8 @@ private slots:
     void dataLine_data();
     void dataLine();
     void tickRuleSubtractsLastWork();
+    void tickGapWaitsForTheNextSample_data();
+    void tickGapWaitsForTheNextSample();
     void cursorMoves_data();
     void cursorMoves();
     void measuredTime();
@@ -119,6 +121,33 @@ void MonitorSamplingTest::tickRuleSubtractsLastWork() {
     m.LastWorkTime = 0;
     QVERIFY(!MonitorSampleDue(m, 49));
     QVERIFY(MonitorSampleDue(m, 50));
+}
+
+void MonitorSamplingTest::tickGapWaitsForTheNextSample_data() {
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("lastWork");
+    QTest::addColumn<int>("elapsed");
+    QTest::addColumn<int>("gap");
+    QTest::newRow("just sampled") << 50 << 0 << 0 << 50;
+    QTest::newRow("last work shortens the wait") << 50 << 10 << 5 << 35;
+    QTest::newRow("one ms before due") << 50 << 0 << 49 << 1;
+    QTest::newRow("due now") << 50 << 0 << 50 << 1;
+    QTest::newRow("overdue") << 50 << 0 << 800 << 1;
+    QTest::newRow("long period capped") << 2000 << 0 << 100 << 500;
+}
+
+// The ticker sleeps until the sample is due, not a millisecond at a time, and wakes no later.
+void MonitorSamplingTest::tickGapWaitsForTheNextSample() {
+    QFETCH(int, period);
+    QFETCH(int, lastWork);
+    QFETCH(int, elapsed);
+    QFETCH(int, gap);
+    MonitorState m;
+    m.Period = uint32_t(period);
+    m.LastWorkTime = uint32_t(lastWork);
+    QCOMPARE(SamplingTickGap(m, uint32_t(elapsed)), gap);
+    if (gap < 500)
+        QVERIFY(MonitorSampleDue(m, uint32_t(elapsed + gap)));
 }
 
 void MonitorSamplingTest::cursorMoves_data() {
