@@ -9,6 +9,7 @@
 #include "config/options_editor_form.h"
 #include "device/ap_buffer_form.h"
 #include "tuning/bg_thread.h"
+#include "tuning/real_monitor_form.h"
 #include "tuning/tuning_state.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ bool CreateForms() {
     f.ini_options = new Tini_options;
     SetOptionsEditor(f.ini_options);
     SetProgressPopup(new TiProgress);
-    f.iRealMonitor = new TiRealMonitor;
+    f.iRealMonitor = RealMonitorWindow() = new TiRealMonitor;
     TransPopupHookSet().shown = [] {
         if (Tuning().JobMask == 0)
             StartJob(JobBit::PromptBlink);
@@ -58,6 +59,7 @@ void DestroyForms() {
     SetTransPopup(nullptr);
     delete trans;
     TransPopupHookSet() = {};
+    RealMonitorWindow() = nullptr;
     delete std::exchange(f.iRealMonitor, nullptr);
     TiProgress* progress = ProgressPopup();
     SetProgressPopup(nullptr);

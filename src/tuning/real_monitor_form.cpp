@@ -2,7 +2,6 @@
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "app/secondary_forms_ui.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
@@ -337,6 +336,11 @@ void LayoutSpeedChangeGroup(TiRealMonitor* w, bool targets, bool power) {
     w->setMinimumWidth(std::max(kMonitorMinimumWidth, w->gb_speed_change_test->x() + right + 10 + 30));
 }
 } // namespace
+
+TiRealMonitor*& RealMonitorWindow() {
+    static TiRealMonitor* window = nullptr;
+    return window;
+}
 
 TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
     setObjectName("iRealMonitor");
@@ -757,7 +761,7 @@ void TiRealMonitor::edit_cmd_a_dutyKeyUp(int key) {
 
 bool SpeedChangeStep() {
     TuningState& t = Tuning();
-    TiRealMonitor* w = Forms().iRealMonitor;
+    TiRealMonitor* w = RealMonitorWindow();
     const SpeedChangeEnv env = SpeedChangeEnvOf(w);
     SpeedChangeStepOutcome out;
     // A device or conversion error ends the test like a failed reading: reported once, every job stopped.
@@ -790,7 +794,7 @@ bool SamplingStep() {
                         : MessageText("read_duty_command_fail", "Read Duty Command Fail!"));
     else
         ShowWarning(MessageTexts().warning, MessageText("get_eq_fail", "Get EQ Fail!"));
-    if (TiRealMonitor* w = Forms().iRealMonitor) {
+    if (TiRealMonitor* w = RealMonitorWindow()) {
         w->spdbtn_play->setEnabled(true);
         w->spdbtn_play->setChecked(false);
         w->RedrawCharts();

@@ -1,6 +1,105 @@
 #pragma once
 
-class TiRealMonitor;
+#include <QWidget>
+
+#include <cstdint>
+
+class QCheckBox;
+class QChartView;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QLineSeries;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class QToolButton;
+class QValueAxis;
+
+// The real-time speed monitor: sampling into two scrolling charts, log files and measuring cursors.
+class TiRealMonitor : public QWidget {
+    Q_OBJECT
+public:
+    explicit TiRealMonitor(QWidget* parent = nullptr);
+
+    QLabel* lbl_sample_time = nullptr;
+    QLineEdit* edit_sample_time = nullptr;
+    QToolButton* spdbtn_play = nullptr;
+    QGroupBox* gb_graph = nullptr;
+    QGroupBox* gb_measure = nullptr;
+    QRadioButton* rb_point_a = nullptr;
+    QRadioButton* rb_point_b = nullptr;
+    QToolButton* spdbtn_left = nullptr;
+    QToolButton* spdbtn_right = nullptr;
+    QLineEdit* edit_measure_time = nullptr;
+    QLabel* lbl_unit = nullptr;
+    QChartView* chart_speed = nullptr;
+    QChartView* chart_eq = nullptr;
+    QLineSeries* Series1 = nullptr; // speed
+    QLineSeries* Series2 = nullptr; // EQ
+    QLineSeries* Series3 = nullptr; // cursor A on the speed chart
+    QLineSeries* Series4 = nullptr; // cursor B on the speed chart
+    QLineSeries* Series5 = nullptr; // cursor A on the EQ chart
+    QLineSeries* Series6 = nullptr; // cursor B on the EQ chart
+    QCheckBox* chkbox_save_rpm = nullptr;
+    QLineEdit* edit_save_rpm = nullptr;
+    QPushButton* btn_select_save_rpm = nullptr;
+    QCheckBox* chkbox_save_eq = nullptr;
+    QLineEdit* edit_save_eq = nullptr;
+    QPushButton* btn_select_save_eq = nullptr;
+    QGroupBox* gb_speed_change_test = nullptr;
+    QLineEdit* edit_target_cmd_a_rpm = nullptr;
+    QLineEdit* edit_target_cmd_b_rpm = nullptr;
+    QCheckBox* chkbox_power_sw = nullptr;
+    QLineEdit* edit_power_delay = nullptr;
+    QPushButton* btn_speed_change_cmd = nullptr;
+    QLineEdit* edit_cmd_a_duty = nullptr;
+    QLineEdit* edit_cmd_b_duty = nullptr;
+    QLineEdit* edit_cmd_a_criteria = nullptr;
+    QLineEdit* edit_cmd_b_criteria = nullptr;
+    QLineEdit* edit_readback_cmd_a = nullptr;
+    QLineEdit* edit_readback_cmd_b = nullptr;
+    QLineEdit* edit_pass_fail_cmd_a = nullptr;
+    QLineEdit* edit_pass_fail_cmd_b = nullptr;
+    QLineEdit* edit_time_cmd_a = nullptr;
+    QLineEdit* edit_time_cmd_b = nullptr;
+    QLineEdit* edit_kick_cycle_time = nullptr;
+
+    void spdbtn_playClick();
+    void spdbtn_leftClick();
+    void spdbtn_rightClick();
+    // A click on the speed chart at a bottom-axis value.
+    void chart_speedMouseDown(double axisX);
+    void chkbox_save_rpmClick();
+    void chkbox_save_eqClick();
+    void btn_select_save_rpmClick();
+    void btn_select_save_eqClick();
+    void btn_speed_change_cmdClick();
+    // Enter sends the typed duty of command A at once.
+    void edit_cmd_a_dutyKeyUp(int key);
+    // Puts the sample store on the charts when it changed since the last drawing.
+    void RedrawCharts();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QValueAxis* speedX_ = nullptr;
+    QValueAxis* speedY_ = nullptr;
+    QValueAxis* eqX_ = nullptr;
+    QValueAxis* eqY_ = nullptr;
+    QTimer* redraw_ = nullptr;
+    uint64_t drawnRevision_ = ~uint64_t(0);
+    int laidOutWidth_ = 920;
+    int laidOutHeight_ = 820;
+};
+
+// The monitor window while it exists, else nullptr: set by the program when it makes the window and
+// cleared when it destroys it.
+TiRealMonitor*& RealMonitorWindow();
 
 // Captions the monitor's speed-change group by the speed-control combo's loop mode and lays it out; the
 // integer is not used.
