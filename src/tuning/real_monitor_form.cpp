@@ -1,9 +1,8 @@
 #include "tuning/real_monitor_form.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
@@ -57,19 +56,19 @@ constexpr int kMonitorMinimumWidth = 920;
 // replaces whole series.
 constexpr int kRedrawMs = 100;
 
-QChartView*
-MakeChart(QWidget* parent, const char* name, const QString& title, QValueAxis*& x, QValueAxis*& y,
-          std::initializer_list<std::pair<QLineSeries**, std::pair<const char*, QColor>>> series) {
-    auto* chart = new QChart;
+// The design's chart with its placeholder series replaced by the monitor's own: the samples and the
+// two cursors.
+void FillChart(QChartView* view, const QString& title, const QString& yTitle, QValueAxis*& x, QValueAxis*& y,
+               std::initializer_list<std::pair<QLineSeries**, std::pair<const char*, QColor>>> series) {
+    QChart* chart = view->chart();
     chart->setTitle(title);
-    chart->legend()->hide();
-    chart->setAnimationOptions(QChart::NoAnimation);
-    x = new QValueAxis;
-    y = new QValueAxis;
-    SetRoundTicks(x);
-    SetRoundTicks(y);
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
+    for (QAbstractSeries* placeholder : chart->series()) {
+        chart->removeSeries(placeholder);
+        delete placeholder;
+    }
+    x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).value(0));
+    y = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+    y->setTitleText(yTitle);
     for (const auto& [slot, look] : series) {
         auto* line = new QLineSeries;
         line->setName(look.first);
@@ -82,9 +81,11 @@ MakeChart(QWidget* parent, const char* name, const QString& title, QValueAxis*& 
         line->attachAxis(y);
         *slot = line;
     }
-    auto* view = new QChartView(chart, parent);
-    view->setObjectName(name);
-    return view;
+}
+
+// A control of the main window's pages, while the window exists.
+template <class T> T* MainControl(const char* name) {
+    return Frame().window ? FindCtl<T>(Frame().window, name) : nullptr;
 }
 
 void SetAxes(QValueAxis* x, QValueAxis* y, const MonitorAxes& axes) {
@@ -174,27 +175,6 @@ void LogBoxClicked(QCheckBox* box, QLineEdit* edit, QWidget* focus) {
     }
 }
 
-QLabel* GroupLabel(QGroupBox* box, const char* name, const QString& text) {
-    auto* label = new QLabel(text, box);
-    label->setObjectName(name);
-    label->adjustSize();
-    return label;
-}
-
-QLineEdit* GroupEdit(QGroupBox* box, const char* name, int width, const QString& text = QString()) {
-    auto* edit = new QLineEdit(text, box);
-    edit->setObjectName(name);
-    edit->resize(width, 22);
-    return edit;
-}
-
-QLineEdit* ReadOnlyEdit(QGroupBox* box, const char* name, int width) {
-    QLineEdit* edit = GroupEdit(box, name, width);
-    edit->setReadOnly(true);
-    edit->setStyleSheet("background: #d4d0c8");
-    return edit;
-}
-
 // FilterKey modes of the group's edits: duties and criteria take a dot, speeds and times whole numbers.
 // The cycle edit takes any key.
 class SpeedChangeKeyFilter : public QObject {
@@ -220,53 +200,70 @@ void FilterKeys(std::initializer_list<QLineEdit*> edits, uint8_t mode) {
         edit->installEventFilter(new SpeedChangeKeyFilter(edit, mode));
 }
 
-void BuildCommandRow(TiRealMonitor* w, const char* x, QLineEdit*& duty, QLineEdit*& target,
-                     QLineEdit*& criteria, QLineEdit*& readback, QLineEdit*& passFail) {
-    QGroupBox* box = w->gb_speed_change_test;
-    const QString s(x);
-    const QString upper = s.toUpper();
-    GroupLabel(box, qPrintable("lbl_cmd_" + s), "Input Duty CMD " + upper + ":");
-    duty = GroupEdit(box, qPrintable("edit_cmd_" + s + "_duty"), 40);
-    GroupLabel(box, qPrintable("lbl_cmd_" + s + "_unit"), "%");
-    GroupLabel(box, qPrintable("lbl_target_cmd_" + s), "Target:");
-    target = GroupEdit(box, qPrintable("edit_target_cmd_" + s + "_rpm"), 50);
-    GroupLabel(box, qPrintable("lbl_target_cmd_" + s + "_rpm_unit"), "RPM");
-    GroupLabel(box, qPrintable("lbl_cmd_" + s + "_criteria"), "Criteria:");
-    criteria = GroupEdit(box, qPrintable("edit_cmd_" + s + "_criteria"), 32);
-    GroupLabel(box, qPrintable("lbl_cmd_" + s + "_criteria_unit"), "%");
-    GroupLabel(box, qPrintable("lbl_readback_cmd_" + s), "Read Back:");
-    readback = ReadOnlyEdit(box, qPrintable("edit_readback_cmd_" + s), 100);
-    GroupLabel(box, qPrintable("lbl_readback_rpm_cmd_" + s), "RPM");
-    GroupLabel(box, qPrintable("lbl_pass_fail_count_cmd_" + s), "PASS/FAIL:");
-    passFail = ReadOnlyEdit(box, qPrintable("edit_pass_fail_cmd_" + s), 48);
-}
-
-void BuildSpeedChangeGroup(TiRealMonitor* w) {
-    QGroupBox* box = w->gb_speed_change_test;
-    BuildCommandRow(w, "a", w->edit_cmd_a_duty, w->edit_target_cmd_a_rpm, w->edit_cmd_a_criteria,
-                    w->edit_readback_cmd_a, w->edit_pass_fail_cmd_a);
-    BuildCommandRow(w, "b", w->edit_cmd_b_duty, w->edit_target_cmd_b_rpm, w->edit_cmd_b_criteria,
-                    w->edit_readback_cmd_b, w->edit_pass_fail_cmd_b);
-    GroupLabel(box, "lbl_t_cmd_a", "Time(CMD A/B):");
-    w->edit_time_cmd_a = GroupEdit(box, "edit_time_cmd_a", 46, "5000");
-    GroupLabel(box, "lbl_cmd_slash", "/");
-    w->edit_time_cmd_b = GroupEdit(box, "edit_time_cmd_b", 46, "5000");
-    GroupLabel(box, "lbl_time_cmd_unit", "ms");
-    GroupLabel(box, "lbl_kick_cycle_time", "Kick Start Cycle:");
-    w->edit_kick_cycle_time = GroupEdit(box, "edit_kick_cycle_time", 40, "10");
-    w->chkbox_power_sw = new QCheckBox("Power SW, Delay", box);
-    w->chkbox_power_sw->setObjectName("chkbox_power_sw");
-    w->chkbox_power_sw->adjustSize();
-    w->edit_power_delay = GroupEdit(box, "edit_power_delay", 46, "250");
-    GroupLabel(box, "lbl_power_delay_unit", "ms");
-    w->btn_speed_change_cmd = new QPushButton("Execute", box);
-    w->btn_speed_change_cmd->setObjectName("btn_speed_change_cmd");
-    w->btn_speed_change_cmd->resize(100, 26);
-    FilterKeys({w->edit_cmd_a_duty, w->edit_cmd_b_duty, w->edit_cmd_a_criteria, w->edit_cmd_b_criteria}, 2);
-    FilterKeys({w->edit_target_cmd_a_rpm, w->edit_target_cmd_b_rpm, w->edit_time_cmd_a, w->edit_time_cmd_b,
-                w->edit_power_delay},
-               0);
-}
+// The window's design. The speed-change rows are placed by LayoutSpeedChangeGroup, which sizes their
+// captions to the language's texts; their rows give the tops and the edits' sizes. The builder makes no
+// tool buttons: the window makes its three and their rows adopt them.
+const DesignRow kMonitorDesign[] = {
+    {DesignKind::Group, "gb_speed_change_test", "", 16, 8, 860, 116, "Speed Change Test(Open Loop)"},
+    {DesignKind::Label, "lbl_cmd_a", "gb_speed_change_test", 8, 28, 0, 0, "Input Duty CMD A:"},
+    {DesignKind::Edit, "edit_cmd_a_duty", "gb_speed_change_test", 0, 26, 40, 22},
+    {DesignKind::Label, "lbl_cmd_a_unit", "gb_speed_change_test", 0, 28, 0, 0, "%"},
+    {DesignKind::Label, "lbl_target_cmd_a", "gb_speed_change_test", 0, 28, 0, 0, "Target:"},
+    {DesignKind::Edit, "edit_target_cmd_a_rpm", "gb_speed_change_test", 0, 26, 50, 22},
+    {DesignKind::Label, "lbl_target_cmd_a_rpm_unit", "gb_speed_change_test", 0, 28, 0, 0, "RPM"},
+    {DesignKind::Label, "lbl_cmd_a_criteria", "gb_speed_change_test", 0, 28, 0, 0, "Criteria:"},
+    {DesignKind::Edit, "edit_cmd_a_criteria", "gb_speed_change_test", 0, 26, 32, 22},
+    {DesignKind::Label, "lbl_cmd_a_criteria_unit", "gb_speed_change_test", 0, 28, 0, 0, "%"},
+    {DesignKind::Label, "lbl_readback_cmd_a", "gb_speed_change_test", 0, 28, 0, 0, "Read Back:"},
+    {DesignKind::Edit, "edit_readback_cmd_a", "gb_speed_change_test", 0, 24, 100, 22, "", false, false, true},
+    {DesignKind::Label, "lbl_readback_rpm_cmd_a", "gb_speed_change_test", 0, 28, 0, 0, "RPM"},
+    {DesignKind::Label, "lbl_pass_fail_count_cmd_a", "gb_speed_change_test", 0, 28, 0, 0, "PASS/FAIL:"},
+    {DesignKind::Edit, "edit_pass_fail_cmd_a", "gb_speed_change_test", 0, 24, 48, 22, "", false, false, true},
+    {DesignKind::Label, "lbl_cmd_b", "gb_speed_change_test", 8, 56, 0, 0, "Input Duty CMD B:"},
+    {DesignKind::Edit, "edit_cmd_b_duty", "gb_speed_change_test", 0, 54, 40, 22},
+    {DesignKind::Label, "lbl_cmd_b_unit", "gb_speed_change_test", 0, 56, 0, 0, "%"},
+    {DesignKind::Label, "lbl_target_cmd_b", "gb_speed_change_test", 0, 56, 0, 0, "Target:"},
+    {DesignKind::Edit, "edit_target_cmd_b_rpm", "gb_speed_change_test", 0, 54, 50, 22},
+    {DesignKind::Label, "lbl_target_cmd_b_rpm_unit", "gb_speed_change_test", 0, 56, 0, 0, "RPM"},
+    {DesignKind::Label, "lbl_cmd_b_criteria", "gb_speed_change_test", 0, 56, 0, 0, "Criteria:"},
+    {DesignKind::Edit, "edit_cmd_b_criteria", "gb_speed_change_test", 0, 54, 32, 22},
+    {DesignKind::Label, "lbl_cmd_b_criteria_unit", "gb_speed_change_test", 0, 56, 0, 0, "%"},
+    {DesignKind::Label, "lbl_readback_cmd_b", "gb_speed_change_test", 0, 56, 0, 0, "Read Back:"},
+    {DesignKind::Edit, "edit_readback_cmd_b", "gb_speed_change_test", 0, 52, 100, 22, "", false, false, true},
+    {DesignKind::Label, "lbl_readback_rpm_cmd_b", "gb_speed_change_test", 0, 56, 0, 0, "RPM"},
+    {DesignKind::Label, "lbl_pass_fail_count_cmd_b", "gb_speed_change_test", 0, 56, 0, 0, "PASS/FAIL:"},
+    {DesignKind::Edit, "edit_pass_fail_cmd_b", "gb_speed_change_test", 0, 52, 48, 22, "", false, false, true},
+    {DesignKind::Label, "lbl_t_cmd_a", "gb_speed_change_test", 8, 84, 0, 0, "Time(CMD A/B):"},
+    {DesignKind::Edit, "edit_time_cmd_a", "gb_speed_change_test", 0, 82, 46, 22, "5000"},
+    {DesignKind::Label, "lbl_cmd_slash", "gb_speed_change_test", 0, 84, 0, 0, "/"},
+    {DesignKind::Edit, "edit_time_cmd_b", "gb_speed_change_test", 0, 82, 46, 22, "5000"},
+    {DesignKind::Label, "lbl_time_cmd_unit", "gb_speed_change_test", 0, 84, 0, 0, "ms"},
+    {DesignKind::Label, "lbl_kick_cycle_time", "gb_speed_change_test", 0, 84, 0, 0, "Kick Start Cycle:"},
+    {DesignKind::Edit, "edit_kick_cycle_time", "gb_speed_change_test", 0, 82, 40, 22, "10"},
+    {DesignKind::Check, "chkbox_power_sw", "gb_speed_change_test", 0, 84, 0, 0, "Power SW, Delay"},
+    {DesignKind::Edit, "edit_power_delay", "gb_speed_change_test", 0, 82, 46, 22, "250"},
+    {DesignKind::Label, "lbl_power_delay_unit", "gb_speed_change_test", 0, 84, 0, 0, "ms"},
+    {DesignKind::Button, "btn_speed_change_cmd", "gb_speed_change_test", 0, 82, 100, 26, "Execute"},
+    {DesignKind::Group, "gb_graph", "", 16, 130, 860, 614},
+    {DesignKind::Label, "lbl_sample_time", "gb_graph", 10, 24, 150, 22, "Sampling Time(ms)"},
+    {DesignKind::Edit, "edit_sample_time", "gb_graph", 167, 22, 60, 24, "50"},
+    {DesignKind::Button, "spdbtn_play", "gb_graph", 234, 20, 32, 28, "", false, true},
+    {DesignKind::Group, "gb_measure", "gb_graph", 276, 6, 300, 50, "Measure"},
+    {DesignKind::Radio, "rb_point_a", "gb_measure", 8, 24, 140, 22, "PointA(Blue)"},
+    {DesignKind::Radio, "rb_point_b", "gb_measure", 150, 24, 146, 22, "PointB(Black)"},
+    {DesignKind::Button, "spdbtn_left", "gb_graph", 580, 20, 28, 28, "", false, true},
+    {DesignKind::Button, "spdbtn_right", "gb_graph", 607, 20, 28, 28, "", false, true},
+    {DesignKind::Edit, "edit_measure_time", "gb_graph", 644, 22, 80, 24, "", false, false, true},
+    {DesignKind::Label, "lbl_unit", "gb_graph", 726, 24, 40, 22, "(ms)"},
+    {DesignKind::Chart, "chart_speed", "gb_graph", 8, 60, 844, 240},
+    {DesignKind::Chart, "chart_eq", "gb_graph", 8, 340, 844, 240},
+    {DesignKind::Check, "chkbox_save_rpm", "gb_graph", 24, 309, 160, 22, "Save RPM To File"},
+    {DesignKind::Edit, "edit_save_rpm", "gb_graph", 184, 307, 500, 24},
+    {DesignKind::Button, "btn_select_save_rpm", "gb_graph", 688, 305, 30, 26, "..."},
+    {DesignKind::Check, "chkbox_save_eq", "gb_graph", 24, 589, 160, 22, "Save EQ To File"},
+    {DesignKind::Edit, "edit_save_eq", "gb_graph", 184, 587, 500, 24},
+    {DesignKind::Button, "btn_select_save_eq", "gb_graph", 688, 585, 30, 26, "..."},
+};
 
 // Puts a control at left x and the given top; returns its right edge. Labels and check boxes take the
 // width of their caption, which the language file may have changed since they were made.
@@ -348,68 +345,74 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     setFont(QFont("Cambria", 13));
     setMinimumSize(kMonitorMinimumWidth, 820);
     resize(900, 800);
+    for (const auto& [name, text] :
+         {std::pair{"spdbtn_play", QStringLiteral("\u25B6")}, std::pair{"spdbtn_left", QStringLiteral("<")},
+          std::pair{"spdbtn_right", QStringLiteral(">")}}) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(name);
+        button->setText(text);
+    }
+    BuildDesign(this, kMonitorDesign);
 
-    gb_speed_change_test = new QGroupBox("Speed Change Test(Open Loop)", this);
-    gb_speed_change_test->setObjectName("gb_speed_change_test");
-    gb_speed_change_test->setGeometry(16, 8, 860, 116);
-    BuildSpeedChangeGroup(this);
+    gb_speed_change_test = Ctl<QGroupBox>(this, "gb_speed_change_test");
+    edit_cmd_a_duty = Ctl<QLineEdit>(this, "edit_cmd_a_duty");
+    edit_cmd_b_duty = Ctl<QLineEdit>(this, "edit_cmd_b_duty");
+    edit_target_cmd_a_rpm = Ctl<QLineEdit>(this, "edit_target_cmd_a_rpm");
+    edit_target_cmd_b_rpm = Ctl<QLineEdit>(this, "edit_target_cmd_b_rpm");
+    edit_cmd_a_criteria = Ctl<QLineEdit>(this, "edit_cmd_a_criteria");
+    edit_cmd_b_criteria = Ctl<QLineEdit>(this, "edit_cmd_b_criteria");
+    edit_readback_cmd_a = Ctl<QLineEdit>(this, "edit_readback_cmd_a");
+    edit_readback_cmd_b = Ctl<QLineEdit>(this, "edit_readback_cmd_b");
+    edit_pass_fail_cmd_a = Ctl<QLineEdit>(this, "edit_pass_fail_cmd_a");
+    edit_pass_fail_cmd_b = Ctl<QLineEdit>(this, "edit_pass_fail_cmd_b");
+    edit_time_cmd_a = Ctl<QLineEdit>(this, "edit_time_cmd_a");
+    edit_time_cmd_b = Ctl<QLineEdit>(this, "edit_time_cmd_b");
+    edit_kick_cycle_time = Ctl<QLineEdit>(this, "edit_kick_cycle_time");
+    chkbox_power_sw = Ctl<QCheckBox>(this, "chkbox_power_sw");
+    edit_power_delay = Ctl<QLineEdit>(this, "edit_power_delay");
+    btn_speed_change_cmd = Ctl<QPushButton>(this, "btn_speed_change_cmd");
+    gb_graph = Ctl<QGroupBox>(this, "gb_graph");
+    lbl_sample_time = Ctl<QLabel>(this, "lbl_sample_time");
+    edit_sample_time = Ctl<QLineEdit>(this, "edit_sample_time");
+    spdbtn_play = Ctl<QToolButton>(this, "spdbtn_play");
+    gb_measure = Ctl<QGroupBox>(this, "gb_measure");
+    rb_point_a = Ctl<QRadioButton>(this, "rb_point_a");
+    rb_point_b = Ctl<QRadioButton>(this, "rb_point_b");
+    spdbtn_left = Ctl<QToolButton>(this, "spdbtn_left");
+    spdbtn_right = Ctl<QToolButton>(this, "spdbtn_right");
+    edit_measure_time = Ctl<QLineEdit>(this, "edit_measure_time");
+    lbl_unit = Ctl<QLabel>(this, "lbl_unit");
+    chart_speed = Ctl<QChartView>(this, "chart_speed");
+    chart_eq = Ctl<QChartView>(this, "chart_eq");
+    chkbox_save_rpm = Ctl<QCheckBox>(this, "chkbox_save_rpm");
+    edit_save_rpm = Ctl<QLineEdit>(this, "edit_save_rpm");
+    btn_select_save_rpm = Ctl<QPushButton>(this, "btn_select_save_rpm");
+    chkbox_save_eq = Ctl<QCheckBox>(this, "chkbox_save_eq");
+    edit_save_eq = Ctl<QLineEdit>(this, "edit_save_eq");
+    btn_select_save_eq = Ctl<QPushButton>(this, "btn_select_save_eq");
+
+    for (QLineEdit* edit : {edit_readback_cmd_a, edit_readback_cmd_b, edit_pass_fail_cmd_a,
+                            edit_pass_fail_cmd_b, edit_measure_time})
+        edit->setStyleSheet("background: #d4d0c8");
+    FilterKeys({edit_cmd_a_duty, edit_cmd_b_duty, edit_cmd_a_criteria, edit_cmd_b_criteria}, 2);
+    FilterKeys(
+        {edit_target_cmd_a_rpm, edit_target_cmd_b_rpm, edit_time_cmd_a, edit_time_cmd_b, edit_power_delay},
+        0);
     LayoutSpeedChangeGroup(this, true, true);
 
-    gb_graph = new QGroupBox(this);
-    gb_graph->setObjectName("gb_graph");
-    gb_graph->setGeometry(16, 130, 860, 614);
-    lbl_sample_time = new QLabel("Sampling Time(ms)", gb_graph);
-    lbl_sample_time->setObjectName("lbl_sample_time");
-    lbl_sample_time->setGeometry(10, 24, 150, 22);
-    edit_sample_time = new QLineEdit("50", gb_graph);
-    edit_sample_time->setObjectName("edit_sample_time");
     edit_sample_time->setValidator(
         new QRegularExpressionValidator(QRegularExpression("\\d*"), edit_sample_time));
-    edit_sample_time->setGeometry(167, 22, 60, 24);
-    spdbtn_play = new QToolButton(gb_graph);
-    spdbtn_play->setObjectName("spdbtn_play");
     spdbtn_play->setCheckable(true);
-    spdbtn_play->setText(QStringLiteral("\u25B6"));
-    spdbtn_play->setGeometry(234, 20, 32, 28);
-    gb_measure = new QGroupBox("Measure", gb_graph);
-    gb_measure->setObjectName("gb_measure");
-    gb_measure->setGeometry(276, 6, 300, 50);
-    rb_point_a = new QRadioButton("PointA(Blue)", gb_measure);
-    rb_point_a->setObjectName("rb_point_a");
-    rb_point_a->setGeometry(8, 24, 140, 22);
     rb_point_a->setChecked(true);
-    rb_point_b = new QRadioButton("PointB(Black)", gb_measure);
-    rb_point_b->setObjectName("rb_point_b");
-    rb_point_b->setGeometry(150, 24, 146, 22);
-    spdbtn_left = new QToolButton(gb_graph);
-    spdbtn_left->setObjectName("spdbtn_left");
-    spdbtn_left->setText("<");
-    spdbtn_left->setGeometry(580, 20, 28, 28);
-    spdbtn_right = new QToolButton(gb_graph);
-    spdbtn_right->setObjectName("spdbtn_right");
-    spdbtn_right->setText(">");
-    spdbtn_right->setGeometry(607, 20, 28, 28);
-    edit_measure_time = new QLineEdit(gb_graph);
-    edit_measure_time->setObjectName("edit_measure_time");
-    edit_measure_time->setReadOnly(true);
-    edit_measure_time->setStyleSheet("background: #d4d0c8");
-    edit_measure_time->setGeometry(644, 22, 80, 24);
-    lbl_unit = new QLabel("(ms)", gb_graph);
-    lbl_unit->setObjectName("lbl_unit");
-    lbl_unit->setGeometry(726, 24, 40, 22);
 
-    chart_speed = MakeChart(gb_graph, "chart_speed", "Speed", speedX_, speedY_,
-                            {{&Series1, {"RPM", Qt::red}},
-                             {&Series3, {"PointA_Blue", Qt::blue}},
-                             {&Series4, {"PointB_Black", Qt::black}}});
-    speedY_->setTitleText("RPM");
-    chart_speed->setGeometry(8, 60, 844, 240);
-    chart_eq = MakeChart(gb_graph, "chart_eq", "EQ", eqX_, eqY_,
-                         {{&Series2, {"EQ", Qt::red}},
-                          {&Series5, {"PointA_Blue", Qt::blue}},
-                          {&Series6, {"PointB_Black", Qt::black}}});
-    eqY_->setTitleText("Value");
-    chart_eq->setGeometry(8, 340, 844, 240);
+    FillChart(chart_speed, "Speed", "RPM", speedX_, speedY_,
+              {{&Series1, {"RPM", Qt::red}},
+               {&Series3, {"PointA_Blue", Qt::blue}},
+               {&Series4, {"PointB_Black", Qt::black}}});
+    FillChart(chart_eq, "EQ", "Value", eqX_, eqY_,
+              {{&Series2, {"EQ", Qt::red}},
+               {&Series5, {"PointA_Blue", Qt::blue}},
+               {&Series6, {"PointB_Black", Qt::black}}});
     // The cursors' end points are drawn, so that each shows its own colour.
     for (QLineSeries* cursor : {Series3, Series4, Series5, Series6}) {
         cursor->setPointsVisible(true);
@@ -420,25 +423,9 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     SetAxes(speedX_, speedY_, Tuning().Monitor.SpeedAxes);
     SetAxes(eqX_, eqY_, MonitorAxes{0, 600, -160, 160});
 
-    chkbox_save_rpm = new QCheckBox("Save RPM To File", gb_graph);
-    chkbox_save_rpm->setObjectName("chkbox_save_rpm");
-    // Wide enough for its caption in the window's font: the file edit follows the box's right edge.
-    chkbox_save_rpm->setGeometry(24, 309, std::max(160, chkbox_save_rpm->sizeHint().width()), 22);
-    edit_save_rpm = new QLineEdit(gb_graph);
-    edit_save_rpm->setObjectName("edit_save_rpm");
-    edit_save_rpm->setGeometry(184, 307, 500, 24);
-    btn_select_save_rpm = new QPushButton("...", gb_graph);
-    btn_select_save_rpm->setObjectName("btn_select_save_rpm");
-    btn_select_save_rpm->setGeometry(688, 305, 30, 26);
-    chkbox_save_eq = new QCheckBox("Save EQ To File", gb_graph);
-    chkbox_save_eq->setObjectName("chkbox_save_eq");
-    chkbox_save_eq->setGeometry(24, 589, std::max(160, chkbox_save_eq->sizeHint().width()), 22);
-    edit_save_eq = new QLineEdit(gb_graph);
-    edit_save_eq->setObjectName("edit_save_eq");
-    edit_save_eq->setGeometry(184, 587, 500, 24);
-    btn_select_save_eq = new QPushButton("...", gb_graph);
-    btn_select_save_eq->setObjectName("btn_select_save_eq");
-    btn_select_save_eq->setGeometry(688, 585, 30, 26);
+    // Wide enough for their captions in the window's font: the file edits follow the boxes' right edge.
+    for (QCheckBox* box : {chkbox_save_rpm, chkbox_save_eq})
+        box->resize(std::max(160, box->sizeHint().width()), box->height());
 
     connect(spdbtn_play, &QToolButton::clicked, this, [this] { spdbtn_playClick(); });
     connect(spdbtn_left, &QToolButton::clicked, this, [this] { spdbtn_leftClick(); });
@@ -478,7 +465,7 @@ void TiRealMonitor::spdbtn_playClick() {
                   MessageText("msg_minimum_sample_time", "Minimum Sampling Time Is 50 ms."));
         return;
     }
-    auto* sign = Forms().iStart ? Forms().iStart->FindCtl<QCheckBox>("chkbox_eq_sign") : nullptr;
+    auto* sign = MainControl<QCheckBox>("chkbox_eq_sign");
     ResetMonitorCharts(m, sign && sign->isChecked());
     m.EqPercent = FixedControl("cb_aEQMonitorSelect").ItemIndex == 3;
     m.Cursors = {};
@@ -625,12 +612,12 @@ bool TiRealMonitor::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 bool DutyModeCaption() {
-    auto* button = Forms().iStart ? Forms().iStart->FindCtl<QAbstractButton>("btn_duty_mode") : nullptr;
+    auto* button = MainControl<QAbstractButton>("btn_duty_mode");
     return button && button->text() == MessageText("btn_duty_pwm_mode0", "Duty Mode");
 }
 
 QString DutyModeButtonText() {
-    auto* button = Forms().iStart ? Forms().iStart->FindCtl<QAbstractButton>("btn_duty_mode") : nullptr;
+    auto* button = MainControl<QAbstractButton>("btn_duty_mode");
     return button ? button->text() : QString();
 }
 
@@ -810,7 +797,7 @@ void LayoutMonitorForLoopMode(TiRealMonitor* monitor, int loopIndex) {
     const bool targets =
         !(loopIndex == page_layout::Truncated(page_layout::ElementDefault("cCloseLoopSpeedControl")) &&
           Tuning().PwmModeFlag == 0);
-    auto* powerOff = Forms().iStart ? Forms().iStart->FindCtl<QWidget>("btn_pwr_off") : nullptr;
+    auto* powerOff = MainControl<QWidget>("btn_pwr_off");
     LayoutSpeedChangeGroup(monitor, targets, powerOff && !powerOff->isHidden());
 }
 
