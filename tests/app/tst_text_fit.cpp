@@ -2,8 +2,14 @@
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
 #include "config/options_editor_form.h"
+#include "config/options_password.h"
 #include "device/ap_buffer_form.h"
 #include "identification_fixture.h"
+#include "monitor_opening_gui.h"
+#include "scripted_dialogs.h"
+#include "tools/register_grid.h"
+#include "tools/tools_state.h"
+#include "tuning/real_monitor_form.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -28,6 +34,10 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextStream>
+#include <QTimer>
+
+#include <functional>
 
 #include <optional>
 
@@ -226,6 +236,37 @@ void ClickTab(int index) {
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
 }
 
+// Answers a window once it is up; a modal one runs its own loop meanwhile.
+void WhenShown(QWidget* form, std::function<void()> act) {
+    auto* timer = new QTimer(form);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, form, [form, timer, act = std::move(act)] {
+        if (!form->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act();
+    });
+    timer->start();
+}
+
+// Walks a window the user opened and keeps its picture.
+bool WalkWindow(QWidget* w, const char* file, QStringList& found) {
+    if (!QTest::qWaitForWindowExposed(w, ScaledTimeout(5000)))
+        return false;
+    Walk(w, found);
+    return w->grab().toImage().save(QString("%1/%2.png").arg(Folder(), file));
+}
+
+constexpr const char* kPassword = "Fan-Motor 7";
+
+void InstallPassword(const IdentificationFixture& f) {
+    QString in = QString(kPassword) + "\n";
+    QTextStream input(&in);
+    QString error;
+    QCOMPARE(SetOptionsPassword(input, f.home->Path(), error), 0);
+}
+
 void Report(const QStringList& found) {
     for (const QString& line : found)
         qInfo().noquote() << line;
@@ -305,26 +346,55 @@ void TextFitTest::productionPage() {
 void TextFitTest::otherWindows() {
     IdentificationFixture fixture(Persona::Full);
     EnableAllSheets(fixture);
+    InstallPassword(fixture);
     fixture.dialogs->AllowUnscriptedMessages(true);
+    fixture.emulator->Motor().Settings().instant = true;
     Forms_ forms;
-    Forms().iStart->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Forms().iStart, ScaledTimeout(5000)));
+    TiStart* window = Forms().iStart;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window, ScaledTimeout(5000)));
+    QTest::mouseClick(window->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->SheetControl->isTabVisible(TiStart::kSheetRegister),
+                             ScaledTimeout(10000));
     QStringList found;
-    const FormSet& f = Forms();
-    const std::pair<QWidget*, const char*> windows[] = {
-        {static_cast<QWidget*>(f.iRealMonitor), "real_monitor_window"},
-        {static_cast<QWidget*>(f.ini_options), "options_editor"},
-        {static_cast<QWidget*>(f.iAdrInfo), "address_info"},
-        {static_cast<QWidget*>(f.iSelectPage), "mode_select"},
-        {static_cast<QWidget*>(f.iAPBuffer), "ap_buffer"},
+
+    TiRealMonitor* monitor = OpenMonitorFromMotionPage();
+    QVERIFY(monitor);
+    QVERIFY(WalkWindow(monitor, "real_monitor_window", found));
+    monitor->close();
+
+    fixture.dialogs->AnswerText(kPassword);
+    QTest::mouseClick(window->Ctl<QAbstractButton>("btn_option"), Qt::LeftButton);
+    Tini_options* editor = Forms().ini_options;
+    QTRY_VERIFY(editor->isVisible());
+    QVERIFY(WalkWindow(editor, "options_editor", found));
+    QTest::mouseClick(editor->btn_ini_close, Qt::LeftButton);
+    QTRY_VERIFY(!editor->isVisible());
+
+    // The register page's dialogs are modal: each is walked once it is up, then closed.
+    ClickTab(TiStart::kSheetRegister);
+    Tools().CurrentRegisterGrid->SetCell(register_grid::kSpec, 1, "GAIN,8008_0012,1[7:4]h");
+    QTableView* grid = window->pc_register->currentWidget()->findChild<QTableView*>();
+    QVERIFY(grid);
+    const QModelIndex spec = grid->model()->index(1, register_grid::kSpec);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(spec).center());
+    const std::pair<QWidget*, const char*> dialogs[] = {
+        {static_cast<QWidget*>(Forms().iAdrInfo), "btn_adr_para"},
+        {static_cast<QWidget*>(Forms().iSelectPage), "btn_register_load"},
     };
-    for (const auto& [w, file] : windows) {
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w, ScaledTimeout(5000)));
-        Walk(w, found);
-        QVERIFY(w->grab().toImage().save(QString("%1/%2.png").arg(Folder(), file)));
-        w->hide();
+    for (const auto& [dialog, button] : dialogs) {
+        bool walked = false;
+        WhenShown(dialog, [&, dialog = dialog] {
+            walked = WalkWindow(dialog, dialog == Forms().iAdrInfo ? "address_info" : "mode_select", found);
+            dialog->close();
+        });
+        QTest::mouseClick(window->Ctl<QAbstractButton>(button), Qt::LeftButton);
+        QVERIFY(walked);
     }
+    // Read IC Info opens the AP buffer window only when no chip answers; it is shown directly here.
+    Forms().iAPBuffer->show();
+    QVERIFY(WalkWindow(Forms().iAPBuffer, "ap_buffer", found));
+    Forms().iAPBuffer->hide();
     Report(found);
     QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
 }
