@@ -3,7 +3,9 @@
 #include "app/app_state.h"
 #include "app/low_wiring_ui.h"
 #include "app/page_switching_ui.h"
+#include "app/parameters_wiring_ui.h"
 #include "app/session_flags.h"
+#include "app/tools_wiring_ui.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
@@ -28,19 +30,12 @@
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "parameters/burn_compare_ui.h"
-#include "parameters/group_sync_ui.h"
 #include "parameters/ic_info_grid_ui.h"
-#include "parameters/init_sw_tools_ui.h"
-#include "parameters/lcm_lines_ui.h"
-#include "parameters/otp_page_ui.h"
 #include "parameters/parameters_state.h"
 #include "parameters/production_page_ui.h"
-#include "parameters/production_set_ui.h"
 #include "parameters/read_ic_info_ui.h"
 #include "parameters/setting_file_ui.h"
-#include "parameters/write_ic_info_ui.h"
 #include "tools/register_access_page_ui.h"
-#include "tools/self_test_ui.h"
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_tick_ui.h"
@@ -117,21 +112,14 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     BuildMainWindowDesign(this);
     ConnectProductionTesterButtons(this);
     ConnectPageSwitching(this);
-    ConnectSheetPopup(this);
-    ConnectOtpPage(this);
+    WireParametersForms(this);
     ConnectBurnCompare(this);
     ConnectReadIcInfo(this);
     ConnectSpeedReadback(this);
-    ConnectWriteIcInfo(this);
-    ConnectProductionPage(this);
-    ConnectLcmDisplay(this);
-    ConnectInitSwTools(this);
     ConnectSettingFile(this);
     ConnectSpeedCurvePage(this);
     ConnectScanPanel(this);
-    ConnectSelfTestAndFlashPages(this);
-    ConnectProductionSetButtons(this);
-    ConnectRegisterAccess(this);
+    WireToolsForms(this);
     ConnectPwmPage(this);
     ConnectMotionPage(this);
     WireConfigForms(this);

@@ -1,24 +1,19 @@
 #include "parameters/group_sync_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "definitions/control_pools.h"
-#include "device/ap_buffer_form.h"
+#include "definitions/design_table_ui.h"
 #include "parameters/group_sync.h"
 #include "parameters/parameters_state.h"
-#include "tuning/motion_ui.h"
-#include "tuning/pwm_page_ui.h"
-#include "tuning/real_monitor_form.h"
-#include "tuning/speed_curve_controls_ui.h"
-#include "tuning/speed_curve_ui.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabWidget>
 
 #include <array>
 #include <vector>
@@ -57,10 +52,19 @@ const PoolChangeRule* RuleOf(int pool) {
 }
 
 void FocusBox(const char* name) {
-    if (TiStart* window = Forms().iStart) {
-        if (QWidget* box = window->FindCtl<QWidget>(name))
+    if (QWidget* window = Frame().window) {
+        if (QWidget* box = FindCtl<QWidget>(window, name))
             box->setFocus();
     }
+}
+
+// Runs a page handler of a higher folder; one the program did not fill is reported like a missing
+// control.
+void RunHook(const std::function<void()>& hook, const char* name) {
+    if (hook)
+        hook();
+    else
+        ReportMissingControl(nullptr, name, "hook");
 }
 
 struct SendFailureText {
@@ -105,14 +109,19 @@ void SendFixedValues(int group) {
     LogIfFailed(SendHiddenVisibleDefaults(group), QString::asprintf("SendHiddenVisibleDefaults(%d)", group));
 }
 
-void ReadGroups(TiStart* window, std::initializer_list<SyncGroup> groups) {
-    const double ratio = ShownWaveformRatio(window);
+void ReadGroups(std::initializer_list<SyncGroup> groups) {
+    const double ratio = ShownWaveformRatio();
     for (SyncGroup group : groups)
         LogIfFailed(ReadGroupFromChip(group, ratio), QString("Read group %1").arg(static_cast<int>(group)));
 }
 
-void SetEditText(TiStart* window, const char* name, const char* text) {
-    if (auto* edit = window ? window->FindCtl<QLineEdit>(name) : nullptr)
+QLineEdit* WindowEdit(const char* name) {
+    QWidget* window = Frame().window;
+    return window ? FindCtl<QLineEdit>(window, name) : nullptr;
+}
+
+void SetEditText(const char* name, const char* text) {
+    if (QLineEdit* edit = WindowEdit(name))
         edit->setText(text);
 }
 } // namespace
@@ -137,52 +146,52 @@ void CommTrimParamSelect(int tag) {
     FocusBox("gb_comm_trim");
 }
 
-void RefreshStatus1Click(TiStart* window) {
-    switch (window->SheetControl->currentIndex()) {
-    case TiStart::kSheetPwm:
+void RefreshStatus1Click(const GroupSyncControls& c) {
+    switch (c.SheetControl->currentIndex()) {
+    case kSheetPwm:
         SendFixedValues(2);
-        ReadGroups(window, {SyncGroup::Pwm, SyncGroup::Waveform});
+        ReadGroups({SyncGroup::Pwm, SyncGroup::Waveform});
         break;
-    case TiStart::kSheetMotion:
+    case kSheetMotion:
         for (int group : {3, 4, 5, 6, 7})
             SendFixedValues(group);
-        ReadGroups(window, {SyncGroup::Pi, SyncGroup::Hall, SyncGroup::FgPwmPin, SyncGroup::SoftStart,
-                            SyncGroup::LeadAngle, SyncGroup::EqSelect});
-        btn_read_back_eqClick();
-        btn_read_back_flagClick();
+        ReadGroups({SyncGroup::Pi, SyncGroup::Hall, SyncGroup::FgPwmPin, SyncGroup::SoftStart,
+                    SyncGroup::LeadAngle, SyncGroup::EqSelect});
+        RunHook(GroupSyncHookSet().readBackEq, "readBackEq");
+        RunHook(GroupSyncHookSet().readBackFlag, "readBackFlag");
         break;
-    case TiStart::kSheetProtection:
+    case kSheetProtection:
         for (int group : {8, 9, 10, 11, 12})
             SendFixedValues(group);
-        ReadGroups(window, {SyncGroup::CurrentProtect, SyncGroup::TsdProtect, SyncGroup::LockControl,
-                            SyncGroup::VoltageProtect, SyncGroup::OthersMode});
+        ReadGroups({SyncGroup::CurrentProtect, SyncGroup::TsdProtect, SyncGroup::LockControl,
+                    SyncGroup::VoltageProtect, SyncGroup::OthersMode});
         break;
-    case TiStart::kSheetInitParam:
+    case kSheetInitParam:
         for (int group : {0, 13, 14, 15, 16, 17, 18})
             SendFixedValues(group);
-        ReadGroups(window, {SyncGroup::Tools, SyncGroup::Comm0Trim, SyncGroup::Comm1Trim,
-                            SyncGroup::Comm2Trim, SyncGroup::Comm3Trim});
+        ReadGroups({SyncGroup::Tools, SyncGroup::Comm0Trim, SyncGroup::Comm1Trim, SyncGroup::Comm2Trim,
+                    SyncGroup::Comm3Trim});
         break;
     default:
         break;
     }
 }
 
-void SendToBuffer1Click(TiStart* window) {
+void SendToBuffer1Click(const GroupSyncControls& c) {
     Parameters().SendingToBuffer = 1;
     const ScopeUndo clear([] { Parameters().SendingToBuffer = 0; });
-    switch (window->SheetControl->currentIndex()) {
-    case TiStart::kSheetSpeed:
-        btn_spd_curve_refreshClick();
-        btn_spd_curve_wr2bufClick();
+    switch (c.SheetControl->currentIndex()) {
+    case kSheetSpeed:
+        RunHook(GroupSyncHookSet().speedCurveRefresh, "speedCurveRefresh");
+        RunHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite");
         break;
-    case TiStart::kSheetPwm:
+    case kSheetPwm:
         SendChain(kPwmChain);
         break;
-    case TiStart::kSheetMotion:
+    case kSheetMotion:
         SendChain(kMotionChain);
         break;
-    case TiStart::kSheetProtection:
+    case kSheetProtection:
         SendChain(kProtectionChain);
         break;
     default:
@@ -190,55 +199,75 @@ void SendToBuffer1Click(TiStart* window) {
     }
 }
 
-void SendAllToBuffer1Click(TiStart*) {
+void SendAllToBuffer1Click(const GroupSyncControls&) {
     Parameters().SendingToBuffer = 1;
     const ScopeUndo clear([] { Parameters().SendingToBuffer = 0; });
     SendFixedValues(kAllFixedValueGroups);
-    btn_spd_curve_refreshClick();
-    btn_spd_curve_wr2bufClick();
+    RunHook(GroupSyncHookSet().speedCurveRefresh, "speedCurveRefresh");
+    RunHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite");
     if (SendChain(kPwmChain) && SendChain(kMotionChain))
         SendChain(kProtectionChain);
 }
 
-void APBufferCheck1Click(TiStart*) {
-    if (TiAPBuffer* viewer = Forms().iAPBuffer)
-        viewer->show();
+void APBufferCheck1Click(const GroupSyncControls&) {
+    // Without the viewer there is nothing to show, as before the viewer was created.
+    if (const auto& show = GroupSyncHookSet().showApBuffer)
+        show();
 }
 
-void ConnectSheetPopup(TiStart* window) {
-    auto* popup = window->FindCtl<QMenu>("sheet_popup");
+GroupSyncControls BindGroupSyncControls(QWidget* root) {
+    GroupSyncControls c;
+    c.SheetControl = Ctl<QTabWidget>(root, "SheetControl");
+    c.sheet_popup = FindCtl<QMenu>(root, "sheet_popup");
+    return c;
+}
+
+GroupSyncControls& GroupSyncPage() {
+    static GroupSyncControls page;
+    return page;
+}
+
+GroupSyncHooks& GroupSyncHookSet() {
+    static GroupSyncHooks hooks;
+    return hooks;
+}
+
+void ConnectSheetPopup(const GroupSyncControls& c) {
+    QMenu* popup = c.sheet_popup;
     if (!popup)
         return;
-    const std::pair<const char*, void (*)(TiStart*)> items[] = {{"RefreshStatus1", RefreshStatus1Click},
-                                                                {"SendToBuffer1", SendToBuffer1Click},
-                                                                {"SendAllToBuffer1", SendAllToBuffer1Click},
-                                                                {"APBufferCheck1", APBufferCheck1Click}};
+    const std::pair<const char*, void (*)(const GroupSyncControls&)> items[] = {
+        {"RefreshStatus1", RefreshStatus1Click},
+        {"SendToBuffer1", SendToBuffer1Click},
+        {"SendAllToBuffer1", SendAllToBuffer1Click},
+        {"APBufferCheck1", APBufferCheck1Click}};
     for (const auto& [name, handler] : items) {
         if (auto* action = popup->findChild<QAction*>(name))
-            QObject::connect(action, &QAction::triggered, window,
-                             [window, handler = handler] { handler(window); });
+            QObject::connect(action, &QAction::triggered, popup, [c, handler = handler] { handler(c); });
     }
 }
 
-double ShownWaveformRatio(TiStart* window) {
-    auto* edit = window ? window->FindCtl<QLineEdit>("edit_shrink") : nullptr;
+double ShownWaveformRatio() {
+    QLineEdit* edit = WindowEdit("edit_shrink");
     return WaveformRatio(edit ? edit->text() : QString("100.0"));
 }
 
-NormalDefaultsHooks PageDefaultsHooks(TiStart* window) {
+NormalDefaultsHooks PageDefaultsHooks() {
     NormalDefaultsHooks hooks;
-    if (auto* edit = window ? window->FindCtl<QLineEdit>("edit_aZeroDutyOutputValue") : nullptr)
+    if (QLineEdit* edit = WindowEdit("edit_aZeroDutyOutputValue"))
         hooks.zeroDutyOutputEditEnabled = edit->isEnabled();
-    hooks.setDefaultSpeedPoints = SetDefaultSpeedPoints;
-    hooks.setSpeedEditDefaults = [window] {
-        SetEditText(window, "edit_aLowSpeedDutyIndex", "20");
-        SetEditText(window, "edit_aLowSpeedOffDutyIndex", "15");
-        SetEditText(window, "edit_aHighSpeedDutyIndex", "100");
-        SetEditText(window, "edit_aZeroDutyOutputValue", "0");
+    hooks.setDefaultSpeedPoints = [] {
+        RunHook(GroupSyncHookSet().setDefaultSpeedPoints, "setDefaultSpeedPoints");
     };
-    hooks.speedCurveRefresh = btn_spd_curve_refreshClick;
-    hooks.speedCurveWrite = btn_spd_curve_wr2bufClick;
-    hooks.pwmRefresh = btn_pwm_refreshClick;
-    hooks.pwmWrite = btn_pwm_write_2_bufferClick;
+    hooks.setSpeedEditDefaults = [] {
+        SetEditText("edit_aLowSpeedDutyIndex", "20");
+        SetEditText("edit_aLowSpeedOffDutyIndex", "15");
+        SetEditText("edit_aHighSpeedDutyIndex", "100");
+        SetEditText("edit_aZeroDutyOutputValue", "0");
+    };
+    hooks.speedCurveRefresh = [] { RunHook(GroupSyncHookSet().speedCurveRefresh, "speedCurveRefresh"); };
+    hooks.speedCurveWrite = [] { RunHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite"); };
+    hooks.pwmRefresh = [] { RunHook(GroupSyncHookSet().pwmRefresh, "pwmRefresh"); };
+    hooks.pwmWrite = [] { RunHook(GroupSyncHookSet().pwmWrite, "pwmWrite"); };
     return hooks;
 }

@@ -2,7 +2,35 @@
 
 #include "parameters/def_default_writers.h"
 
+#include <functional>
+
+class QMenu;
+class QTabWidget;
+class QWidget;
 class TiStart;
+
+// The page popup of the parameter pages and the page control it acts on.
+struct GroupSyncControls {
+    QTabWidget* SheetControl = nullptr;
+    QMenu* sheet_popup = nullptr; // optional
+};
+GroupSyncControls BindGroupSyncControls(QWidget* root);
+// The live window's popup; empty while there is no window.
+GroupSyncControls& GroupSyncPage();
+
+// The page handlers above this folder that the popup and the NORMAL default writers run, filled by the
+// program's wiring.
+struct GroupSyncHooks {
+    std::function<void()> readBackEq;            // Motion Control "Read Back" of the EQ
+    std::function<void()> readBackFlag;          // Motion Control "Read Back" of the flags
+    std::function<void()> setDefaultSpeedPoints; // the Speed Curve page's default points
+    std::function<void()> speedCurveRefresh;     // Speed Curve "Refresh"
+    std::function<void()> speedCurveWrite;       // Speed Curve "Wr Param To Buffer"
+    std::function<void()> pwmRefresh;            // Output PWM "Refresh"
+    std::function<void()> pwmWrite;              // Output PWM "Write To Buffer"
+    std::function<void()> showApBuffer;          // shows the AP Buffer viewer
+};
+GroupSyncHooks& GroupSyncHookSet();
 
 // Change handlers of the parameter-page pool combo boxes; the row is the combo box's Tag.
 // GroupParamChange writes the picked item through to the chip; CommTrimParamSelect only takes it.
@@ -10,14 +38,22 @@ void GroupParamChange(int poolGroup, int tag);
 void CommTrimParamSelect(int tag);
 
 // The page popup's items: Refresh Status, Send To Buffer, Send All To Buffer, Ap Buffer Check.
-void RefreshStatus1Click(TiStart* window);
-void SendToBuffer1Click(TiStart* window);
-void SendAllToBuffer1Click(TiStart* window);
-void APBufferCheck1Click(TiStart* window);
+void RefreshStatus1Click(const GroupSyncControls& c);
+void SendToBuffer1Click(const GroupSyncControls& c);
+void SendAllToBuffer1Click(const GroupSyncControls& c);
+void APBufferCheck1Click(const GroupSyncControls& c);
 // Runs the popup items' handlers when they are picked.
-void ConnectSheetPopup(TiStart* window);
+void ConnectSheetPopup(const GroupSyncControls& c);
 
 // The waveform ratio that edit_shrink shows.
-double ShownWaveformRatio(TiStart* window);
+double ShownWaveformRatio();
 // The Speed Curve and Output PWM page handlers that the NORMAL default writers run.
-NormalDefaultsHooks PageDefaultsHooks(TiStart* window);
+NormalDefaultsHooks PageDefaultsHooks();
+
+// Kept for callers that still pass the main window; the window is not used.
+inline double ShownWaveformRatio(TiStart*) {
+    return ShownWaveformRatio();
+}
+inline NormalDefaultsHooks PageDefaultsHooks(TiStart*) {
+    return PageDefaultsHooks();
+}

@@ -1,8 +1,6 @@
 #include "parameters/ic_info_grid_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
-#include "app/session_flags.h"
+#include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "chip/chip_state.h"
@@ -10,6 +8,7 @@
 #include "definitions/control_pools.h"
 #include "definitions/control_pools_ui.h"
 #include "definitions/definitions_state.h"
+#include "definitions/design_table_ui.h"
 #include "definitions/element_records.h"
 #include "device/adapter_controls_form.h"
 #include "device/tester_board.h"
@@ -22,13 +21,39 @@
 #include <QLineEdit>
 #include <QTableView>
 
+namespace {
+ControlPoolView* WindowPoolView() {
+    QWidget* window = Frame().window;
+    return window ? window->findChild<ControlPoolView*>("control_pool_view", Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+} // namespace
+
+IcInfoGridControls BindIcInfoGridControls(QWidget* root) {
+    IcInfoGridControls c;
+    c.ic_info_grid = Ctl<QTableView>(root, "ic_info_grid");
+    c.lbl_checksum = FindCtl<QLabel>(root, "lbl_checksum");
+    c.gb_info_window = FindCtl<QWidget>(root, "gb_info_window");
+    c.edit_velmora_msg = FindCtl<QLineEdit>(root, "edit_velmora_msg");
+    c.btn_pwr_off = FindCtl<QAbstractButton>(root, "btn_pwr_off");
+    return c;
+}
+
+IcInfoGridControls& IcInfoGridPage() {
+    static IcInfoGridControls page;
+    return page;
+}
+
+IcInfoGridHooks& IcInfoGridHookSet() {
+    static IcInfoGridHooks hooks;
+    return hooks;
+}
+
 void SetUpIcInfoGrid() {
     StringGridModel& model = *Chip().ic_info_grid;
     model.SetColCount(2);
     model.SetRowCount(14);
-    if (!Forms().iStart)
-        return;
-    auto* grid = Forms().iStart->Ctl<QTableView>("ic_info_grid");
+    QTableView* grid = IcInfoGridPage().ic_info_grid;
     if (!grid)
         return;
     grid->resize(250, 355);
@@ -37,23 +62,21 @@ void SetUpIcInfoGrid() {
 }
 
 QString ChecksumCaption() {
-    if (Forms().iStart) {
-        if (auto* label = Forms().iStart->FindCtl<QLabel>("lbl_checksum"))
-            return label->text();
-    }
+    if (QLabel* label = IcInfoGridPage().lbl_checksum)
+        return label->text();
     return MessageText("lbl_checksum", "CheckSum");
 }
 
 void ShowIcInfoRows() {
-    TiStart* window = Forms().iStart;
-    if (!window)
+    const IcInfoGridControls& c = IcInfoGridPage();
+    QTableView* grid = c.ic_info_grid;
+    if (!grid)
         return;
-    auto* grid = window->Ctl<QTableView>("ic_info_grid");
     const int rows = Chip().ic_info_grid->RowCount() - 1;
     const int pitch = grid->rowHeight(0) + 1;
     if (rows > 0)
         grid->resize(grid->width(), pitch * rows);
-    ControlPoolView* view = PoolView(window);
+    ControlPoolView* view = WindowPoolView();
     if (!view)
         return;
     const QList<QComboBox*>& combos = view->Widgets(kPoolIcInformation).Combos;
@@ -62,8 +85,8 @@ void ShowIcInfoRows() {
         if (combo->property("icInfoFocusHooked").toBool())
             continue;
         combo->setProperty("icInfoFocusHooked", true);
-        QObject::connect(combo, &QComboBox::activated, combo, [window] {
-            if (QWidget* box = window->FindCtl<QWidget>("gb_info_window"))
+        QObject::connect(combo, &QComboBox::activated, combo, [box = c.gb_info_window] {
+            if (box)
                 box->setFocus();
         });
     }
@@ -75,10 +98,8 @@ void ShowIcInfoRows() {
 }
 
 void ClearTesterMessage() {
-    if (Forms().iStart) {
-        if (auto* edit = Forms().iStart->FindCtl<QLineEdit>("edit_velmora_msg"))
-            edit->clear();
-    }
+    if (QLineEdit* edit = IcInfoGridPage().edit_velmora_msg)
+        edit->clear();
 }
 
 void ClearIcView() {
@@ -101,7 +122,10 @@ void ClearIcView() {
         info.SetCell(0, row, QString());
     }
     InitializeElements();
-    ResetSessionFlags();
+    if (const auto& reset = IcInfoGridHookSet().resetSessionFlags)
+        reset();
+    else
+        ReportMissingControl(nullptr, "resetSessionFlags", "hook");
     Config().ModelSignature.clear();
 
     const uint8_t board = ReadTesterBoardStatus();
@@ -109,9 +133,7 @@ void ClearIcView() {
         return;
     LogIfFailed(SetTesterBoardPower(0x82), "SetTesterBoardPower");
     ShowVelmoraMessage(MessageText("msg_dc_power_off", "Turn Power Off!"), Qt::blue);
-    if (Forms().iStart) {
-        if (auto* power = Forms().iStart->FindCtl<QAbstractButton>("btn_pwr_off"))
-            power->setText(MessageText("btn_power_on", "Power On"));
-    }
+    if (QAbstractButton* power = IcInfoGridPage().btn_pwr_off)
+        power->setText(MessageText("btn_power_on", "Power On"));
     Config().ModelSignature.clear();
 }

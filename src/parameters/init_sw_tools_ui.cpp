@@ -1,7 +1,5 @@
 #include "parameters/init_sw_tools_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
@@ -13,6 +11,7 @@
 #include "base/trans_form.h"
 #include "base/whole_file_write.h"
 #include "chip/chip_probes.h"
+#include "definitions/design_table_ui.h"
 #include "definitions/element_records.h"
 #include "device/ap_buffer.h"
 #include "device/device_state.h"
@@ -28,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -73,24 +73,40 @@ void ShowBlankCheckResult(TiProgress* box, const QString& text) {
 }
 } // namespace
 
-void ConnectInitSwTools(TiStart* window) {
+InitSwToolsControls BindInitSwToolsControls(QWidget* root) {
+    InitSwToolsControls c;
+    c.btn_comm0_trim = Ctl<QAbstractButton>(root, "btn_comm0_trim");
+    c.btn_comm1_trim = Ctl<QAbstractButton>(root, "btn_comm1_trim");
+    c.btn_comm2_trim = Ctl<QAbstractButton>(root, "btn_comm2_trim");
+    c.btn_comm3_trim = Ctl<QAbstractButton>(root, "btn_comm3_trim");
+    c.btn_comm_trim_read_back_otp = Ctl<QAbstractButton>(root, "btn_comm_trim_read_back_otp");
+    c.btn_disable_read_protect = Ctl<QAbstractButton>(root, "btn_disable_read_protect");
+    c.btn_disable_i2c_interface = Ctl<QAbstractButton>(root, "btn_disable_i2c_interface");
+    c.btn_check_otp_blank = Ctl<QAbstractButton>(root, "btn_check_otp_blank");
+    c.gb_tools = Ctl<QWidget>(root, "gb_tools");
+    return c;
+}
+
+void ConnectInitSwTools(const InitSwToolsControls& c) {
+    const std::array<QAbstractButton*, kCommTrimAreas> trims{c.btn_comm0_trim, c.btn_comm1_trim,
+                                                             c.btn_comm2_trim, c.btn_comm3_trim};
     for (int area = 0; area < kCommTrimAreas; ++area) {
-        const QString name = QString("btn_comm%1_trim").arg(area);
-        if (auto* button = window->Ctl<QAbstractButton>(name))
-            QObject::connect(button, &QAbstractButton::clicked, window,
+        if (QAbstractButton* button = trims[static_cast<size_t>(area)])
+            QObject::connect(button, &QAbstractButton::clicked, button,
                              [area] { InitSwTools::btn_comm_trimClick(area); });
     }
-    const std::pair<const char*, void (*)()> buttons[] = {
-        {"btn_comm_trim_read_back_otp", &InitSwTools::btn_comm_trim_read_back_otpClick},
-        {"btn_disable_read_protect", &InitSwTools::btn_disable_read_protectClick},
-        {"btn_disable_i2c_interface", &InitSwTools::btn_disable_i2c_interfaceClick},
+    const std::pair<QAbstractButton*, void (*)()> buttons[] = {
+        {c.btn_comm_trim_read_back_otp, &InitSwTools::btn_comm_trim_read_back_otpClick},
+        {c.btn_disable_i2c_interface, &InitSwTools::btn_disable_i2c_interfaceClick},
+        {c.btn_check_otp_blank, &InitSwTools::btn_check_otp_blankClick},
     };
-    for (const auto& [name, handler] : buttons) {
-        if (auto* button = window->Ctl<QAbstractButton>(name))
-            QObject::connect(button, &QAbstractButton::clicked, window, handler);
+    for (const auto& [button, handler] : buttons) {
+        if (button)
+            QObject::connect(button, &QAbstractButton::clicked, button, handler);
     }
-    if (auto* button = window->Ctl<QAbstractButton>("btn_check_otp_blank"))
-        QObject::connect(button, &QAbstractButton::clicked, window, &TiStart::btn_check_otp_blankClick);
+    if (QAbstractButton* button = c.btn_disable_read_protect)
+        QObject::connect(button, &QAbstractButton::clicked, button,
+                         [c] { InitSwTools::btn_disable_read_protectClick(c); });
 }
 
 namespace InitSwTools {
@@ -148,13 +164,11 @@ void btn_comm_trim_read_back_otpClick() {
     });
 }
 
-void btn_disable_read_protectClick() {
-    RunAtEdge([] {
+void btn_disable_read_protectClick(const InitSwToolsControls& c) {
+    RunAtEdge([&c] {
         LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
-        if (TiStart* window = Forms().iStart) {
-            if (QWidget* tools = window->Ctl<QWidget>("gb_tools"))
-                tools->setFocus();
-        }
+        if (QWidget* tools = c.gb_tools)
+            tools->setFocus();
     });
 }
 
@@ -164,9 +178,7 @@ void btn_disable_i2c_interfaceClick() {
             ShowWarning(MessageTexts().warning, MessageText("btn_disable_i2c_ng", "Disable I2C Mode Fail!"));
     });
 }
-} // namespace InitSwTools
-
-void TiStart::btn_check_otp_blankClick() {
+void btn_check_otp_blankClick() {
     // The check pumps messages after every byte; a second press meanwhile would mix its OTP reads into
     // this one's.
     if (Parameters().CheckingOtpBlank == 1)
@@ -234,3 +246,4 @@ void TiStart::btn_check_otp_blankClick() {
         }
     });
 }
+} // namespace InitSwTools

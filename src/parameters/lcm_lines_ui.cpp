@@ -1,9 +1,9 @@
 #include "parameters/lcm_lines_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
+#include "base/main_frame_ui.h"
 #include "base/program_log.h"
 #include "config/config_state.h"
+#include "definitions/design_table_ui.h"
 #include "parameters/lcm_lines.h"
 #include "parameters/parameters_state.h"
 
@@ -11,14 +11,11 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTextCursor>
 #include <QTextEdit>
 
 namespace {
-TiStart* Window() {
-    return Forms().iStart;
-}
-
 // Clears the memo and shows the pair's two lines, caret and view at the start.
 void ShowPair(QTextEdit* memo, int pairIndex) {
     if (!memo)
@@ -33,96 +30,123 @@ void ShowPair(QTextEdit* memo, int pairIndex) {
 
 class MemoFocusFilter : public QObject {
 public:
-    using QObject::QObject;
+    MemoFocusFilter(const LcmLinesControls& c, QObject* parent) : QObject(parent), c_(c) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn)
-            LcmDisplay::memo_lcm_displayEnter(qobject_cast<QWidget*>(watched));
+            LcmDisplay::memo_lcm_displayEnter(c_, qobject_cast<QWidget*>(watched));
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    const LcmLinesControls c_;
 };
 } // namespace
 
-void ConnectLcmDisplay(TiStart* window) {
-    for (const char* name : {"cb_lcm_display", "cb_mp_lcm_display"}) {
-        auto* combo = window->Ctl<QComboBox>(name);
+LcmLinesControls BindLcmLinesControls(QWidget* root) {
+    LcmLinesControls c;
+    c.SheetControl = Ctl<QTabWidget>(root, "SheetControl");
+    c.sheet_product = Ctl<QWidget>(root, "sheet_product");
+    c.gb_burn_compare = Ctl<QWidget>(root, "gb_burn_compare");
+    c.lbl_lcm_display = Ctl<QWidget>(root, "lbl_lcm_display");
+    c.cb_lcm_display = Ctl<QComboBox>(root, "cb_lcm_display");
+    c.cb_mp_lcm_display = Ctl<QComboBox>(root, "cb_mp_lcm_display");
+    c.memo_lcm_display = Ctl<QTextEdit>(root, "memo_lcm_display");
+    c.memo_mp_lcm_display = Ctl<QTextEdit>(root, "memo_mp_lcm_display");
+    c.panel_lcm_display = Ctl<QFrame>(root, "panel_lcm_display");
+    c.edit_file_cs = Ctl<QLineEdit>(root, "edit_file_cs");
+    return c;
+}
+
+LcmLinesControls& LcmLinesPage() {
+    static LcmLinesControls page;
+    return page;
+}
+
+void ConnectLcmDisplay(const LcmLinesControls& c) {
+    for (QComboBox* combo : {c.cb_lcm_display, c.cb_mp_lcm_display}) {
         if (!combo)
             continue;
         combo->clear();
         combo->addItems({"Default", "Custom"});
         combo->setCurrentIndex(0);
     }
-    if (auto* combo = window->Ctl<QComboBox>("cb_lcm_display"))
-        QObject::connect(combo, &QComboBox::activated, window, [] { LcmDisplay::cb_lcm_displayChange(); });
-    if (auto* combo = window->Ctl<QComboBox>("cb_mp_lcm_display"))
-        QObject::connect(combo, &QComboBox::activated, window, [] { LcmDisplay::cb_mp_lcm_displayChange(); });
-    for (const char* name : {"memo_lcm_display", "memo_mp_lcm_display"}) {
-        if (auto* memo = window->Ctl<QTextEdit>(name)) {
-            memo->installEventFilter(new MemoFocusFilter(memo));
+    if (c.cb_lcm_display)
+        QObject::connect(c.cb_lcm_display, &QComboBox::activated, c.cb_lcm_display,
+                         [c] { LcmDisplay::cb_lcm_displayChange(c); });
+    if (c.cb_mp_lcm_display)
+        QObject::connect(c.cb_mp_lcm_display, &QComboBox::activated, c.cb_mp_lcm_display,
+                         [c] { LcmDisplay::cb_mp_lcm_displayChange(c); });
+    for (QTextEdit* memo : {c.memo_lcm_display, c.memo_mp_lcm_display}) {
+        if (memo) {
+            memo->installEventFilter(new MemoFocusFilter(c, memo));
             // The request is taken here, not handed to the page: the memos only show the lines.
             memo->setContextMenuPolicy(Qt::PreventContextMenu);
         }
     }
     // The panel only groups the memo; it draws no frame of its own while the memo is hidden.
-    if (auto* panel = window->Ctl<QFrame>("panel_lcm_display"))
-        panel->setFrameShape(QFrame::NoFrame);
+    if (c.panel_lcm_display)
+        c.panel_lcm_display->setFrameShape(QFrame::NoFrame);
 }
 
 void PreviewLcmText(const QString& settingFilePath, uint8_t reload) {
     if (reload == 1)
         Parameters().LcmSource = ReadLcmHeader(settingFilePath);
-    TiStart* window = Window();
+    const LcmLinesControls& c = LcmLinesPage();
+    const bool window = c.SheetControl != nullptr;
     QString fileCs;
-    if (window) {
-        if (auto* edit = window->Ctl<QLineEdit>("edit_file_cs"))
-            fileCs = edit->text();
-    }
+    if (c.edit_file_cs)
+        fileCs = c.edit_file_cs->text();
     Parameters().LcmLines = LcmLinesFromHeader(Parameters().LcmSource, settingFilePath, fileCs);
     if (!window)
         return;
-    ShowPair(window->Ctl<QTextEdit>("memo_lcm_display"), 0);
-    ShowPair(window->Ctl<QTextEdit>("memo_mp_lcm_display"), 0);
+    ShowPair(c.memo_lcm_display, 0);
+    ShowPair(c.memo_mp_lcm_display, 0);
     const bool shown = Config().LcmDisplay == 1;
-    for (const char* name : {"lbl_lcm_display", "memo_lcm_display", "cb_lcm_display"}) {
-        if (QWidget* control = window->Ctl<QWidget>(name))
+    for (QWidget* control : {c.lbl_lcm_display, static_cast<QWidget*>(c.memo_lcm_display),
+                             static_cast<QWidget*>(c.cb_lcm_display)}) {
+        if (control)
             control->setVisible(shown);
     }
-    for (const char* name : {"cb_lcm_display", "cb_mp_lcm_display"}) {
-        if (auto* combo = window->Ctl<QComboBox>(name))
+    for (QComboBox* combo : {c.cb_lcm_display, c.cb_mp_lcm_display}) {
+        if (combo)
             combo->setCurrentIndex(0);
     }
-    if (QWidget* panel = window->Ctl<QWidget>("panel_lcm_display"))
-        panel->setEnabled(false);
+    if (c.panel_lcm_display)
+        c.panel_lcm_display->setEnabled(false);
 }
 
 namespace LcmDisplay {
-void cb_lcm_displayChange() {
-    TiStart* window = Window();
-    if (!window)
+void cb_lcm_displayChange(const LcmLinesControls& c) {
+    if (!c.SheetControl)
         return;
-    auto* combo = window->Ctl<QComboBox>("cb_lcm_display");
-    ShowPair(window->Ctl<QTextEdit>("memo_lcm_display"), combo ? combo->currentIndex() : 0);
-    if (window->SheetControl->currentIndex() == TiStart::kSheetOtp && window->SheetControl->isEnabled()) {
-        if (QWidget* box = window->Ctl<QWidget>("gb_burn_compare"))
-            box->setFocus();
+    ShowPair(c.memo_lcm_display, c.cb_lcm_display ? c.cb_lcm_display->currentIndex() : 0);
+    if (c.SheetControl->currentIndex() == kSheetOtp && c.SheetControl->isEnabled()) {
+        if (c.gb_burn_compare)
+            c.gb_burn_compare->setFocus();
     }
 }
 
-void cb_mp_lcm_displayChange() {
-    TiStart* window = Window();
-    if (!window)
+void cb_mp_lcm_displayChange(const LcmLinesControls& c) {
+    if (!c.SheetControl)
         return;
-    auto* combo = window->Ctl<QComboBox>("cb_mp_lcm_display");
-    ShowPair(window->Ctl<QTextEdit>("memo_mp_lcm_display"), combo ? combo->currentIndex() : 0);
-    window->Sheet(TiStart::kSheetProduct)->setFocus();
+    ShowPair(c.memo_mp_lcm_display, c.cb_mp_lcm_display ? c.cb_mp_lcm_display->currentIndex() : 0);
+    c.sheet_product->setFocus();
 }
 
-void memo_lcm_displayEnter(QWidget* memo) {
-    TiStart* window = Window();
-    if (!window)
+void cb_lcm_displayChange() {
+    cb_lcm_displayChange(LcmLinesPage());
+}
+
+void cb_mp_lcm_displayChange() {
+    cb_mp_lcm_displayChange(LcmLinesPage());
+}
+
+void memo_lcm_displayEnter(const LcmLinesControls& c, QWidget* memo) {
+    if (!c.SheetControl)
         return;
-    QWidget* box = window->Ctl<QWidget>("gb_burn_compare");
+    QWidget* box = c.gb_burn_compare;
     if (box && box->isVisible() && box->isEnabled()) {
         box->setFocus();
         return;
@@ -131,6 +155,6 @@ void memo_lcm_displayEnter(QWidget* memo) {
     // page takes it, so that the memo still lets it go.
     if (memo)
         memo->clearFocus();
-    window->Sheet(TiStart::kSheetProduct)->setFocus();
+    c.sheet_product->setFocus();
 }
 } // namespace LcmDisplay

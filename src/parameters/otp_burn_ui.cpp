@@ -1,6 +1,5 @@
 #include "parameters/otp_burn_ui.h"
 
-#include "app/main_window_form.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
@@ -14,6 +13,7 @@
 #include "definitions/element_records.h"
 #include "device/device_state.h"
 #include "parameters/otp_burn_engine.h"
+#include "parameters/otp_page_ui.h"
 #include "parameters/parameter_image.h"
 #include "parameters/parameters_state.h"
 #include "tuning/bg_thread.h"
@@ -37,15 +37,23 @@ uint16_t IdentifiedPartNumber() {
     return ok ? static_cast<uint16_t>(part) : 0;
 }
 
-QString ChecksumCaption(TiStart* window) {
-    if (auto* label = window ? window->FindCtl<QLabel>("lbl_checksum") : nullptr)
+QString ChecksumCaption(const OtpControls& c) {
+    if (QLabel* label = c.lbl_checksum)
         return label->text();
     return "CheckSum";
 }
 } // namespace
 
-uint8_t BurnImageToIcOtp(TiStart* window, int sourceColumn, QString& text) {
-    const OtpBurnRun run = RunOtpBurn(window, sourceColumn);
+uint8_t BurnImageToIcOtp(int sourceColumn, QString& text) {
+    return BurnImageToIcOtp(OtpPage(), sourceColumn, text);
+}
+
+OtpBurnRun RunOtpBurn(int sourceColumn) {
+    return RunOtpBurn(OtpPage(), sourceColumn);
+}
+
+uint8_t BurnImageToIcOtp(const OtpControls& c, int sourceColumn, QString& text) {
+    const OtpBurnRun run = RunOtpBurn(c, sourceColumn);
     text = run.text;
     if (run.result == 1 && !text.isEmpty())
         ShowInformation(MessageTexts().information, text);
@@ -54,7 +62,7 @@ uint8_t BurnImageToIcOtp(TiStart* window, int sourceColumn, QString& text) {
     return run.result;
 }
 
-OtpBurnRun RunOtpBurn(TiStart* window, int sourceColumn) {
+OtpBurnRun RunOtpBurn(const OtpControls& c, int sourceColumn) {
     OtpBurnRun run;
     QString& text = run.text;
     const bool lite = Device().AdapterKind == 1;
@@ -75,8 +83,7 @@ OtpBurnRun RunOtpBurn(TiStart* window, int sourceColumn) {
     {
         // Every state below is given back on every way out, a conversion error included; the engine
         // itself leaves OTP mode 0.
-        QPushButton* burnButton = window ? window->FindCtl<QPushButton>("btn_burn") : nullptr;
-        const PageControlDisabled<QPushButton> button(burnButton);
+        const PageControlDisabled<QPushButton> button(c.btn_burn);
         std::optional<BusyFlag> busy;
         std::optional<InProcessPopupShown<TiTrans>> popup;
         const ScopeUndo quietAfter([lite] {
@@ -104,7 +111,7 @@ OtpBurnRun RunOtpBurn(TiStart* window, int sourceColumn) {
             // A bank 2 the user picked by hand is no move of the burn's own.
             run.movedToBank2 =
                 report.bank == 2 && (selection.automatic || selection.itemIndex != geometry.bank2Code);
-            ShowBurnInIcInfo(*Chip().ic_info_grid, report, Element("aOTPBank").name, ChecksumCaption(window));
+            ShowBurnInIcInfo(*Chip().ic_info_grid, report, Element("aOTPBank").name, ChecksumCaption(c));
             result = report.result;
             text = report.text;
         });

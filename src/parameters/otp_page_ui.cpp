@@ -1,9 +1,8 @@
 #include "parameters/otp_page_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
@@ -13,6 +12,7 @@
 #include "chip/chip_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
+#include "definitions/design_table_ui.h"
 #include "definitions/element_records.h"
 #include "device/ap_buffer.h"
 #include "device/device_state.h"
@@ -25,10 +25,13 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableView>
 
 #include <array>
@@ -70,75 +73,67 @@ public:
 // The display fields never keep the caret and the IC information grid never keeps the focus.
 class OtpPageFocusFilter : public QObject {
 public:
-    explicit OtpPageFocusFilter(TiStart* window) : QObject(window), window_(window) {}
+    OtpPageFocusFilter(const OtpControls& c, QObject* parent) : QObject(parent), c_(c) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QString name = watched->objectName();
         if (event->type() == QEvent::MouseButtonPress &&
             (name == "tntedit_setting_file_name" || name == "edit_velmora_msg")) {
-            if (QWidget* box = window_->FindCtl<QWidget>("gb_info_window"))
+            if (QWidget* box = c_.gb_info_window)
                 box->setFocus();
             return true;
         }
         if (event->type() == QEvent::FocusIn && name == "ic_info_grid")
-            window_->Sheet(TiStart::kSheetOtp)->setFocus();
+            c_.sheet_otp->setFocus();
         return false;
     }
 
 private:
-    TiStart* window_;
+    const OtpControls c_;
 };
 
 struct RadioCode {
-    const char* name;
+    QRadioButton* OtpControls::*radio;
     TransferCode code;
 };
-constexpr std::array<RadioCode, 4> kSourceRadios{{{"rdo_from_file", kTransferFile},
-                                                  {"rdo_from_buffer", kTransferBuffer},
-                                                  {"rdo_from_otp", kTransferOtp},
-                                                  {"rdo_from_quadrel", kTransferQuadrel}}};
-constexpr std::array<RadioCode, 4> kTargetRadios{{{"rdo_to_file", kTransferFile},
-                                                  {"rdo_to_buffer", kTransferBuffer},
-                                                  {"rdo_to_otp", kTransferOtp},
-                                                  {"rdo_to_quadrel", kTransferQuadrel}}};
+constexpr std::array<RadioCode, 4> kSourceRadios{{{&OtpControls::rdo_from_file, kTransferFile},
+                                                  {&OtpControls::rdo_from_buffer, kTransferBuffer},
+                                                  {&OtpControls::rdo_from_otp, kTransferOtp},
+                                                  {&OtpControls::rdo_from_quadrel, kTransferQuadrel}}};
+constexpr std::array<RadioCode, 4> kTargetRadios{{{&OtpControls::rdo_to_file, kTransferFile},
+                                                  {&OtpControls::rdo_to_buffer, kTransferBuffer},
+                                                  {&OtpControls::rdo_to_otp, kTransferOtp},
+                                                  {&OtpControls::rdo_to_quadrel, kTransferQuadrel}}};
 
-TiStart* Window() {
-    return Forms().iStart;
-}
-
-uint8_t CheckedOf(const std::array<RadioCode, 4>& radios) {
+uint8_t CheckedOf(const OtpControls& c, const std::array<RadioCode, 4>& radios) {
     for (const RadioCode& radio : radios) {
-        if (auto* button = Window()->Ctl<QRadioButton>(radio.name); button->isChecked())
+        if ((c.*radio.radio)->isChecked())
             return radio.code;
     }
     return kTransferNone;
 }
 
-void CheckTarget(TransferCode code) {
+void CheckTarget(const OtpControls& c, TransferCode code) {
     for (const RadioCode& radio : kTargetRadios) {
         if (radio.code == code)
-            Window()->Ctl<QRadioButton>(radio.name)->setChecked(true);
+            (c.*radio.radio)->setChecked(true);
     }
 }
 
-void RadioClicked(bool isTarget, TransferCode code) {
-    const uint8_t other = isTarget ? CheckedOf(kSourceRadios) : CheckedOf(kTargetRadios);
+void RadioClicked(const OtpControls& c, bool isTarget, TransferCode code) {
+    const uint8_t other = isTarget ? CheckedOf(c, kSourceRadios) : CheckedOf(c, kTargetRadios);
     if (const auto moved = TargetAfterRadioClick(isTarget, code, static_cast<TransferCode>(other)))
-        CheckTarget(*moved);
+        CheckTarget(c, *moved);
 }
 
-void SetEdit(const char* name, const QString& text) {
-    Window()->Ctl<QLineEdit>(name)->setText(text);
-}
-
-void FocusLoadBox() {
-    if (QWidget* box = Window()->FindCtl<QWidget>("gb_load_parameters"))
+void FocusLoadBox(const OtpControls& c) {
+    if (QWidget* box = c.gb_load_parameters)
         box->setFocus();
 }
 
-void RepaintGrid() {
-    if (QWidget* grid = Window()->FindCtl<QWidget>("otp_grid"))
+void RepaintGrid(const OtpControls& c) {
+    if (QWidget* grid = c.otp_grid)
         grid->update();
 }
 
@@ -166,46 +161,94 @@ uint8_t ReportReadProtected(uint8_t kind) {
     return verdict.refuse ? 1 : 0;
 }
 
+OtpControls BindOtpControls(QWidget* root) {
+    OtpControls c;
+    c.SheetControl = Ctl<QTabWidget>(root, "SheetControl");
+    c.sheet_otp = Ctl<QWidget>(root, "sheet_otp");
+    c.otp_grid = FindCtl<QTableView>(root, "otp_grid");
+    c.ic_info_grid = FindCtl<QTableView>(root, "ic_info_grid");
+    c.gb_load_parameters = FindCtl<QWidget>(root, "gb_load_parameters");
+    c.gb_info_window = FindCtl<QWidget>(root, "gb_info_window");
+    c.tntedit_setting_file_name = Ctl<QLineEdit>(root, "tntedit_setting_file_name");
+    c.edit_file_cs = Ctl<QLineEdit>(root, "edit_file_cs");
+    c.edit_buffer_cs = Ctl<QLineEdit>(root, "edit_buffer_cs");
+    c.edit_otp_cs = Ctl<QLineEdit>(root, "edit_otp_cs");
+    c.edit_quadrel_cs = Ctl<QLineEdit>(root, "edit_quadrel_cs");
+    c.edit_velmora_msg = FindCtl<QWidget>(root, "edit_velmora_msg");
+    c.lbl_checksum = FindCtl<QLabel>(root, "lbl_checksum");
+    c.btn_clear = Ctl<QAbstractButton>(root, "btn_clear");
+    c.btn_from_ic_buffer = Ctl<QAbstractButton>(root, "btn_from_ic_buffer");
+    c.btn_ic_otp = Ctl<QAbstractButton>(root, "btn_ic_otp");
+    c.btn_quadrel = Ctl<QAbstractButton>(root, "btn_quadrel");
+    c.btn_write_ic_info = Ctl<QAbstractButton>(root, "btn_write_ic_info");
+    c.btn_burn = FindCtl<QPushButton>(root, "btn_burn");
+    c.rdo_from_file = Ctl<QRadioButton>(root, "rdo_from_file");
+    c.rdo_from_buffer = Ctl<QRadioButton>(root, "rdo_from_buffer");
+    c.rdo_from_otp = Ctl<QRadioButton>(root, "rdo_from_otp");
+    c.rdo_from_quadrel = Ctl<QRadioButton>(root, "rdo_from_quadrel");
+    c.rdo_to_file = Ctl<QRadioButton>(root, "rdo_to_file");
+    c.rdo_to_buffer = Ctl<QRadioButton>(root, "rdo_to_buffer");
+    c.rdo_to_otp = Ctl<QRadioButton>(root, "rdo_to_otp");
+    c.rdo_to_quadrel = Ctl<QRadioButton>(root, "rdo_to_quadrel");
+    return c;
+}
+
+OtpControls& OtpPage() {
+    static OtpControls page;
+    return page;
+}
+
 namespace IcOtpPage {
+uint8_t CheckedSource(const OtpControls& c) {
+    return CheckedOf(c, kSourceRadios);
+}
+
+uint8_t CheckedTarget(const OtpControls& c) {
+    return CheckedOf(c, kTargetRadios);
+}
+
 uint8_t CheckedSource() {
-    return CheckedOf(kSourceRadios);
+    return CheckedSource(OtpPage());
 }
 
 uint8_t CheckedTarget() {
-    return CheckedOf(kTargetRadios);
+    return CheckedTarget(OtpPage());
 }
 
 void btn_clearClick() {
-    ClearImageCells(*Definitions().otp_grid);
-    for (const char* name :
-         {"tntedit_setting_file_name", "edit_file_cs", "edit_buffer_cs", "edit_otp_cs", "edit_quadrel_cs"})
-        SetEdit(name, QString());
-    Parameters().CompareType = 0;
-    RepaintGrid();
-    TiStart* window = Window();
-    // Moving the focus fails quietly on a page that is not showing; the clearing stands.
-    if (window->SheetControl->currentIndex() == TiStart::kSheetOtp && window->SheetControl->isEnabled())
-        FocusLoadBox();
+    btn_clearClick(OtpPage());
 }
 
-void btn_from_ic_bufferClick() {
+void btn_clearClick(const OtpControls& c) {
+    ClearImageCells(*Definitions().otp_grid);
+    for (QLineEdit* edit :
+         {c.tntedit_setting_file_name, c.edit_file_cs, c.edit_buffer_cs, c.edit_otp_cs, c.edit_quadrel_cs})
+        edit->setText(QString());
+    Parameters().CompareType = 0;
+    RepaintGrid(c);
+    // Moving the focus fails quietly on a page that is not showing; the clearing stands.
+    if (c.SheetControl->currentIndex() == kSheetOtp && c.SheetControl->isEnabled())
+        FocusLoadBox(c);
+}
+
+void btn_from_ic_bufferClick(const OtpControls& c) {
     if (ReportReadProtected(0) == 1)
         return;
-    const ScopeUndo focus([] { FocusLoadBox(); });
+    const ScopeUndo focus([&c] { FocusLoadBox(c); });
     if (IcInfoViewEmpty()) {
         Warn(Slot("btn_from_ic_buffer", "Press [Read IC Info] For More Data, Please!"));
         return;
     }
     Parameters().CompareType = 0;
     const bool quiet = Parameters().QuietLoadFlag == 1;
-    RunAtEdge([quiet] {
+    RunAtEdge([&c, quiet] {
         const CopyLoad load = ReadBufferToGrid(*Definitions().otp_grid, ApGrid());
-        RepaintGrid();
+        RepaintGrid(c);
         if (!IsGood(load.result)) {
             Warn(load.message);
             return;
         }
-        SetEdit("edit_buffer_cs", load.checksum);
+        c.edit_buffer_cs->setText(load.checksum);
         QString classText;
         const ColumnClass cls = ClassifyColumn(*Definitions().otp_grid, kOtpColBuffer);
         if (cls == kColumnAllFF)
@@ -213,7 +256,7 @@ void btn_from_ic_bufferClick() {
         else if (cls == kColumnAllZero)
             classText = Slot("btn_from_ic_buffer_all_00", "All Buffer Data Is 0x00!");
         if (!classText.isEmpty())
-            SetEdit("edit_buffer_cs", QString());
+            c.edit_buffer_cs->setText(QString());
         if (quiet)
             return;
         if (!classText.isEmpty())
@@ -223,10 +266,10 @@ void btn_from_ic_bufferClick() {
     });
 }
 
-void btn_ic_otpClick() {
+void btn_ic_otpClick(const OtpControls& c) {
     if (ReportReadProtected(0) == 1)
         return;
-    const ScopeUndo focus([] { FocusLoadBox(); });
+    const ScopeUndo focus([&c] { FocusLoadBox(c); });
     if (IcInfoViewEmpty()) {
         Warn(Slot("btn_from_ic_buffer", "Press [Read IC Info] For More Data, Please!"));
         return;
@@ -243,18 +286,18 @@ void btn_ic_otpClick() {
             Warn(Slot("btn_from_ic_otp", "Read From IC OTP, Read IC Index NG!"));
         return;
     }
-    RunAtEdge([quiet, entry] {
+    RunAtEdge([&c, quiet, entry] {
         LogLine("Start===");
         const CopyLoad load = ReadOtpToGrid(*Definitions().otp_grid,
                                             Pool(kPoolIcInformation).Combos[static_cast<size_t>(entry)]);
         LogLine("End===");
-        RepaintGrid();
+        RepaintGrid(c);
         if (!IsGood(load.result)) {
             if (!quiet)
                 Warn(load.message);
             return;
         }
-        SetEdit("edit_otp_cs", load.checksum);
+        c.edit_otp_cs->setText(load.checksum);
         QuietWait();
         QString classText;
         {
@@ -266,7 +309,7 @@ void btn_ic_otpClick() {
             else if (cls == kColumnAllZero)
                 classText = Slot("btn_from_ic_otp_all_00", "All OTP Data Is 0x00!");
             if (!classText.isEmpty()) {
-                SetEdit("edit_otp_cs", QString());
+                c.edit_otp_cs->setText(QString());
             } else {
                 PumpMessages();
                 PumpMessages();
@@ -281,61 +324,62 @@ void btn_ic_otpClick() {
     });
 }
 
-void btn_quadrelClick() {
-    const ScopeUndo focus([] { FocusLoadBox(); });
+void btn_quadrelClick(const OtpControls& c) {
+    const ScopeUndo focus([&c] { FocusLoadBox(c); });
     if (IcInfoViewEmpty()) {
         Warn(Slot("btn_from_ic_buffer", "Press [Read IC Info] For More Data, Please!"));
         return;
     }
     Parameters().CompareType = 0;
-    FocusLoadBox();
+    FocusLoadBox(c);
     std::vector<uint8_t> table(kFullSettingImageSize, 0);
     if (!IsGood(AccessAdapterSettingImage(kAccessRead, table.data()))) {
         Warn(Slot("btn_load_data_from_adapter_fail", "Access Quadrel NG! Process Terminated."));
         return;
     }
-    RunAtEdge([&table] {
+    RunAtEdge([&c, &table] {
         // The Lite adapter stores only the first 512 bytes of the table.
         const size_t stored = Device().AdapterKind == 1 ? kLiteSettingImageSize : kFullSettingImageSize;
-        SetEdit("edit_quadrel_cs",
-                ShowAdapterTable(*Definitions().otp_grid, std::span<const uint8_t>(table.data(), stored)));
-        RepaintGrid();
+        c.edit_quadrel_cs->setText(
+            ShowAdapterTable(*Definitions().otp_grid, std::span<const uint8_t>(table.data(), stored)));
+        RepaintGrid(c);
         Inform(Slot("btn_load_data_from_adapter_ok", "Load Data From Quadrel Complete!"));
     });
 }
 } // namespace IcOtpPage
 
-void ConnectOtpPage(TiStart* window) {
-    if (auto* grid = window->FindCtl<QTableView>("otp_grid"))
+void ConnectOtpPage(const OtpControls& c) {
+    if (QTableView* grid = c.otp_grid)
         grid->setItemDelegate(new OtpGridDelegate(grid));
-    if (auto* grid = window->FindCtl<QTableView>("ic_info_grid"))
+    if (QTableView* grid = c.ic_info_grid)
         grid->setItemDelegate(new IcInfoGridDelegate(grid));
     // The handlers park the focus on these boxes; a group box without a focus policy would pass it on
     // to its first child.
-    for (const char* name : {"gb_load_parameters", "gb_info_window"}) {
-        if (QWidget* box = window->FindCtl<QWidget>(name))
+    for (QWidget* box : {c.gb_load_parameters, c.gb_info_window}) {
+        if (box)
             box->setFocusPolicy(Qt::ClickFocus);
     }
-    auto* focus = new OtpPageFocusFilter(window);
-    for (const char* name : {"tntedit_setting_file_name", "edit_velmora_msg", "ic_info_grid"}) {
-        if (QWidget* widget = window->FindCtl<QWidget>(name))
+    auto* focus = new OtpPageFocusFilter(c, c.sheet_otp);
+    for (QWidget* widget : {static_cast<QWidget*>(c.tntedit_setting_file_name), c.edit_velmora_msg,
+                            static_cast<QWidget*>(c.ic_info_grid)}) {
+        if (widget)
             widget->installEventFilter(focus);
     }
-    const std::pair<const char*, void (*)()> buttons[] = {
-        {"btn_clear", IcOtpPage::btn_clearClick},
-        {"btn_from_ic_buffer", IcOtpPage::btn_from_ic_bufferClick},
-        {"btn_ic_otp", IcOtpPage::btn_ic_otpClick},
-        {"btn_quadrel", IcOtpPage::btn_quadrelClick}};
-    for (const auto& [name, handler] : buttons)
-        QObject::connect(window->Ctl<QAbstractButton>(name), &QAbstractButton::clicked, window, handler);
+    const std::pair<QAbstractButton*, void (*)(const OtpControls&)> buttons[] = {
+        {c.btn_clear, IcOtpPage::btn_clearClick},
+        {c.btn_from_ic_buffer, IcOtpPage::btn_from_ic_bufferClick},
+        {c.btn_ic_otp, IcOtpPage::btn_ic_otpClick},
+        {c.btn_quadrel, IcOtpPage::btn_quadrelClick}};
+    for (const auto& [button, handler] : buttons)
+        QObject::connect(button, &QAbstractButton::clicked, button, [c, h = handler] { h(c); });
     for (const RadioCode& radio : kSourceRadios) {
         const TransferCode code = radio.code;
-        QObject::connect(window->Ctl<QRadioButton>(radio.name), &QAbstractButton::clicked, window,
-                         [code] { RadioClicked(false, code); });
+        QObject::connect(c.*radio.radio, &QAbstractButton::clicked, c.*radio.radio,
+                         [c, code] { RadioClicked(c, false, code); });
     }
     for (const RadioCode& radio : kTargetRadios) {
         const TransferCode code = radio.code;
-        QObject::connect(window->Ctl<QRadioButton>(radio.name), &QAbstractButton::clicked, window,
-                         [code] { RadioClicked(true, code); });
+        QObject::connect(c.*radio.radio, &QAbstractButton::clicked, c.*radio.radio,
+                         [c, code] { RadioClicked(c, true, code); });
     }
 }

@@ -1,6 +1,5 @@
 #include "parameters/production_burn_ui.h"
 
-#include "app/main_window_form.h"
 #include "base/base_state.h"
 #include "base/operation_edge.h"
 #include "base/scope_guards.h"
@@ -21,9 +20,8 @@ void ShowProductionEntry(const ProductionLogEntry& entry) {
 }
 
 namespace ProductionButtons {
-void btn_mp_burnClick(TiStart* window) {
-    const PageControlDisabled<QPushButton> burn(window ? window->FindCtl<QPushButton>("btn_mp_burn")
-                                                       : nullptr);
+void btn_mp_burnClick(const ProductionControls& c) {
+    const PageControlDisabled<QPushButton> burn(c.btn_mp_burn);
     const ProductionSet& set = Parameters().LoadedProductionSet;
     ProductionBurnInput input;
     input.addresses = set.addresses;
@@ -39,7 +37,7 @@ void btn_mp_burnClick(TiStart* window) {
 
     ProductionBurnHooks hooks;
     hooks.log = ShowProductionEntry;
-    if (window)
+    if (c.SheetControl)
         hooks.supplyOff = [] { btn_mp_12v_offClick(); };
     const bool completed = RunAtEdge([&] {
         OtpChipAccess chip;

@@ -1,20 +1,24 @@
 #include "parameters/production_page_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
+#include "base/main_frame_ui.h"
 #include "base/program_log.h"
 #include "definitions/definitions_state.h"
+#include "definitions/design_table_ui.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "parameters/parameters_state.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -28,10 +32,6 @@ constexpr int kStatusLineSize = 32;
 
 constexpr std::array<const char*, 6> kInfoCaptions{"PartNumber",     "ChipVersion", "ICCode",
                                                    "ReleaseVersion", "ReleaseDate", "CheckSum"};
-
-TiStart* Window() {
-    return Forms().iStart;
-}
 
 // The selected cell shows no highlight: white, its text in black; a value cell's text on one line,
 // vertically centred at the left edge. Other cells draw as usual.
@@ -58,20 +58,24 @@ public:
 
 class FileNameFocusFilter : public QObject {
 public:
-    using QObject::QObject;
+    FileNameFocusFilter(const ProductionControls& c, QObject* parent) : QObject(parent), c_(c) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn)
-            ProductionPage::tntedit_production_set_file_nameEnter();
+            ProductionPageHandlers::tntedit_production_set_file_nameEnter(c_);
         return QObject::eventFilter(watched, event);
     }
-};
 
-void BuildInfoGrid(TiStart* window) {
-    if (window->FindCtl<QWidget>("grid_mp_info"))
+private:
+    const ProductionControls c_;
+};
+} // namespace
+
+void BuildProductionInfoGrid(QWidget* root) {
+    if (FindCtl<QWidget>(root, "grid_mp_info"))
         return;
-    auto* grid = new QTableView(window->Sheet(TiStart::kSheetProduct));
+    auto* grid = new QTableView(Ctl<QWidget>(root, "sheet_product"));
     grid->setObjectName("grid_mp_info");
     grid->setGeometry(8, 200, 200, 160);
     grid->setModel(Parameters().grid_mp_info.get());
@@ -85,7 +89,36 @@ void BuildInfoGrid(TiStart* window) {
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setItemDelegate(new MpInfoDelegate(grid));
 }
-} // namespace
+
+ProductionControls BindProductionControls(QWidget* root) {
+    ProductionControls c;
+    c.SheetControl = Ctl<QTabWidget>(root, "SheetControl");
+    c.sheet_product = Ctl<QWidget>(root, "sheet_product");
+    c.tntedit_production_set_file_name = Ctl<QLineEdit>(root, "tntedit_production_set_file_name");
+    c.btn_mp_load_set = Ctl<QPushButton>(root, "btn_mp_load_set");
+    c.btn_mp_burn = Ctl<QPushButton>(root, "btn_mp_burn");
+    c.btn_mp_set_2_quadrel = Ctl<QPushButton>(root, "btn_mp_set_2_quadrel");
+    c.btn_mp_enable_i2c = Ctl<QWidget>(root, "btn_mp_enable_i2c");
+    c.btn_mp_buzzer_off = Ctl<QWidget>(root, "btn_mp_buzzer_off");
+    c.btn_mp_12v_on = Ctl<QWidget>(root, "btn_mp_12v_on");
+    c.btn_mp_12v_off = Ctl<QWidget>(root, "btn_mp_12v_off");
+    c.grid_mp_info = Ctl<QTableView>(root, "grid_mp_info");
+    c.redit_mp_msg = FindCtl<QTextEdit>(root, "redit_mp_msg");
+    c.edit_file_cs = FindCtl<QLineEdit>(root, "edit_file_cs");
+    c.cb_mp_lcm_display = FindCtl<QComboBox>(root, "cb_mp_lcm_display");
+    c.memo_mp_lcm_display = FindCtl<QTextEdit>(root, "memo_mp_lcm_display");
+    return c;
+}
+
+ProductionControls& ProductionPage() {
+    static ProductionControls page;
+    return page;
+}
+
+ProductionHooks& ProductionHookSet() {
+    static ProductionHooks hooks;
+    return hooks;
+}
 
 QString SetToQuadrelCaption(const QString& adapterVersionText) {
     QString caption = "WR To Quadrel";
@@ -94,39 +127,36 @@ QString SetToQuadrelCaption(const QString& adapterVersionText) {
     return caption;
 }
 
-void ConnectProductionPage(TiStart* window) {
-    BuildInfoGrid(window);
-    QWidget* sheet = window->Sheet(TiStart::kSheetProduct);
-    for (QWidget* control : sheet->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+void ConnectProductionPage(const ProductionControls& c) {
+    for (QWidget* control : c.sheet_product->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         QFont font = control->font();
         font.setFamily(kPageFont);
         control->setFont(font);
     }
-    for (const char* name : {"btn_mp_burn", "btn_mp_set_2_quadrel"}) {
-        if (QWidget* button = window->Ctl<QWidget>(name))
+    for (QWidget* button : {c.btn_mp_burn, c.btn_mp_set_2_quadrel}) {
+        if (button)
             button->setEnabled(false); // a good set load enables them
     }
-    if (auto* fileName = window->Ctl<QWidget>("tntedit_production_set_file_name")) {
+    if (QLineEdit* fileName = c.tntedit_production_set_file_name) {
         fileName->setProperty("readOnly", true);
-        fileName->installEventFilter(new FileNameFocusFilter(fileName));
+        fileName->installEventFilter(new FileNameFocusFilter(c, fileName));
     }
 }
 
-void ShowProductionPage() {
-    TiStart* window = Window();
-    if (!window)
+void ShowProductionPage(const ProductionControls& c) {
+    if (!c.SheetControl)
         return;
-    QTabWidget* pages = window->SheetControl;
-    for (int i = 0; i < TiStart::kSheetCount; ++i) {
-        if (i != TiStart::kSheetRegister)
-            pages->setTabVisible(i, i == TiStart::kSheetProduct);
+    QTabWidget* pages = c.SheetControl;
+    for (int i = 0; i < kSheetCount; ++i) {
+        if (i != kSheetRegister)
+            pages->setTabVisible(i, i == kSheetProduct);
     }
 
-    if (auto* button = window->Ctl<QAbstractButton>("btn_mp_set_2_quadrel"))
-        button->setText(SetToQuadrelCaption(Device().AdapterVersionText));
+    if (c.btn_mp_set_2_quadrel)
+        c.btn_mp_set_2_quadrel->setText(SetToQuadrelCaption(Device().AdapterVersionText));
 
     StringGridModel& info = *Parameters().grid_mp_info;
-    if (auto* grid = window->Ctl<QTableView>("grid_mp_info")) {
+    if (QTableView* grid = c.grid_mp_info) {
         const int width = grid->width() / 2 - 2;
         grid->setColumnWidth(0, width);
         grid->setColumnWidth(1, width);
@@ -137,12 +167,12 @@ void ShowProductionPage() {
     ProductionLogLine(0, QString(), QColor(), 0, 0);
 
     const bool tester = TesterBoardAnswers(ReadTesterBoardStatus());
-    const std::pair<const char*, bool> buttons[] = {{"btn_mp_enable_i2c", false},
-                                                    {"btn_mp_buzzer_off", false},
-                                                    {"btn_mp_12v_on", tester},
-                                                    {"btn_mp_12v_off", tester}};
-    for (const auto& [name, shown] : buttons) {
-        if (QWidget* button = window->Ctl<QWidget>(name))
+    const std::pair<QWidget*, bool> buttons[] = {{c.btn_mp_enable_i2c, false},
+                                                 {c.btn_mp_buzzer_off, false},
+                                                 {c.btn_mp_12v_on, tester},
+                                                 {c.btn_mp_12v_off, tester}};
+    for (const auto& [button, shown] : buttons) {
+        if (button)
             button->setVisible(shown);
     }
 
@@ -153,9 +183,12 @@ void ShowProductionPage() {
     LogLine("Alias " + model.Alias);
 }
 
+void ShowProductionPage() {
+    ShowProductionPage(ProductionPage());
+}
+
 void ProductionLogLine(uint8_t on, const QString& text, const QColor& colour, int size, uint8_t newLine) {
-    TiStart* window = Window();
-    auto* log = window ? window->FindCtl<QTextEdit>("redit_mp_msg") : nullptr;
+    QTextEdit* log = ProductionPage().redit_mp_msg;
     if (!log)
         return;
     if (on == 0) {
@@ -187,16 +220,15 @@ void ProductionLogLine(uint8_t on, const QString& text, const QColor& colour, in
     log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
 }
 
-namespace ProductionPage {
-void tntedit_production_set_file_nameEnter() {
-    TiStart* window = Window();
-    if (!window)
+namespace ProductionPageHandlers {
+void tntedit_production_set_file_nameEnter(const ProductionControls& c) {
+    if (!c.sheet_product)
         return;
-    QWidget* burn = window->Ctl<QWidget>("btn_mp_burn");
-    QWidget* target = burn && burn->isEnabled() ? burn : window->Ctl<QWidget>("btn_mp_set_2_quadrel");
+    QWidget* burn = c.btn_mp_burn;
+    QWidget* target = burn && burn->isEnabled() ? burn : c.btn_mp_set_2_quadrel;
     // Before any set is loaded both buttons are disabled and cannot take the focus; the page does.
     if (!target || !target->isEnabled())
-        target = window->Sheet(TiStart::kSheetProduct);
+        target = c.sheet_product;
     target->setFocus();
 }
-} // namespace ProductionPage
+} // namespace ProductionPageHandlers

@@ -1,11 +1,9 @@
 #include "parameters/production_set_ui.h"
 
-#include "app/main_window_form.h"
 #include "base/dialog_service.h"
 #include "base/operation_edge.h"
 #include "config/config_state.h"
 #include "device/adapter_controls_form.h"
-#include "parameters/burn_compare_ui.h"
 #include "parameters/lcm_lines_ui.h"
 #include "parameters/otp_image_grid.h"
 #include "parameters/parameters_state.h"
@@ -24,19 +22,16 @@
 namespace {
 constexpr int kInfoRows = 6;
 
-void SetEnabled(TiStart* window, const char* name, bool enabled) {
-    if (auto* button = window->Ctl<QWidget>(name))
-        button->setEnabled(enabled);
-}
-
-void SetSetButtons(TiStart* window, bool enabled) {
-    SetEnabled(window, "btn_mp_burn", enabled);
-    SetEnabled(window, "btn_mp_set_2_quadrel", enabled);
+void SetSetButtons(const ProductionControls& c, bool enabled) {
+    for (QWidget* button : {c.btn_mp_burn, c.btn_mp_set_2_quadrel}) {
+        if (button)
+            button->setEnabled(enabled);
+    }
 }
 
 // Column 1 of grid_mp_info; the page gives column 0 its captions.
-void ShowSetInfo(TiStart* window, const ProductionSet& set) {
-    auto* grid = window->Ctl<QTableView>("grid_mp_info");
+void ShowSetInfo(const ProductionControls& c, const ProductionSet& set) {
+    QTableView* grid = c.grid_mp_info;
     if (!grid || !grid->model())
         return;
     if (auto* table = qobject_cast<QTableWidget*>(grid)) {
@@ -52,7 +47,7 @@ void ShowSetInfo(TiStart* window, const ProductionSet& set) {
 } // namespace
 
 namespace ProductionButtons {
-void btn_mp_load_setClick(TiStart* window) {
+void btn_mp_load_setClick(const ProductionControls& c) {
     ProductionSet& set = Parameters().LoadedProductionSet;
     set.icNum.clear();
     set.chipVersion.clear();
@@ -66,39 +61,38 @@ void btn_mp_load_setClick(TiStart* window) {
     const bool completed = RunAtEdge([&] { read = ReadProductionSet(path); });
     if (!completed)
         return;
-    SetSetButtons(window, false);
-    if (auto* name = window->Ctl<QLineEdit>("tntedit_production_set_file_name"))
+    SetSetButtons(c, false);
+    if (QLineEdit* name = c.tntedit_production_set_file_name)
         name->setText(path);
     // The otp_grid columns now hold the production set, not a setting file of the IC OTP page.
     Parameters().SettingFileBurnable = 0;
     set = std::move(read);
     const uint8_t r = ShowProductionSet(set);
-    ShowSetInfo(window, set);
-    if (auto* cs = window->FindCtl<QLineEdit>("edit_file_cs"))
+    ShowSetInfo(c, set);
+    if (QLineEdit* cs = c.edit_file_cs)
         cs->setText(set.checksum);
 
     for (const ProductionLogEntry& entry : SetLoadLog(completed, r))
         ShowProductionEntry(entry);
     if (completed && r == 0) {
-        SetSetButtons(window, true);
+        SetSetButtons(c, true);
         Parameters().LcmSource = {set.partNum, set.releaseDate};
         PreviewLcmText(path, 0); // the lines of the set as just loaded
-        if (auto* combo = window->FindCtl<QComboBox>("cb_mp_lcm_display"))
+        if (QComboBox* combo = c.cb_mp_lcm_display)
             combo->setEnabled(true);
         LcmDisplay::cb_mp_lcm_displayChange();
         return;
     }
-    if (auto* memo = window->FindCtl<QTextEdit>("memo_mp_lcm_display"))
+    if (QTextEdit* memo = c.memo_mp_lcm_display)
         memo->clear();
 }
 
-void btn_mp_set_2_quadrelClick(TiStart* window) {
-    if (auto* load = window->Ctl<QWidget>("btn_mp_load_set"))
+void btn_mp_set_2_quadrelClick(const ProductionControls& c) {
+    if (QWidget* load = c.btn_mp_load_set)
         load->setFocus();
-    const QString path = window->Ctl<QLineEdit>("tntedit_production_set_file_name")
-                             ? window->Ctl<QLineEdit>("tntedit_production_set_file_name")->text()
-                             : QString();
-    auto* memo = window->FindCtl<QTextEdit>("memo_mp_lcm_display");
+    const QString path =
+        c.tntedit_production_set_file_name ? c.tntedit_production_set_file_name->text() : QString();
+    QTextEdit* memo = c.memo_mp_lcm_display;
     if (path.isEmpty() || !memo || memo->toPlainText().isEmpty())
         return;
     ProductionLogLine(0, QString(), Qt::black, 16, 1);
@@ -109,8 +103,8 @@ void btn_mp_set_2_quadrelClick(TiStart* window) {
         return;
     }
     AdapterTableWrite written;
-    const bool completed =
-        RunAtEdge([&] { written = WriteAdapterSetTableFromWindow(window, kTransferFile, path); });
+    const auto& write = ProductionHookSet().writeAdapterSetTable;
+    const bool completed = write && RunAtEdge([&] { written = write(kTransferFile, path); });
     if (completed && IsGood(written.result))
         AddProductionLogLine("Write Set To Quadrel Pass!", LogMeaning::Pass, true);
     else
@@ -118,18 +112,16 @@ void btn_mp_set_2_quadrelClick(TiStart* window) {
 }
 } // namespace ProductionButtons
 
-void ConnectProductionSetButtons(TiStart* window) {
+void ConnectProductionSetButtons(const ProductionControls& c) {
     // Nothing to burn or write before a set has loaded.
-    SetSetButtons(window, false);
-    const std::pair<const char*, void (*)(TiStart*)> buttons[] = {
-        {"btn_mp_load_set", ProductionButtons::btn_mp_load_setClick},
-        {"btn_mp_set_2_quadrel", ProductionButtons::btn_mp_set_2_quadrelClick},
-        {"btn_mp_burn", ProductionButtons::btn_mp_burnClick},
+    SetSetButtons(c, false);
+    const std::pair<QPushButton*, void (*)(const ProductionControls&)> buttons[] = {
+        {c.btn_mp_load_set, ProductionButtons::btn_mp_load_setClick},
+        {c.btn_mp_set_2_quadrel, ProductionButtons::btn_mp_set_2_quadrelClick},
+        {c.btn_mp_burn, ProductionButtons::btn_mp_burnClick},
     };
-    for (const auto& button : buttons) {
-        void (*handler)(TiStart*) = button.second;
-        if (auto* control = window->Ctl<QAbstractButton>(button.first))
-            QObject::connect(control, &QAbstractButton::clicked, window,
-                             [window, handler] { handler(window); });
+    for (const auto& [control, handler] : buttons) {
+        if (control)
+            QObject::connect(control, &QAbstractButton::clicked, control, [c, h = handler] { h(c); });
     }
 }

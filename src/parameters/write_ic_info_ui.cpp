@@ -1,17 +1,17 @@
 #include "parameters/write_ic_info_ui.h"
 
-#include "app/main_window_form.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
 #include "chip/chip_state.h"
 #include "device/tester_board.h"
+#include "parameters/otp_page_ui.h"
 #include "parameters/write_ic_info.h"
 
 #include <QAbstractButton>
 
-void btn_write_ic_infoClick(TiStart* window) {
-    if (auto* box = window->FindCtl<QWidget>("gb_load_parameters"))
+void btn_write_ic_infoClick(const OtpControls& c) {
+    if (QWidget* box = c.gb_load_parameters)
         box->setFocus();
     if (Chip().ic_info_grid->Cell(0, 0).isEmpty())
         return;
@@ -36,7 +36,7 @@ void btn_write_ic_infoClick(TiStart* window) {
         ShowWarning(MessageTexts().warning, text);
 }
 
-void ConnectWriteIcInfo(TiStart* window) {
-    QObject::connect(window->Ctl<QAbstractButton>("btn_write_ic_info"), &QAbstractButton::clicked, window,
-                     [window] { btn_write_ic_infoClick(window); });
+void ConnectWriteIcInfo(const OtpControls& c) {
+    QObject::connect(c.btn_write_ic_info, &QAbstractButton::clicked, c.btn_write_ic_info,
+                     [c] { btn_write_ic_infoClick(c); });
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-class TiStart;
+struct OtpControls;
 
 // "Write IC Info": after a confirmation writes the IC-information combo values into the OTP.
-void btn_write_ic_infoClick(TiStart* window);
+void btn_write_ic_infoClick(const OtpControls& c);
 
 // Hooks the Write IC Info button to its handler.
-void ConnectWriteIcInfo(TiStart* window);
+void ConnectWriteIcInfo(const OtpControls& c);

@@ -1,9 +1,9 @@
 #include "tools/firmware_update_ui.h"
 
-#include "app/main_window_form.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
@@ -46,11 +46,11 @@ constexpr std::array<DesignRow, 13> kFlashRows{{
     {DesignKind::Button, "btn_update_fw", "gb_flash", 10, 210, 120, 30, "Update"},
 }};
 
-QProgressBar* Gauge(TiStart* w) {
-    return w->Ctl<QProgressBar>("gauge_fw");
+QProgressBar* Gauge(const FlashToolControls& w) {
+    return w.gauge_fw;
 }
 
-void SetGaugeColour(TiStart* w, Qt::GlobalColor colour) {
+void SetGaugeColour(const FlashToolControls& w, Qt::GlobalColor colour) {
     if (QProgressBar* gauge = Gauge(w)) {
         QPalette palette = gauge->palette();
         palette.setColor(QPalette::Highlight, colour);
@@ -58,22 +58,22 @@ void SetGaugeColour(TiStart* w, Qt::GlobalColor colour) {
     }
 }
 
-void SetGauge(TiStart* w, int percent) {
+void SetGauge(const FlashToolControls& w, int percent) {
     if (QProgressBar* gauge = Gauge(w))
         gauge->setValue(percent);
 }
 
-void EnableUpdate(TiStart* w, bool on) {
-    if (auto* button = w->Ctl<QAbstractButton>("btn_update_fw"))
+void EnableUpdate(const FlashToolControls& w, bool on) {
+    if (QAbstractButton* button = w.btn_update_fw)
         button->setEnabled(on);
 }
 
-void SetLabel(TiStart* w, const char* name, const QString& text) {
-    if (auto* label = w->Ctl<QLabel>(name))
+void SetLabel(QLabel* label, const QString& text) {
+    if (label)
         label->setText(text);
 }
 
-void FlashFailed(TiStart* w) {
+void FlashFailed(const FlashToolControls& w) {
     ShowFlashTabOnly();
     SetGaugeColour(w, Qt::red);
     ShowMessageBox(MessageTexts().warning, MessageText("btn_update_msg_02", "Flash Fail!"),
@@ -82,7 +82,7 @@ void FlashFailed(TiStart* w) {
 
 } // namespace
 
-void btn_get_bin_file_nameClick(TiStart* w) {
+void btn_get_bin_file_nameClick(const FlashToolControls& w) {
     FileDialogRequest request;
     request.title = "Load Bin File";
     request.filter = "Setting File(*.Bin)|*.Bin";
@@ -94,7 +94,7 @@ void btn_get_bin_file_nameClick(TiStart* w) {
     const QString path = Dialogs().OpenFile(request);
     if (path.isEmpty())
         return;
-    if (auto* edit = w->Ctl<QLineEdit>("tntedit_bin_file_name"))
+    if (QLineEdit* edit = w.tntedit_bin_file_name)
         edit->setText(path);
     // Update flashes only the image shown here, and only once its items were all found.
     Tools().FirmwareImagePath.clear();
@@ -116,23 +116,23 @@ void btn_get_bin_file_nameClick(TiStart* w) {
         ShowWarning(MessageTexts().warning, ContentRefusal(path, why + ".").message);
         return;
     }
-    SetLabel(w, "lbl_fw_info_data", info);
+    SetLabel(w.lbl_fw_info_data, info);
     const uint32_t size = static_cast<uint32_t>(file.bytes.size());
     if (size == 0)
         return;
-    SetLabel(w, "lbl_fw_size_data", QString("%1(Bytes)").arg(size));
+    SetLabel(w.lbl_fw_size_data, QString("%1(Bytes)").arg(size));
     if (file.date.isEmpty())
         return;
-    SetLabel(w, "lbl_fw_date_data", file.date);
+    SetLabel(w.lbl_fw_date_data, file.date);
     // A sum of 0 is a sum like any other: the file was read, so the image can be flashed.
     const uint16_t sum = SumImageBytes(file.bytes);
-    SetLabel(w, "lbl_fw_checksum_data", QString::asprintf("0x%X", sum));
+    SetLabel(w.lbl_fw_checksum_data, QString::asprintf("0x%X", sum));
     Tools().FirmwareImagePath = path;
     Tools().FirmwareImage = file.bytes;
     EnableUpdate(w, true);
 }
 
-void btn_update_fwClick(TiStart* w) {
+void btn_update_fwClick(const FlashToolControls& w) {
     EnableUpdate(w, false);
     SetGauge(w, 0);
     SetGaugeColour(w, Qt::blue);
@@ -157,9 +157,9 @@ void btn_update_fwClick(TiStart* w) {
         // No job may talk to the adapter and no click may start anything while it is being flashed.
         const UninterruptibleOperation updating;
         QuietWait();
-        PageControlDisabled<TiStart> inputOff(w);
+        PageControlDisabled<QWidget> inputOff(Frame().window);
         ClearAdapterSetTable();
-        ok = UpdateAdapterFirmware(image, [w](int percent) {
+        ok = UpdateAdapterFirmware(image, [&w](int percent) {
             SetGauge(w, percent);
             ProcessMessages();
         });
@@ -175,7 +175,7 @@ void btn_update_fwClick(TiStart* w) {
     }
     if (ok) {
         SetGauge(w, 100);
-        auto* info = w->Ctl<QLineEdit>("edit_quadrel_info");
+        QLineEdit* info = w.edit_quadrel_info;
         if (info && info->text().contains("ChipBoot")) {
             ShowFlashTabOnly();
             ShowMessageBox(
@@ -198,11 +198,11 @@ void btn_update_fwClick(TiStart* w) {
     EnableUpdate(w, true);
 }
 
-void ConnectFlashToolPage(TiStart* w) {
+void BuildFlashToolPage(QWidget* root) {
     for (const DesignRow& row : kFlashRows)
-        PlaceDesignRow(w, row);
-    if (!w->FindCtl<QProgressBar>("gauge_fw")) {
-        auto* group = w->Ctl<QWidget>("gb_flash");
+        PlaceDesignRow(root, row);
+    if (!FindCtl<QProgressBar>(root, "gauge_fw")) {
+        auto* group = Ctl<QWidget>(root, "gb_flash");
         auto* gauge = new QProgressBar(group);
         gauge->setObjectName("gauge_fw");
         gauge->setRange(0, 100);
@@ -210,13 +210,30 @@ void ConnectFlashToolPage(TiStart* w) {
         gauge->setTextVisible(false);
         gauge->setGeometry(10, 250, 640, 25);
     }
-    SetGaugeColour(w, Qt::blue);
-    EnableUpdate(w, false);
+}
+
+FlashToolControls BindFlashToolControls(QWidget* root) {
+    FlashToolControls c;
+    c.tntedit_bin_file_name = Ctl<QLineEdit>(root, "tntedit_bin_file_name");
+    c.btn_get_bin_file_name = Ctl<QAbstractButton>(root, "btn_get_bin_file_name");
+    c.btn_update_fw = Ctl<QAbstractButton>(root, "btn_update_fw");
+    c.lbl_fw_info_data = Ctl<QLabel>(root, "lbl_fw_info_data");
+    c.lbl_fw_size_data = Ctl<QLabel>(root, "lbl_fw_size_data");
+    c.lbl_fw_date_data = Ctl<QLabel>(root, "lbl_fw_date_data");
+    c.lbl_fw_checksum_data = Ctl<QLabel>(root, "lbl_fw_checksum_data");
+    c.gauge_fw = Ctl<QProgressBar>(root, "gauge_fw");
+    c.edit_quadrel_info = Ctl<QLineEdit>(root, "edit_quadrel_info");
+    return c;
+}
+
+void ConnectFlashToolPage(const FlashToolControls& c) {
+    SetGaugeColour(c, Qt::blue);
+    EnableUpdate(c, false);
     // The two edits only show; a click moves the focus to the group instead of placing a caret.
-    if (auto* edit = w->Ctl<QLineEdit>("tntedit_bin_file_name"))
+    if (QLineEdit* edit = c.tntedit_bin_file_name)
         edit->setFocusPolicy(Qt::NoFocus);
-    if (auto* button = w->Ctl<QAbstractButton>("btn_get_bin_file_name"))
-        QObject::connect(button, &QAbstractButton::clicked, w, [w] { btn_get_bin_file_nameClick(w); });
-    if (auto* button = w->Ctl<QAbstractButton>("btn_update_fw"))
-        QObject::connect(button, &QAbstractButton::clicked, w, [w] { btn_update_fwClick(w); });
+    if (QAbstractButton* button = c.btn_get_bin_file_name)
+        QObject::connect(button, &QAbstractButton::clicked, button, [c] { btn_get_bin_file_nameClick(c); });
+    if (QAbstractButton* button = c.btn_update_fw)
+        QObject::connect(button, &QAbstractButton::clicked, button, [c] { btn_update_fwClick(c); });
 }

@@ -1,11 +1,9 @@
 #include "tools/register_access_page_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
-#include "app/secondary_forms_ui.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
 #include "base/outside_file.h"
@@ -52,18 +50,15 @@ constexpr char kTag[] = "Tag";
 constexpr int kRowHeight = 27;
 constexpr char kEditorsObject[] = "register_access_events";
 
-TiStart* Window() {
-    return Forms().iStart;
+// The main window keeps its own cursor while a register is dragged over a grid.
+void ResetWindowCursor() {
+    if (QWidget* window = Frame().window)
+        window->unsetCursor();
 }
 
-QTabWidget* Pages() {
-    TiStart* window = Window();
-    return window ? window->pc_register : nullptr;
-}
-
-template <class T> T* Control(const char* name) {
-    TiStart* window = Window();
-    return window ? window->Ctl<T>(name) : nullptr;
+// The editors laid over the clicked row.
+std::array<QWidget*, 5> RowEditors(const RegisterControls& c) {
+    return {c.btn_read, c.btn_write, c.btn_adr_para, c.updown_wr, c.cb_items};
 }
 
 void FormatInvalid() {
@@ -85,8 +80,8 @@ StringGridModel* CurrentGrid() {
     return Tools().CurrentRegisterGrid.data();
 }
 
-void RepaintCurrentGrid() {
-    if (QTableView* view = CurrentRegisterGridView())
+void RepaintCurrentGrid(const RegisterControls& c) {
+    if (QTableView* view = CurrentRegisterGridView(c))
         view->viewport()->update();
 }
 
@@ -141,14 +136,14 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    RegisterControls c; // the page the hub serves, once it is connected
     bool layingOut = false;
     QPointer<QWidget> captionPage; // the page whose caption is being edited
     std::vector<QTreeWidgetItem*> treeItems;
 };
 
-RegisterAccessEvents* Events() {
-    TiStart* window = Window();
-    return window ? window->findChild<RegisterAccessEvents*>(kEditorsObject) : nullptr;
+RegisterAccessEvents* EventsOf(const RegisterControls& c) {
+    return static_cast<RegisterAccessEvents*>(c.register_access_events);
 }
 
 QTableView* ViewOfViewport(QObject* watched) {
@@ -160,22 +155,21 @@ bool RegisterAccessEvents::eventFilter(QObject* watched, QEvent* event) {
     if (QTableView* view = ViewOfViewport(watched); view && view->viewport() == watched) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            RegisterAccessPage::RegisterGridMouseDown(view,
+            RegisterAccessPage::RegisterGridMouseDown(c, view,
                                                       static_cast<QMouseEvent*>(event)->position().toPoint());
             break;
         case QEvent::Wheel:
             if (static_cast<QWheelEvent*>(event)->angleDelta().y() < 0)
-                HideRowEditors(0);
+                HideRowEditors(c, 0);
             break;
         case QEvent::DragEnter:
         case QEvent::DragMove:
             static_cast<QDropEvent*>(event)->acceptProposedAction();
-            if (TiStart* window = Window())
-                window->unsetCursor();
+            ResetWindowCursor();
             return true;
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            RegisterAccessPage::RegisterGridDragDrop(view, drop->position().toPoint());
+            RegisterAccessPage::RegisterGridDragDrop(c, view, drop->position().toPoint());
             drop->acceptProposedAction();
             return true;
         }
@@ -189,51 +183,51 @@ bool RegisterAccessEvents::eventFilter(QObject* watched, QEvent* event) {
     if (auto* grid = qobject_cast<QTableView*>(watched); grid && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Tools().RegisterCurrentColumn == kWrite) {
-            RegisterAccessPage::btn_writeClick();
+            RegisterAccessPage::btn_writeClick(c);
             return true;
         }
         return false;
     }
-    auto* search = Control<QComboBox>("cb_register_search");
+    auto* search = c.cb_register_search;
     if (event->type() == QEvent::KeyPress && search && watched == search->lineEdit()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && TreeHasNodes()) {
-            if (auto* combo = Control<QComboBox>("cb_register_search"))
-                RegisterAccessPage::FindRegisterNode(combo->currentText());
+            if (auto* combo = c.cb_register_search)
+                RegisterAccessPage::FindRegisterNode(c, combo->currentText());
             return true;
         }
     }
     if (event->type() == QEvent::MouseButtonPress) {
         if (auto* bar = qobject_cast<QTabBar*>(watched)) {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (auto* edit = Control<QLineEdit>("edit_sheet_caption"))
+            if (auto* edit = c.edit_sheet_caption)
                 edit->hide();
             const int tab = bar->tabAt(mouse->position().toPoint());
             if (mouse->button() == Qt::LeftButton && tab >= 0)
-                RegisterAccessPage::pc_registerTabClick(tab);
-            HideRowEditors(1);
+                RegisterAccessPage::pc_registerTabClick(c, tab);
+            HideRowEditors(c, 1);
         }
     }
     return false;
 }
 
-void RememberColumnWidths(QTableView* view) {
-    RegisterAccessEvents* events = Events();
+void RememberColumnWidths(const RegisterControls& c, QTableView* view) {
+    RegisterAccessEvents* events = EventsOf(c);
     if (!view || (events && events->layingOut))
         return;
-    for (int c = 0; c < 5; ++c)
-        Tools().RegisterColumnWidths[static_cast<size_t>(c)] = view->columnWidth(c);
-    for (const char* name : {"btn_adr_para", "btn_read", "btn_write", "updown_wr", "cb_items"}) {
-        if (auto* editor = Control<QWidget>(name))
+    for (int column = 0; column < 5; ++column)
+        Tools().RegisterColumnWidths[static_cast<size_t>(column)] = view->columnWidth(column);
+    for (QWidget* editor : RowEditors(c)) {
+        if (editor)
             editor->hide();
     }
-    if (auto* items = Control<QComboBox>("cb_items"))
+    if (auto* items = c.cb_items)
         items->clear();
 }
 
 // The row editors over the clicked row, at the right ends of the field, Read and Write cells.
-void PlaceRowEditors(QTableView* view, int row) {
-    QWidget* sheet = Control<QWidget>("sheet_register");
+void PlaceRowEditors(const RegisterControls& c, QTableView* view, int row) {
+    QWidget* sheet = c.sheet_register;
     if (!sheet)
         return;
     auto cell = [&](int column) {
@@ -244,21 +238,21 @@ void PlaceRowEditors(QTableView* view, int row) {
     const QRect read = cell(kRead);
     const QRect write = cell(kWrite);
     const int height = std::max(spec.height(), kRowHeight);
-    auto place = [&](const char* name, int right, int width) {
-        if (auto* editor = Control<QWidget>(name)) {
+    auto place = [&](QWidget* editor, int right, int width) {
+        if (editor) {
             editor->setGeometry(right + 5 - width, spec.top() + 1, width, height);
             editor->show();
             editor->raise();
         }
     };
-    place("btn_adr_para", spec.right(), 24);
-    place("btn_read", read.right(), 24);
-    place("updown_wr", write.right(), 18);
-    place("btn_write", write.right() - 18, 24);
+    place(c.btn_adr_para, spec.right(), 24);
+    place(c.btn_read, read.right(), 24);
+    place(c.updown_wr, write.right(), 18);
+    place(c.btn_write, write.right() - 18, 24);
 }
 
-void ShowNodeInfo(int index) {
-    auto* memo = Control<QTextEdit>("memo_register_info");
+void ShowNodeInfo(const RegisterControls& c, int index) {
+    auto* memo = c.memo_register_info;
     const ToolsState& tools = Tools();
     if (!memo || tools.RegisterTreeLoading || index < 0 ||
         index >= static_cast<int>(tools.RegisterMap.nodes.size()))
@@ -270,25 +264,25 @@ void ShowNodeInfo(int index) {
     memo->moveCursor(QTextCursor::Start);
 }
 
-int SelectedNodeIndex() {
-    auto* tree = Control<QTreeWidget>("treeview_register");
+int SelectedNodeIndex(const RegisterControls& c) {
+    auto* tree = c.treeview_register;
     QTreeWidgetItem* item = tree ? tree->currentItem() : nullptr;
     return item ? item->data(0, Qt::UserRole).toInt() : -1;
 }
 
-void SelectNode(int index) {
-    RegisterAccessEvents* events = Events();
-    auto* tree = Control<QTreeWidget>("treeview_register");
+void SelectNode(const RegisterControls& c, int index) {
+    RegisterAccessEvents* events = EventsOf(c);
+    auto* tree = c.treeview_register;
     if (!events || !tree || index < 0 || index >= static_cast<int>(events->treeItems.size()))
         return;
     tree->setCurrentItem(events->treeItems[static_cast<size_t>(index)]);
     tree->setFocus();
-    ShowNodeInfo(index);
+    ShowNodeInfo(c, index);
 }
 
-void FillTree(const RegisterMapTree& map) {
-    RegisterAccessEvents* events = Events();
-    auto* tree = Control<QTreeWidget>("treeview_register");
+void FillTree(const RegisterControls& c, const RegisterMapTree& map) {
+    RegisterAccessEvents* events = EventsOf(c);
+    auto* tree = c.treeview_register;
     if (!events || !tree)
         return;
     tree->clear();
@@ -313,8 +307,8 @@ void DestroyPage(QTabWidget* pages, int index) {
 }
 } // namespace
 
-QTableView* CurrentRegisterGridView() {
-    QTabWidget* pages = Pages();
+QTableView* CurrentRegisterGridView(const RegisterControls& c) {
+    QTabWidget* pages = c.pc_register;
     StringGridModel* grid = CurrentGrid();
     if (!pages || !grid)
         return nullptr;
@@ -326,7 +320,7 @@ QTableView* CurrentRegisterGridView() {
     return nullptr;
 }
 
-void NewRegisterPage(QTabWidget* pages) {
+void NewRegisterPage(const RegisterControls& c, QTabWidget* pages) {
     if (!pages)
         return;
     ToolsState& tools = Tools();
@@ -360,24 +354,25 @@ void NewRegisterPage(QTabWidget* pages) {
     auto* delegate = new RegisterGridDelegate(view);
     view->setItemDelegate(delegate);
     const auto& widths = tools.RegisterColumnWidths;
-    for (int c = 0; c < 5; ++c)
-        view->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+    for (int column = 0; column < 5; ++column)
+        view->setColumnWidth(column, widths[static_cast<size_t>(column)]);
     view->setColumnWidth(kPreviousRead, 1);
-    if (RegisterAccessEvents* events = Events()) {
+    if (RegisterAccessEvents* events = EventsOf(c)) {
         view->viewport()->installEventFilter(events);
         view->installEventFilter(events);
         QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, events,
-                         [] { HideRowEditors(1); });
-        QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, events, [view](int section) {
-            if (section < 5)
-                RememberColumnWidths(view);
-        });
+                         [c] { HideRowEditors(c, 1); });
+        QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, events,
+                         [c, view](int section) {
+                             if (section < 5)
+                                 RememberColumnWidths(c, view);
+                         });
         // Enter in the Write cell writes the row.
         QObject::connect(delegate, &QAbstractItemDelegate::closeEditor, events,
-                         [](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                         [c](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
                              if (hint == QAbstractItemDelegate::SubmitModelCache &&
                                  Tools().RegisterCurrentColumn == kWrite)
-                                 RegisterAccessPage::btn_writeClick();
+                                 RegisterAccessPage::btn_writeClick(c);
                          });
     }
 
@@ -385,20 +380,20 @@ void NewRegisterPage(QTabWidget* pages) {
     const int index = pages->addTab(page, QString("Page%1").arg(number));
     pages->setCurrentIndex(index);
     tools.CurrentRegisterGrid = model;
-    if (RegisterAccessEvents* events = Events())
+    if (RegisterAccessEvents* events = EventsOf(c))
         events->captionPage = page;
-    LayoutRegisterGrid();
+    LayoutRegisterGrid(c);
 }
 
-void HideRowEditors(int repaint) {
-    for (const char* name : {"btn_read", "btn_write", "btn_adr_para", "updown_wr", "cb_items"}) {
-        if (auto* editor = Control<QWidget>(name))
+void HideRowEditors(const RegisterControls& c, int repaint) {
+    for (QWidget* editor : RowEditors(c)) {
+        if (editor)
             editor->hide();
     }
-    if (auto* items = Control<QComboBox>("cb_items"))
+    if (auto* items = c.cb_items)
         items->clear();
     if (repaint == 1)
-        RepaintCurrentGrid();
+        RepaintCurrentGrid(c);
 }
 
 void SelectRegisterGrid(QTabWidget* pages, int pageNumber) {
@@ -410,26 +405,26 @@ void SelectRegisterGrid(QTabWidget* pages, int pageNumber) {
         Tools().CurrentRegisterGrid = ModelOf(view);
 }
 
-void LayoutRegisterGrid() {
-    QTabWidget* pages = Pages();
-    QTableView* view = CurrentRegisterGridView();
+void LayoutRegisterGrid(const RegisterControls& c) {
+    QTabWidget* pages = c.pc_register;
+    QTableView* view = CurrentRegisterGridView(c);
     if (!pages || !view)
         return;
-    RegisterAccessEvents* events = Events();
+    RegisterAccessEvents* events = EventsOf(c);
     const bool was = events && events->layingOut;
     if (events)
         events->layingOut = true;
     auto& widths = Tools().RegisterColumnWidths;
     view->resize(pages->width() - 30, pages->height() - 40);
     int used = 0;
-    for (int c = 0; c < 4; ++c) {
-        view->setColumnWidth(c, widths[static_cast<size_t>(c)]);
-        used += widths[static_cast<size_t>(c)];
+    for (int column = 0; column < 4; ++column) {
+        view->setColumnWidth(column, widths[static_cast<size_t>(column)]);
+        used += widths[static_cast<size_t>(column)];
     }
     view->setColumnWidth(kComment, std::max(20, view->width() - used - 25));
     // Column 4 is always what the grid's width leaves, so only the user's widths are remembered.
-    for (int c = 0; c < 4; ++c)
-        widths[static_cast<size_t>(c)] = view->columnWidth(c);
+    for (int column = 0; column < 4; ++column)
+        widths[static_cast<size_t>(column)] = view->columnWidth(column);
     view->setColumnWidth(kPreviousRead, 1);
     if (events)
         events->layingOut = was;
@@ -470,34 +465,34 @@ void SaveRegisterPage(QTabWidget* pages, int pageIndex, QWidget* grid, const QSt
         ShowWarning(MessageTexts().warning, "Save Page File Fail!");
 }
 
-Success LoadRegisterPages(QTabWidget* pages, const QString& path) {
+Success LoadRegisterPages(const RegisterControls& c, QTabWidget* pages, const QString& path) {
     OutsideFileRead refusal;
     const RegisterPageFile parsed = ReadRegisterPageFile(path, refusal);
     if (!refusal.ok())
         LogLine(refusal.message);
     if (!pages || !refusal.ok())
         return Success::Failed;
-    ShowRegisterPages(pages, parsed);
+    ShowRegisterPages(c, pages, parsed);
     return Success::Done;
 }
 
-void ShowRegisterPages(QTabWidget* pages, const RegisterPageFile& parsed) {
+void ShowRegisterPages(const RegisterControls& c, QTabWidget* pages, const RegisterPageFile& parsed) {
     if (StringGridModel* grid = CurrentGrid(); grid && !parsed.leadingRows.isEmpty())
         FillRegisterRows(*grid, parsed.leadingRows);
     for (const RegisterFilePage& page : parsed.pages) {
-        NewRegisterPage(pages);
+        NewRegisterPage(c, pages);
         pages->setTabText(pages->currentIndex(), page.caption);
         if (StringGridModel* grid = CurrentGrid())
             FillRegisterRows(*grid, page.rows);
     }
 }
 
-QString PromptRegisterFileName(int save) {
+QString PromptRegisterFileName(const RegisterControls& c, int save) {
     FileDialogRequest request;
     request.title = save == 1 ? "Save File" : "Open File";
     request.filter = "Register File(*.Txt)|*.Txt";
     request.defaultExtension = "*.Txt";
-    auto* lastDir = Control<QCheckBox>("chkbox_use_last_dir");
+    auto* lastDir = c.chkbox_use_last_dir;
     request.folder = lastDir && lastDir->isChecked() ? QString() : Base().ExeFolder;
     request.fileName = "*.txt";
     const QString path = save == 1 ? Dialogs().SaveFile(request) : Dialogs().OpenFile(request);
@@ -510,9 +505,9 @@ QString PromptRegisterFileName(int save) {
 }
 
 namespace RegisterAccessPage {
-void btn_load_xmlClick() {
-    auto* edit = Control<QLineEdit>("edit_register_xml");
-    auto* button = Control<QAbstractButton>("btn_load_xml");
+void btn_load_xmlClick(const RegisterControls& c) {
+    auto* edit = c.edit_register_xml;
+    auto* button = c.btn_load_xml;
     if (!edit)
         return;
     FileDialogRequest request;
@@ -537,10 +532,10 @@ void btn_load_xmlClick() {
         return;
     }
     ToolsState& tools = Tools();
-    auto* combo = Control<QComboBox>("cb_register_search");
-    auto* tree = Control<QTreeWidget>("treeview_register");
+    auto* combo = c.cb_register_search;
+    auto* tree = c.treeview_register;
     {
-        WindowUpdateLock lock(Window());
+        WindowUpdateLock<QWidget> lock(Frame().window);
         BusyFlag loading(tools.RegisterTreeLoading);
         if (combo) {
             combo->clear();
@@ -549,12 +544,12 @@ void btn_load_xmlClick() {
         tools.RegisterMap = load.tree;
         if (load.tree.baseAddress)
             tools.RegisterMapBaseAddress = *load.tree.baseAddress;
-        FillTree(tools.RegisterMap);
+        FillTree(c, tools.RegisterMap);
         if (combo)
             combo->addItems(tools.RegisterMap.searchList);
         if (combo)
             combo->clearEditText();
-        if (auto* memo = Control<QTextEdit>("memo_register_info"))
+        if (auto* memo = c.memo_register_info)
             memo->clear();
     }
     if (tree) {
@@ -565,9 +560,9 @@ void btn_load_xmlClick() {
     tools.RegisterChoiceCache.clear();
 }
 
-void FindRegisterNode(const QString& text) {
-    auto* combo = Control<QComboBox>("cb_register_search");
-    auto* tree = Control<QTreeWidget>("treeview_register");
+void FindRegisterNode(const RegisterControls& c, const QString& text) {
+    auto* combo = c.cb_register_search;
+    auto* tree = c.treeview_register;
     if (!combo || !tree)
         return;
     QString upper = text;
@@ -579,31 +574,31 @@ void FindRegisterNode(const QString& text) {
     tree->expandAll();
     const int index = FindRegisterNodeExact(Tools().RegisterMap, combo->currentText().trimmed());
     if (index >= 0) {
-        SelectNode(index);
-    } else if (auto* memo = Control<QTextEdit>("memo_register_info")) {
+        SelectNode(c, index);
+    } else if (auto* memo = c.memo_register_info) {
         memo->clear();
     }
 }
 
-void FindRegisterInTree(int direction) {
-    auto* combo = Control<QComboBox>("cb_register_search");
+void FindRegisterInTree(const RegisterControls& c, int direction) {
+    auto* combo = c.cb_register_search;
     if (!combo)
         return;
     const QString needle = combo->currentText().toUpper();
     const ToolsState& tools = Tools();
     if (needle.isEmpty() || tools.RegisterMap.nodes.empty())
         return;
-    const int start = std::max(SelectedNodeIndex(), 0);
+    const int start = std::max(SelectedNodeIndex(c), 0);
     const int found =
         FindRegisterNodeStep(tools.RegisterMap, needle, start, direction == 1, tools.RegisterMapBaseAddress);
     if (found < 0) {
         ShowWarning(MessageTexts().warning, "Register Not Found!");
         return;
     }
-    SelectNode(found);
+    SelectNode(c, found);
 }
 
-void btn_readClick() {
+void btn_readClick(const RegisterControls& c) {
     StringGridModel* grid = CurrentGrid();
     const int row = Tools().RegisterCurrentRow;
     if (!grid || row < 1)
@@ -615,45 +610,45 @@ void btn_readClick() {
     }
     if (result == RowAccess::Done) {
         Tools().RegisterCurrentColumn = kRead;
-        RepaintCurrentGrid();
+        RepaintCurrentGrid(c);
     }
 }
 
 namespace {
-bool ReadBackOn() {
-    auto* readBack = Control<QAbstractButton>("spdbtn_read_back");
+bool ReadBackOn(const RegisterControls& c) {
+    auto* readBack = c.spdbtn_read_back;
     return readBack && readBack->isChecked();
 }
 
-void AfterSingleWrite(RowAccess result) {
+void AfterSingleWrite(const RegisterControls& c, RowAccess result) {
     if (result == RowAccess::FormatInvalid)
         FormatInvalid();
-    else if (result == RowAccess::Done && ReadBackOn())
-        btn_readClick();
-    RepaintCurrentGrid();
+    else if (result == RowAccess::Done && ReadBackOn(c))
+        btn_readClick(c);
+    RepaintCurrentGrid(c);
 }
 } // namespace
 
-void btn_writeClick() {
+void btn_writeClick(const RegisterControls& c) {
     StringGridModel* grid = CurrentGrid();
     const int row = Tools().RegisterCurrentRow;
     if (!grid || row < 1)
         return;
-    AfterSingleWrite(WriteRegisterRow(*grid, row));
+    AfterSingleWrite(c, WriteRegisterRow(*grid, row));
 }
 
-void updown_wrClick(bool up) {
+void updown_wrClick(const RegisterControls& c, bool up) {
     StringGridModel* grid = CurrentGrid();
     const int row = Tools().RegisterCurrentRow;
     if (!grid || row < 1)
         return;
-    AfterSingleWrite(StepRegisterRow(*grid, row, up));
+    AfterSingleWrite(c, StepRegisterRow(*grid, row, up));
 }
 
-void btn_adr_paraClick() {
+void btn_adr_paraClick(const RegisterControls& c) {
     ToolsState& tools = Tools();
     tools.AddressDialogSpec.clear();
-    QTabWidget* pages = Pages();
+    QTabWidget* pages = c.pc_register;
     StringGridModel* grid = CurrentGrid();
     if (!pages || pages->count() == 0 || !grid)
         return;
@@ -662,7 +657,7 @@ void btn_adr_paraClick() {
     if (tools.AddressDialogSpec.isEmpty())
         return;
     LogLine(tools.AddressDialogSpec);
-    if (QWidget* form = static_cast<QWidget*>(Forms().iAdrInfo)) {
+    if (QWidget* form = RegisterDialogForm(RegisterDialogFormSet().addressInfo)) {
         RegisterDialogs::BuildAddressInfoForm(form);
         RegisterDialogs::AddressInfoFormShow(form);
         RegisterDialogs::RunModal(form);
@@ -672,50 +667,50 @@ void btn_adr_paraClick() {
 }
 
 namespace {
-void BulkRead(uint8_t all) {
+void BulkRead(const RegisterControls& c, uint8_t all) {
     if (StringGridModel* grid = CurrentGrid()) {
         const BulkRowResult result = ReadRegisterRows(*grid, all);
         Tools().RegisterCurrentColumn = kRead;
-        RepaintCurrentGrid();
+        RepaintCurrentGrid(c);
         if (result.invalidRow >= 0)
             FormatInvalid();
     }
 }
 
-void BulkWrite(uint8_t all) {
+void BulkWrite(const RegisterControls& c, uint8_t all) {
     if (StringGridModel* grid = CurrentGrid()) {
-        const BulkRowResult result = WriteRegisterRows(*grid, all, ReadBackOn());
+        const BulkRowResult result = WriteRegisterRows(*grid, all, ReadBackOn(c));
         Tools().RegisterCurrentColumn = kWrite;
-        RepaintCurrentGrid();
+        RepaintCurrentGrid(c);
         if (result.invalidRow >= 0)
             FormatInvalid();
     }
 }
 } // namespace
 
-void btn_read_allClick() {
-    BulkRead(1);
+void btn_read_allClick(const RegisterControls& c) {
+    BulkRead(c, 1);
 }
-void btn_read_selectClick() {
-    BulkRead(0);
+void btn_read_selectClick(const RegisterControls& c) {
+    BulkRead(c, 0);
 }
-void btn_write_allClick() {
-    BulkWrite(1);
+void btn_write_allClick(const RegisterControls& c) {
+    BulkWrite(c, 1);
 }
-void btn_write_selectClick() {
-    BulkWrite(0);
+void btn_write_selectClick(const RegisterControls& c) {
+    BulkWrite(c, 0);
 }
 
-void btn_check_allClick() {
+void btn_check_allClick(const RegisterControls& c) {
     if (StringGridModel* grid = CurrentGrid())
         SelectAllRegisterRows(*grid);
-    HideRowEditors(1);
+    HideRowEditors(c, 1);
 }
 
-void btn_deselect_allClick() {
+void btn_deselect_allClick(const RegisterControls& c) {
     if (StringGridModel* grid = CurrentGrid())
         DeselectAllRegisterRows(*grid);
-    HideRowEditors(1);
+    HideRowEditors(c, 1);
 }
 
 namespace {
@@ -723,7 +718,7 @@ uint8_t AskPageMode(uint8_t mode) {
     ToolsState& tools = Tools();
     tools.PageDialogMode = mode;
     tools.PageDialogResult = 0;
-    if (QWidget* form = static_cast<QWidget*>(Forms().iSelectPage)) {
+    if (QWidget* form = RegisterDialogForm(RegisterDialogFormSet().selectPage)) {
         RegisterDialogs::BuildSelectPageForm(form);
         RegisterDialogs::SelectPageFormShow(form);
         RegisterDialogs::RunModal(form);
@@ -732,14 +727,14 @@ uint8_t AskPageMode(uint8_t mode) {
 }
 } // namespace
 
-void btn_register_saveClick() {
-    QTabWidget* pages = Pages();
+void btn_register_saveClick(const RegisterControls& c) {
+    QTabWidget* pages = c.pc_register;
     if (!pages)
         return;
     const uint8_t result = pages->count() == 1 ? 1 : AskPageMode(1);
     if (result == 0)
         return;
-    const QString path = PromptRegisterFileName(1);
+    const QString path = PromptRegisterFileName(c, 1);
     if (path.isEmpty())
         return;
     Success written = Success::Failed;
@@ -752,17 +747,17 @@ void btn_register_saveClick() {
     }
     if (!IsGood(written))
         ShowWarning(MessageTexts().warning, "Save Page File Fail!");
-    HideRowEditors(1);
+    HideRowEditors(c, 1);
 }
 
-void btn_register_loadClick() {
-    QTabWidget* pages = Pages();
+void btn_register_loadClick(const RegisterControls& c) {
+    QTabWidget* pages = c.pc_register;
     if (!pages)
         return;
     const uint8_t result = AskPageMode(2);
     if (result == 0)
         return;
-    const QString path = PromptRegisterFileName(0);
+    const QString path = PromptRegisterFileName(c, 0);
     if (path.isEmpty())
         return;
     // The open pages are closed only for a file that was read whole.
@@ -778,13 +773,13 @@ void btn_register_loadClick() {
         while (pages->count() > 0)
             DestroyPage(pages, pages->count() - 1);
     }
-    ShowRegisterPages(pages, parsed);
+    ShowRegisterPages(c, pages, parsed);
     if (pages->count() == 0)
-        NewRegisterPage(pages);
-    HideRowEditors(1);
+        NewRegisterPage(c, pages);
+    HideRowEditors(c, 1);
 }
 
-void RegisterGridMouseDown(QTableView* view, const QPoint& position) {
+void RegisterGridMouseDown(const RegisterControls& c, QTableView* view, const QPoint& position) {
     StringGridModel* grid = ModelOf(view);
     if (!grid)
         return;
@@ -801,33 +796,33 @@ void RegisterGridMouseDown(QTableView* view, const QPoint& position) {
                               ? QAbstractItemView::NoEditTriggers
                               : QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    if (auto* items = Control<QComboBox>("cb_items"))
+    if (auto* items = c.cb_items)
         items->clear();
     QString spec = grid->Cell(kSpec, row).trimmed();
     if (spec.isEmpty()) {
-        HideRowEditors(0);
+        HideRowEditors(c, 0);
     } else {
         if (!tools.RegisterChoiceCache.contains(spec) && !spec.endsWith("h"))
             spec += "h";
         if (!tools.RegisterChoiceCache.contains(spec) && TreeHasNodes()) {
-            FindRegisterNode(spec.section(',', 0, 0));
-            const int node = SelectedNodeIndex();
+            FindRegisterNode(c, spec.section(',', 0, 0));
+            const int node = SelectedNodeIndex(c);
             QStringList info;
             if (node >= 0 && tools.RegisterMap.nodes[static_cast<size_t>(node)].data)
                 info = RegisterNodeInfo(*tools.RegisterMap.nodes[static_cast<size_t>(node)].data,
                                         tools.RegisterMapBaseAddress);
             tools.RegisterChoiceCache.insert(spec, RegisterChoiceText(info));
         }
-        PlaceRowEditors(view, row);
+        PlaceRowEditors(c, view, row);
     }
     tools.RegisterCurrentRow = row;
     tools.RegisterCurrentColumn = column;
     view->viewport()->update();
 }
 
-void RegisterGridDragDrop(QTableView* view, const QPoint& position) {
+void RegisterGridDragDrop(const RegisterControls& c, QTableView* view, const QPoint& position) {
     StringGridModel* grid = ModelOf(view);
-    auto* memo = Control<QTextEdit>("memo_register_info");
+    auto* memo = c.memo_register_info;
     if (!grid || !memo || !TreeHasNodes())
         return;
     const QModelIndex index = view->indexAt(position);
@@ -837,17 +832,16 @@ void RegisterGridDragDrop(QTableView* view, const QPoint& position) {
     if (row == grid->RowCount() - 1)
         view->scrollToBottom();
     grid->SetCell(kSpec, row, memo->toPlainText().section('\n', 0, 0));
-    if (TiStart* window = Window())
-        window->unsetCursor();
+    ResetWindowCursor();
 }
 
-void popup_registerPopup() {
-    auto* menu = Control<QMenu>("popup_register");
+void popup_registerPopup(const RegisterControls& c) {
+    auto* menu = c.popup_register;
     if (!menu)
         return;
     const ToolsState& tools = Tools();
     const bool tree = TreeHasNodes();
-    QTabWidget* pages = Pages();
+    QTabWidget* pages = c.pc_register;
     for (QAction* action : menu->actions()) {
         const QString name = action->objectName();
         bool enabled = tree;
@@ -863,11 +857,11 @@ void popup_registerPopup() {
 }
 
 namespace {
-void ShowPageCaptionEditor() {
-    QTabWidget* pages = Pages();
-    auto* edit = Control<QLineEdit>("edit_sheet_caption");
-    QWidget* sheet = Control<QWidget>("sheet_register");
-    RegisterAccessEvents* events = Events();
+void ShowPageCaptionEditor(const RegisterControls& c) {
+    QTabWidget* pages = c.pc_register;
+    auto* edit = c.edit_sheet_caption;
+    QWidget* sheet = c.sheet_register;
+    RegisterAccessEvents* events = EventsOf(c);
     if (!TreeHasNodes() || !pages || !edit || !sheet || !events || pages->count() == 0)
         return;
     events->captionPage = pages->currentWidget();
@@ -880,16 +874,16 @@ void ShowPageCaptionEditor() {
 }
 } // namespace
 
-void AddSheetClick() {
+void AddSheetClick(const RegisterControls& c) {
     if (!TreeHasNodes())
         return;
     Tools().RegisterCurrentRow = -1;
-    NewRegisterPage(Pages());
-    HideRowEditors(1);
+    NewRegisterPage(c, c.pc_register);
+    HideRowEditors(c, 1);
 }
 
-void DeleteSheetClick() {
-    QTabWidget* pages = Pages();
+void DeleteSheetClick(const RegisterControls& c) {
+    QTabWidget* pages = c.pc_register;
     if (!pages || pages->count() < 2)
         return;
     const int index = pages->currentIndex();
@@ -899,19 +893,19 @@ void DeleteSheetClick() {
     SelectRegisterGrid(pages, active ? active->property(kTag).toInt() : 0);
 }
 
-void ClearSheetClick() {
+void ClearSheetClick(const RegisterControls& c) {
     if (!TreeHasNodes())
         return;
     if (StringGridModel* grid = CurrentGrid())
         ClearRegisterGrid(*grid);
-    HideRowEditors(1);
+    HideRowEditors(c, 1);
 }
 
-void RenameSheetClick() {
-    ShowPageCaptionEditor();
+void RenameSheetClick(const RegisterControls& c) {
+    ShowPageCaptionEditor(c);
 }
 
-void rowcopyClick() {
+void rowcopyClick(const RegisterControls& c) {
     ToolsState& tools = Tools();
     if (tools.RegisterCurrentRow == -1 || !CurrentGrid())
         return;
@@ -919,7 +913,7 @@ void rowcopyClick() {
     tools.RegisterCopyGrid = CurrentGrid();
 }
 
-void rowcutClick() {
+void rowcutClick(const RegisterControls& c) {
     ToolsState& tools = Tools();
     if (tools.RegisterCurrentRow == -1 || !CurrentGrid())
         return;
@@ -927,7 +921,7 @@ void rowcutClick() {
     tools.RegisterCutGrid = CurrentGrid();
 }
 
-void rowpasteClick() {
+void rowpasteClick(const RegisterControls& c) {
     ToolsState& tools = Tools();
     StringGridModel* grid = CurrentGrid();
     const int row = tools.RegisterCurrentRow;
@@ -945,39 +939,39 @@ void rowpasteClick() {
             EmptyRegisterRow(*source, 1);
         else
             DeleteRegisterRow(*source, cut);
-        HideRowEditors(1);
+        HideRowEditors(c, 1);
         tools.RegisterCutRow = -1;
         tools.RegisterCutGrid = nullptr;
     } else if (tools.RegisterCopyRow >= 0 && tools.RegisterCopyGrid) {
         CopyRegisterRowCells(*tools.RegisterCopyGrid, tools.RegisterCopyRow, *grid, row);
     }
-    RepaintCurrentGrid();
+    RepaintCurrentGrid(c);
 }
 
 namespace {
-void MoveRow(bool up) {
+void MoveRow(const RegisterControls& c, bool up) {
     ToolsState& tools = Tools();
     StringGridModel* grid = CurrentGrid();
     const int row = tools.RegisterCurrentRow;
     if (row == -1 || !grid || (up && row == 1) || (!up && row >= grid->RowCount() - 1))
         return;
     const int moved = MoveRegisterRow(*grid, row, up);
-    if (QTableView* view = CurrentRegisterGridView())
+    if (QTableView* view = CurrentRegisterGridView(c))
         view->setCurrentIndex(grid->index(moved, kSpec));
     tools.RegisterCurrentRow = moved;
-    HideRowEditors(1);
+    HideRowEditors(c, 1);
 }
 } // namespace
 
-void rowmoveupClick() {
-    MoveRow(true);
+void rowmoveupClick(const RegisterControls& c) {
+    MoveRow(c, true);
 }
 
-void rowmovedownClick() {
-    MoveRow(false);
+void rowmovedownClick(const RegisterControls& c) {
+    MoveRow(c, false);
 }
 
-void rowdeleteClick() {
+void rowdeleteClick(const RegisterControls& c) {
     ToolsState& tools = Tools();
     StringGridModel* grid = CurrentGrid();
     if (tools.RegisterCurrentRow == -1 || !grid)
@@ -988,29 +982,29 @@ void rowdeleteClick() {
     } else {
         DeleteRegisterRow(*grid, tools.RegisterCurrentRow);
     }
-    HideRowEditors(1);
+    HideRowEditors(c, 1);
 }
 
-void rowaddClick() {
+void rowaddClick(const RegisterControls& c) {
     ToolsState& tools = Tools();
     StringGridModel* grid = CurrentGrid();
     if (tools.RegisterCurrentRow == -1 || !grid)
         return;
     InsertRegisterRow(*grid, tools.RegisterCurrentRow);
-    HideRowEditors(1);
+    HideRowEditors(c, 1);
 }
 
-void pc_registerTabClick(int index) {
+void pc_registerTabClick(const RegisterControls& c, int index) {
     ToolsState& tools = Tools();
     if (index == tools.RegisterLastClickedTab)
-        ShowPageCaptionEditor();
+        ShowPageCaptionEditor(c);
     tools.RegisterLastClickedTab = index;
 }
 
-void edit_sheet_captionExit() {
-    auto* edit = Control<QLineEdit>("edit_sheet_caption");
-    RegisterAccessEvents* events = Events();
-    QTabWidget* pages = Pages();
+void edit_sheet_captionExit(const RegisterControls& c) {
+    auto* edit = c.edit_sheet_caption;
+    RegisterAccessEvents* events = EventsOf(c);
+    QTabWidget* pages = c.pc_register;
     if (!edit || !edit->isVisible())
         return;
     edit->hide();
@@ -1069,9 +1063,9 @@ constexpr Hint kHints[] = {
     {"btn_register_row_remove", "Remove Row"}, {"btn_register_row_add", "Insert Row"},
 };
 
-void OnClick(TiStart* window, const char* name, std::function<void()> handler) {
-    if (auto* button = window->Ctl<QAbstractButton>(name))
-        QObject::connect(button, &QAbstractButton::clicked, window,
+void OnClick(QAbstractButton* button, std::function<void()> handler) {
+    if (button)
+        QObject::connect(button, &QAbstractButton::clicked, button,
                          [handler = std::move(handler)] { handler(); });
 }
 
@@ -1087,49 +1081,61 @@ void BuildUpDown(QWidget* sheet) {
     down->setObjectName("updown_wr_down");
     down->setArrowType(Qt::DownArrow);
     down->setGeometry(0, 13, 18, 14);
-    QObject::connect(up, &QToolButton::clicked, box, [] { RegisterAccessPage::updown_wrClick(true); });
-    QObject::connect(down, &QToolButton::clicked, box, [] { RegisterAccessPage::updown_wrClick(false); });
 }
 
-void BuildPopup(TiStart* window) {
-    auto* menu = new QMenu(window);
+struct PopupItem {
+    const char* name;
+    const char* caption;
+    void (*handler)(const RegisterControls&);
+};
+const PopupItem kPopupItems[] = {
+    {"AddSheet", "Add Page", RegisterAccessPage::AddSheetClick},
+    {"DeleteSheet", "Delete Page", RegisterAccessPage::DeleteSheetClick},
+    {"ClearSheet", "Clear Page", RegisterAccessPage::ClearSheetClick},
+    {"RenameSheet", "Rename Page", RegisterAccessPage::RenameSheetClick},
+    {"", "", nullptr},
+    {"rowcopy", "Copy Row", RegisterAccessPage::rowcopyClick},
+    {"rowpaste", "Paste Row", RegisterAccessPage::rowpasteClick},
+    {"rowcut", "Cut Row", RegisterAccessPage::rowcutClick},
+    {"rowmoveup", "Move Row Up", RegisterAccessPage::rowmoveupClick},
+    {"rowmovedown", "Move Row Down", RegisterAccessPage::rowmovedownClick},
+    {"rowdelete", "Delete Row", RegisterAccessPage::rowdeleteClick},
+    {"rowadd", "Add Row", RegisterAccessPage::rowaddClick},
+};
+
+void BuildPopup(QWidget* root) {
+    auto* menu = new QMenu(root);
     menu->setObjectName("popup_register");
-    using namespace RegisterAccessPage;
-    const std::tuple<const char*, const char*, void (*)()> items[] = {
-        {"AddSheet", "Add Page", AddSheetClick},
-        {"DeleteSheet", "Delete Page", DeleteSheetClick},
-        {"ClearSheet", "Clear Page", ClearSheetClick},
-        {"RenameSheet", "Rename Page", RenameSheetClick},
-        {"", "", nullptr},
-        {"rowcopy", "Copy Row", rowcopyClick},
-        {"rowpaste", "Paste Row", rowpasteClick},
-        {"rowcut", "Cut Row", rowcutClick},
-        {"rowmoveup", "Move Row Up", rowmoveupClick},
-        {"rowmovedown", "Move Row Down", rowmovedownClick},
-        {"rowdelete", "Delete Row", rowdeleteClick},
-        {"rowadd", "Add Row", rowaddClick},
-    };
-    for (const auto& [name, caption, handler] : items) {
-        if (!handler) {
+    for (const PopupItem& item : kPopupItems) {
+        if (!item.handler) {
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(name);
-        QObject::connect(action, &QAction::triggered, window, handler);
+        QAction* action = menu->addAction(item.caption);
+        action->setObjectName(item.name);
     }
-    QObject::connect(menu, &QMenu::aboutToShow, window, popup_registerPopup);
-    QTabWidget* pages = window->pc_register;
+}
+
+void ConnectPopup(const RegisterControls& c) {
+    QMenu* menu = c.popup_register;
+    for (const PopupItem& item : kPopupItems) {
+        if (!item.handler)
+            continue;
+        if (auto* action = menu->findChild<QAction*>(item.name, Qt::FindDirectChildrenOnly))
+            QObject::connect(action, &QAction::triggered, menu, [c, h = item.handler] { h(c); });
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [c] { RegisterAccessPage::popup_registerPopup(c); });
+    QTabWidget* pages = c.pc_register;
     pages->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(pages, &QWidget::customContextMenuRequested, menu,
                      [menu, pages](const QPoint& at) { menu->popup(pages->mapToGlobal(at)); });
 }
 } // namespace
 
-void ConnectRegisterAccess(TiStart* window) {
-    QWidget* sheet = window->Sheet(TiStart::kSheetRegister);
-    auto* events = new RegisterAccessEvents(window);
-    BuildDesign(window, kRegisterDesign);
+void BuildRegisterAccessPage(QWidget* root) {
+    QWidget* sheet = Ctl<QWidget>(root, "sheet_register");
+    new RegisterAccessEvents(root);
+    BuildDesign(root, kRegisterDesign);
     auto* readBack = new QToolButton(sheet);
     readBack->setObjectName("spdbtn_read_back");
     readBack->setCheckable(true);
@@ -1137,78 +1143,161 @@ void ConnectRegisterAccess(TiStart* window) {
     readBack->setGeometry(1095, 32, 44, 36);
     BuildUpDown(sheet);
     for (const Hint& hint : kHints) {
-        if (auto* control = window->Ctl<QWidget>(hint.name))
+        if (auto* control = Ctl<QWidget>(root, hint.name))
             control->setToolTip(hint.hint);
     }
-    window->Ctl<QWidget>("btn_register_paste")->setEnabled(false);
-    window->pc_register->setGeometry(300, 72, 930, 545);
+    Ctl<QWidget>(root, "btn_register_paste")->setEnabled(false);
+    Ctl<QTabWidget>(root, "pc_register")->setGeometry(300, 72, 930, 545);
+    BuildPopup(root);
+}
 
-    if (auto* combo = window->Ctl<QComboBox>("cb_register_search")) {
+RegisterControls BindRegisterControls(QWidget* root) {
+    RegisterControls c;
+    c.pc_register = Ctl<QTabWidget>(root, "pc_register");
+    c.sheet_register = Ctl<QWidget>(root, "sheet_register");
+    c.cb_register_search = Ctl<QComboBox>(root, "cb_register_search");
+    c.treeview_register = Ctl<QTreeWidget>(root, "treeview_register");
+    c.memo_register_info = Ctl<QTextEdit>(root, "memo_register_info");
+    c.edit_register_xml = Ctl<QLineEdit>(root, "edit_register_xml");
+    c.edit_sheet_caption = Ctl<QLineEdit>(root, "edit_sheet_caption");
+    c.chkbox_use_last_dir = Ctl<QCheckBox>(root, "chkbox_use_last_dir");
+    c.cb_items = Ctl<QComboBox>(root, "cb_items");
+    c.updown_wr = Ctl<QWidget>(root, "updown_wr");
+    c.popup_register = Ctl<QMenu>(root, "popup_register");
+    c.spdbtn_read_back = Ctl<QAbstractButton>(root, "spdbtn_read_back");
+    c.btn_adr_para = Ctl<QAbstractButton>(root, "btn_adr_para");
+    c.btn_read = Ctl<QAbstractButton>(root, "btn_read");
+    c.btn_write = Ctl<QAbstractButton>(root, "btn_write");
+    c.btn_load_xml = Ctl<QAbstractButton>(root, "btn_load_xml");
+    c.btn_find_previous = Ctl<QAbstractButton>(root, "btn_find_previous");
+    c.btn_find_next = Ctl<QAbstractButton>(root, "btn_find_next");
+    c.btn_register_new = Ctl<QAbstractButton>(root, "btn_register_new");
+    c.btn_register_close = Ctl<QAbstractButton>(root, "btn_register_close");
+    c.btn_register_load = Ctl<QAbstractButton>(root, "btn_register_load");
+    c.btn_register_save = Ctl<QAbstractButton>(root, "btn_register_save");
+    c.btn_register_cut = Ctl<QAbstractButton>(root, "btn_register_cut");
+    c.btn_register_copy = Ctl<QAbstractButton>(root, "btn_register_copy");
+    c.btn_register_paste = Ctl<QAbstractButton>(root, "btn_register_paste");
+    c.btn_register_move_up = Ctl<QAbstractButton>(root, "btn_register_move_up");
+    c.btn_register_movedown = Ctl<QAbstractButton>(root, "btn_register_movedown");
+    c.btn_register_row_remove = Ctl<QAbstractButton>(root, "btn_register_row_remove");
+    c.btn_register_row_add = Ctl<QAbstractButton>(root, "btn_register_row_add");
+    c.btn_check_all = Ctl<QAbstractButton>(root, "btn_check_all");
+    c.btn_deselect_all = Ctl<QAbstractButton>(root, "btn_deselect_all");
+    c.btn_read_all = Ctl<QAbstractButton>(root, "btn_read_all");
+    c.btn_read_select = Ctl<QAbstractButton>(root, "btn_read_select");
+    c.btn_write_all = Ctl<QAbstractButton>(root, "btn_write_all");
+    c.btn_write_select = Ctl<QAbstractButton>(root, "btn_write_select");
+    c.register_access_events = root->findChild<RegisterAccessEvents*>(kEditorsObject);
+    return c;
+}
+
+RegisterControls& RegisterPage() {
+    static RegisterControls page;
+    return page;
+}
+
+void ConnectRegisterAccess(const RegisterControls& c) {
+    RegisterAccessEvents* events = EventsOf(c);
+    events->c = c;
+    if (QComboBox* combo = c.cb_register_search) {
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->lineEdit()->installEventFilter(events);
     }
-    if (auto* tree = window->Ctl<QTreeWidget>("treeview_register")) {
+    if (QTreeWidget* tree = c.treeview_register) {
         tree->setDragEnabled(true);
         tree->setDragDropMode(QAbstractItemView::DragOnly);
         tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        QObject::connect(tree, &QTreeWidget::currentItemChanged, events, [](QTreeWidgetItem* item) {
+        QObject::connect(tree, &QTreeWidget::currentItemChanged, events, [c](QTreeWidgetItem* item) {
             if (item)
-                ShowNodeInfo(item->data(0, Qt::UserRole).toInt());
+                ShowNodeInfo(c, item->data(0, Qt::UserRole).toInt());
         });
     }
-    if (auto* memo = window->Ctl<QTextEdit>("memo_register_info")) {
+    if (QTextEdit* memo = c.memo_register_info) {
         memo->setLineWrapMode(QTextEdit::NoWrap);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
-    window->pc_register->tabBar()->installEventFilter(events);
-    QObject::connect(window->pc_register, &QTabWidget::currentChanged, events, [] {
-        HideRowEditors(0);
-        QTabWidget* pages = Pages();
+    c.pc_register->tabBar()->installEventFilter(events);
+    QObject::connect(c.pc_register, &QTabWidget::currentChanged, events, [c] {
+        HideRowEditors(c, 0);
+        QTabWidget* pages = c.pc_register;
         if (QWidget* active = pages ? pages->currentWidget() : nullptr) {
             SelectRegisterGrid(pages, active->property(kTag).toInt());
-            LayoutRegisterGrid();
-            RepaintCurrentGrid();
+            LayoutRegisterGrid(c);
+            RepaintCurrentGrid(c);
         }
     });
-    if (auto* caption = window->Ctl<QLineEdit>("edit_sheet_caption"))
+    if (QLineEdit* caption = c.edit_sheet_caption)
         QObject::connect(caption, &QLineEdit::editingFinished, events,
-                         RegisterAccessPage::edit_sheet_captionExit);
+                         [c] { RegisterAccessPage::edit_sheet_captionExit(c); });
+    if (QWidget* box = c.updown_wr) {
+        if (auto* up = box->findChild<QToolButton*>("updown_wr_up"))
+            QObject::connect(up, &QToolButton::clicked, box,
+                             [c] { RegisterAccessPage::updown_wrClick(c, true); });
+        if (auto* down = box->findChild<QToolButton*>("updown_wr_down"))
+            QObject::connect(down, &QToolButton::clicked, box,
+                             [c] { RegisterAccessPage::updown_wrClick(c, false); });
+    }
 
     using namespace RegisterAccessPage;
-    OnClick(window, "btn_load_xml", btn_load_xmlClick);
-    OnClick(window, "btn_find_next", [] { FindRegisterInTree(1); });
-    OnClick(window, "btn_find_previous", [] { FindRegisterInTree(0); });
-    OnClick(window, "btn_read", btn_readClick);
-    OnClick(window, "btn_write", btn_writeClick);
-    OnClick(window, "btn_adr_para", btn_adr_paraClick);
-    OnClick(window, "btn_read_all", btn_read_allClick);
-    OnClick(window, "btn_read_select", btn_read_selectClick);
-    OnClick(window, "btn_write_all", btn_write_allClick);
-    OnClick(window, "btn_write_select", btn_write_selectClick);
-    OnClick(window, "btn_check_all", btn_check_allClick);
-    OnClick(window, "btn_deselect_all", btn_deselect_allClick);
-    OnClick(window, "btn_register_save", btn_register_saveClick);
-    OnClick(window, "btn_register_load", btn_register_loadClick);
-    OnClick(window, "btn_register_new", AddSheetClick);
-    OnClick(window, "btn_register_close", [] {
-        DeleteSheetClick();
-        HideRowEditors(1);
+    const std::pair<QAbstractButton*, void (*)(const RegisterControls&)> buttons[] = {
+        {c.btn_load_xml, btn_load_xmlClick},
+        {c.btn_read, btn_readClick},
+        {c.btn_write, btn_writeClick},
+        {c.btn_adr_para, btn_adr_paraClick},
+        {c.btn_read_all, btn_read_allClick},
+        {c.btn_read_select, btn_read_selectClick},
+        {c.btn_write_all, btn_write_allClick},
+        {c.btn_write_select, btn_write_selectClick},
+        {c.btn_check_all, btn_check_allClick},
+        {c.btn_deselect_all, btn_deselect_allClick},
+        {c.btn_register_save, btn_register_saveClick},
+        {c.btn_register_load, btn_register_loadClick},
+        {c.btn_register_new, AddSheetClick},
+        {c.btn_register_paste, rowpasteClick},
+        {c.btn_register_move_up, rowmoveupClick},
+        {c.btn_register_movedown, rowmovedownClick},
+        {c.btn_register_row_remove, rowdeleteClick},
+        {c.btn_register_row_add, rowaddClick},
+    };
+    for (const auto& [button, handler] : buttons)
+        OnClick(button, [c, h = handler] { h(c); });
+    OnClick(c.btn_find_next, [c] { FindRegisterInTree(c, 1); });
+    OnClick(c.btn_find_previous, [c] { FindRegisterInTree(c, 0); });
+    OnClick(c.btn_register_close, [c] {
+        DeleteSheetClick(c);
+        HideRowEditors(c, 1);
     });
-    OnClick(window, "btn_register_cut", [window] {
+    OnClick(c.btn_register_cut, [c] {
         if (!CurrentGrid())
             return;
-        rowcutClick();
-        window->Ctl<QWidget>("btn_register_paste")->setEnabled(true);
+        rowcutClick(c);
+        c.btn_register_paste->setEnabled(true);
     });
-    OnClick(window, "btn_register_copy", [window] {
-        rowcopyClick();
-        window->Ctl<QWidget>("btn_register_paste")->setEnabled(true);
+    OnClick(c.btn_register_copy, [c] {
+        rowcopyClick(c);
+        c.btn_register_paste->setEnabled(true);
     });
-    OnClick(window, "btn_register_paste", rowpasteClick);
-    OnClick(window, "btn_register_move_up", rowmoveupClick);
-    OnClick(window, "btn_register_movedown", rowmovedownClick);
-    OnClick(window, "btn_register_row_remove", rowdeleteClick);
-    OnClick(window, "btn_register_row_add", rowaddClick);
-    BuildPopup(window);
+    ConnectPopup(c);
+}
+
+QTableView* CurrentRegisterGridView() {
+    return CurrentRegisterGridView(RegisterPage());
+}
+
+void NewRegisterPage(QTabWidget* pages) {
+    NewRegisterPage(RegisterPage(), pages);
+}
+
+void HideRowEditors(int repaint) {
+    HideRowEditors(RegisterPage(), repaint);
+}
+
+void LayoutRegisterGrid() {
+    LayoutRegisterGrid(RegisterPage());
+}
+
+Success LoadRegisterPages(QTabWidget* pages, const QString& path) {
+    return LoadRegisterPages(RegisterPage(), pages, path);
 }

@@ -14,6 +14,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+RegisterDialogForms& RegisterDialogFormSet() {
+    static RegisterDialogForms forms;
+    return forms;
+}
+
+QWidget* RegisterDialogForm(const std::function<QWidget*()>& lookup) {
+    return lookup ? lookup() : nullptr;
+}
+
 namespace RegisterDialogs {
 namespace {
 // Ends the modal loop when the form hides itself (OK, Cancel or closing the window).

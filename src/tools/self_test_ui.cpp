@@ -1,15 +1,14 @@
 #include "tools/self_test_ui.h"
 
-#include "app/main_window_form.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
+#include "definitions/design_table_ui.h"
 #include "definitions/page_layout_parts_ui.h"
 #include "tools/command_queue.h"
-#include "tools/firmware_update_ui.h"
 #include "tools/self_test_tables.h"
 #include "tools/tools_state.h"
 
@@ -28,25 +27,25 @@
 
 namespace {
 
-void FocusCommandGroup(TiStart* w) {
-    if (auto* group = w->FindCtl<QWidget>("gb_selftest_cmd"))
+void FocusCommandGroup(const SelfTestControls& w) {
+    if (QWidget* group = w.gb_selftest_cmd)
         group->setFocus();
 }
 
-QTreeWidget* Tree(TiStart* w) {
-    return w->Ctl<QTreeWidget>("treeview_selftest");
+QTreeWidget* Tree(const SelfTestControls& w) {
+    return w.treeview_selftest;
 }
 
-QListWidget* Queue(TiStart* w) {
-    return w->Ctl<QListWidget>("listbox_selftest_cqf");
+QListWidget* Queue(const SelfTestControls& w) {
+    return w.listbox_selftest_cqf;
 }
 
-bool TreeEmpty(TiStart* w) {
+bool TreeEmpty(const SelfTestControls& w) {
     QTreeWidget* tree = Tree(w);
     return !tree || tree->topLevelItemCount() == 0;
 }
 
-QStringList QueueEntries(TiStart* w) {
+QStringList QueueEntries(const SelfTestControls& w) {
     QStringList entries;
     if (QListWidget* list = Queue(w)) {
         for (int i = 0; i < list->count(); ++i)
@@ -55,15 +54,15 @@ QStringList QueueEntries(TiStart* w) {
     return entries;
 }
 
-void ShowQueue(TiStart* w, const QStringList& entries) {
+void ShowQueue(const SelfTestControls& w, const QStringList& entries) {
     if (QListWidget* list = Queue(w)) {
         list->clear();
         list->addItems(entries);
     }
 }
 
-QString XmlPathText(TiStart* w) {
-    auto* edit = w->Ctl<QLineEdit>("edit_selftest_xml_filename");
+QString XmlPathText(const SelfTestControls& w) {
+    QLineEdit* edit = w.edit_selftest_xml_filename;
     return edit ? edit->text() : QString();
 }
 
@@ -81,7 +80,7 @@ void FillSelfTestTree(QTreeWidget* tree, const SelfTestDefinition& def) {
     root->setExpanded(true);
 }
 
-void ClearSelfTestTree(TiStart* w) {
+void ClearSelfTestTree(const SelfTestControls& w) {
     if (QTreeWidget* tree = Tree(w))
         tree->clear();
 }
@@ -120,12 +119,6 @@ public:
     }
 };
 
-template <class Control, class Signal, class Handler>
-void OnSignal(TiStart* w, const char* name, Signal signal, Handler handler) {
-    if (auto* control = w->Ctl<Control>(name))
-        QObject::connect(control, signal, w, handler);
-}
-
 } // namespace
 
 void FillTableGridRows(const uint8_t* bytes, int halves, int firstHalf, QTableView* grid) {
@@ -144,7 +137,7 @@ void FillTableGrid(const uint8_t* table, QTableView* grid) {
     FillTableGridRows(table, 2, 0, grid);
 }
 
-void btn_selftest_openClick(TiStart* w) {
+void btn_selftest_openClick(const SelfTestControls& w) {
     SelfTestDefinition& def = Tools().SelfTest;
     const QString xmlFolder = SelfTestFolder("SelfXML");
     if (QDir(xmlFolder).exists()) {
@@ -152,7 +145,7 @@ void btn_selftest_openClick(TiStart* w) {
         request.title = "Load SelfTest File";
         request.filter = "XML File(*.XML)|*.xml";
         request.defaultExtension = "*.xml";
-        auto* lastDir = w->FindCtl<QAbstractButton>("chkbox_use_last_dir");
+        QAbstractButton* lastDir = w.chkbox_use_last_dir;
         if (lastDir && lastDir->isChecked()) {
             request.folder = Base().ExeFolder;
             request.fileName = "*.xml";
@@ -162,7 +155,7 @@ void btn_selftest_openClick(TiStart* w) {
         }
         const QString path = Dialogs().OpenFile(request);
         if (!path.isEmpty()) {
-            if (auto* edit = w->Ctl<QLineEdit>("edit_selftest_xml_filename"))
+            if (QLineEdit* edit = w.edit_selftest_xml_filename)
                 edit->setText(path);
             SelfTestLoadResult result;
             const bool completed = RunAtEdge([&] { result = LoadSelfTestXml(path, def); });
@@ -198,7 +191,7 @@ void btn_selftest_openClick(TiStart* w) {
     FocusCommandGroup(w);
 }
 
-void btn_selftest_rightClick(TiStart* w) {
+void btn_selftest_rightClick(const SelfTestControls& w) {
     QTreeWidget* tree = Tree(w);
     QListWidget* list = Queue(w);
     if (!tree || !list || tree->topLevelItemCount() == 0)
@@ -220,14 +213,14 @@ void btn_selftest_rightClick(TiStart* w) {
     }
 }
 
-void btn_selftest_leftClick(TiStart* w) {
+void btn_selftest_leftClick(const SelfTestControls& w) {
     QListWidget* list = Queue(w);
     if (list && list->currentRow() >= 0 && list->currentItem() && list->currentItem()->isSelected())
         delete list->takeItem(list->currentRow());
 }
 
 namespace {
-void MoveQueueEntry(TiStart* w, int step) {
+void MoveQueueEntry(const SelfTestControls& w, int step) {
     QListWidget* list = Queue(w);
     if (!list || !list->currentItem() || !list->currentItem()->isSelected())
         return;
@@ -242,15 +235,15 @@ void MoveQueueEntry(TiStart* w, int step) {
 }
 } // namespace
 
-void btn_selftest_upClick(TiStart* w) {
+void btn_selftest_upClick(const SelfTestControls& w) {
     MoveQueueEntry(w, -1);
 }
 
-void btn_selftest_downClick(TiStart* w) {
+void btn_selftest_downClick(const SelfTestControls& w) {
     MoveQueueEntry(w, 1);
 }
 
-void btn_selftest_save_cqfClick(TiStart* w) {
+void btn_selftest_save_cqfClick(const SelfTestControls& w) {
     const QString folder = SelfTestFolder("SelfCQF");
     if (!QDir().mkpath(folder))
         LogLine("Create Folder Fail: " + folder);
@@ -274,11 +267,11 @@ void btn_selftest_save_cqfClick(TiStart* w) {
         ShowStop("Save Command Queue File Failed!");
         return;
     }
-    if (auto* edit = w->Ctl<QLineEdit>("edit_selftest_cqf_filename"))
+    if (QLineEdit* edit = w.edit_selftest_cqf_filename)
         edit->setText(path);
 }
 
-void btn_selftest_open_cqfClick(TiStart* w) {
+void btn_selftest_open_cqfClick(const SelfTestControls& w) {
     const QString folder = SelfTestFolder("SelfCQF");
     if (TreeEmpty(w) || !QDir(folder).exists())
         return;
@@ -290,7 +283,7 @@ void btn_selftest_open_cqfClick(TiStart* w) {
     request.fileName = "*.cqf";
     const QString path = Dialogs().OpenFile(request);
     if (!path.isEmpty()) {
-        auto* edit = w->Ctl<QLineEdit>("edit_selftest_cqf_filename");
+        QLineEdit* edit = w.edit_selftest_cqf_filename;
         if (edit)
             edit->setText(path);
         const QueueFileLoad load = OpenCommandQueueFile(edit ? edit->text() : path, Tools().SelfTest.info);
@@ -302,7 +295,7 @@ void btn_selftest_open_cqfClick(TiStart* w) {
     FocusCommandGroup(w);
 }
 
-void btn_selftest_write_cmd_tableClick(TiStart* w) {
+void btn_selftest_write_cmd_tableClick(const SelfTestControls& w) {
     FocusCommandGroup(w);
     const QStringList queue = QueueEntries(w);
     if (TreeEmpty(w) || queue.isEmpty())
@@ -320,14 +313,14 @@ void btn_selftest_write_cmd_tableClick(TiStart* w) {
                            DialogIcon::Information);
         else
             ShowStop("Write Data To Table Failed!");
-        FillTableGrid(build.table.data(), w->Ctl<QTableView>("memory_selftest"));
+        FillTableGrid(build.table.data(), w.memory_selftest);
     });
 }
 
-void btn_selftest_result_parseClick(TiStart* w) {
+void btn_selftest_result_parseClick(const SelfTestControls& w) {
     if (TreeEmpty(w))
         return;
-    auto* memo = w->Ctl<QTextEdit>("memo_result_table");
+    QTextEdit* memo = w.memo_result_table;
     if (!memo)
         return;
     memo->clear();
@@ -335,11 +328,11 @@ void btn_selftest_result_parseClick(TiStart* w) {
         memo->append(line);
 }
 
-void btn_dump_tableClick(TiStart* w) {
+void btn_dump_tableClick(const SelfTestControls& w) {
     FocusCommandGroup(w);
-    auto* combo = w->Ctl<QComboBox>("cb_dump_table");
+    QComboBox* combo = w.cb_dump_table;
     const TableDump dump = ReadTableForDump(combo ? combo->currentIndex() : -1);
-    FillTableGridRows(dump.table.data(), dump.halvesRead, 0, w->Ctl<QTableView>("memory_selftest"));
+    FillTableGridRows(dump.table.data(), dump.halvesRead, 0, w.memory_selftest);
     if (IsGood(dump.status))
         ShowMessageBox(MessageTexts().information, "Dump Data From Table Completed!",
                        DialogIcon::Information);
@@ -347,40 +340,63 @@ void btn_dump_tableClick(TiStart* w) {
         ShowStop(QString("Dump Data From Table Failed! Status=%1").arg(StatusByte(dump.status)));
 }
 
-void ConnectSelfTestAndFlashPages(TiStart* w) {
-    if (auto* combo = w->Ctl<QComboBox>("cb_dump_table")) {
+SelfTestControls BindSelfTestControls(QWidget* root) {
+    SelfTestControls c;
+    c.treeview_selftest = Ctl<QTreeWidget>(root, "treeview_selftest");
+    c.listbox_selftest_cqf = Ctl<QListWidget>(root, "listbox_selftest_cqf");
+    c.edit_selftest_xml_filename = Ctl<QLineEdit>(root, "edit_selftest_xml_filename");
+    c.edit_selftest_cqf_filename = Ctl<QLineEdit>(root, "edit_selftest_cqf_filename");
+    c.memory_selftest = Ctl<QTableWidget>(root, "memory_selftest");
+    c.memo_result_table = Ctl<QTextEdit>(root, "memo_result_table");
+    c.cb_dump_table = Ctl<QComboBox>(root, "cb_dump_table");
+    c.gb_selftest_cmd = FindCtl<QWidget>(root, "gb_selftest_cmd");
+    c.chkbox_use_last_dir = FindCtl<QAbstractButton>(root, "chkbox_use_last_dir");
+    c.btn_selftest_open = Ctl<QAbstractButton>(root, "btn_selftest_open");
+    c.btn_selftest_right = Ctl<QAbstractButton>(root, "btn_selftest_right");
+    c.btn_selftest_left = Ctl<QAbstractButton>(root, "btn_selftest_left");
+    c.btn_selftest_up = Ctl<QAbstractButton>(root, "btn_selftest_up");
+    c.btn_selftest_down = Ctl<QAbstractButton>(root, "btn_selftest_down");
+    c.btn_selftest_save_cqf = Ctl<QAbstractButton>(root, "btn_selftest_save_cqf");
+    c.btn_selftest_open_cqf = Ctl<QAbstractButton>(root, "btn_selftest_open_cqf");
+    c.btn_selftest_write_cmd_table = Ctl<QAbstractButton>(root, "btn_selftest_write_cmd_table");
+    c.btn_selftest_result_parse = Ctl<QAbstractButton>(root, "btn_selftest_result_parse");
+    c.btn_dump_table = Ctl<QAbstractButton>(root, "btn_dump_table");
+    return c;
+}
+
+void ConnectSelfTestPage(const SelfTestControls& c) {
+    if (QComboBox* combo = c.cb_dump_table) {
         if (combo->count() == 0)
             combo->addItems({"Command", "Result"});
         combo->setCurrentIndex(0);
-        QObject::connect(combo, &QComboBox::activated, w, [w] { FocusCommandGroup(w); });
+        QObject::connect(combo, &QComboBox::activated, combo, [c] { FocusCommandGroup(c); });
     }
-    if (QTreeWidget* tree = Tree(w)) {
+    if (QTreeWidget* tree = Tree(c)) {
         tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
         tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        QObject::connect(tree, &QTreeWidget::itemDoubleClicked, w, [w] { btn_selftest_rightClick(w); });
+        QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [c] { btn_selftest_rightClick(c); });
     }
-    if (QListWidget* list = Queue(w))
-        QObject::connect(list, &QListWidget::itemDoubleClicked, w, [w] { btn_selftest_leftClick(w); });
-    if (auto* grid = w->Ctl<QTableWidget>("memory_selftest")) {
+    if (QListWidget* list = Queue(c))
+        QObject::connect(list, &QListWidget::itemDoubleClicked, list, [c] { btn_selftest_leftClick(c); });
+    if (QTableWidget* grid = c.memory_selftest) {
         grid->setItemDelegate(new MemoryGridDelegate(grid));
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         QObject::connect(grid, &QTableWidget::cellClicked, grid, [grid] { grid->viewport()->update(); });
     }
-    const std::pair<const char*, void (*)(TiStart*)> buttons[] = {
-        {"btn_selftest_open", btn_selftest_openClick},
-        {"btn_selftest_right", btn_selftest_rightClick},
-        {"btn_selftest_left", btn_selftest_leftClick},
-        {"btn_selftest_up", btn_selftest_upClick},
-        {"btn_selftest_down", btn_selftest_downClick},
-        {"btn_selftest_save_cqf", btn_selftest_save_cqfClick},
-        {"btn_selftest_open_cqf", btn_selftest_open_cqfClick},
-        {"btn_selftest_write_cmd_table", btn_selftest_write_cmd_tableClick},
-        {"btn_selftest_result_parse", btn_selftest_result_parseClick},
-        {"btn_dump_table", btn_dump_tableClick},
+    const std::pair<QAbstractButton*, void (*)(const SelfTestControls&)> buttons[] = {
+        {c.btn_selftest_open, btn_selftest_openClick},
+        {c.btn_selftest_right, btn_selftest_rightClick},
+        {c.btn_selftest_left, btn_selftest_leftClick},
+        {c.btn_selftest_up, btn_selftest_upClick},
+        {c.btn_selftest_down, btn_selftest_downClick},
+        {c.btn_selftest_save_cqf, btn_selftest_save_cqfClick},
+        {c.btn_selftest_open_cqf, btn_selftest_open_cqfClick},
+        {c.btn_selftest_write_cmd_table, btn_selftest_write_cmd_tableClick},
+        {c.btn_selftest_result_parse, btn_selftest_result_parseClick},
+        {c.btn_dump_table, btn_dump_tableClick},
     };
-    for (const auto& [name, handler] : buttons) {
-        auto h = handler;
-        OnSignal<QAbstractButton>(w, name, &QAbstractButton::clicked, [w, h] { h(w); });
+    for (const auto& [button, handler] : buttons) {
+        if (button)
+            QObject::connect(button, &QAbstractButton::clicked, button, [c, h = handler] { h(c); });
     }
-    ConnectFlashToolPage(w);
 }

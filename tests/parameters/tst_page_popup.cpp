@@ -120,7 +120,7 @@ void PagePopupTest::sendToBufferStopsAtTheFailingGroup() {
     Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
 
     const uint64_t mark = session.Mark();
-    SendToBuffer1Click(Forms().iStart);
+    SendToBuffer1Click(GroupSyncPage());
     QCOMPARE(session.Dialogs().MessageTexts(), QStringList{"Send Hall Parameters, Fail!"});
     QCOMPARE(session.Dialogs().calls[0].title, QString("Warning"));
     const auto records = session.Since(mark);
@@ -136,13 +136,13 @@ void PagePopupTest::refreshStatusOnTheSpeedPageDoesNothing() {
     for (int page : {int(TiStart::kSheetOtp), int(TiStart::kSheetSpeed)}) {
         Forms().iStart->SheetControl->setCurrentIndex(page);
         const uint64_t mark = session.Mark();
-        RefreshStatus1Click(Forms().iStart);
+        RefreshStatus1Click(GroupSyncPage());
         QCOMPARE(session.Since(mark).size(), size_t(0));
     }
     // On Motion Control the page's fixed values go first, then its groups are read.
     Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
     const uint64_t mark = session.Mark();
-    RefreshStatus1Click(Forms().iStart);
+    RefreshStatus1Click(GroupSyncPage());
     const auto records = session.Since(mark);
     QCOMPARE(OffsetsOf(records, CommandFamily::RegWrite8), (QList<int>{0x90}));
     QCOMPARE(OffsetsOf(records, CommandFamily::RegRead8).mid(1, 1), (QList<int>{0x90}));

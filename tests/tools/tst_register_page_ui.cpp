@@ -210,9 +210,9 @@ void RegisterPageUiTest::treeSearchAndDrop() {
     QTableView* view = CurrentRegisterGridView();
     const int last = Grid().RowCount() - 1;
     view->scrollToBottom();
-    RegisterGridDragDrop(view, view->visualRect(view->model()->index(last, kSpec)).center());
+    RegisterGridDragDrop(RegisterPage(), view, view->visualRect(view->model()->index(last, kSpec)).center());
     QCOMPARE(Grid().Cell(kSpec, last), QString("POINT10,8008_002A,1[7:0]h"));
-    RegisterGridDragDrop(view, QPoint(5, view->viewport()->height() + 50));
+    RegisterGridDragDrop(RegisterPage(), view, QPoint(5, view->viewport()->height() + 50));
     QCOMPARE(Grid().Cell(kSpec, 1), QString("POINT10,8008_002A,1[7:0]h"));
 
     // A click on a row caches the field's choices, searching the tree only the first time.
@@ -430,30 +430,30 @@ void RegisterPageUiTest::cutAndPaste() {
 void RegisterPageUiTest::pagesAndPopup() {
     auto* menu = Control<QMenu>("popup_register");
     auto action = [menu](const char* name) { return menu->findChild<QAction*>(name); };
-    popup_registerPopup();
+    popup_registerPopup(RegisterPage());
     QVERIFY(!action("AddSheet")->isEnabled()); // no register tree yet
     Control<QAbstractButton>("btn_register_new")->click();
     QCOMPARE(Pages()->count(), 1);
 
     LoadDemoTree(session->Dialogs());
-    popup_registerPopup();
+    popup_registerPopup(RegisterPage());
     QVERIFY(action("AddSheet")->isEnabled());
     QVERIFY(!action("DeleteSheet")->isEnabled());
     QVERIFY(!action("rowpaste")->isEnabled());
-    DeleteSheetClick();
+    DeleteSheetClick(RegisterPage());
     QCOMPARE(Pages()->count(), 1);
     action("AddSheet")->trigger();
     action("AddSheet")->trigger();
     QCOMPARE(Pages()->count(), 3);
     QCOMPARE(Pages()->tabText(2), QString("Page3"));
-    popup_registerPopup();
+    popup_registerPopup(RegisterPage());
     QVERIFY(action("DeleteSheet")->isEnabled());
 
     // Move, insert, remove on the current row.
     Grid().SetCell(kSpec, 1, "A,8008_0001,1[7:0]h");
     Grid().SetCell(kSpec, 2, "B,8008_0002,1[7:0]h");
     ClickCell(1, kSpec);
-    popup_registerPopup(); // as the menu does when it opens
+    popup_registerPopup(RegisterPage()); // as the menu does when it opens
     action("rowmovedown")->trigger();
     QCOMPARE(Grid().Cell(kSpec, 2), QString("A,8008_0001,1[7:0]h"));
     QCOMPARE(Tools().RegisterCurrentRow, 2);
@@ -492,7 +492,7 @@ void RegisterPageUiTest::pagesAndPopup() {
 
     // Deleting the first page makes the second one active.
     Pages()->setCurrentIndex(0);
-    DeleteSheetClick();
+    DeleteSheetClick(RegisterPage());
     QCOMPARE(Pages()->count(), 2);
     QCOMPARE(Pages()->currentIndex(), 0);
     QCOMPARE(CurrentRegisterGridView(), Pages()->widget(0)->findChild<QTableView*>());
@@ -706,7 +706,7 @@ void RegisterPageUiTest::shutdownRewritesDefaultPageFile() {
     }
     Grid().SetCell(kSpec, 1, "KEEP,8008_0001,1[7:0]h");
     LoadDemoTree(session->Dialogs());
-    AddSheetClick();
+    AddSheetClick(RegisterPage());
     Grid().SetCell(kSpec, 2, "TWO,8008_0002,1[7:0]h");
     if (!registerActive)
         Window()->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
