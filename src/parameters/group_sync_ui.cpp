@@ -1,12 +1,12 @@
 #include "parameters/group_sync_ui.h"
 
+#include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "definitions/control_pools.h"
-#include "definitions/design_table_ui.h"
 #include "parameters/group_sync.h"
 #include "parameters/parameters_state.h"
 

@@ -1,5 +1,6 @@
 #include "parameters/ic_info_grid_ui.h"
 
+#include "base/design_table_ui.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
@@ -8,7 +9,6 @@
 #include "definitions/control_pools.h"
 #include "definitions/control_pools_ui.h"
 #include "definitions/definitions_state.h"
-#include "definitions/design_table_ui.h"
 #include "definitions/element_records.h"
 #include "device/adapter_controls_form.h"
 #include "device/tester_board.h"

@@ -1,6 +1,7 @@
 #include "parameters/init_sw_tools_ui.h"
 
 #include "base/base_state.h"
+#include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
@@ -11,7 +12,6 @@
 #include "base/trans_form.h"
 #include "base/whole_file_write.h"
 #include "chip/chip_probes.h"
-#include "definitions/design_table_ui.h"
 #include "definitions/element_records.h"
 #include "device/ap_buffer.h"
 #include "device/device_state.h"

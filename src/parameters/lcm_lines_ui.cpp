@@ -1,9 +1,9 @@
 #include "parameters/lcm_lines_ui.h"
 
+#include "base/design_table_ui.h"
 #include "base/main_frame_ui.h"
 #include "base/program_log.h"
 #include "config/config_state.h"
-#include "definitions/design_table_ui.h"
 #include "parameters/lcm_lines.h"
 #include "parameters/parameters_state.h"
 

@@ -1,6 +1,7 @@
 #include "parameters/otp_page_ui.h"
 
 #include "base/base_state.h"
+#include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_pump.h"
@@ -12,7 +13,6 @@
 #include "chip/chip_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
-#include "definitions/design_table_ui.h"
 #include "definitions/element_records.h"
 #include "device/ap_buffer.h"
 #include "device/device_state.h"

@@ -1,9 +1,9 @@
 #include "parameters/production_page_ui.h"
 
+#include "base/design_table_ui.h"
 #include "base/main_frame_ui.h"
 #include "base/program_log.h"
 #include "definitions/definitions_state.h"
-#include "definitions/design_table_ui.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "parameters/parameters_state.h"

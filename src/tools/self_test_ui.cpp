@@ -1,12 +1,12 @@
 #include "tools/self_test_ui.h"
 
 #include "base/base_state.h"
+#include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
-#include "definitions/design_table_ui.h"
 #include "definitions/page_layout_parts_ui.h"
 #include "tools/command_queue.h"
 #include "tools/self_test_tables.h"
