@@ -483,11 +483,11 @@ void RegisterPageUiTest::pagesAndPopup() {
     QVERIFY(edit->isVisible());
     QCOMPARE(edit->text(), QString("Page2"));
     edit->setText("Gains");
-    edit_sheet_captionExit();
+    edit_sheet_captionExit(RegisterPage());
     QCOMPARE(Pages()->tabText(1), QString("Gains"));
     action("RenameSheet")->trigger();
     edit->clear();
-    edit_sheet_captionExit();
+    edit_sheet_captionExit(RegisterPage());
     QCOMPARE(Pages()->tabText(1), QString());
 
     // Deleting the first page makes the second one active.
