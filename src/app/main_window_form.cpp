@@ -1,6 +1,7 @@
 #include "app/main_window_form.h"
 
 #include "app/app_state.h"
+#include "app/definitions_wiring_ui.h"
 #include "app/low_wiring_ui.h"
 #include "app/page_switching_ui.h"
 #include "app/parameters_wiring_ui.h"
@@ -21,9 +22,7 @@
 #include "definitions/control_pools_ui.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
-#include "definitions/main_window_design_ui.h"
 #include "definitions/page_layout_ui.h"
-#include "definitions/parameter_pages_ui.h"
 #include "definitions/tab_sets_ui.h"
 #include "device/adapter_controls_form.h"
 #include "device/adapter_discovery.h"
@@ -108,8 +107,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     pc_register->setObjectName("pc_register");
     Frame() = MainFrame{this, SheetControl, sheets, pc_register, img_logo};
     WireDeviceForms(this);
-    BuildParameterPageControls(this);
-    BuildMainWindowDesign(this);
+    WireDefinitionsForms(this);
     ConnectProductionTesterButtons(this);
     ConnectPageSwitching(this);
     WireParametersForms(this);

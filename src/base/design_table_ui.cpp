@@ -145,6 +145,10 @@ void ReportMissingControl(const QObject* root, const QString& name, const char* 
                           << (root ? root->objectName() : QString()) + ")";
 }
 
+void ReportMissingHook(const char* name) {
+    qCritical().noquote() << kMissingControlPrefix + QString::fromLatin1(name) << "(hook not filled)";
+}
+
 void PlaceDesignRow(QWidget* root, const DesignRow& d, const DesignStyle& style) {
     QWidget* parent = *d.parent ? Ctl<QWidget>(root, d.parent) : root;
     if (!parent)

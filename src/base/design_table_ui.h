@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <span>
+#include <utility>
 
 class QValueAxis;
 class QWidget;
@@ -59,6 +61,18 @@ void SetRoundTicks(QValueAxis* axis);
 inline constexpr char kMissingControlPrefix[] = "missing control: ";
 // Logs a control that a form expected under the root and did not find (or found of another type).
 void ReportMissingControl(const QObject* root, const QString& name, const char* type);
+
+// Logs a hook that a lower page calls and the program left empty, in the words of a missing control.
+void ReportMissingHook(const char* name);
+
+// Runs a hook the program fills when it builds its windows; an empty one is reported.
+template <class... Params, class... Args>
+void RunHook(const std::function<void(Params...)>& hook, const char* name, Args&&... args) {
+    if (hook)
+        hook(std::forward<Args>(args)...);
+    else
+        ReportMissingHook(name);
+}
 
 // A control the form always has: a missing one is reported, never ignored.
 template <class T> T* Ctl(const QObject* root, const QString& name) {

@@ -3,12 +3,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "definitions/definitions_state.h"
-#include "parameters/group_sync_ui.h"
-#include "tuning/motion_ui.h"
-#include "tuning/pwm_page_ui.h"
-#include "tuning/real_monitor_form.h"
-#include "tuning/speed_curve_controls_ui.h"
-#include "tuning/speed_curve_ui.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -195,6 +189,11 @@ void ShowDiffers(QWidget* widget, bool differs) {
 }
 } // namespace
 
+ControlPoolHooks& ControlPoolHookSet() {
+    static ControlPoolHooks hooks;
+    return hooks;
+}
+
 ControlPoolView::ControlPoolView(TiStart* window) : QObject(window), window_(window) {
     setObjectName("control_pool_view");
     Definitions().Observer = this;
@@ -297,7 +296,7 @@ bool ControlPoolView::eventFilter(QObject* watched, QEvent* event) {
     const bool mouse =
         event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
     if (mouse && pointEdits_.contains(qobject_cast<QLineEdit*>(watched)))
-        WaveformGroupFocus();
+        RunHook(ControlPoolHookSet().waveformGroupFocus, "waveformGroupFocus");
     return QObject::eventFilter(watched, event);
 }
 
@@ -315,13 +314,13 @@ void ControlPoolView::TrackPoolCombo(int group, int row, QComboBox* combo) {
         state.ItemIndex = index;
         switch (state.OnChange) {
         case kGroupParamChange:
-            GroupParamChange(group, state.Tag);
+            RunHook(ControlPoolHookSet().groupParamChange, "groupParamChange", group, state.Tag);
             break;
         case kWaveformGroupFocus:
-            WaveformGroupFocus();
+            RunHook(ControlPoolHookSet().waveformGroupFocus, "waveformGroupFocus");
             break;
         case kCommTrimParamSelect:
-            CommTrimParamSelect(state.Tag);
+            RunHook(ControlPoolHookSet().commTrimParamSelect, "commTrimParamSelect", state.Tag);
             break;
         default:
             break;

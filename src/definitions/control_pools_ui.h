@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 class QComboBox;
 class QEvent;
@@ -15,6 +16,15 @@ class QLabel;
 class QLineEdit;
 class QWidget;
 class TiStart;
+
+// The handlers a pick in a pool combo box runs (by the row's OnChange) and a click on a waveform point
+// edit runs; they belong to the pages above and are filled by the program with the main window.
+struct ControlPoolHooks {
+    std::function<void(int group, int tag)> groupParamChange;
+    std::function<void(int tag)> commTrimParamSelect;
+    std::function<void()> waveformGroupFocus;
+};
+ControlPoolHooks& ControlPoolHookSet();
 
 // The widgets of one control pool, row i of each list belonging to entry i.
 struct PoolWidgets {

@@ -2,8 +2,8 @@
 #include "base/text_utils.h"
 #include "definitions/definitions_state.h"
 #include "definitions/page_layout_parts_ui.h"
+#include "definitions/page_layout_ui.h"
 #include "device/device_state.h"
-#include "tools/register_access_page_ui.h"
 
 #include <QChartView>
 #include <QHeaderView>
@@ -338,7 +338,7 @@ void SelfTestPage(TiStart* w, int sheetWidth, int sheetHeight) {
 } // namespace
 
 namespace page_layout {
-void LayoutPart2(TiStart* w) {
+void FitPagesToWindow(TiStart* w) {
     DefinitionsState& defs = Definitions();
     QTabWidget* tabs = w->SheetControl;
     if (w->width() != defs.ArrangedWidth || w->height() != defs.ArrangedHeight) {
@@ -357,7 +357,7 @@ void LayoutPart2(TiStart* w) {
     RegisterPage(w, tabs->width(), tabs->height());
     if (Device().AdapterKind == 1)
         SelfTestPage(w, tabs->width(), tabs->height());
-    LayoutRegisterGrid();
+    RunHook(PageLayoutHookSet().layoutRegisterGrid, "layoutRegisterGrid");
     defs.ArrangedWidth = w->width();
     defs.ArrangedHeight = w->height();
 }

@@ -12,9 +12,13 @@ class TiStart;
 // records they read and small geometry helpers.
 namespace page_layout {
 
-void LayoutPart1(TiStart* w);
-void LayoutPart2(TiStart* w);
-void LayoutPart3(TiStart* w);
+// Part 1: the pages' contents once the pools are built or a DEF file is loaded (IC OTP grid and tester
+// controls, the pool rows, the lead-angle rows, the self-test memory grid).
+void LayOutPageContents(TiStart* w);
+// Part 2: the pages' group boxes and panels for the window's size.
+void FitPagesToWindow(TiStart* w);
+// Part 3: the rows of the Speed Curve page for the loop mode and the speed-curve method.
+void LayOutSpeedCurvePage(TiStart* w);
 
 struct RowWidgets {
     QWidget* label = nullptr;

@@ -1,10 +1,6 @@
 #include "app/main_window_form.h"
 #include "definitions/page_layout_parts_ui.h"
-#include "tuning/motion_ui.h"
-#include "tuning/pwm_page_ui.h"
-#include "tuning/real_monitor_form.h"
-#include "tuning/speed_curve_controls_ui.h"
-#include "tuning/speed_curve_ui.h"
+#include "definitions/page_layout_ui.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -97,13 +93,13 @@ private:
 } // namespace
 
 namespace page_layout {
-void LayoutPart3(TiStart* w) {
+void LayOutSpeedCurvePage(TiStart* w) {
     const int method = Truncated(ElementDefault("vSpeedCurveMethod"));
     const int pitch = method == 3 ? 29 : 30;
     SpeedRows rows(w, pitch);
     auto C = [w](const QString& name) { return w->Ctl<QWidget>(name); };
 
-    UpdateSpeedPointButtons();
+    RunHook(PageLayoutHookSet().updateSpeedPointButtons, "updateSpeedPointButtons");
 
     QWidget* loopLabel = C("lbl_cOpenLoopSpeedControl");
     QWidget* loopCombo = C("cb_cOpenLoopSpeedControl");

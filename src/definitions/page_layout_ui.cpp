@@ -2,16 +2,9 @@
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "app/secondary_forms_ui.h"
 #include "definitions/page_layout_parts_ui.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
-#include "tools/self_test_ui.h"
-#include "tuning/motion_ui.h"
-#include "tuning/pwm_page_ui.h"
-#include "tuning/real_monitor_form.h"
-#include "tuning/speed_curve_controls_ui.h"
-#include "tuning/speed_curve_ui.h"
 
 #include <QAbstractButton>
 #include <QChart>
@@ -91,8 +84,8 @@ void PlaceTesterControls(TiStart* w) {
     QWidget* buzzer = C(w, "btn_buzzer_off");
     QWidget* power = C(w, "btn_pwr_off");
     QWidget* message = C(w, "edit_velmora_msg");
-    QWidget* monitorPower =
-        Forms().iRealMonitor ? Forms().iRealMonitor->findChild<QWidget*>("chkbox_power_sw") : nullptr;
+    const auto& monitorSwitch = PageLayoutHookSet().monitorPowerSwitch;
+    QWidget* monitorPower = monitorSwitch ? monitorSwitch() : nullptr;
     if ((status != 0 && status != 2) || !dev.AdapterHandle) {
         SetShown(buzzer, false);
         SetShown(power, false);
@@ -314,7 +307,7 @@ void SetUpSelfTestPage(TiStart* w) {
             SetGridCell(grid, 17 + i, 0, QString::asprintf("%X", i));
         }
         const std::array<uint8_t, 1024> zeros{};
-        FillTableGrid(zeros.data(), grid);
+        RunHook(PageLayoutHookSet().fillTableGrid, "fillTableGrid", zeros.data(), grid);
     }
     const int sheetWidth = WidthOf(w->SheetControl);
     QWidget* cmd = C(w, "gb_selftest_cmd");
@@ -334,7 +327,15 @@ void SetUpSelfTestPage(TiStart* w) {
     SetWidth(memory, sheetWidth - LeftOf(memory) - 10);
 }
 
-void Part1(TiStart* w) {
+} // namespace
+
+PageLayoutHooks& PageLayoutHookSet() {
+    static PageLayoutHooks hooks;
+    return hooks;
+}
+
+namespace page_layout {
+void LayOutPageContents(TiStart* w) {
     LayOutOtpGrid(w);
 
     QWidget* info = C(w, "gb_info_window");
@@ -351,8 +352,10 @@ void Part1(TiStart* w) {
     }
 
     SetUpSpeedChart(w);
-    ApplyLoopModeToMonitor(Forms().iRealMonitor, Truncated(ElementDefault("cCloseLoopSpeedControl")));
-    w->cb_aZeroDutyModeChange(w);
+    const int loopMode = Truncated(ElementDefault("cCloseLoopSpeedControl"));
+    if (const auto& applyLoopMode = PageLayoutHookSet().applyLoopModeToMonitor)
+        applyLoopMode(loopMode);
+    RunHook(PageLayoutHookSet().zeroDutyModeChanged, "zeroDutyModeChanged");
 
     for (const char* name :
          {"lbl_fw_info_data", "lbl_fw_size_data", "lbl_fw_date_data", "lbl_fw_checksum_data"}) {
@@ -374,12 +377,6 @@ void Part1(TiStart* w) {
     if (Device().AdapterKind == 1)
         SetUpSelfTestPage(w);
 }
-} // namespace
-
-namespace page_layout {
-void LayoutPart1(TiStart* w) {
-    Part1(w);
-}
 } // namespace page_layout
 
 void LayoutPage(unsigned part) {
@@ -388,13 +385,13 @@ void LayoutPage(unsigned part) {
         return;
     switch (part) {
     case 1:
-        LayoutPart1(w);
+        LayOutPageContents(w);
         break;
     case 2:
-        LayoutPart2(w);
+        FitPagesToWindow(w);
         break;
     case 3:
-        LayoutPart3(w);
+        LayOutSpeedCurvePage(w);
         break;
     default:
         break;

@@ -1,6 +1,24 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
+class QTableView;
+class QWidget;
+
 // Arranges the main window's pages: part 1 page set-up after the pools were built or a DEF file was
 // loaded, part 2 form geometry after a size change, part 3 the rows of the Speed Curve page. Any other
 // part does nothing.
 void LayoutPage(unsigned part);
+
+// What the layout asks of the pages above it, filled by the program when it builds the main window.
+// The monitor's two are empty while no monitor exists; an empty one of the others is reported.
+struct PageLayoutHooks {
+    std::function<void(int loopMode)> applyLoopModeToMonitor;
+    std::function<QWidget*()> monitorPowerSwitch; // nullptr without the monitor
+    std::function<void()> zeroDutyModeChanged;
+    std::function<void(const uint8_t* table, QTableView* grid)> fillTableGrid; // 1024 bytes
+    std::function<void()> updateSpeedPointButtons;
+    std::function<void()> layoutRegisterGrid;
+};
+PageLayoutHooks& PageLayoutHookSet();

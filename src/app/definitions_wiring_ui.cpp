@@ -1,0 +1,47 @@
+#include "app/definitions_wiring_ui.h"
+
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "app/secondary_forms_ui.h"
+#include "definitions/control_pools_ui.h"
+#include "definitions/main_window_design_ui.h"
+#include "definitions/page_layout_ui.h"
+#include "definitions/parameter_pages_ui.h"
+#include "parameters/group_sync_ui.h"
+#include "tools/register_access_page_ui.h"
+#include "tools/self_test_ui.h"
+#include "tuning/pwm_page_ui.h"
+#include "tuning/real_monitor_form.h"
+#include "tuning/speed_curve_controls_ui.h"
+
+namespace {
+void FillHooks(TiStart* window) {
+    ControlPoolHookSet() = {
+        .groupParamChange = GroupParamChange,
+        .commTrimParamSelect = CommTrimParamSelect,
+        .waveformGroupFocus = WaveformGroupFocus,
+    };
+    PageLayoutHookSet() = {
+        .applyLoopModeToMonitor =
+            [](int loopMode) { ApplyLoopModeToMonitor(Forms().iRealMonitor, loopMode); },
+        .monitorPowerSwitch = []() -> QWidget* {
+            TiRealMonitor* monitor = Forms().iRealMonitor;
+            return monitor ? monitor->findChild<QWidget*>("chkbox_power_sw") : nullptr;
+        },
+        .zeroDutyModeChanged = [window] { window->cb_aZeroDutyModeChange(window); },
+        .fillTableGrid = FillTableGrid,
+        .updateSpeedPointButtons = UpdateSpeedPointButtons,
+        .layoutRegisterGrid = LayoutRegisterGrid,
+    };
+    QObject::connect(window, &QObject::destroyed, [] {
+        ControlPoolHookSet() = {};
+        PageLayoutHookSet() = {};
+    });
+}
+} // namespace
+
+void WireDefinitionsForms(TiStart* window) {
+    BuildParameterPageControls(window);
+    BuildMainWindowDesign(window);
+    FillHooks(window);
+}
