@@ -3,6 +3,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
+#include "base/main_frame_ui.h"
 #include "definitions/control_pools_ui.h"
 #include "definitions/main_window_design_ui.h"
 #include "definitions/page_layout_ui.h"
@@ -41,7 +42,10 @@ void FillHooks(TiStart* window) {
 } // namespace
 
 void WireDefinitionsForms(TiStart* window) {
-    BuildParameterPageControls(window);
-    BuildMainWindowDesign(window);
+    const MainFrame& frame = Frame();
+    frame.SheetControl->setGeometry(5, TiStart::kHeaderHeight, TiStart::kMinWidth - 35,
+                                    TiStart::kMinHeight - 80);
+    BuildParameterPageControls(frame);
+    BuildMainWindowDesign(frame);
     FillHooks(window);
 }

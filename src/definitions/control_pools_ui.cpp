@@ -1,7 +1,7 @@
 #include "definitions/control_pools_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
+#include "base/design_table_ui.h"
+#include "base/main_frame_ui.h"
 #include "definitions/definitions_state.h"
 
 #include <QAbstractButton>
@@ -83,12 +83,12 @@ QLineEdit* NewValueEdit(QWidget* box, int left, int top, int width) {
     return edit;
 }
 
-void BuildWaveformRows(ControlPoolView& view, TiStart* window) {
+void BuildWaveformRows(ControlPoolView& view, QWidget* window) {
     const int group = kPoolWaveform;
     ControlPool& pool = Pool(group);
     PoolWidgets& widgets = view.Widgets(group);
-    auto* box = window->Ctl<QGroupBox>("gb_waveform");
-    auto* popup = window->Ctl<QMenu>("waveform_popup");
+    auto* box = Ctl<QGroupBox>(window, "gb_waveform");
+    auto* popup = Ctl<QMenu>(window, "waveform_popup");
     box->resize(box->width(), 22 * 17 + 16);
     const int pitch = box->height() / 18 + 2;
     for (int i = 0; i < pool.Size(); ++i) {
@@ -106,9 +106,9 @@ void BuildWaveformRows(ControlPoolView& view, TiStart* window) {
         view.PoolRowChanged(group, i);
     }
     QWidget* row0 = widgets.Combos.first();
-    auto* shrinkLabel = window->Ctl<QWidget>("lbl_shrink");
-    auto* shrinkEdit = window->Ctl<QWidget>("edit_shrink");
-    auto* shrinkUnit = window->Ctl<QWidget>("lbl_shrink_unit");
+    auto* shrinkLabel = Ctl<QWidget>(window, "lbl_shrink");
+    auto* shrinkEdit = Ctl<QWidget>(window, "edit_shrink");
+    auto* shrinkUnit = Ctl<QWidget>(window, "lbl_shrink_unit");
     shrinkLabel->move(Right(row0) + 40, row0->y());
     shrinkEdit->move(Right(shrinkLabel) + 10, shrinkLabel->y() - 2);
     shrinkUnit->move(Right(shrinkEdit) + 5, shrinkLabel->y());
@@ -123,10 +123,10 @@ void BuildWaveformRows(ControlPoolView& view, TiStart* window) {
     }
 }
 
-void BuildCommTrimRows(ControlPoolView& view, TiStart* window, int group) {
+void BuildCommTrimRows(ControlPoolView& view, QWidget* window, int group) {
     ControlPool& pool = Pool(group);
     PoolWidgets& widgets = view.Widgets(group);
-    auto* box = window->Ctl<QGroupBox>("gb_comm_trim");
+    auto* box = Ctl<QGroupBox>(window, "gb_comm_trim");
     // The first row's combo and Burn button clear the frame's top line under the group's title.
     int top = 24;
     if (group > kPoolComm0Trim) {
@@ -135,7 +135,7 @@ void BuildCommTrimRows(ControlPoolView& view, TiStart* window, int group) {
             top = Bottom(previous.last()) + 25;
     }
     const int trim = group - kPoolComm0Trim;
-    auto* button = window->Ctl<QWidget>(QString("btn_comm%1_trim").arg(trim));
+    auto* button = Ctl<QWidget>(window, QString("btn_comm%1_trim").arg(trim));
     for (int i = 0; i < pool.Size(); ++i) {
         QLabel* label = NewRowLabel(box, 8, i * 25 + top, 250);
         QComboBox* combo = NewRowCombo(box, Right(label), label->y() - 2, 320, 22);
@@ -194,7 +194,7 @@ ControlPoolHooks& ControlPoolHookSet() {
     return hooks;
 }
 
-ControlPoolView::ControlPoolView(TiStart* window) : QObject(window), window_(window) {
+ControlPoolView::ControlPoolView(QWidget* window) : QObject(window), window_(window) {
     setObjectName("control_pool_view");
     Definitions().Observer = this;
 }
@@ -204,7 +204,7 @@ ControlPoolView::~ControlPoolView() {
         Definitions().Observer = nullptr;
 }
 
-ControlPoolView* PoolView(TiStart* window) {
+ControlPoolView* PoolView(const QObject* window) {
     return window ? window->findChild<ControlPoolView*>("control_pool_view", Qt::FindDirectChildrenOnly)
                   : nullptr;
 }
@@ -278,7 +278,7 @@ void ControlPoolView::PointEditChanged(int index) {
 }
 
 void ControlPoolView::FixedControlChanged(const QString& name) {
-    QWidget* widget = window_->Ctl<QWidget>(name);
+    QWidget* widget = Ctl<QWidget>(window_, name);
     if (!widget)
         return;
     const ControlState& state = FixedControl(name);
@@ -329,7 +329,8 @@ void ControlPoolView::TrackPoolCombo(int group, int row, QComboBox* combo) {
 }
 
 void BuildControlPool(int poolIndex) {
-    TiStart* window = Forms().iStart;
+    const MainFrame& frame = Frame();
+    QWidget* window = frame.window;
     ControlPoolView* view = PoolView(window);
     if (poolIndex < 0 || poolIndex >= kPoolGroupCount || poolIndex == 6 || poolIndex == 7)
         return;
@@ -344,7 +345,7 @@ void BuildControlPool(int poolIndex) {
     for (const ColumnLayout& layout : kColumnLayouts) {
         if (layout.group != poolIndex)
             continue;
-        auto* box = window->Ctl<QGroupBox>(layout.box);
+        auto* box = Ctl<QGroupBox>(window, layout.box);
         box->resize(box->width(), layout.boxHeight);
         const int pitch = box->height() / layout.pitchDivisor + layout.pitchAdd;
         BuildColumnRows(*view, poolIndex, box, 8, 16, pitch, layout.labelWidth);
@@ -352,14 +353,14 @@ void BuildControlPool(int poolIndex) {
     }
 
     if (poolIndex == kPoolTools) {
-        auto* box = window->Ctl<QGroupBox>("gb_tools");
-        auto* button = window->Ctl<QWidget>("btn_enable_h_bridge_test_mode");
+        auto* box = Ctl<QGroupBox>(window, "gb_tools");
+        auto* button = Ctl<QWidget>(window, "btn_enable_h_bridge_test_mode");
         BuildColumnRows(*view, poolIndex, box, button->x(), Bottom(button) + 25, 25, 180);
         return;
     }
 
     if (poolIndex == kPoolPwm) {
-        auto* box = window->Ctl<QGroupBox>("gb_pwm");
+        auto* box = Ctl<QGroupBox>(window, "gb_pwm");
         box->resize(box->width(), 25 * 10 + 16);
         const int pitch = box->height() / 11;
         for (int i = 0; i < pool.Size(); ++i) {
@@ -390,8 +391,8 @@ void BuildControlPool(int poolIndex) {
     }
 
     if (poolIndex == kPoolIcInformation) {
-        auto* grid = window->Ctl<QTableView>("ic_info_grid");
-        QWidget* sheet = window->Sheet(TiStart::kSheetOtp);
+        auto* grid = Ctl<QTableView>(window, "ic_info_grid");
+        QWidget* sheet = frame.Sheet(kSheetOtp);
         const int pitch = grid->verticalHeader()->defaultSectionSize();
         for (int j = 0; j < pool.Size(); ++j) {
             QComboBox* combo = NewRowCombo(sheet, Right(grid) + 8, j * pitch + grid->y() + 3, 300, 22);

@@ -15,7 +15,6 @@ class QEvent;
 class QLabel;
 class QLineEdit;
 class QWidget;
-class TiStart;
 
 // The handlers a pick in a pool combo box runs (by the row's OnChange) and a click on a waveform point
 // edit runs; they belong to the pages above and are filled by the program with the main window.
@@ -38,7 +37,7 @@ struct PoolWidgets {
 class ControlPoolView : public QObject, public ControlObserver {
     Q_OBJECT
 public:
-    explicit ControlPoolView(TiStart* window);
+    explicit ControlPoolView(QWidget* window);
     ~ControlPoolView() override;
 
     void PoolRowChanged(int group, int row) override;
@@ -47,7 +46,7 @@ public:
 
     PoolWidgets& Widgets(int group) { return pools_[static_cast<size_t>(group)]; }
     QList<QLineEdit*>& PointEdits() { return pointEdits_; }
-    TiStart* Window() const { return window_; }
+    QWidget* Window() const { return window_; }
 
     // Makes a fixed combo box report the user's pick into its state before any handler runs.
     void TrackFixedCombo(QComboBox* combo);
@@ -59,12 +58,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TiStart* window_;
+    QWidget* window_;
     std::array<PoolWidgets, kPoolGroupCount> pools_;
     QList<QLineEdit*> pointEdits_;
 };
 
-ControlPoolView* PoolView(TiStart* window);
+// The view of the main window (nullptr without one).
+ControlPoolView* PoolView(const QObject* window);
 
 // Shows a state on its widget.
 void ShowLabelState(QLabel* label, const ControlState& state);

@@ -1,8 +1,7 @@
 #include "definitions/main_window_design_ui.h"
 
-#include "app/main_window_form.h"
-
 #include "base/design_table_ui.h"
+#include "base/main_frame_ui.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -299,12 +298,12 @@ const DesignRow kDesign[] = {
 };
 
 // The burn source and target are two choices, each a group of its own.
-void GroupBurnRadios(TiStart* window) {
+void GroupBurnRadios(QWidget* window) {
     auto group = [window](std::initializer_list<const char*> names, const char* name) {
         auto* buttons = new QButtonGroup(window);
         buttons->setObjectName(name);
         for (const char* n : names) {
-            if (auto* radio = window->Ctl<QRadioButton>(n))
+            if (auto* radio = Ctl<QRadioButton>(window, n))
                 buttons->addButton(radio);
         }
     };
@@ -315,7 +314,7 @@ void GroupBurnRadios(TiStart* window) {
               "burn_target_group");
 }
 
-void BuildSheetPopup(TiStart* window) {
+void BuildSheetPopup(QWidget* window) {
     if (FindCtl<QMenu>(window, "sheet_popup"))
         return;
     auto* popup = new QMenu(window);
@@ -330,7 +329,7 @@ void BuildSheetPopup(TiStart* window) {
 
 // The nine speed points: name, two values with their units, and for the first five a target speed
 // in the column of the +/- buttons.
-void PlaceSpeedPoints(TiStart* window) {
+void PlaceSpeedPoints(QWidget* window) {
     std::deque<QByteArray> texts; // the rows point into these until they are built
     const auto text = [&texts](const char* pattern, int n) {
         return texts.emplace_back(QString::asprintf(pattern, n).toLatin1()).constData();
@@ -355,16 +354,15 @@ void PlaceSpeedPoints(TiStart* window) {
 }
 } // namespace
 
-void BuildMainWindowDesign(TiStart* window) {
-    window->SheetControl->setGeometry(5, TiStart::kHeaderHeight, TiStart::kMinWidth - 35,
-                                      TiStart::kMinHeight - 80);
+void BuildMainWindowDesign(const MainFrame& frame) {
+    QWidget* window = frame.window;
     BuildDesign(window, kDesign, kMainWindowStyle);
     PlaceSpeedPoints(window);
-    if (auto* box = window->Ctl<QCheckBox>("chkbox_use_last_dir"))
+    if (auto* box = Ctl<QCheckBox>(window, "chkbox_use_last_dir"))
         box->setEnabled(false); // the first successful Read IC Info enables it
-    if (auto* clear = window->Ctl<QWidget>("btn_g_clear"))
+    if (auto* clear = Ctl<QWidget>(window, "btn_g_clear"))
         clear->setEnabled(false); // a computed speed curve enables it
-    if (auto* line = window->Ctl<QComboBox>("cb_g_line_select"); line && line->count() == 0)
+    if (auto* line = Ctl<QComboBox>(window, "cb_g_line_select"); line && line->count() == 0)
         line->addItems({"Green", "Brown"});
     GroupBurnRadios(window);
     BuildSheetPopup(window);

@@ -1,8 +1,8 @@
 #pragma once
 
-class TiStart;
+struct MainFrame;
 
 // Creates the main window's designed controls that the page layout and page switching arrange, each
 // with its name and design geometry. A control that already exists (a page builder made it first)
 // is left alone. The controls are inert here; their handlers belong to the pages that own them.
-void BuildMainWindowDesign(TiStart* window);
+void BuildMainWindowDesign(const MainFrame& frame);

@@ -1,7 +1,7 @@
 #include "definitions/page_layout_parts_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
+#include "base/design_table_ui.h"
+#include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/text_utils.h"
 #include "definitions/control_pools_ui.h"
@@ -44,7 +44,7 @@ int PoolRows(int group) {
 }
 
 RowWidgets PoolRow(int group, int row) {
-    ControlPoolView* view = PoolView(Forms().iStart);
+    ControlPoolView* view = PoolView(Frame().window);
     if (!view || !ValidRow(group, row))
         return {};
     PoolWidgets& widgets = view->Widgets(group);

@@ -1,4 +1,5 @@
-#include "app/main_window_form.h"
+#include "base/design_table_ui.h"
+#include "base/main_frame_ui.h"
 #include "base/text_utils.h"
 #include "definitions/definitions_state.h"
 #include "definitions/page_layout_parts_ui.h"
@@ -18,8 +19,8 @@ using namespace page_layout;
 namespace {
 constexpr int kPitch = 24;
 
-QWidget* C(TiStart* w, const char* name) {
-    return w->Ctl<QWidget>(name);
+QWidget* C(const MainFrame& w, const char* name) {
+    return Ctl<QWidget>(w.window, name);
 }
 
 int ShownRows(int group) {
@@ -35,7 +36,8 @@ int BoxHeight(int shownRows) {
 }
 
 // Stacks boxes downwards from the top of the first one, each gap pixels below the one before.
-void StackBoxes(TiStart* w, std::initializer_list<std::pair<const char*, int>> boxes, int left, int gap) {
+void StackBoxes(const MainFrame& w, std::initializer_list<std::pair<const char*, int>> boxes, int left,
+                int gap) {
     int top = 0;
     bool first = true;
     for (const auto& [name, group] : boxes) {
@@ -51,8 +53,8 @@ void StackBoxes(TiStart* w, std::initializer_list<std::pair<const char*, int>> b
 
 // Every sheet takes the page area of the page control, as the current one does; the tab widget sizes
 // only the page it shows, and the arrangement reads the sizes of pages not shown.
-void SyncSheetSizes(TiStart* w) {
-    QTabWidget* tabs = w->SheetControl;
+void SyncSheetSizes(const MainFrame& w) {
+    QTabWidget* tabs = w.SheetControl;
     QSize area;
     auto* stack = tabs->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
     if (tabs->isVisible() && stack) {
@@ -62,8 +64,8 @@ void SyncSheetSizes(TiStart* w) {
         area = QSize(tabs->width() - 2 * frame,
                      tabs->height() - tabs->tabBar()->sizeHint().height() - 2 * frame);
     }
-    for (int i = 0; i < TiStart::kSheetCount; ++i)
-        w->Sheet(i)->resize(area);
+    for (int i = 0; i < kSheetCount; ++i)
+        w.Sheet(i)->resize(area);
 }
 
 void RepaintChart(QWidget* chart) {
@@ -71,7 +73,7 @@ void RepaintChart(QWidget* chart) {
         chart->update();
 }
 
-void IcOtpPage(TiStart* w, int sheetWidth, int sheetHeight) {
+void IcOtpPage(const MainFrame& w, int sheetWidth, int sheetHeight) {
     QWidget* load = C(w, "gb_load_parameters");
     QWidget* burn = C(w, "gb_burn_compare");
     QWidget* info = C(w, "gb_info_window");
@@ -100,7 +102,7 @@ void IcOtpPage(TiStart* w, int sheetWidth, int sheetHeight) {
     QWidget* read = C(w, "btn_read_ic_info");
     Move(read, LeftOf(option), TopOf(grid));
     Move(C(w, "btn_write_ic_info"), RightOf(read), TopOf(read));
-    auto* icInfo = w->Ctl<QTableView>("ic_info_grid");
+    auto* icInfo = Ctl<QTableView>(w.window, "ic_info_grid");
     Move(icInfo, LeftOf(read), BottomOf(read));
     QWidget* mapVersion = C(w, "cb_otp_map_version_sel");
     const int rowHeight = icInfo ? icInfo->rowHeight(0) : 0;
@@ -108,7 +110,7 @@ void IcOtpPage(TiStart* w, int sheetWidth, int sheetHeight) {
     SetWidth(mapVersion, sheetWidth - LeftOf(mapVersion) - 20);
 }
 
-void PwmPage(TiStart* w, int sheetWidth, int sheetHeight) {
+void PwmPage(const MainFrame& w, int sheetWidth, int sheetHeight) {
     QWidget* pwm = C(w, "gb_pwm");
     const int n = ShownRows(0);
     Move(pwm, 0, 0);
@@ -132,7 +134,7 @@ void PwmPage(TiStart* w, int sheetWidth, int sheetHeight) {
     RepaintChart(chart);
 }
 
-void TestModeButtons(TiStart* w) {
+void TestModeButtons(const MainFrame& w) {
     QWidget* box = C(w, "gb_test_mode");
     QWidget* disableAll = C(w, "btn_disable_all_test_mode");
     QWidget* enableDuty = C(w, "btn_enable_duty_test_mode");
@@ -177,7 +179,7 @@ void TestModeButtons(TiStart* w) {
     }
 }
 
-void MotionPage(TiStart* w, int sheetWidth) {
+void MotionPage(const MainFrame& w, int sheetWidth) {
     StackBoxes(w,
                {{"gb_pi_parameter", 2},
                 {"gb_hall_interface", 3},
@@ -208,7 +210,7 @@ void MotionPage(TiStart* w, int sheetWidth) {
     Move(C(w, "btn_read_back_speed_avg"), RightOf(speed), TopOf(speed));
 }
 
-void ProtectionPage(TiStart* w, int sheetWidth) {
+void ProtectionPage(const MainFrame& w, int sheetWidth) {
     StackBoxes(w,
                {{"gb_current_protect_parameter", 8},
                 {"gb_tsd_protect_parameter", 9},
@@ -225,7 +227,7 @@ void ProtectionPage(TiStart* w, int sheetWidth) {
 }
 
 // Tools entries keep a fixed slot each, shown or not, so entries after a hidden one stay put.
-void InitialSettingPage(TiStart* w) {
+void InitialSettingPage(const MainFrame& w) {
     constexpr int kToolsGroup = 13;
     constexpr int kComm3Group = 17;
     QWidget* tools = C(w, "gb_tools");
@@ -265,16 +267,16 @@ void InitialSettingPage(TiStart* w) {
     }
 }
 
-void ProductionButtons(TiStart* w) {
-    auto* fileName = w->Ctl<QLineEdit>("tntedit_production_set_file_name");
+void ProductionButtons(const MainFrame& w) {
+    auto* fileName = Ctl<QLineEdit>(w.window, "tntedit_production_set_file_name");
     if (fileName && fileName->text().isEmpty()) {
         SetEnabled(C(w, "btn_mp_burn"), false);
         SetEnabled(C(w, "btn_mp_set_2_quadrel"), false);
     }
 }
 
-void ProductionGeometry(TiStart* w) {
-    QWidget* sheet = w->Sheet(TiStart::kSheetProduct);
+void ProductionGeometry(const MainFrame& w) {
+    QWidget* sheet = w.Sheet(kSheetProduct);
     QWidget* fileName = C(w, "tntedit_production_set_file_name");
     QWidget* load = C(w, "btn_mp_load_set");
     SetLeft(fileName, 8);
@@ -286,7 +288,7 @@ void ProductionGeometry(TiStart* w) {
     SetHeight(log, HeightOf(sheet) - TopOf(log) - 8);
 }
 
-void RegisterPage(TiStart* w, int sheetWidth, int sheetHeight) {
+void RegisterPage(const MainFrame& w, int sheetWidth, int sheetHeight) {
     QWidget* search = C(w, "cb_register_search");
     QWidget* panel = C(w, "panel_register");
     Move(panel, LeftOf(search), BottomOf(search) + 5);
@@ -294,12 +296,12 @@ void RegisterPage(TiStart* w, int sheetWidth, int sheetHeight) {
     // A panel too low for the tree leaves the memo below the splitter some room.
     if (HeightOf(panel) < TopOf(C(w, "Splitter1")))
         SetHeight(C(w, "treeview_register"), static_cast<int>(HeightOf(panel) * 0.65));
-    QWidget* pages = w->pc_register;
+    QWidget* pages = w.pc_register;
     SetWidth(pages, sheetWidth - LeftOf(pages) - 10);
     SetHeight(pages, sheetHeight - TopOf(pages) - 30);
 }
 
-void SelfTestPage(TiStart* w, int sheetWidth, int sheetHeight) {
+void SelfTestPage(const MainFrame& w, int sheetWidth, int sheetHeight) {
     QWidget* cmd = C(w, "gb_selftest_cmd");
     SetLeft(cmd, 10);
     SetWidth(cmd, sheetWidth - 20);
@@ -338,11 +340,11 @@ void SelfTestPage(TiStart* w, int sheetWidth, int sheetHeight) {
 } // namespace
 
 namespace page_layout {
-void FitPagesToWindow(TiStart* w) {
+void FitPagesToWindow(const MainFrame& w) {
     DefinitionsState& defs = Definitions();
-    QTabWidget* tabs = w->SheetControl;
-    if (w->width() != defs.ArrangedWidth || w->height() != defs.ArrangedHeight) {
-        tabs->resize(w->width() - tabs->x() - 25, w->height() - tabs->y() - 40);
+    QTabWidget* tabs = w.SheetControl;
+    if (w.window->width() != defs.ArrangedWidth || w.window->height() != defs.ArrangedHeight) {
+        tabs->resize(w.window->width() - tabs->x() - 25, w.window->height() - tabs->y() - 40);
         SyncSheetSizes(w);
         IcOtpPage(w, tabs->width(), tabs->height());
         PwmPage(w, tabs->width(), tabs->height());
@@ -351,14 +353,14 @@ void FitPagesToWindow(TiStart* w) {
         InitialSettingPage(w);
     }
     ProductionButtons(w);
-    tabs->resize(w->width() - 35, w->height() - 80);
+    tabs->resize(w.window->width() - 35, w.window->height() - 80);
     SyncSheetSizes(w);
     ProductionGeometry(w);
     RegisterPage(w, tabs->width(), tabs->height());
     if (Device().AdapterKind == 1)
         SelfTestPage(w, tabs->width(), tabs->height());
     RunHook(PageLayoutHookSet().layoutRegisterGrid, "layoutRegisterGrid");
-    defs.ArrangedWidth = w->width();
-    defs.ArrangedHeight = w->height();
+    defs.ArrangedWidth = w.window->width();
+    defs.ArrangedHeight = w.window->height();
 }
 } // namespace page_layout

@@ -6,7 +6,7 @@
 
 class QTableView;
 class QWidget;
-class TiStart;
+struct MainFrame;
 
 // What the three layout parts share: the controls by name, the rows of the control pools, the element
 // records they read and small geometry helpers.
@@ -14,11 +14,11 @@ namespace page_layout {
 
 // Part 1: the pages' contents once the pools are built or a DEF file is loaded (IC OTP grid and tester
 // controls, the pool rows, the lead-angle rows, the self-test memory grid).
-void LayOutPageContents(TiStart* w);
+void LayOutPageContents(const MainFrame& w);
 // Part 2: the pages' group boxes and panels for the window's size.
-void FitPagesToWindow(TiStart* w);
+void FitPagesToWindow(const MainFrame& w);
 // Part 3: the rows of the Speed Curve page for the loop mode and the speed-curve method.
-void LayOutSpeedCurvePage(TiStart* w);
+void LayOutSpeedCurvePage(const MainFrame& w);
 
 struct RowWidgets {
     QWidget* label = nullptr;

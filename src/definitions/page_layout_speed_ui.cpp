@@ -1,4 +1,5 @@
-#include "app/main_window_form.h"
+#include "base/design_table_ui.h"
+#include "base/main_frame_ui.h"
 #include "definitions/page_layout_parts_ui.h"
 #include "definitions/page_layout_ui.h"
 
@@ -30,9 +31,9 @@ constexpr int kPointValueLeft = 80;
 
 class SpeedRows {
 public:
-    SpeedRows(TiStart* w, int pitch) : w_(w), pitch_(pitch) {}
+    SpeedRows(const MainFrame& w, int pitch) : w_(w), pitch_(pitch) {}
 
-    QWidget* C(const QString& name) const { return w_->Ctl<QWidget>(name); }
+    QWidget* C(const QString& name) const { return Ctl<QWidget>(w_.window, name); }
     int RowTop() const { return 18 + pitch_ * r_; }
     int Next() const { return r_; }
 
@@ -86,18 +87,18 @@ public:
     }
 
 private:
-    TiStart* w_;
+    const MainFrame& w_;
     int pitch_;
     int r_ = 0;
 };
 } // namespace
 
 namespace page_layout {
-void LayOutSpeedCurvePage(TiStart* w) {
+void LayOutSpeedCurvePage(const MainFrame& w) {
     const int method = Truncated(ElementDefault("vSpeedCurveMethod"));
     const int pitch = method == 3 ? 29 : 30;
     SpeedRows rows(w, pitch);
-    auto C = [w](const QString& name) { return w->Ctl<QWidget>(name); };
+    auto C = [&w](const QString& name) { return Ctl<QWidget>(w.window, name); };
 
     RunHook(PageLayoutHookSet().updateSpeedPointButtons, "updateSpeedPointButtons");
 
@@ -192,10 +193,10 @@ void LayOutSpeedCurvePage(TiStart* w) {
     SetLeft(C("edit_g_input_pwm_duty"), RightOf(C("lbl_g_input_pwm_setting")) + 10);
 
     QWidget* params = C("gb_spd_params");
-    const int sheetWidth = WidthOf(w->SheetControl);
-    const int sheetHeight = HeightOf(w->SheetControl);
+    const int sheetWidth = WidthOf(w.SheetControl);
+    const int sheetHeight = HeightOf(w.SheetControl);
     SetHeight(params, sheetHeight - TopOf(params) - 35);
-    if (auto* grid = w->Ctl<QTableView>("grid_speed_params")) {
+    if (auto* grid = Ctl<QTableView>(w.window, "grid_speed_params")) {
         const int width = RightOf(C("cb_aFullDutyMode")) - LeftOf(C("lbl_aFullDutyMode"));
         grid->setGeometry(grid->x(), 18 + pitch * r, width, 173);
         SetGridColumns(grid, 2);

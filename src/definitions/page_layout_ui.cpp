@@ -1,7 +1,7 @@
 #include "definitions/page_layout_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
+#include "base/design_table_ui.h"
+#include "base/main_frame_ui.h"
 #include "definitions/page_layout_parts_ui.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
@@ -33,8 +33,8 @@ struct PoolBox {
 constexpr PoolBox kMotionPools[] = {{2, 7}, {3, 9}, {4, 7}, {5, 10}};
 constexpr PoolBox kProtectionPools[] = {{8, 11}, {9, 5}, {10, 5}, {11, 9}, {12, 30}};
 
-QWidget* C(TiStart* w, const char* name) {
-    return w->Ctl<QWidget>(name);
+QWidget* C(const MainFrame& w, const char* name) {
+    return Ctl<QWidget>(w.window, name);
 }
 
 QString TrimControl(const QString& text) {
@@ -54,8 +54,8 @@ void SetCaption(QWidget* c, const QString& text) {
         label->setText(text);
 }
 
-void LayOutOtpGrid(TiStart* w) {
-    auto* grid = w->Ctl<QTableView>("otp_grid");
+void LayOutOtpGrid(const MainFrame& w) {
+    auto* grid = Ctl<QTableView>(w.window, "otp_grid");
     if (!grid)
         return;
     SetGridColumns(grid, 5);
@@ -73,10 +73,10 @@ void LayOutOtpGrid(TiStart* w) {
     const int widths[] = {200, 70, 70, 70, 94};
     for (int i = 0; i < 5; ++i)
         grid->setColumnWidth(i, widths[i]);
-    SetHeight(grid, HeightOf(w->Sheet(TiStart::kSheetOtp)) - TopOf(grid) - 35);
+    SetHeight(grid, HeightOf(w.Sheet(kSheetOtp)) - TopOf(grid) - 35);
 }
 
-void PlaceTesterControls(TiStart* w) {
+void PlaceTesterControls(const MainFrame& w) {
     const DeviceState& dev = Device();
     const uint8_t status = dev.AdapterBootCode == 1 ? 1 : ReadTesterBoardStatus();
     QWidget* info = C(w, "gb_info_window");
@@ -104,8 +104,8 @@ void PlaceTesterControls(TiStart* w) {
     SetWidth(message, RightOf(info) - 10 - LeftOf(message));
 }
 
-void SetUpSpeedChart(TiStart* w) {
-    auto* view = w->Ctl<QChartView>("chart_g_speed_curve");
+void SetUpSpeedChart(const MainFrame& w) {
+    auto* view = Ctl<QChartView>(w.window, "chart_g_speed_curve");
     if (!view)
         return;
     view->setEnabled(false);
@@ -177,13 +177,13 @@ constexpr LeadRow kLeadRows[] = {
     {"aAutoLeadAngleSpeedInterval", true},
 };
 
-void PlaceLeadAngleRows(TiStart* w) {
+void PlaceLeadAngleRows(const MainFrame& w) {
     int r = 0;
     for (const LeadRow& row : kLeadRows) {
         const QString field = row.field;
-        QWidget* label = w->Ctl<QWidget>("lbl_" + field);
-        QWidget* combo = w->Ctl<QWidget>("cb_" + field);
-        QWidget* edit = row.hasEdit ? w->Ctl<QWidget>("edit_" + field) : nullptr;
+        QWidget* label = Ctl<QWidget>(w.window, "lbl_" + field);
+        QWidget* combo = Ctl<QWidget>(w.window, "cb_" + field);
+        QWidget* edit = row.hasEdit ? Ctl<QWidget>(w.window, "edit_" + field) : nullptr;
         const uint8_t cls = ElementClass(field);
         if (cls <= 1) {
             for (QWidget* c : {label, combo, edit})
@@ -241,7 +241,7 @@ void PlaceLeadAngleRows(TiStart* w) {
         send->setGeometry(486, TopOf(minAngle), 100, send->height());
 }
 
-void ApplyChipTempRow(TiStart* w) {
+void ApplyChipTempRow(const MainFrame& w) {
     const uint8_t cls = ElementClass("aChipTempValue");
     QWidget* label = C(w, "lbl_aChipTempValue");
     QWidget* combo = C(w, "cb_aChipTempValue");
@@ -257,12 +257,12 @@ void ApplyChipTempRow(TiStart* w) {
 
 // One row counter runs through the four trim groups; each group leaves a blank row after it but the
 // last, and its burn button sits level with its last row (also when the group shows none).
-void PlaceCommTrimRows(TiStart* w) {
+void PlaceCommTrimRows(const MainFrame& w) {
     constexpr int kFirstTrim = 14;
     int r = 0;
     for (int trim = 0; trim < 4; ++trim) {
         const int group = kFirstTrim + trim;
-        QWidget* button = w->Ctl<QWidget>(QString("btn_comm%1_trim").arg(trim));
+        QWidget* button = Ctl<QWidget>(w.window, QString("btn_comm%1_trim").arg(trim));
         for (int i = 0; i < PoolRows(group); ++i) {
             if (PoolEntryClass(group, i) <= 1) {
                 SetPoolRow(group, i, false);
@@ -284,10 +284,10 @@ void PlaceCommTrimRows(TiStart* w) {
     SetHeight(C(w, "gb_comm_trim"), BottomOf(readBack) + 10);
 }
 
-void SetUpSelfTestPage(TiStart* w) {
-    if (auto* combo = w->Ctl<QComboBox>("cb_dump_table"))
+void SetUpSelfTestPage(const MainFrame& w) {
+    if (auto* combo = Ctl<QComboBox>(w.window, "cb_dump_table"))
         combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
-    if (auto* grid = w->Ctl<QTableView>("memory_selftest")) {
+    if (auto* grid = Ctl<QTableView>(w.window, "memory_selftest")) {
         SetGridColumns(grid, 33);
         SetGridRows(grid, 65);
         // The memory grid's narrow cells are below the style's smallest section.
@@ -309,7 +309,7 @@ void SetUpSelfTestPage(TiStart* w) {
         const std::array<uint8_t, 1024> zeros{};
         RunHook(PageLayoutHookSet().fillTableGrid, "fillTableGrid", zeros.data(), grid);
     }
-    const int sheetWidth = WidthOf(w->SheetControl);
+    const int sheetWidth = WidthOf(w.SheetControl);
     QWidget* cmd = C(w, "gb_selftest_cmd");
     SetLeft(cmd, 10);
     SetWidth(cmd, sheetWidth - 20);
@@ -335,19 +335,19 @@ PageLayoutHooks& PageLayoutHookSet() {
 }
 
 namespace page_layout {
-void LayOutPageContents(TiStart* w) {
+void LayOutPageContents(const MainFrame& w) {
     LayOutOtpGrid(w);
 
     QWidget* info = C(w, "gb_info_window");
     SetLeft(info, RightOf(C(w, "gb_burn_compare")) + 4);
-    SetWidth(info, WidthOf(w->SheetControl) - LeftOf(info) - 20);
+    SetWidth(info, WidthOf(w.SheetControl) - LeftOf(info) - 20);
     QWidget* fileName = C(w, "tntedit_setting_file_name");
     SetWidth(fileName, WidthOf(info) - LeftOf(fileName) - 10);
 
     PlaceTesterControls(w);
 
     for (const char* name : {"rdo_from_file", "rdo_to_buffer"}) {
-        if (auto* radio = w->Ctl<QAbstractButton>(name))
+        if (auto* radio = Ctl<QAbstractButton>(w.window, name))
             radio->setChecked(true);
     }
 
@@ -359,10 +359,10 @@ void LayOutPageContents(TiStart* w) {
 
     for (const char* name :
          {"lbl_fw_info_data", "lbl_fw_size_data", "lbl_fw_date_data", "lbl_fw_checksum_data"}) {
-        if (auto* label = w->Ctl<QLabel>(name))
+        if (auto* label = Ctl<QLabel>(w.window, name))
             label->clear();
     }
-    if (auto* edit = w->Ctl<QLineEdit>("tntedit_bin_file_name"))
+    if (auto* edit = Ctl<QLineEdit>(w.window, "tntedit_bin_file_name"))
         edit->clear();
 
     PlacePwmRows();
@@ -380,8 +380,8 @@ void LayOutPageContents(TiStart* w) {
 } // namespace page_layout
 
 void LayoutPage(unsigned part) {
-    TiStart* w = Forms().iStart;
-    if (!w)
+    const MainFrame& w = Frame();
+    if (!w.window)
         return;
     switch (part) {
     case 1:

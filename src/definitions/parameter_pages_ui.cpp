@@ -1,6 +1,7 @@
 #include "definitions/parameter_pages_ui.h"
 
-#include "app/main_window_form.h"
+#include "base/design_table_ui.h"
+#include "base/main_frame_ui.h"
 #include "chip/chip_state.h"
 #include "definitions/control_pools_ui.h"
 #include "definitions/definitions_state.h"
@@ -82,29 +83,30 @@ const char* const kBoundControls[] = {
     "lbl_aEQMonitorValue",
 };
 
-void MakeMenu(TiStart* window, const char* name) {
-    if (window->FindCtl<QMenu>(name))
+void MakeMenu(QWidget* window, const char* name) {
+    if (FindCtl<QMenu>(window, name))
         return;
     auto* menu = new QMenu(window);
     menu->setObjectName(name);
 }
 } // namespace
 
-void BuildParameterPageControls(TiStart* window) {
+void BuildParameterPageControls(const MainFrame& frame) {
+    QWidget* window = frame.window;
     auto* view = new ControlPoolView(window);
 
     // The burn table's grid shows the definitions' model; it must exist before the design would make
     // a grid of its own under that name.
-    if (!window->FindCtl<QWidget>("otp_grid")) {
-        auto* grid = new QTableView(window->Sheet(TiStart::kSheetOtp));
+    if (!FindCtl<QWidget>(window, "otp_grid")) {
+        auto* grid = new QTableView(frame.Sheet(kSheetOtp));
         grid->setObjectName("otp_grid");
         grid->setGeometry(0, 199, 529, 400);
         grid->setModel(Definitions().otp_grid.get());
         grid->verticalHeader()->hide();
         grid->horizontalHeader()->hide();
     }
-    if (!window->FindCtl<QWidget>("ic_info_grid")) {
-        auto* grid = new QTableView(window->Sheet(TiStart::kSheetOtp));
+    if (!FindCtl<QWidget>(window, "ic_info_grid")) {
+        auto* grid = new QTableView(frame.Sheet(kSheetOtp));
         grid->setObjectName("ic_info_grid");
         grid->setGeometry(533, 224, 250, 355);
         grid->setModel(Chip().ic_info_grid.get());
@@ -112,11 +114,11 @@ void BuildParameterPageControls(TiStart* window) {
         grid->horizontalHeader()->hide();
         grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
-    BuildMainWindowDesign(window);
+    BuildMainWindowDesign(frame);
 
     for (const ExtraRow& row : kExtraRows) {
-        auto* parent = window->Ctl<QWidget>(row.parent);
-        if (!parent || window->FindCtl<QWidget>(row.label))
+        auto* parent = Ctl<QWidget>(window, row.parent);
+        if (!parent || FindCtl<QWidget>(window, row.label))
             continue;
         auto* label = new QLabel(parent);
         label->setObjectName(row.label);
@@ -131,7 +133,7 @@ void BuildParameterPageControls(TiStart* window) {
     MakeMenu(window, "empty_popup");
 
     for (const char* name : kBoundControls) {
-        QWidget* widget = window->Ctl<QWidget>(name);
+        QWidget* widget = Ctl<QWidget>(window, name);
         if (!widget)
             continue;
         FixedControl(name) = StateOfWidget(widget);
