@@ -32,7 +32,7 @@ void FillHooks(TiStart* window) {
         .zeroDutyModeChanged = [window] { window->cb_aZeroDutyModeChange(window); },
         .fillTableGrid = FillTableGrid,
         .updateSpeedPointButtons = UpdateSpeedPointButtons,
-        .layoutRegisterGrid = LayoutRegisterGrid,
+        .layoutRegisterGrid = [] { LayoutRegisterGrid(); },
     };
     QObject::connect(window, &QObject::destroyed, [] {
         ControlPoolHookSet() = {};
