@@ -29,9 +29,18 @@ template <class F> double BestMs(F f, int runs) {
     return best;
 }
 
-RefreshConstants Demo() {
-    RefreshConstants c;
-    c.k = {1, 4, 10, 9, 8, 16, 16, 1.0, 0, 1};
+SpeedCurveConstants Demo() {
+    SpeedCurveConstants c;
+    c.method = 1;
+    c.defaultPole = 4;
+    c.inBits = 10;
+    c.outBits = 9;
+    c.zoneOffsetBits = 8;
+    c.slopeBits = 16;
+    c.gainBits = 16;
+    c.slopeGain = 1.0;
+    c.openCode = 0;
+    c.closeCode = 1;
     c.speedBits = 16;
     c.ldBits = c.ldOffBits = c.hdBits = 8;
     return c;
@@ -61,7 +70,7 @@ int PrescribedWriteCommands(bool eightZone) {
     return 2 * fields;
 }
 
-void MeasureRefreshAndWrite(const SpeedCurvePage& page) {
+void MeasureRefreshAndWrite(const SpeedCurveInputs& page) {
     IdentificationFixture fixture(Persona::Full);
     const IdentificationResult result = fixture.IdentifyCore();
     if (result.state != 0) {
@@ -73,7 +82,7 @@ void MeasureRefreshAndWrite(const SpeedCurvePage& page) {
     LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
     const uint64_t writeOnly = fixture.emulator->Log().Mark() - mark;
 
-    const RefreshConstants constants = RefreshConstantsFromDef();
+    const SpeedCurveConstants constants = SpeedCurveConstantsFromDef();
     ZoneTable table{};
     std::array<uint8_t, 9> asic{};
     std::array<double, 9> steps{};
@@ -89,7 +98,7 @@ void MeasureRefreshAndWrite(const SpeedCurvePage& page) {
         in.zeroDutyOutput = "0";
         in.zeroDutyOutputEnabled = true;
         in.pointShown = {true, true, true};
-        return r.completed && IsGood(WriteSpeedCurveToBuffer(in));
+        return r.completed && IsGood(WriteSpeedCurveToBuffer(constants, in));
     };
     mark = fixture.emulator->Log().Mark();
     const bool ok = refreshAndWrite();
@@ -111,7 +120,7 @@ void MeasureRefreshAndWrite(const SpeedCurvePage& page) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    SpeedCurvePage page;
+    SpeedCurveInputs page;
     page.poleText = "4";
     page.feedbackIndex = 1;
     page.curveModeIndex = 1;

@@ -20,7 +20,7 @@ void FillHooks(TiStart* window) {
     ControlPoolHookSet() = {
         .groupParamChange = GroupParamChange,
         .commTrimParamSelect = CommTrimParamSelect,
-        .waveformGroupFocus = WaveformGroupFocus,
+        .waveformGroupFocus = [] { WaveformGroupFocus(); },
     };
     PageLayoutHookSet() = {
         .applyLoopModeToMonitor =
@@ -29,9 +29,9 @@ void FillHooks(TiStart* window) {
             TiRealMonitor* monitor = Forms().iRealMonitor;
             return monitor ? monitor->findChild<QWidget*>("chkbox_power_sw") : nullptr;
         },
-        .zeroDutyModeChanged = [window] { window->cb_aZeroDutyModeChange(window); },
+        .zeroDutyModeChanged = [] { cb_aZeroDutyModeChange(); },
         .fillTableGrid = FillTableGrid,
-        .updateSpeedPointButtons = UpdateSpeedPointButtons,
+        .updateSpeedPointButtons = [] { UpdateSpeedPointButtons(); },
         .layoutRegisterGrid = [] { LayoutRegisterGrid(); },
     };
     QObject::connect(window, &QObject::destroyed, [] {

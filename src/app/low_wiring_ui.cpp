@@ -22,7 +22,7 @@ void WireConfigForms(TiStart* window) {
         return QList<QWidget*>{f.iStart,       f.iAPBuffer,   f.ini_options,
                                f.iRealMonitor, f.iSelectPage, f.iAdrInfo};
     };
-    WaveformMenuHookSet().presetChosen = waveformClick;
+    WaveformMenuHookSet().presetChosen = [](QAction* item) { waveformClick(item); };
     OptionsGatePage() = BindOptionsGateControls(window);
     ConnectOptionsGates(OptionsGatePage());
 }

@@ -7,6 +7,7 @@
 #include "app/parameters_wiring_ui.h"
 #include "app/session_flags.h"
 #include "app/tools_wiring_ui.h"
+#include "app/tuning_wiring_ui.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
@@ -38,11 +39,6 @@
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_tick_ui.h"
-#include "tuning/motion_ui.h"
-#include "tuning/pwm_page_ui.h"
-#include "tuning/scan_panel_ui.h"
-#include "tuning/speed_curve_controls_ui.h"
-#include "tuning/speed_readback_ui.h"
 #include "tuning/tuning_state.h"
 
 #include <QApplication>
@@ -113,13 +109,9 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     WireParametersForms(this);
     ConnectBurnCompare(this);
     ConnectReadIcInfo(this);
-    ConnectSpeedReadback(this);
     ConnectSettingFile(this);
-    ConnectSpeedCurvePage(this);
-    ConnectScanPanel(this);
+    WireTuningForms(this);
     WireToolsForms(this);
-    ConnectPwmPage(this);
-    ConnectMotionPage(this);
     WireConfigForms(this);
     WireChipForms(this);
     FormCreate();
@@ -130,6 +122,7 @@ TiStart::~TiStart() {
     UnwireLowForms();
     if (Frame().window == this)
         Frame() = MainFrame{};
+    UnwireTuningForms();
 }
 
 void TiStart::FormCreate() {

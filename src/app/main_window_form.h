@@ -45,9 +45,6 @@ public:
     void btn_clearKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void btn_mp_set_2_quadrelKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
-    // Speed Curve: enables the zero-duty output edit for a "Max" zero-duty mode.
-    void cb_aZeroDutyModeChange(QObject* sender);
-
     // False when FormCreate found another running instance: the window is never shown.
     bool ShowMainForm = true;
     bool FormShown = false;

@@ -1,10 +1,10 @@
 #include "tuning/feedback_mode_ui.h"
 
 #include "app/forms_ui.h"
-#include "app/main_window_form.h"
-#include "app/session_flags.h"
 #include "base/base_state.h"
+#include "base/design_table_ui.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
@@ -22,7 +22,6 @@
 #include "definitions/page_layout_ui.h"
 #include "definitions/reg_xml.h"
 #include "parameters/group_sync.h"
-#include "parameters/group_sync_ui.h"
 #include "parameters/ic_info.h"
 #include "parameters/parameters_state.h"
 #include "tuning/feedback_mode.h"
@@ -30,12 +29,18 @@
 #include "tuning/pwm_page_ui.h"
 #include "tuning/real_monitor_form.h"
 #include "tuning/speed_chart_ui.h"
+#include "tuning/speed_curve_calc.h"
 #include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_curve_ui.h"
 #include "tuning/tuning_state.h"
 
+#include <QChartView>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 
 #include <cmath>
 #include <optional>
@@ -45,64 +50,70 @@ constexpr uint32_t kAllComboGroups = 0x7FFFF;
 // The PI and current-protection groups: all that Close2Open writes back.
 constexpr uint32_t kCloseToOpenComboGroups = 0x204;
 
-void Show(TiStart* window, const char* name, bool shown) {
-    if (QWidget* widget = window->FindCtl<QWidget>(name))
+void Show(QWidget* widget, bool shown) {
+    if (widget)
         widget->setVisible(shown);
 }
 
-void Enable(TiStart* window, const char* name, bool enabled) {
-    if (QWidget* widget = window->FindCtl<QWidget>(name))
+void Enable(QWidget* widget, bool enabled) {
+    if (widget)
         widget->setEnabled(enabled);
 }
 
-void SetText(TiStart* window, const char* name, const QString& text) {
-    if (QWidget* widget = window->FindCtl<QWidget>(name))
-        widget->setProperty("text", text);
+void SetText(QLineEdit* edit, const QString& text) {
+    if (edit)
+        edit->setText(text);
 }
 
 // A combo index chosen from code: the model and the box, without running the box's handler.
-void SelectCombo(TiStart* window, const char* name, int index) {
+void SelectCombo(QComboBox* combo, const char* name, int index) {
     FixedControl(name).Select(index);
-    if (auto* combo = window->FindCtl<QComboBox>(name))
+    if (combo)
         combo->setCurrentIndex(index);
 }
 
-void LayoutForMode(TiStart* window, int index) {
-    const double method = double(Element("vSpeedCurveMethod").value);
-    const double closeCode = double(Element("cCloseLoopSpeedControl").value);
-    const double openCode = double(Element("cOpenLoopSpeedControl").value);
-    Enable(window, "edit_g_input_pwm_duty", false);
-    Enable(window, "edit_g_control_speed_rpm", false);
+void ResetSessionFlagsHook() {
+    if (const auto& hook = FeedbackModeHookSet().resetSessionFlags)
+        hook();
+    else
+        ReportMissingControl(nullptr, "resetSessionFlags", "hook");
+}
+
+void LayoutForMode(const SpeedCurveControls& page, int index) {
+    const SpeedCurveConstants k = SpeedCurveConstantsFromDef();
+    const ScanPanelControls& panel = page.panel;
+    Enable(panel.edit_g_input_pwm_duty, false);
+    Enable(panel.edit_g_control_speed_rpm, false);
     Tuning().SpeedChart.Clear({1, 2, 3, 4, 5});
-    SetDefaultSpeedPoints();
-    auto* curveMode = window->FindCtl<QComboBox>("cb_speed_curve_mode");
-    if (index == int(std::trunc(closeCode))) {
-        SetSpeedCurveAxisMode(int(closeCode));
-        ApplyLoopModeToMonitor(Forms().iRealMonitor, int(closeCode));
-        Show(window, "btn_close_2_open", true);
-        Enable(window, "btn_g_import", false);
-        Show(window, "btn_curve_fitting", false);
+    SetDefaultSpeedPoints(page);
+    QComboBox* curveMode = page.cb_speed_curve_mode;
+    if (index == int(std::trunc(k.closeCode))) {
+        SetSpeedCurveAxisMode(int(k.closeCode), page);
+        ApplyLoopModeToMonitor(Forms().iRealMonitor, int(k.closeCode));
+        Show(page.btn_close_2_open, true);
+        Enable(panel.btn_g_import, false);
+        Show(page.btn_curve_fitting, false);
         if (curveMode && !curveMode->isHidden()) {
             const ControlState& state = FixedControl("cb_speed_curve_mode");
-            SelectCombo(window, "cb_speed_curve_mode",
+            SelectCombo(curveMode, "cb_speed_curve_mode",
                         !state.Items.isEmpty() && state.Items.first().contains("Slope") ? 0 : 1);
             curveMode->setEnabled(false);
         }
     } else {
-        SetSpeedCurveAxisMode(int(openCode));
-        ApplyLoopModeToMonitor(Forms().iRealMonitor, int(openCode));
-        Show(window, "btn_close_2_open", false);
-        Enable(window, "btn_g_import", true);
-        if (method == 3 && curveMode)
+        SetSpeedCurveAxisMode(int(k.openCode), page);
+        ApplyLoopModeToMonitor(Forms().iRealMonitor, int(k.openCode));
+        Show(page.btn_close_2_open, false);
+        Enable(panel.btn_g_import, true);
+        if (k.method == 3 && curveMode)
             curveMode->setEnabled(true);
     }
-    ShowSpeedChart(window);
-    SetText(window, "edit_g_input_pwm_duty", "0");
-    SetText(window, "edit_g_control_speed_rpm", "100");
-    UpdateSpeedPointButtons();
+    ShowSpeedChart(panel.chart_g_speed_curve);
+    SetText(panel.edit_g_input_pwm_duty, "0");
+    SetText(panel.edit_g_control_speed_rpm, "100");
+    UpdateSpeedPointButtons(page);
     // Close2Open keeps the point rows the scan log is about to fill.
     if (Tuning().Close2OpenRunning == 0)
-        UnlockSpeedPointEdits();
+        UnlockSpeedPointEdits(page);
     // Shows btn_curve_fitting in open loop again, as every layout of the page does.
     LayoutPage(3);
 }
@@ -113,7 +124,7 @@ void ReloadDefinitions(int index) {
     Definitions().FeedbackModeReload = 1;
     const ScopeUndo reloaded([] { Definitions().FeedbackModeReload = 0; });
     InitializeElements();
-    ResetSessionFlags();
+    ResetSessionFlagsHook();
     Definitions().GroupRefreshMask =
         Tuning().Close2OpenRunning == 1 ? kCloseToOpenComboGroups : kAllComboGroups;
     ClearComboPools();
@@ -125,17 +136,21 @@ void ReloadDefinitions(int index) {
     FillAllDefCombos();
 }
 
-QString ChecksumCaption(TiStart* window) {
-    auto* label = window->FindCtl<QLabel>("lbl_checksum");
-    return label ? label->text() : QString("CheckSum");
+QString ChecksumCaption(const SpeedCurveControls& page) {
+    return page.lbl_checksum ? page.lbl_checksum->text() : QString("CheckSum");
 }
 
-void ChangeFeedbackMode(TiStart* window) {
+double ShownWaveformRatio() {
+    const QLineEdit* shrink = PwmPage().edit_shrink;
+    return WaveformRatio(shrink ? shrink->text() : QString("100.0"));
+}
+
+void ChangeFeedbackMode(const SpeedCurveControls& page) {
     ParametersState& p = Parameters();
-    const bool pageShown = window->SheetControl->currentIndex() == TiStart::kSheetSpeed;
+    QTabWidget* pages = Frame().SheetControl;
+    const bool pageShown = pages->currentIndex() == kSheetSpeed;
     const int index = FixedControl("cb_cOpenLoopSpeedControl").ItemIndex;
-    if (auto* combo = window->FindCtl<QComboBox>("cb_cOpenLoopSpeedControl");
-        combo && combo->currentIndex() != index)
+    if (QComboBox* combo = page.cb_cOpenLoopSpeedControl; combo && combo->currentIndex() != index)
         combo->setCurrentIndex(index);
 
     {
@@ -155,14 +170,14 @@ void ChangeFeedbackMode(TiStart* window) {
                 ProcessMessages();
             });
         }
-        std::optional<PageControlDisabled<QTabWidget>> pages;
-        std::optional<WindowUpdateLock<TiStart>> frozen;
+        std::optional<PageControlDisabled<QTabWidget>> disabled;
+        std::optional<WindowUpdateLock<QWidget>> frozen;
         if (p.LoadingSetFile == 0) {
-            pages.emplace(window->SheetControl);
-            frozen.emplace(window);
+            disabled.emplace(pages);
+            frozen.emplace(Frame().window);
         }
 
-        LayoutForMode(window, index);
+        LayoutForMode(page, index);
         if (p.ReadingIcInfo == 0)
             Definitions().vle_cond_pool.SetValue("tOpenLoopMode", QString::number(index));
         LogLine("bICIsReadProtect1=" + QString::number(p.IcReadProtected));
@@ -174,7 +189,7 @@ void ChangeFeedbackMode(TiStart* window) {
         } else if (p.ReadingIcInfo == 0) {
             Tuning().WriteFailShown = 0;
             const Success written =
-                WriteFeedbackModeDefaults(PageDefaultsHooks(window), p.LoadingSetFile == 0);
+                WriteFeedbackModeDefaults(SpeedPageDefaultsHooks(page), p.LoadingSetFile == 0);
             LogIfFailed(written, "WriteFeedbackModeDefaults");
             // One box for the change, unless the speed-curve write already showed it.
             if (!IsGood(written) && Tuning().WriteFailShown == 0)
@@ -183,27 +198,30 @@ void ChangeFeedbackMode(TiStart* window) {
                                DialogIcon::Error);
         }
         if (p.ReadingIcInfo == 0) {
-            RefreshAllGroups(ShownWaveformRatio(window));
-            if (ReadIcInfo(*Definitions().otp_grid, *Chip().ic_info_grid, ChecksumCaption(window)) == 0)
+            RefreshAllGroups(ShownWaveformRatio());
+            if (ReadIcInfo(*Definitions().otp_grid, *Chip().ic_info_grid, ChecksumCaption(page)) == 0)
                 LogLine("ReadIcInfo Fail");
         }
     }
 
-    if (double(Element("vSpeedCurveMethod").value) == 3) {
-        if (index == int(std::trunc(double(Element("cCloseLoopSpeedControl").value))))
-            SelectCombo(window, "cb_speed_curve_mode", 1);
+    if (const SpeedCurveConstants k = SpeedCurveConstantsFromDef(); k.method == 3) {
+        if (index == int(std::trunc(k.closeCode)))
+            SelectCombo(page.cb_speed_curve_mode, "cb_speed_curve_mode", 1);
         if (FixedControl("cb_speed_curve_mode").ItemIndex == 0)
-            cb_speed_curve_modeChange();
+            cb_speed_curve_modeChange(page);
     }
-    if (pageShown && window->SheetControl->isEnabled())
-        if (QWidget* box = window->FindCtl<QWidget>("gb_spd_params"))
-            box->setFocus();
+    if (pageShown && pages->isEnabled() && page.gb_spd_params)
+        page.gb_spd_params->setFocus();
 }
 } // namespace
 
-void cb_cOpenLoopSpeedControlChange() {
-    TiStart* window = Forms().iStart;
-    if (!window)
+void cb_cOpenLoopSpeedControlChange(const SpeedCurveControls& page) {
+    if (!page.root || !Frame().SheetControl)
         return;
-    RunAtEdge([window] { ChangeFeedbackMode(window); });
+    RunAtEdge([&page] { ChangeFeedbackMode(page); });
+}
+
+FeedbackModeHooks& FeedbackModeHookSet() {
+    static FeedbackModeHooks hooks;
+    return hooks;
 }

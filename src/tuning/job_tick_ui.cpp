@@ -1,9 +1,9 @@
 #include "tuning/job_tick_ui.h"
 
 #include "app/forms_ui.h"
-#include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
 #include "base/base_state.h"
+#include "base/design_table_ui.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
 #include "base/stopwatch.h"
@@ -12,22 +12,17 @@
 #include "tuning/job_steps.h"
 #include "tuning/monitor_sampling.h"
 #include "tuning/scan_controls_ui.h"
+#include "tuning/tuning_controls_ui.h"
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <cstdint>
 
 namespace {
-template <class T> T* MainControl(const char* name) {
-    return Forms().iStart ? Forms().iStart->Ctl<T>(name) : nullptr;
-}
-
-// The speed curve's scan controls exist only where the scan panel is built.
-template <class T> T* ScanControl(const char* name) {
-    return Forms().iStart ? Forms().iStart->FindCtl<T>(name) : nullptr;
-}
-
 // The monitor's controls exist only while its form does.
 template <class T> T* MonitorControl(const char* name) {
     return Forms().iRealMonitor ? FindCtl<T>(Forms().iRealMonitor, name) : nullptr;
@@ -54,7 +49,7 @@ void BlinkCaptions() {
     TuningState& t = Tuning();
     bool blinked = false;
     if (t.JobMask & JobBit::AverageSpeed) {
-        if (auto* button = MainControl<QAbstractButton>("btn_read_back_speed_avg"))
+        if (QPushButton* button = SpeedReadbackPage().btn_read_back_speed_avg)
             button->setText(button->text().isEmpty() ? MessageText("btn_read_back_speed_avg1", "Running")
                                                      : QString());
         blinked = true;
@@ -70,7 +65,7 @@ void BlinkCaptions() {
         blinked = true;
     }
     if (t.JobMask & JobBit::DutyScan) {
-        if (auto* button = ScanControl<QAbstractButton>("btn_g_scan")) {
+        if (QPushButton* button = SpeedCurvePage().panel.btn_g_scan) {
             const QString scanText = MessageText("scan_msg", QString());
             if (button->text().trimmed() != scanText)
                 button->setText(scanText);
@@ -86,15 +81,16 @@ void BlinkCaptions() {
 void RestoreAndSuspend() {
     if (TiTrans* popup = TransPopup())
         popup->lbl_PromptMsg->setText(Base().TransPromptText);
-    SetCaption(MainControl<QAbstractButton>("btn_read_back_speed_avg"),
+    const ScanPanelControls& panel = SpeedCurvePage().panel;
+    SetCaption(SpeedReadbackPage().btn_read_back_speed_avg,
                MessageText("btn_read_back_speed_avg0", "Average Speed"));
     SetCaption(MonitorControl<QAbstractButton>("btn_speed_change_cmd"),
                MessageText("btn_speed_change_cmd", "Execute"));
-    SetCaption(ScanControl<QAbstractButton>("btn_g_scan"), MessageText("btn_scan", "Scan(ms)"));
+    SetCaption(panel.btn_g_scan, MessageText("btn_scan", "Scan(ms)"));
     if (auto* play = MonitorControl<QAbstractButton>("spdbtn_play"))
         play->setChecked(false);
-    for (QWidget* w : {MonitorControl<QWidget>("edit_sample_time"), ScanControl<QWidget>("cb_g_line_select"),
-                       ScanControl<QWidget>("edit_g_interval_time")}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{MonitorControl<QWidget>("edit_sample_time"),
+                                                      panel.cb_g_line_select, panel.edit_g_interval_time}) {
         if (w)
             w->setEnabled(true);
     }

@@ -1,9 +1,9 @@
 #include "tuning/motion_ui.h"
 
 #include "app/forms_ui.h"
-#include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
@@ -12,13 +12,13 @@
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "definitions/control_pools.h"
-#include "definitions/def_field_names.h"
 #include "definitions/element_records.h"
 #include "parameters/ic_info.h"
 #include "tuning/chip_readback.h"
 #include "tuning/lead_angle.h"
 #include "tuning/pwm_page_ui.h"
 #include "tuning/real_monitor_form.h"
+#include "tuning/speed_curve_calc.h"
 #include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_curve_ui.h"
 #include "tuning/test_modes.h"
@@ -28,19 +28,24 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSlider>
+#include <QTabWidget>
 
 #include <array>
 
 namespace {
-bool MotionPageActive(TiStart* window) {
-    return window && window->SheetControl && window->SheetControl->currentIndex() == TiStart::kSheetMotion;
+bool MotionPageActive() {
+    const QTabWidget* pages = Frame().SheetControl;
+    return pages && pages->currentIndex() == kSheetMotion;
 }
 
-void FocusGroup(TiStart* window, const char* name) {
-    if (auto* group = window ? window->FindCtl<QWidget>(name) : nullptr)
+void FocusGroup(QWidget* group) {
+    if (group)
         group->setFocus();
 }
 
@@ -65,32 +70,36 @@ bool IsRed(const QWidget* widget) {
     return widget->palette().color(QPalette::Text) == QColor(Qt::red);
 }
 
-constexpr std::array<const char*, kLeadEditCount> kLeadEditNames{
-    "edit_aAutoLeadAngleStartSpeed", "edit_aAutoLeadAngleStartAngle", "edit_aAutoLeadAngleSpeedInterval",
-    "edit_aLeadAnglePolarity",       "edit_aAutoLeadAngleChangeMode", "edit_lead_angle_max_angle",
-    "edit_lead_angle_min_angle"};
+// The edits of the lead-angle calculation, in the order of LeadAngleEdits.
+std::array<QLineEdit*, kLeadEditCount> LeadEditControls(const MotionControls& page) {
+    return {page.edit_aAutoLeadAngleStartSpeed,    page.edit_aAutoLeadAngleStartAngle,
+            page.edit_aAutoLeadAngleSpeedInterval, page.edit_aLeadAnglePolarity,
+            page.edit_aAutoLeadAngleChangeMode,    page.edit_lead_angle_max_angle,
+            page.edit_lead_angle_min_angle};
+}
 
-LeadAngleEdits ReadLeadEdits(TiStart* window) {
+LeadAngleEdits ReadLeadEdits(const MotionControls& page) {
     LeadAngleEdits edits;
-    for (size_t i = 0; i < kLeadEditNames.size(); ++i) {
-        auto* edit = window->Ctl<QLineEdit>(kLeadEditNames[i]);
+    const auto controls = LeadEditControls(page);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const QLineEdit* edit = controls[i];
         edits.text[i] = edit ? edit->text() : QString();
         edits.red[i] = edit && IsRed(edit);
     }
     return edits;
 }
 
-void ShowLeadEdits(TiStart* window, const LeadAngleEdits& edits) {
-    for (size_t i = 0; i < kLeadEditNames.size(); ++i) {
-        if (auto* edit = window->Ctl<QLineEdit>(kLeadEditNames[i])) {
+void ShowLeadEdits(const MotionControls& page, const LeadAngleEdits& edits) {
+    const auto controls = LeadEditControls(page);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        if (QLineEdit* edit = controls[i]) {
             edit->setText(edits.text[i]);
             ShowRed(edit, edits.red[i]);
         }
     }
 }
 
-QString EditText(TiStart* window, const char* name) {
-    auto* edit = window->Ctl<QLineEdit>(name);
+QString EditText(const QLineEdit* edit) {
     return edit ? edit->text() : QString();
 }
 
@@ -99,38 +108,39 @@ int ComboItems(const char* name) {
 }
 
 LeadAngleConstants LeadConstants() {
+    const SpeedCurveConstants curve = SpeedCurveConstantsFromDef();
     LeadAngleConstants k;
     k.rpsc = ZoneResultRow(0).nRPSC;
     k.poleText = FixedControl("cb_vDefaultMotorPoleNum").CurrentText();
-    k.defaultPole = Element("vDefaultMotorPoleNum").value;
+    k.defaultPole = curve.defaultPole;
     k.startGain4 = Element("vLeadAngleStartSpeedGainFor4RPS").value;
     k.startGain16 = Element("vLeadAngleStartSpeedGainFor16RPS").value;
     k.intervalGain4 = Element("vLeadAngleIntervalSpeedGainFor4RPS").value;
     k.intervalGain16 = Element("vLeadAngleIntervalSpeedGainFor16RPS").value;
     k.method = Element("vAutoLeadAngleMethod").value;
     k.modeIndex = FixedControl("cb_aAutoLeadAngleModeSelect").ItemIndex;
-    k.outputBits = Element("vOutputPWMDutyResolutionBit").value;
+    k.outputBits = curve.outBits;
     k.startSpeedItems = ComboItems("cb_aAutoLeadAngleStartSpeed");
     k.startAngleItems = ComboItems("cb_aAutoLeadAngleStartAngle");
     k.intervalItems = ComboItems("cb_aAutoLeadAngleSpeedInterval");
     return k;
 }
 
-void SetTestDutyEdit(TiStart* window, const QString& text) {
-    if (auto* edit = window->Ctl<QLineEdit>("edit_test_mode_duty"))
-        edit->setText(text);
+void SetTestDutyEdit(const MotionControls& page, const QString& text) {
+    if (page.edit_test_mode_duty)
+        page.edit_test_mode_duty->setText(text);
 }
 
 // The track bar's range is 0 to 100 %: a duty above 100 moves it to its maximum.
 constexpr int kTrackbarMaximum = 100;
 
 // Moves the track bar from code; a new position runs its change handler as a user's move does.
-void SetTrackbar(TiStart* window, int position) {
-    auto* slider = window->Ctl<QSlider>("trackbar_duty");
+void SetTrackbar(const MotionControls& page, int position) {
+    QSlider* slider = page.trackbar_duty;
     if (!slider || slider->value() == position)
         return;
     slider->setValue(position);
-    trackbar_dutyChange(window, slider->value());
+    trackbar_dutyChange(slider->value(), page);
 }
 
 // The angle edits take a minus sign only while the chip's lead-angle method has signed angles.
@@ -149,17 +159,17 @@ public:
 // The monitor group's display edits never keep the focus: the group takes it as soon as one gets it.
 class MonitorDisplayFocus : public QObject {
 public:
-    MonitorDisplayFocus(TiStart* window, QObject* parent) : QObject(parent), window_(window) {}
+    MonitorDisplayFocus(QWidget* group, QObject* parent) : QObject(parent), group_(group) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn)
-            FocusGroup(window_, "gb_monitor");
+            FocusGroup(group_);
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    TiStart* window_;
+    QWidget* group_;
 };
 
 void SendDuty(double duty) {
@@ -169,20 +179,20 @@ void SendDuty(double duty) {
 }
 } // namespace
 
-void btn_disable_all_test_modeClick(TiStart*) {
+void btn_disable_all_test_modeClick(const MotionControls&) {
     if (!IsGood(DisableAllTestModes()))
         Warn(MessageText("btn_disable_all_test_mode_ng", "Operation Fail!"));
 }
 
-void btn_enable_duty_test_modeClick(TiStart*) {
+void btn_enable_duty_test_modeClick(const MotionControls&) {
     if (!IsGood(EnableDutyTestMode()))
         Warn(MessageText("btn_enable_duty_test_mode_ng", "Operation Fail!"));
 }
 
-void btn_duty_modeClick(TiStart* window) {
+void btn_duty_modeClick(const MotionControls& page) {
     if (Config().PwmSupport == 0)
         return;
-    auto* button = window->Ctl<QAbstractButton>("btn_duty_mode");
+    QPushButton* button = page.btn_duty_mode;
     if (!button)
         return;
     if (button->text() == MessageText("btn_duty_pwm_mode0", "Duty Mode")) {
@@ -198,19 +208,19 @@ void btn_duty_modeClick(TiStart* window) {
     ShowInformation(MessageTexts().information, LeavePwmMode());
 }
 
-void edit_test_mode_dutyKeyUp(TiStart* window) {
-    RunAtEdge([window] {
-        const TestDutyEntry entry = ParseTestDutyEntry(EditText(window, "edit_test_mode_duty"));
+void edit_test_mode_dutyKeyUp(const MotionControls& page) {
+    RunAtEdge([&page] {
+        const TestDutyEntry entry = ParseTestDutyEntry(EditText(page.edit_test_mode_duty));
         switch (entry.kind) {
         case TestDutyEntry::Ignore:
             return;
         case TestDutyEntry::OutOfRange:
             // The track bar takes the typed duty first, then falls back with the edit.
-            SetTrackbar(window, kTrackbarMaximum);
+            SetTrackbar(page, kTrackbarMaximum);
             [[fallthrough]];
         case TestDutyEntry::TooManyDots:
-            SetTestDutyEdit(window, QString::number(kTestDutyFallback));
-            SetTrackbar(window, kTestDutyFallback);
+            SetTestDutyEdit(page, QString::number(kTestDutyFallback));
+            SetTrackbar(page, kTestDutyFallback);
             ShowMessageBox(
                 MessageTexts().stop,
                 entry.kind == TestDutyEntry::TooManyDots
@@ -219,70 +229,68 @@ void edit_test_mode_dutyKeyUp(TiStart* window) {
                 DialogIcon::Error);
             return;
         case TestDutyEntry::Send:
-            SetTrackbar(window, entry.trackPosition);
+            SetTrackbar(page, entry.trackPosition);
             SendDuty(entry.duty);
             return;
         }
     });
 }
 
-void trackbar_dutyChange(TiStart* window, int position) {
-    SetTestDutyEdit(window, QString::number(position));
+void trackbar_dutyChange(int position, const MotionControls& page) {
+    SetTestDutyEdit(page, QString::number(position));
     SendDuty(position);
 }
 
-void btn_read_back_eqClick() {
-    TiStart* window = Forms().iStart;
+void btn_read_back_eqClick(const MotionControls& page) {
     const std::optional<uint8_t> value = ReadEqMonitorByte();
     if (!value) {
         CommandFail(DialogIcon::Error);
         return;
     }
-    if (!window)
+    if (!page.root)
         return;
-    auto* sign = window->FindCtl<QCheckBox>("chkbox_eq_sign");
+    const QCheckBox* sign = page.chkbox_eq_sign;
     const bool percent = FixedControl("cb_aEQMonitorSelect").ItemIndex == 3;
-    if (auto* edit = window->Ctl<QLineEdit>("edit_aEQMonitorValue"))
-        edit->setText(EqMonitorText(*value, sign && sign->isChecked(), percent));
-    if (MotionPageActive(window))
-        FocusGroup(window, "gb_monitor");
+    if (page.edit_aEQMonitorValue)
+        page.edit_aEQMonitorValue->setText(EqMonitorText(*value, sign && sign->isChecked(), percent));
+    if (MotionPageActive())
+        FocusGroup(page.gb_monitor);
 }
 
-void btn_read_back_flagClick() {
+void btn_read_back_flagClick(const MotionControls& page) {
     if (ReadBackFlags() < kFlagCount)
         CommandFail(DialogIcon::Error);
-    TiStart* window = Forms().iStart;
-    if (MotionPageActive(window))
-        FocusGroup(window, "gb_monitor");
+    if (MotionPageActive())
+        FocusGroup(page.gb_monitor);
 }
 
-void btn_clear_error_flagClick(TiStart* window) {
+void btn_clear_error_flagClick(const MotionControls& page) {
     if (!IsGood(ClearErrorFlags()))
         CommandFail(DialogIcon::Error);
-    FocusGroup(window, "gb_monitor");
+    FocusGroup(page.gb_monitor);
 }
 
-void btn_read_back_angleClick(TiStart* window) {
+void btn_read_back_angleClick(const MotionControls& page) {
     if (HasSpeedCurvePoints()) {
         if (const std::optional<QString> text = ReadCurrentLeadAngleText()) {
-            if (auto* edit = window->Ctl<QLineEdit>("edit_aCurrentLeadAngleValue"))
-                edit->setText(*text);
+            if (page.edit_aCurrentLeadAngleValue)
+                page.edit_aCurrentLeadAngleValue->setText(*text);
         } else {
             CommandFail(DialogIcon::Error);
         }
     }
-    FocusGroup(window, "gb_monitor");
+    FocusGroup(page.gb_monitor);
 }
 
-void btn_lead_angle_calculateClick(TiStart* window) {
-    RunAtEdge([window] {
-        LeadAngleEdits edits = ReadLeadEdits(window);
+void btn_lead_angle_calculateClick(const MotionControls& page) {
+    RunAtEdge([&page] {
+        LeadAngleEdits edits = ReadLeadEdits(page);
         edits.red.fill(false);
-        ShowLeadEdits(window, edits);
-        const bool active = MotionPageActive(window);
+        ShowLeadEdits(page, edits);
+        const bool active = MotionPageActive();
         const LeadAnglePoints points{
-            EditText(window, "edit_lead_angle_max_speed"), EditText(window, "edit_lead_angle_max_angle"),
-            EditText(window, "edit_lead_angle_min_speed"), EditText(window, "edit_lead_angle_min_angle")};
+            EditText(page.edit_lead_angle_max_speed), EditText(page.edit_lead_angle_max_angle),
+            EditText(page.edit_lead_angle_min_speed), EditText(page.edit_lead_angle_min_angle)};
         if (!LeadAnglePointsPresent(points)) {
             if (active)
                 Warn(MessageText("btn_lead_angle_need_value_ng", "Min & Max's Speed & Angle Need Values!"));
@@ -295,10 +303,10 @@ void btn_lead_angle_calculateClick(TiStart* window) {
         try {
             outcome = CalculateLeadAngle(points, LeadConstants(), edits);
         } catch (...) {
-            ShowLeadEdits(window, edits);
+            ShowLeadEdits(page, edits);
             throw;
         }
-        ShowLeadEdits(window, edits);
+        ShowLeadEdits(page, edits);
         if (!outcome.logLine.isEmpty())
             LogLine(outcome.logLine);
         if (outcome.stop != LeadAngleStop::Done && active)
@@ -306,18 +314,18 @@ void btn_lead_angle_calculateClick(TiStart* window) {
     });
 }
 
-void btn_lead_angle_sendClick(TiStart* window) {
-    RunAtEdge([window] {
-        const bool active = MotionPageActive(window);
-        const LeadAngleEdits edits = ReadLeadEdits(window);
+void btn_lead_angle_sendClick(const MotionControls& page) {
+    RunAtEdge([&page] {
+        const bool active = MotionPageActive();
+        const LeadAngleEdits edits = ReadLeadEdits(page);
         const QString refusal = LeadAngleSendRefusal(edits);
         if (!refusal.isEmpty()) {
             if (active)
                 Warn(refusal);
             return;
         }
-        auto* polarity = window->Ctl<QWidget>("edit_aLeadAnglePolarity");
-        auto* changeMode = window->Ctl<QWidget>("lbl_aAutoLeadAngleChangeMode");
+        const QWidget* polarity = page.edit_aLeadAnglePolarity;
+        const QWidget* changeMode = page.lbl_aAutoLeadAngleChangeMode;
         const LeadAngleSendResult result =
             SendLeadAngle(edits, polarity && !polarity->isHidden(), changeMode && !changeMode->isHidden());
         if (result.done) {
@@ -328,7 +336,7 @@ void btn_lead_angle_sendClick(TiStart* window) {
             Warn(result.failMessage);
         }
         if (active)
-            FocusGroup(window, "gb_lead_angle");
+            FocusGroup(page.gb_lead_angle);
     });
 }
 
@@ -344,14 +352,13 @@ void btn_real_time_monitorClick() {
     monitor->activateWindow();
 }
 
-void MotionComboChange(TiStart* window, int position, int index) {
+void MotionComboChange(const MotionControls& page, int position, int index) {
     if (!IsGood(WriteMotionCombo(position, index)))
         CommandFail(DialogIcon::Stop);
-    FocusGroup(window, position == 7 ? "gb_monitor" : "gb_lead_angle");
+    FocusGroup(position == 7 ? page.gb_monitor : page.gb_lead_angle);
 }
 
-void edit_lead_angle_angleExit(TiStart* window, const char* name) {
-    auto* edit = window->Ctl<QLineEdit>(name);
+void edit_lead_angle_angleExit(QLineEdit* edit) {
     if (!edit)
         return;
     const QString text = edit->text();
@@ -363,58 +370,57 @@ void edit_lead_angle_angleExit(TiStart* window, const char* name) {
     }
 }
 
-void ConnectMotionPage(TiStart* window) {
-    auto button = [window](const char* name, void (*handler)(TiStart*)) {
-        if (auto* b = window->Ctl<QAbstractButton>(name))
-            QObject::connect(b, &QAbstractButton::clicked, window, [window, handler] { handler(window); });
+void ConnectMotionPage(const MotionControls& page) {
+    QObject* context = page.root;
+    auto button = [context, &page](QAbstractButton* b, void (*handler)(const MotionControls&)) {
+        if (b)
+            QObject::connect(b, &QAbstractButton::clicked, context, [page, handler] { handler(page); });
     };
-    button("btn_disable_all_test_mode", btn_disable_all_test_modeClick);
-    button("btn_enable_duty_test_mode", btn_enable_duty_test_modeClick);
-    button("btn_duty_mode", btn_duty_modeClick);
-    button("btn_clear_error_flag", btn_clear_error_flagClick);
-    button("btn_read_back_angle", btn_read_back_angleClick);
-    button("btn_lead_angle_calculate", btn_lead_angle_calculateClick);
-    button("btn_lead_angle_send", btn_lead_angle_sendClick);
-    if (auto* b = window->Ctl<QAbstractButton>("btn_read_back_eq"))
-        QObject::connect(b, &QAbstractButton::clicked, window, [] { btn_read_back_eqClick(); });
-    if (auto* b = window->Ctl<QAbstractButton>("btn_read_back_flag"))
-        QObject::connect(b, &QAbstractButton::clicked, window, [] { btn_read_back_flagClick(); });
-    if (auto* b = window->Ctl<QAbstractButton>("btn_real_time_monitor"))
-        QObject::connect(b, &QAbstractButton::clicked, window, [] { btn_real_time_monitorClick(); });
-    for (const char* name : {"edit_aEQMonitorValue", "edit_current_target_speed", "edit_error_ratio"})
-        if (auto* edit = window->Ctl<QLineEdit>(name))
-            edit->installEventFilter(new MonitorDisplayFocus(window, edit));
+    button(page.btn_disable_all_test_mode, btn_disable_all_test_modeClick);
+    button(page.btn_enable_duty_test_mode, btn_enable_duty_test_modeClick);
+    button(page.btn_duty_mode, btn_duty_modeClick);
+    button(page.btn_clear_error_flag, btn_clear_error_flagClick);
+    button(page.btn_read_back_angle, btn_read_back_angleClick);
+    button(page.btn_lead_angle_calculate, btn_lead_angle_calculateClick);
+    button(page.btn_lead_angle_send, btn_lead_angle_sendClick);
+    button(page.btn_read_back_eq, btn_read_back_eqClick);
+    button(page.btn_read_back_flag, btn_read_back_flagClick);
+    if (page.btn_real_time_monitor)
+        QObject::connect(page.btn_real_time_monitor, &QAbstractButton::clicked, context,
+                         [] { btn_real_time_monitorClick(); });
+    for (QLineEdit* edit : {page.edit_aEQMonitorValue, page.edit_current_target_speed, page.edit_error_ratio})
+        if (edit)
+            edit->installEventFilter(new MonitorDisplayFocus(page.gb_monitor, edit));
 
-    if (auto* slider = window->Ctl<QSlider>("trackbar_duty")) {
+    if (QSlider* slider = page.trackbar_duty) {
         slider->setRange(0, 100);
         slider->setValue(0);
         slider->setSingleStep(1);
         // Only the user's moves and this page's own duty entry send: the page layout also sets the
         // position, to follow the edit, and must not drive the motor.
-        QObject::connect(slider, &QSlider::actionTriggered, window, [window, slider](int) {
+        QObject::connect(slider, &QSlider::actionTriggered, context, [page, slider](int) {
             if (slider->sliderPosition() != slider->value())
-                trackbar_dutyChange(window, slider->sliderPosition());
+                trackbar_dutyChange(slider->sliderPosition(), page);
         });
     }
-    if (auto* edit = window->Ctl<QLineEdit>("edit_test_mode_duty")) {
+    if (QLineEdit* edit = page.edit_test_mode_duty) {
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), edit));
-        QObject::connect(edit, &QLineEdit::returnPressed, window,
-                         [window] { edit_test_mode_dutyKeyUp(window); });
+        QObject::connect(edit, &QLineEdit::returnPressed, context,
+                         [page] { edit_test_mode_dutyKeyUp(page); });
     }
-    for (const char* name : {"edit_lead_angle_max_speed", "edit_lead_angle_min_speed"})
-        if (auto* edit = window->Ctl<QLineEdit>(name))
+    for (QLineEdit* edit : {page.edit_lead_angle_max_speed, page.edit_lead_angle_min_speed})
+        if (edit)
             edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
-    for (const char* name : {"edit_lead_angle_max_angle", "edit_lead_angle_min_angle"}) {
-        if (auto* edit = window->Ctl<QLineEdit>(name)) {
+    for (QLineEdit* edit : {page.edit_lead_angle_max_angle, page.edit_lead_angle_min_angle}) {
+        if (edit) {
             edit->setValidator(new AngleKeyValidator(edit));
-            QObject::connect(edit, &QLineEdit::editingFinished, window,
-                             [window, name] { edit_lead_angle_angleExit(window, name); });
+            QObject::connect(edit, &QLineEdit::editingFinished, context,
+                             [edit] { edit_lead_angle_angleExit(edit); });
         }
     }
-    for (int position = 0; position < 8; ++position) {
-        const QString name = QString("cb_") + DefFieldName(kSliceLeadAngleMonitorCombo, position);
-        if (auto* combo = window->Ctl<QComboBox>(name))
-            QObject::connect(combo, &QComboBox::activated, window,
-                             [window, position](int index) { MotionComboChange(window, position, index); });
-    }
+    const std::array<QComboBox*, 8> combos = page.LeadAngleMonitorCombos();
+    for (int position = 0; position < int(combos.size()); ++position)
+        if (QComboBox* combo = combos[size_t(position)])
+            QObject::connect(combo, &QComboBox::activated, context,
+                             [page, position](int index) { MotionComboChange(page, position, index); });
 }

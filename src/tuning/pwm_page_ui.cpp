@@ -1,8 +1,7 @@
 #include "tuning/pwm_page_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
@@ -16,21 +15,22 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QChartView>
 #include <QCursor>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QToolTip>
 
 namespace {
 constexpr const char* kHint = "Right Click For Waveform List";
 
-void FocusWaveformGroup() {
-    if (TiStart* window = Forms().iStart) {
-        if (auto* box = window->FindCtl<QWidget>("gb_waveform"))
-            box->setFocus();
-    }
+void FocusWaveformGroup(const PwmPageControls& page) {
+    if (page.gb_waveform)
+        page.gb_waveform->setFocus();
 }
 
 std::array<QString, kWaveformPoints> PointTexts() {
@@ -53,10 +53,9 @@ std::optional<WaveformBytes> ShownWaveform() {
 }
 
 // What Refresh would show from the combos and the shrink now; nothing when the shrink is no number.
-std::optional<WaveformBytes> ComboWaveform() {
+std::optional<WaveformBytes> ComboWaveform(const PwmPageControls& page) {
     const ControlPool& pool = Pool(kPoolWaveform);
-    TiStart* window = Forms().iStart;
-    auto* edit = window ? window->FindCtl<QLineEdit>("edit_shrink") : nullptr;
+    const QLineEdit* edit = page.edit_shrink;
     double shrink = 1.0;
     try {
         shrink = ShrinkFactor(edit ? edit->text() : QString("100.0"));
@@ -70,14 +69,14 @@ std::optional<WaveformBytes> ComboWaveform() {
 }
 
 // The page shows what the chip was last sent, and the combos ask for nothing else.
-bool NothingNewToSend() {
+bool NothingNewToSend(const PwmPageControls& page) {
     const auto& sent = Tuning().WaveformSent;
-    return sent && ShownWaveform() == sent && ComboWaveform() == sent;
+    return sent && ShownWaveform() == sent && ComboWaveform(page) == sent;
 }
 
 bool OnPwmPage() {
-    TiStart* window = Forms().iStart;
-    return window && window->SheetControl && window->SheetControl->currentIndex() == TiStart::kSheetPwm;
+    const QTabWidget* pages = Frame().SheetControl;
+    return pages && pages->currentIndex() == kSheetPwm;
 }
 
 // The shrink edit takes digits, '.', Enter and Backspace only; a text with more than one '.' becomes
@@ -85,8 +84,8 @@ bool OnPwmPage() {
 // hint; the buttons and the chart hide it.
 class PwmPageFilter : public QObject {
 public:
-    PwmPageFilter(TiStart* window, QWidget* box, QLineEdit* shrink)
-        : QObject(window), window_(window), box_(box), shrink_(shrink) {}
+    PwmPageFilter(QObject* parent, QWidget* box, QLineEdit* shrink, QMenu* menu)
+        : QObject(parent), box_(box), shrink_(shrink), menu_(menu) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == shrink_)
@@ -94,9 +93,8 @@ public:
         if (watched == box_) {
             if (event->type() == QEvent::MouseButtonRelease) {
                 auto* mouse = static_cast<QMouseEvent*>(event);
-                auto* menu = window_->FindCtl<QMenu>("waveform_popup");
-                if (mouse->button() == Qt::RightButton && menu && !menu->actions().isEmpty())
-                    menu->popup(QCursor::pos());
+                if (mouse->button() == Qt::RightButton && menu_ && !menu_->actions().isEmpty())
+                    menu_->popup(QCursor::pos());
             } else if (event->type() == QEvent::ToolTip) {
                 QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), kHint, box_);
                 return true;
@@ -125,18 +123,18 @@ private:
         return false;
     }
 
-    TiStart* window_;
     QWidget* box_;
     QLineEdit* shrink_;
+    QMenu* menu_;
 };
 } // namespace
 
-void WaveformGroupFocus() {
-    FocusWaveformGroup();
+void WaveformGroupFocus(const PwmPageControls& page) {
+    FocusWaveformGroup(page);
 }
 
-void waveformClick(QAction* item) {
-    RunAtEdge([item] {
+void waveformClick(QAction* item, const PwmPageControls& page) {
+    RunAtEdge([item, &page] {
         ControlPool& pool = Pool(kPoolWaveform);
         const int index = item ? item->data().toInt() : -1;
         const auto& table = Config().WaveformTable;
@@ -158,24 +156,24 @@ void waveformClick(QAction* item) {
                 TouchPointEdit(i - 1);
             }
         }
-        btn_pwm_refreshClick();
+        btn_pwm_refreshClick(page);
         for (int i = 0; i < pool.Size() && i <= kWaveformPoints; ++i) {
             pool.Combos[size_t(i)].Differs = false;
             TouchPoolRow(kPoolWaveform, i);
         }
-        FocusWaveformGroup();
+        FocusWaveformGroup(page);
     });
 }
 
-void btn_pwm_refreshClick() {
+void btn_pwm_refreshClick(const PwmPageControls& page) {
     // A refresh that shows only what the chip was last sent leaves nothing unsent.
-    if (RunAtEdge(RebuildWaveformChart)) {
-        Tuning().WaveformUnsent = NothingNewToSend() ? 0 : 1;
+    if (RunAtEdge([&page] { RebuildWaveformChart(page); })) {
+        Tuning().WaveformUnsent = NothingNewToSend(page) ? 0 : 1;
         Tuning().WaveformRefreshed = 1;
     }
 }
 
-void btn_pwm_write_2_bufferClick() {
+void btn_pwm_write_2_bufferClick(const PwmPageControls&) {
     TuningState& tuning = Tuning();
     if (Parameters().LoadingSetFile == 1) {
         tuning.WaveformUnsent = 0;
@@ -208,24 +206,26 @@ void btn_pwm_write_2_bufferClick() {
     tuning.WaveformRefreshed = 0;
 }
 
-void ConnectPwmPage(TiStart* window) {
-    for (const char* name : {"btn_pwm_refresh", "btn_pwm_write_2_buffer"}) {
-        if (auto* button = window->FindCtl<QAbstractButton>(name)) {
-            const bool refresh = QByteArray(name) == "btn_pwm_refresh";
-            QObject::connect(button, &QAbstractButton::clicked, window,
-                             [refresh] { refresh ? btn_pwm_refreshClick() : btn_pwm_write_2_bufferClick(); });
-        }
-    }
-    auto* box = window->FindCtl<QGroupBox>("gb_waveform");
-    auto* shrink = window->FindCtl<QLineEdit>("edit_shrink");
+void ConnectPwmPage(const PwmPageControls& page) {
+    QObject* context = page.root;
+    if (page.btn_pwm_refresh)
+        QObject::connect(page.btn_pwm_refresh, &QAbstractButton::clicked, context,
+                         [page] { btn_pwm_refreshClick(page); });
+    if (page.btn_pwm_write_2_buffer)
+        QObject::connect(page.btn_pwm_write_2_buffer, &QAbstractButton::clicked, context,
+                         [page] { btn_pwm_write_2_bufferClick(page); });
+    QGroupBox* box = page.gb_waveform;
+    QLineEdit* shrink = page.edit_shrink;
     if (!box || !shrink)
         return;
     shrink->setText("100.0");
     shrink->setContextMenuPolicy(Qt::NoContextMenu);
-    auto* filter = new PwmPageFilter(window, box, shrink);
+    auto* filter = new PwmPageFilter(context, box, shrink, page.waveform_popup);
     box->installEventFilter(filter);
     shrink->installEventFilter(filter);
-    for (const char* name : {"btn_pwm_refresh", "btn_pwm_write_2_buffer", "chart_waveform"})
-        if (auto* widget = window->FindCtl<QWidget>(name))
+    for (QWidget* widget :
+         {static_cast<QWidget*>(page.btn_pwm_refresh), static_cast<QWidget*>(page.btn_pwm_write_2_buffer),
+          static_cast<QWidget*>(page.chart_waveform)})
+        if (widget)
             widget->installEventFilter(filter);
 }

@@ -1,19 +1,23 @@
 #include "tuning/scan_controls_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
 #include "tuning/tuning_state.h"
 
-#include <QWidget>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 
-void EnableScanControls(bool enable) {
-    if (TiStart* window = Forms().iStart)
-        for (const char* name :
-             {"cbox_g_save_scan_log", "tntedit_g_save_log", "btn_scan_select_file", "edit_g_input_pwm_duty",
-              "edit_g_control_speed_rpm", "edit_g_interval_time", "cb_g_line_select", "btn_g_clear",
-              "gb_spd_params", "cb_cOpenLoopSpeedControl", "cb_vDefaultMotorPoleNum"})
-            if (QWidget* widget = window->FindCtl<QWidget>(name))
-                widget->setEnabled(enable);
+void EnableScanControls(bool enable, const SpeedCurveControls& page) {
+    const ScanPanelControls& panel = page.panel;
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             panel.cbox_g_save_scan_log, panel.tntedit_g_save_log, panel.btn_scan_select_file,
+             panel.edit_g_input_pwm_duty, panel.edit_g_control_speed_rpm, panel.edit_g_interval_time,
+             panel.cb_g_line_select, panel.btn_g_clear, page.gb_spd_params, page.cb_cOpenLoopSpeedControl,
+             page.cb_vDefaultMotorPoleNum})
+        if (widget)
+            widget->setEnabled(enable);
     if (enable) {
         Tuning().MonitorLogFlag = 0;
         Tuning().DutyScan.LogFlag = 0;

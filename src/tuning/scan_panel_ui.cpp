@@ -1,7 +1,5 @@
 #include "tuning/scan_panel_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
@@ -23,112 +21,113 @@
 #include "tuning/scan_import.h"
 #include "tuning/scan_log.h"
 #include "tuning/speed_chart_ui.h"
+#include "tuning/speed_curve_calc.h"
 #include "tuning/speed_curve_points.h"
 #include "tuning/speed_curve_ui.h"
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
+#include <QFrame>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
-template <class T = QWidget> T* C(const QString& name) {
-    TiStart* window = Forms().iStart;
-    return window ? window->FindCtl<T>(name) : nullptr;
-}
-
-QString EditText(const QString& name) {
-    auto* edit = C<QLineEdit>(name);
+QString EditText(const QLineEdit* edit) {
     return edit ? edit->text() : QString();
 }
 
-void SetEditText(const QString& name, const QString& text) {
-    if (auto* edit = C<QLineEdit>(name))
+void SetEditText(QLineEdit* edit, const QString& text) {
+    if (edit)
         edit->setText(text);
 }
 
-void Focus(const char* name) {
-    if (QWidget* widget = C(name))
+void Focus(QWidget* widget) {
+    if (widget)
         widget->setFocus();
 }
 
-void Enable(const char* name, bool enabled) {
-    if (QWidget* widget = C(name))
+void Enable(QWidget* widget, bool enabled) {
+    if (widget)
         widget->setEnabled(enabled);
 }
 
-bool Shown(const QString& name) {
-    QWidget* widget = C(name);
+bool Shown(const QWidget* widget) {
     return widget && !widget->isHidden();
 }
 
-QString Row(const char* pattern, int n) {
-    return QString::asprintf(pattern, n);
+const SpeedPointRowControls& Row(const SpeedCurveControls& page, int n) {
+    return page.points[size_t(n - 1)];
 }
 
 void Warn(const QString& key, const QString& builtIn) {
     ShowWarning(MessageTexts().warning, MessageText(key, builtIn));
 }
 
-int LineChoice() {
-    auto* line = C<QComboBox>("cb_g_line_select");
+int LineChoice(const SpeedCurveControls& page) {
+    const QComboBox* line = page.panel.cb_g_line_select;
     return line ? line->currentIndex() : 0;
 }
 
-void RepaintChart() {
-    ShowSpeedChart(Forms().iStart);
+void RepaintChart(const SpeedCurveControls& page) {
+    ShowSpeedChart(page.panel.chart_g_speed_curve);
 }
 
 // --- Page values ----------------------------------------------------------------------------------
 
-const char* const kRowControls[] = {"lbl_point%d_name", "edit_point%d_val0", "lbl_point%d_unit0",
-                                    "edit_point%d_val1", "lbl_point%d_unit1"};
-
-ScanPageValues PageValues() {
+ScanPageValues PageValues(const SpeedCurveControls& page) {
     ScanPageValues v;
-    v.interval = EditText("edit_g_interval_time");
+    v.interval = EditText(page.panel.edit_g_interval_time);
     v.poleIndex = FixedControl("cb_vDefaultMotorPoleNum").ItemIndex;
     for (int n = 1; n <= 5; ++n) {
-        v.val0[size_t(n - 1)] = EditText(Row("edit_point%d_val0", n));
-        v.val1[size_t(n - 1)] = EditText(Row("edit_point%d_val1", n));
+        v.val0[size_t(n - 1)] = EditText(Row(page, n).edit_val0);
+        v.val1[size_t(n - 1)] = EditText(Row(page, n).edit_val1);
     }
     for (int n = 3; n <= 5; ++n)
-        v.shown[size_t(n - 3)] = Shown(Row("lbl_point%d_name", n));
-    v.ld = EditText("edit_aLowSpeedDutyIndex");
-    v.ldOff = EditText("edit_aLowSpeedOffDutyIndex");
-    v.hd = EditText("edit_aHighSpeedDutyIndex");
+        v.shown[size_t(n - 3)] = Shown(Row(page, n).lbl_name);
+    v.ld = EditText(page.edit_aLowSpeedDutyIndex);
+    v.ldOff = EditText(page.edit_aLowSpeedOffDutyIndex);
+    v.hd = EditText(page.edit_aHighSpeedDutyIndex);
     return v;
 }
 
 // Puts the values back into the page; rows are only ever shown here, never hidden.
-void SetPageValues(const ScanPageValues& v) {
-    SetEditText("edit_g_interval_time", v.interval);
+void SetPageValues(const SpeedCurveControls& page, const ScanPageValues& v) {
+    SetEditText(page.panel.edit_g_interval_time, v.interval);
     ControlState& pole = FixedControl("cb_vDefaultMotorPoleNum");
     if (pole.ItemIndex != v.poleIndex) {
         pole.Select(v.poleIndex);
-        if (auto* combo = C<QComboBox>("cb_vDefaultMotorPoleNum"))
-            combo->setCurrentIndex(pole.ItemIndex);
+        if (page.cb_vDefaultMotorPoleNum)
+            page.cb_vDefaultMotorPoleNum->setCurrentIndex(pole.ItemIndex);
     }
-    for (int n = 3; n <= 5; ++n)
-        if (v.shown[size_t(n - 3)])
-            for (const char* pattern : kRowControls)
-                if (QWidget* widget = C(Row(pattern, n)))
-                    widget->show();
+    for (int n = 3; n <= 5; ++n) {
+        if (!v.shown[size_t(n - 3)])
+            continue;
+        const SpeedPointRowControls& row = Row(page, n);
+        for (QWidget* widget : std::initializer_list<QWidget*>{row.lbl_name, row.edit_val0, row.lbl_unit0,
+                                                               row.edit_val1, row.lbl_unit1})
+            if (widget)
+                widget->show();
+    }
     for (int n = 1; n <= 5; ++n) {
-        SetEditText(Row("edit_point%d_val0", n), v.val0[size_t(n - 1)]);
-        SetEditText(Row("edit_point%d_val1", n), v.val1[size_t(n - 1)]);
+        SetEditText(Row(page, n).edit_val0, v.val0[size_t(n - 1)]);
+        SetEditText(Row(page, n).edit_val1, v.val1[size_t(n - 1)]);
     }
-    SetEditText("edit_aLowSpeedDutyIndex", v.ld);
-    SetEditText("edit_aLowSpeedOffDutyIndex", v.ldOff);
-    SetEditText("edit_aHighSpeedDutyIndex", v.hd);
+    SetEditText(page.edit_aLowSpeedDutyIndex, v.ld);
+    SetEditText(page.edit_aLowSpeedOffDutyIndex, v.ldOff);
+    SetEditText(page.edit_aHighSpeedDutyIndex, v.hd);
 }
 
 // --- Duty scan ---------------------------------------------------------------------------------------
@@ -141,29 +140,30 @@ QString StartWarningText(const QString& key) {
     return MessageText("cbo_change_command_fail", "Command Fail!");
 }
 
-ScanLogHeader HeaderFromPage(int intervalMs) {
-    const ScanPageValues page = PageValues();
+ScanLogHeader HeaderFromPage(const SpeedCurveControls& page, int intervalMs) {
+    const ScanPageValues values = PageValues(page);
     ScanLogHeader h;
     h.intervalMs = intervalMs;
-    auto* loop = C<QComboBox>("cb_cOpenLoopSpeedControl");
+    const QComboBox* loop = page.cb_cOpenLoopSpeedControl;
     h.loopMode = loop ? loop->currentText() : FixedControl("cb_cOpenLoopSpeedControl").CurrentText();
-    h.poleIndex = page.poleIndex;
-    h.rpm = page.val0;
-    h.duty = page.val1;
-    h.shown = page.shown;
-    h.ld = page.ld;
-    h.ldOff = page.ldOff;
-    h.hd = page.hd;
+    h.poleIndex = values.poleIndex;
+    h.rpm = values.val0;
+    h.duty = values.val1;
+    h.shown = values.shown;
+    h.ld = values.ld;
+    h.ldOff = values.ldOff;
+    h.hd = values.hd;
     return h;
 }
 
-void StartOrStopScan() {
+void StartOrStopScan(const SpeedCurveControls& page) {
     TuningState& t = Tuning();
-    Focus("panel_spd_curve");
-    auto* save = C<QCheckBox>("cbox_g_save_scan_log");
+    const ScanPanelControls& panel = page.panel;
+    Focus(panel.panel_spd_curve);
+    const QCheckBox* save = panel.cbox_g_save_scan_log;
     const bool log = save && save->isChecked();
     t.MonitorLogFlag = log ? 1 : 0;
-    const QString logFile = EditText("tntedit_g_save_log");
+    const QString logFile = EditText(panel.tntedit_g_save_log);
 
     if (t.PwmModeFlag == 0 && !HasSpeedCurvePoints())
         return;
@@ -185,7 +185,7 @@ void StartOrStopScan() {
         }
         if (FileIsReadable(logFile)) {
             if (!ConfirmOverwrite()) {
-                SetEditText("tntedit_g_save_log", QString());
+                SetEditText(panel.tntedit_g_save_log, QString());
                 return;
             }
             QFile::remove(logFile);
@@ -194,13 +194,13 @@ void StartOrStopScan() {
 
     // Texts that are no number end the start here, before the chart or the chip changes.
     ScanStart start;
-    start.intervalMs = StrToInt(EditText("edit_g_interval_time"));
-    start.ld = StrToFloat(EditText("edit_aLowSpeedDutyIndex"));
-    const int line = LineChoice();
+    start.intervalMs = StrToInt(EditText(panel.edit_g_interval_time));
+    start.ld = StrToFloat(EditText(page.edit_aLowSpeedDutyIndex));
+    const int line = LineChoice(page);
     start.line = line == 0 ? 0 : 1;
     start.log = log;
     start.logFile = logFile;
-    start.header = HeaderFromPage(start.intervalMs);
+    start.header = HeaderFromPage(page, start.intervalMs);
 
     SpeedChartModel& chart = t.SpeedChart;
     chart.right.max = chart.left.max > 100 ? chart.left.max : 3400;
@@ -210,18 +210,18 @@ void StartOrStopScan() {
 
     const QString failed = StartDutyScan(start, t.DutyScan);
     if (!failed.isEmpty()) {
-        RepaintChart();
+        RepaintChart(page);
         ShowWarning(MessageTexts().warning, StartWarningText(failed));
         return;
     }
-    if (auto* button = C<QAbstractButton>("btn_g_scan"))
-        button->setText(MessageText("scan_msg", QString()));
-    RepaintChart();
-    Enable("cb_g_line_select", false);
-    Enable("edit_g_interval_time", false);
+    if (panel.btn_g_scan)
+        panel.btn_g_scan->setText(MessageText("scan_msg", QString()));
+    RepaintChart(page);
+    Enable(panel.cb_g_line_select, false);
+    Enable(panel.edit_g_interval_time, false);
     StopwatchStart(t.CaptionStopwatch);
     StartJob(JobBit::DutyScan);
-    EnableScanControls(false);
+    EnableScanControls(false, page);
 }
 
 // --- Import file readers ---------------------------------------------------------------------------
@@ -269,30 +269,30 @@ std::optional<ScanLogRead> ReadImportLines(const QStringList& lines) {
     return read;
 }
 
-bool ImportScanLog(uint8_t series) {
+bool ImportScanLog(const SpeedCurveControls& page, uint8_t series) {
     bool result = false;
     if (const std::optional<QStringList> lines = ChooseImportFile(kImportTitle)) {
         SpeedChartModel& chart = Tuning().SpeedChart;
         chart.rightShown = true;
         if (const std::optional<ScanLogRead> read = ReadImportLines(*lines)) {
-            ScanPageValues page = PageValues();
-            const ImportResult imported = ApplyScanImport(*read, page);
+            ScanPageValues values = PageValues(page);
+            const ImportResult imported = ApplyScanImport(*read, values);
             for (const QPointF& p : imported.points)
                 chart.Add(series, p.x(), p.y(), chart.colours[series]);
             if (!imported.points.empty())
                 chart.right.max = imported.rightAxisMax;
-            SetPageValues(page);
+            SetPageValues(page, values);
             result = read->ok;
         }
     }
     LayoutPage(3);
-    Enable("chart_g_speed_curve", true);
-    RepaintChart();
+    Enable(page.panel.chart_g_speed_curve, true);
+    RepaintChart(page);
     return result;
 }
 
-void ImportIntoChosenLine() {
-    const uint8_t series = ScanImportSeries(LineChoice());
+void ImportIntoChosenLine(const SpeedCurveControls& page) {
+    const uint8_t series = ScanImportSeries(LineChoice(page));
     SpeedChartModel& chart = Tuning().SpeedChart;
     if (!chart.points[series].empty()) {
         const int answer =
@@ -304,53 +304,53 @@ void ImportIntoChosenLine() {
         chart.Clear({series});
     }
     // Why a reading stopped early is logged or reported on the way; the page shows what was read.
-    ImportScanLog(series);
+    ImportScanLog(page, series);
 }
 
-bool ConvertCloseToOpenOnPage() {
+bool ConvertCloseToOpenOnPage(const SpeedCurveControls& page) {
     bool result = false;
     const QString title = MessageText("import_curve_file_close2open_title", kImportTitle);
     if (const std::optional<QStringList> lines = ChooseImportFile(title)) {
         if (const std::optional<ScanLogRead> read = ReadImportLines(*lines)) {
-            ScanPageValues page = PageValues();
-            result = ConvertCloseToOpen(*read, page);
-            SetPageValues(page);
+            ScanPageValues values = PageValues(page);
+            result = ConvertCloseToOpen(*read, values);
+            SetPageValues(page, values);
         }
     }
     LayoutPage(3);
     return result;
 }
 
-void CloseToOpen() {
+void CloseToOpen(const SpeedCurveControls& page) {
     TuningState& t = Tuning();
     t.Close2OpenRunning = 1;
     {
         const ScopeUndo running([] { Tuning().Close2OpenRunning = 0; });
         FixedControl("cb_cOpenLoopSpeedControl")
-            .Select(int(std::trunc(double(Element("cOpenLoopSpeedControl").value))));
-        cb_cOpenLoopSpeedControlChange();
+            .Select(int(std::trunc(SpeedCurveConstantsFromDef().openCode)));
+        cb_cOpenLoopSpeedControlChange(page);
         // The curve is computed and written whatever the file gave; their own checks report a bad one.
-        if (!RunAtEdge([] { ConvertCloseToOpenOnPage(); }))
+        if (!RunAtEdge([&page] { ConvertCloseToOpenOnPage(page); }))
             LogLine("Close2Open: the scan log was not applied");
-        btn_spd_curve_refreshClick();
-        btn_spd_curve_wr2bufClick();
+        btn_spd_curve_refreshClick(page);
+        btn_spd_curve_wr2bufClick(page);
     }
     SnapshotGroupValues();
 }
 
 // The target edits in use: 1 and 2, then 3 to 5 up to the first hidden one.
-QStringList FittingTargets() {
+QStringList FittingTargets(const SpeedCurveControls& page) {
     QStringList targets;
-    for (int n = 1; n <= 5; ++n) {
-        const QString name = Row("edit_target_rpm%d", n);
-        if (n > 2 && !Shown(name))
+    for (int n = 1; n <= kSpeedTargetRows; ++n) {
+        const QLineEdit* edit = Row(page, n).edit_target_rpm;
+        if (n > 2 && !Shown(edit))
             break;
-        targets << EditText(name);
+        targets << EditText(edit);
     }
     return targets;
 }
 
-void CurveFitting() {
+void CurveFitting(const SpeedCurveControls& page) {
     const std::optional<QStringList> lines = ChooseImportFile(kImportTitle);
     if (!lines)
         return;
@@ -370,7 +370,7 @@ void CurveFitting() {
         ShowWarning(MessageTexts().warning, failText);
         return;
     }
-    const QStringList targets = FittingTargets();
+    const QStringList targets = FittingTargets(page);
     if (!ReadFittingTargets(targets, read.pairs)) {
         const QString format = MessageText("curve_fitting_msg_00",
                                            "Warning! Target Speed Only Accept Between(%d~%d), Please Check!");
@@ -379,7 +379,7 @@ void CurveFitting() {
     }
     const FittingResult fitted = FitTargets(targets, read.pairs);
     for (size_t n = 0; n < fitted.duties.size(); ++n)
-        SetEditText(Row("edit_point%d_val0", int(n + 1)), fitted.duties[n]);
+        SetEditText(Row(page, int(n + 1)).edit_val0, fitted.duties[n]);
     if (fitted.failed)
         ShowWarning(MessageTexts().warning, failText);
 }
@@ -390,11 +390,11 @@ void CurveFitting() {
 // also checks its value when the focus leaves it.
 class ScanPanelEditFilter : public QObject {
 public:
-    explicit ScanPanelEditFilter(QObject* parent) : QObject(parent) {}
+    ScanPanelEditFilter(QObject* parent, SpeedCurveControls page) : QObject(parent), page_(std::move(page)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusOut && watched->objectName() == "edit_g_interval_time")
-            edit_g_interval_timeExit();
+        if (event->type() == QEvent::FocusOut && watched == page_.panel.edit_g_interval_time)
+            edit_g_interval_timeExit(page_);
         if (event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
         const QString text = static_cast<QKeyEvent*>(event)->text();
@@ -403,22 +403,26 @@ public:
         const ushort code = text.front().unicode();
         return FilterKey(code < 128 ? char(code) : char(0x7F), 0) == 0;
     }
+
+private:
+    SpeedCurveControls page_;
 };
 
-void Connect(TiStart* window, const char* name, void (*handler)()) {
-    if (auto* button = window->FindCtl<QAbstractButton>(name))
-        QObject::connect(button, &QAbstractButton::clicked, window, [handler] { handler(); });
+void Connect(const SpeedCurveControls& page, QAbstractButton* button,
+             void (*handler)(const SpeedCurveControls&)) {
+    if (button)
+        QObject::connect(button, &QAbstractButton::clicked, page.root, [page, handler] { handler(page); });
 }
 
 } // namespace
 
-void btn_g_scanClick() {
-    if (Forms().iStart)
-        RunAtEdge(StartOrStopScan);
+void btn_g_scanClick(const SpeedCurveControls& page) {
+    if (page.root)
+        RunAtEdge([&page] { StartOrStopScan(page); });
 }
 
-void edit_g_interval_timeExit() {
-    auto* edit = C<QLineEdit>("edit_g_interval_time");
+void edit_g_interval_timeExit(const SpeedCurveControls& page) {
+    QLineEdit* edit = page.panel.edit_g_interval_time;
     if (!edit)
         return;
     // An empty or non-numeric interval is refused like a short one, rather than ending in a conversion
@@ -431,25 +435,27 @@ void edit_g_interval_timeExit() {
     Warn("edit_g_interval_time", "Invalid Value! It Must >= 1000ms");
 }
 
-void btn_scan_select_fileClick() {
-    Focus("gb_spd_params");
+void btn_scan_select_fileClick(const SpeedCurveControls& page) {
+    Focus(page.gb_spd_params);
+    QLineEdit* logFile = page.panel.tntedit_g_save_log;
     const QString path = AskLogFileName();
     if (!path.isEmpty() && FileIsReadable(path)) {
         if (!ConfirmOverwrite()) {
-            SetEditText("tntedit_g_save_log", QString());
+            SetEditText(logFile, QString());
             return;
         }
         QFile::remove(path);
     }
-    SetEditText("tntedit_g_save_log", path);
+    SetEditText(logFile, path);
 }
 
-void cbox_g_save_scan_logClick() {
-    Focus("panel_spd_curve");
-    auto* box = C<QCheckBox>("cbox_g_save_scan_log");
+void cbox_g_save_scan_logClick(const SpeedCurveControls& page) {
+    const ScanPanelControls& panel = page.panel;
+    Focus(panel.panel_spd_curve);
+    QCheckBox* box = panel.cbox_g_save_scan_log;
     if (!box || !box->isChecked())
         return;
-    const QString file = EditText("tntedit_g_save_log");
+    const QString file = EditText(panel.tntedit_g_save_log);
     if (file.isEmpty()) {
         box->setChecked(false);
         Warn("save_scan_log_msg_01", "Select Save File Name First!");
@@ -460,50 +466,51 @@ void cbox_g_save_scan_logClick() {
     if (ConfirmOverwrite()) {
         QFile::remove(file);
     } else {
-        SetEditText("tntedit_g_save_log", QString());
+        SetEditText(panel.tntedit_g_save_log, QString());
         box->setChecked(false);
     }
 }
 
-void btn_g_clearClick() {
-    const int line = LineChoice();
+void btn_g_clearClick(const SpeedCurveControls& page) {
+    const int line = LineChoice(page);
     if (line != 0 && line != 1)
         return;
     SpeedChartModel& chart = Tuning().SpeedChart;
     chart.Clear({ScanImportSeries(line)});
     chart.rightShown = false;
-    RepaintChart();
+    RepaintChart(page);
 }
 
-void btn_g_importClick() {
-    if (Forms().iStart)
-        RunAtEdge(ImportIntoChosenLine);
+void btn_g_importClick(const SpeedCurveControls& page) {
+    if (page.root)
+        RunAtEdge([&page] { ImportIntoChosenLine(page); });
 }
 
-void btn_close_2_openClick() {
-    if (Forms().iStart)
-        CloseToOpen();
+void btn_close_2_openClick(const SpeedCurveControls& page) {
+    if (page.root)
+        CloseToOpen(page);
 }
 
-void btn_curve_fittingClick() {
-    if (Forms().iStart)
-        RunAtEdge(CurveFitting);
+void btn_curve_fittingClick(const SpeedCurveControls& page) {
+    if (page.root)
+        RunAtEdge([&page] { CurveFitting(page); });
 }
 
-void ConnectScanPanel(TiStart* window) {
-    Connect(window, "btn_g_scan", btn_g_scanClick);
-    Connect(window, "btn_scan_select_file", btn_scan_select_fileClick);
-    Connect(window, "cbox_g_save_scan_log", cbox_g_save_scan_logClick);
-    Connect(window, "btn_g_clear", btn_g_clearClick);
-    Connect(window, "btn_g_import", btn_g_importClick);
-    Connect(window, "btn_close_2_open", btn_close_2_openClick);
-    Connect(window, "btn_curve_fitting", btn_curve_fittingClick);
-    auto* filter = new ScanPanelEditFilter(window);
-    QStringList digits = {"edit_g_interval_time"};
-    for (int n = 1; n <= 5; ++n)
-        digits << Row("edit_target_rpm%d", n);
-    for (const QString& name : digits)
-        if (QWidget* edit = window->FindCtl<QWidget>(name))
+void ConnectScanPanel(const SpeedCurveControls& page) {
+    const ScanPanelControls& panel = page.panel;
+    Connect(page, panel.btn_g_scan, btn_g_scanClick);
+    Connect(page, panel.btn_scan_select_file, btn_scan_select_fileClick);
+    Connect(page, panel.cbox_g_save_scan_log, cbox_g_save_scan_logClick);
+    Connect(page, panel.btn_g_clear, btn_g_clearClick);
+    Connect(page, panel.btn_g_import, btn_g_importClick);
+    Connect(page, page.btn_close_2_open, btn_close_2_openClick);
+    Connect(page, page.btn_curve_fitting, btn_curve_fittingClick);
+    auto* filter = new ScanPanelEditFilter(page.root, page);
+    std::vector<QWidget*> digits = {panel.edit_g_interval_time};
+    for (int n = 1; n <= kSpeedTargetRows; ++n)
+        digits.push_back(Row(page, n).edit_target_rpm);
+    for (QWidget* edit : digits)
+        if (edit)
             edit->installEventFilter(filter);
 }
 
@@ -515,8 +522,8 @@ bool DutyScanStep() {
         Tuning().DutyScan.Started = false;
         return false;
     }
-    if (out.stepDone && Forms().iStart)
-        ShowSpeedChart(Forms().iStart);
+    if (out.stepDone)
+        ShowSpeedChart(SpeedCurvePage().panel.chart_g_speed_curve);
     if (!out.warningKey.isEmpty()) {
         const QString text = out.warningKey == "scan_read_pwm_fail"
                                  ? MessageText("scan_read_pwm_fail", "SCAN Read RPM Fail!")

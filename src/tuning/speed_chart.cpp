@@ -5,7 +5,6 @@
 #include "base/text_utils.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
-#include "definitions/element_records.h"
 #include "tuning/speed_curve_8zone.h"
 #include "tuning/speed_curve_points.h"
 
@@ -15,7 +14,7 @@ namespace {
 constexpr double kHysteresisStep = 1.56;
 
 double InputFullScale(const SpeedCurveConstants& k) {
-    return std::trunc(std::pow(2.0, k.inbits) - 1.0);
+    return std::trunc(std::pow(2.0, k.inBits) - 1.0);
 }
 
 // The real line's value at a duty, as PlotCurveEquation draws it (before the zero floor).
@@ -23,7 +22,7 @@ double RealLineAt(const SpeedCurveConstants& k, bool closed, const RealLine& lin
     if (closed)
         return line.offset + line.slope * i * 0.01;
     const double v = line.offset + line.slope * (i * 0.01 * InputFullScale(k));
-    const double percent = v / std::trunc(std::pow(2.0, k.outbits)) * 100.0;
+    const double percent = v / std::trunc(std::pow(2.0, k.outBits)) * 100.0;
     return percent > 100.0 ? 100.0 : percent;
 }
 
@@ -64,10 +63,9 @@ void SpeedChartModel::Arrow(uint8_t series, double x0, double y0, double x1, dou
     arrows[series].push_back({QPointF(x0, y0), QPointF(x1, y1), colour});
 }
 
-SpeedChartInputs SpeedChartInputsFromControls(const SpeedCurvePage& page) {
+SpeedChartInputs SpeedChartInputsFromControls(const SpeedCurveInputs& page) {
     const auto& controls = Definitions().FixedControls;
     SpeedChartInputs in;
-    in.method = double(Element("vSpeedCurveMethod").value);
     in.mode = page.feedbackIndex;
     in.pole = static_cast<uint32_t>(StrToInt(page.poleText));
     in.page = page;
@@ -101,10 +99,10 @@ void PlotCurveEquation(const SpeedCurveConstants& k, int mode, const RealLine& l
 
 void PlotSpeedCurve(const SpeedCurveConstants& k, const SpeedChartInputs& in, const RealLine& line,
                     const ZoneTable& table, SpeedChartModel& chart) {
-    const SpeedCurvePage& page = in.page;
+    const SpeedCurveInputs& page = in.page;
     const bool hysteresis = page.lowDutyModeText.contains("Stop") &&
                             page.lowDutyOffModeText.contains("Enable") && page.zeroDutyLabelVisible &&
-                            page.zeroDutyModeText.contains("Max") && in.method == 2;
+                            page.zeroDutyModeText.contains("Max") && k.method == 2;
     chart.Clear({1, 2, 3, 4, 5, 10, 11, 12});
     const bool closed = in.mode == k.closeCode;
     const bool openCap = in.mode == k.openCode;
@@ -156,7 +154,7 @@ void PlotSpeedCurve(const SpeedCurveConstants& k, const SpeedChartInputs& in, co
         chart.Add(kAsicSpeedCurve, 0, yLD, kChartLowDutyOff);
         chart.Add(kAsicSpeedCurve, ld, yLD, kChartLowDutyOff);
     } else {
-        const double d = in.method >= 2 ? ld - kHysteresisStep : ld - 3.12;
+        const double d = k.method >= 2 ? ld - kHysteresisStep : ld - 3.12;
         if (d > 0) {
             chart.Arrow(kLdOffArrow, 0, 0, d, 0, kChartLowDutyOff);
             chart.Arrow(kLdOffArrow, d, 0, d, yLD, kChartLowDutyOff);
@@ -184,9 +182,9 @@ void PlotSpeedCurve(const SpeedCurveConstants& k, const SpeedChartInputs& in, co
         chart.Add(kAsicSpeedCurve, 100, y, kChartRed);
     } else if (hd < 100) {
         // The output jumps to full duty at HD and falls back to the curve a step below it.
-        const double back = in.method >= 2 ? hd - kHysteresisStep : hd - 3.12;
-        const double yH = in.method >= 2 ? at(hd, top) : yHD;
-        const double w = at(in.method >= 2 ? hd - kHysteresisStep : hd - 3, top);
+        const double back = k.method >= 2 ? hd - kHysteresisStep : hd - 3.12;
+        const double yH = k.method >= 2 ? at(hd, top) : yHD;
+        const double w = at(k.method >= 2 ? hd - kHysteresisStep : hd - 3, top);
         chart.Arrow(kLdArrow, hd, yH, hd, y100, kChartBlue);
         chart.Add(kOthers, 100, y100, kChartBlue);
         chart.Add(kOthers, back, y100, kChartBlue);
@@ -202,7 +200,7 @@ void PlotSpeedCurve(const SpeedCurveConstants& k, const SpeedChartInputs& in, co
 void PlotIntpolSpeedCurve(const SpeedCurveConstants& k, const SpeedChartInputs& in,
                           const std::array<uint8_t, 9>& points, const std::array<double, 9>& steps,
                           SpeedChartModel& chart) {
-    const SpeedCurvePage& page = in.page;
+    const SpeedCurveInputs& page = in.page;
     chart.Clear({1, 2, 3, 4, 5, 10, 11, 12});
     chart.bottom = {0, 100, chart.bottom.title};
     chart.left = {-1, 101, "Speed Duty(%)"};
@@ -213,7 +211,7 @@ void PlotIntpolSpeedCurve(const SpeedCurveConstants& k, const SpeedChartInputs& 
         y[n] = StrToFloat(page.points.rows[n].val0);
     }
     const auto out = [&](double fraction) {
-        return IntpolCurveOutput(k.inbits, k.outbits, points, steps, fraction);
+        return IntpolCurveOutput(k.inBits, k.outBits, points, steps, fraction);
     };
     const double xLD = StrToFloat(page.points.ld) * 0.01;
     const double xOff = StrToFloat(page.points.ldOff) * 0.01;

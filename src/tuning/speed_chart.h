@@ -70,16 +70,15 @@ struct SpeedChartModel {
 
 // The page's values the chart reads besides the Refresh inputs.
 struct SpeedChartInputs {
-    double method = 0;
     int mode = -1; // feedback index
     uint32_t pole = 0;
-    SpeedCurvePage page;
+    SpeedCurveInputs page;
     QString zeroDutyOutput;
     int highDutyModeIndex = 0;
 };
 
-// The chart inputs from the page's models and the DEF.
-SpeedChartInputs SpeedChartInputsFromControls(const SpeedCurvePage& page);
+// The chart inputs from the page's models.
+SpeedChartInputs SpeedChartInputsFromControls(const SpeedCurveInputs& page);
 
 // The real line through the first and last point on Series1 (negative values drawn as 0); closed loop
 // raises the left axis to the hundred above the line's end.

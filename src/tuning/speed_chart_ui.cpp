@@ -1,6 +1,5 @@
 #include "tuning/speed_chart_ui.h"
 
-#include "app/main_window_form.h"
 #include "base/design_table_ui.h"
 #include "tuning/tuning_state.h"
 
@@ -14,8 +13,6 @@
 #include <cmath>
 
 namespace {
-constexpr const char* kChartName = "chart_g_speed_curve";
-
 QColor ColourOf(uint32_t bgr) {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
 }
@@ -73,10 +70,6 @@ private:
     QChart* chart_;
     QAbstractSeries* reference_;
 };
-
-QChartView* View(TiStart* window) {
-    return window ? window->FindCtl<QChartView>(kChartName) : nullptr;
-}
 
 template <class T> T* FirstAxis(QChart* chart, Qt::Orientation orientation) {
     const auto axes = chart->axes(orientation);
@@ -152,8 +145,7 @@ void EnsureImportSeries(QChart* chart) {
 }
 } // namespace
 
-QLineSeries* SpeedChartSeries(TiStart* window, uint8_t series) {
-    QChartView* view = View(window);
+QLineSeries* SpeedChartSeries(QChartView* view, uint8_t series) {
     if (!view)
         return nullptr;
     for (QAbstractSeries* s : view->chart()->series())
@@ -162,16 +154,14 @@ QLineSeries* SpeedChartSeries(TiStart* window, uint8_t series) {
     return nullptr;
 }
 
-std::vector<ChartArrow> SpeedChartArrows(TiStart* window, uint8_t series) {
-    QChartView* view = View(window);
+std::vector<ChartArrow> SpeedChartArrows(QChartView* view, uint8_t series) {
     ArrowLayer* layer = view ? Arrows(view->chart()) : nullptr;
     if (!layer || series >= layer->arrows.size())
         return {};
     return layer->arrows[series];
 }
 
-void ShowSpeedChart(TiStart* window) {
-    QChartView* view = View(window);
+void ShowSpeedChart(QChartView* view) {
     if (!view)
         return;
     QChart* chart = view->chart();
@@ -190,7 +180,7 @@ void ShowSpeedChart(TiStart* window) {
     for (uint8_t number : kSpeedSeries) {
         if (IsArrowSeries(number))
             continue;
-        QLineSeries* series = SpeedChartSeries(window, number);
+        QLineSeries* series = SpeedChartSeries(view, number);
         if (!series)
             continue;
         const auto& points = model.points[number];
@@ -203,7 +193,7 @@ void ShowSpeedChart(TiStart* window) {
         right->setVisible(model.rightShown);
     }
     for (uint8_t number : kScanImportSeries)
-        if (QLineSeries* series = SpeedChartSeries(window, number)) {
+        if (QLineSeries* series = SpeedChartSeries(view, number)) {
             const auto& points = model.points[number];
             series->replace(QList<QPointF>(points.begin(), points.end()));
         }

@@ -29,7 +29,7 @@ bool ClosedLoopTruncated(const SpeedCurveConstants& k, int mode) {
 }
 
 double InputFullScale(const SpeedCurveConstants& k) {
-    return std::trunc(std::pow(2.0, k.inbits) - 1.0);
+    return std::trunc(std::pow(2.0, k.inBits) - 1.0);
 }
 
 ZoneCalcOutcome Failed(ZoneCalcOutcome outcome, int zone, const char* why) {
@@ -42,15 +42,23 @@ ZoneCalcOutcome Failed(ZoneCalcOutcome outcome, int zone, const char* why) {
 SpeedCurveConstants SpeedCurveConstantsFromDef() {
     SpeedCurveConstants k;
     k.method = Def("vSpeedCurveMethod");
+    k.slopeCount = Def("vSupportSpeedSlopeNumber");
     k.defaultPole = Def("vDefaultMotorPoleNum");
-    k.inbits = Def("vInputPWMDutyResolutionBit");
-    k.outbits = Def("vOutputPWMDutyResolutionBit");
-    k.zoneoffbits = Def("vZoneOffsetResolutionBit");
-    k.slopebits = Def("vSpeedSlopeResolutionBit");
-    k.gainbits = Def("vSpeedGainResolutionBit");
+    k.inBits = Def("vInputPWMDutyResolutionBit");
+    k.outBits = Def("vOutputPWMDutyResolutionBit");
+    k.zoneOffsetBits = Def("vZoneOffsetResolutionBit");
+    k.speedBits = Def("vSpeedResolutionBit");
+    k.slopeBits = Def("vSpeedSlopeResolutionBit");
+    k.gainBits = Def("vSpeedGainResolutionBit");
+    k.ldBits = Def("vLDResolutionBit");
+    k.ldOffBits = Def("vLDoffResolutionBit");
+    k.hdBits = Def("vHDResolutionBit");
+    k.zeroDutyOutputBits = Def("vZeroDutyOutputResolutionBit");
     k.slopeGain = Def("vSlopeGain");
     k.openCode = Def("cOpenLoopSpeedControl");
     k.closeCode = Def("cCloseLoopSpeedControl");
+    k.speedUnit4Code = Def("cSpeedUnit4RPS");
+    k.speedUnit16Code = Def("cSpeedUnit16RPS");
     return k;
 }
 
@@ -62,11 +70,11 @@ ZoneCalcOutcome ComputeZoneParameters(const SpeedCurveConstants& k, uint32_t pol
     LogLine(QString::asprintf("dRpm[0]= %0.4f, dPcent[0]= %0.4f", y[0], x[0]));
     LogLine(QString::asprintf("dRpm[1]= %0.4f, dPcent[1]= %0.4f", y[1], x[1]));
     const double R = InputFullScale(k);
-    const double Nout = std::trunc(std::pow(2.0, k.outbits));
-    const double Nslope = std::trunc(std::pow(2.0, k.slopebits));
-    const double Ngain = std::trunc(std::pow(2.0, k.gainbits));
-    const double s = std::pow(2.0, k.inbits - k.zoneoffbits);
-    const double Z = std::pow(2.0, k.zoneoffbits) - 1.0;
+    const double Nout = std::trunc(std::pow(2.0, k.outBits));
+    const double Nslope = std::trunc(std::pow(2.0, k.slopeBits));
+    const double Ngain = std::trunc(std::pow(2.0, k.gainBits));
+    const double s = std::pow(2.0, k.inBits - k.zoneOffsetBits);
+    const double Z = std::pow(2.0, k.zoneOffsetBits) - 1.0;
     LogLine(QString::asprintf("For zone%d parameters calculate!", zone));
 
     const bool open = double(mode) == k.openCode;
@@ -241,7 +249,7 @@ double SpeedToInputDuty(const SpeedCurveConstants& k, uint32_t pole, int mode, d
                         const ZoneResult& row) {
     LogLine(QString::asprintf("dRpm = %f, nRPSC= %f, Offset= %f, Slope= %f", target, row.nRPSC, row.Offset,
                               row.Slope));
-    const double R = std::trunc(std::pow(2.0, std::trunc(k.inbits)) - 1.0);
+    const double R = std::trunc(std::pow(2.0, std::trunc(k.inBits)) - 1.0);
     if (ClosedLoopTruncated(k, mode)) {
         const double v = target / (k.defaultPole / double(pole)) / 60.0 * row.nRPSC;
         return ((v / row.Gain - row.Offset) / row.Slope + row.Xmin) / R;
@@ -256,7 +264,7 @@ RealLine ComputeRealSlopeOffset(const SpeedCurveConstants& k, uint32_t pole, int
     const double X1 = R * x[1];
     RealLine line;
     if (mode == std::trunc(k.openCode)) {
-        const double Nout = std::trunc(std::pow(2.0, k.outbits));
+        const double Nout = std::trunc(std::pow(2.0, k.outBits));
         const double Y0 = y[0] * 0.01 * Nout;
         const double Y1 = y[1] * 0.01 * Nout;
         LogLine(QString::asprintf("Get RealSlop/Offset, x0 = %0.4f, y0 = %0.4f, x1 = %0.4f, y1 = %0.4f", X0,
@@ -306,7 +314,7 @@ double RealLineValue(const SpeedCurveConstants& k, int mode, const RealLine& lin
     if (ClosedLoopTruncated(k, mode))
         return line.offset + line.slope * dutyPercent * 0.01;
     const double R = InputFullScale(k);
-    const double Nout = std::trunc(std::pow(2.0, k.outbits));
+    const double Nout = std::trunc(std::pow(2.0, k.outBits));
     const double v = (line.offset + line.slope * (dutyPercent * 0.01 * R)) / Nout * 100.0;
     return v > 100.0 ? 100.0 : v;
 }

@@ -5,18 +5,27 @@
 #include <array>
 #include <cstdint>
 
-// The chip constants of the speed-curve calculators, each the DEF default of its element record.
+// The chip constants of the speed curve (the DEF "speed param" group), each the DEF default of its element
+// record: one reading for the calculators, the Refresh, the write and the rebuild from the chip.
 struct SpeedCurveConstants {
-    double method = 0;      // vSpeedCurveMethod, 0..3
-    double defaultPole = 0; // vDefaultMotorPoleNum
-    double inbits = 0;      // vInputPWMDutyResolutionBit
-    double outbits = 0;     // vOutputPWMDutyResolutionBit
-    double zoneoffbits = 0; // vZoneOffsetResolutionBit
-    double slopebits = 0;   // vSpeedSlopeResolutionBit
-    double gainbits = 0;    // vSpeedGainResolutionBit
-    double slopeGain = 0;   // vSlopeGain
-    double openCode = 0;    // cOpenLoopSpeedControl
-    double closeCode = 0;   // cCloseLoopSpeedControl
+    double method = 0;             // vSpeedCurveMethod, 0..3
+    double slopeCount = 0;         // vSupportSpeedSlopeNumber: zones the curve may use
+    double defaultPole = 0;        // vDefaultMotorPoleNum
+    double inBits = 0;             // vInputPWMDutyResolutionBit
+    double outBits = 0;            // vOutputPWMDutyResolutionBit
+    double zoneOffsetBits = 0;     // vZoneOffsetResolutionBit
+    double speedBits = 0;          // vSpeedResolutionBit
+    double slopeBits = 0;          // vSpeedSlopeResolutionBit
+    double gainBits = 0;           // vSpeedGainResolutionBit
+    double ldBits = 0;             // vLDResolutionBit
+    double ldOffBits = 0;          // vLDoffResolutionBit
+    double hdBits = 0;             // vHDResolutionBit
+    double zeroDutyOutputBits = 0; // vZeroDutyOutputResolutionBit
+    double slopeGain = 0;          // vSlopeGain
+    double openCode = 0;           // cOpenLoopSpeedControl
+    double closeCode = 0;          // cCloseLoopSpeedControl
+    double speedUnit4Code = 0;     // cSpeedUnit4RPS
+    double speedUnit16Code = 0;    // cSpeedUnit16RPS
 };
 
 SpeedCurveConstants SpeedCurveConstantsFromDef();

@@ -1,8 +1,7 @@
 #include "tuning/speed_curve_controls_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
@@ -12,8 +11,10 @@
 #include "definitions/page_layout_ui.h"
 #include "device/register_access.h"
 #include "tuning/feedback_mode_ui.h"
+#include "tuning/pwm_page_ui.h"
 #include "tuning/speed_chart_ui.h"
 #include "tuning/speed_curve_8zone.h"
+#include "tuning/speed_curve_calc.h"
 #include "tuning/speed_curve_points.h"
 #include "tuning/speed_curve_ui.h"
 #include "tuning/tuning_state.h"
@@ -21,55 +22,45 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
-TiStart* Window() {
-    return Forms().iStart;
-}
-
-QWidget* W(const QString& name) {
-    TiStart* window = Window();
-    return window ? window->FindCtl<QWidget>(name) : nullptr;
-}
-
-QLineEdit* Edit(const QString& name) {
-    TiStart* window = Window();
-    return window ? window->FindCtl<QLineEdit>(name) : nullptr;
-}
-
-void Show(const QString& name, bool shown) {
-    if (QWidget* widget = W(name))
+void Show(QWidget* widget, bool shown) {
+    if (widget)
         widget->setVisible(shown);
 }
 
-void Enable(const QString& name, bool enabled) {
-    if (QWidget* widget = W(name))
+void Enable(QWidget* widget, bool enabled) {
+    if (widget)
         widget->setEnabled(enabled);
 }
 
-bool Shown(const QString& name) {
-    QWidget* widget = W(name);
+bool Shown(const QWidget* widget) {
     return widget && !widget->isHidden();
 }
 
-void SetText(const QString& name, const QString& text) {
-    if (QLineEdit* edit = Edit(name))
+void SetText(QLineEdit* edit, const QString& text) {
+    if (edit)
         edit->setText(text);
-    else if (QWidget* widget = W(name))
-        widget->setProperty("text", text);
 }
 
 // A caption slot's "&&" is the literal "&" of the caption.
-void SetCaption(const QString& name, const QString& text) {
-    SetText(name, QString(text).replace("&&", "&"));
+void SetCaption(QLabel* label, const QString& text) {
+    if (label)
+        label->setText(QString(text).replace("&&", "&"));
 }
 
-double Def(const char* name) {
-    return double(Element(name).value);
+SpeedCurveConstants Defs() {
+    return SpeedCurveConstantsFromDef();
 }
 
 int ComboIndex(const char* name) {
@@ -77,29 +68,29 @@ int ComboIndex(const char* name) {
 }
 
 bool OpenLoop() {
-    return ComboIndex("cb_cOpenLoopSpeedControl") == Def("cOpenLoopSpeedControl");
+    return ComboIndex("cb_cOpenLoopSpeedControl") == Defs().openCode;
 }
 
-QString RowControl(const char* pattern, int n) {
-    return QString::asprintf(pattern, n);
+const SpeedPointRowControls& Row(const SpeedCurveControls& page, int n) {
+    return page.points[size_t(n - 1)];
 }
 
-const char* const kRowControls[] = {"lbl_point%d_name", "edit_point%d_val0", "lbl_point%d_unit0",
-                                    "edit_point%d_val1", "lbl_point%d_unit1"};
-
-void ShowRow(int n, bool shown) {
-    for (const char* pattern : kRowControls)
-        Show(RowControl(pattern, n), shown);
+void ShowRow(const SpeedCurveControls& page, int n, bool shown) {
+    const SpeedPointRowControls& row = Row(page, n);
+    for (QWidget* widget : {static_cast<QWidget*>(row.lbl_name), static_cast<QWidget*>(row.edit_val0),
+                            static_cast<QWidget*>(row.lbl_unit0), static_cast<QWidget*>(row.edit_val1),
+                            static_cast<QWidget*>(row.lbl_unit1)})
+        Show(widget, shown);
 }
 
-bool RowShown(int n) {
-    return Shown(RowControl("lbl_point%d_name", n));
+bool RowShown(const SpeedCurveControls& page, int n) {
+    return Shown(Row(page, n).lbl_name);
 }
 
 // Input-duty edits: editable on the window colour, or read-only on the scroll-bar colour.
-void SetDutyEditsEditable(bool editable) {
-    for (int n = 1; n <= 9; ++n) {
-        QLineEdit* edit = Edit(RowControl("edit_point%d_val1", n));
+void SetDutyEditsEditable(const SpeedCurveControls& page, bool editable) {
+    for (const SpeedPointRowControls& row : page.points) {
+        QLineEdit* edit = row.edit_val1;
         if (!edit)
             continue;
         edit->setReadOnly(!editable);
@@ -111,16 +102,13 @@ void SetDutyEditsEditable(bool editable) {
 }
 
 bool SpeedPageShownAndEnabled() {
-    TiStart* window = Window();
-    return window && window->SheetControl && window->SheetControl->currentIndex() == TiStart::kSheetSpeed &&
-           window->SheetControl->isEnabled();
+    const QTabWidget* pages = Frame().SheetControl;
+    return pages && pages->currentIndex() == kSheetSpeed && pages->isEnabled();
 }
 
-void FocusParams() {
-    if (!SpeedPageShownAndEnabled())
-        return;
-    if (QWidget* box = W("gb_spd_params"))
-        box->setFocus();
+void FocusParams(const SpeedCurveControls& page) {
+    if (SpeedPageShownAndEnabled() && page.gb_spd_params)
+        page.gb_spd_params->setFocus();
 }
 
 // Keys the page's numeric edits take (FilterKey modes); other keys are dropped before the edit sees
@@ -151,20 +139,10 @@ private:
     }
 };
 
-void ZeroDutyModeChanged() {
-    if (Def("vSpeedCurveMethod") < 2)
-        return;
-    if (FixedControl("cb_aZeroDutyMode").CurrentText().contains("Max")) {
-        Enable("edit_aZeroDutyOutputValue", true);
-        FocusParams();
-    } else {
-        Enable("edit_aZeroDutyOutputValue", false);
-    }
-}
-
 class ExitWatcher : public QObject {
 public:
-    ExitWatcher(QObject* parent, void (*handler)()) : QObject(parent), handler_(handler) {}
+    ExitWatcher(QObject* parent, std::function<void()> handler)
+        : QObject(parent), handler_(std::move(handler)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusOut)
@@ -173,169 +151,178 @@ public:
     }
 
 private:
-    void (*handler_)();
+    std::function<void()> handler_;
 };
 
 // A fixed combo's pick goes into its model before any handler reads it.
-void TrackCombo(TiStart* window, const char* name, const std::function<void()>& handler) {
-    auto* combo = window->FindCtl<QComboBox>(name);
+void TrackCombo(QObject* context, QComboBox* combo, const std::function<void()>& handler) {
     if (!combo)
         return;
-    QObject::connect(combo, &QComboBox::activated, window, [name, handler](int index) {
+    const QString name = combo->objectName();
+    QObject::connect(combo, &QComboBox::activated, context, [name, handler](int index) {
         FixedControl(name).ItemIndex = index;
         handler();
     });
 }
 
-void ConnectButton(TiStart* window, const char* name, void (*handler)()) {
-    if (auto* button = window->FindCtl<QAbstractButton>(name))
-        QObject::connect(button, &QAbstractButton::clicked, window, [handler] { handler(); });
+void ConnectButton(QObject* context, QAbstractButton* button, const std::function<void()>& handler) {
+    if (button)
+        QObject::connect(button, &QAbstractButton::clicked, context, [handler] { handler(); });
 }
 } // namespace
 
-void UpdateSpeedPointButtons() {
-    const double method = Def("vSpeedCurveMethod");
-    const double slopes = Def("vSupportSpeedSlopeNumber");
-    if (method == 3 && ComboIndex("cb_speed_curve_mode") == 0 && OpenLoop()) {
-        Enable("btn_rpm_add", false);
-        Enable("btn_rpm_sub", false);
-    } else if (RowShown(5)) {
-        Enable("btn_rpm_add", false);
-        Enable("btn_rpm_sub", true);
-    } else if (!RowShown(3)) {
-        Enable("btn_rpm_add", true);
-        Enable("btn_rpm_sub", false);
+void UpdateSpeedPointButtons(const SpeedCurveControls& page) {
+    const SpeedCurveConstants k = Defs();
+    if (k.method == 3 && ComboIndex("cb_speed_curve_mode") == 0 && OpenLoop()) {
+        Enable(page.btn_rpm_add, false);
+        Enable(page.btn_rpm_sub, false);
+    } else if (RowShown(page, 5)) {
+        Enable(page.btn_rpm_add, false);
+        Enable(page.btn_rpm_sub, true);
+    } else if (!RowShown(page, 3)) {
+        Enable(page.btn_rpm_add, true);
+        Enable(page.btn_rpm_sub, false);
     } else {
-        Enable("btn_rpm_add", true);
-        Enable("btn_rpm_sub", true);
+        Enable(page.btn_rpm_add, true);
+        Enable(page.btn_rpm_sub, true);
     }
-    if (slopes != 1 && method != 1)
+    if (k.slopeCount != 1 && k.method != 1)
         return;
-    if (slopes == 1) {
-        Show("btn_rpm_add", false);
-        Show("btn_rpm_sub", false);
+    if (k.slopeCount == 1) {
+        Show(page.btn_rpm_add, false);
+        Show(page.btn_rpm_sub, false);
     }
-    if (method == 1) {
-        for (int n = 1; n <= 5; ++n) {
-            Show(RowControl("edit_target_rpm%d", n), false);
-            Show(RowControl("lbl_point%d_target_rpm", n), false);
+    if (k.method == 1) {
+        for (int n = 1; n <= kSpeedTargetRows; ++n) {
+            Show(Row(page, n).edit_target_rpm, false);
+            Show(Row(page, n).lbl_target_rpm, false);
         }
     } else {
-        for (int n = 6; n <= 9; ++n)
-            for (const char* pattern : {"lbl_point%d_unit0", "edit_point%d_val1", "lbl_point%d_unit1"})
-                Show(RowControl(pattern, n), false);
+        for (int n = 6; n <= kSpeedPointRows; ++n) {
+            Show(Row(page, n).lbl_unit0, false);
+            Show(Row(page, n).edit_val1, false);
+            Show(Row(page, n).lbl_unit1, false);
+        }
     }
 }
 
-void SetDefaultSpeedPoints() {
+void SetDefaultSpeedPoints(const SpeedCurveControls& page) {
     if (!OpenLoop()) {
-        SetText("edit_point1_val0", "500");
-        SetText("edit_point1_val1", "10");
-        SetText("edit_point2_val0", "2500");
-        SetText("edit_point2_val1", "100");
+        SetText(Row(page, 1).edit_val0, "500");
+        SetText(Row(page, 1).edit_val1, "10");
+        SetText(Row(page, 2).edit_val0, "2500");
+        SetText(Row(page, 2).edit_val1, "100");
         return;
     }
-    if (Def("vSpeedCurveMethod") == 3 && ComboIndex("cb_speed_curve_mode") != 1)
+    if (Defs().method == 3 && ComboIndex("cb_speed_curve_mode") != 1)
         return;
-    SetText("edit_point1_val0", "10");
-    SetText("edit_point1_val1", "10");
-    SetText("edit_point2_val0", "100");
-    SetText("edit_point2_val1", "100");
+    SetText(Row(page, 1).edit_val0, "10");
+    SetText(Row(page, 1).edit_val1, "10");
+    SetText(Row(page, 2).edit_val0, "100");
+    SetText(Row(page, 2).edit_val1, "100");
 }
 
-void UnlockSpeedPointEdits() {
-    for (int n = 9; n >= 3; --n)
-        ShowRow(n, false);
-    SetDutyEditsEditable(true);
-    Enable("btn_rpm_add", true);
-    Enable("btn_rpm_sub", false);
+void UnlockSpeedPointEdits(const SpeedCurveControls& page) {
+    for (int n = kSpeedPointRows; n >= 3; --n)
+        ShowRow(page, n, false);
+    SetDutyEditsEditable(page, true);
+    Enable(page.btn_rpm_add, true);
+    Enable(page.btn_rpm_sub, false);
 }
 
-void SetDefaultCurvePoints() {
-    if (Def("vSpeedCurveMethod") != 3 || ComboIndex("cb_speed_curve_mode") != 0 || !OpenLoop()) {
-        UnlockSpeedPointEdits();
-        SetDutyEditsEditable(true);
+void SetDefaultCurvePoints(const SpeedCurveControls& page) {
+    if (Defs().method != 3 || ComboIndex("cb_speed_curve_mode") != 0 || !OpenLoop()) {
+        UnlockSpeedPointEdits(page);
+        SetDutyEditsEditable(page, true);
         return;
     }
-    for (int n = 1; n <= 9; ++n) {
-        SetText(RowControl("edit_point%d_val1", n), IntpolPointDutyText(n));
-        SetText(RowControl("edit_point%d_val0", n), QString::number(kIntpolDefaultOutputs[size_t(n - 1)]));
-        ShowRow(n, true);
+    for (int n = 1; n <= kSpeedPointRows; ++n) {
+        SetText(Row(page, n).edit_val1, IntpolPointDutyText(n));
+        SetText(Row(page, n).edit_val0, QString::number(kIntpolDefaultOutputs[size_t(n - 1)]));
+        ShowRow(page, n, true);
     }
-    SetDutyEditsEditable(false);
+    SetDutyEditsEditable(page, false);
 }
 
-void SetSpeedCurveAxisMode(int mode) {
-    const bool closed = mode == int(std::trunc(Def("cCloseLoopSpeedControl")));
-    SetSpeedChartAxisMode(Def("cCloseLoopSpeedControl"), mode, Tuning().SpeedChart);
+void SetSpeedCurveAxisMode(int mode, const SpeedCurveControls& page) {
+    const double closeCode = Defs().closeCode;
+    const bool closed = mode == int(std::trunc(closeCode));
+    SetSpeedChartAxisMode(closeCode, mode, Tuning().SpeedChart);
     for (int n = 1; n <= 5; ++n) {
         const QString key = QString(closed ? "speed_%1_rpm" : "speed_%1_duty").arg(n);
         const QString text =
             QString(closed ? "Set Point%1 RPM && InputDuty:" : "Set Point%1 Duty && InputDuty:").arg(n);
-        SetCaption(RowControl("lbl_point%d_name", n), MessageText(key, text));
+        SetCaption(Row(page, n).lbl_name, MessageText(key, text));
     }
     const int unitRows = closed ? 5 : 9;
     for (int n = 1; n <= unitRows; ++n)
-        SetCaption(RowControl("lbl_point%d_unit0", n),
+        SetCaption(Row(page, n).lbl_unit0,
                    closed ? MessageText("rpm_unit", "RPM  &&") : MessageText("duty_unit", "%  &&"));
-    SetCaption("lbl_g_control_rpm", closed ? MessageText("lbl_close_output_pwm_setting", "Control Speed(RPM)")
-                                           : MessageText("lbl_open_output_pwm_setting", "Output(Duty%)"));
+    SetCaption(page.panel.lbl_g_control_rpm,
+               closed ? MessageText("lbl_close_output_pwm_setting", "Control Speed(RPM)")
+                      : MessageText("lbl_open_output_pwm_setting", "Output(Duty%)"));
     if (closed)
-        SetDutyEditsEditable(true);
-    ShowSpeedChart(Window());
-    SetDefaultCurvePoints();
+        SetDutyEditsEditable(page, true);
+    ShowSpeedChart(page.panel.chart_g_speed_curve);
+    SetDefaultCurvePoints(page);
 }
 
-void btn_rpm_addClick() {
-    const auto slopes = static_cast<uint8_t>(std::trunc(Def("vSupportSpeedSlopeNumber")));
+void btn_rpm_addClick(const SpeedCurveControls& page) {
+    const auto slopes = static_cast<uint8_t>(std::trunc(Defs().slopeCount));
     int row = 0;
-    if (!RowShown(3) && slopes >= 2)
+    if (!RowShown(page, 3) && slopes >= 2)
         row = 3;
-    else if (!RowShown(4) && slopes > 2)
+    else if (!RowShown(page, 4) && slopes > 2)
         row = 4;
-    else if (!RowShown(5) && slopes > 3)
+    else if (!RowShown(page, 5) && slopes > 3)
         row = 5;
     if (row != 0) {
-        ShowRow(row, true);
+        ShowRow(page, row, true);
         // A new row starts where the row below it stands.
-        for (const char* pattern : {"edit_point%d_val0", "edit_point%d_val1"}) {
-            QLineEdit* below = Edit(RowControl(pattern, row - 1));
-            SetText(RowControl(pattern, row), below ? below->text() : QString());
-        }
+        const SpeedPointRowControls& below = Row(page, row - 1);
+        SetText(Row(page, row).edit_val0, below.edit_val0 ? below.edit_val0->text() : QString());
+        SetText(Row(page, row).edit_val1, below.edit_val1 ? below.edit_val1->text() : QString());
     }
-    UpdateSpeedPointButtons();
+    UpdateSpeedPointButtons(page);
     LayoutPage(3);
 }
 
-void btn_rpm_subClick() {
+void btn_rpm_subClick(const SpeedCurveControls& page) {
     for (int row = 5; row >= 3; --row) {
-        if (!RowShown(row))
+        if (!RowShown(page, row))
             continue;
-        ShowRow(row, false);
-        Show(RowControl("lbl_point%d_target_rpm", row), false);
-        Show(RowControl("edit_target_rpm%d", row), false);
+        ShowRow(page, row, false);
+        Show(Row(page, row).lbl_target_rpm, false);
+        Show(Row(page, row).edit_target_rpm, false);
         break;
     }
-    UpdateSpeedPointButtons();
+    UpdateSpeedPointButtons(page);
     LayoutPage(3);
 }
 
-void cb_speed_curve_modeChange() {
-    SetDefaultCurvePoints();
+void cb_speed_curve_modeChange(const SpeedCurveControls& page) {
+    SetDefaultCurvePoints(page);
     LayoutPage(3);
-    UpdateSpeedPointButtons();
-    FocusParams();
+    UpdateSpeedPointButtons(page);
+    FocusParams(page);
     const int index = ComboIndex("cb_speed_curve_mode");
     LogIfFailed(WriteRegisterValue(Element("aSpeedCurveMode"), uint8_t(index)), "Write aSpeedCurveMode");
-    SetDefaultSpeedPoints();
+    SetDefaultSpeedPoints(page);
 }
 
-void TiStart::cb_aZeroDutyModeChange(QObject*) {
-    ZeroDutyModeChanged();
+void cb_aZeroDutyModeChange(const SpeedCurveControls& page) {
+    if (Defs().method < 2)
+        return;
+    if (FixedControl("cb_aZeroDutyMode").CurrentText().contains("Max")) {
+        Enable(page.edit_aZeroDutyOutputValue, true);
+        FocusParams(page);
+    } else {
+        Enable(page.edit_aZeroDutyOutputValue, false);
+    }
 }
 
-void edit_aZeroDutyOutputValueExit() {
-    QLineEdit* edit = Edit("edit_aZeroDutyOutputValue");
+void edit_aZeroDutyOutputValueExit(const SpeedCurveControls& page) {
+    QLineEdit* edit = page.edit_aZeroDutyOutputValue;
     if (!edit)
         return;
     // Empty or no number counts as invalid here, so that no conversion error ends the exit.
@@ -347,26 +334,48 @@ void edit_aZeroDutyOutputValueExit() {
     edit->setText("0");
 }
 
-void ConnectSpeedCurvePage(TiStart* window) {
-    ConnectButton(window, "btn_spd_curve_refresh", btn_spd_curve_refreshClick);
-    ConnectButton(window, "btn_spd_curve_wr2buf", btn_spd_curve_wr2bufClick);
-    ConnectButton(window, "btn_rpm_add", btn_rpm_addClick);
-    ConnectButton(window, "btn_rpm_sub", btn_rpm_subClick);
-    TrackCombo(window, "cb_cOpenLoopSpeedControl", [] { cb_cOpenLoopSpeedControlChange(); });
-    TrackCombo(window, "cb_speed_curve_mode", [] { cb_speed_curve_modeChange(); });
-    TrackCombo(window, "cb_aZeroDutyMode", [window] { window->cb_aZeroDutyModeChange(window); });
-    for (const char* name : {"cb_aLowDutyMode", "cb_aHighDutyMode", "cb_aLowDutyOffMode1", "cb_aFullDutyMode",
-                             "cb_vDefaultMotorPoleNum"})
-        TrackCombo(window, name, FocusParams);
+void ConnectSpeedCurvePage(const SpeedCurveControls& page) {
+    QObject* context = page.root;
+    ConnectButton(context, page.btn_spd_curve_refresh, [page] { btn_spd_curve_refreshClick(page); });
+    ConnectButton(context, page.btn_spd_curve_wr2buf, [page] { btn_spd_curve_wr2bufClick(page); });
+    ConnectButton(context, page.btn_rpm_add, [page] { btn_rpm_addClick(page); });
+    ConnectButton(context, page.btn_rpm_sub, [page] { btn_rpm_subClick(page); });
+    TrackCombo(context, page.cb_cOpenLoopSpeedControl, [page] { cb_cOpenLoopSpeedControlChange(page); });
+    TrackCombo(context, page.cb_speed_curve_mode, [page] { cb_speed_curve_modeChange(page); });
+    TrackCombo(context, page.cb_aZeroDutyMode, [page] { cb_aZeroDutyModeChange(page); });
+    for (QComboBox* combo : {page.cb_aLowDutyMode, page.cb_aHighDutyMode, page.cb_aLowDutyOffMode1,
+                             page.cb_aFullDutyMode, page.cb_vDefaultMotorPoleNum})
+        TrackCombo(context, combo, [page] { FocusParams(page); });
 
-    auto* keys = new SpeedKeyFilter(window);
-    QStringList filtered = {"edit_aLowSpeedDutyIndex", "edit_aLowSpeedOffDutyIndex",
-                            "edit_aHighSpeedDutyIndex", "edit_aZeroDutyOutputValue"};
-    for (int n = 1; n <= 9; ++n)
-        filtered << RowControl("edit_point%d_val0", n) << RowControl("edit_point%d_val1", n);
-    for (const QString& name : filtered)
-        if (QWidget* edit = window->FindCtl<QWidget>(name))
+    auto* keys = new SpeedKeyFilter(context);
+    std::vector<QWidget*> filtered = {page.edit_aLowSpeedDutyIndex, page.edit_aLowSpeedOffDutyIndex,
+                                      page.edit_aHighSpeedDutyIndex, page.edit_aZeroDutyOutputValue};
+    for (const SpeedPointRowControls& row : page.points) {
+        filtered.push_back(row.edit_val0);
+        filtered.push_back(row.edit_val1);
+    }
+    for (QWidget* edit : filtered)
+        if (edit)
             edit->installEventFilter(keys);
-    if (QWidget* zero = window->FindCtl<QWidget>("edit_aZeroDutyOutputValue"))
-        zero->installEventFilter(new ExitWatcher(window, edit_aZeroDutyOutputValueExit));
+    if (page.edit_aZeroDutyOutputValue)
+        page.edit_aZeroDutyOutputValue->installEventFilter(
+            new ExitWatcher(context, [page] { edit_aZeroDutyOutputValueExit(page); }));
+}
+
+NormalDefaultsHooks SpeedPageDefaultsHooks(const SpeedCurveControls& page) {
+    NormalDefaultsHooks hooks;
+    hooks.zeroDutyOutputEditEnabled =
+        page.edit_aZeroDutyOutputValue && page.edit_aZeroDutyOutputValue->isEnabled();
+    hooks.setDefaultSpeedPoints = [page] { SetDefaultSpeedPoints(page); };
+    hooks.setSpeedEditDefaults = [page] {
+        SetText(page.edit_aLowSpeedDutyIndex, "20");
+        SetText(page.edit_aLowSpeedOffDutyIndex, "15");
+        SetText(page.edit_aHighSpeedDutyIndex, "100");
+        SetText(page.edit_aZeroDutyOutputValue, "0");
+    };
+    hooks.speedCurveRefresh = [page] { btn_spd_curve_refreshClick(page); };
+    hooks.speedCurveWrite = [page] { btn_spd_curve_wr2bufClick(page); };
+    hooks.pwmRefresh = [] { btn_pwm_refreshClick(PwmPage()); };
+    hooks.pwmWrite = [] { btn_pwm_write_2_bufferClick(PwmPage()); };
+    return hooks;
 }

@@ -42,23 +42,6 @@ int32_t BaseOf(const int32_t* table, int size, int32_t code) {
 }
 } // namespace
 
-RebuildConstants RebuildConstantsFromDef() {
-    RebuildConstants c;
-    c.In = Def("vInputPWMDutyResolutionBit");
-    c.Out = Def("vOutputPWMDutyResolutionBit");
-    c.Zo = Def("vZoneOffsetResolutionBit");
-    c.Ld = Def("vLDResolutionBit");
-    c.LdOff = Def("vLDoffResolutionBit");
-    c.Hd = Def("vHDResolutionBit");
-    c.Zdo = Def("vZeroDutyOutputResolutionBit");
-    c.G = Def("vSlopeGain");
-    c.P = Def("vDefaultMotorPoleNum");
-    c.slopes = Def("vSupportSpeedSlopeNumber");
-    c.closeCode = Def("cCloseLoopSpeedControl");
-    c.unit4 = Def("cSpeedUnit4RPS");
-    return c;
-}
-
 CurveSource CurveSourceOf(uint8_t source) {
     CurveSource src;
     src.source = source;
@@ -105,16 +88,16 @@ int ZoneListLength(const ZoneAsicTable& zones, uint16_t endMark) {
     return n;
 }
 
-ChipCurve ReadZoneRegisters(const CurveSource& src, const RebuildConstants& c) {
+ChipCurve ReadZoneRegisters(const CurveSource& src, const SpeedCurveConstants& c) {
     ChipCurve chip;
     std::memset(static_cast<void*>(chip.zones.data()), 0xFF, sizeof(chip.zones));
     chip.partNumber = ReadPartNumber();
     chip.endMark = SlopeEndMark();
     chip.loopMode = int(ReadCurveField(src, "aMotorSpeedModeControl", false));
     const uint32_t unit = ReadCurveField(src, "aSpeedUnit", false);
-    const uint8_t rps = unit == uint32_t(std::trunc(c.unit4)) ? 4 : 16;
+    const uint8_t rps = unit == uint32_t(std::trunc(c.speedUnit4Code)) ? 4 : 16;
     for (int n = 1; n <= 4; ++n) {
-        if (!(c.slopes >= n))
+        if (!(c.slopeCount >= n))
             continue;
         ZONE_ASIC_VALUES& z = chip.zones[size_t(n - 1)];
         z.PartNum = chip.partNumber;
@@ -145,39 +128,40 @@ double HdIndex(double hdBits, uint32_t reg) {
     return hdBits > 8 ? double(reg) + 256.0 : double(reg);
 }
 
-void ReadSpeedGainRegisters(const RebuildConstants& c, const ZoneAsicTable& zones, ZoneReverseTable& results,
-                            int pole, int loopMode, const CurveSource& src, uint16_t endMark) {
+void ReadSpeedGainRegisters(const SpeedCurveConstants& c, const ZoneAsicTable& zones,
+                            ZoneReverseTable& results, int pole, int loopMode, const CurveSource& src,
+                            uint16_t endMark) {
     LogLine("iRPSGain==>>" + QString::number(zones[0].iRPSGain));
     const int n = ZoneListLength(zones, endMark);
     const bool closed = loopMode == int(std::trunc(c.closeCode));
-    const double S = Pow2(c.In - c.Zo);
-    const double poleRatio = c.P / double(pole);
+    const double S = Pow2(c.inBits - c.zoneOffsetBits);
+    const double poleRatio = c.defaultPole / double(pole);
     double hdFraction = 0;
     for (int i = 0; i < n; ++i) {
         const ZONE_ASIC_VALUES& z = zones[size_t(i)];
         ZONE_REVERSE_RESULT& r = results[size_t(i)];
-        r.a2 = z.A2Asic / c.G / 32767.0 * 8.0;
-        r.a3 = z.A3Asic / c.G / 32767.0 * 8.0;
+        r.a2 = z.A2Asic / c.slopeGain / 32767.0 * 8.0;
+        r.a3 = z.A3Asic / c.slopeGain / 32767.0 * 8.0;
         if (z.PartNum != 0) {
             r.b2 = BaseOf(kBaseTable.data(), int(kBaseTable.size()), z.CurveOfs);
             r.Xmin = uint32_t(std::trunc(std::trunc(z.ZoneOfs) * S + 3));
-            r.LDOffMin = RoundToDecimals((r.Xmin - 3.0) / (Pow2(c.Zo) - 1.0) / S, 5);
+            r.LDOffMin = RoundToDecimals((r.Xmin - 3.0) / (Pow2(c.zoneOffsetBits) - 1.0) / S, 5);
         } else if (i == 0) {
             r.b2 = BaseOf(kBaseTablePart0.data(), int(kBaseTablePart0.size()), z.CurveOfs);
             const double off = ReadCurveField(src, "aLowSpeedOffDutyIndex", false);
-            const double percent = off * 100.0 / (Pow2(c.LdOff) - 1.0);
+            const double percent = off * 100.0 / (Pow2(c.ldOffBits) - 1.0);
             r.LDOffMin = RoundToDecimals(percent * 0.01, 5);
-            double h = (Pow2(c.LdOff) - 1.0) * r.LDOffMin;
+            double h = (Pow2(c.ldOffBits) - 1.0) * r.LDOffMin;
             if (std::trunc(h) < h)
                 h = std::trunc(h) + 1;
-            h = Pow2(c.In - c.LdOff) * h;
+            h = Pow2(c.inBits - c.ldOffBits) * h;
             const double half = h * 0.5;
-            r.Xmin = uint32_t(std::trunc(Pow2(c.In - c.LdOff) * half + 3));
+            r.Xmin = uint32_t(std::trunc(Pow2(c.inBits - c.ldOffBits) * half + 3));
         }
         if (i == 0) {
             LogLine("LD(Not Use)==>" + Num(r.LDOffMin));
             hdFraction =
-                HdIndex(c.Hd, ReadCurveField(src, "aHighSpeedDutyIndex", false)) / (Pow2(c.Hd) - 1.0);
+                HdIndex(c.hdBits, ReadCurveField(src, "aHighSpeedDutyIndex", false)) / (Pow2(c.hdBits) - 1.0);
             LogLine("HD==>" + Num(hdFraction));
         }
         r.LowDuty = r.LDOffMin;
@@ -185,7 +169,7 @@ void ReadSpeedGainRegisters(const RebuildConstants& c, const ZoneAsicTable& zone
         if (closed)
             r.LowSpeed = int32_t(std::trunc(r.b2 * r.a3 / z.iRPSGain * 60.0 * poleRatio));
         else
-            r.LowSpeed = int32_t(std::trunc(r.b2 * r.a3 / Pow2(c.Out) * 10000.0));
+            r.LowSpeed = int32_t(std::trunc(r.b2 * r.a3 / Pow2(c.outBits) * 10000.0));
     }
     for (int i = n - 1; i >= 0; --i) {
         const ZONE_ASIC_VALUES& z = zones[size_t(i)];
@@ -206,10 +190,12 @@ void ReadSpeedGainRegisters(const RebuildConstants& c, const ZoneAsicTable& zone
                 t = S * (h / S) + 3;
                 r.HighDuty = RoundToDecimals(hdFraction, 2) * 10000.0;
             } else {
-                t = Pow2(c.In - c.Zo - 1) * (h * 0.5) + 3;
-                r.HighDuty = RoundToDecimals(t / (Pow2(c.LdOff) - 1.0) / Pow2(c.In - c.LdOff), 2) * 10000.0;
+                t = Pow2(c.inBits - c.zoneOffsetBits - 1) * (h * 0.5) + 3;
+                r.HighDuty =
+                    RoundToDecimals(t / (Pow2(c.ldOffBits) - 1.0) / Pow2(c.inBits - c.ldOffBits), 2) *
+                    10000.0;
             }
-            const double y = ((t - r.Xmin) * r.a2 + r.b2) * r.a3 / Pow2(c.Out);
+            const double y = ((t - r.Xmin) * r.a2 + r.b2) * r.a3 / Pow2(c.outBits);
             r.HighSpeed = int32_t(std::trunc(RoundToDecimals(y, 2) * 10000.0));
         } else if (!closed) {
             r.HighDuty = double(results[size_t(i + 1)].LowSpeed);
@@ -217,14 +203,14 @@ void ReadSpeedGainRegisters(const RebuildConstants& c, const ZoneAsicTable& zone
     }
 }
 
-double ReverseZoneOutput(const RebuildConstants& c, const ZoneAsicTable& zones,
+double ReverseZoneOutput(const SpeedCurveConstants& c, const ZoneAsicTable& zones,
                          const ZoneReverseTable& results, uint32_t pole, int loopIndex, double duty,
                          int zone) {
     const ZONE_REVERSE_RESULT& r = results[size_t(zone)];
-    const double x = duty * 0.01 * double(int64_t(Pow2(c.In) - 1.0));
+    const double x = duty * 0.01 * double(int64_t(Pow2(c.inBits) - 1.0));
     const double y = ((x - r.Xmin) * r.a2 + r.b2) * r.a3;
     if (loopIndex == int(std::trunc(c.closeCode)))
-        return RoundToDecimals(y, 2) / zones[size_t(zone)].iRPSGain * 60.0 * (c.P / double(pole));
+        return RoundToDecimals(y, 2) / zones[size_t(zone)].iRPSGain * 60.0 * (c.defaultPole / double(pole));
     return RoundToDecimals(y * 0.1953125, 2);
 }
 
@@ -245,14 +231,14 @@ CurvePageRegisters ReadCurvePageRegisters(const CurveSource& src) {
     return regs;
 }
 
-ReversedPage ComputeReversedPage(const RebuildConstants& c, const CurvePageRegisters& regs,
+ReversedPage ComputeReversedPage(const SpeedCurveConstants& c, const CurvePageRegisters& regs,
                                  const ChipCurve& chip, const ZoneReverseTable& results, int loopIndex,
                                  const CurveSource& src, bool zeroOutputEditEnabled) {
     ReversedPage page;
-    const double ldPercent = RoundToDecimals(regs.ld * 100.0 / (Pow2(c.Ld) - 1.0), 0);
+    const double ldPercent = RoundToDecimals(regs.ld * 100.0 / (Pow2(c.ldBits) - 1.0), 0);
     page.ld = Num(ldPercent);
-    page.ldOff = Num(RoundToDecimals(regs.ldOff * 100.0 / (Pow2(c.LdOff) - 1.0), 0));
-    page.hd = Num(RoundToDecimals(HdIndex(c.Hd, regs.hd) * 100.0 / (Pow2(c.Hd) - 1.0), 0));
+    page.ldOff = Num(RoundToDecimals(regs.ldOff * 100.0 / (Pow2(c.ldOffBits) - 1.0), 0));
+    page.hd = Num(RoundToDecimals(HdIndex(c.hdBits, regs.hd) * 100.0 / (Pow2(c.hdBits) - 1.0), 0));
     page.lowDutyMode = regs.lowDutyMode;
     page.highDutyMode = regs.highDutyMode;
     page.lowDutyOffMode = regs.lowDutyOffMode;
@@ -261,7 +247,8 @@ ReversedPage ComputeReversedPage(const RebuildConstants& c, const CurvePageRegis
     if (Element("aFullDutyMode").attrClass != 0)
         page.fullDutyMode = regs.fullDutyMode;
     if (Element("aZeroDutyOutputValue").attrClass != 0 && zeroOutputEditEnabled && src.source != 0)
-        page.zeroDutyOutput = Num(RoundToDecimals(regs.zeroDutyOutput * 100.0 / (Pow2(c.Zdo) - 1.0), 0));
+        page.zeroDutyOutput =
+            Num(RoundToDecimals(regs.zeroDutyOutput * 100.0 / (Pow2(c.zeroDutyOutputBits) - 1.0), 0));
 
     const bool closed = loopIndex == int(std::trunc(c.closeCode));
     const auto speedText = [closed](double v) {
@@ -276,7 +263,7 @@ ReversedPage ComputeReversedPage(const RebuildConstants& c, const CurvePageRegis
             page.rows[0] = ReversedPage::Row{
                 closed ? QString::asprintf("%i", int(std::trunc(v))) : Num(RoundToDecimals(v, 2)), page.ld};
         } else {
-            if (!(c.slopes >= i + 1))
+            if (!(c.slopeCount >= i + 1))
                 break;
             page.show[size_t(i + 1)] = true;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tuning/speed_curve_calc.h"
+
 #include <QString>
 
 #include <array>
@@ -32,17 +34,6 @@ struct ZONE_REVERSE_RESULT {
 using ZoneAsicTable = std::array<ZONE_ASIC_VALUES, 4>;
 using ZoneReverseTable = std::array<ZONE_REVERSE_RESULT, 4>;
 
-// The DEF constants of the rebuild, each the default of its element record.
-struct RebuildConstants {
-    double In = 0, Out = 0, Zo = 0, Ld = 0, LdOff = 0, Hd = 0, Zdo = 0;
-    double G = 0;      // vSlopeGain
-    double P = 0;      // vDefaultMotorPoleNum
-    double slopes = 0; // vSupportSpeedSlopeNumber
-    double closeCode = 0;
-    double unit4 = 0; // cSpeedUnit4RPS
-};
-RebuildConstants RebuildConstantsFromDef();
-
 // Where the curve is read from: 1 the chip registers, 0 the used OTP bank.
 struct CurveSource {
     uint8_t source = 1;
@@ -68,14 +59,15 @@ struct ChipCurve {
     uint16_t endMark = 4095;
 };
 // The zone registers (every byte 0xFF before the reads), with the first log.
-ChipCurve ReadZoneRegisters(const CurveSource& src, const RebuildConstants& c);
+ChipCurve ReadZoneRegisters(const CurveSource& src, const SpeedCurveConstants& c);
 
 // The inverse zone maths: real slope, gain, base, start and the outputs at the zone ends.
-void ReadSpeedGainRegisters(const RebuildConstants& c, const ZoneAsicTable& zones, ZoneReverseTable& results,
-                            int pole, int loopMode, const CurveSource& src, uint16_t endMark = 4095);
+void ReadSpeedGainRegisters(const SpeedCurveConstants& c, const ZoneAsicTable& zones,
+                            ZoneReverseTable& results, int pole, int loopMode, const CurveSource& src,
+                            uint16_t endMark = 4095);
 
 // One zone's output at an input duty percent: RPM in closed loop, output duty percent otherwise.
-double ReverseZoneOutput(const RebuildConstants& c, const ZoneAsicTable& zones,
+double ReverseZoneOutput(const SpeedCurveConstants& c, const ZoneAsicTable& zones,
                          const ZoneReverseTable& results, uint32_t pole, int loopIndex, double duty,
                          int zone);
 
@@ -99,7 +91,7 @@ struct ReversedPage {
     std::array<std::optional<Row>, 5> rows; // points 1..5 that get values
     std::array<bool, 5> show{};             // points whose controls are made visible
 };
-ReversedPage ComputeReversedPage(const RebuildConstants& c, const CurvePageRegisters& regs,
+ReversedPage ComputeReversedPage(const SpeedCurveConstants& c, const CurvePageRegisters& regs,
                                  const ChipCurve& chip, const ZoneReverseTable& results, int loopIndex,
                                  const CurveSource& src, bool zeroOutputEditEnabled);
 

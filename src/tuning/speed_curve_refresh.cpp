@@ -5,7 +5,6 @@
 #include "base/text_utils.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
-#include "definitions/element_records.h"
 #include "tuning/speed_curve_8zone.h"
 
 #include <cmath>
@@ -49,7 +48,7 @@ void SetRow(StringGridModel& grid, int row, const QString& label, const QString&
     grid.SetCell(1, row, value);
 }
 
-RefreshResult RefreshEightZone(const RefreshConstants& c, const SpeedCurvePage& page,
+RefreshResult RefreshEightZone(const SpeedCurveConstants& k, const SpeedCurveInputs& page,
                                std::array<uint8_t, 9>& asicPoints, std::array<double, 9>& zoneSteps) {
     RefreshResult result;
     result.eightZone = true;
@@ -59,7 +58,7 @@ RefreshResult RefreshEightZone(const RefreshConstants& c, const SpeedCurvePage& 
     // A refused table must not reach the chip, so the computed one replaces the points only when whole.
     std::array<uint8_t, 9> points = asicPoints;
     std::array<double, 9> steps = zoneSteps;
-    const uint8_t r = ComputeZoneTable(c.k.outbits, outputs, points, steps);
+    const uint8_t r = ComputeZoneTable(k.outBits, outputs, points, steps);
     LogLine(QString("BRet =") + QString::number(r));
     if (r != 0) {
         result.stop = RefreshStop::Method3;
@@ -73,9 +72,9 @@ RefreshResult RefreshEightZone(const RefreshConstants& c, const SpeedCurvePage& 
 }
 } // namespace
 
-SpeedCurvePage SpeedCurvePageFromControls() {
+SpeedCurveInputs SpeedCurveInputsFromControls() {
     const auto& controls = Definitions().FixedControls;
-    SpeedCurvePage page;
+    SpeedCurveInputs page;
     page.poleText = controls.value("cb_vDefaultMotorPoleNum").CurrentText();
     page.feedbackIndex = controls.value("cb_cOpenLoopSpeedControl").ItemIndex;
     page.curveModeIndex = controls.value("cb_speed_curve_mode").ItemIndex;
@@ -91,24 +90,13 @@ SpeedCurvePage SpeedCurvePageFromControls() {
     return page;
 }
 
-RefreshConstants RefreshConstantsFromDef() {
-    RefreshConstants c;
-    c.k = SpeedCurveConstantsFromDef();
-    c.speedBits = double(Element("vSpeedResolutionBit").value);
-    c.ldBits = double(Element("vLDResolutionBit").value);
-    c.ldOffBits = double(Element("vLDoffResolutionBit").value);
-    c.hdBits = double(Element("vHDResolutionBit").value);
-    return c;
-}
-
 bool EightZoneMode(double method, int curveModeIndex) {
     return method == 3 && curveModeIndex == 0;
 }
 
-RefreshResult RefreshSpeedCurve(const RefreshConstants& c, const SpeedCurvePage& page, ZoneTable& table,
+RefreshResult RefreshSpeedCurve(const SpeedCurveConstants& k, const SpeedCurveInputs& page, ZoneTable& table,
                                 std::array<uint8_t, 9>& asicPoints, std::array<double, 9>& zoneSteps,
                                 StringGridModel& grid) {
-    const SpeedCurveConstants& k = c.k;
     RefreshResult result;
     const auto pole = static_cast<uint32_t>(StrToInt(page.poleText));
     if (std::trunc(k.defaultPole) > double(pole)) {
@@ -122,7 +110,7 @@ RefreshResult RefreshSpeedCurve(const RefreshConstants& c, const SpeedCurvePage&
         return result;
     }
     if (EightZoneMode(k.method, page.curveModeIndex))
-        return RefreshEightZone(c, page, asicPoints, zoneSteps);
+        return RefreshEightZone(k, page, asicPoints, zoneSteps);
 
     const SpeedCurvePoints& points = page.points;
     const int mode = page.feedbackIndex;
@@ -174,8 +162,8 @@ RefreshResult RefreshSpeedCurve(const RefreshConstants& c, const SpeedCurvePage&
         SetRow(grid, 0, "Zone0:nRPSC,SpdOffset",
                QString::asprintf("%0.0f,%0.0f", table[0].nRPSC, table[0].Offset));
         SetRow(grid, 1, "LD_Off idx,LD idx, HD idx",
-               Whole(DutyIndex(ldOff, c.ldOffBits)) + "," + Whole(DutyIndex(ld, c.ldBits)) + "," +
-                   Whole(DutyIndex(hd, c.hdBits) - 256));
+               Whole(DutyIndex(ldOff, k.ldOffBits)) + "," + Whole(DutyIndex(ld, k.ldBits)) + "," +
+                   Whole(DutyIndex(hd, k.hdBits) - 256));
 
         bool retry = false;
         for (int zone = 1; zone <= 3 && zoneResult == kZoneOk && RowShown(points, zone + 2); ++zone) {
@@ -200,7 +188,7 @@ RefreshResult RefreshSpeedCurve(const RefreshConstants& c, const SpeedCurvePage&
             break;
         const double maxSpeed = DutyToTargetSpeed(k, pole, int(k.closeCode), 100, table[size_t(highest)]);
         LogLine(QString::asprintf("MaxSpeed=%0.0f", maxSpeed));
-        if (std::pow(2.0, c.speedBits) >= maxSpeed)
+        if (std::pow(2.0, k.speedBits) >= maxSpeed)
             break;
         if (nRPSC == 16.0) {
             nRPSC = 4.0;
@@ -227,8 +215,8 @@ RefreshResult RefreshSpeedCurve(const RefreshConstants& c, const SpeedCurvePage&
 
     if (last > 2)
         second = PointOf(points, last);
-    const double R = std::trunc(std::pow(2.0, k.inbits) - 1.0);
-    const double Nout = std::pow(2.0, k.outbits);
+    const double R = std::trunc(std::pow(2.0, k.inBits) - 1.0);
+    const double Nout = std::pow(2.0, k.outBits);
     const double ratio = double(pole) / k.defaultPole;
     double X0 = R * first.x;
     double X1 = R * second.x;

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 // What Refresh reads from the Speed Curve page's controls.
-struct SpeedCurvePage {
+struct SpeedCurveInputs {
     QString poleText;
     int feedbackIndex = -1;
     int curveModeIndex = -1;
@@ -24,16 +24,7 @@ struct SpeedCurvePage {
 };
 
 // The page's inputs from the fixed controls' models.
-SpeedCurvePage SpeedCurvePageFromControls();
-
-struct RefreshConstants {
-    SpeedCurveConstants k;
-    double speedBits = 0; // vSpeedResolutionBit
-    double ldBits = 0;    // vLDResolutionBit
-    double ldOffBits = 0; // vLDoffResolutionBit
-    double hdBits = 0;    // vHDResolutionBit
-};
-RefreshConstants RefreshConstantsFromDef();
+SpeedCurveInputs SpeedCurveInputsFromControls();
 
 // Why a Refresh stopped; the handler turns it into its message.
 enum class RefreshStop : uint8_t {
@@ -63,7 +54,7 @@ bool EightZoneMode(double method, int curveModeIndex);
 // The speed-curve Refresh without its messages: checks, zone calculation with the retry at the coarser
 // speed unit, the parameter grid. The table and grid are written as the calculation goes; the eight-zone
 // points only when the whole table was computed.
-RefreshResult RefreshSpeedCurve(const RefreshConstants& c, const SpeedCurvePage& page, ZoneTable& table,
+RefreshResult RefreshSpeedCurve(const SpeedCurveConstants& k, const SpeedCurveInputs& page, ZoneTable& table,
                                 std::array<uint8_t, 9>& asicPoints, std::array<double, 9>& zoneSteps,
                                 StringGridModel& grid);
 

@@ -1,9 +1,8 @@
 #include "tuning/speed_curve_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
@@ -23,28 +22,36 @@
 #include "tuning/speed_curve_write.h"
 #include "tuning/tuning_state.h"
 
+#include <QChartView>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QWidget>
+
 #include <optional>
+#include <vector>
 
 namespace {
-bool SpeedPageActive(TiStart* window) {
-    return window && window->SheetControl && window->SheetControl->currentIndex() == TiStart::kSheetSpeed;
+bool SpeedPageActive() {
+    const QTabWidget* pages = Frame().SheetControl;
+    return pages && pages->currentIndex() == kSheetSpeed;
 }
 
 // The page's edits hold what the user typed: their models take it before the logic reads them.
-void CaptureSpeedPageEdits(TiStart* window) {
-    if (!window)
+void CaptureSpeedPageEdits(const SpeedCurveControls& page) {
+    if (!page.root)
         return;
-    QStringList names = {"edit_aLowSpeedDutyIndex", "edit_aLowSpeedOffDutyIndex", "edit_aHighSpeedDutyIndex",
-                         "edit_aZeroDutyOutputValue"};
-    for (int n = 1; n <= 9; ++n)
-        names << QString("edit_point%1_val0").arg(n) << QString("edit_point%1_val1").arg(n)
-              << QString("lbl_point%1_name").arg(n);
-    for (const QString& name : names)
-        if (QWidget* widget = window->Ctl<QWidget>(name)) {
-            ControlState& state = FixedControl(name);
+    std::vector<QWidget*> widgets = {page.edit_aLowSpeedDutyIndex, page.edit_aLowSpeedOffDutyIndex,
+                                     page.edit_aHighSpeedDutyIndex, page.edit_aZeroDutyOutputValue};
+    for (const SpeedPointRowControls& row : page.points) {
+        widgets.push_back(row.edit_val0);
+        widgets.push_back(row.edit_val1);
+        widgets.push_back(row.lbl_name);
+    }
+    for (QWidget* widget : widgets)
+        if (widget) {
+            ControlState& state = FixedControl(widget->objectName());
             const ControlState shown = StateOfWidget(widget);
             state.Caption = shown.Caption;
             state.Visible = shown.Visible;
@@ -52,8 +59,7 @@ void CaptureSpeedPageEdits(TiStart* window) {
         }
 }
 
-void ShowSpeedParamsGrid(TiStart* window) {
-    auto* grid = window ? window->Ctl<QTableWidget>("grid_speed_params") : nullptr;
+void ShowSpeedParamsGrid(QTableWidget* grid) {
     if (!grid)
         return;
     const StringGridModel& model = *Tuning().grid_speed_params;
@@ -65,8 +71,8 @@ void ShowSpeedParamsGrid(TiStart* window) {
             grid->setItem(row, column, new QTableWidgetItem(model.Cell(column, row)));
 }
 
-void SetControlEnabled(TiStart* window, const char* name, bool enabled) {
-    if (QWidget* widget = window ? window->Ctl<QWidget>(name) : nullptr)
+void SetControlEnabled(QWidget* widget, bool enabled) {
+    if (widget)
         widget->setEnabled(enabled);
 }
 
@@ -78,12 +84,12 @@ void Stop(const QString& text) {
     ShowMessageBox(MessageTexts().stop, text, DialogIcon::Error);
 }
 
-void Focus(TiStart* window, const char* name) {
-    if (QWidget* widget = window ? window->Ctl<QWidget>(name) : nullptr)
+void Focus(QWidget* widget) {
+    if (widget)
         widget->setFocus();
 }
 
-void ShowRefreshStop(TiStart* window, const RefreshResult& r, bool onPage) {
+void ShowRefreshStop(const SpeedCurveControls& page, const RefreshResult& r, bool onPage) {
     switch (r.stop) {
     case RefreshStop::None:
         break;
@@ -92,14 +98,14 @@ void ShowRefreshStop(TiStart* window, const RefreshResult& r, bool onPage) {
         break;
     case RefreshStop::PointValues:
         if (r.focusPoint4Duty)
-            Focus(window, "edit_point4_val1");
+            Focus(page.points[3].edit_val1);
         if (onPage)
             Warn("speed_curve_speed_percent_duty_ng", "Speed/Percent/Duty Value Incorrect, Please Check!");
         break;
     case RefreshStop::LdLdOff:
         if (onPage) {
             Stop(MessageText("speed_curve_ld_ldoff_ng", "LD & LD Off's Percentage Is Not Resonable"));
-            Focus(window, "edit_aLowSpeedDutyIndex");
+            Focus(page.edit_aLowSpeedDutyIndex);
         }
         break;
     case RefreshStop::LdLdOffHysteresis:
@@ -132,45 +138,42 @@ void ShowRefreshStop(TiStart* window, const RefreshResult& r, bool onPage) {
 }
 } // namespace
 
-void btn_spd_curve_refreshClick() {
-    RunAtEdge([] {
-        TiStart* window = Forms().iStart;
-        const bool onPage = SpeedPageActive(window);
-        CaptureSpeedPageEdits(window);
-        const RefreshConstants constants = RefreshConstantsFromDef();
-        const SpeedCurvePage page = SpeedCurvePageFromControls();
-        const RefreshResult r = RefreshSpeedCurve(constants, page, Chip().ZoneResults, Tuning().AsicPoints,
+void btn_spd_curve_refreshClick(const SpeedCurveControls& page) {
+    RunAtEdge([&page] {
+        const bool onPage = SpeedPageActive();
+        CaptureSpeedPageEdits(page);
+        const SpeedCurveConstants constants = SpeedCurveConstantsFromDef();
+        const SpeedCurveInputs values = SpeedCurveInputsFromControls();
+        const RefreshResult r = RefreshSpeedCurve(constants, values, Chip().ZoneResults, Tuning().AsicPoints,
                                                   Tuning().ZoneStepTable, *Tuning().grid_speed_params);
-        ShowSpeedParamsGrid(window);
+        ShowSpeedParamsGrid(page.grid_speed_params);
+        QChartView* chart = page.panel.chart_g_speed_curve;
         if (r.completed || r.stop == RefreshStop::CalculateFail) {
             // The chart stays disabled while it is redrawn; only a computed curve enables it again.
-            SetControlEnabled(window, "chart_g_speed_curve", false);
-            PlotRefreshResult(constants.k, SpeedChartInputsFromControls(page), r, Chip().ZoneResults,
+            SetControlEnabled(chart, false);
+            PlotRefreshResult(constants, SpeedChartInputsFromControls(values), r, Chip().ZoneResults,
                               Tuning().AsicPoints, Tuning().ZoneStepTable, Tuning().SpeedChart);
-            ShowSpeedChart(window);
+            ShowSpeedChart(chart);
         }
-        ShowRefreshStop(window, r, onPage);
+        ShowRefreshStop(page, r, onPage);
         if (!r.completed)
             return;
-        SetControlEnabled(window, "edit_g_input_pwm_duty", true);
-        // The speed entry and the Clear button come with the speed read-back, which is not built yet.
-        if (auto* entry = window ? window->FindCtl<QWidget>("edit_g_control_speed_rpm") : nullptr)
-            entry->setEnabled(true);
+        SetControlEnabled(page.panel.edit_g_input_pwm_duty, true);
+        SetControlEnabled(page.panel.edit_g_control_speed_rpm, true);
         const int feedback = FixedControl("cb_cOpenLoopSpeedControl").ItemIndex;
-        SetControlEnabled(window, "btn_g_import", feedback == constants.k.openCode);
-        if (auto* clear = window ? window->FindCtl<QWidget>("btn_g_clear") : nullptr)
-            clear->setEnabled(true);
-        SetControlEnabled(window, "chart_g_speed_curve", true);
+        SetControlEnabled(page.panel.btn_g_import, feedback == constants.openCode);
+        SetControlEnabled(page.panel.btn_g_clear, true);
+        SetControlEnabled(chart, true);
         Tuning().SpeedCurveUnsent = 1;
     });
 }
 
 bool HasSpeedCurvePoints() {
-    const double method = double(Element("vSpeedCurveMethod").value);
-    const bool eightZone = EightZoneMode(method, FixedControl("cb_speed_curve_mode").ItemIndex);
+    const bool eightZone =
+        EightZoneMode(SpeedCurveConstantsFromDef().method, FixedControl("cb_speed_curve_mode").ItemIndex);
     if (SpeedCurveComputed(eightZone, Tuning().AsicPoints, *Tuning().grid_speed_params))
         return true;
-    if (!eightZone && SpeedPageActive(Forms().iStart))
+    if (!eightZone && SpeedPageActive())
         Warn("msg_check_speed_curve_ready",
              "Please Press [Refresh] In Sheet \"Speed Curve\" To Get Parameters!");
     return false;
@@ -181,7 +184,7 @@ namespace {
 // state it takes is given back on every way out.
 class SpeedCurveWritePopup {
 public:
-    explicit SpeedCurveWritePopup(TiStart* window)
+    explicit SpeedCurveWritePopup(QWidget* window)
         : lock_(window), writing_(Tuning().WritingSpeedCurve), popup_(ShowPopup()) {}
     ~SpeedCurveWritePopup() {
         while (StopwatchElapsed(shown_) <= 2000)
@@ -203,18 +206,17 @@ private:
     }
 
     uint32_t shown_ = 0;
-    WindowUpdateLock<TiStart> lock_;
+    WindowUpdateLock<QWidget> lock_;
     BusyFlag writing_;
     InProcessPopupShown<TiTrans> popup_;
 };
 } // namespace
 
-void btn_spd_curve_wr2bufClick() {
-    TiStart* window = Forms().iStart;
-    const bool onPage = SpeedPageActive(window);
+void btn_spd_curve_wr2bufClick(const SpeedCurveControls& page) {
+    const bool onPage = SpeedPageActive();
     if (onPage && Tuning().JobMask != 0)
         QuietWait();
-    CaptureSpeedPageEdits(window);
+    CaptureSpeedPageEdits(page);
     if (!HasSpeedCurvePoints())
         return;
     if (Tuning().SpeedCurveUnsent == 0) {
@@ -227,8 +229,9 @@ void btn_spd_curve_wr2bufClick() {
     const bool completed = RunAtEdge([&] {
         std::optional<SpeedCurveWritePopup> popup;
         if (onPage && Parameters().SendingToBuffer == 0)
-            popup.emplace(window);
-        status = WriteSpeedCurveToBuffer(SpeedCurveWriteInputsFromControls());
+            popup.emplace(Frame().window);
+        const SpeedCurveConstants k = SpeedCurveConstantsFromDef();
+        status = WriteSpeedCurveToBuffer(k, SpeedCurveWriteInputsFromControls(k));
     });
     if (completed && !IsGood(status)) {
         Tuning().WriteFailShown = 1;

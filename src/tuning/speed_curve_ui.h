@@ -1,9 +1,11 @@
 #pragma once
 
+#include "tuning/tuning_controls_ui.h"
+
 // Speed Curve "Refresh": computes the curve from the page's points into the zone result table (or the
 // eight-zone points) and marks it ready for one write.
-void btn_spd_curve_refreshClick();
+void btn_spd_curve_refreshClick(const SpeedCurveControls& page = SpeedCurvePage());
 // Speed Curve "Wr Param To Buffer".
-void btn_spd_curve_wr2bufClick();
+void btn_spd_curve_wr2bufClick(const SpeedCurveControls& page = SpeedCurvePage());
 // Whether a computed curve exists; warns on the Speed Curve page when none does.
 bool HasSpeedCurvePoints();

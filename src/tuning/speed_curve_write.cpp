@@ -24,10 +24,6 @@ struct FieldWrite {
     bool guarded = true;
 };
 
-double Def(const char* name) {
-    return double(Element(name).value);
-}
-
 // A register value from a real: a value that is no number or does not fit 32 bits writes 0 rather than
 // an undefined conversion.
 uint32_t RegisterValue(double value) {
@@ -58,10 +54,10 @@ uint32_t PercentCount(double percent, double bits) {
     return RegisterValue(std::trunc(percent * 0.01 * (std::pow(2.0, bits) - 1.0) + 0.5));
 }
 
-SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls() {
+SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls(const SpeedCurveConstants& k) {
     const auto& controls = Definitions().FixedControls;
     SpeedCurveWriteInputs in;
-    in.eightZone = EightZoneMode(Def("vSpeedCurveMethod"), controls.value("cb_speed_curve_mode").ItemIndex);
+    in.eightZone = EightZoneMode(k.method, controls.value("cb_speed_curve_mode").ItemIndex);
     in.asicPoints = Tuning().AsicPoints;
     in.table = Chip().ZoneResults;
     in.feedbackIndex = controls.value("cb_cOpenLoopSpeedControl").ItemIndex;
@@ -81,24 +77,23 @@ SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls() {
     return in;
 }
 
-ScsiStatus WriteSpeedCurveToBuffer(const SpeedCurveWriteInputs& in) {
+ScsiStatus WriteSpeedCurveToBuffer(const SpeedCurveConstants& k, const SpeedCurveWriteInputs& in) {
     LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
     std::vector<FieldWrite> writes;
     if (in.eightZone) {
-        for (int k = 0; k < 9; ++k)
-            writes.push_back({QString("aIntpolSpeedCurveDuty%1").arg(k), in.asicPoints[size_t(k)], true});
+        for (int point = 0; point < 9; ++point)
+            writes.push_back(
+                {QString("aIntpolSpeedCurveDuty%1").arg(point), in.asicPoints[size_t(point)], true});
     } else {
         if (Element("aMotorSpeedModeControl").attrClass == kAttrNormal) {
-            const double closed = std::trunc(Def("cCloseLoopSpeedControl"));
-            const double mode =
-                in.feedbackIndex == closed ? closed : std::trunc(Def("cOpenLoopSpeedControl"));
+            const double closed = std::trunc(k.closeCode);
+            const double mode = in.feedbackIndex == closed ? closed : std::trunc(k.openCode);
             writes.push_back({"aMotorSpeedModeControl", RegisterValue(mode)});
         }
-        writes.push_back({"aLowSpeedDutyIndex", PercentCount(StrToFloat(in.ld), Def("vLDResolutionBit"))});
-        writes.push_back(
-            {"aLowSpeedOffDutyIndex", PercentCount(StrToFloat(in.ldOff), Def("vLDoffResolutionBit"))});
-        writes.push_back({"aHighSpeedDutyIndex", PercentCount(StrToFloat(in.hd), Def("vHDResolutionBit"))});
-        const double zones = Def("vSupportSpeedSlopeNumber");
+        writes.push_back({"aLowSpeedDutyIndex", PercentCount(StrToFloat(in.ld), k.ldBits)});
+        writes.push_back({"aLowSpeedOffDutyIndex", PercentCount(StrToFloat(in.ldOff), k.ldOffBits)});
+        writes.push_back({"aHighSpeedDutyIndex", PercentCount(StrToFloat(in.hd), k.hdBits)});
+        const double zones = k.slopeCount;
         for (int n = 1; n <= 4; ++n) {
             const ZoneResult& row = in.table[size_t(n - 1)];
             const bool inUse = n == 1 || (zones >= n && in.pointShown[size_t(n - 2)]);
@@ -109,7 +104,7 @@ ScsiStatus WriteSpeedCurveToBuffer(const SpeedCurveWriteInputs& in) {
             writes.push_back({QString("aSpeedZoneOffset%1").arg(n), RegisterValue(row.ZoneOffset), inUse});
             writes.push_back({QString("aSpeedCurveOffset%1").arg(n), code, inUse});
         }
-        const double unit = in.table[0].nRPSC == 16.0 ? Def("cSpeedUnit16RPS") : Def("cSpeedUnit4RPS");
+        const double unit = in.table[0].nRPSC == 16.0 ? k.speedUnit16Code : k.speedUnit4Code;
         writes.push_back({"aSpeedUnit", RegisterValue(std::trunc(unit))});
         writes.push_back({"aLowDutyMode", uint32_t(std::max(in.lowDutyMode, 0))});
         writes.push_back({"aHighDutyMode", uint32_t(std::max(in.highDutyMode, 0))});
@@ -119,8 +114,8 @@ ScsiStatus WriteSpeedCurveToBuffer(const SpeedCurveWriteInputs& in) {
         if (Element("aFullDutyMode").attrClass != kAttrSkip)
             writes.push_back({"aFullDutyMode", uint32_t(std::max(in.fullDutyMode, 0))});
         if (Element("aZeroDutyOutputValue").attrClass != kAttrSkip && in.zeroDutyOutputEnabled)
-            writes.push_back({"aZeroDutyOutputValue", PercentCount(StrToFloat(in.zeroDutyOutput),
-                                                                   Def("vZeroDutyOutputResolutionBit"))});
+            writes.push_back(
+                {"aZeroDutyOutputValue", PercentCount(StrToFloat(in.zeroDutyOutput), k.zeroDutyOutputBits)});
     }
     ProcessMessages();
     for (size_t i = 0; i < writes.size(); ++i) {

@@ -28,12 +28,12 @@ struct SpeedCurveWriteInputs {
 };
 
 // The inputs from the page's models and the program-wide tables.
-SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls();
+SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls(const SpeedCurveConstants& k);
 
 // Writes the computed curve into the chip's registers in the fixed order; the first failing guarded
 // write ends it with its status. Every number is converted before the first write, so that a text that
 // is no number (a conversion error) never leaves a half-written curve.
-ScsiStatus WriteSpeedCurveToBuffer(const SpeedCurveWriteInputs& in);
+ScsiStatus WriteSpeedCurveToBuffer(const SpeedCurveConstants& k, const SpeedCurveWriteInputs& in);
 
 // Register code of a zone's offset candidate: 4 -> 3, 64 -> 2, 256 -> 1, else 0.
 uint8_t CurveOffsetCode(double offset);

@@ -89,7 +89,7 @@ double IntpolEntryOutput(const SpeedEntryContext& c, double d) {
     } else {
         x = d / 100;
     }
-    return IntpolCurveOutput(c.k.inbits, c.k.outbits, c.asicPoints, c.zoneSteps, x);
+    return IntpolCurveOutput(c.k.inBits, c.k.outBits, c.asicPoints, c.zoneSteps, x);
 }
 } // namespace
 

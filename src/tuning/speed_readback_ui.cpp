@@ -1,8 +1,8 @@
 #include "tuning/speed_readback_ui.h"
 
 #include "app/forms_ui.h"
-#include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
+#include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
@@ -21,28 +21,25 @@
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <cmath>
 
 namespace {
-TiStart* MainWindow() {
-    return Forms().iStart;
-}
-
-void SetEditText(TiStart* window, const char* name, const QString& text) {
-    if (auto* edit = window ? window->Ctl<QLineEdit>(name) : nullptr)
+void SetEditText(QLineEdit* edit, const QString& text) {
+    if (edit)
         edit->setText(text);
 }
 
-QString EditText(TiStart* window, const char* name) {
-    auto* edit = window ? window->FindCtl<QLineEdit>(name) : nullptr;
+QString EditText(const QLineEdit* edit) {
     return edit ? edit->text() : QString();
 }
 
-void FocusMonitorGroup(TiStart* window) {
-    if (auto* group = window ? window->FindCtl<QWidget>("gb_monitor") : nullptr)
-        group->setFocus();
+void FocusMonitorGroup(const SpeedReadbackControls& page) {
+    if (page.gb_monitor)
+        page.gb_monitor->setFocus();
 }
 
 void Warn(const char* key, const char* text) {
@@ -61,16 +58,16 @@ bool OpenLoopSelected(const SpeedCurveConstants& k) {
     return FixedControl("cb_cOpenLoopSpeedControl").ItemIndex == k.openCode;
 }
 
-void ShowSpeedAndRatio(TiStart* window, const QString& speeds, const QString& ratio) {
-    SetEditText(window, "edit_current_target_speed", speeds);
-    SetEditText(window, "edit_error_ratio", ratio);
+void ShowSpeedAndRatio(const SpeedReadbackControls& page, const QString& speeds, const QString& ratio) {
+    SetEditText(page.edit_current_target_speed, speeds);
+    SetEditText(page.edit_error_ratio, ratio);
 }
 
 QString Whole(double value) {
     return QString::number(static_cast<qint64>(std::trunc(value)));
 }
 
-void ReadBackSpeed(TiStart* window) {
+void ReadBackSpeed(const SpeedReadbackControls& page) {
     LogLine("Start CheckSpeedCurveParameterReady()");
     if (!HasSpeedCurvePoints())
         return;
@@ -83,12 +80,12 @@ void ReadBackSpeed(TiStart* window) {
             const QString targetText = CommandATargetText();
             const double t = targetText.isEmpty() ? 0 : StrToFloat(targetText);
             if (t == 0)
-                ShowSpeedAndRatio(window, Whole(c) + "/NA", "NA");
+                ShowSpeedAndRatio(page, Whole(c) + "/NA", "NA");
             else
-                ShowSpeedAndRatio(window, Whole(c) + "/" + GeneralFloatText(t),
+                ShowSpeedAndRatio(page, Whole(c) + "/" + GeneralFloatText(t),
                                   ErrorRatioText(RelativeSpeedError(c, t)));
         }
-        FocusMonitorGroup(window);
+        FocusMonitorGroup(page);
         return;
     }
     LogLine(MessageText("btn_duty_pwm_mode0", "Duty Mode"));
@@ -96,7 +93,7 @@ void ReadBackSpeed(TiStart* window) {
     LogLine("dTargetRPM=" + GeneralFloatText(t));
     if (t == -1) {
         Warn("read_back_speed_ng_02", "Get Target RPM Command Fail!");
-        FocusMonitorGroup(window);
+        FocusMonitorGroup(page);
         return;
     }
     LogLine("Get Current RPM");
@@ -104,26 +101,26 @@ void ReadBackSpeed(TiStart* window) {
     LogLine("dCurrentRPM=" + GeneralFloatText(c));
     if (c == -1) {
         Warn("read_back_speed_ng_03", "Get Current RPM Command Fail!");
-        FocusMonitorGroup(window);
+        FocusMonitorGroup(page);
         return;
     }
     if (!OpenLoopSelected(k)) {
         // A chip that reports no target has no ratio to show.
         if (t == 0) {
-            ShowSpeedAndRatio(window, Whole(c) + "/0", "NA");
-            FocusMonitorGroup(window);
+            ShowSpeedAndRatio(page, Whole(c) + "/0", "NA");
+            FocusMonitorGroup(page);
             return;
         }
         const float r = RelativeSpeedError(c, t);
         if (r > 100)
             return;
-        ShowSpeedAndRatio(window, Whole(c) + "/" + Whole(t), ErrorRatioText(r));
+        ShowSpeedAndRatio(page, Whole(c) + "/" + Whole(t), ErrorRatioText(r));
     } else {
         if (t != 0 && RelativeSpeedError(c, t) > 100)
             return;
         const QString targetText = CommandATargetText();
         if (targetText.isEmpty() || StrToInt(targetText) == 0) {
-            ShowSpeedAndRatio(window, Whole(c) + "/NA", "NA");
+            ShowSpeedAndRatio(page, Whole(c) + "/NA", "NA");
         } else {
             const double target = StrToFloat(targetText);
             const double whole = std::trunc(c);
@@ -133,22 +130,22 @@ void ReadBackSpeed(TiStart* window) {
             else
                 r = static_cast<float>((c - target) / target);
             LogLine("fRatio=>" + GeneralFloatText(r));
-            ShowSpeedAndRatio(window, Whole(c) + "/" + targetText, ErrorRatioText(r));
+            ShowSpeedAndRatio(page, Whole(c) + "/" + targetText, ErrorRatioText(r));
         }
     }
-    FocusMonitorGroup(window);
+    FocusMonitorGroup(page);
 }
 
-void StartOrStopAverage(TiStart* window) {
+void StartOrStopAverage(const SpeedReadbackControls& page) {
     TuningState& t = Tuning();
     if (t.JobMask != 0 && t.JobMask != JobBit::AverageSpeed) {
         Warn("thread_another_cmd_is_running", "Another Request Is Running, Please Stop It!");
-        FocusMonitorGroup(window);
+        FocusMonitorGroup(page);
         return;
     }
     if (t.JobMask & JobBit::AverageSpeed) {
         t.JobMask &= static_cast<uint8_t>(~JobBit::AverageSpeed);
-        FocusMonitorGroup(window);
+        FocusMonitorGroup(page);
         return;
     }
     AverageSpeedState& avg = t.AverageSpeed;
@@ -179,13 +176,13 @@ void StartOrStopAverage(TiStart* window) {
     if (t.JobMask == 0 && t.Thread)
         t.Thread->Resume();
     t.JobMask |= JobBit::AverageSpeed;
-    FocusMonitorGroup(window);
+    FocusMonitorGroup(page);
 }
 
-void ShowAverage(TiStart* window, uint32_t average) {
+void ShowAverage(const SpeedReadbackControls& page, uint32_t average) {
     const AverageSpeedState& avg = Tuning().AverageSpeed;
     if (avg.Target == 0) {
-        ShowSpeedAndRatio(window, QString::number(average) + "/NA", "NA");
+        ShowSpeedAndRatio(page, QString::number(average) + "/NA", "NA");
     } else {
         const float r = std::trunc(avg.Target) == average ? 0.0f : RelativeSpeedError(average, avg.Target);
         QString target;
@@ -195,12 +192,12 @@ void ShowAverage(TiStart* window, uint32_t average) {
             target = CommandATargetText();
         else
             target = Whole(avg.Target);
-        ShowSpeedAndRatio(window, QString::number(average) + "/" + target, ErrorRatioText(r));
+        ShowSpeedAndRatio(page, QString::number(average) + "/" + target, ErrorRatioText(r));
     }
     LogLine("AVG_RPM==>" + QString::number(average));
 }
 
-SpeedEntryContext EntryContext(TiStart* window) {
+SpeedEntryContext EntryContext() {
     const auto& controls = Definitions().FixedControls;
     SpeedEntryContext c;
     c.k = SpeedCurveConstantsFromDef();
@@ -217,7 +214,6 @@ SpeedEntryContext EntryContext(TiStart* window) {
     c.zones = Chip().ZoneResults;
     c.asicPoints = Tuning().AsicPoints;
     c.zoneSteps = Tuning().ZoneStepTable;
-    (void)window;
     return c;
 }
 } // namespace
@@ -233,11 +229,11 @@ bool AverageSpeedStep() {
         StopwatchStart(avg.Stopwatch);
         return false;
     }
-    TiStart* window = MainWindow();
+    const SpeedReadbackControls& page = SpeedReadbackPage();
     if (outcome.average)
-        ShowAverage(window, *outcome.average);
+        ShowAverage(page, *outcome.average);
     if (outcome.kind == AverageReadingOutcome::Failed) {
-        if (auto* button = window ? window->FindCtl<QAbstractButton>("btn_read_back_speed_avg") : nullptr)
+        if (QPushButton* button = page.btn_read_back_speed_avg)
             button->setText(MessageText("btn_read_back_speed_avg0", "Average Speed"));
         t.JobMask = 0;
         if (pwm)
@@ -250,49 +246,47 @@ bool AverageSpeedStep() {
     return true;
 }
 
-void btn_read_back_speedClick(TiStart* window) {
-    RunAtEdge([window] { ReadBackSpeed(window); });
+void btn_read_back_speedClick(const SpeedReadbackControls& page) {
+    RunAtEdge([&page] { ReadBackSpeed(page); });
 }
 
-void btn_read_back_speed_avgClick(TiStart* window) {
-    RunAtEdge([window] { StartOrStopAverage(window); });
+void btn_read_back_speed_avgClick(const SpeedReadbackControls& page) {
+    RunAtEdge([&page] { StartOrStopAverage(page); });
 }
 
-void edit_g_input_pwm_dutyExit(TiStart* window) {
-    RunAtEdge([window] {
+void edit_g_input_pwm_dutyExit(const SpeedReadbackControls& page) {
+    RunAtEdge([&page] {
         if (!HasSpeedCurvePoints())
             return;
-        const double duty = StrToFloat(EditText(window, "edit_g_input_pwm_duty"));
-        SetEditText(window, "edit_g_control_speed_rpm",
-                    GeneralFloatText(DutyEntryToTarget(EntryContext(window), duty)));
+        const double duty = StrToFloat(EditText(page.edit_g_input_pwm_duty));
+        SetEditText(page.edit_g_control_speed_rpm, GeneralFloatText(DutyEntryToTarget(EntryContext(), duty)));
     });
 }
 
-void edit_g_control_speed_rpmExit(TiStart* window) {
-    RunAtEdge([window] {
+void edit_g_control_speed_rpmExit(const SpeedReadbackControls& page) {
+    RunAtEdge([&page] {
         if (!HasSpeedCurvePoints())
             return;
-        const double speed = StrToFloat(EditText(window, "edit_g_control_speed_rpm"));
-        const TargetEntryResult r = TargetEntryToDuty(EntryContext(window), speed);
+        const double speed = StrToFloat(EditText(page.edit_g_control_speed_rpm));
+        const TargetEntryResult r = TargetEntryToDuty(EntryContext(), speed);
         if (r.kind == TargetEntryResult::CapSpeed)
-            SetEditText(window, "edit_g_control_speed_rpm", "100");
+            SetEditText(page.edit_g_control_speed_rpm, "100");
         else if (r.kind == TargetEntryResult::Duty)
-            SetEditText(window, "edit_g_input_pwm_duty", GeneralFloatText(r.duty));
+            SetEditText(page.edit_g_input_pwm_duty, GeneralFloatText(r.duty));
     });
 }
 
-void ConnectSpeedReadback(TiStart* window) {
-    QObject::connect(window->Ctl<QAbstractButton>("btn_read_back_speed"), &QAbstractButton::clicked, window,
-                     [window] { btn_read_back_speedClick(window); });
-    QObject::connect(window->Ctl<QAbstractButton>("btn_read_back_speed_avg"), &QAbstractButton::clicked,
-                     window, [window] { btn_read_back_speed_avgClick(window); });
+void ConnectSpeedReadback(const SpeedReadbackControls& page) {
+    QObject* context = page.root;
+    QObject::connect(page.btn_read_back_speed, &QAbstractButton::clicked, context,
+                     [page] { btn_read_back_speedClick(page); });
+    QObject::connect(page.btn_read_back_speed_avg, &QAbstractButton::clicked, context,
+                     [page] { btn_read_back_speed_avgClick(page); });
     // editingFinished comes both when the edit loses the focus and when Enter is pressed in it.
-    auto* duty = window->Ctl<QLineEdit>("edit_g_input_pwm_duty");
-    auto* speed = window->Ctl<QLineEdit>("edit_g_control_speed_rpm");
-    QObject::connect(duty, &QLineEdit::editingFinished, window,
-                     [window] { edit_g_input_pwm_dutyExit(window); });
-    QObject::connect(speed, &QLineEdit::editingFinished, window,
-                     [window] { edit_g_control_speed_rpmExit(window); });
-    duty->setEnabled(false);
-    speed->setEnabled(false);
+    QObject::connect(page.edit_g_input_pwm_duty, &QLineEdit::editingFinished, context,
+                     [page] { edit_g_input_pwm_dutyExit(page); });
+    QObject::connect(page.edit_g_control_speed_rpm, &QLineEdit::editingFinished, context,
+                     [page] { edit_g_control_speed_rpmExit(page); });
+    page.edit_g_input_pwm_duty->setEnabled(false);
+    page.edit_g_control_speed_rpm->setEnabled(false);
 }

@@ -1,7 +1,5 @@
 #include "tuning/waveform_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
 #include "base/text_utils.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
@@ -16,8 +14,6 @@
 #include <QValueAxis>
 
 namespace {
-constexpr const char* kChartName = "chart_waveform";
-
 struct SeriesLook {
     const char* objectName;
     const char* caption;
@@ -76,21 +72,19 @@ QList<QPointF> Comb(const std::vector<WaveformBar>& bars) {
     return points;
 }
 
-QString ShrinkText(TiStart* window) {
-    auto* edit = window ? window->FindCtl<QLineEdit>("edit_shrink") : nullptr;
+QString ShrinkText(const QLineEdit* edit) {
     return edit ? edit->text() : QString("100.0");
 }
 } // namespace
 
-void RebuildWaveformChart() {
-    TiStart* window = Forms().iStart;
+void RebuildWaveformChart(const PwmPageControls& page) {
     WaveformDrawing& drawing = Tuning().Waveform;
     drawing.Clear();
     double shrink = 1.0;
     try {
-        shrink = ShrinkFactor(ShrinkText(window));
+        shrink = ShrinkFactor(ShrinkText(page.edit_shrink));
     } catch (const ConversionError&) {
-        ShowWaveformChart(window);
+        ShowWaveformChart(page.chart_waveform);
         throw;
     }
     ControlPool& pool = Pool(kPoolWaveform);
@@ -108,26 +102,24 @@ void RebuildWaveformChart() {
     const int type = pool.Size() > 0 ? pool.Combos[0].ItemIndex : 0;
     const double method = WaveformFormateMethodDefault();
     drawing = LayoutWaveform(type, method, ReadWaveformPoints(texts, type != 1 && method != 1));
-    ShowWaveformChart(window);
+    ShowWaveformChart(page.chart_waveform);
 }
 
-void ShowWaveformChart(TiStart* window) {
-    auto* view = window ? window->FindCtl<QChartView>(kChartName) : nullptr;
+void ShowWaveformChart(QChartView* view) {
     if (!view)
         return;
     QChart* chart = view->chart();
     EnsureSeries(chart);
     const WaveformDrawing& drawing = Tuning().Waveform;
-    WaveformChartSeries(window, "Series6")->replace(Comb(drawing.purple));
-    WaveformChartSeries(window, "Series6Grey")->replace(Comb(drawing.grey));
-    WaveformChartSeries(window, "Series7")->replace(Comb(drawing.markers));
+    WaveformChartSeries(view, "Series6")->replace(Comb(drawing.purple));
+    WaveformChartSeries(view, "Series6Grey")->replace(Comb(drawing.grey));
+    WaveformChartSeries(view, "Series7")->replace(Comb(drawing.markers));
     if (auto* left = FirstAxis<QValueAxis>(chart, Qt::Vertical))
         left->setMin(0);
     view->update();
 }
 
-QLineSeries* WaveformChartSeries(TiStart* window, const QString& objectName) {
-    auto* view = window ? window->FindCtl<QChartView>(kChartName) : nullptr;
+QLineSeries* WaveformChartSeries(QChartView* view, const QString& objectName) {
     if (!view)
         return nullptr;
     for (QAbstractSeries* s : view->chart()->series())

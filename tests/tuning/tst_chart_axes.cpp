@@ -5,6 +5,7 @@
 #include "identification_fixture.h"
 #include "speed_curve_fixture_gui.h"
 #include "tuning/speed_chart_ui.h"
+#include "tuning/tuning_controls_ui.h"
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
@@ -132,7 +133,7 @@ void ChartAxesTest::speedCurveChart() {
     // A duty scan shows the right axis with its own range.
     Tuning().SpeedChart.right.max = 4200;
     Tuning().SpeedChart.rightShown = true;
-    ShowSpeedChart(window);
+    ShowSpeedChart(SpeedCurvePage().panel.chart_g_speed_curve);
     QVERIFY(right->isVisible());
     QCOMPARE(right->max(), 4200.0);
     QCOMPARE(right->titleText(), "Speed(RPM)");

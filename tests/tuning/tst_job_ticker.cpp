@@ -7,9 +7,11 @@
 #include "session_gui.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_tick_ui.h"
+#include "tuning/tuning_controls_ui.h"
 #include "tuning/tuning_state.h"
 
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -164,14 +166,14 @@ void JobTickerTest::quietWait() {
 }
 
 void JobTickerTest::restoreCaptions() {
-    TiStart* w = Forms().iStart;
-    auto* avg = new QPushButton("Running", w);
-    avg->setObjectName("btn_read_back_speed_avg");
-    auto* scan = new QPushButton("37%", w);
-    scan->setObjectName("btn_g_scan");
-    auto* interval = new QWidget(w);
-    interval->setObjectName("edit_g_interval_time");
+    QPushButton* avg = SpeedReadbackPage().btn_read_back_speed_avg;
+    avg->setText("Running");
+    QPushButton* scan = SpeedCurvePage().panel.btn_g_scan;
+    scan->setText("37%");
+    // An edit of its own on the enabled window: the page's sits on a page the session keeps disabled.
+    auto* interval = new QLineEdit(Forms().iStart);
     interval->setEnabled(false);
+    SpeedCurvePage().panel.edit_g_interval_time = interval;
     Tuning().MonitorLogFlag = 1;
     StartJob(JobBit::DutyScan);
     Tuning().JobMask = 0;
@@ -184,11 +186,10 @@ void JobTickerTest::restoreCaptions() {
 }
 
 void JobTickerTest::scanCaptionBlink() {
-    TiStart* w = Forms().iStart;
-    auto* scan = new QPushButton("Scan(ms)", w);
-    scan->setObjectName("btn_g_scan");
-    auto* avg = new QPushButton("Average Speed", w);
-    avg->setObjectName("btn_read_back_speed_avg");
+    QPushButton* scan = SpeedCurvePage().panel.btn_g_scan;
+    scan->setText("Scan(ms)");
+    QPushButton* avg = SpeedReadbackPage().btn_read_back_speed_avg;
+    avg->setText("Average Speed");
     Tuning().ScanDuty = 37.6;
     Tuning().JobMask = JobBit::DutyScan;
     AgeStopwatch(Tuning().CaptionStopwatch, 500);

@@ -166,11 +166,11 @@ private slots:
         QLineEdit* edit = Window()->Ctl<QLineEdit>("edit_lead_angle_max_angle");
         session->Dialogs().AnswerButton(DialogButton::Ok);
         edit->setText("5-");
-        edit_lead_angle_angleExit(Window(), "edit_lead_angle_max_angle");
+        edit_lead_angle_angleExit(MotionPage().edit_lead_angle_max_angle);
         QVERIFY(edit->text().isEmpty());
         QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"Lead Angle Incorrect!"});
         edit->setText("-5");
-        edit_lead_angle_angleExit(Window(), "edit_lead_angle_max_angle");
+        edit_lead_angle_angleExit(MotionPage().edit_lead_angle_max_angle);
         QCOMPARE(edit->text(), QString("-5"));
     }
 
@@ -201,7 +201,7 @@ private slots:
         Definitions().MotionComboPrevIndex[4] = 1;
         session->Emulator().Faults().FailWhere(FamilyOnly(CommandFamily::RegWrite8));
         session->Dialogs().AnswerButton(DialogButton::Ok);
-        MotionComboChange(Window(), 4, 3);
+        MotionComboChange(MotionPage(), 4, 3);
         QCOMPARE(Window()->Ctl<QComboBox>("cb_aAutoLeadAngleStartSpeed")->currentIndex(), 1);
         QCOMPARE(session->Dialogs().calls.size(), 1);
         QCOMPARE(session->Dialogs().calls[0].icon, DialogIcon::Stop);

@@ -135,8 +135,8 @@ void PwmPageTest::presetIsAppliedAndWrittenInOrder() {
     QCOMPARE(Definitions().PointEdits[2].Caption, QString("37"));
     QCOMPARE(Definitions().PointEdits[15].Caption, QString("127"));
     QCOMPARE(Tuning().WaveformUnsent, uint8_t(1));
-    QCOMPARE(WaveformChartSeries(Window(), "Series6")->count(), 17 * 3);
-    QCOMPARE(WaveformChartSeries(Window(), "Series7")->count(), 32 * 3);
+    QCOMPARE(WaveformChartSeries(PwmPage().chart_waveform, "Series6")->count(), 17 * 3);
+    QCOMPARE(WaveformChartSeries(PwmPage().chart_waveform, "Series7")->count(), 32 * 3);
 
     const uint64_t mark = session.Mark();
     Press("btn_pwm_write_2_buffer");
@@ -203,14 +203,14 @@ void PwmPageTest::badShrinkLeavesAnEmptyChart() {
     SetUpWaveformPool(1);
     ShowPage(TiStart::kSheetOtp);
     Press("btn_pwm_refresh");
-    QCOMPARE(WaveformChartSeries(Window(), "Series6")->count(), 17 * 3);
+    QCOMPARE(WaveformChartSeries(PwmPage().chart_waveform, "Series6")->count(), 17 * 3);
     Tuning().WaveformUnsent = 0;
     SetShrink("");
     session.Dialogs().AnswerButton(DialogButton::Ok);
     Press("btn_pwm_refresh");
     QCOMPARE(session.Dialogs().calls.size(), 1); // the conversion error
-    QCOMPARE(WaveformChartSeries(Window(), "Series6")->count(), 0);
-    QCOMPARE(WaveformChartSeries(Window(), "Series7")->count(), 0);
+    QCOMPARE(WaveformChartSeries(PwmPage().chart_waveform, "Series6")->count(), 0);
+    QCOMPARE(WaveformChartSeries(PwmPage().chart_waveform, "Series7")->count(), 0);
     QCOMPARE(Tuning().WaveformUnsent, uint8_t(0)); // the failed Refresh leaves it
 
     // Unsent but nothing drawn: silent off the page, a warning on it; nothing written either way.
@@ -304,9 +304,9 @@ void PwmPageTest::chartLayouts() {
     TouchPoolRow(kPoolWaveform, 0);
     Press("btn_pwm_refresh");
     QCOMPARE(session.Dialogs().calls.size(), 0);
-    QCOMPARE(WaveformChartSeries(Window(), "Series6")->count(), purple * 3);
-    QCOMPARE(WaveformChartSeries(Window(), "Series6Grey")->count(), grey * 3);
-    QCOMPARE(WaveformChartSeries(Window(), "Series7")->count(), markers * 3);
+    QCOMPARE(WaveformChartSeries(PwmPage().chart_waveform, "Series6")->count(), purple * 3);
+    QCOMPARE(WaveformChartSeries(PwmPage().chart_waveform, "Series6Grey")->count(), grey * 3);
+    QCOMPARE(WaveformChartSeries(PwmPage().chart_waveform, "Series7")->count(), markers * 3);
 
     auto* chart = Window()->Ctl<QChartView>("chart_waveform");
     const QImage image = chart->grab().toImage();

@@ -200,7 +200,7 @@ void ScanPanelTest::scanFromThePagePlotsAndLogs() {
     // The demo curve runs from 500 RPM at 20 % to 2500 RPM at 100 %.
     const double lastSpeed = Tuning().SpeedChart.points[series].back().y();
     QVERIFY2(lastSpeed > 2300 && lastSpeed < 2700, qPrintable(QString::number(lastSpeed)));
-    QLineSeries* shown = SpeedChartSeries(Window(), series);
+    QLineSeries* shown = SpeedChartSeries(SpeedCurvePage().panel.chart_g_speed_curve, series);
     QVERIFY(shown);
     QCOMPARE(shown->count(), 6);
     QVERIFY(AttachedToRightAxis(shown));
@@ -448,8 +448,8 @@ void ScanPanelTest::importPlotsAndRestoresTheHeader() {
     QCOMPARE(request.filter, QString("Text File(*.txt)|*.txt"));
     QCOMPARE(Tuning().SpeedChart.points[8], (std::vector<QPointF>{{20, 500}, {21, 540}}));
     QVERIFY(Tuning().SpeedChart.rightShown);
-    QVERIFY(AttachedToRightAxis(SpeedChartSeries(Window(), 8)));
-    QCOMPARE(SpeedChartSeries(Window(), 8)->count(), 2);
+    QVERIFY(AttachedToRightAxis(SpeedChartSeries(SpeedCurvePage().panel.chart_g_speed_curve, 8)));
+    QCOMPARE(SpeedChartSeries(SpeedCurvePage().panel.chart_g_speed_curve, 8)->count(), 2);
     QCOMPARE(Text("edit_g_interval_time"), QString("1500"));
     QCOMPARE(Text("edit_point1_val0"), QString("600"));
     QCOMPARE(Text("edit_point1_val1"), QString("25"));
@@ -483,7 +483,8 @@ void ScanPanelTest::importAxisFollowsTheLastDataLine() {
     fixture.dialogs->AnswerPath(path);
     Click("btn_g_import");
     QCOMPARE(Tuning().SpeedChart.right.max, axisMax);
-    auto* right = qobject_cast<QValueAxis*>(SpeedChartSeries(Window(), 8)->attachedAxes().last());
+    auto* right = qobject_cast<QValueAxis*>(
+        SpeedChartSeries(SpeedCurvePage().panel.chart_g_speed_curve, 8)->attachedAxes().last());
     QVERIFY(right);
     QCOMPARE(right->max(), axisMax);
 }

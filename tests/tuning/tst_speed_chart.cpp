@@ -98,7 +98,7 @@ void FillPage(TiStart* window, const PageSetup& s) {
 }
 
 QList<QPointF> Points(TiStart* window, uint8_t series) {
-    QLineSeries* line = SpeedChartSeries(window, series);
+    QLineSeries* line = SpeedChartSeries(SpeedCurvePage().panel.chart_g_speed_curve, series);
     return line ? line->points() : QList<QPointF>{};
 }
 
@@ -180,11 +180,12 @@ void SpeedChartTest::closedLoopCurveWithStopMarkers() {
     // "Stop" below LD: along the axis to LD, up to the curve, across to LD Off and down.
     const double yLd = TargetAt(20, 0, 1);
     const double yOff = TargetAt(15, 0, 1);
-    CompareArrows(SpeedChartArrows(window, kLdArrow), {{{0, 0}, {20, 0}, 0x4080FF},
-                                                       {{20, 0}, {20, yLd}, 0x4080FF},
-                                                       {{20, yLd}, {15, yOff}, 0x4080FF},
-                                                       {{15, yOff}, {15, 0}, 0x4080FF}});
-    QVERIFY(SpeedChartArrows(window, kLdOffArrow).empty());
+    CompareArrows(SpeedChartArrows(SpeedCurvePage().panel.chart_g_speed_curve, kLdArrow),
+                  {{{0, 0}, {20, 0}, 0x4080FF},
+                   {{20, 0}, {20, yLd}, 0x4080FF},
+                   {{20, yLd}, {15, yOff}, 0x4080FF},
+                   {{15, yOff}, {15, 0}, 0x4080FF}});
+    QVERIFY(SpeedChartArrows(SpeedCurvePage().panel.chart_g_speed_curve, kLdOffArrow).empty());
     QVERIFY(Points(window, kOthers).isEmpty());
 
     QValueAxis* left = LeftAxis(window);
@@ -222,16 +223,17 @@ void SpeedChartTest::openLoopLowDutyOffAndFullOutputMarkers() {
 
     // Low-duty-off disabled, method 1: the off step sits 3.12 below LD.
     const double yLd = TargetAt(20, 0, 0);
-    CompareArrows(SpeedChartArrows(window, kLdOffArrow), {{{0, 0}, {16.88, 0}, 0x8607F8},
-                                                          {{16.88, 0}, {16.88, yLd}, 0x8607F8},
-                                                          {{20, yLd}, {10, yLd}, 0x8607F8},
-                                                          {{10, yLd}, {10, 0}, 0x8607F8}});
+    CompareArrows(SpeedChartArrows(SpeedCurvePage().panel.chart_g_speed_curve, kLdOffArrow),
+                  {{{0, 0}, {16.88, 0}, 0x8607F8},
+                   {{16.88, 0}, {16.88, yLd}, 0x8607F8},
+                   {{20, yLd}, {10, yLd}, 0x8607F8},
+                   {{10, yLd}, {10, 0}, 0x8607F8}});
 
     // Full output above HD: up at HD, along at full duty, down 3.12 below HD (to the curve at HD - 3).
     const double yHd = std::min(TargetAt(90, 0, 0), 100.0);
     const double y100 = std::min(TargetAt(100, 0, 0), 101.0);
     const double w = TargetAt(87, 0, 0);
-    CompareArrows(SpeedChartArrows(window, kLdArrow),
+    CompareArrows(SpeedChartArrows(SpeedCurvePage().panel.chart_g_speed_curve, kLdArrow),
                   {{{90, yHd}, {90, y100}, 0xFF0000}, {{86.88, y100}, {86.88, w}, 0xFF0000}});
     QCOMPARE(Points(window, kOthers), (QList<QPointF>{{100, y100}, {86.88, y100}}));
 }
@@ -261,7 +263,8 @@ void SpeedChartTest::eightZoneCurve() {
     QVERIFY(asic.size() >= 3);
     QCOMPARE(asic[0].x(), 20.0);
     QCOMPARE(asic[1], QPointF(24.9, 40));
-    const std::vector<ChartArrow> stop = SpeedChartArrows(window, kLdArrow);
+    const std::vector<ChartArrow> stop =
+        SpeedChartArrows(SpeedCurvePage().panel.chart_g_speed_curve, kLdArrow);
     QCOMPARE(stop.size(), size_t(4));
     QCOMPARE(stop[0].from, QPointF(0, 0));
     QCOMPARE(stop[0].to, QPointF(20, 0));
@@ -300,7 +303,7 @@ void SpeedChartTest::failedCalculationDrawsOnlyTheRealLine() {
              QStringList{"Speed Curve Calculate FAIL, Please Check Your Input Values!"});
     QCOMPARE(Points(window, kRealSpeedCurve).size(), 101);
     QVERIFY(Points(window, kAsicSpeedCurve).isEmpty());
-    QVERIFY(SpeedChartArrows(window, kLdArrow).empty());
+    QVERIFY(SpeedChartArrows(SpeedCurvePage().panel.chart_g_speed_curve, kLdArrow).empty());
     QVERIFY(!window->Ctl<QWidget>("chart_g_speed_curve")->isEnabled());
     // The line ends at 10^9 rpm: the axis goes to the hundred above it.
     QCOMPARE(LeftAxis(window)->max(), 1000000100.0);
@@ -317,7 +320,7 @@ void SpeedChartTest::screenshotAfterRefresh() {
     QCOMPARE(session.Dialogs().MessageTexts(), QStringList{});
     QVERIFY(!Points(window, kRealSpeedCurve).isEmpty());
     QVERIFY(!Points(window, kAsicSpeedCurve).isEmpty());
-    QVERIFY(!SpeedChartArrows(window, kLdArrow).empty());
+    QVERIFY(!SpeedChartArrows(SpeedCurvePage().panel.chart_g_speed_curve, kLdArrow).empty());
 
     QWidget* page = window->Sheet(TiStart::kSheetSpeed);
     const QPixmap shot = page->grab();

@@ -19,11 +19,11 @@ SpeedCurveConstants Demo(double method = 1) {
     SpeedCurveConstants k;
     k.method = method;
     k.defaultPole = 4;
-    k.inbits = 10;
-    k.outbits = 9;
-    k.zoneoffbits = 8;
-    k.slopebits = 16;
-    k.gainbits = 16;
+    k.inBits = 10;
+    k.outBits = 9;
+    k.zoneOffsetBits = 8;
+    k.slopeBits = 16;
+    k.gainBits = 16;
     k.slopeGain = 1.0;
     k.openCode = 0;
     k.closeCode = 1;
@@ -257,7 +257,7 @@ void SpeedCurveCalcTest::targetAndInverse() {
     row.Offset = 0;
     row.Gain = 1;
     SpeedCurveConstants wide = Demo();
-    wide.outbits = 12;
+    wide.outBits = 12;
     QCOMPARE(DutyToTargetSpeed(wide, 4, kOpen, 100, row), 99.9);
     QCOMPARE(SpeedToInputDuty(wide, 4, kOpen, 1023 * 0.5 * 0.1953125, row), 100.0);
 }

@@ -7,8 +7,8 @@
 #include <QTest>
 
 namespace {
-SpeedCurvePage PageOf(int mode, const QStringList& rows, const QString& hd) {
-    SpeedCurvePage page;
+SpeedCurveInputs PageOf(int mode, const QStringList& rows, const QString& hd) {
+    SpeedCurveInputs page;
     page.poleText = "4";
     page.feedbackIndex = mode;
     page.curveModeIndex = 1;
@@ -28,16 +28,16 @@ struct Computed {
 };
 
 // Refresh's calculation of a page, as the write would find it.
-Computed Calculate(const SpeedCurvePage& page) {
+Computed Calculate(const SpeedCurveInputs& page) {
     Computed c;
     std::array<uint8_t, 9> asic{};
     std::array<double, 9> steps{};
     StringGridModel grid(2, 8);
-    c.ok = RefreshSpeedCurve(RefreshConstantsFromDef(), page, c.table, asic, steps, grid).completed;
+    c.ok = RefreshSpeedCurve(SpeedCurveConstantsFromDef(), page, c.table, asic, steps, grid).completed;
     return c;
 }
 
-ScsiStatus WriteCurve(const SpeedCurvePage& page, const Computed& computed) {
+ScsiStatus WriteCurve(const SpeedCurveInputs& page, const Computed& computed) {
     SpeedCurveWriteInputs in;
     in.table = computed.table;
     in.feedbackIndex = page.feedbackIndex;
@@ -49,12 +49,12 @@ ScsiStatus WriteCurve(const SpeedCurvePage& page, const Computed& computed) {
     in.highDutyMode = 1;
     for (int n = 3; n <= 5; ++n)
         in.pointShown[size_t(n - 3)] = page.points.rows[size_t(n - 1)].shown;
-    return WriteSpeedCurveToBuffer(in);
+    return WriteSpeedCurveToBuffer(SpeedCurveConstantsFromDef(), in);
 }
 
 // The page's rows from the rebuilt values.
-SpeedCurvePage PageFrom(const ReversedPage& rebuilt, int mode) {
-    SpeedCurvePage page = PageOf(mode, {}, rebuilt.hd);
+SpeedCurveInputs PageFrom(const ReversedPage& rebuilt, int mode) {
+    SpeedCurveInputs page = PageOf(mode, {}, rebuilt.hd);
     for (int n = 1; n <= 5; ++n)
         if (const auto& row = rebuilt.rows[size_t(n - 1)])
             page.points.rows[size_t(n - 1)] = {true, row->val0, row->val1};
@@ -101,12 +101,12 @@ void SpeedCurveRebuildTest::writtenCurveComesBack() {
     QFETCH(QStringList, rebuiltDuties);
     EmulatedSession session(Connected());
     SetSpeedCurveElements(9);
-    const SpeedCurvePage written = PageOf(mode, rows, "100");
+    const SpeedCurveInputs written = PageOf(mode, rows, "100");
     const Computed before = Calculate(written);
     QVERIFY(before.ok);
     QVERIFY(IsGood(WriteCurve(written, before)));
 
-    const RebuildConstants c = RebuildConstantsFromDef();
+    const SpeedCurveConstants c = SpeedCurveConstantsFromDef();
     const CurveSource src = CurveSourceOf(1);
     const ChipCurve chip = ReadZoneRegisters(src, c);
     QCOMPARE(chip.loopMode, mode);
@@ -153,13 +153,13 @@ void SpeedCurveRebuildTest::writtenCurveComesBack() {
 void SpeedCurveRebuildTest::zeroSlopeEndsTheZoneList() {
     EmulatedSession session(Connected());
     SetSpeedCurveElements(9);
-    const SpeedCurvePage written = PageOf(1, {"500,20", "1200,40", "1800,70", "2500,100"}, "100");
+    const SpeedCurveInputs written = PageOf(1, {"500,20", "1200,40", "1800,70", "2500,100"}, "100");
     const Computed before = Calculate(written);
     QVERIFY(before.ok);
     QVERIFY(IsGood(WriteCurve(written, before)));
     QVERIFY(IsGood(WriteRegisterValue(Element("aSpeedSlope3"), 0)));
 
-    const RebuildConstants c = RebuildConstantsFromDef();
+    const SpeedCurveConstants c = SpeedCurveConstantsFromDef();
     const CurveSource src = CurveSourceOf(1);
     const ChipCurve chip = ReadZoneRegisters(src, c);
     QCOMPARE(ZoneListLength(chip.zones, chip.endMark), 2);
@@ -193,13 +193,13 @@ void SpeedCurveRebuildTest::speedUnitAndHdIndex() {
     EmulatedSession session(Connected());
     SetSpeedCurveElements(hdBits);
     // 60 000 rpm does not fit the 16-RPS unit: the curve is written with the 4-RPS one.
-    const SpeedCurvePage written = PageOf(1, {"20000,20", "60000,100"}, hd);
+    const SpeedCurveInputs written = PageOf(1, {"20000,20", "60000,100"}, hd);
     const Computed before = Calculate(written);
     QVERIFY(before.ok);
     QCOMPARE(before.table[0].nRPSC, 4.0);
     QVERIFY(IsGood(WriteCurve(written, before)));
 
-    const RebuildConstants c = RebuildConstantsFromDef();
+    const SpeedCurveConstants c = SpeedCurveConstantsFromDef();
     const CurveSource src = CurveSourceOf(1);
     const ChipCurve chip = ReadZoneRegisters(src, c);
     QCOMPARE(chip.zones[0].iRPSGain, uint8_t(4));
@@ -216,7 +216,7 @@ void SpeedCurveRebuildTest::noSupportedZoneReadsNothing() {
     EmulatedSession session(Connected());
     SetSpeedCurveElements(9);
     Element("vSupportSpeedSlopeNumber").value = 0;
-    const RebuildConstants c = RebuildConstantsFromDef();
+    const SpeedCurveConstants c = SpeedCurveConstantsFromDef();
     const CurveSource src = CurveSourceOf(1);
     const uint64_t mark = session.Mark();
     const ChipCurve chip = ReadZoneRegisters(src, c);

@@ -10,18 +10,18 @@ namespace {
 constexpr int kOpen = 0;
 constexpr int kClosed = 1;
 
-RefreshConstants Demo(double method = 1, double speedBits = 16) {
-    RefreshConstants c;
-    c.k.method = method;
-    c.k.defaultPole = 4;
-    c.k.inbits = 10;
-    c.k.outbits = 9;
-    c.k.zoneoffbits = 8;
-    c.k.slopebits = 16;
-    c.k.gainbits = 16;
-    c.k.slopeGain = 1.0;
-    c.k.openCode = 0;
-    c.k.closeCode = 1;
+SpeedCurveConstants Demo(double method = 1, double speedBits = 16) {
+    SpeedCurveConstants c;
+    c.method = method;
+    c.defaultPole = 4;
+    c.inBits = 10;
+    c.outBits = 9;
+    c.zoneOffsetBits = 8;
+    c.slopeBits = 16;
+    c.gainBits = 16;
+    c.slopeGain = 1.0;
+    c.openCode = 0;
+    c.closeCode = 1;
     c.speedBits = speedBits;
     c.ldBits = 8;
     c.ldOffBits = 8;
@@ -30,8 +30,8 @@ RefreshConstants Demo(double method = 1, double speedBits = 16) {
 }
 
 // A closed-loop page with two points, pole 4, LD 20, LD Off 15, HD 100.
-SpeedCurvePage Page(const QStringList& rows = {"500,20", "2500,100"}, int mode = kClosed) {
-    SpeedCurvePage page;
+SpeedCurveInputs Page(const QStringList& rows = {"500,20", "2500,100"}, int mode = kClosed) {
+    SpeedCurveInputs page;
     page.poleText = "4";
     page.feedbackIndex = mode;
     page.curveModeIndex = 1;
@@ -53,7 +53,7 @@ struct Run {
     StringGridModel grid{2, 8};
 };
 
-void Refresh(Run& run, const RefreshConstants& c, const SpeedCurvePage& page) {
+void Refresh(Run& run, const SpeedCurveConstants& c, const SpeedCurveInputs& page) {
     run.result = RefreshSpeedCurve(c, page, run.table, run.asic, run.steps, run.grid);
 }
 
@@ -135,7 +135,7 @@ void SpeedCurveRefreshTest::hostileInputRefusedAndNothingComputed() {
     QFETCH(QString, pole);
     QFETCH(QStringList, rows);
     Run run;
-    SpeedCurvePage page = Page(rows);
+    SpeedCurveInputs page = Page(rows);
     page.poleText = pole;
     Refresh(run, Demo(), page);
     QTEST(int(run.result.stop), "stop");
@@ -187,7 +187,7 @@ void SpeedCurveRefreshTest::limitChecks() {
     QFETCH(QString, hd);
     QFETCH(bool, hysteresis);
     QFETCH(int, lowIndexes);
-    SpeedCurvePage page = Page({"500,5", "2500,100"});
+    SpeedCurveInputs page = Page({"500,5", "2500,100"});
     page.points.ld = ld;
     page.points.ldOff = ldOff;
     page.points.hd = hd;
@@ -236,8 +236,8 @@ void SpeedCurveRefreshTest::failedCalculationEmptiesValues() {
 }
 
 void SpeedCurveRefreshTest::eightZone() {
-    RefreshConstants c = Demo(3);
-    SpeedCurvePage page = Page(
+    SpeedCurveConstants c = Demo(3);
+    SpeedCurveInputs page = Page(
         {"10,0", "20,12.4", "40,24.9", "42,37.4", "50,50", "55,62.5", "70,75", "55,87.5", "100,100"}, kOpen);
     page.curveModeIndex = 0;
     Run run;
@@ -248,7 +248,7 @@ void SpeedCurveRefreshTest::eightZone() {
     QVERIFY(SpeedCurveComputed(true, run.asic, run.grid));
 
     // Ten output bits make zone 8 too steep: refused with its number, the stored points unchanged.
-    c.k.outbits = 10;
+    c.outBits = 10;
     const auto before = run.asic;
     Refresh(run, c, page);
     QVERIFY(!run.result.completed);

@@ -80,7 +80,7 @@ void SpeedCurveWriteTest::fourZoneOrder() {
     EmulatedSession session(options);
     SetSpeedCurveElements();
     const uint64_t mark = session.Mark();
-    QVERIFY(IsGood(WriteSpeedCurveToBuffer(TwoPointCurve())));
+    QVERIFY(IsGood(WriteSpeedCurveToBuffer(SpeedCurveConstantsFromDef(), TwoPointCurve())));
     // Closed loop; LD 20 %, LD Off 15 %, HD 100 %; zone 1.
     QList<RegisterWrite> expected = {{0x40, 0x01}, {0x41, 51},   {0x42, 38}, {0x43, 255},
                                      {0x46, 5467}, {0x48, 2000}, {0x56, 0},  {0x5A, 3}};
@@ -104,7 +104,7 @@ void SpeedCurveWriteTest::motorFollowsWrittenCurve() {
     EmulatedSession session(options);
     SetSpeedCurveElements();
     const SpeedCurveWriteInputs in = TwoPointCurve();
-    QVERIFY(IsGood(WriteSpeedCurveToBuffer(in)));
+    QVERIFY(IsGood(WriteSpeedCurveToBuffer(SpeedCurveConstantsFromDef(), in)));
     // Input duty 511 of 1023 through the chip's duty register.
     QVERIFY(IsGood(WriteRegisterValue(Element("cEnableDutyTestMode"), 1)));
     QVERIFY(IsGood(WriteRegisterValue(Element("aInputDutyCommand"), 511)));
@@ -127,7 +127,7 @@ void SpeedCurveWriteTest::eightZoneWritesOnlyItsPoints() {
     in.eightZone = true;
     in.asicPoints = {26, 26, 51, 5, 20, 13, 38, 166, 115};
     const uint64_t mark = session.Mark();
-    QVERIFY(IsGood(WriteSpeedCurveToBuffer(in)));
+    QVERIFY(IsGood(WriteSpeedCurveToBuffer(SpeedCurveConstantsFromDef(), in)));
     QList<RegisterWrite> expected;
     for (int k = 0; k < 9; ++k)
         expected.append({uint8_t(0x5E + k), in.asicPoints[size_t(k)]});
@@ -146,7 +146,7 @@ void SpeedCurveWriteTest::failedGuardedWriteStops() {
     EmulatedSession session(options);
     SetSpeedCurveElements();
     const uint64_t mark = session.Mark();
-    QVERIFY(!IsGood(WriteSpeedCurveToBuffer(TwoPointCurve())));
+    QVERIFY(!IsGood(WriteSpeedCurveToBuffer(SpeedCurveConstantsFromDef(), TwoPointCurve())));
     const QList<RegisterWrite> writes = CurveWrites(session.Since(mark));
     QVERIFY(!writes.isEmpty());
     QCOMPARE(writes.last(), (RegisterWrite{0x46, 5467}));

@@ -226,7 +226,7 @@ void SpeedPageControlsTest::zeroDutyModeEnablesTheOutputEdit() {
     Element("vSpeedCurveMethod").value = method;
     SelectCombo("cb_aZeroDutyMode", {mode}, 0);
     W("edit_aZeroDutyOutputValue")->setEnabled(enabledBefore);
-    Forms().iStart->cb_aZeroDutyModeChange(nullptr);
+    cb_aZeroDutyModeChange();
     QCOMPARE(W("edit_aZeroDutyOutputValue")->isEnabled(), enabledAfter);
 }
 

@@ -9,7 +9,7 @@ namespace {
 SpeedEntryContext ClosedLoopCurve() {
     SpeedEntryContext c;
     c.k.method = 2;
-    c.k.inbits = 10;
+    c.k.inBits = 10;
     c.k.defaultPole = 4;
     c.k.closeCode = 1;
     c.k.openCode = 0;

@@ -51,7 +51,7 @@ void SpeedReadbackPageTest::failedReadWarnsAndKeepsTheDisplay() {
     Forms().iStart->Ctl<QLineEdit>("edit_current_target_speed")->setText("kept");
     fixture.emulator->Unplug();
     fixture.dialogs->AnswerButton(DialogButton::Ok);
-    btn_read_back_speedClick(Forms().iStart);
+    btn_read_back_speedClick();
     QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{"Get Target RPM Command Fail!"});
     QCOMPARE(Text("edit_current_target_speed"), QString("kept"));
 }
@@ -61,7 +61,7 @@ void SpeedReadbackPageTest::averageRefusedWhileAnotherJobRuns() {
     QVERIFY(ConnectDemoChip(fixture));
     Tuning().JobMask = JobBit::DutyScan;
     fixture.dialogs->AnswerButton(DialogButton::Ok);
-    btn_read_back_speed_avgClick(Forms().iStart);
+    btn_read_back_speed_avgClick();
     QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{"Another Request Is Running, Please Stop It!"});
     QCOMPARE(Tuning().JobMask, uint8_t(JobBit::DutyScan));
     Tuning().JobMask = 0;
@@ -71,10 +71,10 @@ void SpeedReadbackPageTest::averageStartsAndStops() {
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
     QVERIFY(SpeedCommand(0, 500) != -1); // the adapter drives 50 % input duty
-    btn_read_back_speed_avgClick(Forms().iStart);
+    btn_read_back_speed_avgClick();
     QCOMPARE(Tuning().JobMask, uint8_t(JobBit::AverageSpeed));
     QVERIFY(Tuning().AverageSpeed.Target > 0);
-    btn_read_back_speed_avgClick(Forms().iStart);
+    btn_read_back_speed_avgClick();
     QCOMPARE(Tuning().JobMask, uint8_t(0));
     QCOMPARE(fixture.dialogs->calls.size(), 0);
 }
@@ -85,11 +85,11 @@ void SpeedReadbackPageTest::speedEntryConvertsBothWays() {
     auto* duty = Forms().iStart->Ctl<QLineEdit>("edit_g_input_pwm_duty");
     auto* speed = Forms().iStart->Ctl<QLineEdit>("edit_g_control_speed_rpm");
     duty->setText("50");
-    edit_g_input_pwm_dutyExit(Forms().iStart);
+    edit_g_input_pwm_dutyExit();
     const double rpm = speed->text().toDouble();
     QVERIFY2(rpm > 0, qPrintable(speed->text()));
     duty->setText("0");
-    edit_g_control_speed_rpmExit(Forms().iStart);
+    edit_g_control_speed_rpmExit();
     QVERIFY2(qAbs(duty->text().toDouble() - 50) < 0.2, qPrintable(duty->text()));
     QCOMPARE(fixture.dialogs->calls.size(), 0);
 }
