@@ -1,5 +1,7 @@
 #include "tuning/motion_ui.h"
 
+#include "app/forms_ui.h"
+#include "app/secondary_forms_ui.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
@@ -200,7 +202,7 @@ void btn_duty_modeClick(const MotionControls& page) {
         }
         button->setText(MessageText("btn_duty_pwm_mode1", "PWM Mode"));
         Tuning().PwmModeFlag = 1;
-        ApplyLoopModeToMonitor(RealMonitorWindow(), FixedControl("cb_cOpenLoopSpeedControl").ItemIndex);
+        ApplyLoopModeToMonitor(Forms().iRealMonitor, FixedControl("cb_cOpenLoopSpeedControl").ItemIndex);
         return;
     }
     ShowInformation(MessageTexts().information, LeavePwmMode());
@@ -339,7 +341,7 @@ void btn_lead_angle_sendClick(const MotionControls& page) {
 }
 
 void btn_real_time_monitorClick() {
-    TiRealMonitor* monitor = RealMonitorWindow();
+    TiRealMonitor* monitor = Forms().iRealMonitor;
     if (!monitor)
         return;
     if (monitor->isMinimized())
