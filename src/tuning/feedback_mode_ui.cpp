@@ -1,6 +1,5 @@
 #include "tuning/feedback_mode_ui.h"
 
-#include "app/forms_ui.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
@@ -89,7 +88,7 @@ void LayoutForMode(const SpeedCurveControls& page, int index) {
     QComboBox* curveMode = page.cb_speed_curve_mode;
     if (index == int(std::trunc(k.closeCode))) {
         SetSpeedCurveAxisMode(int(k.closeCode), page);
-        ApplyLoopModeToMonitor(Forms().iRealMonitor, int(k.closeCode));
+        ApplyLoopModeToMonitor(RealMonitorWindow(), int(k.closeCode));
         Show(page.btn_close_2_open, true);
         Enable(panel.btn_g_import, false);
         Show(page.btn_curve_fitting, false);
@@ -101,7 +100,7 @@ void LayoutForMode(const SpeedCurveControls& page, int index) {
         }
     } else {
         SetSpeedCurveAxisMode(int(k.openCode), page);
-        ApplyLoopModeToMonitor(Forms().iRealMonitor, int(k.openCode));
+        ApplyLoopModeToMonitor(RealMonitorWindow(), int(k.openCode));
         Show(page.btn_close_2_open, false);
         Enable(panel.btn_g_import, true);
         if (k.method == 3 && curveMode)

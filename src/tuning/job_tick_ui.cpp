@@ -1,7 +1,5 @@
 #include "tuning/job_tick_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/secondary_forms_ui.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/message_pump.h"
@@ -11,6 +9,7 @@
 #include "tuning/bg_thread.h"
 #include "tuning/job_steps.h"
 #include "tuning/monitor_sampling.h"
+#include "tuning/real_monitor_form.h"
 #include "tuning/scan_controls_ui.h"
 #include "tuning/tuning_controls_ui.h"
 #include "tuning/tuning_state.h"
@@ -25,7 +24,7 @@
 namespace {
 // The monitor's controls exist only while its form does.
 template <class T> T* MonitorControl(const char* name) {
-    return Forms().iRealMonitor ? FindCtl<T>(Forms().iRealMonitor, name) : nullptr;
+    return RealMonitorWindow() ? FindCtl<T>(RealMonitorWindow(), name) : nullptr;
 }
 
 void SetCaption(QAbstractButton* button, const QString& text) {

@@ -1,7 +1,5 @@
 #include "tuning/motion_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/secondary_forms_ui.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
@@ -202,7 +200,7 @@ void btn_duty_modeClick(const MotionControls& page) {
         }
         button->setText(MessageText("btn_duty_pwm_mode1", "PWM Mode"));
         Tuning().PwmModeFlag = 1;
-        ApplyLoopModeToMonitor(Forms().iRealMonitor, FixedControl("cb_cOpenLoopSpeedControl").ItemIndex);
+        ApplyLoopModeToMonitor(RealMonitorWindow(), FixedControl("cb_cOpenLoopSpeedControl").ItemIndex);
         return;
     }
     ShowInformation(MessageTexts().information, LeavePwmMode());
@@ -341,7 +339,7 @@ void btn_lead_angle_sendClick(const MotionControls& page) {
 }
 
 void btn_real_time_monitorClick() {
-    TiRealMonitor* monitor = Forms().iRealMonitor;
+    TiRealMonitor* monitor = RealMonitorWindow();
     if (!monitor)
         return;
     if (monitor->isMinimized())

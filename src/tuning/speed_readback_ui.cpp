@@ -1,7 +1,5 @@
 #include "tuning/speed_readback_ui.h"
 
-#include "app/forms_ui.h"
-#include "app/secondary_forms_ui.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
@@ -15,6 +13,7 @@
 #include "definitions/definitions_state.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_steps.h"
+#include "tuning/real_monitor_form.h"
 #include "tuning/speed_curve_points.h"
 #include "tuning/speed_curve_ui.h"
 #include "tuning/speed_readback.h"
@@ -50,7 +49,7 @@ void Warn(const char* key, const char* text) {
 // loop. Empty while the monitor has no such edit.
 QString CommandATargetText() {
     auto* edit =
-        Forms().iRealMonitor ? FindCtl<QLineEdit>(Forms().iRealMonitor, "edit_target_cmd_a_rpm") : nullptr;
+        RealMonitorWindow() ? FindCtl<QLineEdit>(RealMonitorWindow(), "edit_target_cmd_a_rpm") : nullptr;
     return edit ? edit->text() : QString();
 }
 
