@@ -7,7 +7,9 @@
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 
 bool ConnectDemoChip(IdentificationWindowFixture& fixture) {
     fixture.dialogs->AllowUnscriptedMessages(true);
@@ -33,8 +35,12 @@ bool ConnectDemoChip(IdentificationWindowFixture& fixture) {
     chip.SetStored(profile.lowDutyOffset, 51);
     chip.SetStored(profile.lowDutyOffOffset, 38);
     chip.SetStored(profile.highDutyOffset, 255);
-    btn_spd_curve_refreshClick();
-    btn_spd_curve_wr2bufClick();
+    // Refresh and write as the page's "Send To Buffer" menu item does: the same curve reaches the chip,
+    // without the Write button's In Process popup, which stays up for two seconds.
+    QAction* send = window->Ctl<QMenu>("sheet_popup")->findChild<QAction*>("SendToBuffer1");
+    if (!send)
+        return false;
+    send->trigger();
     fixture.dialogs->calls.clear();
     fixture.dialogs->AllowUnscriptedMessages(false);
     return HasSpeedCurvePoints() && Tuning().SpeedCurveUnsent == 0;
