@@ -73,8 +73,7 @@ QString AccessQuadrelFailed() {
     return MessageText("btn_burn_access_quadrel_ng_terminated", "Access Quadrel NG! Process Terminated.");
 }
 
-// The bytes a transfer puts into the chip, worked out in full before the first command, so that a
-// value that is no number stops it with the chip untouched.
+// The bytes a transfer puts into the chip's register buffer, by buffer index.
 struct BufferByte {
     uint8_t index;
     uint8_t value;
@@ -83,9 +82,8 @@ struct BufferByte {
 std::vector<BufferByte> BufferBytesOf(const ParameterImage& image) {
     std::vector<BufferByte> bytes;
     for (const ImageRow& row : image.rows) {
-        if (row.value.isEmpty())
-            continue;
-        bytes.push_back({static_cast<uint8_t>(row.address & 0xFF), ParameterImage::DataByte(row)});
+        if (row.value)
+            bytes.push_back({static_cast<uint8_t>(row.address & 0xFF), *row.value});
     }
     return bytes;
 }
@@ -167,10 +165,8 @@ BufferBurn BurnImageToChipBufferFull(const ParameterImage& image, StringGridMode
     std::vector<RowWrite> writes;
     for (size_t i = 0; i < image.rows.size(); ++i) {
         const ImageRow& row = image.rows[i];
-        if (row.value.isEmpty())
-            continue;
-        writes.push_back(
-            {static_cast<int>(i) + 1, ParseRegisterSpec(row.spec), ParameterImage::DataByte(row)});
+        if (row.value)
+            writes.push_back({static_cast<int>(i) + 1, ParseRegisterSpec(row.spec), *row.value});
     }
     BufferBurn burn;
     burn.result = Success::Done;

@@ -31,13 +31,12 @@ struct BufferBurn {
 // verified by one read-back; each byte that did not stick is logged ("Different, Index=..."). A failed
 // first read (outside AP Buffer Mode) writes nothing: its zeroed block would clear every register no
 // row covers. A failed write or read-back fails the transfer, since nothing then shows the chip took it.
-// Rows without a value are left out. A value that is no number throws the conversion error before any
-// command is sent.
+// Rows without a value are left out.
 BufferBurn BurnImageToChipBufferLite(const ParameterImage& image);
 
 // The full adapter: each row with a value written into its field and read back; column 2 of the grid
 // shows each read-back ("0x%02X", a 16-bit field "0x%04X"). The first failure decides the outcome, and
-// the later rows are still written. A value that is no number throws before any command is sent.
+// the later rows are still written. Rows without a value are left out.
 BufferBurn BurnImageToChipBufferFull(const ParameterImage& image, StringGridModel& grid);
 
 // Copies the AP buffer view's values into column 2 from row 1: every image row, or up to the first row

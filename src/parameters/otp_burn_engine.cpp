@@ -16,7 +16,7 @@
 #include "device/vendor_commands.h"
 #include "parameters/parameters_state.h"
 
-#include <vector>
+#include <functional>
 
 namespace {
 constexpr uint8_t kOtpModeIdle = 0;
@@ -41,15 +41,17 @@ QString Format(const QString& format, const QByteArray& argument) {
 // One pass of the burn: the step machine's state between steps.
 class BurnRun {
 public:
-    BurnRun(const ParameterImage& image, const OtpBankGeometry& geometry, const BankSelection& selection,
-            uint16_t identifiedPartNumber, OtpChipAccess& chip)
-        : image_(image), g_(geometry), selection_(selection), identifiedPart_(identifiedPartNumber),
-          chip_(chip) {}
+    BurnRun(const OtpBankGeometry& geometry, const BankSelection& selection, uint16_t identifiedPartNumber,
+            OtpChipAccess& chip)
+        : g_(geometry), selection_(selection), identifiedPart_(identifiedPartNumber), chip_(chip) {}
 
-    BurnReport Run() {
+    // takeImage gives the image to burn; it runs inside the burn, so that its conversion error too
+    // leaves OTP mode 0.
+    BurnReport Run(const std::function<ParameterImage()>& takeImage) {
         const UninterruptibleOperation burning;
         // OTP mode 0 on every way out, a conversion error included.
         OtpModeGuard mode([] {}, [this] { LogIfFailed(chip_.SetMode(kOtpModeIdle), "Set OTP Mode 0"); });
+        image_ = takeImage();
         Burn();
         if (report_.result != 1) {
             LogLine(
@@ -61,13 +63,12 @@ public:
     }
 
 private:
-    const ParameterImage& image_;
+    ParameterImage image_;
     const OtpBankGeometry& g_;
     const BankSelection& selection_;
     const uint16_t identifiedPart_;
     OtpChipAccess& chip_;
     BurnReport report_;
-    std::vector<uint8_t> data_;
     int32_t code_ = 0;
     uint16_t sum_ = 0;
     bool partNumberFailed_ = false;
@@ -125,12 +126,11 @@ private:
         }
     }
 
-    // Step 1: every row with a spec has a value, also below a gap, and every value is a number,
-    // before anything reaches the chip.
+    // Step 1: every row with a spec has a value, also below a gap, before anything reaches the chip.
     bool CheckData() {
         for (const auto* rows : {&image_.rows, &image_.rowsAfterGap}) {
             for (const ImageRow& row : *rows) {
-                if (row.value.isEmpty()) {
+                if (!row.value) {
                     Fail(1, Format(MessageText("msg_burn_to_otp_no_avail_data",
                                                "%s, No Available Data To Write!"),
                                    row.spec.toUtf8()));
@@ -138,9 +138,6 @@ private:
                 }
             }
         }
-        data_.clear();
-        for (const ImageRow& row : image_.rows)
-            data_.push_back(ParameterImage::DataByte(row));
         return true;
     }
 
@@ -234,7 +231,7 @@ private:
         sum_ = 0;
         for (size_t i = 0; i < image_.rows.size(); ++i) {
             const uint32_t target = g_.Target(image_.rows[i], bank);
-            const uint8_t v = data_[i];
+            const uint8_t v = *image_.rows[i].value;
             sum_ = static_cast<uint16_t>(sum_ + v);
             if (!WriteAndVerify(OtpByteField(target), v, "Write OTP Fail", "Read OTP Fail"))
                 return 5;
@@ -429,8 +426,14 @@ void OtpChipAccess::BetweenBytes() {
 
 BurnReport BurnOtp(const ParameterImage& image, const OtpBankGeometry& geometry,
                    const BankSelection& selection, uint16_t identifiedPartNumber, OtpChipAccess& chip) {
-    BurnRun run(image, geometry, selection, identifiedPartNumber, chip);
-    return run.Run();
+    BurnRun run(geometry, selection, identifiedPartNumber, chip);
+    return run.Run([&image] { return image; });
+}
+
+BurnReport BurnOtp(const StringGridModel& grid, int column, const OtpBankGeometry& geometry,
+                   const BankSelection& selection, uint16_t identifiedPartNumber, OtpChipAccess& chip) {
+    BurnRun run(geometry, selection, identifiedPartNumber, chip);
+    return run.Run([&grid, column] { return ParameterImage::FromGridColumn(grid, column); });
 }
 
 BankState CheckBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
@@ -438,7 +441,10 @@ BankState CheckBankWritable(int bank, const ParameterImage& image, const OtpBank
     const int which = bank == 1 ? 1 : 2;
     for (const ImageRow& row : image.rows) {
         chip.BetweenBytes();
-        const uint8_t v = ParameterImage::DataByte(row);
+        // A row without a value has no byte to hold the bank against.
+        if (!row.value)
+            throw ConversionError(QString());
+        const uint8_t v = *row.value;
         uint8_t b = 0;
         if (!IsGood(chip.ReadByte(OtpByteField(geometry.Target(row, which)), &b)))
             return BankState::ReadFailed;

@@ -88,21 +88,25 @@ struct BurnReport {
 // byte written and read back, the used-bank field, the bank checksum and the reload-default bit, with
 // the retry into bank 2. The confirmation is the caller's. The part number confirmed when the chip was
 // identified decides the reload-default bit; a part number read after the writes that differs from it
-// fails the burn. OTP mode is 0 again on every way out; a value text that is no number throws the
-// conversion error before anything is written.
+// fails the burn. OTP mode is 0 again on every way out.
 BurnReport BurnOtp(const ParameterImage& image, const OtpBankGeometry& geometry,
+                   const BankSelection& selection, uint16_t identifiedPartNumber, OtpChipAccess& chip);
+// The same for the copy in a column of otp_grid, taken as its image inside the burn: a value text that
+// is no number throws the conversion error with nothing written but OTP mode 0.
+BurnReport BurnOtp(const StringGridModel& grid, int column, const OtpBankGeometry& geometry,
                    const BankSelection& selection, uint16_t identifiedPartNumber, OtpChipAccess& chip);
 
 // Whether every image row can still be programmed into the bank (1, anything else bank 2): each target
 // reads 0xFF or already has every 1-bit of the new value. A failed read is told apart, so that a link
-// or supply failure is not taken for a used bank.
+// or supply failure is not taken for a used bank. A row without a value throws the conversion error.
 enum class BankState { Writable, Taken, ReadFailed };
 BankState CheckBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
                             OtpChipAccess& chip);
 // The same as a yes or no: a failed read counts as not writable.
 bool IsBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
                     OtpChipAccess& chip);
-// The same on a column of otp_grid, with the loaded model and the open link.
+// The same on a column of otp_grid, with the loaded model and the open link. Throws the conversion
+// error at a value text that is no number, before the first read.
 bool IsBankWritable(int bank, int column);
 
 // The highest OTP address a burn may write, from the low byte s of vTuningOTPBank1Offset's register

@@ -105,9 +105,8 @@ OtpBurnRun RunOtpBurn(const OtpControls& c, int sourceColumn) {
             chip.pumpBetweenBytes = lite;
             const OtpBankGeometry geometry = BankGeometryFromDefinitions();
             const BankSelection selection = BankSelectionFromIcInfo();
-            const BurnReport report =
-                BurnOtp(ParameterImage::FromGridColumn(*Definitions().otp_grid, sourceColumn), geometry,
-                        selection, IdentifiedPartNumber(), chip);
+            const BurnReport report = BurnOtp(*Definitions().otp_grid, sourceColumn, geometry, selection,
+                                              IdentifiedPartNumber(), chip);
             // A bank 2 the user picked by hand is no move of the burn's own.
             run.movedToBank2 =
                 report.bank == 2 && (selection.automatic || selection.itemIndex != geometry.bank2Code);

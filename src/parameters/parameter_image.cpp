@@ -4,6 +4,18 @@
 #include "definitions/string_grid_model.h"
 #include "device/register_access.h"
 
+QString ImageRow::ShownText() const {
+    if (!text.isEmpty() || !value)
+        return text;
+    return QString::asprintf("0x%02X", *value);
+}
+
+std::optional<uint8_t> ParameterImage::ByteOfText(const QString& text) {
+    if (text.isEmpty())
+        return std::nullopt;
+    return static_cast<uint8_t>(StrToInt(text) & 0xFF);
+}
+
 ParameterImage ParameterImage::FromGridColumn(const StringGridModel& grid, int column) {
     ParameterImage image;
     const bool hasColumn = column >= 1 && column < grid.ColCount();
@@ -16,13 +28,12 @@ ParameterImage ParameterImage::FromGridColumn(const StringGridModel& grid, int c
         }
         ImageRow entry;
         entry.spec = spec;
-        entry.value = hasColumn ? grid.Cell(column, row) : QString();
-        if (gap) {
-            image.rowsAfterGap.push_back(entry);
-            continue;
+        if (hasColumn) {
+            entry.text = grid.Cell(column, row);
+            entry.value = ByteOfText(entry.text);
         }
         entry.address = ParseRegisterSpec(spec).address;
-        image.rows.push_back(entry);
+        (gap ? image.rowsAfterGap : image.rows).push_back(entry);
     }
     return image;
 }
@@ -30,10 +41,14 @@ ParameterImage ParameterImage::FromGridColumn(const StringGridModel& grid, int c
 void ParameterImage::ToGridColumn(StringGridModel& grid, int column) const {
     if (column < 1 || column >= grid.ColCount())
         return;
-    for (size_t i = 0; i < rows.size() && static_cast<int>(i) + 1 < grid.RowCount(); ++i)
-        grid.SetCell(column, static_cast<int>(i) + 1, rows[i].value);
-}
-
-uint8_t ParameterImage::DataByte(const ImageRow& row) {
-    return static_cast<uint8_t>(StrToInt(row.value) & 0xFF);
+    // The grid rows with a spec, in order, are the image's rows and then its rows after the gap.
+    size_t next = 0;
+    const size_t count = rows.size() + rowsAfterGap.size();
+    for (int row = 1; row < grid.RowCount() && next < count; ++row) {
+        if (grid.Cell(0, row).trimmed().isEmpty())
+            continue;
+        const ImageRow& entry = next < rows.size() ? rows[next] : rowsAfterGap[next - rows.size()];
+        grid.SetCell(column, row, entry.ShownText());
+        ++next;
+    }
 }

@@ -3,16 +3,23 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class StringGridModel;
 
 // One byte of the parameter image: the register spec of the burn table, the register address it
-// names, and one copy's value text (empty: that copy has no value for the byte).
+// names, and one copy's data byte (absent: that copy has no value for the byte).
 struct ImageRow {
     QString spec;
     uint32_t address = 0;
-    QString value;
+    std::optional<uint8_t> value;
+    // What the copy's column shows for the value: "0x%02X", "0x%04X" for a 16-bit register field, or
+    // the text a setting file stores. Only the view shows it; no engine reads it as a number.
+    QString text;
+
+    // The text the column shows: the copy's own text, else "0x%02X" of the byte, else empty.
+    QString ShownText() const;
 };
 
 // One copy of the parameter image (setting file, IC Buffer, IC OTP or Quadrel table), whatever its
@@ -24,13 +31,15 @@ struct ParameterImage {
     // when one of them lacks a value, since the table is then not what its author meant.
     std::vector<ImageRow> rowsAfterGap;
 
-    // The copy in one column of otp_grid (1 File, 2 IC Buffer, 3 IC OTP, 4 Quadrel). A spec that is no
-    // register spec throws the conversion error.
-    static ParameterImage FromGridColumn(const StringGridModel& grid, int column);
-    // Writes the value texts into the column from row 1; the address column stays as it is.
-    void ToGridColumn(StringGridModel& grid, int column) const;
+    // The data byte of a value text: the low 8 bits of the number it reads as (decimal, or hexadecimal
+    // after "0x"); none for an empty text. Throws the conversion error for a text that is no number.
+    static std::optional<uint8_t> ByteOfText(const QString& text);
 
-    // The row's data byte: the low 8 bits of its value text read as a number (decimal, or hexadecimal
-    // after "0x"). Throws the conversion error for a text that is no number.
-    static uint8_t DataByte(const ImageRow& row);
+    // The copy in one column of otp_grid (1 File, 2 IC Buffer, 3 IC OTP, 4 Quadrel; any other column
+    // gives the burn table without values). Every value text is read here, once: a spec that is no
+    // register spec or a value that is no number throws the conversion error naming its text.
+    static ParameterImage FromGridColumn(const StringGridModel& grid, int column);
+    // Writes the shown texts into the column: row by row into the grid rows that have a spec, from
+    // row 1 on, the rows after the gap included. The address column stays as it is.
+    void ToGridColumn(StringGridModel& grid, int column) const;
 };

@@ -182,7 +182,6 @@ private:
     int step_ = 0;
     OtpBankGeometry g_;
     ParameterImage image_; // the burn table's rows with the set's data
-    std::vector<uint8_t> bytes_;
     int32_t code_ = 0;
     uint16_t sum_ = 0;
     bool bank2Checked_ = false;
@@ -292,7 +291,6 @@ private:
                                           setRows, rows));
         }
         image_ = ParameterImage{};
-        bytes_.clear();
         for (int i = 0; i < rows; ++i) {
             const ImageRow& tableRow = table.rows[size_t(i)];
             uint32_t setAddress = 0;
@@ -304,8 +302,10 @@ private:
             if (setAddress != tableRow.address)
                 return Fail(QString::asprintf("Set Table Not Match XML Burn Table![Row %d]", i + 1));
             ImageRow row = tableRow;
-            row.value = in_.data[i];
-            bytes_.push_back(ParameterImage::DataByte(row));
+            row.text = in_.data[i];
+            row.value = ParameterImage::ByteOfText(row.text);
+            if (!row.value)
+                throw ConversionError(row.text); // an empty DATA text is no byte to burn
             image_.rows.push_back(row);
         }
         return 3;
@@ -376,7 +376,7 @@ private:
         bool good = true;
         for (size_t i = 0; i < image_.rows.size() && good; ++i) {
             const REG_STRU field = OtpByteField(g_.Target(image_.rows[i], bank));
-            const uint8_t v = bytes_[i];
+            const uint8_t v = *image_.rows[i].value;
             sum_ = static_cast<uint16_t>(sum_ + v);
             out_.anyOtpWrite = true;
             if (!IsGood(chip_.WriteByte(field, v))) {

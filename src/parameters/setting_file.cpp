@@ -377,8 +377,9 @@ SettingFileLoad WriteSettingFile(const SettingFileImage& image, StringGridModel&
             if (grid.Cell(kOtpColSpec, row) != fileEntry.address)
                 continue;
             if (!fileEntry.data.text.isEmpty()) {
-                grid.SetCell(kOtpColFile, row, fileEntry.data.text);
+                // A text that is no number is refused here, before column 1 shows it.
                 entry.value = static_cast<uint16_t>(Take(fileEntry.data));
+                grid.SetCell(kOtpColFile, row, fileEntry.data.text);
                 entry.matched = true;
                 sum = static_cast<uint16_t>(sum + entry.value);
                 lastRow = row;

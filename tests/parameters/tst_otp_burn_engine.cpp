@@ -67,7 +67,7 @@ struct BurnSession : IdentificationFixture {
     ParameterImage Image() const { return ParameterImage::FromGridColumn(*Definitions().otp_grid, 1); }
     BurnReport Burn(const BankSelection& selection = Auto()) {
         OtpChipAccess chip;
-        return BurnOtp(Image(), BankGeometryFromDefinitions(), selection, kDemoPart, chip);
+        return BurnOtp(*Definitions().otp_grid, 1, BankGeometryFromDefinitions(), selection, kDemoPart, chip);
     }
     static BankSelection Auto() {
         BankSelection s;
@@ -133,19 +133,20 @@ void OtpBurnEngineTest::imageFollowsTheGridColumn() {
     QCOMPARE(image.rows.size(), size_t(2));
     QCOMPARE(image.rows[0].address, 0x80080040u);
     QCOMPARE(image.rows[1].address, 0x80080041u);
-    QCOMPARE(image.rows[0].value, QString("0x0A"));
-    QCOMPARE(ParameterImage::DataByte(image.rows[1]), uint8_t(10));
+    QCOMPARE(image.rows[0].value, std::optional<uint8_t>(0x0A));
+    QCOMPARE(image.rows[0].text, QString("0x0A"));
+    QCOMPARE(image.rows[1].value, std::optional<uint8_t>(10));
     QCOMPARE(image.rowsAfterGap.size(), size_t(1));
     QCOMPARE(image.rowsAfterGap[0].spec, QString("TUNE43,8008_0043,1[7:0]h"));
 
-    image.rows[1].value = "0x1FF";
-    QCOMPARE(ParameterImage::DataByte(image.rows[1]), uint8_t(0xFF));
+    image.rows[1].text = "0x1FF";
+    image.rows[1].value = ParameterImage::ByteOfText(image.rows[1].text);
+    QCOMPARE(image.rows[1].value, std::optional<uint8_t>(0xFF));
     image.ToGridColumn(grid, 2);
     QCOMPARE(grid.Cell(2, 1), QString("0x0A"));
     QCOMPARE(grid.Cell(2, 2), QString("0x1FF"));
     QCOMPARE(grid.Cell(2, 4), QString());
-    image.rows[0].value = "ten";
-    QVERIFY_THROWS_EXCEPTION(ConversionError, ParameterImage::DataByte(image.rows[0]));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, ParameterImage::ByteOfText("ten"));
 }
 
 void OtpBurnEngineTest::freshChipTakesBank1() {
@@ -197,7 +198,7 @@ void OtpBurnEngineTest::freshChipTakesBank1() {
     // What the chip holds now reads back as the image.
     ParameterImage back = s.Image();
     for (size_t i = 0; i < back.rows.size(); ++i)
-        back.rows[i].value = QString::asprintf("0x%02X", s.Otp(0x10 + int(i)));
+        back.rows[i].value = s.Otp(0x10 + int(i));
     QCOMPARE(back.rows.size(), size_t(kRows));
     for (size_t i = 0; i < back.rows.size(); ++i)
         QCOMPARE(back.rows[i].value, s.Image().rows[i].value);
