@@ -16,6 +16,7 @@
 #include "device/vendor_commands.h"
 #include "parameters/ic_info.h"
 #include "parameters/otp_image_grid.h"
+#include "parameters/parameter_image.h"
 #include "parameters/setting_text.h"
 
 #include <vector>
@@ -170,29 +171,17 @@ AdapterTableWrite WriteAdapterSetTable(StringGridModel& grid, const AdapterTable
                   image.begin() + kSetTableLcmOffset + static_cast<int>(line) * kSetTableLcmLineLength);
     }
 
-    // Every value is converted before column 4 changes, so that a text that is no number leaves it whole.
-    struct TableByte {
-        int row;
-        uint8_t index;
-        uint8_t value;
-    };
-    std::vector<TableByte> bytes;
-    for (int row = 1; row < grid.RowCount(); ++row) {
-        const QString spec = grid.Cell(kOtpColSpec, row);
-        const QString text = grid.Cell(source, row);
-        if (spec.isEmpty() || text.isEmpty())
-            continue;
-        const REG_STRU field = ParseRegisterSpec(spec);
-        bytes.push_back(
-            {row, static_cast<uint8_t>(field.address & 0xFF), static_cast<uint8_t>(StrToInt(text) & 0xFF)});
+    // The source copy is taken as its image before column 4 changes, so that a text that is no number
+    // leaves it whole.
+    const ParameterImage copy = ParameterImage::FromGridColumn(grid, source);
+    for (const auto* rows : {&copy.rows, &copy.rowsAfterGap}) {
+        for (const ImageRow& row : *rows) {
+            if (row.value)
+                image[static_cast<size_t>(kSetTableDataOffset + (row.address & 0xFF))] = *row.value;
+        }
     }
-    uint16_t sum = 0;
-    for (const TableByte& byte : bytes) {
-        image[static_cast<size_t>(kSetTableDataOffset + byte.index)] = byte.value;
-        sum = static_cast<uint16_t>(sum + byte.value);
-        grid.SetCell(kOtpColQuadrel, byte.row, grid.Cell(source, byte.row));
-    }
-    write.checksum = ChecksumText(sum);
+    copy.ToGridColumn(grid, kOtpColQuadrel, true);
+    write.checksum = ChecksumText(copy.ValueSum());
     VersionToBytes("3.01 ", std::span<uint8_t, 2>(image.data() + kSetTableVersionOffset, 2));
 
     write.result = AccessAdapterSettingImage(kAccessWrite, image.data());

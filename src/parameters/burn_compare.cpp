@@ -69,10 +69,6 @@ QString ReadAfterWriteFailed() {
     return MessageText("btn_burn_register_read_after_write_ng", "Read After Write Register Fail!");
 }
 
-QString AccessQuadrelFailed() {
-    return MessageText("btn_burn_access_quadrel_ng_terminated", "Access Quadrel NG! Process Terminated.");
-}
-
 // The bytes a transfer puts into the chip's register buffer, by buffer index.
 struct BufferByte {
     uint8_t index;
@@ -221,13 +217,11 @@ int NextViewMismatch(const StringGridModel& grid, const ApBufferGrid& view, int 
 }
 
 CopyLoad LoadAdapterTableToGrid(StringGridModel& grid) {
-    std::vector<uint8_t> table(kFullSettingImageSize, 0);
-    if (!IsGood(AccessAdapterSettingImage(kAccessRead, table.data())))
-        return CopyLoad{Success::Failed, AccessQuadrelFailed(), QString()};
-    // The Lite adapter stores only the first 512 bytes of the table.
-    const size_t stored = Device().AdapterKind == 1 ? kLiteSettingImageSize : kFullSettingImageSize;
-    return CopyLoad{Success::Done, QString(),
-                    ShowAdapterTable(grid, std::span<const uint8_t>(table.data(), stored))};
+    const CopyRead read = ReadAdapterTableImage(ParameterImage::FromGridColumn(grid, 0));
+    // A table that could not be read leaves the column as it was: zeros would pass for its data.
+    if (read.replacesColumn)
+        read.image.ToGridColumn(grid, kOtpColQuadrel);
+    return read.load;
 }
 
 CompareOutcome CompareCopies(StringGridModel& grid, ApBufferGrid& view, uint8_t source, uint8_t target) {

@@ -11,10 +11,12 @@
 #include "device/register_access.h"
 #include "device/vendor_commands.h"
 #include "parameters/otp_image_grid.h"
+#include "parameters/parameter_image.h"
 #include "parameters/parameters_state.h"
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 // A filled slot stands as it is; only the built-in text carries the step.
@@ -50,16 +52,20 @@ bool ApMode() {
     return Device().ApBufferMode == 1;
 }
 
-// The value text of a register or OTP field: the 8-bit field of a width-1 spec, else the 16-bit one.
-QString FieldText(const REG_STRU& spec, const uint8_t* bytes, uint16_t& sum) {
+// The value of a register or OTP field as the row's byte and its text: the 8-bit field of a width-1
+// spec, else the 16-bit one ("0x%04X", its low byte the data byte).
+void FieldValue(ImageRow& row, const REG_STRU& spec, const uint8_t* bytes, uint16_t& sum) {
     if (spec.width == 1) {
         const uint8_t v = GetBitField8(spec, bytes);
         sum = static_cast<uint16_t>(sum + v);
-        return QString::asprintf("0x%02X", v);
+        row.value = v;
+        row.text = QString::asprintf("0x%02X", v);
+        return;
     }
     const uint16_t v = GetBitField16(spec, bytes);
     sum = static_cast<uint16_t>(sum + v);
-    return QString::asprintf("0x%04X", v);
+    row.value = static_cast<uint8_t>(v & 0xFF);
+    row.text = QString::asprintf("0x%04X", v);
 }
 
 QString ByteText(uint8_t v, uint16_t& sum) {
@@ -78,64 +84,78 @@ QString CheckChipPresent(const char* keyRead, const char* textRead, const char* 
 }
 } // namespace
 
-CopyLoad ReadBufferToGrid(StringGridModel& grid, const ApBufferGrid& apGrid) {
+CopyRead ReadBufferImage(const ParameterImage& table, const ApBufferGrid& apGrid) {
+    CopyRead read;
+    const auto fail = [&read](const QString& message) {
+        read.load = Fail(message);
+        return read;
+    };
     if (!ApMode()) {
         if (!IsGood(InitAdapterLink()))
-            return Fail(
+            return fail(
                 StepText("update_ic_buf_to_grid_ng_00", "Read Buffer NG(%d-1)! Process Terminated.", 0));
         const QString absent =
             CheckChipPresent("update_ic_buf_to_grid_ng_01", "Read Buffer NG(%d-2)! Process Terminated.",
                              "update_ic_buf_to_grid_ng_02");
         if (!absent.isEmpty())
-            return Fail(absent);
+            return fail(absent);
     }
-    EmptyColumn(grid, kOtpColBuffer);
+    read.replacesColumn = true;
     if (!ApMode())
         LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
 
     uint16_t sum = 0;
-    const int rows = ImageRowCount(grid);
     if (ApMode()) {
-        for (int row = 1; row <= rows; ++row) {
-            const QString text = apGrid.Cell(1, row);
-            grid.SetCell(kOtpColBuffer, row, text);
-            if (!text.isEmpty())
-                sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(CellValue(text)));
+        for (size_t i = 0; i < table.rows.size(); ++i) {
+            ImageRow row = table.rows[i];
+            row.text = apGrid.Cell(1, static_cast<int>(i) + 1);
+            row.value = ParameterImage::ByteOfText(row.text);
+            if (!row.text.isEmpty())
+                sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(CellValue(row.text)));
+            read.image.rows.push_back(row);
         }
     } else if (IsLite()) {
         std::array<uint8_t, kChipBufferSize> buffer{};
-        // A failed block read still fills the buffer; none of it may reach the grid.
+        // A failed block read still fills the buffer; none of it may reach the image.
         if (!IsGood(AccessChipBuffer(kAccessRead, 0, buffer.data(), kChipBufferSize)))
-            return Fail(
+            return fail(
                 StepText("update_ic_buf_to_grid_ng_03", "Read Buffer NG(%d)! Process Terminated.", 3));
-        for (int row = 1; row <= rows; ++row) {
-            const REG_STRU spec = ParseRegisterSpec(grid.Cell(kOtpColSpec, row));
-            grid.SetCell(kOtpColBuffer, row, ByteText(buffer[spec.address & 0xFF], sum));
+        for (ImageRow row : table.rows) {
+            row.value = buffer[row.address & 0xFF];
+            row.text = ByteText(*row.value, sum);
+            read.image.rows.push_back(row);
         }
     } else {
-        for (int row = 1; row <= rows; ++row) {
-            const REG_STRU spec = ParseRegisterSpec(grid.Cell(kOtpColSpec, row));
+        for (ImageRow row : table.rows) {
+            const REG_STRU spec = ParseRegisterSpec(row.spec);
             uint8_t bytes[4] = {};
             if (!IsGood(ReadRegister(spec, bytes)))
-                return Fail(
+                return fail(
                     StepText("update_ic_buf_to_grid_ng_04", "Read Buffer NG(%d)! Process Terminated.", 3));
-            grid.SetCell(kOtpColBuffer, row, FieldText(spec, bytes, sum));
+            FieldValue(row, spec, bytes, sum);
+            read.image.rows.push_back(row);
         }
     }
-    return CopyLoad{Success::Done, QString(), ChecksumText(sum)};
+    read.load = CopyLoad{Success::Done, QString(), ChecksumText(sum)};
+    return read;
 }
 
-CopyLoad ReadOtpToGrid(StringGridModel& grid, const ControlState& bankSelector) {
+CopyRead ReadOtpImage(const ParameterImage& table, const ControlState& bankSelector) {
+    CopyRead read;
+    const auto fail = [&read](const QString& message) {
+        read.load = Fail(message);
+        return read;
+    };
     if (!IsGood(InitAdapterLink()))
-        return Fail(StepText("update_ic_otp_to_grid_ng_00", "Read OTP NG(%d-1)! Process Terminated.", 0));
+        return fail(StepText("update_ic_otp_to_grid_ng_00", "Read OTP NG(%d-1)! Process Terminated.", 0));
     if (!ApMode()) {
         const QString absent =
             CheckChipPresent("update_ic_otp_to_grid_ng_01", "Read OTP NG(%d-2)! Process Terminated.",
                              "update_ic_otp_to_grid_ng_02");
         if (!absent.isEmpty())
-            return Fail(absent);
+            return fail(absent);
     }
-    EmptyColumn(grid, kOtpColOtp);
+    read.replacesColumn = true;
     LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
 
     int32_t bankCode = bankSelector.ItemIndex;
@@ -143,48 +163,72 @@ CopyLoad ReadOtpToGrid(StringGridModel& grid, const ControlState& bankSelector) 
         uint8_t byte[4] = {};
         const REG_STRU& bankField = Element("aOTPBank");
         if (!IsGood(ReadOtpByte(bankField, byte)))
-            return Fail(StepText("update_ic_otp_to_grid_ng_03", "Read OTP NG(%d)! Process Terminated.", 3));
+            return fail(StepText("update_ic_otp_to_grid_ng_03", "Read OTP NG(%d)! Process Terminated.", 3));
         bankCode = GetBitField8(bankField, byte);
     }
     const int32_t bankOffset = bankCode == DefaultOf("vOTPBank1") ? DefaultOf("vTuningOTPBank1Offset")
                                                                   : DefaultOf("vTuningOTPBank2Offset");
     const int32_t start = DefaultOf("vTuningOTPStartAddr");
-    const auto otpAddress = [&](const REG_STRU& spec) {
-        return static_cast<uint32_t>(static_cast<int64_t>(spec.address) - start + bankOffset);
+    const auto otpAddress = [&](uint32_t address) {
+        return static_cast<uint32_t>(static_cast<int64_t>(address) - start + bankOffset);
     };
     const QString readFailed =
         StepText("update_ic_otp_to_grid_ng_04", "Read OTP NG(%d)! Process Terminated.", 4);
 
     uint16_t sum = 0;
-    const int rows = ImageRowCount(grid);
     if (IsLite()) {
         std::array<uint8_t, 256> buffer{};
         if (!IsGood(ReadChipOtp(buffer.data(), 255)))
-            return Fail(readFailed);
-        for (int row = 1; row <= rows; ++row) {
-            const REG_STRU spec = ParseRegisterSpec(grid.Cell(kOtpColSpec, row));
-            const uint8_t address = static_cast<uint8_t>(otpAddress(spec) & 0xFF);
+            return fail(readFailed);
+        for (ImageRow row : table.rows) {
+            const uint8_t address = static_cast<uint8_t>(otpAddress(row.address) & 0xFF);
             uint8_t value = buffer[address];
             if (address == 0xFF) {
                 // The 255-byte block ends before OTP byte 0xFF: that one byte comes on its own.
                 uint8_t byte[4] = {};
                 if (!IsGood(ReadOtpByte(RegisterField(kChipRegisterBase + 0xFF, 1, 0, 7), byte)))
-                    return Fail(readFailed);
+                    return fail(readFailed);
                 value = byte[0];
             }
-            grid.SetCell(kOtpColOtp, row, ByteText(value, sum));
+            row.value = value;
+            row.text = ByteText(value, sum);
+            read.image.rows.push_back(row);
         }
     } else {
-        for (int row = 1; row <= rows; ++row) {
-            REG_STRU spec = ParseRegisterSpec(grid.Cell(kOtpColSpec, row));
-            spec.address = otpAddress(spec);
+        for (ImageRow row : table.rows) {
+            REG_STRU spec = ParseRegisterSpec(row.spec);
+            spec.address = otpAddress(spec.address);
             uint8_t bytes[4] = {};
             if (!IsGood(ReadOtpByte(spec, bytes)))
-                return Fail(readFailed);
-            grid.SetCell(kOtpColOtp, row, FieldText(spec, bytes, sum));
+                return fail(readFailed);
+            FieldValue(row, spec, bytes, sum);
+            read.image.rows.push_back(row);
         }
     }
-    return CopyLoad{Success::Done, QString(), ChecksumText(sum)};
+    read.load = CopyLoad{Success::Done, QString(), ChecksumText(sum)};
+    return read;
+}
+
+namespace {
+// The view of a read: the copy's column emptied and filled with what was read, once the read got past
+// its link and chip checks (on a later failure, the rows read before it).
+CopyLoad ShowCopyRead(StringGridModel& grid, int column, const CopyRead& read) {
+    if (read.replacesColumn) {
+        EmptyColumn(grid, column);
+        read.image.ToGridColumn(grid, column);
+    }
+    return read.load;
+}
+} // namespace
+
+CopyLoad ReadBufferToGrid(StringGridModel& grid, const ApBufferGrid& apGrid) {
+    return ShowCopyRead(grid, kOtpColBuffer,
+                        ReadBufferImage(ParameterImage::FromGridColumn(grid, 0), apGrid));
+}
+
+CopyLoad ReadOtpToGrid(StringGridModel& grid, const ControlState& bankSelector) {
+    return ShowCopyRead(grid, kOtpColOtp,
+                        ReadOtpImage(ParameterImage::FromGridColumn(grid, 0), bankSelector));
 }
 
 void FillApBufferView(ApBufferGrid& apGrid) {
@@ -218,7 +262,9 @@ CopyLoad LoadApBufferView(ApBufferGrid& apGrid) {
         uint8_t bytes[4] = {};
         if (!IsGood(ReadRegister(spec, bytes)))
             return fail(3);
-        apGrid.SetCell(1, row, FieldText(spec, bytes, unused));
+        ImageRow read;
+        FieldValue(read, spec, bytes, unused);
+        apGrid.SetCell(1, row, read.text);
     }
     return CopyLoad{Success::Done, QString(), QString()};
 }
@@ -242,18 +288,37 @@ ReadProtectVerdict CheckReadProtected(uint8_t kind) {
     return verdict;
 }
 
-QString ShowAdapterTable(StringGridModel& grid, std::span<const uint8_t> table) {
-    uint16_t sum = 0;
-    for (int row = 1; row < grid.RowCount(); ++row) {
-        const QString specText = grid.Cell(kOtpColSpec, row);
-        if (specText.isEmpty())
-            continue;
-        const REG_STRU spec = ParseRegisterSpec(specText);
-        const size_t index = 112 + (spec.address & 0xFFFF);
-        // A Lite table is 512 bytes: a row beyond it has no stored byte to show.
-        if (index >= table.size())
-            continue;
-        grid.SetCell(kOtpColQuadrel, row, ByteText(table[index], sum));
+ParameterImage AdapterTableImage(const ParameterImage& table, std::span<const uint8_t> bytes) {
+    ParameterImage image = table;
+    for (auto* rows : {&image.rows, &image.rowsAfterGap}) {
+        for (ImageRow& row : *rows) {
+            const size_t index = 112 + (row.address & 0xFFFF);
+            // A Lite table is 512 bytes: a row beyond it has no stored byte.
+            if (index < bytes.size())
+                row.value = bytes[index];
+        }
     }
-    return ChecksumText(sum);
+    return image;
+}
+
+CopyRead ReadAdapterTableImage(const ParameterImage& table) {
+    CopyRead read;
+    std::vector<uint8_t> bytes(kFullSettingImageSize, 0);
+    if (!IsGood(AccessAdapterSettingImage(kAccessRead, bytes.data()))) {
+        read.load = Fail(
+            MessageText("btn_burn_access_quadrel_ng_terminated", "Access Quadrel NG! Process Terminated."));
+        return read;
+    }
+    // The Lite adapter stores only the first 512 bytes of the table.
+    const size_t stored = IsLite() ? kLiteSettingImageSize : kFullSettingImageSize;
+    read.image = AdapterTableImage(table, std::span<const uint8_t>(bytes.data(), stored));
+    read.replacesColumn = true;
+    read.load = CopyLoad{Success::Done, QString(), ChecksumText(read.image.ValueSum())};
+    return read;
+}
+
+QString ShowAdapterTable(StringGridModel& grid, std::span<const uint8_t> table) {
+    const ParameterImage image = AdapterTableImage(ParameterImage::FromGridColumn(grid, 0), table);
+    image.ToGridColumn(grid, kOtpColQuadrel);
+    return ChecksumText(image.ValueSum());
 }

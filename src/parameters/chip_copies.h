@@ -3,6 +3,7 @@
 #include "base/status.h"
 #include "definitions/control_state.h"
 #include "definitions/string_grid_model.h"
+#include "parameters/parameter_image.h"
 
 #include <QString>
 
@@ -19,10 +20,27 @@ struct CopyLoad {
     QString checksum;
 };
 
-// Reads the chip's register buffer (or, in AP Buffer Mode, the AP buffer view) into column 2.
+// What a chip copy's read gives: the image of the burn table's rows with the chip's bytes (on a
+// failure, the rows read before it) and how the read ended.
+struct CopyRead {
+    CopyLoad load;
+    ParameterImage image;
+    // The read got past its link and chip checks, so the copy's column is to show what it read.
+    bool replacesColumn = false;
+};
+
+// Reads the chip's register buffer (or, in AP Buffer Mode, the AP buffer view) for the rows of table
+// (the burn table, as ParameterImage::FromGridColumn gives it for column 0). A 16-bit register field
+// keeps its "0x%04X" text, its low byte being the data byte. Throws the conversion error at an AP buffer
+// view text that is no number.
+CopyRead ReadBufferImage(const ParameterImage& table, const ApBufferGrid& apGrid);
+// Reads one OTP bank for the rows of table: the bank the chip records when the selector shows "Auto",
+// else the selector's item index as the bank code.
+CopyRead ReadOtpImage(const ParameterImage& table, const ControlState& bankSelector);
+
+// The same, shown in column 2 of the grid (the burn table being its column 0).
 CopyLoad ReadBufferToGrid(StringGridModel& grid, const ApBufferGrid& apGrid);
-// Reads one OTP bank into column 3: the bank the chip records when the selector shows "Auto", else the
-// selector's item index as the bank code.
+// The same, shown in column 3.
 CopyLoad ReadOtpToGrid(StringGridModel& grid, const ControlState& bankSelector);
 // Refreshes the AP buffer view's values from the chip; nothing is shown, failures are logged.
 void FillApBufferView(ApBufferGrid& apGrid);
@@ -36,5 +54,11 @@ struct ReadProtectVerdict {
 };
 ReadProtectVerdict CheckReadProtected(uint8_t kind);
 
-// Puts the set table's data byte of every image row into column 4; returns the checksum text.
+// The adapter set table's copy of the image: the table's data byte (at 112 + the address's low 16
+// bits) of every row of table, the rows after the gap included; a row beyond the bytes has no value.
+ParameterImage AdapterTableImage(const ParameterImage& table, std::span<const uint8_t> bytes);
+// Reads the Quadrel's set table (the first 512 bytes on the Lite adapter) as that copy, for the rows
+// of table; "Access Quadrel NG! Process Terminated." when it could not be read.
+CopyRead ReadAdapterTableImage(const ParameterImage& table);
+// Shows that copy in column 4; returns the checksum text.
 QString ShowAdapterTable(StringGridModel& grid, std::span<const uint8_t> table);

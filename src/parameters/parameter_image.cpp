@@ -38,7 +38,18 @@ ParameterImage ParameterImage::FromGridColumn(const StringGridModel& grid, int c
     return image;
 }
 
-void ParameterImage::ToGridColumn(StringGridModel& grid, int column) const {
+uint16_t ParameterImage::ValueSum() const {
+    uint16_t sum = 0;
+    for (const auto* list : {&rows, &rowsAfterGap}) {
+        for (const ImageRow& row : *list) {
+            if (row.value)
+                sum = static_cast<uint16_t>(sum + *row.value);
+        }
+    }
+    return sum;
+}
+
+void ParameterImage::ToGridColumn(StringGridModel& grid, int column, bool keepAbsent) const {
     if (column < 1 || column >= grid.ColCount())
         return;
     // The grid rows with a spec, in order, are the image's rows and then its rows after the gap.
@@ -48,7 +59,8 @@ void ParameterImage::ToGridColumn(StringGridModel& grid, int column) const {
         if (grid.Cell(0, row).trimmed().isEmpty())
             continue;
         const ImageRow& entry = next < rows.size() ? rows[next] : rowsAfterGap[next - rows.size()];
-        grid.SetCell(column, row, entry.ShownText());
+        if (entry.value || !keepAbsent)
+            grid.SetCell(column, row, entry.ShownText());
         ++next;
     }
 }

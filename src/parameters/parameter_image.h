@@ -39,7 +39,11 @@ struct ParameterImage {
     // gives the burn table without values). Every value text is read here, once: a spec that is no
     // register spec or a value that is no number throws the conversion error naming its text.
     static ParameterImage FromGridColumn(const StringGridModel& grid, int column);
+    // The 16-bit sum of the values, the rows after the gap included.
+    uint16_t ValueSum() const;
+
     // Writes the shown texts into the column: row by row into the grid rows that have a spec, from
-    // row 1 on, the rows after the gap included. The address column stays as it is.
-    void ToGridColumn(StringGridModel& grid, int column) const;
+    // row 1 on, the rows after the gap included; with keepAbsent a row without a value keeps its cell.
+    // The address column stays as it is.
+    void ToGridColumn(StringGridModel& grid, int column, bool keepAbsent = false) const;
 };

@@ -241,6 +241,46 @@ std::optional<QString> OptionalText(const SettingText& text, const char* section
     return value;
 }
 
+// The file's copy of the image on a burn table, with the entry table a load writes.
+struct FileCopy {
+    ParameterImage image;
+    std::vector<SettingEntry> entries;
+    uint16_t sum = 0; // of the matched entries' values
+};
+
+// Each entry's ADDRESS is looked for among the table's specs from the row matched last on; the row
+// takes its DATA (text as stored, its low byte the data byte) when there is one. Throws the conversion
+// error at an ADDRESS that is no register spec or a matched DATA that is no number.
+FileCopy MatchFileEntries(const SettingFileImage& file, const ParameterImage& table) {
+    FileCopy copy;
+    copy.image = table;
+    std::vector<ImageRow*> rows;
+    for (auto* list : {&copy.image.rows, &copy.image.rowsAfterGap}) {
+        for (ImageRow& row : *list)
+            rows.push_back(&row);
+    }
+    size_t last = 0;
+    for (const SettingFileEntry& fileEntry : file.entries) {
+        SettingEntry entry;
+        entry.field = ParseRegisterSpec(fileEntry.address);
+        for (size_t i = last; i < rows.size(); ++i) {
+            if (rows[i]->spec != fileEntry.address)
+                continue;
+            if (!fileEntry.data.text.isEmpty()) {
+                entry.value = static_cast<uint16_t>(Take(fileEntry.data));
+                rows[i]->text = fileEntry.data.text;
+                rows[i]->value = static_cast<uint8_t>(entry.value & 0xFF);
+                entry.matched = true;
+                copy.sum = static_cast<uint16_t>(copy.sum + entry.value);
+                last = i;
+            }
+            break;
+        }
+        copy.entries.push_back(entry);
+    }
+    return copy;
+}
+
 // Writes the matched entries into the chip in table order; false when an access failed.
 bool WriteEntries(const std::vector<SettingEntry>& entries) {
     if (Device().AdapterKind == 1) {
@@ -311,6 +351,10 @@ std::optional<SettingFileError> FirstSettingFileError(const SettingFileImage& im
     return std::nullopt;
 }
 
+ParameterImage SettingFileCopy(const SettingFileImage& image, const ParameterImage& table) {
+    return MatchFileEntries(image, table).image;
+}
+
 LoadedSpeedCurve ReadSpeedCurve(const SettingFileImage& image) {
     const SettingText& text = image.text;
     const auto value = [&text](const QString& key) { return text.Value("SPEEDCURVE", key); };
@@ -365,29 +409,13 @@ SettingFileLoad WriteSettingFile(const SettingFileImage& image, StringGridModel&
         return load;
     }
 
-    // The new image replaces the old one whole: no row of an earlier file survives into it.
+    // The new image replaces the old one whole: no row of an earlier file survives into it. A value
+    // that is no number is refused before column 1 changes.
+    const FileCopy copy = MatchFileEntries(image, ParameterImage::FromGridColumn(grid, kOtpColSpec));
     EmptyColumn(grid, kOtpColFile);
-    std::vector<SettingEntry> entries;
-    uint16_t sum = 0;
-    int lastRow = 0;
-    for (const SettingFileEntry& fileEntry : image.entries) {
-        SettingEntry entry;
-        entry.field = ParseRegisterSpec(fileEntry.address);
-        for (int row = lastRow; row < grid.RowCount(); ++row) {
-            if (grid.Cell(kOtpColSpec, row) != fileEntry.address)
-                continue;
-            if (!fileEntry.data.text.isEmpty()) {
-                // A text that is no number is refused here, before column 1 shows it.
-                entry.value = static_cast<uint16_t>(Take(fileEntry.data));
-                grid.SetCell(kOtpColFile, row, fileEntry.data.text);
-                entry.matched = true;
-                sum = static_cast<uint16_t>(sum + entry.value);
-                lastRow = row;
-            }
-            break;
-        }
-        entries.push_back(entry);
-    }
+    copy.image.ToGridColumn(grid, kOtpColFile);
+    const std::vector<SettingEntry>& entries = copy.entries;
+    const uint16_t sum = copy.sum;
     load.checksum = ChecksumText(sum);
     LogLine(load.checksum);
     if (Take(image.checksum) != sum) {

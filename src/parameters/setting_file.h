@@ -2,6 +2,7 @@
 
 #include "base/outside_file.h"
 #include "base/status.h"
+#include "parameters/parameter_image.h"
 #include "parameters/setting_text.h"
 
 #include <QByteArray>
@@ -191,6 +192,12 @@ SettingFileRead ReadSettingFile(const QString& path);
 // The first thing in the image that a load cannot take: more entries than the table holds, then the
 // CS or a DATA value that is no number (absent values are not looked at). Nothing when it is whole.
 std::optional<SettingFileError> FirstSettingFileError(const SettingFileImage& image);
+
+// The file's copy of the parameter image on a burn table (ParameterImage::FromGridColumn of column 0):
+// a row whose spec an ADDRESS names (looked for from the row matched last on) holds that entry's DATA,
+// its text as the file stores it; the other rows have no value. Throws the conversion error at an
+// ADDRESS that is no register spec or a matched DATA that is no number.
+ParameterImage SettingFileCopy(const SettingFileImage& image, const ParameterImage& table);
 
 // [SPEEDCURVE] and [PWMWAVE]/[MOTION] of a read file. Throw ConversionError at a value that is no number.
 LoadedSpeedCurve ReadSpeedCurve(const SettingFileImage& image);

@@ -6,9 +6,13 @@
 #include "identification_fixture.h"
 #include "parameters/chip_copies.h"
 #include "parameters/otp_image_grid.h"
+#include "parameters/parameter_image.h"
 #include "parameters/parameters_state.h"
+#include "parameters/setting_file.h"
 #include "sync_test_util.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -36,6 +40,8 @@ private slots:
     void adapterTableShowsTheDataArea();
     void readProtectedRefusal_data();
     void readProtectedRefusal();
+    void fourCopiesOfOneImageAreEqual_data();
+    void fourCopiesOfOneImageAreEqual();
 };
 
 namespace {
@@ -402,6 +408,62 @@ void ChipCopiesTest::readProtectedRefusal() {
     const ReadProtectVerdict verdict = CheckReadProtected(uint8_t(kind));
     QCOMPARE(verdict.refuse, refuse);
     QCOMPARE(verdict.warning, warning);
+}
+
+void ChipCopiesTest::fourCopiesOfOneImageAreEqual_data() {
+    QTest::addColumn<int>("persona");
+    QTest::newRow("full") << int(Persona::Full);
+    QTest::newRow("lite") << int(Persona::Lite);
+}
+
+// The same bytes in the chip's register buffer, in OTP bank 1, in the Quadrel's set table and in a
+// setting file give one image from each of the four readers.
+void ChipCopiesTest::fourCopiesOfOneImageAreEqual() {
+    QFETCH(int, persona);
+    IdentificationFixture fixture{Persona(persona)};
+    QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
+    const auto value = [](int i) { return uint8_t(0x5B + 13 * i); };
+    QByteArray file = "[ICOTP]\r\n";
+    for (int i = 0; i < kDemoRows; ++i) {
+        fixture.emulator->Chip().SetStored(uint8_t(0x40 + i), value(i));
+        fixture.emulator->Chip().OtpArray().Poke(uint8_t(0x10 + i), value(i));
+        fixture.emulator->SettingImage()[112 + 0x40 + i] = char(value(i));
+        file += QString::asprintf("ADDRESS%02d=%s\r\nDATA%02d=0x%02X\r\n", i,
+                                  qPrintable(Grid().Cell(kOtpColSpec, i + 1)), i, value(i))
+                    .toLatin1();
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("copy.Set");
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    file += "CS=0x0000\r\n";
+    QCOMPARE(out.write(file), file.size());
+    out.close();
+    const SettingFileRead read = ReadSettingFile(path);
+    QVERIFY(read.image);
+
+    const ParameterImage table = ParameterImage::FromGridColumn(Grid(), kOtpColSpec);
+    QCOMPARE(table.rows.size(), size_t(kDemoRows));
+    const CopyRead buffer = ReadBufferImage(table, ApGrid());
+    const CopyRead otp = ReadOtpImage(table, BankSelector(1));
+    const CopyRead adapter = ReadAdapterTableImage(table);
+    QCOMPARE(buffer.load.result, Success::Done);
+    QCOMPARE(otp.load.result, Success::Done);
+    QCOMPARE(adapter.load.result, Success::Done);
+    const std::array<ParameterImage, 4> copies{SettingFileCopy(*read.image, table), buffer.image, otp.image,
+                                               adapter.image};
+    for (const ParameterImage& copy : copies) {
+        QCOMPARE(copy.rows.size(), size_t(kDemoRows));
+        for (int i = 0; i < kDemoRows; ++i) {
+            const ImageRow& row = copy.rows[size_t(i)];
+            QCOMPARE(row.address, table.rows[size_t(i)].address);
+            QCOMPARE(row.value, std::optional<uint8_t>(value(i)));
+            QCOMPARE(row.ShownText(), QString::asprintf("0x%02X", value(i)));
+        }
+        QCOMPARE(copy.ValueSum(), copies[0].ValueSum());
+    }
+    QCOMPARE(buffer.load.checksum, otp.load.checksum);
+    QCOMPARE(adapter.load.checksum, otp.load.checksum);
 }
 
 QTEST_GUILESS_MAIN(ChipCopiesTest)

@@ -1,4 +1,8 @@
 #include "base/outside_file.h"
+#include "base/text_utils.h"
+#include "definitions/string_grid_model.h"
+#include "parameters/otp_image_grid.h"
+#include "parameters/parameter_image.h"
 #include "parameters/setting_file.h"
 
 #include <QFile>
@@ -16,6 +20,9 @@ private slots:
     void refusedFiles_data();
     void refusedFiles();
     void pageSections();
+    void fileCopyOnTheBurnTable_data();
+    void fileCopyOnTheBurnTable();
+    void fileCopyRefusesADataTextThatIsNoNumber();
 
 private:
     QString Write(const QByteArray& bytes) {
@@ -165,6 +172,58 @@ void SettingFileReaderTest::pageSections() {
     QCOMPARE(motion.waveformRatio, QString("87.5"));
     QCOMPARE(motion.motion, (std::array<QString, 4>{"3000", "", "", ""}));
     QVERIFY(motion.eqSigned);
+}
+
+namespace {
+// The burn table 8008_0040.. of n rows, as the file copy is laid on it.
+ParameterImage BurnTable(int rows) {
+    StringGridModel grid(kOtpGridColumns, rows + 2);
+    for (int r = 0; r < rows; ++r)
+        grid.SetCell(kOtpColSpec, r + 1, QString::asprintf("TUNE%02X,8008_%04X,1[7:0]h", 0x40 + r, 0x40 + r));
+    return ParameterImage::FromGridColumn(grid, kOtpColSpec);
+}
+} // namespace
+
+void SettingFileReaderTest::fileCopyOnTheBurnTable_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("byte"); // -1: no value
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("device text") << QByteArray("0x3F") << 0x3F << "0x3F";
+    QTest::newRow("0x00 is a value") << QByteArray("0x00") << 0x00 << "0x00";
+    QTest::newRow("decimal kept as stored") << QByteArray("10") << 10 << "10";
+    QTest::newRow("0x1FF keeps its low byte") << QByteArray("0x1FF") << 0xFF << "0x1FF";
+    QTest::newRow("no DATA is no value") << QByteArray() << -1 << "";
+}
+
+void SettingFileReaderTest::fileCopyOnTheBurnTable() {
+    QFETCH(QByteArray, data);
+    QFETCH(int, byte);
+    QFETCH(QString, shown);
+    // Entry 1 carries the case; entries 0 and 2 are plain bytes, row 3 of the table has no entry.
+    const SettingFileRead read = ReadSettingFile(Write(kHeader + Entries({"0x11", data, "0x22"}, "0x0000")));
+    QVERIFY(read.image);
+    const ParameterImage copy = SettingFileCopy(*read.image, BurnTable(4));
+    QCOMPARE(copy.rows.size(), size_t(4));
+    QCOMPARE(copy.rows[0].value, std::optional<uint8_t>(0x11));
+    const std::optional<uint8_t> expected = byte < 0 ? std::nullopt : std::optional<uint8_t>(uint8_t(byte));
+    QCOMPARE(copy.rows[1].value, expected);
+    QCOMPARE(copy.rows[1].ShownText(), shown);
+    QCOMPARE(copy.rows[2].value, std::optional<uint8_t>(0x22));
+    QCOMPARE(copy.rows[3].value, std::nullopt);
+    QCOMPARE(copy.rows[3].address, 0x80080043u);
+}
+
+void SettingFileReaderTest::fileCopyRefusesADataTextThatIsNoNumber() {
+    const SettingFileRead read = ReadSettingFile(Write(kHeader + Entries({"0x11", "0x2G"}, "0x0000")));
+    QVERIFY(read.image);
+    try {
+        (void)SettingFileCopy(*read.image, BurnTable(2));
+        QFAIL("a DATA text that is no number gave a byte");
+    } catch (const ConversionError& error) {
+        QCOMPARE(QString::fromStdString(error.what()), QString("'0x2G' is not a valid integer value"));
+    }
+    // A DATA whose ADDRESS is in no row of the table is not taken at all.
+    QCOMPARE(SettingFileCopy(*read.image, BurnTable(1)).rows[0].value, std::optional<uint8_t>(0x11));
 }
 
 QTEST_GUILESS_MAIN(SettingFileReaderTest)
