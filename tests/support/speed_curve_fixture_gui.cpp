@@ -11,6 +11,17 @@
 #include <QLineEdit>
 #include <QMenu>
 
+bool SendSpeedPageToBuffer() {
+    TiStart* window = Forms().iStart;
+    if (!window || window->SheetControl->currentIndex() != TiStart::kSheetSpeed)
+        return false;
+    QAction* send = window->Ctl<QMenu>("sheet_popup")->findChild<QAction*>("SendToBuffer1");
+    if (!send)
+        return false;
+    send->trigger();
+    return true;
+}
+
 bool ConnectDemoChip(IdentificationWindowFixture& fixture) {
     fixture.dialogs->AllowUnscriptedMessages(true);
     fixture.emulator->Motor().Settings().instant = true;
@@ -35,12 +46,8 @@ bool ConnectDemoChip(IdentificationWindowFixture& fixture) {
     chip.SetStored(profile.lowDutyOffset, 51);
     chip.SetStored(profile.lowDutyOffOffset, 38);
     chip.SetStored(profile.highDutyOffset, 255);
-    // Refresh and write as the page's "Send To Buffer" menu item does: the same curve reaches the chip,
-    // without the Write button's In Process popup, which stays up for two seconds.
-    QAction* send = window->Ctl<QMenu>("sheet_popup")->findChild<QAction*>("SendToBuffer1");
-    if (!send)
+    if (!SendSpeedPageToBuffer())
         return false;
-    send->trigger();
     fixture.dialogs->calls.clear();
     fixture.dialogs->AllowUnscriptedMessages(false);
     return HasSpeedCurvePoints() && Tuning().SpeedCurveUnsent == 0;

@@ -3,6 +3,7 @@
 #include "definitions/control_pools.h"
 #include "identification_fixture.h"
 #include "parameters/parameters_state.h"
+#include "speed_curve_fixture_gui.h"
 #include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_curve_rebuild_ui.h"
 #include "tuning/speed_curve_ui.h"
@@ -54,8 +55,7 @@ void SpeedCurveRebuildPageTest::pageComesBackFromTheChip() {
     UnlockSpeedPointEdits(); // two rows
     for (const auto& [name, text] : page)
         Edit(name)->setText(text);
-    btn_spd_curve_refreshClick();
-    btn_spd_curve_wr2bufClick();
+    QVERIFY(SendSpeedPageToBuffer());
     QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{});
     // The page is then typed over with another curve.
     const std::pair<const char*, const char*> other[] = {
