@@ -31,6 +31,8 @@ private slots:
     void unmatchedAddressLeavesItsRegister_data();
     void unmatchedAddressLeavesItsRegister();
     void shorterFileLeavesNoRowsOfTheEarlierOne();
+    void dataThatIsNoNumberIsRefusedBeforeTheColumnChanges_data();
+    void dataThatIsNoNumberIsRefusedBeforeTheColumnChanges();
     void burnableFollowsTheLastLoad();
     void productionModeWritesNothingToTheChip();
     void identityChecks_data();
@@ -371,6 +373,42 @@ void SettingFileTest::shorterFileLeavesNoRowsOfTheEarlierOne() {
         QVERIFY(s.Grid().Cell(kOtpColFile, row).isEmpty());
     QCOMPARE(Parameters().SettingFileBurnable, uint8_t{1});
     QCOMPARE(ColumnChecksum(s.Grid(), kOtpColFile), static_cast<uint16_t>(StrToInt(LoadSession::Cs(ten))));
+}
+
+void SettingFileTest::dataThatIsNoNumberIsRefusedBeforeTheColumnChanges_data() {
+    QTest::addColumn<int>("persona");
+    QTest::addColumn<int>("badRow");
+    QTest::newRow("full, first row") << int(Persona::Full) << 0;
+    QTest::newRow("full, later row") << int(Persona::Full) << 4;
+    QTest::newRow("lite, later row") << int(Persona::Lite) << 4;
+}
+
+void SettingFileTest::dataThatIsNoNumberIsRefusedBeforeTheColumnChanges() {
+    QFETCH(int, persona);
+    QFETCH(int, badRow);
+    LoadSession s{Persona(persona)};
+    const auto good = LoadSession::Entries(8);
+    QCOMPARE(s.Load(s.Write("good.Set", good, LoadSession::Cs(good))).result, uint8_t{kSetLoaded});
+    const QByteArray window = s.emulator->Window();
+
+    auto broken = LoadSession::Entries(8, 0x60);
+    broken[badRow].second = "0x6Q";
+    const uint64_t mark = s.Mark();
+    try {
+        (void)s.Load(s.Write("broken.Set", broken, "0x0000"));
+        QFAIL("a DATA text that is no number was loaded");
+    } catch (const ConversionError& error) {
+        QCOMPARE(QString::fromStdString(error.what()), QString("'0x6Q' is not a valid integer value"));
+    }
+    // The earlier file's image stays whole, is no longer burnable, and the chip was not written.
+    for (int row = 1; row <= 8; ++row)
+        QCOMPARE(s.Grid().Cell(kOtpColFile, row), good[row - 1].second);
+    QCOMPARE(Parameters().SettingFileBurnable, uint8_t{0});
+    QCOMPARE(s.emulator->Window(), window);
+    for (const CommandRecord& r : s.Since(mark)) {
+        QVERIFY(r.family != CommandFamily::BufWrite);
+        QVERIFY(r.family != CommandFamily::RegWrite8 || r.cdb[6] < 0x40 || r.cdb[6] >= 0x70);
+    }
 }
 
 void SettingFileTest::burnableFollowsTheLastLoad() {
