@@ -37,6 +37,8 @@ private slots:
     void commonChecksRefuse();
     void blankSourceAsksFirst_data();
     void blankSourceAsksFirst();
+    void textThatIsNoNumberNeverBurns_data();
+    void textThatIsNoNumberNeverBurns();
     void liteFileToBufferIsOneBlockEachWay();
     void liteByteThatDoesNotStickIsReported();
     void liteFailedFirstReadWritesNothing();
@@ -297,6 +299,37 @@ void BurnCompareTest::blankSourceAsksFirst() {
     QCOMPARE(page.Count(CommandFamily::MemWrite, mark), 0);
     QVERIFY(page.emulator->OtpEvents().empty());
     QCOMPARE(page.emulator->Window().mid(0x40, kDemoRows), tableBefore);
+}
+
+void BurnCompareTest::textThatIsNoNumberNeverBurns_data() {
+    QTest::addColumn<Persona>("persona");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("full, buffer") << Persona::Full << "rdo_to_buffer";
+    QTest::newRow("lite, buffer") << Persona::Lite << "rdo_to_buffer";
+    QTest::newRow("full, otp") << Persona::Full << "rdo_to_otp";
+    QTest::newRow("lite, quadrel") << Persona::Lite << "rdo_to_quadrel";
+}
+
+// A value text that is no number in the source column ends the burn with its conversion error: no
+// copy receives a byte for it (least of all 0), nor any other byte of the image.
+void BurnCompareTest::textThatIsNoNumberNeverBurns() {
+    QFETCH(Persona, persona);
+    QFETCH(QString, target);
+    BurnPage page(persona);
+    BurnPage::FillFile(Pattern);
+    Grid().SetCell(kOtpColFile, 10, "0xZZ");
+    BurnPage::Check("rdo_from_file", qPrintable(target));
+    page.dialogs->AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
+    const QByteArray window = page.emulator->Window();
+    const QByteArray table = page.emulator->SettingImage();
+    const uint64_t mark = page.Mark();
+    BurnPage::Burn();
+    QCOMPARE(page.Texts(), QStringList{"'0xZZ' is not a valid integer value"});
+    QCOMPARE(page.emulator->Window(), window);
+    QCOMPARE(page.emulator->SettingImage(), table);
+    QVERIFY(page.emulator->OtpEvents().empty());
+    QCOMPARE(page.Count(CommandFamily::BufWrite, mark), 0);
+    QCOMPARE(Grid().Cell(kOtpColFile, 10), QString("0xZZ"));
 }
 
 void BurnCompareTest::liteFileToBufferIsOneBlockEachWay() {
