@@ -13,6 +13,7 @@
 #include "device/adapter_controls_form.h"
 #include "device/ap_buffer_form.h"
 #include "parameters/ic_info_grid_ui.h"
+#include "parameters/init_sw_tools_ui.h"
 #include "parameters/production_page_ui.h"
 #include "tuning/pwm_page_ui.h"
 
@@ -30,8 +31,8 @@ void WireConfigForms(TiStart* window) {
 void WireDeviceForms(TiStart* window) {
     AdapterControlHooks& hooks = AdapterControlHookSet();
     hooks.checkOtpBlank = [] {
-        if (TiStart* start = Forms().iStart)
-            start->btn_check_otp_blankClick();
+        if (Forms().iStart)
+            InitSwTools::btn_check_otp_blankClick();
     };
     hooks.showFlashTabOnly = ShowFlashTabOnly;
     hooks.productionLogLine = [](const QString& text, Qt::GlobalColor colour, int size, bool newLine) {

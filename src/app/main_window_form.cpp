@@ -29,12 +29,9 @@
 #include "device/adapter_discovery.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
-#include "parameters/burn_compare_ui.h"
 #include "parameters/ic_info_grid_ui.h"
 #include "parameters/parameters_state.h"
 #include "parameters/production_page_ui.h"
-#include "parameters/read_ic_info_ui.h"
-#include "parameters/setting_file_ui.h"
 #include "tools/register_access_page_ui.h"
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
@@ -107,9 +104,6 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     ConnectProductionTesterButtons(this);
     ConnectPageSwitching(this);
     WireParametersForms(this);
-    ConnectBurnCompare(this);
-    ConnectReadIcInfo(this);
-    ConnectSettingFile(this);
     WireTuningForms(this);
     WireToolsForms(this);
     WireConfigForms(this);

@@ -34,9 +34,6 @@ public:
     void FormResize();
     void FormClose();
 
-    // Runs the blank check of the OTP (parameters/init_sw_tools_ui.cpp).
-    void btn_check_otp_blankClick();
-
     // Page switching and the small handlers of the main window (app/page_switching_ui.cpp).
     void SheetControlChange();
     void SheetControlMouseUp(Qt::MouseButton button);

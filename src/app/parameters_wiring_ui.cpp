@@ -1,8 +1,10 @@
 #include "app/parameters_wiring_ui.h"
 
+#include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/session_flags.h"
+#include "base/message_texts.h"
 #include "device/ap_buffer_form.h"
 #include "parameters/burn_compare_ui.h"
 #include "parameters/group_sync_ui.h"
@@ -12,11 +14,17 @@
 #include "parameters/otp_page_ui.h"
 #include "parameters/production_page_ui.h"
 #include "parameters/production_set_ui.h"
+#include "parameters/read_ic_info_ui.h"
+#include "parameters/setting_file_ui.h"
 #include "parameters/write_ic_info_ui.h"
 #include "tuning/motion_ui.h"
 #include "tuning/pwm_page_ui.h"
+#include "tuning/setting_pages_ui.h"
 #include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_curve_ui.h"
+
+#include <QComboBox>
+#include <QPushButton>
 
 namespace {
 void FillParametersHooks() {
@@ -35,10 +43,31 @@ void FillParametersHooks() {
             viewer->show();
     };
 
-    ProductionHooks& production = ProductionHookSet();
-    production.writeAdapterSetTable = [](uint8_t source, const QString& settingFilePath) {
-        return WriteAdapterSetTableFromWindow(Forms().iStart, source, settingFilePath);
+    ReadIcInfoHooks& readIcInfo = ReadIcInfoHookSet();
+    readIcInfo.rememberShownPage = [](int page) { App().LastPageIndex = page; };
+    readIcInfo.showSpeedControlMode = [](int mode) {
+        if (QComboBox* combo = SpeedCurvePage().cb_cOpenLoopSpeedControl)
+            combo->setCurrentIndex(mode);
+        SetSpeedCurveAxisMode(mode);
     };
+    readIcInfo.unlockSpeedPoints = [] { UnlockSpeedPointEdits(); };
+    readIcInfo.resetDutyModeCaption = [] {
+        if (QPushButton* duty = MotionPage().btn_duty_mode)
+            duty->setText(MessageText("btn_duty_pwm_mode0", "Duty Mode"));
+    };
+    readIcInfo.resetSessionFlags = ResetSessionFlags;
+    readIcInfo.apBufferViewer = [] { return Forms().iAPBuffer; };
+
+    SettingFileHooks& setting = SettingFileHookSet();
+    setting.pageValues = [] { return CollectSettingPageValues(SpeedCurvePage(), PwmPage(), MotionPage()); };
+    setting.showSpeedCurve = [](const LoadedSpeedCurve& loaded) {
+        ShowLoadedSpeedCurve(SpeedCurvePage(), loaded);
+    };
+    setting.showPwmMotion = [](const LoadedMotion& loaded) {
+        ShowLoadedPwmMotion(PwmPage(), MotionPage(), loaded);
+    };
+    setting.clearAutoLeadAngleEdits = [] { ClearAutoLeadAngleEdits(MotionPage()); };
+    setting.updateSpeedPointButtons = [] { UpdateSpeedPointButtons(); };
 }
 } // namespace
 
@@ -50,6 +79,9 @@ void WireParametersForms(TiStart* window) {
     LcmLinesPage() = BindLcmLinesControls(window);
     BuildProductionInfoGrid(window);
     ProductionPage() = BindProductionControls(window);
+    BurnComparePage() = BindBurnCompareControls(window, OtpPage(), LcmLinesPage());
+    SettingFilePage() = BindSettingFileControls(window);
+    ReadIcInfoPage() = BindReadIcInfoControls(window);
     const InitSwToolsControls initSwTools = BindInitSwToolsControls(window);
     // The pages' controls go with the window that bound them last.
     static const QObject* bound = nullptr;
@@ -63,6 +95,9 @@ void WireParametersForms(TiStart* window) {
         IcInfoGridPage() = {};
         LcmLinesPage() = {};
         ProductionPage() = {};
+        BurnComparePage() = {};
+        SettingFilePage() = {};
+        ReadIcInfoPage() = {};
     });
 
     ConnectSheetPopup(GroupSyncPage());
@@ -72,8 +107,7 @@ void WireParametersForms(TiStart* window) {
     ConnectLcmDisplay(LcmLinesPage());
     ConnectInitSwTools(initSwTools);
     ConnectProductionSetButtons(ProductionPage());
-}
-
-void TiStart::btn_check_otp_blankClick() {
-    InitSwTools::btn_check_otp_blankClick();
+    ConnectBurnCompare(BurnComparePage());
+    ConnectReadIcInfo(ReadIcInfoPage());
+    ConnectSettingFile(SettingFilePage());
 }

@@ -1,8 +1,9 @@
 #include "parameters/burn_compare_ui.h"
 
-#include "app/main_window_form.h"
 #include "base/base_state.h"
+#include "base/design_table_ui.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
@@ -43,6 +44,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTextEdit>
 
 #include <optional>
 
@@ -80,37 +82,35 @@ bool AskYes(const QString& text) {
 }
 
 // Burn and Compare leave the focus on their own box.
-void FocusBurnBox(TiStart* window) {
-    if (QWidget* box = window->FindCtl<QWidget>("gb_burn_compare"))
-        box->setFocus();
+void FocusBurnBox(const BurnCompareControls& c) {
+    if (c.gb_burn_compare)
+        c.gb_burn_compare->setFocus();
 }
 
-void SetEdit(TiStart* window, const char* name, const QString& text) {
-    if (auto* edit = window->FindCtl<QLineEdit>(name))
+void SetEdit(QLineEdit* edit, const QString& text) {
+    if (edit)
         edit->setText(text);
 }
 
-QString WidgetText(TiStart* window, const char* name, const char* property) {
-    if (QWidget* widget = window->FindCtl<QWidget>(name))
-        return widget->property(property).toString();
-    return QString();
+QString EditText(const QLineEdit* edit) {
+    return edit ? edit->text() : QString();
 }
 
-void RepaintGrid(TiStart* window) {
-    if (QWidget* grid = window->FindCtl<QWidget>("otp_grid"))
-        grid->update();
+void RepaintGrid(const BurnCompareControls& c) {
+    if (c.otp.otp_grid)
+        c.otp.otp_grid->update();
 }
 
-QString ChecksumCaption(TiStart* window) {
-    if (auto* label = window->FindCtl<QLabel>("lbl_checksum"))
-        return label->text();
+QString ChecksumCaption(const BurnCompareControls& c) {
+    if (c.otp.lbl_checksum)
+        return c.otp.lbl_checksum->text();
     return "CheckSum";
 }
 
-uint8_t CheckedTarget(TiStart* window) {
-    if (auto* tester = window->FindCtl<QRadioButton>("rdo_to_tester"); tester && tester->isChecked())
+uint8_t CheckedTarget(const BurnCompareControls& c) {
+    if (c.rdo_to_tester && c.rdo_to_tester->isChecked())
         return kTransferTester;
-    return IcOtpPage::CheckedTarget();
+    return IcOtpPage::CheckedTarget(c.otp);
 }
 
 StringGridModel& Grid() {
@@ -141,7 +141,8 @@ std::optional<ControlState> UsedBankSelector() {
 // One press of Burn, from its common checks to the outcome of its target.
 class BurnRun {
 public:
-    BurnRun(TiStart* window, uint8_t source, uint8_t target) : w_(window), source_(source), target_(target) {}
+    BurnRun(const BurnCompareControls& c, uint8_t source, uint8_t target)
+        : w_(c), source_(source), target_(target) {}
 
     std::optional<BurnOutcome> Run() {
         if (const std::optional<BurnRefusal> refusal = FirstBurnRefusal(Preflight())) {
@@ -168,7 +169,7 @@ public:
     }
 
 private:
-    TiStart* w_;
+    const BurnCompareControls& w_;
     uint8_t source_;
     uint8_t target_;
 
@@ -208,7 +209,7 @@ private:
         case kTransferQuadrel: {
             const CopyLoad load = LoadAdapterTableToGrid(grid);
             if (IsGood(load.result)) {
-                SetEdit(w_, "edit_quadrel_cs", load.checksum);
+                SetEdit(w_.otp.edit_quadrel_cs, load.checksum);
                 RepaintGrid(w_);
             }
             return load;
@@ -298,13 +299,13 @@ private:
         const QString path = AskSettingFileToSave();
         if (path.isEmpty())
             return Silent();
-        if (IsGood(SaveSettingFileFromWindow(w_, path, source_).result))
+        if (IsGood(SaveSettingFileFromWindow(path, source_, w_.otp.edit_file_cs).result))
             return Succeeded(MessageText("btn_burn_to_file_ok", "Burn To Setting File Complete!"));
         return Failed(MessageText("btn_burn_to_file_fail", "Burn To File Fail!"));
     }
 
     BurnOutcome ToBuffer() {
-        const WindowUpdateLock<TiStart> redraw(w_);
+        const WindowUpdateLock<QWidget> redraw(w_.window);
         if (auto stop = RefreshSourceAndAsk())
             return *stop;
         StringGridModel& grid = Grid();
@@ -314,9 +315,9 @@ private:
         RepaintGrid(w_);
         if (!IsGood(burn.result))
             return Failed(burn.message);
-        SetEdit(w_, "edit_buffer_cs", ChecksumText(burn.sum));
+        SetEdit(w_.otp.edit_buffer_cs, ChecksumText(burn.sum));
         if (source_ == kTransferOtp || source_ == kTransferQuadrel)
-            RefreshAllGroups(ShownWaveformRatio(w_));
+            RefreshAllGroups(ShownWaveformRatio());
         return Succeeded(MessageText("btn_burn_to_buffer_ok", "Burn To Buffer Complete!"));
     }
 
@@ -327,7 +328,7 @@ private:
             return *stop;
         if (TesterBoardAnswers(ReadTesterBoardStatus()))
             SwitchTesterBoardTo7V5();
-        const OtpBurnRun run = RunOtpBurn(w_, source_);
+        const OtpBurnRun run = RunOtpBurn(w_.otp, source_);
         if (run.aborted)
             return Silent();
         if (run.result != 1)
@@ -344,9 +345,8 @@ private:
         const CopyLoad load = ReadOtpToGrid(grid, *selector);
         RepaintGrid(w_);
         if (IsGood(load.result))
-            SetEdit(w_, "edit_otp_cs", load.checksum);
-        auto* writeInfo = w_->FindCtl<QAbstractButton>("btn_write_ic_info");
-        const bool writeInfoEnabled = writeInfo && writeInfo->isEnabled();
+            SetEdit(w_.otp.edit_otp_cs, load.checksum);
+        const bool writeInfoEnabled = w_.otp.btn_write_ic_info && w_.otp.btn_write_ic_info->isEnabled();
         if (writeInfoEnabled)
             ReadInfo();
         if (!IsGood(load.result))
@@ -373,8 +373,7 @@ private:
         {
             // The loads the writer presses show no boxes meanwhile.
             const BusyFlag quiet(Parameters().QuietLoadFlag);
-            wrote = WriteAdapterSetTableFromWindow(w_, source_,
-                                                   WidgetText(w_, "tntedit_setting_file_name", "text"));
+            wrote = WriteAdapterSetTableFromWindow(w_, source_, EditText(w_.otp.tntedit_setting_file_name));
         }
         if (IsGood(wrote.result))
             return Succeeded(MessageText("btn_burn_to_quadrel_ok", "Burn To Quadrel Complete!"));
@@ -401,7 +400,7 @@ private:
         if (QFile::exists(path) && !ConfirmOverwrite(DialogButton::No))
             return;
         const QString checksum =
-            WidgetText(w_, source_ == kTransferFile ? "edit_file_cs" : "edit_buffer_cs", "text");
+            EditText(source_ == kTransferFile ? w_.otp.edit_file_cs : w_.otp.edit_buffer_cs);
         if (IsGood(ExportPatternHeader(path, grid, source_, checksum, Definitions().ModelInfo.PartNumber)))
             ShowInformation(MessageTexts().information, "Export OK!");
         else
@@ -410,18 +409,18 @@ private:
 };
 } // namespace
 
-AdapterTableWrite WriteAdapterSetTableFromWindow(TiStart* window, uint8_t source,
+AdapterTableWrite WriteAdapterSetTableFromWindow(const BurnCompareControls& c, uint8_t source,
                                                  const QString& settingFilePath) {
     AdapterTableRequest request;
     request.source = source;
     request.settingFilePath = settingFilePath;
     request.fileLcmLines = Parameters().LcmLines;
-    auto* lcmCombo = window->FindCtl<QComboBox>("cb_lcm_display");
-    auto* mpLcmCombo = window->FindCtl<QComboBox>("cb_mp_lcm_display");
+    QComboBox* lcmCombo = c.lcm.cb_lcm_display;
+    QComboBox* mpLcmCombo = c.lcm.cb_mp_lcm_display;
     request.lcmComboIndex = lcmCombo ? lcmCombo->currentIndex() : 0;
     request.mpLcmComboIndex = mpLcmCombo ? mpLcmCombo->currentIndex() : 0;
-    request.otpTabVisible = window->SheetControl->isTabVisible(TiStart::kSheetOtp);
-    auto* memo = window->FindCtl<QWidget>("memo_lcm_display");
+    request.otpTabVisible = c.otp.SheetControl && c.otp.SheetControl->isTabVisible(kSheetOtp);
+    QWidget* memo = c.lcm.memo_lcm_display;
     request.lcmMemoVisible = memo && !memo->isHidden();
     if (source == kTransferBuffer) {
         request.loadSourceColumn = []() -> std::optional<QString> {
@@ -437,25 +436,25 @@ AdapterTableWrite WriteAdapterSetTableFromWindow(TiStart* window, uint8_t source
             return IsGood(load.result) ? std::optional<QString>(load.checksum) : std::nullopt;
         };
     }
-    request.quadrelChecksum = WidgetText(window, "edit_quadrel_cs", "text");
+    request.quadrelChecksum = EditText(c.otp.edit_quadrel_cs);
     const StringGridModel& info = *Chip().ic_info_grid;
     request.icInfoPartName = info.Cell(1, 0);
     request.icInfoIcCode = info.Cell(1, 2);
     request.date = QDate::currentDate().toString("yyyyMMdd");
     const AdapterTableWrite wrote = WriteAdapterSetTable(Grid(), request);
     if (!wrote.checksum.isEmpty())
-        SetEdit(window, "edit_quadrel_cs", wrote.checksum);
+        SetEdit(c.otp.edit_quadrel_cs, wrote.checksum);
     if (wrote.lcmComboToDefault && lcmCombo)
         lcmCombo->setCurrentIndex(0);
-    RepaintGrid(window);
+    RepaintGrid(c);
     return wrote;
 }
 
-void btn_burnClick(TiStart* window) {
-    FocusBurnBox(window);
+void btn_burnClick(const BurnCompareControls& c) {
+    FocusBurnBox(c);
     if (Grid().Cell(kOtpColSpec, 1).isEmpty())
         return;
-    BurnRun run(window, IcOtpPage::CheckedSource(), CheckedTarget(window));
+    BurnRun run(c, IcOtpPage::CheckedSource(c.otp), CheckedTarget(c));
     std::optional<BurnOutcome> outcome;
     RunAtEdge([&] { outcome = run.Run(); });
     if (!outcome || outcome->message.isEmpty())
@@ -466,13 +465,13 @@ void btn_burnClick(TiStart* window) {
         Warn(outcome->message);
 }
 
-void btn_compareClick(TiStart* window) {
+void btn_compareClick(const BurnCompareControls& c) {
     Parameters().CompareType = 0;
-    FocusBurnBox(window);
+    FocusBurnBox(c);
     if (Grid().Cell(kOtpColSpec, 1).isEmpty())
         return;
-    const uint8_t source = IcOtpPage::CheckedSource();
-    const uint8_t target = CheckedTarget(window);
+    const uint8_t source = IcOtpPage::CheckedSource(c.otp);
+    const uint8_t target = CheckedTarget(c);
     if (const auto refusal = NoChipRefusal(source, target, ApMode(), [] { return IsIcPresent(); })) {
         ShowRefusal(*refusal);
         return;
@@ -483,21 +482,37 @@ void btn_compareClick(TiStart* window) {
         const CompareOutcome outcome = CompareCopies(Grid(), ApGrid(), source, target);
         Parameters().CompareType = outcome.compareType;
         if (!outcome.bufferChecksum.isEmpty())
-            SetEdit(window, "edit_buffer_cs", outcome.bufferChecksum);
+            SetEdit(c.otp.edit_buffer_cs, outcome.bufferChecksum);
         if (!outcome.otpChecksum.isEmpty())
-            SetEdit(window, "edit_otp_cs", outcome.otpChecksum);
+            SetEdit(c.otp.edit_otp_cs, outcome.otpChecksum);
         if (!outcome.quadrelChecksum.isEmpty())
-            SetEdit(window, "edit_quadrel_cs", outcome.quadrelChecksum);
+            SetEdit(c.otp.edit_quadrel_cs, outcome.quadrelChecksum);
         if (outcome.repaint)
-            RepaintGrid(window);
+            RepaintGrid(c);
         if (!outcome.warning.isEmpty())
             Warn(outcome.warning);
     });
 }
 
-void ConnectBurnCompare(TiStart* window) {
-    QObject::connect(window->Ctl<QAbstractButton>("btn_burn"), &QAbstractButton::clicked, window,
-                     [window] { btn_burnClick(window); });
-    QObject::connect(window->Ctl<QAbstractButton>("btn_compare"), &QAbstractButton::clicked, window,
-                     [window] { btn_compareClick(window); });
+BurnCompareControls BindBurnCompareControls(QWidget* root, const OtpControls& otp,
+                                            const LcmLinesControls& lcm) {
+    BurnCompareControls c;
+    c.window = root;
+    c.gb_burn_compare = FindCtl<QWidget>(root, "gb_burn_compare");
+    c.btn_burn = Ctl<QAbstractButton>(root, "btn_burn");
+    c.btn_compare = Ctl<QAbstractButton>(root, "btn_compare");
+    c.rdo_to_tester = FindCtl<QRadioButton>(root, "rdo_to_tester");
+    c.otp = otp;
+    c.lcm = lcm;
+    return c;
+}
+
+BurnCompareControls& BurnComparePage() {
+    static BurnCompareControls page;
+    return page;
+}
+
+void ConnectBurnCompare(const BurnCompareControls& c) {
+    QObject::connect(c.btn_burn, &QAbstractButton::clicked, c.btn_burn, [c] { btn_burnClick(c); });
+    QObject::connect(c.btn_compare, &QAbstractButton::clicked, c.btn_compare, [c] { btn_compareClick(c); });
 }

@@ -7,7 +7,6 @@
 class QMenu;
 class QTabWidget;
 class QWidget;
-class TiStart;
 
 // The page popup of the parameter pages and the page control it acts on.
 struct GroupSyncControls {
@@ -49,11 +48,3 @@ void ConnectSheetPopup(const GroupSyncControls& c);
 double ShownWaveformRatio();
 // The Speed Curve and Output PWM page handlers that the NORMAL default writers run.
 NormalDefaultsHooks PageDefaultsHooks();
-
-// Kept for callers that still pass the main window; the window is not used.
-inline double ShownWaveformRatio(TiStart*) {
-    return ShownWaveformRatio();
-}
-inline NormalDefaultsHooks PageDefaultsHooks(TiStart*) {
-    return PageDefaultsHooks();
-}

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-class TiStart;
 struct OtpControls;
 
 // What one burn into the OTP did, for a caller that shows its own result box.
@@ -27,11 +26,3 @@ OtpBurnRun RunOtpBurn(const OtpControls& c, int sourceColumn);
 // Both on the live window's IC OTP page, for callers outside the page's handlers.
 uint8_t BurnImageToIcOtp(int sourceColumn, QString& text);
 OtpBurnRun RunOtpBurn(int sourceColumn);
-
-// Kept for callers that still pass the main window; the window is not used.
-inline uint8_t BurnImageToIcOtp(TiStart*, int sourceColumn, QString& text) {
-    return BurnImageToIcOtp(sourceColumn, text);
-}
-inline OtpBurnRun RunOtpBurn(TiStart*, int sourceColumn) {
-    return RunOtpBurn(sourceColumn);
-}

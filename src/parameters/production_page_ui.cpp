@@ -115,11 +115,6 @@ ProductionControls& ProductionPage() {
     return page;
 }
 
-ProductionHooks& ProductionHookSet() {
-    static ProductionHooks hooks;
-    return hooks;
-}
-
 QString SetToQuadrelCaption(const QString& adapterVersionText) {
     QString caption = "WR To Quadrel";
     if (!adapterVersionText.isEmpty())

@@ -40,13 +40,6 @@ ProductionControls BindProductionControls(QWidget* root);
 // The live window's page; empty while there is no window.
 ProductionControls& ProductionPage();
 
-// What the page reaches outside its folder, filled by the program's wiring.
-struct ProductionHooks {
-    // The loaded set (source 1, the file) into the Quadrel's set table with the window's display lines.
-    std::function<AdapterTableWrite(uint8_t source, const QString& settingFilePath)> writeAdapterSetTable;
-};
-ProductionHooks& ProductionHookSet();
-
 // The Production page: its controls' fonts and starting states, the identity grid on its model, the
 // log and the small display handlers.
 void ConnectProductionPage(const ProductionControls& c);

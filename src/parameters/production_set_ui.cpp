@@ -4,6 +4,7 @@
 #include "base/operation_edge.h"
 #include "config/config_state.h"
 #include "device/adapter_controls_form.h"
+#include "parameters/burn_compare_ui.h"
 #include "parameters/lcm_lines_ui.h"
 #include "parameters/otp_image_grid.h"
 #include "parameters/parameters_state.h"
@@ -103,8 +104,11 @@ void btn_mp_set_2_quadrelClick(const ProductionControls& c) {
         return;
     }
     AdapterTableWrite written;
-    const auto& write = ProductionHookSet().writeAdapterSetTable;
-    const bool completed = write && RunAtEdge([&] { written = write(kTransferFile, path); });
+    // Without the main window there are no display lines to write.
+    const BurnCompareControls& page = BurnComparePage();
+    const bool completed = page.window && RunAtEdge([&] {
+                               written = WriteAdapterSetTableFromWindow(page, kTransferFile, path);
+                           });
     if (completed && IsGood(written.result))
         AddProductionLogLine("Write Set To Quadrel Pass!", LogMeaning::Pass, true);
     else

@@ -36,20 +36,21 @@ void LogPhase(const char* text, const uint32_t& stopwatch) {
     LogLine(QString(text) + QString::number(StopwatchElapsed(stopwatch)));
 }
 
-void ClearIcInfoCombos() {
+void ClearIcInfoCombos(ParametersState& parameters) {
     ControlPool& pool = Pool(kPoolIcInformation);
     for (int entry = 0; entry < 16 && entry < pool.Size(); ++entry) {
         pool.Combos[size_t(entry)].ClearItems();
         pool.Combos[size_t(entry)].Visible = false;
-        Parameters().IcInfoComboRows[size_t(entry)] = -1;
+        parameters.IcInfoComboRows[size_t(entry)] = -1;
         TouchPoolRow(kPoolIcInformation, entry);
     }
 }
 
-// One run: the window, the stopwatch and whether the window's updates are held back.
+// One run: the window, its inputs and state, the stopwatch and whether the window's updates are held back.
 class Run {
 public:
-    explicit Run(const ReadIcInfoWindow& window) : w_(window) {}
+    Run(const ReadIcInfoWindow& window, const ReadIcInfoSettings& settings, const ReadIcInfoState& state)
+        : w_(window), in_(settings), s_(state) {}
     ~Run() { Release(); }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -90,6 +91,8 @@ private:
     void WriteDefaults(bool timed);
 
     const ReadIcInfoWindow& w_;
+    const ReadIcInfoSettings& in_;
+    const ReadIcInfoState& s_;
     bool held_ = false;
 
 public:
@@ -111,8 +114,8 @@ bool ConfirmReload(bool productionPageActive) {
 // would otherwise leave every combo without its items.
 void Run::RefillCombos() {
     Apply(Step::LcmDisplayChanged);
-    LogIfFailed(LoadRegXml(Chip().model.RegXmlPath), "LoadRegXml");
-    Definitions().GroupRefreshMask = kAllGroupsRefresh;
+    LogIfFailed(LoadRegXml(s_.chip.model.RegXmlPath), "LoadRegXml");
+    s_.definitions.GroupRefreshMask = kAllGroupsRefresh;
     FillAllDefCombos();
     const int mode = static_cast<int>(std::trunc(Element("cOpenLoopSpeedControl").value));
     if (w_.showSpeedControlMode)
@@ -124,7 +127,7 @@ void Run::RefillCombos() {
 // register on the others.
 void Run::WriteDefaults(bool timed) {
     const NormalDefaultsHooks hooks = w_.defaultsHooks ? w_.defaultsHooks() : NormalDefaultsHooks{};
-    if (Device().AdapterKind == 1) {
+    if (s_.device.AdapterKind == 1) {
         LogIfFailed(WriteReadIcInfoDefaults(hooks), "WriteReadIcInfoDefaults");
         if (timed)
             LogPhase("Send Normal time(ms)=", stopwatch);
@@ -145,10 +148,10 @@ std::optional<ReadIcInfoOutcome> Run::ApBufferRoad() {
     if (TesterBoardAnswers(ReadTesterBoardStatus())) {
         LogIfFailed(SetTesterBoardPower(kSupplyOff), "SetTesterBoardPower");
         Apply(Step::TesterPowerOff);
-        Config().ModelSignature.clear();
+        s_.modelSignature.clear();
     }
     Apply(Step::ClearJobs);
-    Parameters().ReadingIcInfo = 0;
+    s_.parameters.ReadingIcInfo = 0;
     Apply(Step::HideTransPopup);
     Apply(Step::StopJobs);
 
@@ -162,21 +165,21 @@ std::optional<ReadIcInfoOutcome> Run::ApBufferRoad() {
         end.tabs = ReadIcInfoTabs::OtpOnly;
         return end;
     }
-    StringGridModel& image = *Definitions().otp_grid;
+    StringGridModel& image = *s_.definitions.otp_grid;
     for (int row = 1; row < image.RowCount(); ++row) {
         for (int column = 0; column <= 4 && column < image.ColCount(); ++column)
             image.SetCell(column, row, QString());
     }
-    ClearIcInfoCombos();
+    ClearIcInfoCombos(s_.parameters);
     Breathe();
 
     StopwatchStart(stopwatch);
-    Device().ApBufferModelIndex = -1;
+    s_.device.ApBufferModelIndex = -1;
     Release();
     if (w_.waitForApModelChoice)
         w_.waitForApModelChoice();
     Hold();
-    if (Device().ApBufferModelIndex == -1) {
+    if (s_.device.ApBufferModelIndex == -1) {
         Apply(Step::ClearIcView);
         Apply(Step::ShowOtpTabOnly);
         Release();
@@ -186,14 +189,14 @@ std::optional<ReadIcInfoOutcome> Run::ApBufferRoad() {
     }
 
     Apply(Step::ShowTransPopup);
-    Parameters().ReadingIcInfo = 1;
+    s_.parameters.ReadingIcInfo = 1;
     Apply(Step::PumpEvents);
     Apply(Step::StartPromptBlink);
-    Device().ApBufferMode = 1;
+    s_.device.ApBufferMode = 1;
     end.apBufferMode = true;
 
-    QStringList iniText = LoadIniText(Config().IniFilePath);
-    const ApModelLoadEnd loaded = LoadApBufferModel(Device().ApBufferModelIndex, iniText, [this] {
+    QStringList iniText = LoadIniText(in_.iniFilePath);
+    const ApModelLoadEnd loaded = LoadApBufferModel(s_.device.ApBufferModelIndex, iniText, [this] {
         if (w_.resetSessionFlags)
             w_.resetSessionFlags();
     });
@@ -201,7 +204,7 @@ std::optional<ReadIcInfoOutcome> Run::ApBufferRoad() {
         Release();
         Apply(Step::ClearJobs);
         Apply(Step::HideTransPopup);
-        Parameters().ReadingIcInfo = 0;
+        s_.parameters.ReadingIcInfo = 0;
         end.box = ReadIcInfoBox{DialogIcon::Stop, text, true};
         return end;
     };
@@ -211,7 +214,7 @@ std::optional<ReadIcInfoOutcome> Run::ApBufferRoad() {
     case ApModelLoadEnd::DefChecksum:
     case ApModelLoadEnd::RegChecksum:
         Apply(Step::SetUpIcInfoGrid);
-        ClearIcInfoCombos();
+        ClearIcInfoCombos(s_.parameters);
         Apply(Step::ClearIcView);
         return stop(ModelCheckText(loaded == ApModelLoadEnd::DefChecksum ? 10 : 11));
     case ApModelLoadEnd::DefLoadFailed:
@@ -243,44 +246,45 @@ ReadIcInfoOutcome Run::Main() {
         Apply(Step::HideTransPopup);
         Apply(Step::ClearJobs);
     });
-    const ReadingIcInfoScope session;
-    Device().ApBufferMode = 0;
-    Parameters().SendingToBuffer = 0;
-    Parameters().MaxOtpAddress = 0;
+    const ReadingIcInfoScope session(s_.parameters, s_.device, s_.chip, s_.definitions);
+    s_.device.ApBufferMode = 0;
+    s_.parameters.SendingToBuffer = 0;
+    s_.parameters.MaxOtpAddress = 0;
 
-    ConfigState& cfg = Config();
-    StringGridModel& info = *Chip().ic_info_grid;
-    cfg.IcChanged = RecheckChipIdentity(cfg.ModelSignature, 0, info, 0);
-    if (cfg.IcChanged == 1) {
-        cfg.IcChanged = RecheckChipIdentity(cfg.ModelSignature, 0, info, 1);
-        cfg.ModelSignature.clear();
+    QString& signature = s_.modelSignature;
+    uint8_t& icChanged = s_.icChanged;
+    StringGridModel& info = *s_.chip.ic_info_grid;
+    icChanged = RecheckChipIdentity(signature, 0, info, 0);
+    if (icChanged == 1) {
+        icChanged = RecheckChipIdentity(signature, 0, info, 1);
+        signature.clear();
         Apply(Step::UnlockSpeedPoints);
     } else {
         if (!ConfirmReload(ProductionPageActive())) {
             UpdateMaxOtpAddress();
-            (void)RecheckChipIdentity(cfg.ModelSignature, 1, info, 0); // only refreshes the identity cells
+            (void)RecheckChipIdentity(signature, 1, info, 0); // only refreshes the identity cells
             Apply(Step::ClearTesterMessage);
             return outcome;
         }
-        (void)RecheckChipIdentity(cfg.ModelSignature, 0, info, 1); // forces I2C through a tester board
-        cfg.IcChanged = 1;
-        cfg.ModelSignature.clear();
+        (void)RecheckChipIdentity(signature, 0, info, 1); // forces I2C through a tester board
+        icChanged = 1;
+        signature.clear();
         Apply(Step::UnlockSpeedPoints);
         Apply(Step::ForgetUnsentCurve);
         StopwatchStart(stopwatch);
     }
 
     Hold();
-    for (QString& version : Chip().model.ModelChipVersions)
+    for (QString& version : s_.chip.model.ModelChipVersions)
         version.clear();
     Apply(Step::ShowTransPopup);
     LogPhase("Start Scan IC time(ms)=", stopwatch);
     uint8_t state = w_.identifyModel ? w_.identifyModel() : kStateNoIc;
     LogPhase("Find IC And Load Defined XML Time(ms)=", stopwatch);
 
-    if (state == kStatePass || Device().AdapterBootCode != 0 || cfg.ProductionMode != 0) {
-        Device().ApBufferModelIndex = 99;
-    } else if (state == kStateNoIc && cfg.ApBufferCheck == 1) {
+    if (state == kStatePass || s_.device.AdapterBootCode != 0 || in_.productionMode) {
+        s_.device.ApBufferModelIndex = 99;
+    } else if (state == kStateNoIc && in_.apBufferCheck) {
         if (std::optional<ReadIcInfoOutcome> end = ApBufferRoad())
             return *end;
         outcome.apBufferMode = true;
@@ -288,13 +292,13 @@ ReadIcInfoOutcome Run::Main() {
     } else {
         EndWithOtpTabOnly(outcome);
         if (state == kStateNoIc) {
-            Parameters().MaxOtpAddress = 0;
-            cfg.ModelSignature.clear();
+            s_.parameters.MaxOtpAddress = 0;
+            signature.clear();
             if (!ProductionPageActive())
                 outcome.box = ReadIcInfoBox{DialogIcon::Warning, ModelCheckText(kStateNoIc)};
             return outcome;
         }
-        const ModelState& model = Chip().model;
+        const ModelState& model = s_.chip.model;
         if (state == 6 || state == 9)
             LogLine("Error_End");
         outcome.box = ReadIcInfoBox{DialogIcon::Error,
@@ -303,9 +307,9 @@ ReadIcInfoOutcome Run::Main() {
         return outcome;
     }
 
-    if (cfg.ProductionMode == 0)
+    if (!in_.productionMode)
         Apply(Step::LayoutOtpPage);
-    if (cfg.IcChanged == 1) {
+    if (icChanged == 1) {
         Apply(Step::RebuildPages);
         outcome.pagesRebuilt = true;
     }
@@ -313,15 +317,15 @@ ReadIcInfoOutcome Run::Main() {
     RefillCombos();
     LogPhase("Load All Combos time(ms)=", stopwatch);
 
-    if (cfg.ProductionMode != 0) {
+    if (in_.productionMode) {
         Apply(Step::ShowProductionPage);
         outcome.tabs = ReadIcInfoTabs::ProductionPage;
     } else {
-        if (cfg.IcChanged == 1) {
-            if (Device().ApBufferMode != 1)
+        if (icChanged == 1) {
+            if (s_.device.ApBufferMode != 1)
                 Apply(Step::SetUpIcInfoGrid);
             const QString caption = w_.checksumCaption ? w_.checksumCaption() : QString("CheckSum");
-            if (ReadIcInfo(*Definitions().otp_grid, info, caption) == 0) {
+            if (ReadIcInfo(*s_.definitions.otp_grid, info, caption) == 0) {
                 EndWithOtpTabOnly(outcome);
                 LogLine("Update IC Info Fail!");
                 outcome.box = ReadIcInfoBox{DialogIcon::Warning, ModelCheckText(kStateNoIc)};
@@ -336,8 +340,8 @@ ReadIcInfoOutcome Run::Main() {
 
     WriteDefaults(true);
 
-    if (state == kStateNoIc && cfg.ProductionMode == 1)
-        Parameters().MaxOtpAddress = 0;
+    if (state == kStateNoIc && in_.productionMode)
+        s_.parameters.MaxOtpAddress = 0;
     else
         UpdateMaxOtpAddress();
     RefreshAllGroups(w_.waveformRatio ? w_.waveformRatio() : 0.0);
@@ -347,13 +351,13 @@ ReadIcInfoOutcome Run::Main() {
     Apply(Step::HideTransPopup);
     Apply(Step::EnableControls);
     Apply(Step::ApplySheetFlags);
-    if (cfg.ProductionMode == 0)
+    if (!in_.productionMode)
         Apply(Step::ShowSelfTestTab); // the sheet flags know nothing of the adapter
     Apply(Step::ShowTesterEndMessage);
     Release();
     SnapshotGroupValues();
     Apply(Step::FillApBufferView);
-    Parameters().IcInfoReadOnce = 1;
+    s_.parameters.IcInfoReadOnce = 1;
     Apply(Step::FinishCaptions);
     LogPhase("Total Read IC time(ms)=", stopwatch);
     outcome.completed = true;
@@ -361,7 +365,12 @@ ReadIcInfoOutcome Run::Main() {
 }
 } // namespace
 
-ReadIcInfoOutcome RunReadIcInfo(const ReadIcInfoWindow& window) {
-    Run run(window);
+ReadIcInfoSettings ReadIcInfoSettingsOf(const ConfigState& config) {
+    return ReadIcInfoSettings{config.ProductionMode != 0, config.ApBufferCheck == 1, config.IniFilePath};
+}
+
+ReadIcInfoOutcome RunReadIcInfo(const ReadIcInfoWindow& window, const ReadIcInfoSettings& settings,
+                                const ReadIcInfoState& state) {
+    Run run(window, settings, state);
     return run.Main();
 }

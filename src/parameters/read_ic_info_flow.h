@@ -3,6 +3,12 @@
 #include "base/dialog_service.h"
 #include "parameters/def_default_writers.h"
 
+struct ChipState;
+struct ConfigState;
+struct DefinitionsState;
+struct DeviceState;
+struct ParametersState;
+
 #include <QString>
 
 #include <cstdint>
@@ -80,8 +86,28 @@ struct ReadIcInfoOutcome {
     bool completed = false;    // the model is loaded and its defaults were written
 };
 
+// The INI settings Read IC Info follows; none of them changes while it runs.
+struct ReadIcInfoSettings {
+    bool productionMode = false; // PRODUCTION_MODE
+    bool apBufferCheck = false;  // AP_BUFFER_CHECK: no chip offers AP Buffer Mode
+    QString iniFilePath;         // the INI file whose model list the AP Buffer road reads
+};
+ReadIcInfoSettings ReadIcInfoSettingsOf(const ConfigState& config);
+
+// The state Read IC Info updates. The chip and device layers it calls share it while it runs (they
+// read the busy flag, AP Buffer Mode and the model), so it is changed in place, not returned.
+struct ReadIcInfoState {
+    QString& modelSignature; // the identity of the chip last read; empty makes the next run identify afresh
+    uint8_t& icChanged;      // 1 when the chip differs from the one last read
+    DeviceState& device;     // AP Buffer Mode and its model; the adapter read only
+    ChipState& chip;         // the model and the IC information grid
+    ParametersState& parameters;   // the busy flags, the OTP address limit, the IC information combo rows
+    DefinitionsState& definitions; // the image grid and the groups to refresh
+};
+
 // The connect action: finds the chip, loads its model, rebuilds the pages, reads the IC information,
 // writes the DEF defaults and takes the chip's state as the reference for later edits. Without a chip
 // and with AP_BUFFER_CHECK 1 it asks (through the dialog service) whether to work on a model without
 // one. The same chip found again asks whether to reload, outside the production page.
-ReadIcInfoOutcome RunReadIcInfo(const ReadIcInfoWindow& window);
+ReadIcInfoOutcome RunReadIcInfo(const ReadIcInfoWindow& window, const ReadIcInfoSettings& settings,
+                                const ReadIcInfoState& state);

@@ -10,24 +10,32 @@
 // the first model slot's chip detection, the Speed Curve mode combo box). Every way out restores them.
 class ReadingIcInfoScope {
 public:
-    ReadingIcInfoScope()
-        : busy_(Parameters().ReadingIcInfo), pump_(Device().PumpWhileSending),
-          tester_(Chip().TesterDetectEnabled), combo_(Definitions().EnableSpeedCurveModeCombo) {
-        Parameters().ReadingIcInfo = 1;
-        Device().PumpWhileSending = 1;
-        Chip().TesterDetectEnabled = 1;
-        Definitions().EnableSpeedCurveModeCombo = 1;
+    ReadingIcInfoScope(ParametersState& parameters, DeviceState& device, ChipState& chip,
+                       DefinitionsState& definitions)
+        : parameters_(parameters), device_(device), chip_(chip), definitions_(definitions),
+          busy_(parameters.ReadingIcInfo), pump_(device.PumpWhileSending), tester_(chip.TesterDetectEnabled),
+          combo_(definitions.EnableSpeedCurveModeCombo) {
+        parameters.ReadingIcInfo = 1;
+        device.PumpWhileSending = 1;
+        chip.TesterDetectEnabled = 1;
+        definitions.EnableSpeedCurveModeCombo = 1;
     }
+    // The program's own state.
+    ReadingIcInfoScope() : ReadingIcInfoScope(Parameters(), Device(), Chip(), Definitions()) {}
     ~ReadingIcInfoScope() {
-        Parameters().ReadingIcInfo = busy_;
-        Device().PumpWhileSending = pump_;
-        Chip().TesterDetectEnabled = tester_;
-        Definitions().EnableSpeedCurveModeCombo = combo_;
+        parameters_.ReadingIcInfo = busy_;
+        device_.PumpWhileSending = pump_;
+        chip_.TesterDetectEnabled = tester_;
+        definitions_.EnableSpeedCurveModeCombo = combo_;
     }
     ReadingIcInfoScope(const ReadingIcInfoScope&) = delete;
     ReadingIcInfoScope& operator=(const ReadingIcInfoScope&) = delete;
 
 private:
+    ParametersState& parameters_;
+    DeviceState& device_;
+    ChipState& chip_;
+    DefinitionsState& definitions_;
     uint8_t busy_;
     uint8_t pump_;
     uint8_t tester_;

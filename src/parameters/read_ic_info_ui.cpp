@@ -1,44 +1,28 @@
 #include "parameters/read_ic_info_ui.h"
 
 #include "base/base_state.h"
-#include "parameters/lcm_lines_ui.h"
-#include "tuning/speed_curve_controls_ui.h"
-
-#include "app/app_state.h"
-#include "app/forms_ui.h"
-#include "app/main_window_form.h"
-#include "app/session_flags.h"
+#include "base/design_table_ui.h"
 #include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
-#include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "base/stopwatch.h"
 #include "base/trans_form.h"
 #include "chip/chip_state.h"
 #include "chip/model_identification_ui.h"
 #include "config/config_state.h"
-#include "config/ini_store.h"
-#include "config/model_catalogue.h"
 #include "config/waveform_menu_ui.h"
-#include "definitions/combo_fill.h"
-#include "definitions/control_pools.h"
 #include "definitions/def_group_common.h"
 #include "definitions/definitions_state.h"
-#include "definitions/element_records.h"
 #include "definitions/page_layout_ui.h"
-#include "definitions/reg_xml.h"
 #include "definitions/tab_sets_ui.h"
 #include "device/adapter_controls_form.h"
 #include "device/ap_buffer_form.h"
 #include "device/device_state.h"
-#include "device/tester_board.h"
-#include "parameters/default_roads.h"
-#include "parameters/group_sync.h"
 #include "parameters/group_sync_ui.h"
-#include "parameters/ic_info.h"
 #include "parameters/ic_info_grid_ui.h"
-#include "parameters/otp_burn_engine.h"
+#include "parameters/lcm_lines_ui.h"
 #include "parameters/otp_page_ui.h"
 #include "parameters/parameters_state.h"
 #include "parameters/production_page_ui.h"
@@ -47,23 +31,36 @@
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTimer>
 
-#include <cmath>
 #include <optional>
 
 namespace {
-bool ProductionPageActive(TiStart* window) {
-    return window->SheetControl->currentIndex() == TiStart::kSheetProduct;
+// A page handler of a higher folder; one the program did not fill is reported like a missing control.
+template <class... Args>
+void RunHook(const std::function<void(Args...)>& hook, const char* name, Args... args) {
+    if (hook)
+        hook(args...);
+    else
+        ReportMissingHook(name);
 }
 
-QString ChecksumCaptionOf(TiStart* window) {
-    if (auto* label = window->FindCtl<QLabel>("lbl_checksum"))
-        return label->text();
+TiAPBuffer* ApBufferViewer() {
+    const auto& viewer = ReadIcInfoHookSet().apBufferViewer;
+    return viewer ? viewer() : nullptr;
+}
+
+bool ProductionPageActive(const ReadIcInfoControls& c) {
+    return c.SheetControl->currentIndex() == kSheetProduct;
+}
+
+QString ChecksumCaptionOf(const ReadIcInfoControls& c) {
+    if (c.lbl_checksum)
+        return c.lbl_checksum->text();
     return "CheckSum";
 }
 
@@ -83,38 +80,30 @@ void HideTransPopup() {
 }
 
 // The self test runs on the Lite adapter only, so its tab needs that adapter besides the INI switch.
-void ShowSelfTestTab(TiStart* window) {
-    window->SheetControl->setTabVisible(TiStart::kSheetSelftest,
-                                        Device().AdapterKind == 1 && Config().TabEnables[3] == 1);
+void ShowSelfTestTab(const ReadIcInfoControls& c) {
+    c.SheetControl->setTabVisible(kSheetSelftest, Device().AdapterKind == 1 && Config().TabEnables[3] == 1);
 }
 
 // The tabs a loaded model shows; Self Test only on the Lite adapter and when the INI enables it.
-void ShowModelTabs(TiStart* window) {
-    for (int sheet :
-         {TiStart::kSheetSpeed, TiStart::kSheetPwm, TiStart::kSheetMotion, TiStart::kSheetProtection})
-        window->SheetControl->setTabVisible(sheet, true);
-    ShowSelfTestTab(window);
-    window->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
+void ShowModelTabs(const ReadIcInfoControls& c) {
+    for (int sheet : {kSheetSpeed, kSheetPwm, kSheetMotion, kSheetProtection})
+        c.SheetControl->setTabVisible(sheet, true);
+    ShowSelfTestTab(c);
+    c.SheetControl->setCurrentIndex(kSheetOtp);
 }
 
-void RebuildPages(TiStart* window) {
-    App().LastPageIndex = window->SheetControl->currentIndex();
-    window->resize(TiStart::kMinWidth, TiStart::kMinHeight);
-    Definitions().ArrangedHeight = window->height();
-    Definitions().ArrangedWidth = window->width() - 1;
+void RebuildPages(const ReadIcInfoControls& c) {
+    RunHook(ReadIcInfoHookSet().rememberShownPage, "rememberShownPage", c.SheetControl->currentIndex());
+    c.window->resize(c.window->minimumSize());
+    Definitions().ArrangedHeight = c.window->height();
+    Definitions().ArrangedWidth = c.window->width() - 1;
     LayoutPage(2);
     LayoutPage(3);
     IcOtpPage::btn_clearClick();
 }
 
-void ShowSpeedControlMode(TiStart* window, int mode) {
-    if (auto* combo = window->FindCtl<QComboBox>("cb_cOpenLoopSpeedControl"))
-        combo->setCurrentIndex(mode);
-    SetSpeedCurveAxisMode(mode);
-}
-
-void ShowTesterEndMessage(TiStart* window) {
-    auto* power = window->FindCtl<QAbstractButton>("btn_pwr_off");
+void ShowTesterEndMessage(const ReadIcInfoControls& c) {
+    QAbstractButton* power = c.btn_pwr_off;
     if (power && power->text() == "Power Off") {
         ShowVelmoraMessage(MessageText("msg_dc_12_on", "Turn DC 12V On!"), Qt::blue);
         power->setText(MessageText("btn_power_off", "Power Off"));
@@ -123,14 +112,14 @@ void ShowTesterEndMessage(TiStart* window) {
     }
 }
 
-void SetCaption(TiStart* window, const char* name, const QString& text) {
-    if (auto* control = window->FindCtl<QAbstractButton>(name))
+void SetCaption(QAbstractButton* control, const QString& text) {
+    if (control)
         control->setText(text);
 }
 
 // The operator picks the model in the AP buffer window; the action goes on once it has closed.
 void WaitForApModelChoice() {
-    TiAPBuffer* viewer = Forms().iAPBuffer;
+    TiAPBuffer* viewer = ApBufferViewer();
     if (!viewer)
         return;
     viewer->show();
@@ -150,29 +139,30 @@ void WaitForApModelChoice() {
 // The window side of one run: applies each step the engine takes.
 class ReadIcInfoForm {
 public:
-    explicit ReadIcInfoForm(TiStart* window)
-        : w_(window), button_(window->FindCtl<QAbstractButton>("btn_read_ic_info")) {}
+    explicit ReadIcInfoForm(const ReadIcInfoControls& c) : w_(c) {}
 
     ReadIcInfoWindow Steps() {
         ReadIcInfoWindow steps;
         steps.apply = [this](ReadIcInfoStep step) { Apply(step); };
-        steps.showSpeedControlMode = [this](int mode) { ShowSpeedControlMode(w_, mode); };
+        steps.showSpeedControlMode = [](int mode) {
+            RunHook(ReadIcInfoHookSet().showSpeedControlMode, "showSpeedControlMode", mode);
+        };
         steps.identifyModel = [] { return IdentifyModel(); };
         steps.productionPageActive = [this] { return ProductionPageActive(w_); };
         steps.waitForApModelChoice = [] { WaitForApModelChoice(); };
         steps.checksumCaption = [this] { return ChecksumCaptionOf(w_); };
-        steps.waveformRatio = [this] { return ShownWaveformRatio(w_); };
-        steps.defaultsHooks = [this] { return PageDefaultsHooks(w_); };
-        steps.resetSessionFlags = [] { ResetSessionFlags(); };
+        steps.waveformRatio = [] { return ShownWaveformRatio(); };
+        steps.defaultsHooks = [] { return PageDefaultsHooks(); };
+        steps.resetSessionFlags = [] { RunHook(ReadIcInfoHookSet().resetSessionFlags, "resetSessionFlags"); };
         return steps;
     }
 
 private:
     void EnableControls(bool on) {
-        if (button_)
-            button_->setEnabled(on);
-        if (w_->SheetControl)
-            w_->SheetControl->setEnabled(on);
+        if (w_.btn_read_ic_info)
+            w_.btn_read_ic_info->setEnabled(on);
+        if (w_.SheetControl)
+            w_.SheetControl->setEnabled(on);
     }
 
     void Apply(ReadIcInfoStep step) {
@@ -200,7 +190,7 @@ private:
             HideTransPopup();
             break;
         case S::HoldUpdates:
-            lock_.emplace(w_);
+            lock_.emplace(w_.window);
             break;
         case S::ReleaseUpdates:
             lock_.reset();
@@ -209,7 +199,7 @@ private:
             QCoreApplication::processEvents();
             break;
         case S::UnlockSpeedPoints:
-            UnlockSpeedPointEdits();
+            RunHook(ReadIcInfoHookSet().unlockSpeedPoints, "unlockSpeedPoints");
             break;
         case S::ForgetUnsentCurve:
             Tuning().SpeedCurveUnsent = 0;
@@ -255,42 +245,44 @@ private:
             break;
         case S::TesterPowerOff:
             ShowVelmoraMessage(MessageText("msg_dc_power_off", "Turn Power Off!"), Qt::blue);
-            SetCaption(w_, "btn_pwr_off", MessageText("btn_power_on", "Power On"));
+            SetCaption(w_.btn_pwr_off, MessageText("btn_power_on", "Power On"));
             break;
         case S::ShowTesterEndMessage:
             ShowTesterEndMessage(w_);
             break;
         case S::ApBufferCaptions:
-            SetCaption(w_, "btn_from_ic_buffer", "AP Buffer");
-            SetCaption(w_, "rdo_from_buffer", "From AP Buffer");
-            SetCaption(w_, "rdo_to_buffer", "To AP Buffer");
+            SetCaption(w_.btn_from_ic_buffer, "AP Buffer");
+            SetCaption(w_.rdo_from_buffer, "From AP Buffer");
+            SetCaption(w_.rdo_to_buffer, "To AP Buffer");
             break;
         case S::FillApBufferView:
-            FillApBufferGrid(Forms().iAPBuffer);
+            FillApBufferGrid(ApBufferViewer());
             break;
         case S::BuildWaveformMenu:
             BuildWaveformMenu();
             break;
         case S::FinishCaptions:
-            if (auto* duty = w_->FindCtl<QAbstractButton>("btn_duty_mode"))
-                duty->setText(MessageText("btn_duty_pwm_mode0", "Duty Mode"));
-            if (auto* lastDir = w_->FindCtl<QWidget>("chkbox_use_last_dir"))
-                lastDir->setEnabled(true);
+            RunHook(ReadIcInfoHookSet().resetDutyModeCaption, "resetDutyModeCaption");
+            if (w_.chkbox_use_last_dir)
+                w_.chkbox_use_last_dir->setEnabled(true);
             break;
         }
     }
 
-    TiStart* w_;
-    QAbstractButton* button_;
-    std::optional<WindowUpdateLock<TiStart>> lock_;
+    const ReadIcInfoControls& w_;
+    std::optional<WindowUpdateLock<QWidget>> lock_;
 };
 } // namespace
 
-void btn_read_ic_infoClick(TiStart* window) {
+void btn_read_ic_infoClick(const ReadIcInfoControls& c) {
     ReadIcInfoOutcome outcome;
     {
-        ReadIcInfoForm form(window);
-        if (!RunAtEdge([&form, &outcome] { outcome = RunReadIcInfo(form.Steps()); }))
+        ReadIcInfoForm form(c);
+        ConfigState& config = Config();
+        const ReadIcInfoSettings settings = ReadIcInfoSettingsOf(config);
+        const ReadIcInfoState state{config.ModelSignature, config.IcChanged, Device(), Chip(),
+                                    Parameters(),          Definitions()};
+        if (!RunAtEdge([&] { outcome = RunReadIcInfo(form.Steps(), settings, state); }))
             return;
     }
     if (!outcome.box)
@@ -315,7 +307,31 @@ void btn_read_ic_infoClick(TiStart* window) {
     }
 }
 
-void ConnectReadIcInfo(TiStart* window) {
-    QObject::connect(window->Ctl<QAbstractButton>("btn_read_ic_info"), &QAbstractButton::clicked, window,
-                     [window] { btn_read_ic_infoClick(window); });
+ReadIcInfoControls BindReadIcInfoControls(QWidget* root) {
+    ReadIcInfoControls c;
+    c.window = root;
+    c.SheetControl = Ctl<QTabWidget>(root, "SheetControl");
+    c.btn_read_ic_info = Ctl<QAbstractButton>(root, "btn_read_ic_info");
+    c.lbl_checksum = FindCtl<QLabel>(root, "lbl_checksum");
+    c.btn_pwr_off = FindCtl<QAbstractButton>(root, "btn_pwr_off");
+    c.btn_from_ic_buffer = FindCtl<QAbstractButton>(root, "btn_from_ic_buffer");
+    c.rdo_from_buffer = FindCtl<QAbstractButton>(root, "rdo_from_buffer");
+    c.rdo_to_buffer = FindCtl<QAbstractButton>(root, "rdo_to_buffer");
+    c.chkbox_use_last_dir = FindCtl<QWidget>(root, "chkbox_use_last_dir");
+    return c;
+}
+
+ReadIcInfoControls& ReadIcInfoPage() {
+    static ReadIcInfoControls page;
+    return page;
+}
+
+ReadIcInfoHooks& ReadIcInfoHookSet() {
+    static ReadIcInfoHooks hooks;
+    return hooks;
+}
+
+void ConnectReadIcInfo(const ReadIcInfoControls& c) {
+    QObject::connect(c.btn_read_ic_info, &QAbstractButton::clicked, c.btn_read_ic_info,
+                     [c] { btn_read_ic_infoClick(c); });
 }

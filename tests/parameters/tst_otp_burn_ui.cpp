@@ -57,7 +57,7 @@ void OtpBurnUiTest::burnShowsOkAndTheUsedBank() {
     QVERIFY(BankSelectionFromIcInfo().entryFound);
     w.dialogs->AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
     QString text;
-    QCOMPARE(BurnImageToIcOtp(Forms().iStart, 1, text), uint8_t(1));
+    QCOMPARE(BurnImageToIcOtp(1, text), uint8_t(1));
     QCOMPARE(text, QString("Write OTP OK!"));
     QCOMPARE(w.dialogs->calls.size(), 2);
     QCOMPARE(w.dialogs->calls[0].text, QString("Are You Sure To Burn OTP?"));
@@ -79,7 +79,7 @@ void OtpBurnUiTest::declinedBurnWritesOnlyOtpModeZero() {
     w.dialogs->AnswerButton(DialogButton::No);
     const uint64_t mark = w.Mark();
     QString text = "old";
-    QCOMPARE(BurnImageToIcOtp(Forms().iStart, 1, text), uint8_t(1));
+    QCOMPARE(BurnImageToIcOtp(1, text), uint8_t(1));
     QVERIFY(text.isEmpty());
     QCOMPARE(w.dialogs->calls.size(), 1);
     // Only the closing OTP mode 0 goes out.
@@ -94,7 +94,7 @@ void OtpBurnUiTest::conversionErrorGivesEveryStateBack() {
     w.dialogs->AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
     const uint64_t mark = w.Mark();
     QString text;
-    QCOMPARE(BurnImageToIcOtp(Forms().iStart, 1, text), uint8_t(0));
+    QCOMPARE(BurnImageToIcOtp(1, text), uint8_t(0));
     QCOMPARE(w.dialogs->calls.size(), 2);
     QVERIFY(w.dialogs->calls[1].text.contains("0xZZ"));
     // The popup was up with its prompt, and is gone again with the busy flag.

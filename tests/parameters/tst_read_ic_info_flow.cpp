@@ -1,6 +1,7 @@
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "config/model_catalogue.h"
+#include "definitions/definitions_state.h"
 #include "device/device_state.h"
 #include "identification_fixture.h"
 #include "parameters/parameters_state.h"
@@ -49,7 +50,10 @@ struct RecordedWindow {
     }
     ReadIcInfoOutcome Run() {
         steps.clear();
-        return RunReadIcInfo(Window());
+        ConfigState& config = Config();
+        const ReadIcInfoState state{config.ModelSignature, config.IcChanged, Device(), Chip(),
+                                    Parameters(),          Definitions()};
+        return RunReadIcInfo(Window(), ReadIcInfoSettingsOf(config), state);
     }
     int Count(ReadIcInfoStep step) const { return int(steps.count(step)); }
     // Whether the steps given come in this order (others may stand between them).

@@ -53,7 +53,7 @@ struct SetWindow : IdentificationWindowFixture {
         for (int i = 0; i < kRows; ++i)
             grid.SetCell(kOtpColBuffer, i + 1, QString::asprintf("0x%02X", (first + i) & 0xFF));
         const QString path = home->File(name);
-        if (!IsGood(SaveSettingFileFromWindow(Window(), path, kOtpColBuffer).result))
+        if (!IsGood(SaveSettingFileFromWindow(path, kOtpColBuffer, SettingFilePage().edit_file_cs).result))
             QTest::qFail("the setting file was not saved", __FILE__, __LINE__);
         ClearImageCells(grid);
         return path;
@@ -92,7 +92,7 @@ void SettingFileUiTest::loadShowsTheFileAndWritesTheChip() {
     w.dialogs->AllowUnscriptedMessages(false);
     w.dialogs->AnswerPath(path);
     const uint64_t mark = w.Mark();
-    btn_from_setting_fileClick(w.Window());
+    btn_from_setting_fileClick(SettingFilePage());
     QCOMPARE(w.dialogs->calls.size(), 1);
     QCOMPARE(w.dialogs->calls[0].kind, ScriptedDialogs::Kind::OpenFile);
     QCOMPARE(w.dialogs->calls[0].file.title, QString("Load Setting File"));
@@ -122,7 +122,7 @@ void SettingFileUiTest::checksumFailureWarnsAndEmptiesTheName() {
     w.Window()->Ctl<QLineEdit>("tntedit_setting_file_name")->setText("earlier.Set");
     const uint8_t register40 = w.Register(0x40);
     w.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
-    btn_from_setting_fileClick(w.Window());
+    btn_from_setting_fileClick(SettingFilePage());
     QCOMPARE(w.dialogs->calls.size(), 2);
     QCOMPARE(w.dialogs->calls[1].text, QString("Checksum Is Not Correct! Setting File Is Not Reliable."));
     QCOMPARE(w.dialogs->calls[1].icon, DialogIcon::Warning);
@@ -139,7 +139,7 @@ void SettingFileUiTest::conversionErrorGivesEveryStateBack() {
     const QString path = w.Saved("broken.Set", 0x20);
     Rewrite(path, "DATA05=0x25", "DATA05=0x2Z");
     w.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
-    btn_from_setting_fileClick(w.Window());
+    btn_from_setting_fileClick(SettingFilePage());
     QCOMPARE(w.dialogs->calls.size(), 2);
     QVERIFY(w.dialogs->calls[1].text.contains("0x2Z"));
     QVERIFY(w.FileName().isEmpty());
@@ -177,7 +177,7 @@ void SettingFileUiTest::refusalsBeforeTheLoad() {
         w.dialogs->AnswerButton(DialogButton::Ok);
         break;
     }
-    btn_from_setting_fileClick(w.Window());
+    btn_from_setting_fileClick(SettingFilePage());
     QCOMPARE(w.dialogs->PendingAnswers(), 0);
     QCOMPARE(w.dialogs->MessageTexts(), text.isEmpty() ? QStringList() : QStringList{text});
     for (const CommandRecord& record : w.Since(mark))
