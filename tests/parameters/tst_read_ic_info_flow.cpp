@@ -19,6 +19,7 @@ private slots:
     void freshConnectWritesTheDefaults();
     void sameChipAnsweredNoTouchesNothing();
     void productionPageReloadsWithoutAsking();
+    void productionModeShowsTheProductionPage();
     void noChip_data();
     void noChip();
     void apBufferModelChosen();
@@ -146,6 +147,24 @@ void ReadIcInfoFlowTest::productionPageReloadsWithoutAsking() {
     QVERIFY(fixture.dialogs->calls.isEmpty());
     QVERIFY(outcome.completed);
     QVERIFY(window.InOrder({S::UnlockSpeedPoints, S::ForgetUnsentCurve, S::HoldUpdates, S::RebuildPages}));
+    VerifyGivenBack(window);
+}
+
+// PRODUCTION_MODE: the production view instead of the model's tabs; the IC OTP page is neither laid out
+// nor filled with the IC information, and the Self Test tab is left to the sheet flags.
+void ReadIcInfoFlowTest::productionModeShowsTheProductionPage() {
+    IdentificationFixture fixture;
+    Config().ProductionMode = 1;
+    RecordedWindow window(fixture);
+    const ReadIcInfoOutcome outcome = window.Run();
+    QVERIFY(!outcome.box);
+    QVERIFY(outcome.completed);
+    QCOMPARE(outcome.tabs, ReadIcInfoTabs::ProductionPage);
+    QVERIFY(window.InOrder({S::HoldUpdates, S::RebuildPages, S::LcmDisplayChanged, S::ShowProductionPage,
+                            S::HideTransPopup, S::EnableControls, S::ApplySheetFlags, S::FinishCaptions}));
+    for (S absent :
+         {S::LayoutOtpPage, S::SetUpIcInfoGrid, S::ShowIcInfoRows, S::ShowModelTabs, S::ShowSelfTestTab})
+        QCOMPARE(window.Count(absent), 0);
     VerifyGivenBack(window);
 }
 

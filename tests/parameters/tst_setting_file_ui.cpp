@@ -13,6 +13,7 @@
 #include "parameters/setting_file_ui.h"
 #include "tuning/tuning_state.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +26,7 @@ class SettingFileUiTest : public QObject {
     Q_OBJECT
 private slots:
     void loadShowsTheFileAndWritesTheChip();
+    void tuningPageSettingsTravelWithTheFile();
     void checksumFailureWarnsAndEmptiesTheName();
     void conversionErrorGivesEveryStateBack();
     void refusalsBeforeTheLoad_data();
@@ -112,6 +114,38 @@ void SettingFileUiTest::loadShowsTheFileAndWritesTheChip() {
             written << r.cdb[6];
     }
     QCOMPARE(written.size(), kRows);
+    w.VerifyIdle();
+}
+
+// The save takes the waveform ratio and the lead-angle settings from the Output PWM and Motion Control
+// pages; the load puts them back there.
+void SettingFileUiTest::tuningPageSettingsTravelWithTheFile() {
+    SetWindow w;
+    const auto edit = [&w](const char* name) { return w.Window()->Ctl<QLineEdit>(name); };
+    const std::array<std::pair<const char*, const char*>, 5> shown{{{"edit_shrink", "87.5"},
+                                                                    {"edit_lead_angle_max_speed", "3000"},
+                                                                    {"edit_lead_angle_max_angle", "12"},
+                                                                    {"edit_lead_angle_min_speed", "500"},
+                                                                    {"edit_lead_angle_min_angle", "3"}}};
+    for (const auto& [name, text] : shown)
+        edit(name)->setText(text);
+    auto* sign = w.Window()->Ctl<QCheckBox>("chkbox_eq_sign");
+    sign->setChecked(true);
+    const QString path = w.Saved("pages.Set", 0x31);
+    const QByteArray saved = ReadAll(path);
+    for (const QByteArray line : {"WAVEFORM_RATIO=87.5", "SET_MAX_SPEED=3000", "SET_MAX_LEAD_ANGLE=12",
+                                  "SET_MIN_SPEED=500", "SET_MIN_LEAD_ANGLE=3", "SIGNED_EQMONITOR_VALUE=1"})
+        QVERIFY2(saved.contains(line + "\r\n") || saved.endsWith(line), line.constData());
+
+    for (const auto& [name, text] : shown)
+        edit(name)->clear();
+    sign->setChecked(false);
+    w.dialogs->AnswerPath(path);
+    QTest::mouseClick(w.Window()->Ctl<QPushButton>("btn_from_setting_file"), Qt::LeftButton);
+    QTRY_COMPARE(w.FileName(), path);
+    for (const auto& [name, text] : shown)
+        QCOMPARE(edit(name)->text(), QString(text));
+    QVERIFY(sign->isChecked());
     w.VerifyIdle();
 }
 
