@@ -2,7 +2,6 @@
 
 #include "definitions/control_pools.h"
 #include "definitions/def_field_names.h"
-#include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "device/register_access.h"
 
@@ -28,7 +27,7 @@ std::optional<uint8_t> ReadEqMonitorByte() {
     return ReadFirstByte("aEQMonitorValue");
 }
 
-int ReadBackFlags() {
+int ReadBackFlags(MotionComboReferences& references) {
     for (int i = 0; i < kFlagCount; ++i) {
         const int position = kFirstFlagCombo + i;
         const QString field = DefFieldName(kSliceLeadAngleMonitorCombo, position);
@@ -37,7 +36,7 @@ int ReadBackFlags() {
         if (!IsGood(ReadRegister(record, bytes)))
             return i;
         const uint8_t value = GetBitField8(record, bytes);
-        uint8_t& reference = Definitions().MotionComboPrevIndex[static_cast<size_t>(position)];
+        uint8_t& reference = references.at(static_cast<size_t>(position));
         ControlState& combo = FixedControl("cb_" + field);
         if (value == reference) {
             combo.Differs = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/status.h"
+#include "tuning/lead_angle.h"
 
 #include <QString>
 
@@ -22,7 +23,7 @@ constexpr int kFirstFlagCombo = 8;
 // Reads the flags in order into their combos: a value that differs from the combo's reference turns it
 // red and becomes the new reference, an equal one turns it black. Stops at the first failed read; the
 // result is how many flags were read.
-int ReadBackFlags();
+int ReadBackFlags(MotionComboReferences& references);
 
 // Writes cClearErrorFlag with its DEF value.
 ScsiStatus ClearErrorFlags();

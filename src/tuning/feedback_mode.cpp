@@ -1,14 +1,13 @@
 #include "tuning/feedback_mode.h"
 
 #include "base/message_pump.h"
-#include "device/device_state.h"
 #include "parameters/chip_buffer_merge.h"
 #include "parameters/default_roads.h"
 
-Success WriteFeedbackModeDefaults(const NormalDefaultsHooks& hooks, bool withNormal) {
+Success WriteFeedbackModeDefaults(const NormalDefaultsHooks& hooks, bool withNormal, bool liteAdapter) {
     if (withNormal)
         return WriteSpeedModeChangeDefaults(hooks);
-    if (Device().AdapterKind != 1)
+    if (!liteAdapter)
         return SendHiddenVisibleDefaults(kAllFixedValueGroups);
     ProcessMessages();
     const Success merged =

@@ -6,4 +6,4 @@
 // The defaults of a new feedback mode into the chip: HIDDEN and VISIBLE first (on the Lite adapter one
 // IC Buffer read-merge-write, then the Speed Curve Refresh and write), NORMAL second unless a setting
 // file is being applied. A Lite road whose read failed writes nothing back. Failed when a step failed.
-Success WriteFeedbackModeDefaults(const NormalDefaultsHooks& hooks, bool withNormal);
+Success WriteFeedbackModeDefaults(const NormalDefaultsHooks& hooks, bool withNormal, bool liteAdapter);

@@ -20,6 +20,7 @@
 #include "definitions/element_records.h"
 #include "definitions/page_layout_ui.h"
 #include "definitions/reg_xml.h"
+#include "device/device_state.h"
 #include "parameters/group_sync.h"
 #include "parameters/ic_info.h"
 #include "parameters/parameters_state.h"
@@ -187,8 +188,8 @@ void ChangeFeedbackMode(const SpeedCurveControls& page) {
             LogIfFailed(WriteCurrentProtectGroupToBuffer(), "WriteCurrentProtectGroupToBuffer");
         } else if (p.ReadingIcInfo == 0) {
             Tuning().WriteFailShown = 0;
-            const Success written =
-                WriteFeedbackModeDefaults(SpeedPageDefaultsHooks(page), p.LoadingSetFile == 0);
+            const Success written = WriteFeedbackModeDefaults(
+                SpeedPageDefaultsHooks(page), p.LoadingSetFile == 0, Device().AdapterKind == 1);
             LogIfFailed(written, "WriteFeedbackModeDefaults");
             // One box for the change, unless the speed-curve write already showed it.
             if (!IsGood(written) && Tuning().WriteFailShown == 0)

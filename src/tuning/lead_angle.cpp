@@ -5,7 +5,6 @@
 #include "base/text_utils.h"
 #include "definitions/control_pools.h"
 #include "definitions/def_field_names.h"
-#include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "device/register_access.h"
 #include "tuning/speed_curve_points.h"
@@ -221,11 +220,11 @@ LeadAngleSendResult SendLeadAngle(const LeadAngleEdits& edits, bool polarityShow
     return result;
 }
 
-ScsiStatus WriteMotionCombo(int position, int itemIndex) {
+ScsiStatus WriteMotionCombo(int position, int itemIndex, MotionComboReferences& references) {
     const QString field = DefFieldName(kSliceLeadAngleMonitorCombo, position);
     const QString comboName = "cb_" + field;
     ControlState& combo = FixedControl(comboName);
-    uint8_t& reference = Definitions().MotionComboPrevIndex[static_cast<size_t>(position)];
+    uint8_t& reference = references.at(static_cast<size_t>(position));
     const ScsiStatus status = WriteFieldByte(Element(field), static_cast<uint8_t>(itemIndex & 0xFF));
     if (IsGood(status)) {
         combo.Differs = false;

@@ -99,6 +99,9 @@ struct LeadAngleSendResult {
 // edit stays empty under method 0. Raises the conversion error for a result that is no number.
 LeadAngleSendResult SendLeadAngle(const LeadAngleEdits& edits, bool polarityShown, bool changeModeShown);
 
+// The item each motion combo last agreed with the chip on, by combo position.
+using MotionComboReferences = std::array<uint8_t, 50>;
+
 // Writes a lead-angle or monitor combo's item index into its field (position 0..7 of the motion
 // combos). Success: black, the index becomes the reference. Failure: back on the reference.
-ScsiStatus WriteMotionCombo(int position, int itemIndex);
+ScsiStatus WriteMotionCombo(int position, int itemIndex, MotionComboReferences& references);

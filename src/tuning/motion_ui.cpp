@@ -10,6 +10,7 @@
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "parameters/ic_info.h"
 #include "tuning/chip_readback.h"
@@ -203,7 +204,7 @@ void btn_duty_modeClick(const MotionControls& page) {
         ApplyLoopModeToMonitor(RealMonitorWindow(), FixedControl("cb_cOpenLoopSpeedControl").ItemIndex);
         return;
     }
-    ShowInformation(MessageTexts().information, LeavePwmMode());
+    ShowInformation(MessageTexts().information, LeavePwmMode(Config().ModelSignature));
 }
 
 void edit_test_mode_dutyKeyUp(const MotionControls& page) {
@@ -256,7 +257,7 @@ void btn_read_back_eqClick(const MotionControls& page) {
 }
 
 void btn_read_back_flagClick(const MotionControls& page) {
-    if (ReadBackFlags() < kFlagCount)
+    if (ReadBackFlags(Definitions().MotionComboPrevIndex) < kFlagCount)
         CommandFail(DialogIcon::Error);
     if (MotionPageActive())
         FocusGroup(page.gb_monitor);
@@ -351,7 +352,7 @@ void btn_real_time_monitorClick() {
 }
 
 void MotionComboChange(const MotionControls& page, int position, int index) {
-    if (!IsGood(WriteMotionCombo(position, index)))
+    if (!IsGood(WriteMotionCombo(position, index, Definitions().MotionComboPrevIndex)))
         CommandFail(DialogIcon::Stop);
     FocusGroup(position == 7 ? page.gb_monitor : page.gb_lead_angle);
 }

@@ -4,7 +4,6 @@
 #include "base/program_log.h"
 #include "base/text_utils.h"
 #include "definitions/control_pools.h"
-#include "definitions/definitions_state.h"
 #include "tuning/speed_curve_8zone.h"
 #include "tuning/speed_curve_points.h"
 
@@ -63,8 +62,8 @@ void SpeedChartModel::Arrow(uint8_t series, double x0, double y0, double x1, dou
     arrows[series].push_back({QPointF(x0, y0), QPointF(x1, y1), colour});
 }
 
-SpeedChartInputs SpeedChartInputsFromControls(const SpeedCurveInputs& page) {
-    const auto& controls = Definitions().FixedControls;
+SpeedChartInputs SpeedChartInputsFromControls(const QHash<QString, ControlState>& controls,
+                                              const SpeedCurveInputs& page) {
     SpeedChartInputs in;
     in.mode = page.feedbackIndex;
     in.pole = static_cast<uint32_t>(StrToInt(page.poleText));

@@ -78,7 +78,8 @@ struct SpeedChartInputs {
 };
 
 // The chart inputs from the page's models.
-SpeedChartInputs SpeedChartInputsFromControls(const SpeedCurveInputs& page);
+SpeedChartInputs SpeedChartInputsFromControls(const QHash<QString, ControlState>& controls,
+                                              const SpeedCurveInputs& page);
 
 // The real line through the first and last point on Series1 (negative values drawn as 0); closed loop
 // raises the left axis to the hundred above the line's end.

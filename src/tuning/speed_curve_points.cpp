@@ -2,7 +2,6 @@
 
 #include "base/text_utils.h"
 #include "definitions/control_pools.h"
-#include "definitions/definitions_state.h"
 
 #include <cmath>
 
@@ -75,9 +74,8 @@ PointCheck ValidateSpeedCurvePoints(const SpeedCurvePoints& points, double metho
     return check;
 }
 
-SpeedCurvePoints SpeedCurvePointsFromControls() {
+SpeedCurvePoints SpeedCurvePointsFromControls(const QHash<QString, ControlState>& controls) {
     SpeedCurvePoints points;
-    const auto& controls = Definitions().FixedControls;
     for (int n = 1; n <= 9; ++n) {
         SpeedPointRow& row = points.rows[size_t(n - 1)];
         const ControlState duty = controls.value(QString("edit_point%1_val1").arg(n));

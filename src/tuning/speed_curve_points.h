@@ -1,5 +1,8 @@
 #pragma once
 
+#include "definitions/control_state.h"
+
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -36,4 +39,4 @@ double StrToFloat(const QString& text);
 PointCheck ValidateSpeedCurvePoints(const SpeedCurvePoints& points, double method);
 
 // The page's point rows and limits from the fixed controls' models.
-SpeedCurvePoints SpeedCurvePointsFromControls();
+SpeedCurvePoints SpeedCurvePointsFromControls(const QHash<QString, ControlState>& controls);

@@ -4,7 +4,6 @@
 #include "base/program_log.h"
 #include "base/text_utils.h"
 #include "definitions/control_pools.h"
-#include "definitions/definitions_state.h"
 #include "tuning/speed_curve_8zone.h"
 
 #include <cmath>
@@ -72,13 +71,12 @@ RefreshResult RefreshEightZone(const SpeedCurveConstants& k, const SpeedCurveInp
 }
 } // namespace
 
-SpeedCurveInputs SpeedCurveInputsFromControls() {
-    const auto& controls = Definitions().FixedControls;
+SpeedCurveInputs SpeedCurveInputsFromControls(const QHash<QString, ControlState>& controls) {
     SpeedCurveInputs page;
     page.poleText = controls.value("cb_vDefaultMotorPoleNum").CurrentText();
     page.feedbackIndex = controls.value("cb_cOpenLoopSpeedControl").ItemIndex;
     page.curveModeIndex = controls.value("cb_speed_curve_mode").ItemIndex;
-    page.points = SpeedCurvePointsFromControls();
+    page.points = SpeedCurvePointsFromControls(controls);
     const ControlState lowDuty = controls.value("cb_aLowDutyMode");
     page.lowDutyModeText = lowDuty.CurrentText();
     page.lowDutyModeIndex = lowDuty.ItemIndex;

@@ -24,7 +24,7 @@ struct SpeedCurveInputs {
 };
 
 // The page's inputs from the fixed controls' models.
-SpeedCurveInputs SpeedCurveInputsFromControls();
+SpeedCurveInputs SpeedCurveInputsFromControls(const QHash<QString, ControlState>& controls);
 
 // Why a Refresh stopped; the handler turns it into its message.
 enum class RefreshStop : uint8_t {

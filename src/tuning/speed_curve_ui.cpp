@@ -143,7 +143,7 @@ void btn_spd_curve_refreshClick(const SpeedCurveControls& page) {
         const bool onPage = SpeedPageActive();
         CaptureSpeedPageEdits(page);
         const SpeedCurveConstants constants = SpeedCurveConstantsFromDef();
-        const SpeedCurveInputs values = SpeedCurveInputsFromControls();
+        const SpeedCurveInputs values = SpeedCurveInputsFromControls(Definitions().FixedControls);
         const RefreshResult r = RefreshSpeedCurve(constants, values, Chip().ZoneResults, Tuning().AsicPoints,
                                                   Tuning().ZoneStepTable, *Tuning().grid_speed_params);
         ShowSpeedParamsGrid(page.grid_speed_params);
@@ -151,8 +151,9 @@ void btn_spd_curve_refreshClick(const SpeedCurveControls& page) {
         if (r.completed || r.stop == RefreshStop::CalculateFail) {
             // The chart stays disabled while it is redrawn; only a computed curve enables it again.
             SetControlEnabled(chart, false);
-            PlotRefreshResult(constants, SpeedChartInputsFromControls(values), r, Chip().ZoneResults,
-                              Tuning().AsicPoints, Tuning().ZoneStepTable, Tuning().SpeedChart);
+            PlotRefreshResult(constants, SpeedChartInputsFromControls(Definitions().FixedControls, values), r,
+                              Chip().ZoneResults, Tuning().AsicPoints, Tuning().ZoneStepTable,
+                              Tuning().SpeedChart);
             ShowSpeedChart(chart);
         }
         ShowRefreshStop(page, r, onPage);
@@ -231,7 +232,9 @@ void btn_spd_curve_wr2bufClick(const SpeedCurveControls& page) {
         if (onPage && Parameters().SendingToBuffer == 0)
             popup.emplace(Frame().window);
         const SpeedCurveConstants k = SpeedCurveConstantsFromDef();
-        status = WriteSpeedCurveToBuffer(k, SpeedCurveWriteInputsFromControls(k));
+        status = WriteSpeedCurveToBuffer(k, SpeedCurveWriteInputsFromControls(k, Definitions().FixedControls,
+                                                                              Tuning().AsicPoints,
+                                                                              Chip().ZoneResults));
     });
     if (completed && !IsGood(status)) {
         Tuning().WriteFailShown = 1;

@@ -4,15 +4,12 @@
 #include "base/program_log.h"
 #include "base/text_utils.h"
 #include "chip/chip_probes.h"
-#include "chip/chip_state.h"
 #include "definitions/control_pools.h"
-#include "definitions/definitions_state.h"
 #include "definitions/element_record.h"
 #include "definitions/element_records.h"
 #include "device/register_access.h"
 #include "tuning/speed_curve_points.h"
 #include "tuning/speed_curve_refresh.h"
-#include "tuning/tuning_state.h"
 
 #include <cmath>
 #include <vector>
@@ -54,12 +51,14 @@ uint32_t PercentCount(double percent, double bits) {
     return RegisterValue(std::trunc(percent * 0.01 * (std::pow(2.0, bits) - 1.0) + 0.5));
 }
 
-SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls(const SpeedCurveConstants& k) {
-    const auto& controls = Definitions().FixedControls;
+SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls(const SpeedCurveConstants& k,
+                                                        const QHash<QString, ControlState>& controls,
+                                                        const std::array<uint8_t, 9>& asicPoints,
+                                                        const ZoneTable& table) {
     SpeedCurveWriteInputs in;
     in.eightZone = EightZoneMode(k.method, controls.value("cb_speed_curve_mode").ItemIndex);
-    in.asicPoints = Tuning().AsicPoints;
-    in.table = Chip().ZoneResults;
+    in.asicPoints = asicPoints;
+    in.table = table;
     in.feedbackIndex = controls.value("cb_cOpenLoopSpeedControl").ItemIndex;
     in.ld = controls.value("edit_aLowSpeedDutyIndex").Caption;
     in.ldOff = controls.value("edit_aLowSpeedOffDutyIndex").Caption;

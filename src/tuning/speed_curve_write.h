@@ -1,8 +1,10 @@
 #pragma once
 
 #include "base/status.h"
+#include "definitions/control_state.h"
 #include "tuning/speed_curve_calc.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -27,8 +29,11 @@ struct SpeedCurveWriteInputs {
     std::array<bool, 3> pointShown{}; // point rows 3, 4 and 5: zones 2, 3 and 4 in use
 };
 
-// The inputs from the page's models and the program-wide tables.
-SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls(const SpeedCurveConstants& k);
+// The inputs from the page's control models and the last Refresh's points and zone table.
+SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls(const SpeedCurveConstants& k,
+                                                        const QHash<QString, ControlState>& controls,
+                                                        const std::array<uint8_t, 9>& asicPoints,
+                                                        const ZoneTable& table);
 
 // Writes the computed curve into the chip's registers in the fixed order; the first failing guarded
 // write ends it with its status. Every number is converted before the first write, so that a text that

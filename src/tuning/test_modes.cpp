@@ -4,7 +4,6 @@
 #include "base/program_log.h"
 #include "base/text_utils.h"
 #include "chip/speed_command.h"
-#include "config/config_state.h"
 #include "device/quadrel_transport.h"
 #include "device/tester_board.h"
 #include "device/vendor_commands.h"
@@ -43,9 +42,9 @@ QString TestDutyFailMessage(bool pwmMode) {
                    : MessageText("edit_test_mode_duty_ng_03", "Send Duty Command Fail");
 }
 
-QString LeavePwmMode() {
+QString LeavePwmMode(QString& modelSignature) {
     // The next Read IC Info identifies the chip in full.
-    Config().ModelSignature.clear();
+    modelSignature.clear();
     const uint8_t status = ReadTesterBoardStatus();
     if (status != 0 && status != 2)
         return "Please Power OFF/ON IC And Press Read IC Info in [OTP] Page!";

@@ -30,6 +30,7 @@ bool SendTestDuty(double duty, bool pwmMode);
 // The warning of a failed test-duty command.
 QString TestDutyFailMessage(bool pwmMode);
 
-// Leaves PWM mode on the tester board's side: forgets the identified model, and when a board answers
-// switches its supply so that the chip starts over. Returns the text that tells the user what to do.
-QString LeavePwmMode();
+// Leaves PWM mode on the tester board's side: forgets the identified model (clears modelSignature), and
+// when a board answers switches its supply so that the chip starts over. Returns the text that tells
+// the user what to do.
+QString LeavePwmMode(QString& modelSignature);

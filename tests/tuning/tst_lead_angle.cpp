@@ -318,18 +318,19 @@ private slots:
 
     void comboWriteSetsReferenceOrReturns() {
         FillCombo("cb_aAutoLeadAngleStartSpeed", 16, 2);
-        Definitions().MotionComboPrevIndex[4] = 2;
+        MotionComboReferences references{};
+        references[4] = 2;
         FixedControl("cb_aAutoLeadAngleStartSpeed").Differs = true;
-        QVERIFY(IsGood(WriteMotionCombo(4, 9)));
+        QVERIFY(IsGood(WriteMotionCombo(4, 9, references)));
         QCOMPARE(session->Emulator().Chip().Stored(0x1B) & 0x0F, 9);
-        QCOMPARE(Definitions().MotionComboPrevIndex[4], uint8_t(9));
+        QCOMPARE(references[4], uint8_t(9));
         QVERIFY(!FixedControl("cb_aAutoLeadAngleStartSpeed").Differs);
 
         session->Emulator().Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0x1B));
         FixedControl("cb_aAutoLeadAngleStartSpeed").Select(11);
-        QVERIFY(!IsGood(WriteMotionCombo(4, 11)));
+        QVERIFY(!IsGood(WriteMotionCombo(4, 11, references)));
         QCOMPARE(FixedControl("cb_aAutoLeadAngleStartSpeed").ItemIndex, 9);
-        QCOMPARE(Definitions().MotionComboPrevIndex[4], uint8_t(9));
+        QCOMPARE(references[4], uint8_t(9));
         QCOMPARE(session->Emulator().Chip().Stored(0x1B) & 0x0F, 9);
     }
 };

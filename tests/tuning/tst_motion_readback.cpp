@@ -71,14 +71,15 @@ private slots:
     void flagsTurnRedWhenTheyMove() {
         for (int i = 0; i < kFlagCount; ++i)
             GiveItems(FixedControl(kFlagCombos[i]), i == 0 ? 8 : 2);
-        Definitions().MotionComboPrevIndex[kFirstFlagCombo + 1] = 1; // over-current was on, still is
+        MotionComboReferences references{};
+        references[kFirstFlagCombo + 1] = 1; // over-current was on, still is
         FixedControl(kFlagCombos[1]).Select(1);
         session->Emulator().SetTemperature(5);
         session->Emulator().SetFlags(0x03); // over-current and under-voltage
-        QCOMPARE(ReadBackFlags(), kFlagCount);
+        QCOMPARE(ReadBackFlags(references), kFlagCount);
         QCOMPARE(FixedControl(kFlagCombos[0]).ItemIndex, 5);
         QVERIFY(FixedControl(kFlagCombos[0]).Differs);
-        QCOMPARE(Definitions().MotionComboPrevIndex[kFirstFlagCombo], uint8_t(5));
+        QCOMPARE(references[kFirstFlagCombo], uint8_t(5));
         QCOMPARE(FixedControl(kFlagCombos[1]).ItemIndex, 1);
         QVERIFY(!FixedControl(kFlagCombos[1]).Differs);
         QCOMPARE(FixedControl(kFlagCombos[2]).ItemIndex, 1);
@@ -88,7 +89,7 @@ private slots:
             QVERIFY(!FixedControl(kFlagCombos[i]).Differs);
         }
         // The same values again: black, as the reference followed the chip.
-        QCOMPARE(ReadBackFlags(), kFlagCount);
+        QCOMPARE(ReadBackFlags(references), kFlagCount);
         QVERIFY(!FixedControl(kFlagCombos[0]).Differs);
     }
 
@@ -98,7 +99,8 @@ private slots:
         session->Emulator().SetTemperature(3);
         session->Emulator().SetFlags(0x1F);
         session->Emulator().Faults().FailNth(3);
-        QCOMPARE(ReadBackFlags(), 2);
+        MotionComboReferences references{};
+        QCOMPARE(ReadBackFlags(references), 2);
         QCOMPARE(FixedControl(kFlagCombos[0]).ItemIndex, 3);
         QCOMPARE(FixedControl(kFlagCombos[1]).ItemIndex, 1);
         for (int i = 2; i < kFlagCount; ++i)
@@ -189,10 +191,11 @@ private slots:
     }
 
     void leavingPwmModeCyclesTheBoardSupply() {
-        Config().ModelSignature = "ZX4D21";
+        QString signature = "ZX4D21";
         const uint64_t mark = session->Mark();
-        QCOMPARE(LeavePwmMode(), QString("Please Press Read IC Info In [OTP] Page For Latest Info!"));
-        QVERIFY(Config().ModelSignature.isEmpty());
+        QCOMPARE(LeavePwmMode(signature),
+                 QString("Please Press Read IC Info In [OTP] Page For Latest Info!"));
+        QVERIFY(signature.isEmpty());
         bool supply = false;
         for (const CommandRecord& r : session->Since(mark)) {
             if (r.cdb[3] != 0x06)
@@ -208,7 +211,10 @@ private slots:
     void leavingPwmModeWithoutBoardAsksForPowerCycle() {
         session->Emulator().Faults().TesterAbsent();
         const uint64_t mark = session->Mark();
-        QCOMPARE(LeavePwmMode(), QString("Please Power OFF/ON IC And Press Read IC Info in [OTP] Page!"));
+        QString signature = "ZX4D21";
+        QCOMPARE(LeavePwmMode(signature),
+                 QString("Please Power OFF/ON IC And Press Read IC Info in [OTP] Page!"));
+        QVERIFY(signature.isEmpty()); // forgotten whether or not a board answers
         for (const CommandRecord& r : session->Since(mark))
             QVERIFY(!(r.cdb[0] == 0xF8 && r.cdb[1] == 0x0F && r.cdb[3] == 0x06));
     }
