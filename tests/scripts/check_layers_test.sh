@@ -55,10 +55,15 @@ expect_form_failure '#include "app/state.h"' 'device/planted_ui.cpp:1: device fo
 expect_form_failure '#include "app/main_window_form.h"' 'device/planted_ui.cpp:1: device form includes app'
 expect_form_failure '#include "emulator/x.h"' 'device/planted_ui.cpp:1: device form includes emulator'
 
-# The switch in the environment turns the rule on.
+# The rule is on by default, and the switch in the environment turns it on or off.
 printf '#include "app/state.h"\n' >"$forms/device/planted_ui.cpp"
+if "$check" "$forms" >/dev/null 2>&1; then
+    echo "the default check let a form include app/"
+    exit 1
+fi
 if KESTRUM_FORM_RULE=on "$check" "$forms" >/dev/null 2>&1; then
     echo "the form rule switched on by the environment let a form include app/"
     exit 1
 fi
+KESTRUM_FORM_RULE=off "$check" "$forms" >/dev/null 2>&1 || { echo "the form rule switched off still failed"; exit 1; }
 echo "check-layers catches upward includes"
