@@ -107,6 +107,9 @@ void SessionMonitorTest::sampledSpeedFollowsADutyStep() {
     QVERIFY(session.ClickInWindowNamed("Speed Monitor", *play));
     QTRY_VERIFY2_WITH_TIMEOUT(SampledSpeeds(session.LogSince(mark)).size() >= 20, "the monitor samples",
                               ScaledTimeout(30000));
+    // On a loaded machine the first samples may still show the motor standing.
+    QTRY_VERIFY2_WITH_TIMEOUT(MeanOfLast(SampledSpeeds(session.LogSince(mark)), 5) > 0,
+                              "the motor turns at the low duty", ScaledTimeout(30000));
     const double low = MeanOfLast(SampledSpeeds(session.LogSince(mark)), 5);
     const int stepMark = session.LogCount();
     // The main window comes in front of the monitor for the typed step.
