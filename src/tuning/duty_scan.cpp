@@ -5,7 +5,6 @@
 #include "chip/chip_probes.h"
 #include "chip/speed_command.h"
 #include "tuning/speed_readback.h"
-#include "tuning/tuning_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,9 +27,9 @@ double CommandedScanDuty(double duty) {
     return std::min(duty, 100.0);
 }
 
-bool SendSpeedStep(double duty) {
+bool SendSpeedStep(double duty, bool pwmMode) {
     const double commanded = CommandedScanDuty(duty);
-    const double r = Tuning().PwmModeFlag != 0 ? SpeedCommand(0, commanded * 10) : SpeedCommand(5, commanded);
+    const double r = pwmMode ? SpeedCommand(0, commanded * 10) : SpeedCommand(5, commanded);
     return r != -1;
 }
 
@@ -45,9 +44,9 @@ QString StartDutyScan(const ScanStart& start, DutyScanState& state) {
         return "btn_disable_all_test_mode_ng";
     if (!IsGood(EnableDutyTestMode()))
         return "btn_enable_duty_test_mode_ng";
-    if (!SendSpeedStep(start.ld))
+    if (!SendSpeedStep(start.ld, start.pwmMode))
         return "cbo_change_command_fail";
-    Tuning().ScanDuty = start.ld;
+    state.Duty = start.ld;
     state.Started = true;
     state.SubInterval = ScanSubInterval(start.intervalMs);
     state.Count = 0;
@@ -64,14 +63,12 @@ QString StartDutyScan(const ScanStart& start, DutyScanState& state) {
     return {};
 }
 
-ScanStepOutcome RunDutyScanStep(DutyScanState& state) {
+ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartModel& chart) {
     ScanStepOutcome out;
-    TuningState& t = Tuning();
     if (!state.Started || StopwatchElapsed(state.Stopwatch) < uint32_t(state.SubInterval))
         return out;
     ++state.Count;
-    const bool pwm = t.PwmModeFlag != 0;
-    const double reading = SpeedCommand(pwm ? 1 : 2, 0);
+    const double reading = SpeedCommand(pwmMode ? 1 : 2, 0);
     if (state.PrevReading != 0 && reading > state.PrevReading * 2) {
         LogLine(QString::asprintf("Abort RPM==>>RetRPM=%f, preRPM*2=%f", reading, state.PrevReading * 2));
         --state.Count;
@@ -81,7 +78,7 @@ ScanStepOutcome RunDutyScanStep(DutyScanState& state) {
     }
     state.PrevReading = reading;
     if (reading == -1) {
-        t.JobMask = 0;
+        out.jobEnds = true;
         state.Started = false;
         out.continueTick = false;
         out.warningKey = "scan_read_pwm_fail";
@@ -91,26 +88,25 @@ ScanStepOutcome RunDutyScanStep(DutyScanState& state) {
     state.Sum = uint32_t(std::clamp(std::trunc(double(state.Sum) + reading), 0.0, 4294967295.0));
     if (state.Count >= kReadingsPerStep) {
         const uint32_t average = state.Sum / kReadingsPerStep;
-        SpeedChartModel& chart = t.SpeedChart;
         chart.right.max = ScanAxisMax(average, chart.right.max);
         const uint8_t series = ScanSeries(state);
-        chart.Add(series, std::trunc(t.ScanDuty), average, chart.colours[series]);
-        LogLine("dNextSpeed=" + QString::number(std::trunc(t.ScanDuty), 'f', 0) + "," +
+        chart.Add(series, std::trunc(state.Duty), average, chart.colours[series]);
+        LogLine("dNextSpeed=" + QString::number(std::trunc(state.Duty), 'f', 0) + "," +
                 "RPM=" + GeneralFloatText(average));
         out.stepDone = true;
         if (state.LogFlag != 0) {
             const double outputDuty = SpeedCommand(4, 0);
-            if (!IsGood(AppendToLogOrStop(state.LogFile, ScanDataLineText(t.ScanDuty, average, outputDuty))))
+            if (!IsGood(AppendToLogOrStop(state.LogFile, ScanDataLineText(state.Duty, average, outputDuty))))
                 state.LogFlag = 0;
         }
-        t.ScanDuty += 1;
-        if (std::trunc(t.ScanDuty) > 100) {
+        state.Duty += 1;
+        if (std::trunc(state.Duty) > 100) {
             LogLine("SendStop");
-            LogIfFailed(SuccessIf(SendSpeedStep(0)), "SendSpeedStep");
-            t.JobMask = 0;
+            LogIfFailed(SuccessIf(SendSpeedStep(0, pwmMode)), "SendSpeedStep");
+            out.jobEnds = true;
             state.Started = false;
-        } else if (!SendSpeedStep(t.ScanDuty)) {
-            t.JobMask = 0;
+        } else if (!SendSpeedStep(state.Duty, pwmMode)) {
+            out.jobEnds = true;
             state.Started = false;
             out.continueTick = false;
             out.warningKey = "cbo_change_command_fail";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tuning/scan_log.h"
+#include "tuning/speed_chart.h"
 
 #include <QString>
 
@@ -16,6 +17,7 @@ struct DutyScanState {
     bool Started = false;     // set by a start; a job bit without one takes no readings
     double PrevReading = 0.0; // 0 = none yet
     uint8_t Line = 0;         // 0 draws on Series8, else Series9
+    double Duty = 0.0;        // the current step's own duty, which the scan button's caption blinks
     // The scan's own log, apart from the monitor's, so that sampling started meanwhile cannot redirect it.
     uint8_t LogFlag = 0;
     QString LogFile;
@@ -26,7 +28,7 @@ int32_t ScanSubInterval(int32_t intervalMs);
 // The duty sent for a step: the chip's input duty and the adapter's PWM hold at most 100 %.
 double CommandedScanDuty(double duty);
 // Commands one input duty: the adapter's PWM output in PWM mode, else the chip's input-duty register.
-bool SendSpeedStep(double duty);
+bool SendSpeedStep(double duty, bool pwmMode);
 
 // The right axis maximum after a step's average: raised to the hundred above it (plus 100) when the
 // average with a tenth of headroom no longer fits, else unchanged.
@@ -34,6 +36,7 @@ double ScanAxisMax(uint32_t average, double rightMax);
 
 struct ScanStart {
     double ld = 0;
+    bool pwmMode = false;
     int32_t intervalMs = 1000;
     uint8_t line = 0;
     bool log = false;
@@ -48,9 +51,10 @@ QString StartDutyScan(const ScanStart& start, DutyScanState& state);
 struct ScanStepOutcome {
     bool continueTick = true; // false ends the whole tick
     bool stepDone = false;    // a point was added: the chart is to be repainted
-    QString warningKey;       // a warning to show; the job mask is already 0
+    bool jobEnds = false;     // the scan is over: the caller clears the job mask
+    QString warningKey;       // a warning to show
 };
 
-// One tick of the scan job (uses Tuning(): job mask, PWM mode, the step's own duty ScanDuty, chart
-// model).
-ScanStepOutcome RunDutyScanStep(DutyScanState& state);
+// One tick of the scan job: reads the speed the way pwmMode says, and adds each step's average to
+// chart.
+ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartModel& chart);

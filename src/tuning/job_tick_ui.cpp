@@ -69,7 +69,7 @@ void BlinkCaptions() {
             if (button->text().trimmed() != scanText)
                 button->setText(scanText);
             else
-                button->setText(QString::number(static_cast<int>(t.ScanDuty)) + "%");
+                button->setText(QString::number(static_cast<int>(t.DutyScan.Duty)) + "%");
         }
         blinked = true;
     }

@@ -173,7 +173,7 @@ void StartOrStopScan(const SpeedCurveControls& page) {
     }
     if (t.JobMask & JobBit::DutyScan) {
         // The next tick restores the page.
-        LogIfFailed(SuccessIf(SendSpeedStep(0)), "SendSpeedStep");
+        LogIfFailed(SuccessIf(SendSpeedStep(0, t.PwmModeFlag != 0)), "SendSpeedStep");
         t.JobMask = 0;
         t.DutyScan.Started = false;
         return;
@@ -196,6 +196,7 @@ void StartOrStopScan(const SpeedCurveControls& page) {
     ScanStart start;
     start.intervalMs = StrToInt(EditText(panel.edit_g_interval_time));
     start.ld = StrToFloat(EditText(page.edit_aLowSpeedDutyIndex));
+    start.pwmMode = t.PwmModeFlag != 0;
     const int line = LineChoice(page);
     start.line = line == 0 ? 0 : 1;
     start.log = log;
@@ -517,11 +518,14 @@ void ConnectScanPanel(const SpeedCurveControls& page) {
 bool DutyScanStep() {
     ScanStepOutcome out;
     // A device or conversion error ends the scan like a failed reading: reported once, every job stopped.
-    if (!RunAtEdge([&out] { out = RunDutyScanStep(Tuning().DutyScan); })) {
-        Tuning().JobMask = 0;
-        Tuning().DutyScan.Started = false;
+    TuningState& t = Tuning();
+    if (!RunAtEdge([&out, &t] { out = RunDutyScanStep(t.DutyScan, t.PwmModeFlag != 0, t.SpeedChart); })) {
+        t.JobMask = 0;
+        t.DutyScan.Started = false;
         return false;
     }
+    if (out.jobEnds)
+        t.JobMask = 0;
     if (out.stepDone)
         ShowSpeedChart(SpeedCurvePage().panel.chart_g_speed_curve);
     if (!out.warningKey.isEmpty()) {

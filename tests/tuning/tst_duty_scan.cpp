@@ -12,26 +12,28 @@
 
 namespace {
 
-constexpr uint8_t kScanJob = 0x04;
+// The scans run in PWM mode: the duty goes out as the adapter's PWM output, the speed comes from its
+// counter.
+constexpr bool kPwmMode = true;
 
-// PWM mode: the duty goes out as the adapter's PWM output, the speed comes from its counter.
 void PrepareScan() {
-    Tuning().PwmModeFlag = 1;
     ControlState& pole = Definitions().FixedControls["cb_vDefaultMotorPoleNum"];
     pole.SetItems({"2", "4"});
     pole.Select(1);
     Element("vInputPWMDutyResolutionBit").value = 10;
 }
 
-// Runs the scan job until it ends; each reading is due at once.
-void RunScan(DutyScanState& state, QStringList& warnings) {
-    Tuning().JobMask = kScanJob;
-    for (int n = 0; n < 5000 && Tuning().JobMask != 0; ++n) {
+// Runs the scan job until it ends; each reading is due at once. True when the scan ended its job.
+bool RunScan(DutyScanState& state, SpeedChartModel& chart, QStringList& warnings) {
+    for (int n = 0; n < 5000; ++n) {
         state.SubInterval = 0;
-        const ScanStepOutcome out = RunDutyScanStep(state);
+        const ScanStepOutcome out = RunDutyScanStep(state, kPwmMode, chart);
         if (!out.warningKey.isEmpty())
             warnings << out.warningKey;
+        if (out.jobEnds)
+            return true;
     }
+    return false;
 }
 
 } // namespace
@@ -101,6 +103,7 @@ void DutyScanTest::scanLogReadsBackThroughImport() {
     const QString log = session.Home().File("scan.txt");
     ScanStart start;
     start.ld = ld;
+    start.pwmMode = kPwmMode;
     start.intervalMs = 1000;
     start.log = true;
     start.logFile = log;
@@ -111,14 +114,15 @@ void DutyScanTest::scanLogReadsBackThroughImport() {
     start.header.ld = QString::number(ld);
     start.header.ldOff = "15";
     start.header.hd = "100";
-    DutyScanState& state = Tuning().DutyScan;
+    DutyScanState state;
+    SpeedChartModel chart;
     const uint64_t mark = session.Mark();
     QCOMPARE(StartDutyScan(start, state), QString());
     QCOMPARE(state.SubInterval, 50);
     QStringList warnings;
-    RunScan(state, warnings);
+    const bool ended = RunScan(state, chart, warnings);
     QCOMPARE(warnings, QStringList());
-    QCOMPARE(Tuning().JobMask, uint8_t(0));
+    QVERIFY(ended);
 
     const QList<int> pwm = PwmOutputs(session.Since(mark));
     QCOMPARE(pwm.size(), steps + 1);
@@ -144,10 +148,10 @@ void DutyScanTest::scanLogReadsBackThroughImport() {
     QCOMPARE(page.val0[1], "2500");
     QCOMPARE(page.ld, QString::number(ld));
     // The chart's scan line has one point per step at the truncated duty.
-    const std::vector<QPointF>& line = Tuning().SpeedChart.points[8];
+    const std::vector<QPointF>& line = chart.points[8];
     QCOMPARE(int(line.size()), steps);
     QCOMPARE(line.back().x(), 100.0);
-    QCOMPARE(Tuning().ScanDuty, ld + steps);
+    QCOMPARE(state.Duty, ld + steps);
 }
 
 void DutyScanTest::failedReadingStopsTheScan() {
@@ -158,16 +162,18 @@ void DutyScanTest::failedReadingStopsTheScan() {
     PrepareScan();
     ScanStart start;
     start.ld = 20;
-    DutyScanState& state = Tuning().DutyScan;
+    start.pwmMode = kPwmMode;
+    DutyScanState state;
+    SpeedChartModel chart;
     QCOMPARE(StartDutyScan(start, state), QString());
     FaultMatch speed;
     speed.family = CommandFamily::SpeedCount;
     session.Emulator().Faults().FailWhere(speed);
     QStringList warnings;
-    RunScan(state, warnings);
+    const bool ended = RunScan(state, chart, warnings);
     QCOMPARE(warnings, QStringList{"scan_read_pwm_fail"});
-    QCOMPARE(Tuning().JobMask, uint8_t(0));
-    QVERIFY(Tuning().SpeedChart.points[8].empty());
+    QVERIFY(ended);
+    QVERIFY(chart.points[8].empty());
 }
 
 void DutyScanTest::jobBitWithoutStartReadsNothing() {
@@ -177,11 +183,12 @@ void DutyScanTest::jobBitWithoutStartReadsNothing() {
     EmulatedSession session(options);
     PrepareScan();
     const uint64_t mark = session.Mark();
-    Tuning().JobMask = kScanJob;
-    const ScanStepOutcome out = RunDutyScanStep(Tuning().DutyScan);
+    DutyScanState state;
+    SpeedChartModel chart;
+    const ScanStepOutcome out = RunDutyScanStep(state, kPwmMode, chart);
     QVERIFY(out.continueTick);
     QVERIFY(session.Since(mark).empty());
-    QCOMPARE(Tuning().JobMask, kScanJob);
+    QVERIFY(!out.jobEnds);
 }
 
 // A log on a full disk stops with one warning that names it; the scan itself runs to its end.
@@ -195,19 +202,22 @@ void DutyScanTest::failedLogWriteStopsOnlyTheLog() {
     session.Dialogs().AnswerButton(DialogButton::Ok);
     ScanStart start;
     start.ld = 20;
+    start.pwmMode = kPwmMode;
     start.intervalMs = 1000;
     start.log = true;
     start.logFile = "/dev/full";
     start.header.rpm = {"500", "2500", "", "", ""};
     start.header.duty = {"20", "100", "", "", ""};
-    DutyScanState& state = Tuning().DutyScan;
+    DutyScanState state;
+    SpeedChartModel chart;
     QCOMPARE(StartDutyScan(start, state), QString());
     QCOMPARE(state.LogFlag, uint8_t(0));
     QVERIFY(state.LogFile.isEmpty());
     QStringList warnings;
-    RunScan(state, warnings);
+    const bool ended = RunScan(state, chart, warnings);
     QCOMPARE(warnings, QStringList());
-    QCOMPARE(int(Tuning().SpeedChart.points[8].size()), 81);
+    QVERIFY(ended);
+    QCOMPARE(int(chart.points[8].size()), 81);
     QTRY_COMPARE(session.Dialogs().MessageTexts(),
                  QStringList{"Log File Cannot Be Opened, Logging Stopped!\n/dev/full"});
 }

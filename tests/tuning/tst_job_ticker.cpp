@@ -190,7 +190,7 @@ void JobTickerTest::scanCaptionBlink() {
     scan->setText("Scan(ms)");
     QPushButton* avg = SpeedReadbackPage().btn_read_back_speed_avg;
     avg->setText("Average Speed");
-    Tuning().ScanDuty = 37.6;
+    Tuning().DutyScan.Duty = 37.6;
     Tuning().JobMask = JobBit::DutyScan;
     AgeStopwatch(Tuning().CaptionStopwatch, 500);
     JobTick();
