@@ -79,9 +79,9 @@ bool FlashAdapterImage(const QByteArray& image, const FirmwareProgress& progress
                                   static_cast<uint32_t>(last.size()), kDataOut));
 }
 
-bool FlashAdapterImageViaBoot(const QByteArray& image, const FirmwareProgress& progress) {
+bool FlashAdapterImageViaBoot(const QByteArray& image, bool inBootCode, const FirmwareProgress& progress) {
     bool boot = false;
-    for (int poll = Device().AdapterBootCode == 1 ? 2 : 1; poll <= 4 && !boot; ++poll) {
+    for (int poll = inBootCode ? 2 : 1; poll <= 4 && !boot; ++poll) {
         if (Device().AdapterHandle) {
             std::array<uint8_t, 4> reply{};
             if (!IsGood(SendCdbDirect(LitePollBlock(), reply.data(), 4, kDataIn)))
@@ -146,20 +146,22 @@ FirmwareImageFile ReadFirmwareImageFile(const QString& path) {
     return image;
 }
 
-bool UpdateAdapterFirmware(const QString& path, const FirmwareProgress& progress) {
+bool UpdateAdapterFirmware(const QString& path, const FirmwareTarget& target,
+                           const FirmwareProgress& progress) {
     const FirmwareImageFile file = ReadFirmwareImageFile(path);
-    return file.read && UpdateAdapterFirmware(file.bytes, progress);
+    return file.read && UpdateAdapterFirmware(file.bytes, target, progress);
 }
 
-bool UpdateAdapterFirmware(const QByteArray& image, const FirmwareProgress& progress) {
+bool UpdateAdapterFirmware(const QByteArray& image, const FirmwareTarget& target,
+                           const FirmwareProgress& progress) {
     LogLine(QString("FileSize%1").arg(image.size()));
-    const ImageCheck check = CheckFirmwareImage(image, Device().AdapterKind);
+    const ImageCheck check = CheckFirmwareImage(image, target.adapterKind);
     if (!check.accepted) {
         LogLine(check.refusal);
         return false;
     }
     if (check.protocol == FirmwareProtocol::Lite)
-        return FlashAdapterImageViaBoot(image, progress);
+        return FlashAdapterImageViaBoot(image, target.inBootCode, progress);
     if (!IsGood(InitAdapterLink()))
         return false;
     if (!FlashAdapterImage(image, progress))
@@ -169,8 +171,8 @@ bool UpdateAdapterFirmware(const QByteArray& image, const FirmwareProgress& prog
     return IsGood(ScanAdapterDrives());
 }
 
-void ClearAdapterSetTable() {
-    if (Device().AdapterKind != 0)
+void ClearAdapterSetTable(uint8_t adapterKind) {
+    if (adapterKind != 0)
         return;
     std::vector<uint8_t> image(kFullSettingImageSize, 0);
     // A failed read leaves nothing to keep: writing the zeroed buffer back would wipe the whole table.

@@ -15,8 +15,15 @@ using FirmwareProgress = std::function<void(int percent)>;
 // every command was taken.
 bool FlashAdapterImage(const QByteArray& image, const FirmwareProgress& progress);
 // The Lite adapter's boot-code protocol: polls until the boot code answers, 512-byte blocks, then the
-// final command whose reply sum must equal the image sum.
-bool FlashAdapterImageViaBoot(const QByteArray& image, const FirmwareProgress& progress);
+// final command whose reply sum must equal the image sum. An adapter already in its boot code is not
+// asked to jump.
+bool FlashAdapterImageViaBoot(const QByteArray& image, bool inBootCode, const FirmwareProgress& progress);
+
+// The connected adapter an update is for.
+struct FirmwareTarget {
+    uint8_t adapterKind = 0; // 0 full, 1 Lite
+    bool inBootCode = false; // the Lite adapter answers as its boot code already
+};
 
 // An image file read once: the Flash Tool page shows and checks these bytes and Update sends exactly
 // them, so a file changed or removed since changes nothing.
@@ -31,10 +38,12 @@ FirmwareImageFile ReadFirmwareImageFile(const QString& path);
 
 // Checks the image bytes for the connected adapter's kind and transfers them. After a full transfer the
 // adapter is looked for again on the drives; the result says whether it was found.
-bool UpdateAdapterFirmware(const QByteArray& image, const FirmwareProgress& progress);
+bool UpdateAdapterFirmware(const QByteArray& image, const FirmwareTarget& target,
+                           const FirmwareProgress& progress);
 // The same on an image file, read once.
-bool UpdateAdapterFirmware(const QString& path, const FirmwareProgress& progress);
+bool UpdateAdapterFirmware(const QString& path, const FirmwareTarget& target,
+                           const FirmwareProgress& progress);
 
 // The full adapter keeps its stand-alone setting table in flash: bytes 2 to 255 are cleared before an
-// update. Nothing is written back when the read failed.
-void ClearAdapterSetTable();
+// update. Nothing is written back when the read failed; any other adapter kind is left alone.
+void ClearAdapterSetTable(uint8_t adapterKind);

@@ -158,8 +158,9 @@ void btn_update_fwClick(const FlashToolControls& w) {
         const UninterruptibleOperation updating;
         QuietWait();
         PageControlDisabled<QWidget> inputOff(Frame().window);
-        ClearAdapterSetTable();
-        ok = UpdateAdapterFirmware(image, [&w](int percent) {
+        ClearAdapterSetTable(Device().AdapterKind);
+        const FirmwareTarget target{Device().AdapterKind, Device().AdapterBootCode == 1};
+        ok = UpdateAdapterFirmware(image, target, [&w](int percent) {
             SetGauge(w, percent);
             ProcessMessages();
         });

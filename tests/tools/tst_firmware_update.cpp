@@ -33,6 +33,15 @@ SessionOptions Connected(Persona persona) {
     return options;
 }
 
+constexpr uint8_t kFullAdapter = 0;
+constexpr uint8_t kLiteAdapter = 1;
+
+// The target each persona is detected as.
+FirmwareTarget TargetOf(Persona persona) {
+    const bool full = persona == Persona::Full || persona == Persona::FullTooOld;
+    return {full ? kFullAdapter : kLiteAdapter, persona == Persona::LiteBoot};
+}
+
 std::vector<CommandRecord> FirmwareBlocks(const std::vector<CommandRecord>& records) {
     std::vector<CommandRecord> blocks;
     for (const CommandRecord& r : records) {
@@ -149,7 +158,8 @@ private slots:
         const uint16_t sum = ImageSum(image);
         const uint64_t mark = session.Mark();
         QList<int> progress;
-        QVERIFY(UpdateAdapterFirmware(WriteImage(session, image), [&](int p) { progress << p; }));
+        QVERIFY(UpdateAdapterFirmware(WriteImage(session, image), TargetOf(Persona::Full),
+                                      [&](int p) { progress << p; }));
         const std::vector<CommandRecord> blocks = FirmwareBlocks(session.Since(mark));
         QCOMPARE(blocks.size(), size_t{1});
         QCOMPARE(blocks[0].cdb,
@@ -168,7 +178,8 @@ private slots:
         const uint16_t sum = ImageSum(image);
         const uint64_t mark = session.Mark();
         QList<int> progress;
-        QVERIFY(UpdateAdapterFirmware(WriteImage(session, image), [&](int p) { progress << p; }));
+        QVERIFY(UpdateAdapterFirmware(WriteImage(session, image), TargetOf(Persona::Full),
+                                      [&](int p) { progress << p; }));
         const std::vector<CommandRecord> blocks = FirmwareBlocks(session.Since(mark));
         QCOMPARE(blocks.size(), size_t{9});
         for (int j = 0; j < 8; ++j) {
@@ -189,7 +200,7 @@ private slots:
         QCOMPARE(ImageSum(image), uint16_t{0});
         QVERIFY(CheckFirmwareImage(image, 0).accepted);
         const uint64_t mark = session.Mark();
-        QVERIFY(UpdateAdapterFirmware(WriteImage(session, image), {}));
+        QVERIFY(UpdateAdapterFirmware(WriteImage(session, image), TargetOf(Persona::Full), {}));
         QCOMPARE(FirmwareBlocks(session.Since(mark)).at(0).cdb[6], uint8_t{0});
         QCOMPARE(session.Emulator().ReceivedFirmware(), image);
     }
@@ -200,7 +211,8 @@ private slots:
         const uint16_t sum = ImageSum(image);
         const uint64_t mark = session.Mark();
         QList<int> progress;
-        QVERIFY(UpdateAdapterFirmware(WriteImage(session, image), [&](int p) { progress << p; }));
+        QVERIFY(UpdateAdapterFirmware(WriteImage(session, image), TargetOf(Persona::Lite),
+                                      [&](int p) { progress << p; }));
         const std::vector<CommandRecord> blocks = FirmwareBlocks(session.Since(mark));
         QCOMPARE(blocks.size(), size_t{2 + 76 + 1});
         QCOMPARE(blocks[0].cdb, (Cdb{0xFA, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -217,8 +229,17 @@ private slots:
         QCOMPARE(session.Emulator().ReceivedFirmware(), image);
     }
 
-    // An adapter that already runs its boot code is not asked to jump: its first poll is poll 2.
+    // An adapter known to run its boot code is not asked to jump: its first poll is poll 2. One found in
+    // its boot code after its detection costs the jump poll, not the update.
+    void adapterAlreadyInBootSkipsTheJump_data() {
+        QTest::addColumn<bool>("inBootCode");
+        QTest::addColumn<int>("polls");
+        QTest::newRow("known in boot code") << true << 1;
+        QTest::newRow("boot code not known") << false << 2;
+    }
     void adapterAlreadyInBootSkipsTheJump() {
+        QFETCH(bool, inBootCode);
+        QFETCH(int, polls);
         // The boot code takes no link opening: the drive scan alone finds it.
         SessionOptions options = Connected(Persona::LiteBoot);
         options.connect = false;
@@ -227,8 +248,8 @@ private slots:
         QCOMPARE(Device().AdapterBootCode, uint8_t{1});
         const QByteArray image = Image(kLiteImageSize);
         const uint64_t mark = session.Mark();
-        QVERIFY(UpdateAdapterFirmware(WriteImage(session, image), {}));
-        QCOMPARE(session.Emulator().Log().Count(CommandFamily::LitePoll, mark), 1);
+        QVERIFY(UpdateAdapterFirmware(WriteImage(session, image), {kLiteAdapter, inBootCode}, {}));
+        QCOMPARE(session.Emulator().Log().Count(CommandFamily::LitePoll, mark), polls);
         QCOMPARE(session.Emulator().ReceivedFirmware(), image);
     }
 
@@ -236,7 +257,8 @@ private slots:
         EmulatedSession session(Connected(Persona::Lite));
         session.Emulator().Faults().NeverBoot();
         const uint64_t mark = session.Mark();
-        QVERIFY(!UpdateAdapterFirmware(WriteImage(session, Image(kLiteImageSize)), {}));
+        QVERIFY(
+            !UpdateAdapterFirmware(WriteImage(session, Image(kLiteImageSize)), TargetOf(Persona::Lite), {}));
         const std::vector<CommandRecord> blocks = FirmwareBlocks(session.Since(mark));
         QCOMPARE(blocks.size(), size_t{4});
         for (const CommandRecord& r : blocks)
@@ -259,7 +281,7 @@ private slots:
         else
             session.Emulator().Faults().FailFwBlock(30);
         const uint64_t mark = session.Mark();
-        QVERIFY(!UpdateAdapterFirmware(path, {}));
+        QVERIFY(!UpdateAdapterFirmware(path, TargetOf(Persona::Lite), {}));
         const std::vector<CommandRecord> blocks = FirmwareBlocks(session.Since(mark));
         if (!corrupt) {
             // Blocks 0..30 were sent, the last one failed; nothing after it, no final command.
@@ -269,7 +291,7 @@ private slots:
         QVERIFY(session.Emulator().ReceivedFirmware().isEmpty());
         QCOMPARE(session.Emulator().CurrentPersona(), Persona::LiteBoot);
         session.Emulator().Faults().Clear();
-        QVERIFY(UpdateAdapterFirmware(path, {}));
+        QVERIFY(UpdateAdapterFirmware(path, TargetOf(Persona::Lite), {}));
         QCOMPARE(session.Emulator().ReceivedFirmware(), image);
     }
 
@@ -279,13 +301,13 @@ private slots:
         const QString path = WriteImage(session, image);
         session.Emulator().Faults().FailFwBlock(3);
         const uint64_t mark = session.Mark();
-        QVERIFY(!UpdateAdapterFirmware(path, {}));
+        QVERIFY(!UpdateAdapterFirmware(path, TargetOf(Persona::Full), {}));
         const std::vector<CommandRecord> blocks = FirmwareBlocks(session.Since(mark));
         QCOMPARE(blocks.size(), size_t{4});
         QCOMPARE(blocks.back().status, uint8_t{2});
         QVERIFY(session.Emulator().ReceivedFirmware().isEmpty());
         session.Emulator().Faults().Clear();
-        QVERIFY(UpdateAdapterFirmware(path, {}));
+        QVERIFY(UpdateAdapterFirmware(path, TargetOf(Persona::Full), {}));
         QCOMPARE(session.Emulator().ReceivedFirmware(), image);
     }
 
@@ -293,7 +315,8 @@ private slots:
         EmulatedSession session(Connected(Persona::Full));
         session.Emulator().Faults().LinkSignatureMismatch();
         const uint64_t mark = session.Mark();
-        QVERIFY(!UpdateAdapterFirmware(WriteImage(session, Image(kFullSmallImageSize)), {}));
+        QVERIFY(!UpdateAdapterFirmware(WriteImage(session, Image(kFullSmallImageSize)),
+                                       TargetOf(Persona::Full), {}));
         QVERIFY(FirmwareBlocks(session.Since(mark)).empty());
     }
 
@@ -314,9 +337,10 @@ private slots:
         EmulatedSession session(Connected(static_cast<Persona>(persona)));
         const QString path = WriteImage(session, image);
         const uint64_t mark = session.Mark();
-        QVERIFY(!UpdateAdapterFirmware(path, {}));
+        QVERIFY(!UpdateAdapterFirmware(path, TargetOf(static_cast<Persona>(persona)), {}));
         QVERIFY(session.Since(mark).empty());
-        QVERIFY(!UpdateAdapterFirmware(session.Home().File("missing.Bin"), {}));
+        QVERIFY(!UpdateAdapterFirmware(session.Home().File("missing.Bin"),
+                                       TargetOf(static_cast<Persona>(persona)), {}));
         QVERIFY(session.Since(mark).empty());
     }
 
@@ -326,7 +350,7 @@ private slots:
         for (int i = 0; i < stored.size(); ++i)
             stored[i] = static_cast<char>(0xA0 + i % 13);
         const QByteArray before = stored;
-        ClearAdapterSetTable();
+        ClearAdapterSetTable(kFullAdapter);
         const QByteArray after = session.Emulator().SettingImage();
         QCOMPARE(after.left(2), before.left(2));
         QCOMPARE(after.mid(2, 254), QByteArray(254, 0));
@@ -340,7 +364,7 @@ private slots:
         stored.fill(char(0x5A));
         session.Emulator().Faults().FailWhere(FamilyOnly(CommandFamily::MemRead));
         const uint64_t mark = session.Mark();
-        ClearAdapterSetTable();
+        ClearAdapterSetTable(kFullAdapter);
         QCOMPARE(session.Emulator().Log().Count(CommandFamily::MemWrite, mark), 0);
         QCOMPARE(session.Emulator().SettingImage(), QByteArray(4096, char(0x5A)));
     }
@@ -348,7 +372,7 @@ private slots:
     void clearSetTableOnlyOnTheFullAdapter() {
         EmulatedSession session(Connected(Persona::Lite));
         const uint64_t mark = session.Mark();
-        ClearAdapterSetTable();
+        ClearAdapterSetTable(kLiteAdapter);
         QVERIFY(session.Since(mark).empty());
     }
 };
