@@ -56,8 +56,8 @@ void BlinkCaptions() {
     if (t.JobMask & JobBit::SpeedChange) {
         if (auto* button = MonitorControl<QAbstractButton>("btn_speed_change_cmd")) {
             if (button->text().isEmpty())
-                button->setText(QString(t.SpeedChangeRunningCmdB ? "CMD_B " : "CMD_A ") +
-                                QString::number(t.SpeedChangeCyclesLeft));
+                button->setText(QString(t.SpeedChange.RunningCmdB ? "CMD_B " : "CMD_A ") +
+                                QString::number(t.SpeedChange.CyclesLeft));
             else
                 button->setText(QString());
         }

@@ -628,6 +628,7 @@ SpeedChangeEnv SpeedChangeEnvOf(const TiRealMonitor* w) {
         env.powerSwitch = w->chkbox_power_sw->isChecked();
     }
     env.dutyModeCaption = DutyModeCaption();
+    env.pwmMode = Tuning().PwmModeFlag != 0;
     return env;
 }
 
@@ -681,15 +682,15 @@ void StartOrStopSpeedChange(TiRealMonitor* w) {
         return;
     }
     if (t.JobMask & JobBit::SpeedChange) {
-        StopSpeedChangeMotor();
+        StopSpeedChangeMotor(env.pwmMode);
         t.JobMask = 0;
         return;
     }
-    if (!SendSpeedChangeDuty(s.Duty[0], env.dutyModeCaption)) {
+    if (!SendSpeedChangeDuty(s.Duty[0], env.dutyModeCaption, env.pwmMode)) {
         ShowWarning(MessageTexts().warning, TestDutyFailMessage(t.PwmModeFlag != 0));
         return;
     }
-    const int cycles = t.SpeedChangeCyclesLeft;
+    const int cycles = s.CyclesLeft;
     const auto header = [&](bool rpm) {
         return SpeedChangeLogHeader(rpm, w->gb_speed_change_test->title(), DutyModeButtonText(),
                                     env.powerSwitch, texts.time[0], texts.time[1], cycles);
@@ -752,9 +753,9 @@ bool SpeedChangeStep() {
     const SpeedChangeEnv env = SpeedChangeEnvOf(w);
     SpeedChangeStepOutcome out;
     // A device or conversion error ends the test like a failed reading: reported once, every job stopped.
-    if (!RunAtEdge([&out, &env] { out = RunSpeedChangeStep(Tuning().SpeedChange, env); })) {
+    if (!RunAtEdge([&out, &env, &t] { out = RunSpeedChangeStep(t.SpeedChange, env, t.JobMask); })) {
         t.JobMask = 0;
-        t.SpeedChangeRunningCmdB = 0;
+        t.SpeedChange.RunningCmdB = 0;
         return false;
     }
     if (w && out.evaluated)

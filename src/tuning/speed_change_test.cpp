@@ -10,7 +10,6 @@
 #include "tuning/bg_thread.h"
 #include "tuning/speed_curve_points.h"
 #include "tuning/test_modes.h"
-#include "tuning/tuning_state.h"
 
 #include <cmath>
 
@@ -19,12 +18,8 @@ namespace {
 constexpr int kA = 0;
 constexpr int kB = 1;
 
-bool Pwm() {
-    return Tuning().PwmModeFlag != 0;
-}
-
-double SpeedReading() {
-    return SpeedCommand(Pwm() ? 1 : 2, 0);
+double SpeedReading(bool pwmMode) {
+    return SpeedCommand(pwmMode ? 1 : 2, 0);
 }
 
 int Trunc(double value) {
@@ -42,10 +37,9 @@ void SetBand(SpeedChangeState& s, int command, double target) {
 }
 
 // A failure at a phase end: every job stops and the next start begins with command A.
-SpeedChangeStepOutcome Failed(const QString& warning) {
-    TuningState& t = Tuning();
-    t.JobMask = 0;
-    t.SpeedChangeRunningCmdB = 0;
+SpeedChangeStepOutcome Failed(SpeedChangeState& s, uint8_t& jobMask, const QString& warning) {
+    jobMask = 0;
+    s.RunningCmdB = 0;
     SpeedChangeStepOutcome out;
     out.continueTick = false;
     out.warning = warning;
@@ -72,8 +66,7 @@ void ClearTrackingForNextPhase(SpeedChangeState& s) {
     s.MaxTimeText = "0";
 }
 
-SpeedChangeStepOutcome StepCommandA(SpeedChangeState& s, const SpeedChangeEnv& env) {
-    TuningState& t = Tuning();
+SpeedChangeStepOutcome StepCommandA(SpeedChangeState& s, const SpeedChangeEnv& env, uint8_t& jobMask) {
     if (s.NeedHeader) {
         s.StartTimeText = Now();
         s.ReachLine.clear();
@@ -89,7 +82,7 @@ SpeedChangeStepOutcome StepCommandA(SpeedChangeState& s, const SpeedChangeEnv& e
         if (s.PowerSwitchDue) {
             // A supply that did not come on would leave the phase measuring a stopped motor.
             if (!IsGood(SetTesterBoardPower(kSupplyOn)))
-                return Failed(SwitchPowerFailText());
+                return Failed(s, jobMask, SwitchPowerFailText());
             s.PowerSwitchDue = 0;
             s.WaitingForPower = 1;
             StopwatchStart(s.PowerStopwatch);
@@ -105,29 +98,30 @@ SpeedChangeStepOutcome StepCommandA(SpeedChangeState& s, const SpeedChangeEnv& e
         if (int64_t(StopwatchElapsed(s.PowerStopwatch)) >= int64_t(Trunc(s.PowerDelay)))
             s.WaitingForPower = 0;
         if (s.RpmLogOn)
-            TrackSpeedChangeSample(s, kA, SpeedReading(), StopwatchElapsed(s.TestStopwatch), Now());
+            TrackSpeedChangeSample(s, kA, SpeedReading(env.pwmMode), StopwatchElapsed(s.TestStopwatch),
+                                   Now());
         return {};
     }
 
     SpeedChangeStepOutcome out;
     const QString failure = EvaluateSpeedChange(s, kA, env);
     if (!failure.isEmpty())
-        return Failed(failure);
+        return Failed(s, jobMask, failure);
     out.evaluated = true;
     LogLine("Command_B");
     if (s.RpmLogOn) {
-        AppendRpmLog(s, SpeedChangePhaseLines(s, kA, t.SpeedChangeCyclesLeft, LoggedTarget(s, kA, env),
+        AppendRpmLog(s, SpeedChangePhaseLines(s, kA, s.CyclesLeft, LoggedTarget(s, kA, env),
                                               StopwatchElapsed(s.TestStopwatch), Now()));
         ClearTrackingForNextPhase(s);
         s.NeedHeader = 1;
     }
-    if (!SendTestDuty(s.Duty[kB], Pwm())) {
-        SpeedChangeStepOutcome failed = Failed(TestDutyFailMessage(Pwm()));
+    if (!SendTestDuty(s.Duty[kB], env.pwmMode)) {
+        SpeedChangeStepOutcome failed = Failed(s, jobMask, TestDutyFailMessage(env.pwmMode));
         failed.evaluated = true;
         return failed;
     }
     StopwatchStart(s.TestStopwatch);
-    t.SpeedChangeRunningCmdB = 1;
+    s.RunningCmdB = 1;
     if (env.powerSwitch)
         s.PowerSwitchDue = 1;
     s.BEvaluationPending = 1;
@@ -136,8 +130,7 @@ SpeedChangeStepOutcome StepCommandA(SpeedChangeState& s, const SpeedChangeEnv& e
     return out;
 }
 
-SpeedChangeStepOutcome StepCommandB(SpeedChangeState& s, const SpeedChangeEnv& env) {
-    TuningState& t = Tuning();
+SpeedChangeStepOutcome StepCommandB(SpeedChangeState& s, const SpeedChangeEnv& env, uint8_t& jobMask) {
     if (s.NeedHeader) {
         s.StartTimeText = Now();
         s.ReachLine.clear();
@@ -152,7 +145,8 @@ SpeedChangeStepOutcome StepCommandB(SpeedChangeState& s, const SpeedChangeEnv& e
             int64_t(StopwatchElapsed(s.TestStopwatch)) >= int64_t(Trunc(s.Time[kB] + s.PowerDelay)))
             s.WaitingForPower = 0;
         if (s.RpmLogOn)
-            TrackSpeedChangeSample(s, kB, SpeedReading(), StopwatchElapsed(s.TestStopwatch), Now());
+            TrackSpeedChangeSample(s, kB, SpeedReading(env.pwmMode), StopwatchElapsed(s.TestStopwatch),
+                                   Now());
         return {};
     }
 
@@ -162,20 +156,20 @@ SpeedChangeStepOutcome StepCommandB(SpeedChangeState& s, const SpeedChangeEnv& e
         const QString failure = EvaluateSpeedChange(s, kB, env);
         s.BEvaluationPending = 0;
         if (!failure.isEmpty())
-            return Failed(failure);
+            return Failed(s, jobMask, failure);
         out.evaluated = true;
     }
     LogLine("Send_Command_A");
-    if (t.SpeedChangeCyclesLeft == 1) {
-        StopSpeedChangeMotor();
-        t.JobMask = 0;
-        t.SpeedChangeRunningCmdB = 0;
+    if (s.CyclesLeft == 1) {
+        StopSpeedChangeMotor(env.pwmMode);
+        jobMask = 0;
+        s.RunningCmdB = 0;
         out.finished = true;
         return out;
     }
     if (env.powerSwitch && s.PowerSwitchDue) {
         if (!IsGood(SetTesterBoardPower(kSupplyOff))) {
-            SpeedChangeStepOutcome failed = Failed(SwitchPowerFailText());
+            SpeedChangeStepOutcome failed = Failed(s, jobMask, SwitchPowerFailText());
             failed.evaluated = out.evaluated;
             return failed;
         }
@@ -192,24 +186,24 @@ SpeedChangeStepOutcome StepCommandB(SpeedChangeState& s, const SpeedChangeEnv& e
         s.WaitingForPower = 0;
     }
     if (s.RpmLogOn) {
-        AppendRpmLog(s, SpeedChangePhaseLines(s, kB, t.SpeedChangeCyclesLeft, LoggedTarget(s, kB, env),
+        AppendRpmLog(s, SpeedChangePhaseLines(s, kB, s.CyclesLeft, LoggedTarget(s, kB, env),
                                               StopwatchElapsed(s.TestStopwatch), Now()));
         ClearTrackingForNextPhase(s);
     }
-    if (!SendTestDuty(s.Duty[kA], Pwm())) {
-        SpeedChangeStepOutcome failed = Failed(TestDutyFailMessage(Pwm()));
+    if (!SendTestDuty(s.Duty[kA], env.pwmMode)) {
+        SpeedChangeStepOutcome failed = Failed(s, jobMask, TestDutyFailMessage(env.pwmMode));
         failed.evaluated = out.evaluated;
         return failed;
     }
     StopwatchStart(s.TestStopwatch);
-    t.SpeedChangeRunningCmdB = 0;
+    s.RunningCmdB = 0;
     if (env.powerSwitch)
         s.PowerSwitchDue = 1;
     s.ReachLogged = 0;
     s.NeedHeader = 1;
     s.ReachLine.clear();
-    if (t.SpeedChangeCyclesLeft > 0)
-        --t.SpeedChangeCyclesLeft;
+    if (s.CyclesLeft > 0)
+        --s.CyclesLeft;
     return out;
 }
 
@@ -227,15 +221,14 @@ bool SpeedChangeParamsValid(const SpeedChangeTexts& texts, bool targetsVisible) 
 }
 
 void StoreSpeedChangeParams(SpeedChangeState& s, const SpeedChangeTexts& texts, bool targetsVisible) {
-    TuningState& t = Tuning();
-    t.SpeedChangeRunningCmdB = 0;
+    s.RunningCmdB = 0;
     for (int x : {kA, kB}) {
         const size_t i = size_t(x);
         s.Duty[i] = StrToFloat(texts.duty[i]);
         s.Criteria[i] = StrToFloat(texts.criteria[i]);
         s.Time[i] = StrToFloat(texts.time[i]);
     }
-    t.SpeedChangeCyclesLeft = StrToInt(texts.cycles);
+    s.CyclesLeft = StrToInt(texts.cycles);
     // The delay edit is not obligatory: left empty it means no delay.
     s.PowerDelay = texts.powerDelay.isEmpty() ? 0.0 : StrToFloat(texts.powerDelay);
     for (int x : {kA, kB}) {
@@ -264,14 +257,14 @@ bool SpeedChangeBlockedBy(uint8_t jobMask) {
     return jobMask != 0 && !(jobMask & JobBit::SpeedChange) && jobMask != JobBit::Sampling;
 }
 
-bool SendSpeedChangeDuty(double duty, bool enableDutyTest) {
-    if (!Pwm() && enableDutyTest)
+bool SendSpeedChangeDuty(double duty, bool enableDutyTest, bool pwmMode) {
+    if (!pwmMode && enableDutyTest)
         LogIfFailed(EnableDutyTestMode(), "EnableDutyTestMode");
-    return SendTestDuty(duty, Pwm());
+    return SendTestDuty(duty, pwmMode);
 }
 
-void StopSpeedChangeMotor() {
-    LogIfFailed(SuccessIf(SendTestDuty(0, Pwm())), "SendTestDuty");
+void StopSpeedChangeMotor(bool pwmMode) {
+    LogIfFailed(SuccessIf(SendTestDuty(0, pwmMode)), "SendTestDuty");
 }
 
 QStringList SpeedChangeLogHeader(bool rpm, const QString& groupCaption, const QString& dutyModeText,
@@ -329,8 +322,8 @@ void TrackSpeedChangeSample(SpeedChangeState& s, int command, double reading, ui
 
 QString EvaluateSpeedChange(SpeedChangeState& s, int command, const SpeedChangeEnv& env) {
     const size_t i = size_t(command);
-    const bool pwm = Pwm();
-    const double r = SpeedReading();
+    const bool pwm = env.pwmMode;
+    const double r = SpeedReading(env.pwmMode);
     double target = s.Target[i];
     if (!env.targetsVisible) {
         target = SpeedCommand(3, 0);
@@ -371,6 +364,6 @@ QStringList SpeedChangePhaseLines(const SpeedChangeState& s, int command, int cy
     return lines;
 }
 
-SpeedChangeStepOutcome RunSpeedChangeStep(SpeedChangeState& s, const SpeedChangeEnv& env) {
-    return Tuning().SpeedChangeRunningCmdB ? StepCommandB(s, env) : StepCommandA(s, env);
+SpeedChangeStepOutcome RunSpeedChangeStep(SpeedChangeState& s, const SpeedChangeEnv& env, uint8_t& jobMask) {
+    return s.RunningCmdB ? StepCommandB(s, env, jobMask) : StepCommandA(s, env, jobMask);
 }

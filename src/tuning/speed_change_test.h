@@ -8,8 +8,7 @@
 
 // The speed-change test of the monitor window: the motor is stepped between two input duties, held for
 // a set time each, and at the end of each phase its speed is read back and compared with a tolerance
-// band. Index 0 of each pair is command A, index 1 command B. The command running and the cycles left
-// are TuningState's SpeedChangeRunningCmdB and SpeedChangeCyclesLeft, which the caption blink shows.
+// band. Index 0 of each pair is command A, index 1 command B.
 struct SpeedChangeState {
     std::array<double, 2> Duty{};     // %
     std::array<double, 2> Target{};   // rpm; 0 while the target rows are hidden
@@ -43,6 +42,9 @@ struct SpeedChangeState {
     uint8_t BEvaluationPending = 0;
     QString StartTimeText; // when the running phase began
     QString ReachLine;     // composed when the speed first enters the band in a phase
+    // The command running and the cycles left, which the caption blink shows.
+    uint8_t RunningCmdB = 0;
+    int CyclesLeft = 0;
 };
 
 // What the test takes from its window on each start and step.
@@ -50,6 +52,7 @@ struct SpeedChangeEnv {
     bool targetsVisible = true;   // the target rows are shown (else the chip's target speed is used)
     bool powerSwitch = false;     // the power switch box is checked
     bool dutyModeCaption = false; // the main window's duty-mode button shows "Duty Mode"
+    bool pwmMode = false;         // duties go out as the adapter's PWM output, speeds come from its counter
 };
 
 // The texts of the group's edits.
@@ -69,9 +72,9 @@ bool SpeedChangeBlockedBy(uint8_t jobMask);
 
 // Sends a command's duty (adapter PWM output in PWM mode, else the chip's duty register, switching the
 // duty test mode on first when asked). False when the command failed.
-bool SendSpeedChangeDuty(double duty, bool enableDutyTest);
+bool SendSpeedChangeDuty(double duty, bool enableDutyTest, bool pwmMode);
 // Duty 0 by the same path; a failure is logged, the stop goes on.
-void StopSpeedChangeMotor();
+void StopSpeedChangeMotor(bool pwmMode);
 
 // The two header lines of the RPM (rpm true) or EQ test log.
 QStringList SpeedChangeLogHeader(bool rpm, const QString& groupCaption, const QString& dutyModeText,
@@ -105,5 +108,5 @@ struct SpeedChangeStepOutcome {
     QString warning;          // a warning to show; the job mask is already 0
 };
 
-// One pass of the running test (uses Tuning(): job mask, PWM mode, command running, cycles left).
-SpeedChangeStepOutcome RunSpeedChangeStep(SpeedChangeState& s, const SpeedChangeEnv& env);
+// One pass of the running test. A failure or the last cycle's end clears jobMask: every job stops.
+SpeedChangeStepOutcome RunSpeedChangeStep(SpeedChangeState& s, const SpeedChangeEnv& env, uint8_t& jobMask);

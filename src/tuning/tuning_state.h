@@ -30,9 +30,7 @@ struct TuningState {
     std::optional<std::array<uint8_t, kWaveformPoints + 1>> WaveformSent;
     uint8_t PwmModeFlag = 0;
     uint8_t MonitorLogFlag = 0;
-    uint8_t Close2OpenRunning = 0;      // set while Close2Open runs the feedback-mode change
-    uint8_t SpeedChangeRunningCmdB = 0; // the speed-change test currently runs command B
-    int SpeedChangeCyclesLeft = 0;
+    uint8_t Close2OpenRunning = 0; // set while Close2Open runs the feedback-mode change
     std::array<uint8_t, 9> AsicPoints{};
     // The Speed Curve page's hidden parameter grid (label, value); the page's grid shows it.
     std::shared_ptr<StringGridModel> grid_speed_params = std::make_shared<StringGridModel>(2, 8);

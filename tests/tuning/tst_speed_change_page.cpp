@@ -268,7 +268,7 @@ void SpeedChangePageTest::failedReadAtPhaseEndStopsEveryJob() {
     QVERIFY(TickUntilStopped());
     QVERIFY(fixture.dialogs->MessageTexts().contains("Read Duty Command Fail!"));
     QCOMPARE(Tuning().JobMask, uint8_t(0));
-    QCOMPARE(Tuning().SpeedChangeRunningCmdB, uint8_t(0));
+    QCOMPARE(Tuning().SpeedChange.RunningCmdB, uint8_t(0));
     QCOMPARE(Monitor()->edit_pass_fail_cmd_a->text(), QString("0/0"));
     QCOMPARE(DutyCodes(fixture, mark), QList<int>()); // no B, no stop: the motor keeps command A
     QCOMPARE(Monitor()->btn_speed_change_cmd->text(), QString("Execute"));

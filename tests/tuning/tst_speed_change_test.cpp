@@ -20,6 +20,8 @@ namespace {
 
 // PWM mode: the duties go out as the adapter's PWM output, the speed comes from its counter, so the
 // test runs against the emulated adapter and motor without a tuned chip.
+constexpr bool kPwmMode = true;
+
 std::unique_ptr<EmulatedSession> PwmSession() {
     SessionOptions options;
     options.connect = true;
@@ -46,7 +48,6 @@ std::unique_ptr<EmulatedSession> PwmSession() {
     }
     chip.SetStored(profile.zoneOffsetStart, 0);
     chip.SetStored(profile.curveOffsetStart, 3);
-    Tuning().PwmModeFlag = 1;
     ControlState& pole = Definitions().FixedControls["cb_vDefaultMotorPoleNum"];
     pole.SetItems({"2", "4"});
     pole.Select(1);
@@ -76,14 +77,14 @@ SpeedChangeTexts Texts(const QString& dutyA, const QString& dutyB, const QString
 bool Start(SpeedChangeState& s, const SpeedChangeTexts& texts, const SpeedChangeEnv& env,
            const QString& log) {
     StoreSpeedChangeParams(s, texts, env.targetsVisible);
-    if (!SendSpeedChangeDuty(s.Duty[0], env.dutyModeCaption))
+    if (!SendSpeedChangeDuty(s.Duty[0], env.dutyModeCaption, env.pwmMode))
         return false;
     s.RpmLogOn = log.isEmpty() ? 0 : 1;
     s.RpmLogName = log;
     if (!log.isEmpty())
         for (const QString& line :
              SpeedChangeLogHeader(true, "Speed Change Test(Open Loop)", "PWM Mode", env.powerSwitch,
-                                  texts.time[0], texts.time[1], Tuning().SpeedChangeCyclesLeft))
+                                  texts.time[0], texts.time[1], s.CyclesLeft))
             if (!IsGood(AppendLogLine(log, line)))
                 return false;
     BeginSpeedChangeRun(s);
@@ -94,7 +95,7 @@ bool Start(SpeedChangeState& s, const SpeedChangeTexts& texts, const SpeedChange
 QStringList RunToEnd(SpeedChangeState& s, const SpeedChangeEnv& env) {
     QStringList warnings;
     for (int n = 0; n < 20000 && (Tuning().JobMask & JobBit::SpeedChange); ++n) {
-        const SpeedChangeStepOutcome out = RunSpeedChangeStep(s, env);
+        const SpeedChangeStepOutcome out = RunSpeedChangeStep(s, env, Tuning().JobMask);
         if (!out.warning.isEmpty())
             warnings << out.warning;
         QTest::qWait(1);
@@ -181,7 +182,7 @@ void SpeedChangeTest::storedBands() {
     t.powerDelay.clear();
     s.Pass = {4, 5};
     s.MaxTimeText = "12:00:00.000";
-    Tuning().SpeedChangeRunningCmdB = 1;
+    s.RunningCmdB = 1;
     StoreSpeedChangeParams(s, t, true);
     QCOMPARE(s.Duty[0], 12.5);
     QCOMPARE(s.Upper[0], 1050.0);
@@ -189,8 +190,8 @@ void SpeedChangeTest::storedBands() {
     QCOMPARE(s.Upper[1], 2562.5);
     QCOMPARE(s.Lower[1], 2437.5);
     QCOMPARE(s.PowerDelay, 0.0);
-    QCOMPARE(Tuning().SpeedChangeCyclesLeft, 3);
-    QCOMPARE(Tuning().SpeedChangeRunningCmdB, uint8_t(0));
+    QCOMPARE(s.CyclesLeft, 3);
+    QCOMPARE(s.RunningCmdB, uint8_t(0));
     QCOMPARE(s.Pass[0], 0);
     QCOMPARE(s.MaxTimeText, QString("0"));
 
@@ -313,7 +314,7 @@ void SpeedChangeTest::bounds() {
     s.Criteria = {10, 10};
     s.Upper = {r + upperOffset, 0};
     s.Lower = {r + lowerOffset, 0};
-    QCOMPARE(EvaluateSpeedChange(s, 0, SpeedChangeEnv{}), QString());
+    QCOMPARE(EvaluateSpeedChange(s, 0, SpeedChangeEnv{.pwmMode = kPwmMode}), QString());
     QCOMPARE(s.Pass[0], pass ? 1 : 0);
     QCOMPARE(s.Fail[0], pass ? 0 : 1);
     QCOMPARE(s.Readback[0], QString::asprintf("%d/%d(+-%d)", int(r), int(r), int(r * 0.1)));
@@ -330,13 +331,13 @@ void SpeedChangeTest::twoCyclesWriteTheLog() {
     // A within ±10 % of its target; B's target far above its speed.
     const int targetA = int(rA);
     const int targetB = int(rB) * 2 + 100;
-    SpeedChangeState& s = Tuning().SpeedChange;
-    const SpeedChangeEnv env{true, false, false};
+    SpeedChangeState s;
+    const SpeedChangeEnv env{true, false, false, kPwmMode};
     QVERIFY(Start(s, Texts("50", "30", QString::number(targetA), QString::number(targetB), "2"), env, log));
     QCOMPARE(Tuning().JobMask, uint8_t(JobBit::SpeedChange));
     QCOMPARE(RunToEnd(s, env), QStringList());
     QCOMPARE(Tuning().JobMask, uint8_t(0));
-    QCOMPARE(Tuning().SpeedChangeRunningCmdB, uint8_t(0));
+    QCOMPARE(s.RunningCmdB, uint8_t(0));
     QCOMPARE(SpeedChangePassFailText(s, 0), QString("2/0"));
     QCOMPARE(SpeedChangePassFailText(s, 1), QString("0/2"));
     QCOMPARE(s.Readback[0], QString::asprintf("%d/%d(+-%d)", int(rA), targetA, int(targetA * 0.1)));
@@ -377,19 +378,18 @@ void SpeedChangeTest::motorMissingTheWindowOnceCountsOneFail() {
     QVERIFY(rA > 0 && rB > 0);
     QTemporaryDir dir;
     const QString log = dir.filePath("rpm.log");
-    SpeedChangeState& s = Tuning().SpeedChange;
-    const SpeedChangeEnv env{true, false, false};
+    SpeedChangeState s;
+    const SpeedChangeEnv env{true, false, false, kPwmMode};
     // Both targets on their speeds: every phase passes unless the motor misses.
     QVERIFY(Start(s, Texts("50", "30", QString::number(int(rA)), QString::number(int(rB)), "2"), env, log));
     bool missed = false;
     for (int n = 0; n < 20000 && (Tuning().JobMask & JobBit::SpeedChange); ++n) {
         // The second A phase is over: the reading of its evaluation comes out at twice the speed.
-        if (!missed && Tuning().SpeedChangeRunningCmdB == 0 && Tuning().SpeedChangeCyclesLeft == 1 &&
-            StopwatchElapsed(s.TestStopwatch) >= 20) {
+        if (!missed && s.RunningCmdB == 0 && s.CyclesLeft == 1 && StopwatchElapsed(s.TestStopwatch) >= 20) {
             session->Emulator().Motor().SpikeNextReads(1, 2.1);
             missed = true;
         }
-        QVERIFY(RunSpeedChangeStep(s, env).warning.isEmpty());
+        QVERIFY(RunSpeedChangeStep(s, env, Tuning().JobMask).warning.isEmpty());
         QTest::qWait(1);
     }
     QVERIFY(missed);
@@ -413,8 +413,8 @@ void SpeedChangeTest::motorMissingTheWindowOnceCountsOneFail() {
 void SpeedChangeTest::dutiesSentAsPwmOutput() {
     auto session = PwmSession();
     const uint64_t mark = session->Mark();
-    SpeedChangeState& s = Tuning().SpeedChange;
-    const SpeedChangeEnv env{true, false, true};
+    SpeedChangeState s;
+    const SpeedChangeEnv env{true, false, true, kPwmMode};
     QVERIFY(Start(s, Texts("12.5", "40", "1", "1", "2"), env, QString()));
     QCOMPARE(RunToEnd(s, env), QStringList());
     // Start A, B, A, B, then duty 0 after the last B; nothing goes to the chip's duty register.
@@ -432,8 +432,8 @@ void SpeedChangeTest::dutiesSentAsPwmOutput() {
 
 void SpeedChangeTest::failedReadAtPhaseEndStopsEveryJob() {
     auto session = PwmSession();
-    SpeedChangeState& s = Tuning().SpeedChange;
-    const SpeedChangeEnv env{true, false, false};
+    SpeedChangeState s;
+    const SpeedChangeEnv env{true, false, false, kPwmMode};
     QVERIFY(Start(s, Texts("50", "30", "1000", "1000", "0"), env, QString()));
     Tuning().JobMask |= JobBit::Sampling;
     FaultMatch speed;
@@ -442,7 +442,7 @@ void SpeedChangeTest::failedReadAtPhaseEndStopsEveryJob() {
     const uint64_t mark = session->Mark();
     QCOMPARE(RunToEnd(s, env), QStringList{"Read PWM Command Fail!"});
     QCOMPARE(Tuning().JobMask, uint8_t(0));
-    QCOMPARE(Tuning().SpeedChangeRunningCmdB, uint8_t(0));
+    QCOMPARE(s.RunningCmdB, uint8_t(0));
     // The motor stays at command A: no B and no stop after the failure.
     QCOMPARE(PwmOutputs(session->Since(mark)), QList<int>());
     QCOMPARE(s.Pass[0] + s.Fail[0], 0);
@@ -450,8 +450,8 @@ void SpeedChangeTest::failedReadAtPhaseEndStopsEveryJob() {
 
 void SpeedChangeTest::powerCycleBetweenBAndA() {
     auto session = PwmSession();
-    SpeedChangeState& s = Tuning().SpeedChange;
-    const SpeedChangeEnv env{true, true, false};
+    SpeedChangeState s;
+    const SpeedChangeEnv env{true, true, false, kPwmMode};
     const size_t before = session->Emulator().SupplyHistory().size();
     const uint64_t mark = session->Mark();
     QVERIFY(Start(s, Texts("50", "30", "1", "1", "2"), env, QString()));
@@ -483,8 +483,8 @@ void SpeedChangeTest::supplyOffAndCommandAInOnePassWithoutDelay() {
     QFETCH(QString, delay);
     QFETCH(bool, samePass);
     auto session = PwmSession();
-    SpeedChangeState& s = Tuning().SpeedChange;
-    const SpeedChangeEnv env{true, true, false};
+    SpeedChangeState s;
+    const SpeedChangeEnv env{true, true, false, kPwmMode};
     SpeedChangeTexts texts = Texts("50", "30", "1", "1", "2");
     texts.powerDelay = delay;
     QVERIFY(Start(s, texts, env, QString()));
@@ -499,14 +499,14 @@ void SpeedChangeTest::supplyOffAndCommandAInOnePassWithoutDelay() {
     for (int n = 0; n < 20000 && (Tuning().JobMask & JobBit::SpeedChange) && !found; ++n) {
         const int offBefore = offCount();
         const uint64_t mark = session->Mark();
-        QCOMPARE(RunSpeedChangeStep(s, env).warning, QString());
+        QCOMPARE(RunSpeedChangeStep(s, env, Tuning().JobMask).warning, QString());
         if (offCount() == offBefore) {
             QTest::qWait(1);
             continue;
         }
         found = true;
         QCOMPARE(PwmOutputs(session->Since(mark)), samePass ? QList<int>{500} : QList<int>());
-        QCOMPARE(Tuning().SpeedChangeRunningCmdB, uint8_t(samePass ? 0 : 1));
+        QCOMPARE(s.RunningCmdB, uint8_t(samePass ? 0 : 1));
     }
     QVERIFY(found);
     QCOMPARE(RunToEnd(s, env), QStringList());
@@ -514,33 +514,33 @@ void SpeedChangeTest::supplyOffAndCommandAInOnePassWithoutDelay() {
 
 void SpeedChangeTest::supplyWaitHoldsPhaseAPastItsTime() {
     auto session = PwmSession();
-    SpeedChangeState& s = Tuning().SpeedChange;
-    const SpeedChangeEnv env{true, true, false};
+    SpeedChangeState s;
+    const SpeedChangeEnv env{true, true, false, kPwmMode};
     SpeedChangeTexts texts = Texts("50", "30", "1", "1", "1");
     texts.time = {"0", "0"};
     texts.powerDelay = "600000";
     QVERIFY(Start(s, texts, env, QString()));
     const uint64_t mark = session->Mark();
     for (int n = 0; n < 3; ++n)
-        QCOMPARE(RunSpeedChangeStep(s, env).warning, QString());
+        QCOMPARE(RunSpeedChangeStep(s, env, Tuning().JobMask).warning, QString());
     // Time A is over at once, but the supply switched on in the first pass is still being waited for.
     QCOMPARE(session->Emulator().SupplyHistory().back().mode, uint8_t(0x80));
     QCOMPARE(s.WaitingForPower, uint8_t(1));
-    QCOMPARE(Tuning().SpeedChangeRunningCmdB, uint8_t(0));
+    QCOMPARE(s.RunningCmdB, uint8_t(0));
     QCOMPARE(PwmOutputs(session->Since(mark)), QList<int>());
     Tuning().JobMask = 0;
 }
 
 void SpeedChangeTest::failedPowerSwitchStopsTheTest() {
     auto session = PwmSession();
-    SpeedChangeState& s = Tuning().SpeedChange;
-    const SpeedChangeEnv env{true, true, false};
+    SpeedChangeState s;
+    const SpeedChangeEnv env{true, true, false, kPwmMode};
     QVERIFY(Start(s, Texts("50", "30", "1", "1", "0"), env, QString()));
     session->Emulator().Faults().TesterAbsent();
     const uint64_t mark = session->Mark();
     QCOMPARE(RunToEnd(s, env), QStringList{"Switch Power Fail!"});
     QCOMPARE(Tuning().JobMask, uint8_t(0));
-    QCOMPARE(Tuning().SpeedChangeRunningCmdB, uint8_t(0));
+    QCOMPARE(s.RunningCmdB, uint8_t(0));
     QCOMPARE(PwmOutputs(session->Since(mark)), QList<int>());
 }
 
