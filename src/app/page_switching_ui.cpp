@@ -11,6 +11,7 @@
 #include "base/stopwatch.h"
 #include "base/text_utils.h"
 #include "base/trans_form.h"
+#include "config/config_state.h"
 #include "config/option_flags.h"
 #include "definitions/combo_fill.h"
 #include "definitions/element_records.h"
@@ -246,7 +247,7 @@ void TiStart::chkbox_use_last_dirClick() {
     const InProcessPopupShown popup(TransPopup());
     const WindowUpdateLock lock(this);
 
-    UpdateUseLastFolder(box->isChecked() ? 1 : 0);
+    UpdateUseLastFolder(Config().IniFilePath, box->isChecked() ? 1 : 0);
 }
 
 void TiStart::btn_clearKeyDown(int key, Qt::KeyboardModifiers modifiers) {

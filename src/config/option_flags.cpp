@@ -1,11 +1,9 @@
 #include "config/option_flags.h"
 
-#include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
-#include "config/config_state.h"
 #include "config/ini_store.h"
 
 namespace {
@@ -18,14 +16,15 @@ uint8_t IniFlag(QStringList& ini, const char* section, const char* key, const ch
 }
 } // namespace
 
-void ReadIniSettingsFrom(QStringList& ini, OptionFlagControls& controls, uint8_t adapterKind) {
-    ConfigState& cfg = Config();
+void ReadIniSettingsFrom(QStringList& ini, OptionFlagControls& controls, const OptionReadSources& sources,
+                         const OptionReadTargets& targets) {
+    ConfigState& cfg = targets.options;
     cfg.TabEnables[0] = IniFlag(ini, "SHEET", "TAB_INITIAL_PARAMETER_SETTING_ENABLE", "0");
     cfg.TabEnables[1] = IniFlag(ini, "SHEET", "TAB_FLASH_BIN_ENABLE", "0");
     cfg.TabEnables[2] = IniFlag(ini, "SHEET", "TAB_REGISTER_ACCESS_ENABLE", "0");
     // The self-test pages need the Lite Quadrel that was plugged in at start-up.
     const QString selfTest = IniLookup(ini, 0, "SHEET", "TAB_SELFTEST_ENABLE", "0");
-    cfg.TabEnables[3] = adapterKind == 1 ? (IniInteger(selfTest) != 0 ? 1 : 0) : 0;
+    cfg.TabEnables[3] = sources.adapterKind == 1 ? (IniInteger(selfTest) != 0 ? 1 : 0) : 0;
 
     cfg.ProductionMode = IniFlag(ini, "PRODUCTION", "PRODUCTION_MODE", "0");
     cfg.CloseReadProtect = IniFlag(ini, "PRODUCTION", "CLOSE_READ_PROTECT", "1");
@@ -46,15 +45,15 @@ void ReadIniSettingsFrom(QStringList& ini, OptionFlagControls& controls, uint8_t
     cfg.PwmSupport = IniFlag(ini, "MISC", "PWM_SUPPORT", "0");
     cfg.BuzzerRelay = static_cast<uint8_t>(IniInteger(IniLookup(ini, 0, "MISC", "BUZZER_RELAY", "0")));
     IniInteger(IniLookup(ini, 0, "MISC", "DEBUG_LOG", "0"));
-    Base().DebugLogEnabled = 0;
+    targets.debugLogEnabled = 0;
 
     QString tester = IniLookup(ini, 0, "MISC", "TESTER", "0");
     if (tester.isEmpty())
         tester = "0";
     controls.SetTesterTargetVisible(IniInteger(tester) != 0);
 
-    const QString logName = DebugLogName("DebugLog", Base().ExeFolder);
-    Base().DebugLogFileName = logName.isEmpty() ? QString() : Base().ExeFolder + logName;
+    const QString logName = DebugLogName("DebugLog", sources.exeFolder);
+    targets.debugLogFileName = logName.isEmpty() ? QString() : sources.exeFolder + logName;
 
     QString useLastFolder = IniLookup(ini, 0, "MISC", "USE_LAST_FOLDER", "0");
     if (useLastFolder.isEmpty())
@@ -65,11 +64,11 @@ void ReadIniSettingsFrom(QStringList& ini, OptionFlagControls& controls, uint8_t
     cfg.StartPageChecksum = IniLookup(ini, 0, "MISC", "START_PAGE_CS", "0");
 }
 
-bool UpdateUseLastFolder(uint8_t value) {
+bool UpdateUseLastFolder(const QString& iniPath, uint8_t value) {
     try {
-        QStringList ini = LoadIniText(Config().IniFilePath);
+        QStringList ini = LoadIniText(iniPath);
         IniLookup(ini, 1, "MISC", "USE_LAST_FOLDER", QString::number(value));
-        SaveIniText(Config().IniFilePath, ini);
+        SaveIniText(iniPath, ini);
         return true;
     } catch (const IniFileError& e) {
         LogLine(e.text);

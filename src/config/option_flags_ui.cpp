@@ -1,5 +1,6 @@
 #include "config/option_flags_ui.h"
 
+#include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
@@ -70,7 +71,9 @@ void ReadIniSettings(const QString& iniPath) {
     MainWindowOptionControls controls(Frame().window);
     RunAtEdge([&] {
         QStringList ini = LoadIniText(iniPath);
-        ReadIniSettingsFrom(ini, controls, Device().AdapterKind);
+        BaseState& base = Base();
+        ReadIniSettingsFrom(ini, controls, {Device().AdapterKind, base.ExeFolder},
+                            {Config(), base.DebugLogEnabled, base.DebugLogFileName});
     });
     // The Duty/PWM switch drives the adapter's own PWM output: offered only where the INI allows it.
     if (QWidget* window = Frame().window) {

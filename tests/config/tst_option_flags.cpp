@@ -54,6 +54,16 @@ QStringList EditedDefault(const QStringList& edits) {
 
 // Flags in record order: tabs 0-3, production, close read protect, I2C after burn, direct write, AP
 // buffer check, bypass write-only, LCM, PWM, debug log, EQC, buzzer, 12V freq.
+// The sources the program passes: the adapter and the folder of the test's state.
+OptionReadSources Sources() {
+    return {Device().AdapterKind, Base().ExeFolder};
+}
+
+// The program's own targets, which Flags() and the checks below read.
+OptionReadTargets ProgramTargets() {
+    return {Config(), Base().DebugLogEnabled, Base().DebugLogFileName};
+}
+
 QList<int> Flags() {
     const ConfigState& c = Config();
     return {c.TabEnables[0],        c.TabEnables[1],
@@ -129,14 +139,15 @@ void OptionFlagsTest::readFlags() {
     QFETCH(QList<int>, flags);
     QFETCH(QList<int>, controls);
     TestHome home;
-    Device().AdapterKind = static_cast<uint8_t>(adapterKind);
+    const OptionReadSources sources{static_cast<uint8_t>(adapterKind), Base().ExeFolder};
     QStringList ini = EditedDefault(edits);
     RecordedControls recorded;
     if (flags.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(ConversionError, ReadIniSettingsFrom(ini, recorded, Device().AdapterKind));
+        QVERIFY_THROWS_EXCEPTION(ConversionError,
+                                 ReadIniSettingsFrom(ini, recorded, sources, ProgramTargets()));
         return;
     }
-    ReadIniSettingsFrom(ini, recorded, Device().AdapterKind);
+    ReadIniSettingsFrom(ini, recorded, sources, ProgramTargets());
     QCOMPARE(Flags(), flags);
     QCOMPARE(
         (QList<int>{recorded.lcm, recorded.apEntryRemoved ? 1 : 0, recorded.tester, recorded.lastFolder}),
@@ -162,7 +173,7 @@ void OptionFlagsTest::startPageTexts() {
     TestHome home;
     QStringList ini = EditedDefault(edits);
     RecordedControls recorded;
-    ReadIniSettingsFrom(ini, recorded, Device().AdapterKind);
+    ReadIniSettingsFrom(ini, recorded, Sources(), ProgramTargets());
     QCOMPARE(Config().StartPageName, name);
     QCOMPARE(Config().StartPageChecksum, checksum);
 }
@@ -171,7 +182,8 @@ void OptionFlagsTest::badNumberStopsAtItsKey() {
     TestHome home;
     QStringList ini = EditedDefault({"12V_FREQ=", "BYPASS_DISABLE_WRITE_ONLY=1", "TESTER=1"});
     RecordedControls recorded;
-    QVERIFY_THROWS_EXCEPTION(ConversionError, ReadIniSettingsFrom(ini, recorded, Device().AdapterKind));
+    QVERIFY_THROWS_EXCEPTION(ConversionError,
+                             ReadIniSettingsFrom(ini, recorded, Sources(), ProgramTargets()));
     // Steps 1 to 12 took their values; 12V_FREQ and everything after it kept the start values.
     QCOMPARE(Flags(), (QList<int>{0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 0, 0, 0}));
     QCOMPARE(recorded.lcm, 1);
@@ -186,7 +198,7 @@ void OptionFlagsTest::debugLogStaysOffAndNamesItsFile() {
     Base().ExeFolder = home.Path();
     QStringList ini = EditedDefault({"DEBUG_LOG=1"});
     RecordedControls recorded;
-    ReadIniSettingsFrom(ini, recorded, Device().AdapterKind);
+    ReadIniSettingsFrom(ini, recorded, Sources(), ProgramTargets());
     QCOMPARE(Base().DebugLogEnabled, uint8_t(0));
     const QString name = Base().DebugLogFileName;
     QVERIFY2(name.startsWith(home.Path() + "DebugLog") && name.endsWith(".Log"), qPrintable(name));
@@ -197,11 +209,11 @@ void OptionFlagsTest::useLastFolderWritesOneLine() {
     TestHome home;
     Config().IniFilePath = home.File("Zorvex.ini");
     WriteDefaultIni(Config().IniFilePath);
-    QVERIFY(UpdateUseLastFolder(1));
+    QVERIFY(UpdateUseLastFolder(Config().IniFilePath, 1));
     QStringList expected = DefaultIniLines();
     expected[20] = "USE_LAST_FOLDER=1";
     QCOMPARE(LoadIniText(Config().IniFilePath), expected);
-    QVERIFY(UpdateUseLastFolder(0));
+    QVERIFY(UpdateUseLastFolder(Config().IniFilePath, 0));
     QCOMPARE(LoadIniText(Config().IniFilePath), DefaultIniLines());
 }
 
