@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (qsizetype n = 0; n < values.size() && n < 100; ++n)
         lines << QString::asprintf("WAVE%02d=", int(n)) + values[n];
     try {
-        LoadWaveformTable(lines);
+        WaveformPresetTable table{};
+        LoadWaveformTable(lines, table);
     } catch (const ConversionError&) {
     }
     return 0;

@@ -16,12 +16,13 @@ WaveformMenuHooks& WaveformMenuHookSet() {
 }
 
 void LoadWaveformPresets(QStringList& iniText) {
-    LoadWaveformTable(iniText);
+    LoadWaveformTable(iniText, Config().WaveformTable);
     BuildWaveformMenu();
 }
 
 void BuildWaveformMenu() {
-    ShowWaveformMenu(WaveformMenuItems(CheckedToInt32(WaveformFormateMethodDefault()).value_or(0)));
+    ShowWaveformMenu(WaveformMenuItems(Config().WaveformTable,
+                                       CheckedToInt32(WaveformFormateMethodDefault()).value_or(0)));
 }
 
 void ShowWaveformMenu(const std::vector<WaveformMenuItem>& items) {

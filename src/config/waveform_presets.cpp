@@ -21,25 +21,32 @@ WAVEFORM_TABLE& ParseWaveformEntry(WAVEFORM_TABLE& entry, const QString& text) {
     return entry;
 }
 
-void LoadWaveformTable(QStringList& iniText) {
+void LoadWaveformTable(QStringList& iniText, WaveformPresetTable& table) {
     for (int n = 0; n < 100; ++n) {
         const QString value = IniLookup(iniText, 0, "WAVEFORM", QString::asprintf("WAVE%02d", n), QString());
         if (value.isEmpty() || TrimControls(value) == "0")
             break;
         WAVEFORM_TABLE working;
         ParseWaveformEntry(working, value);
-        Config().WaveformTable[static_cast<size_t>(n)] = working;
+        table[static_cast<size_t>(n)] = working;
         PumpMessages();
     }
 }
 
-std::vector<WaveformMenuItem> WaveformMenuItems(int mode) {
+void LoadWaveformTable(QStringList& iniText) {
+    LoadWaveformTable(iniText, Config().WaveformTable);
+}
+
+std::vector<WaveformMenuItem> WaveformMenuItems(const WaveformPresetTable& table, int mode) {
     std::vector<WaveformMenuItem> items;
-    const auto& table = Config().WaveformTable;
     for (size_t n = 0; n < table.size() && table[n].alias.size() >= 2; ++n) {
         if (StrToInt(table[n].method) != mode)
             continue;
         items.push_back({table[n].alias, static_cast<int>(n)});
     }
     return items;
+}
+
+std::vector<WaveformMenuItem> WaveformMenuItems(int mode) {
+    return WaveformMenuItems(Config().WaveformTable, mode);
 }

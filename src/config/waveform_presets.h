@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <array>
 #include <vector>
 
 // Fills the entry from one WAVEnn value: type, method, alias and 16 points (low 8 bits of each number),
@@ -11,8 +12,12 @@
 // entry unchanged.
 WAVEFORM_TABLE& ParseWaveformEntry(WAVEFORM_TABLE& entry, const QString& text);
 
-// Fills Config().WaveformTable from WAVE00 upwards until the first empty or "0" value. A bad preset
-// throws ConversionError; the entries stored before it stay.
+using WaveformPresetTable = std::array<WAVEFORM_TABLE, 100>;
+
+// Fills table from WAVE00 upwards until the first empty or "0" value; the entries from there on keep
+// what they held. A bad preset throws ConversionError; the entries stored before it stay.
+void LoadWaveformTable(QStringList& iniText, WaveformPresetTable& table);
+// The same into the program's table, for the model identification and the IC information reading.
 void LoadWaveformTable(QStringList& iniText);
 
 // One item of the waveform preset menu: the preset's alias and its index in WaveformTable (the Tag).
@@ -23,4 +28,6 @@ struct WaveformMenuItem {
 
 // The menu items of waveform mode `mode`: the presets of that mode in table order, up to the first preset
 // whose alias is shorter than 2 characters. A method that is no number throws ConversionError.
+std::vector<WaveformMenuItem> WaveformMenuItems(const WaveformPresetTable& table, int mode);
+// The same over the program's table, for the model identification.
 std::vector<WaveformMenuItem> WaveformMenuItems(int mode);

@@ -31,6 +31,8 @@ private slots:
     void parseEntryRejects();
     void loadStopsAtEmptyOrZero();
     void loadErrorKeepsEarlierEntries();
+    void menuItemsOfTable_data();
+    void menuItemsOfTable();
     void menuOfDefaultPresets();
     void menuSkipsOtherModesAndEndsAtShortAlias();
     void menuRejectsBadMethod();
@@ -85,24 +87,60 @@ void WaveformPresetsTest::loadStopsAtEmptyOrZero() {
     TestHome home;
     const QString p = ",0,P%1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1";
     QStringList ini = WithWaves({"A" + p.arg(0), "A" + p.arg(1), "A" + p.arg(2), "0", "A" + p.arg(4)});
-    LoadWaveformTable(ini);
-    QCOMPARE(Config().WaveformTable[2].alias, QString("P2"));
-    QVERIFY(Config().WaveformTable[3].alias.isEmpty());
-    QVERIFY(Config().WaveformTable[4].alias.isEmpty());
+    WaveformPresetTable table{};
+    LoadWaveformTable(ini, table);
+    QCOMPARE(table[2].alias, QString("P2"));
+    QVERIFY(table[3].alias.isEmpty());
+    QVERIFY(table[4].alias.isEmpty());
 
     QStringList gap = WithWaves({"A" + p.arg(0), "", "A" + p.arg(2)});
-    ResetConfigState();
-    LoadWaveformTable(gap);
-    QCOMPARE(Config().WaveformTable[0].alias, QString("P0"));
-    QVERIFY(Config().WaveformTable[2].alias.isEmpty());
+    WaveformPresetTable fresh{};
+    LoadWaveformTable(gap, fresh);
+    QCOMPARE(fresh[0].alias, QString("P0"));
+    QVERIFY(fresh[2].alias.isEmpty());
 }
 
 void WaveformPresetsTest::loadErrorKeepsEarlierEntries() {
     TestHome home;
     QStringList ini = WithWaves({"A,0,P0,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1", "A,0,P1,1,1,1"});
-    QVERIFY_THROWS_EXCEPTION(ConversionError, LoadWaveformTable(ini));
-    QCOMPARE(Config().WaveformTable[0].alias, QString("P0"));
-    QVERIFY(Config().WaveformTable[1].alias.isEmpty());
+    WaveformPresetTable table{};
+    QVERIFY_THROWS_EXCEPTION(ConversionError, LoadWaveformTable(ini, table));
+    QCOMPARE(table[0].alias, QString("P0"));
+    QVERIFY(table[1].alias.isEmpty());
+}
+
+// Each table as "method:alias" entries from index 0; the rest of the table stays empty.
+void WaveformPresetsTest::menuItemsOfTable_data() {
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("indexes");
+    QTest::newRow("empty table") << QStringList() << 0 << QList<int>();
+    QTest::newRow("other mode skipped") << QStringList{"0:AA", "1:BB", "0:CC"} << 1 << QList<int>{1};
+    QTest::newRow("ends at a one-letter alias") << QStringList{"0:AA", "0:B", "0:CC"} << 0 << QList<int>{0};
+    QStringList full;
+    QList<int> all;
+    for (int n = 0; n < 100; ++n) {
+        full << QString("0:W%1").arg(n);
+        all << n;
+    }
+    QTest::newRow("full table, no end marker") << full << 0 << all;
+}
+
+void WaveformPresetsTest::menuItemsOfTable() {
+    QFETCH(QStringList, entries);
+    QFETCH(int, mode);
+    QFETCH(QList<int>, indexes);
+    WaveformPresetTable table{};
+    for (int n = 0; n < entries.size(); ++n) {
+        table[size_t(n)].method = entries[n].section(':', 0, 0);
+        table[size_t(n)].alias = entries[n].section(':', 1);
+    }
+    QList<int> found;
+    for (const WaveformMenuItem& item : WaveformMenuItems(table, mode)) {
+        QCOMPARE(item.alias, table[size_t(item.index)].alias);
+        found << item.index;
+    }
+    QCOMPARE(found, indexes);
 }
 
 void WaveformPresetsTest::menuOfDefaultPresets() {
