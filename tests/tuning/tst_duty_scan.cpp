@@ -24,10 +24,10 @@ void PrepareScan() {
 }
 
 // Runs the scan job until it ends; each reading is due at once. True when the scan ended its job.
-bool RunScan(DutyScanState& state, SpeedChartModel& chart, QStringList& warnings) {
+bool RunScan(DutyScanState& state, SpeedChartModel& chart, QStringList& warnings, bool pwmMode = kPwmMode) {
     for (int n = 0; n < 5000; ++n) {
         state.SubInterval = 0;
-        const ScanStepOutcome out = RunDutyScanStep(state, kPwmMode, chart);
+        const ScanStepOutcome out = RunDutyScanStep(state, pwmMode, chart);
         if (!out.warningKey.isEmpty())
             warnings << out.warningKey;
         if (out.jobEnds)
@@ -51,6 +51,7 @@ private slots:
     void failedReadingStopsTheScan();
     void failedLogWriteStopsOnlyTheLog();
     void jobBitWithoutStartReadsNothing();
+    void dutyModeCommandsTheChipsInputDuty();
 };
 
 void DutyScanTest::subInterval_data() {
@@ -220,6 +221,33 @@ void DutyScanTest::failedLogWriteStopsOnlyTheLog() {
     QCOMPARE(int(chart.points[8].size()), 81);
     QTRY_COMPARE(session.Dialogs().MessageTexts(),
                  QStringList{"Log File Cannot Be Opened, Logging Stopped!\n/dev/full"});
+}
+
+// In duty mode the start duty goes to the chip's input-duty register and the speed is read from the
+// chip, never from the adapter: the untuned demo chip has no curve to convert its monitor reading, so the
+// first reading ends the scan.
+void DutyScanTest::dutyModeCommandsTheChipsInputDuty() {
+    SessionOptions options;
+    options.connect = true;
+    options.demoElements = true;
+    EmulatedSession session(options);
+    PrepareScan();
+    ScanStart start;
+    start.ld = 99;
+    start.pwmMode = false;
+    DutyScanState state;
+    SpeedChartModel chart;
+    const uint64_t mark = session.Mark();
+    QCOMPARE(StartDutyScan(start, state), QString());
+    QCOMPARE(session.Emulator().Chip().Stored(0x12) + 256 * session.Emulator().Chip().Stored(0x13), 1012);
+    QStringList warnings;
+    QVERIFY(RunScan(state, chart, warnings, false));
+    QCOMPARE(warnings, QStringList{"scan_read_pwm_fail"});
+    QVERIFY(chart.points[8].empty());
+    QVERIFY(!state.Started);
+    for (const CommandRecord& r : session.Since(mark))
+        QVERIFY(r.family != CommandFamily::SpeedCount);
+    QCOMPARE(PwmOutputs(session.Since(mark)), QList<int>());
 }
 
 QTEST_GUILESS_MAIN(DutyScanTest)
