@@ -38,13 +38,8 @@ void SessionBurnTest::burnsTheChipAndRoundTripsASettingFile() {
     const QString failed = StartBeside(session, ref);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
-    CLICK(session, ref, "btn_read_ic_info");
-    QVERIFY2(session.WaitLog("Total Read IC time(ms)=", 60000), qPrintable(session.LastLog(12).join('\n')));
-    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(10000));
-    QTest::mouseClick(ref->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetSpeed), ScaledTimeout(30000));
-    ref->resize(session.WindowRect().size());
-    QCoreApplication::processEvents();
+    const QString read = ReadIcInfoBeside(session, ref);
+    QVERIFY2(read.isEmpty(), qPrintable(read));
 
     // IC Buffer -> IC OTP: the burn asks first, then reports the good burn of the fresh demo chip.
     CHOOSE(session, ref, "rdo_from_buffer");

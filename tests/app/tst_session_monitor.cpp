@@ -59,13 +59,9 @@ void SessionMonitorTest::sampledSpeedFollowsADutyStep() {
     RealSession session("emulator");
     const QString failed = StartBeside(session, ref);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    CLICK(session, ref, "btn_read_ic_info");
-    QVERIFY2(session.WaitLog("Total Read IC time(ms)=", 60000), qPrintable(session.LastLog(12).join('\n')));
-    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(10000));
-    QTest::mouseClick(ref->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
+    const QString read = ReadIcInfoBeside(session, ref);
+    QVERIFY2(read.isEmpty(), qPrintable(read));
     QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetMotion), ScaledTimeout(30000));
-    ref->resize(session.WindowRect().size());
-    QCoreApplication::processEvents();
 
     // The speed curve the motor follows: Refresh, then Wr Param To Buffer into the chip.
     QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetSpeed)));

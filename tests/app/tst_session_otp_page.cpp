@@ -26,13 +26,8 @@ void SessionOtpPageTest::icBufferLoadShowsAPaintedBoxAndTheFilledColumn() {
     const QString failed = StartBeside(session, ref);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 
-    CLICK(session, ref, "btn_read_ic_info");
-    QVERIFY2(session.WaitLog("Total Read IC time(ms)=", 60000), qPrintable(session.LastLog(12).join('\n')));
-    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(10000));
-    QTest::mouseClick(ref->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetSpeed), ScaledTimeout(30000));
-    ref->resize(session.WindowRect().size());
-    QCoreApplication::processEvents();
+    const QString read = ReadIcInfoBeside(session, ref);
+    QVERIFY2(read.isEmpty(), qPrintable(read));
 
     // The IC Buffer column filled from the chip.
     const QImage beforeLoad = session.Grab();

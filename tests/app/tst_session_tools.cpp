@@ -28,18 +28,6 @@ QByteArray PageFile() {
     return bytes;
 }
 
-// Read IC Info in the program and in the reference, which then shows the same pages.
-void ReadIcInfo(RealSession& session, TiStart* ref) {
-    CLICK(session, ref, "btn_read_ic_info");
-    QVERIFY2(session.WaitLog("Total Read IC time(ms)=", 60000), qPrintable(session.LastLog(12).join('\n')));
-    QTRY_VERIFY2_WITH_TIMEOUT(session.NoBoxShown(), qPrintable(session.LastLog(12).join('\n')),
-                              ScaledTimeout(10000));
-    QTest::mouseClick(ref->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetSpeed), ScaledTimeout(30000));
-    ref->resize(session.WindowRect().size());
-    QCoreApplication::processEvents();
-}
-
 // A page chosen by its tab in the program and in the reference.
 void ShowSheet(RealSession& session, TiStart* ref, int sheet, const QString& shot) {
     QVERIFY2(ref->SheetControl->isTabVisible(sheet), qPrintable(shot));
@@ -72,9 +60,8 @@ void SessionToolsTest::registerAccessReadsThePageRows() {
     QVERIFY(session.WriteHomeFile("DEF_PG.TXT", PageFile()));
     const QString failed = StartBeside(session, ref);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    ReadIcInfo(session, ref);
-    if (QTest::currentTestFailed())
-        return;
+    const QString read = ReadIcInfoBeside(session, ref);
+    QVERIFY2(read.isEmpty(), qPrintable(read));
 
     ShowSheet(session, ref, TiStart::kSheetRegister, "session_tools_1_register_access");
     if (QTest::currentTestFailed())
@@ -102,9 +89,8 @@ void SessionToolsTest::liteAdapterShowsSelfTestAndFlashPages() {
         QVERIFY(session.SetIniKey("SHEET", key, "1"));
     const QString failed = StartBeside(session, ref);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    ReadIcInfo(session, ref);
-    if (QTest::currentTestFailed())
-        return;
+    const QString read = ReadIcInfoBeside(session, ref);
+    QVERIFY2(read.isEmpty(), qPrintable(read));
 
     ShowSheet(session, ref, TiStart::kSheetSelftest, "session_tools_3_lite_self_test");
     if (QTest::currentTestFailed())

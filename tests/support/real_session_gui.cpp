@@ -6,6 +6,7 @@
 #include "emulated_session.h"
 #include "test_home.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -302,7 +303,10 @@ QString RealSession::Start() {
     env.insert("XDG_RUNTIME_DIR", runtime_.path());
     program_.setProcessEnvironment(env);
     program_.setProcessChannelMode(QProcess::ForwardedChannels);
-    program_.start(qEnvironmentVariable("KESTRUM_PROGRAM"), {});
+    // The program's log lines reach the drain as datagrams that the kernel queues only ten deep and the
+    // program drops when the queue is full; run below the drain's priority so that a burst of lines on
+    // a loaded machine finds the drain awake.
+    program_.start("nice", {"-n", "10", qEnvironmentVariable("KESTRUM_PROGRAM")});
     if (!program_.waitForStarted(ScaledTimeout(10000)))
         return "the built program did not start";
     QElapsedTimer waited;
@@ -547,6 +551,23 @@ QString StartBeside(RealSession& session, TiStart* reference) {
         QCoreApplication::processEvents();
     }
     return failed;
+}
+
+QString ReadIcInfoBeside(RealSession& session, TiStart* reference) {
+    const std::optional<QPoint> at = ControlCentre(reference, "btn_read_ic_info");
+    if (!at || !session.ClickAt(*at))
+        return "btn_read_ic_info could not be clicked";
+    if (!session.WaitLog("Total Read IC time(ms)=", 60000))
+        return "no end of Read IC Info:\n" + session.LastLog(12).join('\n');
+    if (!QTest::qWaitFor([&session] { return session.NoBoxShown(); }, ScaledTimeout(10000)))
+        return "a box stays after Read IC Info:\n" + session.LastLog(12).join('\n');
+    QTest::mouseClick(reference->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
+    if (!QTest::qWaitFor([reference] { return reference->SheetControl->isTabVisible(TiStart::kSheetSpeed); },
+                         ScaledTimeout(30000)))
+        return "the reference shows no Speed Curve page after its Read IC Info";
+    reference->resize(session.WindowRect().size());
+    QCoreApplication::processEvents();
+    return {};
 }
 
 bool SetIniKeyIn(const QString& iniPath, const QString& section, const QString& key, const QString& value) {

@@ -121,6 +121,9 @@ TiStart* HiddenReferenceWindow();
 // Starts the session's program and gives the reference the size of the program's window; the reason
 // when it failed.
 QString StartBeside(RealSession& session, TiStart* reference);
+// Read IC Info clicked in the program, waited for to its end with no box left, then run in the reference,
+// which takes the program's window size and so shows the same pages; the reason when it failed.
+QString ReadIcInfoBeside(RealSession& session, TiStart* reference);
 
 // Share of the pixels in which two images of one size differ (1 when the sizes differ).
 double DifferingShare(const QImage& a, const QImage& b);
