@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 
 // A datagram socket descriptor that closes itself; moving hands it over.
 class SocketHandle {
@@ -27,6 +29,9 @@ struct BaseState {
     uint8_t DebugLogEnabled = 0; // always off at start; only the options editor switches it on
     QString DebugLogFileName;    // full path in the program folder, chosen while the INI settings are read
     SocketHandle MorvaneSocket;  // datagram socket of the log viewer sink, opened on first use
+    // Lines a busy viewer could not take yet, oldest first; sent before any newer line.
+    std::deque<QByteArray> MorvaneBacklog;
+    bool MorvaneRetryQueued = false;
     // Bytes after which WriteWholeFile fails as a full disk would; -1 for no limit. Only fault tests set it.
     int64_t WholeFileWriteLimit = -1;
     // Operations running that must not be cut off half way (see UninterruptibleOperation).

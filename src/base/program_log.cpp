@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -42,23 +43,58 @@ QString MorvaneSocketPath() {
 }
 
 namespace {
-void SendToMorvane(const QString& text) {
-    SocketHandle& sink = Base().MorvaneSocket;
+// A viewer that reads slower than a burst of lines arrives (the kernel queues only a few datagrams)
+// gets the rest a little later, in order; the caller is never held up.
+constexpr size_t kMorvaneBacklogLines = 4096;
+constexpr int kMorvaneRetryMs = 20;
+
+void FlushMorvane() {
+    BaseState& base = Base();
+    std::deque<QByteArray>& backlog = base.MorvaneBacklog;
+    SocketHandle& sink = base.MorvaneSocket;
     if (sink.Get() < 0) {
         sink.Reset(::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        if (sink.Get() < 0)
+        if (sink.Get() < 0) {
+            backlog.clear();
             return;
+        }
     }
     const QByteArray path = QFile::encodeName(MorvaneSocketPath());
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (static_cast<size_t>(path.size()) >= sizeof(addr.sun_path))
+    if (static_cast<size_t>(path.size()) >= sizeof(addr.sun_path)) {
+        backlog.clear();
         return;
+    }
     std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
-    const QByteArray block = MorvaneBlock(text);
-    // Non-blocking: an absent listener (ENOENT, ECONNREFUSED) or a full one (EAGAIN) loses the line.
-    (void)::sendto(sink.Get(), block.constData(), static_cast<size_t>(block.size()), MSG_DONTWAIT,
-                   reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
+    while (!backlog.empty()) {
+        const QByteArray& block = backlog.front();
+        if (::sendto(sink.Get(), block.constData(), static_cast<size_t>(block.size()), MSG_DONTWAIT,
+                     reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) >= 0) {
+            backlog.pop_front();
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS || errno == EINTR)
+            break;
+        // No listener (ENOENT, ECONNREFUSED): nothing is kept for a viewer that may never come.
+        backlog.clear();
+        return;
+    }
+    if (backlog.empty() || base.MorvaneRetryQueued || !QCoreApplication::instance())
+        return;
+    base.MorvaneRetryQueued = true;
+    QTimer::singleShot(kMorvaneRetryMs, QCoreApplication::instance(), [] {
+        Base().MorvaneRetryQueued = false;
+        FlushMorvane();
+    });
+}
+
+void SendToMorvane(const QString& text) {
+    std::deque<QByteArray>& backlog = Base().MorvaneBacklog;
+    if (backlog.size() >= kMorvaneBacklogLines)
+        backlog.pop_front();
+    backlog.push_back(MorvaneBlock(text));
+    FlushMorvane();
 }
 } // namespace
 

@@ -62,6 +62,8 @@ private slots:
     void blockLayout();
     void sinkReceivesEveryLine();
     void noListenerAndFullListenerNeverBlock();
+    void burstReachesASlowViewerInOrder();
+    void linesForAnAbsentViewerAreNotKept();
     void logValue();
     void debugLogFileLines();
     void debugLogOffWritesNothing();
@@ -127,6 +129,41 @@ void ProgramLogTest::noListenerAndFullListenerNeverBlock() {
         QCOMPARE(BlockText(listener.Receive()), QString("line 0"));
     }
     LogLine("after the listener left");
+}
+
+void ProgramLogTest::burstReachesASlowViewerInOrder() {
+    TestHome home;
+    MorvaneListener listener;
+    QVERIFY(listener.Bound());
+    // More lines at once than the kernel queues for a datagram socket that is not read meanwhile.
+    const int lines = 200;
+    for (int i = 0; i < lines; ++i)
+        LogLine(QString("burst %1").arg(i));
+    QStringList received;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QByteArray block = listener.Receive(); !block.isEmpty(); block = listener.Receive())
+                received << BlockText(block);
+            return received.size() >= lines;
+        }(),
+        5000);
+    QCOMPARE(received.size(), lines);
+    for (int i = 0; i < lines; ++i)
+        QCOMPARE(received[i], QString("burst %1").arg(i));
+    QVERIFY(Base().MorvaneBacklog.empty());
+}
+
+void ProgramLogTest::linesForAnAbsentViewerAreNotKept() {
+    TestHome home;
+    for (int i = 0; i < 50; ++i)
+        LogLine(QString("unheard %1").arg(i));
+    QVERIFY(Base().MorvaneBacklog.empty());
+    MorvaneListener listener;
+    QVERIFY(listener.Bound());
+    QTest::qWait(100);
+    QVERIFY(listener.Receive().isEmpty());
+    LogLine("heard");
+    QCOMPARE(BlockText(listener.Receive()), QString("heard"));
 }
 
 void ProgramLogTest::logValue() {
