@@ -303,10 +303,7 @@ QString RealSession::Start() {
     env.insert("XDG_RUNTIME_DIR", runtime_.path());
     program_.setProcessEnvironment(env);
     program_.setProcessChannelMode(QProcess::ForwardedChannels);
-    // The program's log lines reach the drain as datagrams that the kernel queues only ten deep and the
-    // program drops when the queue is full; run below the drain's priority so that a burst of lines on
-    // a loaded machine finds the drain awake.
-    program_.start("nice", {"-n", "10", qEnvironmentVariable("KESTRUM_PROGRAM")});
+    program_.start(qEnvironmentVariable("KESTRUM_PROGRAM"), {});
     if (!program_.waitForStarted(ScaledTimeout(10000)))
         return "the built program did not start";
     QElapsedTimer waited;
