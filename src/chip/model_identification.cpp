@@ -238,8 +238,9 @@ void ForgetModel(uint8_t state, const IdentificationHooks& hooks) {
 // earlier model's presets or the first of a broken list must not stay on offer.
 void ReadWaveformPresets(QStringList& iniText, IdentificationResult& result) {
     try {
-        LoadWaveformTable(iniText);
-        result.waveformMenu = WaveformMenuItems(CheckedToInt32(WaveformFormateMethodDefault()).value_or(0));
+        LoadWaveformTable(iniText, Config().WaveformTable);
+        result.waveformMenu = WaveformMenuItems(Config().WaveformTable,
+                                                CheckedToInt32(WaveformFormateMethodDefault()).value_or(0));
     } catch (const ConversionError&) {
         result.state = kStateWaveform;
         result.waveformMenu = std::vector<WaveformMenuItem>{};

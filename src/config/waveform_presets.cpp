@@ -33,10 +33,6 @@ void LoadWaveformTable(QStringList& iniText, WaveformPresetTable& table) {
     }
 }
 
-void LoadWaveformTable(QStringList& iniText) {
-    LoadWaveformTable(iniText, Config().WaveformTable);
-}
-
 std::vector<WaveformMenuItem> WaveformMenuItems(const WaveformPresetTable& table, int mode) {
     std::vector<WaveformMenuItem> items;
     for (size_t n = 0; n < table.size() && table[n].alias.size() >= 2; ++n) {
@@ -45,8 +41,4 @@ std::vector<WaveformMenuItem> WaveformMenuItems(const WaveformPresetTable& table
         items.push_back({table[n].alias, static_cast<int>(n)});
     }
     return items;
-}
-
-std::vector<WaveformMenuItem> WaveformMenuItems(int mode) {
-    return WaveformMenuItems(Config().WaveformTable, mode);
 }

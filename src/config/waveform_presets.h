@@ -17,8 +17,6 @@ using WaveformPresetTable = std::array<WAVEFORM_TABLE, 100>;
 // Fills table from WAVE00 upwards until the first empty or "0" value; the entries from there on keep
 // what they held. A bad preset throws ConversionError; the entries stored before it stay.
 void LoadWaveformTable(QStringList& iniText, WaveformPresetTable& table);
-// The same into the program's table, for the model identification and the IC information reading.
-void LoadWaveformTable(QStringList& iniText);
 
 // One item of the waveform preset menu: the preset's alias and its index in WaveformTable (the Tag).
 struct WaveformMenuItem {
@@ -29,5 +27,3 @@ struct WaveformMenuItem {
 // The menu items of waveform mode `mode`: the presets of that mode in table order, up to the first preset
 // whose alias is shorter than 2 characters. A method that is no number throws ConversionError.
 std::vector<WaveformMenuItem> WaveformMenuItems(const WaveformPresetTable& table, int mode);
-// The same over the program's table, for the model identification.
-std::vector<WaveformMenuItem> WaveformMenuItems(int mode);

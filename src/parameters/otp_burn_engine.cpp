@@ -12,7 +12,6 @@
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
-#include "device/device_state.h"
 #include "device/vendor_commands.h"
 #include "parameters/parameters_state.h"
 
@@ -457,13 +456,6 @@ BankState CheckBankWritable(int bank, const ParameterImage& image, const OtpBank
 bool IsBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
                     OtpChipAccess& chip) {
     return CheckBankWritable(bank, image, geometry, chip) == BankState::Writable;
-}
-
-bool IsBankWritable(int bank, int column) {
-    OtpChipAccess chip;
-    chip.pumpBetweenBytes = Device().AdapterKind == 1;
-    return IsBankWritable(bank, ParameterImage::FromGridColumn(*Definitions().otp_grid, column),
-                          BankGeometryFromDefinitions(), chip);
 }
 
 uint32_t MaxOtpAddressOf(uint8_t bank1OffsetRegister, int32_t bankLength, int32_t checksumDefault,

@@ -105,9 +105,6 @@ BankState CheckBankWritable(int bank, const ParameterImage& image, const OtpBank
 // The same as a yes or no: a failed read counts as not writable.
 bool IsBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
                     OtpChipAccess& chip);
-// The same on a column of otp_grid, with the loaded model and the open link. Throws the conversion
-// error at a value text that is no number, before the first read.
-bool IsBankWritable(int bank, int column);
 
 // The highest OTP address a burn may write, from the low byte s of vTuningOTPBank1Offset's register
 // address, the bank length, the default of aTuningCheckSumBank1 and the bank-2 offset.

@@ -99,6 +99,6 @@ ApModelLoadEnd LoadApBufferModel(int slot, QStringList& iniText,
     for (int k = 0; k < 5; ++k)
         state.ModelChipVersions[size_t(k)] =
             k < model.chipVersion.size() ? model.chipVersion.mid(k, 1) : "00";
-    LoadWaveformTable(iniText);
+    LoadWaveformTable(iniText, Config().WaveformTable);
     return ApModelLoadEnd::Loaded;
 }

@@ -543,8 +543,10 @@ void OtpBurnEngineTest::isBankWritable() {
         match.otpAddress = 0x42;
         s.emulator->Faults().FailWhere(match);
     }
-    QCOMPARE(IsBankWritable(2, 1), writable);
-    QVERIFY(IsBankWritable(1, 1));
+    const ParameterImage image = ParameterImage::FromGridColumn(grid, 1);
+    OtpChipAccess chip;
+    QCOMPARE(IsBankWritable(2, image, BankGeometryFromDefinitions(), chip), writable);
+    QVERIFY(IsBankWritable(1, image, BankGeometryFromDefinitions(), chip));
 }
 
 void OtpBurnEngineTest::maxOtpAddress_data() {
