@@ -42,14 +42,14 @@ void Measure(Persona persona, const char* kind) {
     const int prescribed = Device().AdapterKind == 1 ? 1 : PrescribedRegisterReads();
     fixture.emulator->SetLogCapacity(100000);
     const uint64_t mark = fixture.emulator->Log().Mark();
-    RefreshAllGroups(1.0);
+    RefreshAllGroups(Device(), 1.0);
     const uint64_t commands = fixture.emulator->Log().Mark() - mark;
 
     constexpr int kCalls = 200;
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < kCalls; ++i)
-        RefreshAllGroups(1.0);
+        RefreshAllGroups(Device(), 1.0);
     const double us = static_cast<double>(timer.nsecsElapsed()) / 1e3 / kCalls;
     std::printf("%-5s RefreshAllGroups %10.1f us/call  %4llu vendor commands (prescribed %d)\n", kind, us,
                 static_cast<unsigned long long>(commands), prescribed);

@@ -166,7 +166,7 @@ void TiStart::SheetControlChange() {
     uint32_t stopwatch = 0;
     StopwatchStart(stopwatch);
     // Each road logs its own failures; the page is shown whatever they did.
-    const Success defaults = WritePageDefaults(groups.groups, page == kSheetFlash);
+    const Success defaults = WritePageDefaults(Device(), groups.groups, page == kSheetFlash);
     (void)defaults;
     if (page == kSheetSelftest) {
         if (QWidget* box = Ctl<QWidget>("gb_selftest_cmd"))

@@ -109,7 +109,7 @@ QString BlankDataQuestion(uint8_t source, uint8_t target, ColumnClass cls) {
     return MessageText(allFF ? texts.keyFF : texts.key00, builtIn);
 }
 
-BufferBurn BurnImageToChipBufferLite(const ParameterImage& image) {
+BufferBurn BurnImageToChipBufferLite(const DeviceState& device, const ParameterImage& image) {
     BufferBurn burn;
     const std::vector<BufferByte> bytes = BufferBytesOf(image);
     int last = -1;
@@ -119,12 +119,13 @@ BufferBurn BurnImageToChipBufferLite(const ParameterImage& image) {
     }
     std::array<uint8_t, kChipBufferSize> written{};
     bool merged = false;
-    const Success wrote = ReadMergeWriteChipBuffer([&](std::span<uint8_t, 256> block, OutsideWindowWrites&) {
-        for (const BufferByte& byte : bytes)
-            block[byte.index] = byte.value;
-        std::copy(block.begin(), block.end(), written.begin());
-        merged = true;
-    });
+    const Success wrote =
+        ReadMergeWriteChipBuffer(device, [&](std::span<uint8_t, 256> block, OutsideWindowWrites&) {
+            for (const BufferByte& byte : bytes)
+                block[byte.index] = byte.value;
+            std::copy(block.begin(), block.end(), written.begin());
+            merged = true;
+        });
     if (!merged) {
         burn.message = MessageText("btn_burn_read_buffer_ng", "Read Buffer NG!");
         return burn;

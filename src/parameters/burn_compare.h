@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct DeviceState;
+
 class ApBufferGrid;
 
 // The IC Buffer and the IC OTP are the copies that live in the chip.
@@ -32,7 +34,7 @@ struct BufferBurn {
 // first read (outside AP Buffer Mode) writes nothing: its zeroed block would clear every register no
 // row covers. A failed write or read-back fails the transfer, since nothing then shows the chip took it.
 // Rows without a value are left out.
-BufferBurn BurnImageToChipBufferLite(const ParameterImage& image);
+BufferBurn BurnImageToChipBufferLite(const DeviceState& device, const ParameterImage& image);
 
 // The full adapter: each row with a value written into its field and read back; column 2 of the grid
 // shows each read-back ("0x%02X", a 16-bit field "0x%04X"). The first failure decides the outcome, and

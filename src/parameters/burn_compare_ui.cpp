@@ -312,14 +312,14 @@ private:
             return *stop;
         StringGridModel& grid = Grid();
         const ParameterImage image = ParameterImage::FromGridColumn(grid, source_);
-        const BufferBurn burn = Device().AdapterKind == 1 ? BurnImageToChipBufferLite(image)
+        const BufferBurn burn = Device().AdapterKind == 1 ? BurnImageToChipBufferLite(Device(), image)
                                                           : BurnImageToChipBufferFull(image, grid);
         RepaintGrid(w_);
         if (!IsGood(burn.result))
             return Failed(burn.message);
         SetEdit(w_.otp.edit_buffer_cs, ChecksumText(burn.sum));
         if (source_ == kTransferOtp || source_ == kTransferQuadrel)
-            RefreshAllGroups(ShownWaveformRatio());
+            RefreshAllGroups(Device(), ShownWaveformRatio());
         return Succeeded(MessageText("btn_burn_to_buffer_ok", "Burn To Buffer Complete!"));
     }
 

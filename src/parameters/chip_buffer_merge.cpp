@@ -6,9 +6,9 @@
 
 #include <array>
 
-Success ReadMergeWriteChipBuffer(const ChipBufferMerge& merge) {
+Success ReadMergeWriteChipBuffer(const DeviceState& device, const ChipBufferMerge& merge) {
     std::array<uint8_t, 256> image{};
-    if (!IsGood(AccessChipBuffer(kAccessRead, 0, image.data(), 256)) && Device().ApBufferMode != 1) {
+    if (!IsGood(AccessChipBuffer(kAccessRead, 0, image.data(), 256)) && device.ApBufferMode != 1) {
         LogLine("Read Buffer NG!");
         return Success::Failed;
     }

@@ -205,7 +205,7 @@ Success NormalSpeedPage(const NormalTarget& target, const NormalDefaultsHooks& h
         if (combo)
             SelectFixedCombo(combo, FieldByte(record));
     };
-    if (Parameters().ReadingIcInfo == 1)
+    if (hooks.readingIcInfo)
         put("aMotorSpeedModeControl", target.Merging() ? nullptr : "cb_speed_curve_mode");
     const SpeedRecord modes[] = {{"aLowDutyMode", "cb_aLowDutyMode"},
                                  {"aHighDutyMode", "cb_aHighDutyMode"},
@@ -220,7 +220,7 @@ Success NormalSpeedPage(const NormalTarget& target, const NormalDefaultsHooks& h
         put("aSpeedCurveMode", nullptr);
 
     // The page finish runs whatever the writes did.
-    if (Parameters().MaxOtpAddress == 0) {
+    if (hooks.maxOtpAddress == 0) {
         const int openLoop = CheckedToInt32(Element("cOpenLoopSpeedControl").value).value_or(0);
         SelectFixedCombo("cb_cOpenLoopSpeedControl", static_cast<uint8_t>(openLoop));
         SelectFixedCombo("cb_vDefaultMotorPoleNum", 1);
@@ -299,6 +299,8 @@ Success NormalLeadAngle(const NormalTarget& target) {
         }
         const uint8_t value = FieldByte(record);
         SelectFixedCombo(QString("cb_") + name, value);
+        // The remembered items belong to the definitions layer's combo models, which SelectFixedCombo
+        // and Pool reach the same way; the writers take no part of those models as an argument.
         Definitions().MotionComboPrevIndex[k] = value;
     }
     return ok;

@@ -26,9 +26,12 @@ struct OutsideWindowWrite {
 };
 using OutsideWindowWrites = std::vector<OutsideWindowWrite>;
 
-// What the NORMAL writers need of the Speed Curve and Output PWM pages, which live above this layer.
+// What the NORMAL writers need of the Speed Curve and Output PWM pages, which live above this layer, and
+// of the program state, which none of the writers changes.
 struct NormalDefaultsHooks {
     bool zeroDutyOutputEditEnabled = false; // edit_aZeroDutyOutputValue may take a value
+    bool readingIcInfo = false;             // Read IC Info runs: aMotorSpeedModeControl is written too
+    uint32_t maxOtpAddress = 0; // 0 before a model's OTP banks are known: two Speed Curve combos reset
     std::function<void()> setDefaultSpeedPoints;
     std::function<void()> setSpeedEditDefaults; // the low, low-off, high and zero-duty edits: 20, 15, 100, 0
     std::function<void()> speedCurveRefresh;    // Speed Curve "Refresh"

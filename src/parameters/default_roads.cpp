@@ -7,8 +7,8 @@
 #include <QString>
 
 namespace {
-bool Lite() {
-    return Device().AdapterKind == 1;
+bool Lite(const DeviceState& device) {
+    return device.AdapterKind == 1;
 }
 
 void Call(const std::function<void()>& hook) {
@@ -20,8 +20,8 @@ Success Both(Success first, Success second) {
     return SuccessIf(IsGood(first) && IsGood(second));
 }
 
-Success MergeAllHiddenVisible() {
-    return ReadMergeWriteChipBuffer([](std::span<uint8_t, 256> image, OutsideWindowWrites& outside) {
+Success MergeAllHiddenVisible(const DeviceState& device) {
+    return ReadMergeWriteChipBuffer(device, [](std::span<uint8_t, 256> image, OutsideWindowWrites& outside) {
         MergeHiddenVisibleDefaults(image, 0, 0, &outside);
     });
 }
@@ -37,13 +37,13 @@ void PwmHandlers(const NormalDefaultsHooks& hooks) {
 }
 } // namespace
 
-Success WriteReadIcInfoDefaults(const NormalDefaultsHooks& hooks) {
-    if (!Lite()) {
+Success WriteReadIcInfoDefaults(const DeviceState& device, const NormalDefaultsHooks& hooks) {
+    if (!Lite(device)) {
         const Success normal = SendNormalDefaults(kAllFixedValueGroups, hooks);
         return Both(normal, SendHiddenVisibleDefaults(kAllFixedValueGroups));
     }
-    const Success ok =
-        ReadMergeWriteChipBuffer([&hooks](std::span<uint8_t, 256> image, OutsideWindowWrites& outside) {
+    const Success ok = ReadMergeWriteChipBuffer(
+        device, [&hooks](std::span<uint8_t, 256> image, OutsideWindowWrites& outside) {
             MergeNormalDefaults(image, hooks, &outside);
             MergeHiddenVisibleDefaults(image, 0, 0, &outside);
         });
@@ -52,35 +52,35 @@ Success WriteReadIcInfoDefaults(const NormalDefaultsHooks& hooks) {
     return ok;
 }
 
-Success WriteSetFileDefaults(const NormalDefaultsHooks& hooks) {
-    if (!Lite())
+Success WriteSetFileDefaults(const DeviceState& device, const NormalDefaultsHooks& hooks) {
+    if (!Lite(device))
         return SendHiddenVisibleDefaults(kAllFixedValueGroups);
-    const Success ok = MergeAllHiddenVisible();
+    const Success ok = MergeAllHiddenVisible(device);
     SpeedCurveHandlers(hooks);
     PwmHandlers(hooks);
     return ok;
 }
 
-Success WriteSpeedModeChangeDefaults(const NormalDefaultsHooks& hooks) {
-    if (!Lite()) {
+Success WriteSpeedModeChangeDefaults(const DeviceState& device, const NormalDefaultsHooks& hooks) {
+    if (!Lite(device)) {
         const Success fixed = SendHiddenVisibleDefaults(kAllFixedValueGroups);
         return Both(fixed, SendNormalDefaults(kAllFixedValueGroups, hooks));
     }
-    const Success fixed = MergeAllHiddenVisible();
+    const Success fixed = MergeAllHiddenVisible(device);
     SpeedCurveHandlers(hooks);
-    const Success normal =
-        ReadMergeWriteChipBuffer([&hooks](std::span<uint8_t, 256> image, OutsideWindowWrites& outside) {
+    const Success normal = ReadMergeWriteChipBuffer(
+        device, [&hooks](std::span<uint8_t, 256> image, OutsideWindowWrites& outside) {
             MergeNormalDefaults(image, hooks, &outside);
         });
     return Both(fixed, normal);
 }
 
-Success WritePageDefaults(const std::vector<int>& groups, bool flashPageShown) {
-    if (Lite()) {
+Success WritePageDefaults(const DeviceState& device, const std::vector<int>& groups, bool flashPageShown) {
+    if (Lite(device)) {
         if (flashPageShown)
             return Success::Done;
         return ReadMergeWriteChipBuffer(
-            [&groups](std::span<uint8_t, 256> image, OutsideWindowWrites& outside) {
+            device, [&groups](std::span<uint8_t, 256> image, OutsideWindowWrites& outside) {
                 for (int group : groups)
                     MergeHiddenVisibleDefaults(image, group, 1, &outside);
             });

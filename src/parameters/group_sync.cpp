@@ -67,7 +67,9 @@ std::optional<uint8_t> PointEditValue(const ControlState& edit) {
     return static_cast<uint8_t>(value & 0xFF);
 }
 
-// One entry of a pooled group, the waveform's special entries included.
+// One entry of a pooled group, the waveform's special entries included. The point edits, the fixed
+// controls and the remembered lead-angle items are the definitions layer's control models, which Pool and
+// FixedControl reach too: the groups work on those models in place, not on copies passed in.
 void ShowEntryValue(int poolIndex, int i, uint8_t v, double ratio) {
     ControlPool& pool = Pool(poolIndex);
     COMBO_ATTR& entry = pool.Attrs[static_cast<size_t>(i)];
@@ -289,8 +291,8 @@ Success WriteCurrentProtectGroupToBuffer() {
     return WriteGroupToBuffer(SyncGroup::CurrentProtect);
 }
 
-void RefreshAllGroups(double waveformRatio) {
-    if (Device().AdapterKind == 1) {
+void RefreshAllGroups(const DeviceState& device, double waveformRatio) {
+    if (device.AdapterKind == 1) {
         std::array<uint8_t, 256> image{};
         // A failed read leaves nothing worth showing: every control keeps its value, colour and reference.
         if (!IsGood(AccessChipBuffer(kAccessRead, 0, image.data(), 256))) {

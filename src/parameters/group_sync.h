@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+struct DeviceState;
+
 // The parameter groups that are kept in step with the chip, in the order a refresh visits them.
 enum class SyncGroup : uint8_t {
     Pwm,
@@ -54,8 +56,9 @@ Success WriteCurrentProtectGroupToBuffer();
 
 // Reads every group: on the Lite adapter from one IC Buffer block read (nothing is loaded when that read
 // fails), otherwise register by register. Results are not reported; a failed group leaves the rest as
-// it was and the next group goes on.
-void RefreshAllGroups(double waveformRatio);
+// it was and the next group goes on. The device state is the program's own: the transport below reads the
+// same adapter kind.
+void RefreshAllGroups(const DeviceState& device, double waveformRatio);
 // Takes what every parameter control shows as its reference and paints it black.
 void SnapshotGroupValues();
 

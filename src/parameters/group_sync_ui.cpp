@@ -256,6 +256,8 @@ NormalDefaultsHooks PageDefaultsHooks() {
     NormalDefaultsHooks hooks;
     if (QLineEdit* edit = WindowEdit("edit_aZeroDutyOutputValue"))
         hooks.zeroDutyOutputEditEnabled = edit->isEnabled();
+    hooks.readingIcInfo = Parameters().ReadingIcInfo == 1;
+    hooks.maxOtpAddress = Parameters().MaxOtpAddress;
     hooks.setDefaultSpeedPoints = [] {
         RunHook(GroupSyncHookSet().setDefaultSpeedPoints, "setDefaultSpeedPoints");
     };

@@ -128,7 +128,7 @@ void Run::RefillCombos() {
 void Run::WriteDefaults(bool timed) {
     const NormalDefaultsHooks hooks = w_.defaultsHooks ? w_.defaultsHooks() : NormalDefaultsHooks{};
     if (s_.device.AdapterKind == 1) {
-        LogIfFailed(WriteReadIcInfoDefaults(hooks), "WriteReadIcInfoDefaults");
+        LogIfFailed(WriteReadIcInfoDefaults(s_.device, hooks), "WriteReadIcInfoDefaults");
         if (timed)
             LogPhase("Send Normal time(ms)=", stopwatch);
     } else {
@@ -229,7 +229,7 @@ std::optional<ReadIcInfoOutcome> Run::ApBufferRoad() {
     RefillCombos();
     LogPhase("Load All Combos time(ms)=", stopwatch);
     WriteDefaults(false);
-    RefreshAllGroups(w_.waveformRatio ? w_.waveformRatio() : 0.0);
+    RefreshAllGroups(s_.device, w_.waveformRatio ? w_.waveformRatio() : 0.0);
     return std::nullopt;
 }
 
@@ -344,7 +344,7 @@ ReadIcInfoOutcome Run::Main() {
         s_.parameters.MaxOtpAddress = 0;
     else
         UpdateMaxOtpAddress();
-    RefreshAllGroups(w_.waveformRatio ? w_.waveformRatio() : 0.0);
+    RefreshAllGroups(s_.device, w_.waveformRatio ? w_.waveformRatio() : 0.0);
     LogPhase("Refresh All Combo time(ms)=", stopwatch);
 
     Apply(Step::PumpEvents);

@@ -282,10 +282,10 @@ FileCopy MatchFileEntries(const SettingFileImage& file, const ParameterImage& ta
 }
 
 // Writes the matched entries into the chip in table order; false when an access failed.
-bool WriteEntries(const std::vector<SettingEntry>& entries) {
-    if (Device().AdapterKind == 1) {
+bool WriteEntries(const DeviceState& device, const std::vector<SettingEntry>& entries) {
+    if (device.AdapterKind == 1) {
         const Success merged =
-            ReadMergeWriteChipBuffer([&](std::span<uint8_t, 256> image, OutsideWindowWrites&) {
+            ReadMergeWriteChipBuffer(device, [&](std::span<uint8_t, 256> image, OutsideWindowWrites&) {
                 for (const SettingEntry& entry : entries) {
                     if (entry.matched)
                         image[entry.field.address & 0xFF] = static_cast<uint8_t>(entry.value & 0xFF);
@@ -431,7 +431,7 @@ SettingFileLoad WriteSettingFile(const SettingFileImage& image, StringGridModel&
     // number ends the load with the chip untouched.
     LoadedSpeedCurve speed = ReadSpeedCurve(image);
     load.pwmMotion = ReadMotion(image);
-    if (!WriteEntries(entries)) {
+    if (!WriteEntries(Device(), entries)) {
         load.result = kSetWriteRegisterFail;
         return load;
     }

@@ -143,7 +143,7 @@ uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path) {
             return kSetCurveNotCorrect;
         ReadAllGroupsAfterLoad();
     }
-    LogIfFailed(WriteSetFileDefaults(PageDefaultsHooks()), "WriteSetFileDefaults");
+    LogIfFailed(WriteSetFileDefaults(Device(), PageDefaultsHooks()), "WriteSetFileDefaults");
     return result;
 }
 } // namespace

@@ -1,17 +1,19 @@
 #include "tuning/feedback_mode.h"
 
 #include "base/message_pump.h"
+#include "device/device_state.h"
 #include "parameters/chip_buffer_merge.h"
 #include "parameters/default_roads.h"
 
-Success WriteFeedbackModeDefaults(const NormalDefaultsHooks& hooks, bool withNormal, bool liteAdapter) {
+Success WriteFeedbackModeDefaults(const DeviceState& device, const NormalDefaultsHooks& hooks,
+                                  bool withNormal) {
     if (withNormal)
-        return WriteSpeedModeChangeDefaults(hooks);
-    if (!liteAdapter)
+        return WriteSpeedModeChangeDefaults(device, hooks);
+    if (device.AdapterKind != 1)
         return SendHiddenVisibleDefaults(kAllFixedValueGroups);
     ProcessMessages();
     const Success merged =
-        ReadMergeWriteChipBuffer([](std::span<uint8_t, 256> image, OutsideWindowWrites& outside) {
+        ReadMergeWriteChipBuffer(device, [](std::span<uint8_t, 256> image, OutsideWindowWrites& outside) {
             MergeHiddenVisibleDefaults(image, 0, 0, &outside);
         });
     if (hooks.speedCurveRefresh)

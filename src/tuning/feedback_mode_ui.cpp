@@ -188,8 +188,8 @@ void ChangeFeedbackMode(const SpeedCurveControls& page) {
             LogIfFailed(WriteCurrentProtectGroupToBuffer(), "WriteCurrentProtectGroupToBuffer");
         } else if (p.ReadingIcInfo == 0) {
             Tuning().WriteFailShown = 0;
-            const Success written = WriteFeedbackModeDefaults(
-                SpeedPageDefaultsHooks(page), p.LoadingSetFile == 0, Device().AdapterKind == 1);
+            const Success written =
+                WriteFeedbackModeDefaults(Device(), SpeedPageDefaultsHooks(page), p.LoadingSetFile == 0);
             LogIfFailed(written, "WriteFeedbackModeDefaults");
             // One box for the change, unless the speed-curve write already showed it.
             if (!IsGood(written) && Tuning().WriteFailShown == 0)
@@ -198,7 +198,7 @@ void ChangeFeedbackMode(const SpeedCurveControls& page) {
                                DialogIcon::Error);
         }
         if (p.ReadingIcInfo == 0) {
-            RefreshAllGroups(ShownWaveformRatio());
+            RefreshAllGroups(Device(), ShownWaveformRatio());
             if (ReadIcInfo(*Definitions().otp_grid, *Chip().ic_info_grid, ChecksumCaption(page)) == 0)
                 LogLine("ReadIcInfo Fail");
         }

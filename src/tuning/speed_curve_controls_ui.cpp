@@ -10,6 +10,7 @@
 #include "definitions/element_records.h"
 #include "definitions/page_layout_ui.h"
 #include "device/register_access.h"
+#include "parameters/parameters_state.h"
 #include "tuning/feedback_mode_ui.h"
 #include "tuning/pwm_page_ui.h"
 #include "tuning/speed_chart_ui.h"
@@ -366,6 +367,8 @@ NormalDefaultsHooks SpeedPageDefaultsHooks(const SpeedCurveControls& page) {
     NormalDefaultsHooks hooks;
     hooks.zeroDutyOutputEditEnabled =
         page.edit_aZeroDutyOutputValue && page.edit_aZeroDutyOutputValue->isEnabled();
+    hooks.readingIcInfo = Parameters().ReadingIcInfo == 1;
+    hooks.maxOtpAddress = Parameters().MaxOtpAddress;
     hooks.setDefaultSpeedPoints = [page] { SetDefaultSpeedPoints(page); };
     hooks.setSpeedEditDefaults = [page] {
         SetText(page.edit_aLowSpeedDutyIndex, "20");

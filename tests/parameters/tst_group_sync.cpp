@@ -1,6 +1,7 @@
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
+#include "device/device_state.h"
 #include "emulated_session.h"
 #include "parameters/group_sync.h"
 #include "sync_test_util.h"
@@ -290,7 +291,7 @@ void GroupSyncTest::liteRefreshIsOneBlockRead() {
     session.Emulator().Chip().SetStored(0x9F, 0xA5);
 
     const uint64_t mark = session.Mark();
-    RefreshAllGroups(1.0);
+    RefreshAllGroups(Device(), 1.0);
     const auto records = session.Since(mark);
     QCOMPARE(records.size(), size_t(1));
     QCOMPARE(records[0].family, CommandFamily::BufRead);
@@ -309,7 +310,7 @@ void GroupSyncTest::liteRefreshWithAFailedReadLoadsNothing() {
     session.Emulator().Faults().FailWhere(FamilyOnly(CommandFamily::BufRead));
 
     const uint64_t mark = session.Mark();
-    RefreshAllGroups(1.0);
+    RefreshAllGroups(Device(), 1.0);
     QCOMPARE(session.Since(mark).size(), size_t(1));
     ControlPool& pool = Pool(kPoolPi);
     QCOMPARE(pool.Combos[0].ItemIndex, 0);
@@ -330,7 +331,7 @@ void GroupSyncTest::fullRefreshGoesOnAfterAFailedGroup() {
     session.Emulator().Faults().FailWhere(RegAt(CommandFamily::RegRead8, 0x91));
 
     const uint64_t mark = session.Mark();
-    RefreshAllGroups(1.0);
+    RefreshAllGroups(Device(), 1.0);
     QCOMPARE(OffsetsOf(session.Since(mark), CommandFamily::RegRead8), (QList<int>{0x90, 0x91, 0x95}));
     QCOMPARE(Pool(kPoolPi).Combos[0].ItemIndex, 1);
     QCOMPARE(Pool(kPoolPi).Combos[1].ItemIndex, 0);

@@ -45,6 +45,8 @@ SessionOptions Connected(Persona persona = Persona::Full) {
 NormalDefaultsHooks NormalDefaultsTest::Hooks() {
     calls_.clear();
     NormalDefaultsHooks hooks;
+    hooks.readingIcInfo = Parameters().ReadingIcInfo == 1;
+    hooks.maxOtpAddress = Parameters().MaxOtpAddress;
     hooks.setDefaultSpeedPoints = [this] { calls_ << "points"; };
     hooks.setSpeedEditDefaults = [this] { calls_ << "edits"; };
     hooks.speedCurveRefresh = [this] { calls_ << "curve refresh"; };
@@ -163,7 +165,7 @@ void NormalDefaultsTest::hiddenAndNormalShareAByteOnTheMergeRoad() {
 
     Parameters().ReadingIcInfo = 1;
     const uint64_t mark = session.Mark();
-    QCOMPARE(WriteReadIcInfoDefaults(Hooks()), Success::Done);
+    QCOMPARE(WriteReadIcInfoDefaults(Device(), Hooks()), Success::Done);
     Parameters().ReadingIcInfo = 0;
     const auto records = session.Since(mark);
     QCOMPARE(CountOf(records, CommandFamily::BufRead), 1);
@@ -188,7 +190,7 @@ void NormalDefaultsTest::fieldBeyondTheWindowIsWrittenAfterTheBlock() {
     session.Emulator().Chip().SetStored(0x31, 0x66);
 
     const uint64_t mark = session.Mark();
-    QCOMPARE(WriteSetFileDefaults(Hooks()), Success::Done);
+    QCOMPARE(WriteSetFileDefaults(Device(), Hooks()), Success::Done);
     const auto records = session.Since(mark);
     QCOMPARE(session.Emulator().Chip().Stored(0x31), uint8_t(0x66)); // not the window's byte
     std::vector<CommandFamily> families;
@@ -256,16 +258,16 @@ void NormalDefaultsTest::failedBlockReadWritesNothing() {
     Success result = Success::Done;
     switch (road) {
     case 0:
-        result = WriteReadIcInfoDefaults(hooks);
+        result = WriteReadIcInfoDefaults(Device(), hooks);
         break;
     case 1:
-        result = WriteSetFileDefaults(hooks);
+        result = WriteSetFileDefaults(Device(), hooks);
         break;
     case 2:
-        result = WriteSpeedModeChangeDefaults(hooks);
+        result = WriteSpeedModeChangeDefaults(Device(), hooks);
         break;
     default:
-        result = WritePageDefaults({3}, false);
+        result = WritePageDefaults(Device(), {3}, false);
         break;
     }
     QCOMPARE(result, Success::Failed);
@@ -285,7 +287,7 @@ void NormalDefaultsTest::apBufferModeWritesTheImageAllTheSame() {
     session.Emulator().Faults().FailWhere(FamilyOnly(CommandFamily::BufRead));
     Device().ApBufferMode = 1;
     const uint64_t mark = session.Mark();
-    const Success result = WritePageDefaults({3}, false);
+    const Success result = WritePageDefaults(Device(), {3}, false);
     Device().ApBufferMode = 0;
     QCOMPARE(result, Success::Done);
     const auto records = session.Since(mark);
@@ -298,13 +300,13 @@ void NormalDefaultsTest::fullAdapterUsesTheFieldWriters() {
     SetField(Pool(kPoolPi).Attrs[0], 0xC0, 0, 7, kAttrNormal, 4);
     SetField(Pool(kPoolPi).Attrs[1], 0xC1, 0, 7, kAttrHidden, 5);
     uint64_t mark = session.Mark();
-    QCOMPARE(WriteReadIcInfoDefaults(Hooks()), Success::Done);
+    QCOMPARE(WriteReadIcInfoDefaults(Device(), Hooks()), Success::Done);
     auto records = session.Since(mark);
     QCOMPARE(CountOf(records, CommandFamily::BufRead), 0);
     QCOMPARE(OffsetsOf(records, CommandFamily::RegWrite8), (QList<int>{0xC0, 0xC1})); // NORMAL first
 
     mark = session.Mark();
-    QCOMPARE(WriteSpeedModeChangeDefaults(Hooks()), Success::Done);
+    QCOMPARE(WriteSpeedModeChangeDefaults(Device(), Hooks()), Success::Done);
     QCOMPARE(OffsetsOf(session.Since(mark), CommandFamily::RegWrite8),
              (QList<int>{0xC1, 0xC0})); // the other order
 }
