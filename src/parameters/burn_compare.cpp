@@ -217,15 +217,16 @@ int NextViewMismatch(const StringGridModel& grid, const ApBufferGrid& view, int 
     return -1;
 }
 
-CopyLoad LoadAdapterTableToGrid(StringGridModel& grid) {
-    const CopyRead read = ReadAdapterTableImage(ParameterImage::FromGridColumn(grid, 0));
+CopyLoad LoadAdapterTableToGrid(const DeviceState& device, StringGridModel& grid) {
+    const CopyRead read = ReadAdapterTableImage(device, ParameterImage::FromGridColumn(grid, 0));
     // A table that could not be read leaves the column as it was: zeros would pass for its data.
     if (read.replacesColumn)
         read.image.ToGridColumn(grid, kOtpColQuadrel);
     return read.load;
 }
 
-CompareOutcome CompareCopies(StringGridModel& grid, ApBufferGrid& view, uint8_t source, uint8_t target) {
+CompareOutcome CompareCopies(const DeviceState& device, StringGridModel& grid, ApBufferGrid& view,
+                             uint8_t source, uint8_t target) {
     CompareOutcome outcome;
     bool noData = false;
     QString firstClass;
@@ -245,7 +246,7 @@ CompareOutcome CompareCopies(StringGridModel& grid, ApBufferGrid& view, uint8_t 
                                    "All File Data Is 0x00.");
     }
     if (Involved(kTransferBuffer, source, target) && !noData) {
-        const CopyLoad load = ReadBufferToGrid(grid, view);
+        const CopyLoad load = ReadBufferToGrid(device, grid, view);
         if (!IsGood(load.result))
             return readFailed(load.message);
         outcome.bufferChecksum = load.checksum;
@@ -261,7 +262,7 @@ CompareOutcome CompareCopies(StringGridModel& grid, ApBufferGrid& view, uint8_t 
             return outcome;
         }
         const CopyLoad load =
-            ReadOtpToGrid(grid, Pool(kPoolIcInformation).Combos[static_cast<size_t>(entry)]);
+            ReadOtpToGrid(device, grid, Pool(kPoolIcInformation).Combos[static_cast<size_t>(entry)]);
         if (!IsGood(load.result))
             return readFailed(load.message);
         outcome.otpChecksum = load.checksum;
@@ -273,7 +274,7 @@ CompareOutcome CompareCopies(StringGridModel& grid, ApBufferGrid& view, uint8_t 
     }
     if (Involved(kTransferQuadrel, source, target) && !noData) {
         EmptyColumn(grid, kOtpColQuadrel);
-        const CopyLoad load = LoadAdapterTableToGrid(grid);
+        const CopyLoad load = LoadAdapterTableToGrid(device, grid);
         if (!IsGood(load.result))
             return readFailed(load.message);
         outcome.quadrelChecksum = load.checksum;

@@ -51,7 +51,7 @@ int NextViewMismatch(const StringGridModel& grid, const ApBufferGrid& view, int 
 // Reads the Quadrel's set table and shows it in column 4; the checksum text on success, the
 // "Access Quadrel NG! Process Terminated." text when the table could not be read (the column then stays
 // as it was, since a zeroed buffer would pass for the adapter's data).
-CopyLoad LoadAdapterTableToGrid(StringGridModel& grid);
+CopyLoad LoadAdapterTableToGrid(const DeviceState& device, StringGridModel& grid);
 
 // What Compare found for the copies checked on the two panels.
 struct CompareOutcome {
@@ -68,4 +68,5 @@ struct CompareOutcome {
 // Quadrel and names the compared pair. A copy whose read fails ends the comparison with the reader's
 // text and no pair named, so that the grid never paints stale or zeroed data as a difference. The chip
 // presence and read-protection refusals are the caller's.
-CompareOutcome CompareCopies(StringGridModel& grid, ApBufferGrid& view, uint8_t source, uint8_t target);
+CompareOutcome CompareCopies(const DeviceState& device, StringGridModel& grid, ApBufferGrid& view,
+                             uint8_t source, uint8_t target);

@@ -186,7 +186,9 @@ private:
         p.bankSelectorKnown = UsedBankSelector().has_value();
         p.icInfoRead = !Chip().ic_info_grid->Cell(1, 2).isEmpty();
         p.icPresent = [] { return IsIcPresent(); };
-        p.readProtected = [] { return CheckReadProtected(2); };
+        p.readProtected = [] {
+            return CheckReadProtected(2, ReadProtectStateOf(Parameters(), Device(), Config()));
+        };
         p.readSource = [this] { return ReadSource(); };
         p.openLink = [] { return IsGood(InitAdapterLink()); };
         return p;
@@ -197,17 +199,17 @@ private:
         StringGridModel& grid = Grid();
         switch (source_) {
         case kTransferBuffer:
-            return LoadApBufferView(ApGrid());
+            return LoadApBufferView(Device(), ApGrid(), Parameters().CompareType);
         case kTransferOtp: {
             const std::optional<ControlState> selector = UsedBankSelector();
             if (!selector)
                 return CopyLoad{};
-            const CopyLoad load = ReadOtpToGrid(grid, *selector);
+            const CopyLoad load = ReadOtpToGrid(Device(), grid, *selector);
             RepaintGrid(w_);
             return load;
         }
         case kTransferQuadrel: {
-            const CopyLoad load = LoadAdapterTableToGrid(grid);
+            const CopyLoad load = LoadAdapterTableToGrid(Device(), grid);
             if (IsGood(load.result)) {
                 SetEdit(w_.otp.edit_quadrel_cs, load.checksum);
                 RepaintGrid(w_);
@@ -233,12 +235,12 @@ private:
                                                                      "Read From IC OTP, Read IC Index NG!")
                                                        : MessageText("btn_burn_read_from_otp_index_ng",
                                                                      "Read From IC OTP, Read IC Index NG!"));
-            const CopyLoad load = ReadOtpToGrid(grid, *selector);
+            const CopyLoad load = ReadOtpToGrid(Device(), grid, *selector);
             RepaintGrid(w_);
             if (!IsGood(load.result))
                 return Failed(load.message);
         } else if (source_ == kTransferQuadrel) {
-            const CopyLoad load = LoadAdapterTableToGrid(grid);
+            const CopyLoad load = LoadAdapterTableToGrid(Device(), grid);
             RepaintGrid(w_);
             if (!IsGood(load.result))
                 return Failed(load.message);
@@ -253,7 +255,7 @@ private:
     std::optional<BurnOutcome> TakeChipBuffer() {
         StringGridModel& grid = Grid();
         ApBufferGrid& view = ApGrid();
-        const CopyLoad load = LoadApBufferView(view);
+        const CopyLoad load = LoadApBufferView(Device(), view, Parameters().CompareType);
         if (!IsGood(load.result))
             return Failed(load.message);
         if (Config().DirectWrBuffer == 1) {
@@ -344,7 +346,7 @@ private:
             return Silent();
         }
         StringGridModel& grid = Grid();
-        const CopyLoad load = ReadOtpToGrid(grid, *selector);
+        const CopyLoad load = ReadOtpToGrid(Device(), grid, *selector);
         RepaintGrid(w_);
         if (IsGood(load.result))
             SetEdit(w_.otp.edit_otp_cs, load.checksum);
@@ -426,7 +428,7 @@ AdapterTableWrite WriteAdapterSetTableFromWindow(const BurnCompareControls& c, u
     request.lcmMemoVisible = memo && !memo->isHidden();
     if (source == kTransferBuffer) {
         request.loadSourceColumn = []() -> std::optional<QString> {
-            const CopyLoad load = ReadBufferToGrid(Grid(), ApGrid());
+            const CopyLoad load = ReadBufferToGrid(Device(), Grid(), ApGrid());
             return IsGood(load.result) ? std::optional<QString>(load.checksum) : std::nullopt;
         };
     } else if (source == kTransferOtp) {
@@ -434,7 +436,7 @@ AdapterTableWrite WriteAdapterSetTableFromWindow(const BurnCompareControls& c, u
             const std::optional<ControlState> selector = UsedBankSelector();
             if (!selector)
                 return std::nullopt;
-            const CopyLoad load = ReadOtpToGrid(Grid(), *selector);
+            const CopyLoad load = ReadOtpToGrid(Device(), Grid(), *selector);
             return IsGood(load.result) ? std::optional<QString>(load.checksum) : std::nullopt;
         };
     }
@@ -481,7 +483,7 @@ void btn_compareClick(const BurnCompareControls& c) {
     if ((CopyNeedsChip(source) || CopyNeedsChip(target)) && ReportReadProtected(1) == 1)
         return;
     RunAtEdge([&] {
-        const CompareOutcome outcome = CompareCopies(Grid(), ApGrid(), source, target);
+        const CompareOutcome outcome = CompareCopies(Device(), Grid(), ApGrid(), source, target);
         Parameters().CompareType = outcome.compareType;
         if (!outcome.bufferChecksum.isEmpty())
             SetEdit(c.otp.edit_buffer_cs, outcome.bufferChecksum);

@@ -44,12 +44,12 @@ int32_t DefaultOf(const char* name) {
     return static_cast<int32_t>(std::trunc(Element(name).value));
 }
 
-bool IsLite() {
-    return Device().AdapterKind == 1;
+bool IsLite(const DeviceState& device) {
+    return device.AdapterKind == 1;
 }
 
-bool ApMode() {
-    return Device().ApBufferMode == 1;
+bool ApMode(const DeviceState& device) {
+    return device.ApBufferMode == 1;
 }
 
 // The value of a register or OTP field as the row's byte and its text: the 8-bit field of a width-1
@@ -84,13 +84,13 @@ QString CheckChipPresent(const char* keyRead, const char* textRead, const char* 
 }
 } // namespace
 
-CopyRead ReadBufferImage(const ParameterImage& table, const ApBufferGrid& apGrid) {
+CopyRead ReadBufferImage(const DeviceState& device, const ParameterImage& table, const ApBufferGrid& apGrid) {
     CopyRead read;
     const auto fail = [&read](const QString& message) {
         read.load = Fail(message);
         return read;
     };
-    if (!ApMode()) {
+    if (!ApMode(device)) {
         if (!IsGood(InitAdapterLink()))
             return fail(
                 StepText("update_ic_buf_to_grid_ng_00", "Read Buffer NG(%d-1)! Process Terminated.", 0));
@@ -101,11 +101,11 @@ CopyRead ReadBufferImage(const ParameterImage& table, const ApBufferGrid& apGrid
             return fail(absent);
     }
     read.replacesColumn = true;
-    if (!ApMode())
+    if (!ApMode(device))
         LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
 
     uint16_t sum = 0;
-    if (ApMode()) {
+    if (ApMode(device)) {
         for (size_t i = 0; i < table.rows.size(); ++i) {
             ImageRow row = table.rows[i];
             row.text = apGrid.Cell(1, static_cast<int>(i) + 1);
@@ -114,7 +114,7 @@ CopyRead ReadBufferImage(const ParameterImage& table, const ApBufferGrid& apGrid
                 sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(CellValue(row.text)));
             read.image.rows.push_back(row);
         }
-    } else if (IsLite()) {
+    } else if (IsLite(device)) {
         std::array<uint8_t, kChipBufferSize> buffer{};
         // A failed block read still fills the buffer; none of it may reach the image.
         if (!IsGood(AccessChipBuffer(kAccessRead, 0, buffer.data(), kChipBufferSize)))
@@ -140,7 +140,8 @@ CopyRead ReadBufferImage(const ParameterImage& table, const ApBufferGrid& apGrid
     return read;
 }
 
-CopyRead ReadOtpImage(const ParameterImage& table, const ControlState& bankSelector) {
+CopyRead ReadOtpImage(const DeviceState& device, const ParameterImage& table,
+                      const ControlState& bankSelector) {
     CopyRead read;
     const auto fail = [&read](const QString& message) {
         read.load = Fail(message);
@@ -148,7 +149,7 @@ CopyRead ReadOtpImage(const ParameterImage& table, const ControlState& bankSelec
     };
     if (!IsGood(InitAdapterLink()))
         return fail(StepText("update_ic_otp_to_grid_ng_00", "Read OTP NG(%d-1)! Process Terminated.", 0));
-    if (!ApMode()) {
+    if (!ApMode(device)) {
         const QString absent =
             CheckChipPresent("update_ic_otp_to_grid_ng_01", "Read OTP NG(%d-2)! Process Terminated.",
                              "update_ic_otp_to_grid_ng_02");
@@ -176,7 +177,7 @@ CopyRead ReadOtpImage(const ParameterImage& table, const ControlState& bankSelec
         StepText("update_ic_otp_to_grid_ng_04", "Read OTP NG(%d)! Process Terminated.", 4);
 
     uint16_t sum = 0;
-    if (IsLite()) {
+    if (IsLite(device)) {
         std::array<uint8_t, 256> buffer{};
         if (!IsGood(ReadChipOtp(buffer.data(), 255)))
             return fail(readFailed);
@@ -221,22 +222,22 @@ CopyLoad ShowCopyRead(StringGridModel& grid, int column, const CopyRead& read) {
 }
 } // namespace
 
-CopyLoad ReadBufferToGrid(StringGridModel& grid, const ApBufferGrid& apGrid) {
+CopyLoad ReadBufferToGrid(const DeviceState& device, StringGridModel& grid, const ApBufferGrid& apGrid) {
     return ShowCopyRead(grid, kOtpColBuffer,
-                        ReadBufferImage(ParameterImage::FromGridColumn(grid, 0), apGrid));
+                        ReadBufferImage(device, ParameterImage::FromGridColumn(grid, 0), apGrid));
 }
 
-CopyLoad ReadOtpToGrid(StringGridModel& grid, const ControlState& bankSelector) {
+CopyLoad ReadOtpToGrid(const DeviceState& device, StringGridModel& grid, const ControlState& bankSelector) {
     return ShowCopyRead(grid, kOtpColOtp,
-                        ReadOtpImage(ParameterImage::FromGridColumn(grid, 0), bankSelector));
+                        ReadOtpImage(device, ParameterImage::FromGridColumn(grid, 0), bankSelector));
 }
 
-void FillApBufferView(ApBufferGrid& apGrid) {
-    (void)LoadApBufferView(apGrid);
+void FillApBufferView(const DeviceState& device, ApBufferGrid& apGrid, uint8_t& compareType) {
+    (void)LoadApBufferView(device, apGrid, compareType);
 }
 
-CopyLoad LoadApBufferView(ApBufferGrid& apGrid) {
-    Parameters().CompareType = 0;
+CopyLoad LoadApBufferView(const DeviceState& device, ApBufferGrid& apGrid, uint8_t& compareType) {
+    compareType = 0;
     const QString failed = "Read Buffer NG(%1)! Process Terminated.";
     const auto fail = [&failed](int step) {
         LogLine(failed.arg(step));
@@ -244,10 +245,10 @@ CopyLoad LoadApBufferView(ApBufferGrid& apGrid) {
     };
     if (!IsGood(InitAdapterLink()))
         return fail(0);
-    if (!ApMode())
+    if (!ApMode(device))
         LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
     std::array<uint8_t, kChipBufferSize> buffer{};
-    if (IsLite() && !IsGood(AccessChipBuffer(kAccessRead, 0, buffer.data(), kChipBufferSize)))
+    if (IsLite(device) && !IsGood(AccessChipBuffer(kAccessRead, 0, buffer.data(), kChipBufferSize)))
         return fail(3);
     for (int row = 1; row < apGrid.GridRowCount(); ++row) {
         const QString specText = apGrid.Cell(0, row);
@@ -255,7 +256,7 @@ CopyLoad LoadApBufferView(ApBufferGrid& apGrid) {
             continue;
         const REG_STRU spec = ParseRegisterSpec(specText);
         uint16_t unused = 0;
-        if (IsLite()) {
+        if (IsLite(device)) {
             apGrid.SetCell(1, row, ByteText(buffer[spec.address & 0xFF], unused));
             continue;
         }
@@ -269,11 +270,15 @@ CopyLoad LoadApBufferView(ApBufferGrid& apGrid) {
     return CopyLoad{Success::Done, QString(), QString()};
 }
 
-ReadProtectVerdict CheckReadProtected(uint8_t kind) {
-    const bool bypass = ApMode() || Config().ApBufferCheck != 0;
+ReadProtectState ReadProtectStateOf(const ParametersState& parameters, const DeviceState& device,
+                                    const ConfigState& config) {
+    return {parameters.IcReadProtected, ApMode(device), config.ApBufferCheck != 0};
+}
+
+ReadProtectVerdict CheckReadProtected(uint8_t kind, const ReadProtectState& state) {
+    const bool bypass = state.apBufferMode || state.apBufferCheck;
     ReadProtectVerdict verdict;
-    if (Parameters().IcReadProtected == 1 && !bypass &&
-        Element("cOTPDisableWriteOnly").attrClass != kAttrSkip) {
+    if (state.icReadProtected == 1 && !bypass && Element("cOTPDisableWriteOnly").attrClass != kAttrSkip) {
         if (kind == 0)
             verdict.warning =
                 SlotText("for_read_only_ic_01", "This IC Is Read Protected, Not Allow To Dump Data!");
@@ -284,7 +289,7 @@ ReadProtectVerdict CheckReadProtected(uint8_t kind) {
             verdict.warning =
                 SlotText("for_read_only_ic_03", "This IC Is Read Protected, Not Allow To Burn Data!");
     }
-    verdict.refuse = !bypass && Parameters().IcReadProtected != 0;
+    verdict.refuse = !bypass && state.icReadProtected != 0;
     return verdict;
 }
 
@@ -301,7 +306,7 @@ ParameterImage AdapterTableImage(const ParameterImage& table, std::span<const ui
     return image;
 }
 
-CopyRead ReadAdapterTableImage(const ParameterImage& table) {
+CopyRead ReadAdapterTableImage(const DeviceState& device, const ParameterImage& table) {
     CopyRead read;
     std::vector<uint8_t> bytes(kFullSettingImageSize, 0);
     if (!IsGood(AccessAdapterSettingImage(kAccessRead, bytes.data()))) {
@@ -310,7 +315,7 @@ CopyRead ReadAdapterTableImage(const ParameterImage& table) {
         return read;
     }
     // The Lite adapter stores only the first 512 bytes of the table.
-    const size_t stored = IsLite() ? kLiteSettingImageSize : kFullSettingImageSize;
+    const size_t stored = IsLite(device) ? kLiteSettingImageSize : kFullSettingImageSize;
     read.image = AdapterTableImage(table, std::span<const uint8_t>(bytes.data(), stored));
     read.replacesColumn = true;
     read.load = CopyLoad{Success::Done, QString(), ChecksumText(read.image.ValueSum())};

@@ -11,6 +11,9 @@
 #include <span>
 
 class ApBufferGrid;
+struct ConfigState;
+struct DeviceState;
+struct ParametersState;
 
 // What a copy loader did: on success the new checksum text; on failure the text that names the step
 // it stopped at (the checksum edit then keeps its old text).
@@ -29,36 +32,48 @@ struct CopyRead {
     bool replacesColumn = false;
 };
 
+// The readers take the program's device state itself, not a copy: the chip probes and the transport
+// below read its AP Buffer Mode and adapter kind too.
+
 // Reads the chip's register buffer (or, in AP Buffer Mode, the AP buffer view) for the rows of table
 // (the burn table, as ParameterImage::FromGridColumn gives it for column 0). A 16-bit register field
 // keeps its "0x%04X" text, its low byte being the data byte. Throws the conversion error at an AP buffer
 // view text that is no number.
-CopyRead ReadBufferImage(const ParameterImage& table, const ApBufferGrid& apGrid);
+CopyRead ReadBufferImage(const DeviceState& device, const ParameterImage& table, const ApBufferGrid& apGrid);
 // Reads one OTP bank for the rows of table: the bank the chip records when the selector shows "Auto",
 // else the selector's item index as the bank code.
-CopyRead ReadOtpImage(const ParameterImage& table, const ControlState& bankSelector);
+CopyRead ReadOtpImage(const DeviceState& device, const ParameterImage& table,
+                      const ControlState& bankSelector);
 
 // The same, shown in column 2 of the grid (the burn table being its column 0).
-CopyLoad ReadBufferToGrid(StringGridModel& grid, const ApBufferGrid& apGrid);
+CopyLoad ReadBufferToGrid(const DeviceState& device, StringGridModel& grid, const ApBufferGrid& apGrid);
 // The same, shown in column 3.
-CopyLoad ReadOtpToGrid(StringGridModel& grid, const ControlState& bankSelector);
-// Refreshes the AP buffer view's values from the chip; nothing is shown, failures are logged.
-void FillApBufferView(ApBufferGrid& apGrid);
+CopyLoad ReadOtpToGrid(const DeviceState& device, StringGridModel& grid, const ControlState& bankSelector);
+// Refreshes the AP buffer view's values from the chip; nothing is shown, failures are logged. The last
+// compare's type is forgotten (compareType 0).
+void FillApBufferView(const DeviceState& device, ApBufferGrid& apGrid, uint8_t& compareType);
 // The same, telling a caller that must not go on with a stale view where the refresh stopped.
-CopyLoad LoadApBufferView(ApBufferGrid& apGrid);
+CopyLoad LoadApBufferView(const DeviceState& device, ApBufferGrid& apGrid, uint8_t& compareType);
 
 // The refusal to dump (0), compare (1) or burn (2) a read-protected chip.
 struct ReadProtectVerdict {
     bool refuse = false;
     QString warning; // shown before refusing; empty when the refusal is silent
 };
-ReadProtectVerdict CheckReadProtected(uint8_t kind);
+struct ReadProtectState {
+    uint8_t icReadProtected = 0; // 1 when the chip refuses reads; other non-zero values refuse silently
+    bool apBufferMode = false;   // no chip: nothing to protect
+    bool apBufferCheck = false;  // AP_BUFFER_CHECK: the check is bypassed
+};
+ReadProtectState ReadProtectStateOf(const ParametersState& parameters, const DeviceState& device,
+                                    const ConfigState& config);
+ReadProtectVerdict CheckReadProtected(uint8_t kind, const ReadProtectState& state);
 
 // The adapter set table's copy of the image: the table's data byte (at 112 + the address's low 16
 // bits) of every row of table, the rows after the gap included; a row beyond the bytes has no value.
 ParameterImage AdapterTableImage(const ParameterImage& table, std::span<const uint8_t> bytes);
 // Reads the Quadrel's set table (the first 512 bytes on the Lite adapter) as that copy, for the rows
 // of table; "Access Quadrel NG! Process Terminated." when it could not be read.
-CopyRead ReadAdapterTableImage(const ParameterImage& table);
+CopyRead ReadAdapterTableImage(const DeviceState& device, const ParameterImage& table);
 // Shows that copy in column 4; returns the checksum text.
 QString ShowAdapterTable(StringGridModel& grid, std::span<const uint8_t> table);

@@ -11,6 +11,7 @@
 #include "base/scope_guards.h"
 #include "base/stopwatch.h"
 #include "chip/chip_state.h"
+#include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
@@ -155,7 +156,8 @@ void Inform(const QString& text) {
 } // namespace
 
 uint8_t ReportReadProtected(uint8_t kind) {
-    const ReadProtectVerdict verdict = CheckReadProtected(kind);
+    const ReadProtectVerdict verdict =
+        CheckReadProtected(kind, ReadProtectStateOf(Parameters(), Device(), Config()));
     if (!verdict.warning.isEmpty())
         Warn(verdict.warning);
     return verdict.refuse ? 1 : 0;
@@ -242,7 +244,7 @@ void btn_from_ic_bufferClick(const OtpControls& c) {
     Parameters().CompareType = 0;
     const bool quiet = Parameters().QuietLoadFlag == 1;
     RunAtEdge([&c, quiet] {
-        const CopyLoad load = ReadBufferToGrid(*Definitions().otp_grid, ApGrid());
+        const CopyLoad load = ReadBufferToGrid(Device(), *Definitions().otp_grid, ApGrid());
         RepaintGrid(c);
         if (!IsGood(load.result)) {
             Warn(load.message);
@@ -288,7 +290,7 @@ void btn_ic_otpClick(const OtpControls& c) {
     }
     RunAtEdge([&c, quiet, entry] {
         LogLine("Start===");
-        const CopyLoad load = ReadOtpToGrid(*Definitions().otp_grid,
+        const CopyLoad load = ReadOtpToGrid(Device(), *Definitions().otp_grid,
                                             Pool(kPoolIcInformation).Combos[static_cast<size_t>(entry)]);
         LogLine("End===");
         RepaintGrid(c);

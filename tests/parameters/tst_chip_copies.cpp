@@ -1,3 +1,4 @@
+#include "config/config_state.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "device/ap_buffer.h"
@@ -40,6 +41,8 @@ private slots:
     void adapterTableShowsTheDataArea();
     void readProtectedRefusal_data();
     void readProtectedRefusal();
+    void readProtectBypass_data();
+    void readProtectBypass();
     void fourCopiesOfOneImageAreEqual_data();
     void fourCopiesOfOneImageAreEqual();
 };
@@ -93,7 +96,7 @@ void ChipCopiesTest::bufferOnTheFullAdapterReadsEachRow() {
     Grid().SetCell(kOtpColBuffer, 1, "stale");
 
     const uint64_t mark = fixture.Mark();
-    const CopyLoad load = ReadBufferToGrid(Grid(), ApGrid());
+    const CopyLoad load = ReadBufferToGrid(Device(), Grid(), ApGrid());
     QCOMPARE(load.result, Success::Done);
     QVERIFY(load.message.isEmpty());
     QCOMPARE(load.checksum, QString::asprintf("0x%04X", sum));
@@ -123,7 +126,7 @@ void ChipCopiesTest::bufferOnTheLiteAdapterIsOneBlock() {
     fixture.emulator->Chip().SetStored(0x42, 0x12);
 
     const uint64_t mark = fixture.Mark();
-    const CopyLoad load = ReadBufferToGrid(Grid(), ApGrid());
+    const CopyLoad load = ReadBufferToGrid(Device(), Grid(), ApGrid());
     QCOMPARE(load.result, Success::Done);
     QCOMPARE(Grid().Cell(kOtpColBuffer, 2), QString("0x34"));
     QCOMPARE(Grid().Cell(kOtpColBuffer, 3), QString("0x12"));
@@ -143,7 +146,7 @@ void ChipCopiesTest::bufferLinkFailureKeepsTheColumn() {
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
     Grid().SetCell(kOtpColBuffer, 1, "0x11");
     fixture.emulator->Faults().FailWhere(FamilyOnly(CommandFamily::LinkOpen));
-    const CopyLoad load = ReadBufferToGrid(Grid(), ApGrid());
+    const CopyLoad load = ReadBufferToGrid(Device(), Grid(), ApGrid());
     QCOMPARE(load.result, Success::Failed);
     QCOMPARE(load.message, QString("Read Buffer NG(0-1)! Process Terminated."));
     QVERIFY(load.checksum.isEmpty());
@@ -155,7 +158,7 @@ void ChipCopiesTest::bufferThirdRowFailureKeepsTheRowsBefore() {
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
     Grid().SetCell(kOtpColBuffer, 5, "0x55");
     fixture.emulator->Faults().FailWhere(RegAt(CommandFamily::RegRead8, 0x42));
-    const CopyLoad load = ReadBufferToGrid(Grid(), ApGrid());
+    const CopyLoad load = ReadBufferToGrid(Device(), Grid(), ApGrid());
     QCOMPARE(load.result, Success::Failed);
     QCOMPARE(load.message, QString("Read Buffer NG(3)! Process Terminated."));
     QVERIFY(!Grid().Cell(kOtpColBuffer, 1).isEmpty());
@@ -170,7 +173,7 @@ void ChipCopiesTest::bufferFailedLiteBlockWritesNothing() {
     Grid().SetCell(kOtpColBuffer, 1, "0x11");
     fixture.emulator->Faults().FailWhere(FamilyOnly(CommandFamily::BufRead));
     const uint64_t mark = fixture.Mark();
-    const CopyLoad load = ReadBufferToGrid(Grid(), ApGrid());
+    const CopyLoad load = ReadBufferToGrid(Device(), Grid(), ApGrid());
     QCOMPARE(load.result, Success::Failed);
     QCOMPARE(load.message, QString("Read Buffer NG(3)! Process Terminated."));
     QCOMPARE(Column(kOtpColBuffer), QStringList(QList<QString>(kDemoRows)));
@@ -182,7 +185,7 @@ void ChipCopiesTest::bufferWithoutAChip() {
     IdentificationFixture fixture;
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
     fixture.emulator->RemoveChip();
-    const CopyLoad load = ReadBufferToGrid(Grid(), ApGrid());
+    const CopyLoad load = ReadBufferToGrid(Device(), Grid(), ApGrid());
     QCOMPARE(load.result, Success::Failed);
     QCOMPARE(load.message, QString("No IC Found!"));
 }
@@ -198,7 +201,7 @@ void ChipCopiesTest::bufferInApBufferModeCopiesTheView() {
     ApGrid().SetCell(1, 2, "0x0020");
     Device().ApBufferMode = 1;
     const uint64_t mark = fixture.Mark();
-    const CopyLoad load = ReadBufferToGrid(Grid(), ApGrid());
+    const CopyLoad load = ReadBufferToGrid(Device(), Grid(), ApGrid());
     QCOMPARE(load.result, Success::Done);
     QCOMPARE(load.checksum, QString("0x0030"));
     QCOMPARE(Grid().Cell(kOtpColBuffer, 1), QString("0x10"));
@@ -226,7 +229,7 @@ void ChipCopiesTest::apBufferViewFromTheChip() {
     for (int i = 0; i < kDemoRows; ++i)
         fixture.emulator->Chip().SetStored(uint8_t(0x40 + i), uint8_t(0xA0 + i));
     Parameters().CompareType = 5;
-    FillApBufferView(ApGrid());
+    FillApBufferView(Device(), ApGrid(), Parameters().CompareType);
     QCOMPARE(Parameters().CompareType, uint8_t(0));
     QCOMPARE(ApGrid().Cell(1, 1), QString("0xA0"));
     QCOMPARE(ApGrid().Cell(1, kDemoRows), QString::asprintf("0x%02X", 0xA0 + kDemoRows - 1));
@@ -241,7 +244,7 @@ void ChipCopiesTest::apBufferViewFailedLiteBlockWritesNothing() {
     FillApBufferGrid(column0);
     ApGrid().SetCell(1, 1, "0x5A");
     fixture.emulator->Faults().FailWhere(FamilyOnly(CommandFamily::BufRead));
-    FillApBufferView(ApGrid());
+    FillApBufferView(Device(), ApGrid(), Parameters().CompareType);
     QCOMPARE(ApGrid().Cell(1, 1), QString("0x5A"));
     QCOMPARE(ApGrid().Cell(1, 2), QString());
 }
@@ -265,7 +268,7 @@ void ChipCopiesTest::otpOfAChosenBank() {
     PokeBank(*fixture.emulator, 0x10, 0x20);
     const uint16_t sum = PokeBank(*fixture.emulator, uint8_t(offset), 0x50);
 
-    const CopyLoad load = ReadOtpToGrid(Grid(), BankSelector(index));
+    const CopyLoad load = ReadOtpToGrid(Device(), Grid(), BankSelector(index));
     QCOMPARE(load.result, Success::Done);
     QCOMPARE(load.checksum, QString::asprintf("0x%04X", sum));
     QCOMPARE(Grid().Cell(kOtpColOtp, 1), QString("0x50"));
@@ -281,7 +284,7 @@ void ChipCopiesTest::otpAutoFollowsTheChipsBank() {
     fixture.emulator->Chip().OtpArray().Poke(0x02, 0xE1);
 
     const uint64_t mark = fixture.Mark();
-    const CopyLoad load = ReadOtpToGrid(Grid(), BankSelector(2));
+    const CopyLoad load = ReadOtpToGrid(Device(), Grid(), BankSelector(2));
     QCOMPARE(load.result, Success::Done);
     QCOMPARE(Grid().Cell(kOtpColOtp, 1), QString("0x60"));
     // Per row: control, address, then the data read.
@@ -309,7 +312,7 @@ void ChipCopiesTest::otpLiteIsOneBlockAndByteFFOnItsOwn() {
     fixture.emulator->Chip().OtpArray().Poke(0x7F, 0x5A);
 
     const uint64_t mark = fixture.Mark();
-    const CopyLoad load = ReadOtpToGrid(Grid(), BankSelector(0));
+    const CopyLoad load = ReadOtpToGrid(Device(), Grid(), BankSelector(0));
     QCOMPARE(load.result, Success::Done);
     QCOMPARE(Grid().Cell(kOtpColOtp, kDemoRows + 1), QString("0x5A"));
     QCOMPARE(Grid().Cell(kOtpColOtp, 1), QString("0x01"));
@@ -358,7 +361,7 @@ void ChipCopiesTest::otpFailedReadsAreReported() {
         match.registerOffset = uint8_t(offset);
     fixture.emulator->Faults().FailWhere(match);
 
-    const CopyLoad load = ReadOtpToGrid(Grid(), BankSelector(1));
+    const CopyLoad load = ReadOtpToGrid(Device(), Grid(), BankSelector(1));
     QCOMPARE(load.result, Success::Failed);
     QCOMPARE(load.message, message);
     QVERIFY(load.checksum.isEmpty());
@@ -405,9 +408,53 @@ void ChipCopiesTest::readProtectedRefusal() {
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
     Parameters().IcReadProtected = uint8_t(protectedFlag);
     Device().ApBufferMode = apMode ? 1 : 0;
-    const ReadProtectVerdict verdict = CheckReadProtected(uint8_t(kind));
+    const ReadProtectVerdict verdict =
+        CheckReadProtected(uint8_t(kind), ReadProtectStateOf(Parameters(), Device(), Config()));
     QCOMPARE(verdict.refuse, refuse);
     QCOMPARE(verdict.warning, warning);
+}
+
+void ChipCopiesTest::readProtectBypass_data() {
+    QTest::addColumn<int>("protectedFlag");
+    QTest::addColumn<bool>("apMode");
+    QTest::addColumn<bool>("apBufferCheck");
+    QTest::addColumn<bool>("refuse");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("protected") << 1 << false << false << true << true;
+    QTest::newRow("protected, AP_BUFFER_CHECK") << 1 << false << true << false << false;
+    QTest::newRow("protected, AP Buffer Mode") << 1 << true << false << false << false;
+    QTest::newRow("protected, both bypasses") << 1 << true << true << false << false;
+    QTest::newRow("other flag refuses silently") << 2 << false << false << true << false;
+    QTest::newRow("other flag, AP_BUFFER_CHECK") << 2 << false << true << false << false;
+    QTest::newRow("not protected, AP_BUFFER_CHECK") << 0 << false << true << false << false;
+}
+
+// The verdict follows the state it is given, whatever the program state says.
+void ChipCopiesTest::readProtectBypass() {
+    QFETCH(int, protectedFlag);
+    QFETCH(bool, apMode);
+    QFETCH(bool, apBufferCheck);
+    QFETCH(bool, refuse);
+    QFETCH(bool, warned);
+    IdentificationFixture fixture;
+    QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
+    Parameters().IcReadProtected = 0;
+    ReadProtectState state;
+    state.icReadProtected = uint8_t(protectedFlag);
+    state.apBufferMode = apMode;
+    state.apBufferCheck = apBufferCheck;
+    for (uint8_t kind : {0, 1, 2}) {
+        const ReadProtectVerdict verdict = CheckReadProtected(kind, state);
+        QCOMPARE(verdict.refuse, refuse);
+        QCOMPARE(!verdict.warning.isEmpty(), warned);
+    }
+    Config().ApBufferCheck = apBufferCheck ? 1 : 0;
+    Device().ApBufferMode = apMode ? 1 : 0;
+    Parameters().IcReadProtected = uint8_t(protectedFlag);
+    const ReadProtectState taken = ReadProtectStateOf(Parameters(), Device(), Config());
+    QCOMPARE(int(taken.icReadProtected), protectedFlag);
+    QCOMPARE(taken.apBufferMode, apMode);
+    QCOMPARE(taken.apBufferCheck, apBufferCheck);
 }
 
 void ChipCopiesTest::fourCopiesOfOneImageAreEqual_data() {
@@ -444,9 +491,9 @@ void ChipCopiesTest::fourCopiesOfOneImageAreEqual() {
 
     const ParameterImage table = ParameterImage::FromGridColumn(Grid(), kOtpColSpec);
     QCOMPARE(table.rows.size(), size_t(kDemoRows));
-    const CopyRead buffer = ReadBufferImage(table, ApGrid());
-    const CopyRead otp = ReadOtpImage(table, BankSelector(1));
-    const CopyRead adapter = ReadAdapterTableImage(table);
+    const CopyRead buffer = ReadBufferImage(Device(), table, ApGrid());
+    const CopyRead otp = ReadOtpImage(Device(), table, BankSelector(1));
+    const CopyRead adapter = ReadAdapterTableImage(Device(), table);
     QCOMPARE(buffer.load.result, Success::Done);
     QCOMPARE(otp.load.result, Success::Done);
     QCOMPARE(adapter.load.result, Success::Done);
