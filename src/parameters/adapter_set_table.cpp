@@ -5,13 +5,11 @@
 #include "base/text_utils.h"
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
-#include "chip/chip_state.h"
 #include "chip/otp_access.h"
 #include "config/config_state.h"
 #include "config/model_catalogue.h"
 #include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
-#include "device/device_state.h"
 #include "device/register_access.h"
 #include "device/vendor_commands.h"
 #include "parameters/ic_info.h"
@@ -52,7 +50,7 @@ struct TableIdentity {
 };
 
 // The identity from the setting file's header; none when the file cannot be read.
-std::optional<TableIdentity> FileIdentity(const QString& path) {
+std::optional<TableIdentity> FileIdentity(const QString& path, const QString& firstChipVersion) {
     OutsideFileRead refusal;
     const SettingText text = SettingText::Read(path, &refusal);
     if (!refusal.ok())
@@ -62,15 +60,15 @@ std::optional<TableIdentity> FileIdentity(const QString& path) {
     const QString icNum = text.Value("", "ICNum");
     identity.partNumber = icNum.isEmpty() ? 0 : static_cast<uint16_t>(HexTextToInt(icNum));
     identity.icCode = text.Value("", "ICCode");
-    identity.chipVersion = Chip().model.ModelChipVersions[0];
+    identity.chipVersion = firstChipVersion;
     return identity;
 }
 
 // The identity read from the chip; none when a read failed, since a table with a made-up identity would
 // let the adapter burn chips it was never meant for.
-std::optional<TableIdentity> ChipIdentity(const AdapterTableRequest& request) {
+std::optional<TableIdentity> ChipIdentity(const AdapterTableRequest& request, bool apBufferMode) {
     TableIdentity identity;
-    if (Device().ApBufferMode) {
+    if (apBufferMode) {
         const uint16_t part = ReadPartNumber();
         if (part == 0xFFFF)
             return std::nullopt;
@@ -110,7 +108,12 @@ AdapterTableWrite Stopped(AdapterTableWrite write) {
 }
 } // namespace
 
-AdapterTableWrite WriteAdapterSetTable(StringGridModel& grid, const AdapterTableRequest& request) {
+AdapterTableOptions AdapterTableOptionsOf(const ConfigState& config) {
+    return {config.CloseReadProtect, config.EnableI2cAfterBurn, config.EqcMode};
+}
+
+AdapterTableWrite WriteAdapterSetTable(StringGridModel& grid, const AdapterTableRequest& request,
+                                       const AdapterTableState& state) {
     const UninterruptibleOperation writing;
     AdapterTableWrite write;
     uint32_t started = 0;
@@ -125,13 +128,13 @@ AdapterTableWrite WriteAdapterSetTable(StringGridModel& grid, const AdapterTable
     std::optional<TableIdentity> identity;
     if (source == kTransferFile) {
         write.lcmComboToDefault = !request.lcmMemoVisible;
-        identity = FileIdentity(request.settingFilePath);
+        identity = FileIdentity(request.settingFilePath, state.chipVersions[0]);
     } else {
-        identity = ChipIdentity(request);
+        identity = ChipIdentity(request, state.apBufferMode != 0);
     }
     if (!identity)
         return Stopped(write);
-    std::array<QString, 5>& versions = Chip().model.ModelChipVersions;
+    std::array<QString, 5>& versions = state.chipVersions;
     if (identity->chipVersion == "0") {
         identity->chipVersion = "A";
         versions[0] = "A";
@@ -145,8 +148,8 @@ AdapterTableWrite WriteAdapterSetTable(StringGridModel& grid, const AdapterTable
         image[4 + i] = HexByte(versions[i]);
     image[9] = HexByte(identity->icCode);
     image[10] = kSetTableDataOffset;
-    image[11] = Config().CloseReadProtect;
-    image[12] = Config().EnableI2cAfterBurn;
+    image[11] = request.options.closeReadProtect;
+    image[12] = request.options.enableI2cAfterBurn;
 
     write.lcmLines = request.fileLcmLines;
     if (source != kTransferFile) {
@@ -162,7 +165,7 @@ AdapterTableWrite WriteAdapterSetTable(StringGridModel& grid, const AdapterTable
     const int pairIndex = request.otpTabVisible ? (write.lcmComboToDefault ? 0 : request.lcmComboIndex)
                                                 : request.mpLcmComboIndex;
     image[13] = LcmPairCode(pairIndex);
-    image[14] = Config().EqcMode;
+    image[14] = request.options.eqcMode;
     image[15] = 0;
     std::fill(image.begin() + kSetTableLcmOffset, image.begin() + kSetTableClearedEnd, uint8_t{0});
     for (size_t line = 0; line < write.lcmLines.size(); ++line) {

@@ -11,6 +11,7 @@
 #include <span>
 
 class StringGridModel;
+struct ConfigState;
 
 // The adapter set table that the Quadrel burns chips from on its own: 4096 bytes in setting slot 0
 // (the Lite adapter keeps the first 512).
@@ -33,8 +34,18 @@ uint8_t LcmPairCode(int itemIndex);
 std::array<QString, 4> ChipCopyLcmLines(const QString& partName, const QString& checksum,
                                         const QString& date);
 
+// The production options the table carries: bytes 11 (CLOSE_READ_PROTECT), 12 (ENABLE_I2C_AFTER_BURN)
+// and 14 (EQC_MODE).
+struct AdapterTableOptions {
+    uint8_t closeReadProtect = 0;
+    uint8_t enableI2cAfterBurn = 0;
+    uint8_t eqcMode = 0;
+};
+AdapterTableOptions AdapterTableOptionsOf(const ConfigState& config);
+
 // What the writer needs besides the grid.
 struct AdapterTableRequest {
+    AdapterTableOptions options;
     uint8_t source = 1; // transfer code 1..4 of the copy written
     // Source 1: the setting file whose image is in column 1, and the display lines that were composed
     // when it was loaded.
@@ -70,4 +81,11 @@ struct AdapterTableWrite {
 // stored table, the chip identity, the source column, the setting file) comes first: one that fails
 // ends it with nothing written to the adapter. Column 4 of the grid takes the values written. Throws
 // ConversionError for a text that is no number, before anything is written.
-AdapterTableWrite WriteAdapterSetTable(StringGridModel& grid, const AdapterTableRequest& request);
+struct AdapterTableState {
+    // The program's own AP Buffer Mode, not a copy: the chip probes the writer calls read it too.
+    const uint8_t& apBufferMode;
+    // The model's accepted chip versions, stored in bytes 4 to 8; a first version "0" becomes "A".
+    std::array<QString, 5>& chipVersions;
+};
+AdapterTableWrite WriteAdapterSetTable(StringGridModel& grid, const AdapterTableRequest& request,
+                                       const AdapterTableState& state);

@@ -416,6 +416,7 @@ private:
 AdapterTableWrite WriteAdapterSetTableFromWindow(const BurnCompareControls& c, uint8_t source,
                                                  const QString& settingFilePath) {
     AdapterTableRequest request;
+    request.options = AdapterTableOptionsOf(Config());
     request.source = source;
     request.settingFilePath = settingFilePath;
     request.fileLcmLines = Parameters().LcmLines;
@@ -445,7 +446,8 @@ AdapterTableWrite WriteAdapterSetTableFromWindow(const BurnCompareControls& c, u
     request.icInfoPartName = info.Cell(1, 0);
     request.icInfoIcCode = info.Cell(1, 2);
     request.date = QDate::currentDate().toString("yyyyMMdd");
-    const AdapterTableWrite wrote = WriteAdapterSetTable(Grid(), request);
+    const AdapterTableWrite wrote =
+        WriteAdapterSetTable(Grid(), request, {Device().ApBufferMode, Chip().model.ModelChipVersions});
     if (!wrote.checksum.isEmpty())
         SetEdit(c.otp.edit_quadrel_cs, wrote.checksum);
     if (wrote.lcmComboToDefault && lcmCombo)

@@ -4,6 +4,7 @@
 #include "config/model_catalogue.h"
 #include "definitions/definitions_state.h"
 #include "definitions/string_grid_model.h"
+#include "device/device_state.h"
 #include "device/vendor_commands.h"
 #include "identification_fixture.h"
 #include "parameters/adapter_set_table.h"
@@ -21,6 +22,9 @@ private slots:
     void chipCopyLayout();
     void fileSourceTakesTheFileIdentity();
     void chipVersionZeroBecomesA();
+    void optionBytes_data();
+    void optionBytes();
+    void versionBytesFromTheGivenVersions();
     void sharedLowByteAndWideValues();
     void failedReadsWriteNothing_data();
     void failedReadsWriteNothing();
@@ -43,6 +47,11 @@ struct TableSession : IdentificationFixture {
         seeded = stored;
     }
     StringGridModel& Grid() { return *Definitions().otp_grid; }
+    // The write as the burn page makes it: the options and the state are the program's.
+    AdapterTableWrite Write(AdapterTableRequest request) {
+        request.options = AdapterTableOptionsOf(Config());
+        return WriteAdapterSetTable(Grid(), request, {Device().ApBufferMode, Chip().model.ModelChipVersions});
+    }
     uint8_t Stored(int i) { return static_cast<uint8_t>(emulator->SettingImage().at(i)); }
     // A request for the IC OTP copy whose load fills column 3 with the values.
     AdapterTableRequest OtpRequest(std::function<uint8_t(int)> value) {
@@ -99,7 +108,7 @@ void AdapterSetTableTest::chipCopyLayout() {
     const uint64_t mark = s.Mark();
     AdapterTableRequest request = s.OtpRequest(Value);
     request.lcmComboIndex = 1; // a chip copy always shows the default pair
-    const AdapterTableWrite write = WriteAdapterSetTable(s.Grid(), request);
+    const AdapterTableWrite write = s.Write(request);
     QVERIFY(IsGood(write.result));
     QVERIFY(write.message.isEmpty());
     QVERIFY(write.lcmComboToDefault);
@@ -174,7 +183,7 @@ void AdapterSetTableTest::fileSourceTakesTheFileIdentity() {
     request.settingFilePath = path;
     request.fileLcmLines = {"LINE ONE", "LINE TWO", "LINE THREE", "a name longer than sixteen.Set"};
     request.lcmComboIndex = 1;
-    const AdapterTableWrite write = WriteAdapterSetTable(s.Grid(), request);
+    const AdapterTableWrite write = s.Write(request);
     QVERIFY(IsGood(write.result));
     QVERIFY(!write.lcmComboToDefault);
     QCOMPARE(s.Stored(2), uint8_t{0x5A});
@@ -188,17 +197,17 @@ void AdapterSetTableTest::fileSourceTakesTheFileIdentity() {
     // A hidden display memo sets the pair back to "Default"; the Production page's combo box counts
     // while the IC OTP page's tab is hidden.
     request.lcmMemoVisible = false;
-    QVERIFY(IsGood(WriteAdapterSetTable(s.Grid(), request).result));
+    QVERIFY(IsGood(s.Write(request).result));
     QCOMPARE(s.Stored(13), uint8_t{0x12});
     request.otpTabVisible = false;
     request.lcmMemoVisible = true;
     request.mpLcmComboIndex = 1;
-    QVERIFY(IsGood(WriteAdapterSetTable(s.Grid(), request).result));
+    QVERIFY(IsGood(s.Write(request).result));
     QCOMPARE(s.Stored(13), uint8_t{0x34});
 
     // An old-format file names no part number: the zero part number.
     request.settingFilePath = s.WriteFile("old.Set", "PartNum         KM4D21\r\nReleaseVersion  0.1\r\n");
-    QVERIFY(IsGood(WriteAdapterSetTable(s.Grid(), request).result));
+    QVERIFY(IsGood(s.Write(request).result));
     QCOMPARE(s.Stored(2), uint8_t{0});
     QCOMPARE(s.Stored(3), uint8_t{0});
 }
@@ -210,9 +219,62 @@ void AdapterSetTableTest::chipVersionZeroBecomesA() {
     AdapterTableRequest request;
     request.source = kTransferFile;
     request.settingFilePath = path;
-    QVERIFY(IsGood(WriteAdapterSetTable(s.Grid(), request).result));
+    QVERIFY(IsGood(s.Write(request).result));
     QCOMPARE(s.Stored(4), uint8_t{0x0A});
     QCOMPARE(Chip().model.ModelChipVersions[0], QString("A"));
+}
+
+void AdapterSetTableTest::optionBytes_data() {
+    QTest::addColumn<int>("closeReadProtect");
+    QTest::addColumn<int>("enableI2c");
+    QTest::addColumn<int>("eqcMode");
+    QTest::newRow("none") << 0 << 0 << 0;
+    QTest::newRow("close read protect") << 1 << 0 << 0;
+    QTest::newRow("I2C after burn") << 0 << 1 << 0;
+    QTest::newRow("EQC mode 2") << 0 << 0 << 2;
+    QTest::newRow("all, EQC mode 255") << 1 << 1 << 255;
+}
+
+// Bytes 11, 12 and 14 are the request's options, whatever the INI options of the program say; the
+// bytes around them keep their meaning.
+void AdapterSetTableTest::optionBytes() {
+    QFETCH(int, closeReadProtect);
+    QFETCH(int, enableI2c);
+    QFETCH(int, eqcMode);
+    TableSession s;
+    Config().CloseReadProtect = uint8_t(closeReadProtect ^ 1);
+    Config().EnableI2cAfterBurn = uint8_t(enableI2c ^ 1);
+    Config().EqcMode = uint8_t(eqcMode ^ 0x5A);
+    AdapterTableRequest request = s.OtpRequest(Value);
+    request.options = {uint8_t(closeReadProtect), uint8_t(enableI2c), uint8_t(eqcMode)};
+    const AdapterTableWrite write =
+        WriteAdapterSetTable(s.Grid(), request, {Device().ApBufferMode, Chip().model.ModelChipVersions});
+    QVERIFY(IsGood(write.result));
+    QCOMPARE(s.Stored(10), uint8_t{0x70});
+    QCOMPARE(int(s.Stored(11)), closeReadProtect);
+    QCOMPARE(int(s.Stored(12)), enableI2c);
+    QCOMPARE(s.Stored(13), uint8_t{0x12});
+    QCOMPARE(int(s.Stored(14)), eqcMode);
+    QCOMPARE(s.Stored(15), uint8_t{0});
+}
+
+// Bytes 4 to 8 are the versions given; a first version "0" is stored and kept as "A" in them alone.
+void AdapterSetTableTest::versionBytesFromTheGivenVersions() {
+    TableSession s;
+    const std::array<QString, 5> model = Chip().model.ModelChipVersions;
+    std::array<QString, 5> versions{"0", "B", "1F", "00", ""};
+    const QString path = s.WriteFile("v.Set", "ICNum           4D21\r\nICCode          6\r\n");
+    AdapterTableRequest request;
+    request.source = kTransferFile;
+    request.settingFilePath = path;
+    QVERIFY(IsGood(WriteAdapterSetTable(s.Grid(), request, {Device().ApBufferMode, versions}).result));
+    QCOMPARE(s.Stored(4), uint8_t{0x0A});
+    QCOMPARE(s.Stored(5), uint8_t{0x0B});
+    QCOMPARE(s.Stored(6), uint8_t{0x1F});
+    QCOMPARE(s.Stored(7), uint8_t{0x00});
+    QCOMPARE(s.Stored(8), uint8_t{0x00});
+    QCOMPARE(versions[0], QString("A"));
+    QCOMPARE(Chip().model.ModelChipVersions, model);
 }
 
 void AdapterSetTableTest::sharedLowByteAndWideValues() {
@@ -228,7 +290,7 @@ void AdapterSetTableTest::sharedLowByteAndWideValues() {
         s.Grid().SetCell(kOtpColOtp, 1, "0x1FF");
         return std::optional<QString>("0x0000");
     };
-    const AdapterTableWrite write = WriteAdapterSetTable(s.Grid(), request);
+    const AdapterTableWrite write = s.Write(request);
     QVERIFY(IsGood(write.result));
     QCOMPARE(s.Stored(112 + 0x41), uint8_t{0x22});
     QCOMPARE(s.Stored(112 + 0x40), uint8_t{0xFF});
@@ -272,7 +334,7 @@ void AdapterSetTableTest::failedReadsWriteNothing() {
     }
     const QString column4 = s.Grid().Cell(kOtpColQuadrel, 1);
     const uint64_t mark = s.Mark();
-    const AdapterTableWrite write = WriteAdapterSetTable(s.Grid(), request);
+    const AdapterTableWrite write = s.Write(request);
     QVERIFY(!IsGood(write.result));
     QCOMPARE(write.message, QString("Burn To Quadrel Fail!"));
     QVERIFY(!s.WroteToAdapter(mark));
@@ -290,7 +352,7 @@ void AdapterSetTableTest::valueThatIsNoNumberWritesNothing() {
         return cs;
     };
     const uint64_t mark = s.Mark();
-    QVERIFY_THROWS_EXCEPTION(ConversionError, WriteAdapterSetTable(s.Grid(), request));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, s.Write(request));
     QVERIFY(!s.WroteToAdapter(mark));
     QVERIFY(s.Grid().Cell(kOtpColQuadrel, 1).isEmpty());
 }
