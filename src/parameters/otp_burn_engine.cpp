@@ -378,7 +378,7 @@ uint32_t OtpBankGeometry::Target(const ImageRow& row, int bank) const {
     return row.address - static_cast<uint32_t>(startAddr) + static_cast<uint32_t>(OffsetOfBank(bank));
 }
 
-OtpBankGeometry BankGeometryFromDefinitions() {
+OtpBankGeometry BankGeometryFromDefinitions(uint32_t maxOtpAddress) {
     OtpBankGeometry g;
     g.bankMax = Trunc(Element("vOTPBankMax"));
     g.bank1Code = Trunc(Element("vOTPBank1"));
@@ -390,8 +390,12 @@ OtpBankGeometry BankGeometryFromDefinitions() {
     g.usedBankField = Element("aOTPBank");
     g.checksumBank1 = Element("aTuningCheckSumBank1");
     g.checksumBank2 = Element("aTuningCheckSumBank2");
-    g.maxOtpAddress = Parameters().MaxOtpAddress;
+    g.maxOtpAddress = maxOtpAddress;
     return g;
+}
+
+OtpBankGeometry BankGeometryFromDefinitions() {
+    return BankGeometryFromDefinitions(Parameters().MaxOtpAddress);
 }
 
 ScsiStatus OtpChipAccess::ReadByte(const REG_STRU& field, uint8_t* value) {
@@ -469,12 +473,16 @@ uint32_t MaxOtpAddressOf(uint8_t bank1OffsetRegister, int32_t bankLength, int32_
     return max;
 }
 
-void UpdateMaxOtpAddress() {
-    Parameters().MaxOtpAddress =
+void UpdateMaxOtpAddress(uint32_t& maxOtpAddress) {
+    maxOtpAddress =
         MaxOtpAddressOf(static_cast<uint8_t>(Element("vTuningOTPBank1Offset").address),
                         Trunc(Element("vTuningOTPBankLength")), Trunc(Element("aTuningCheckSumBank1")),
                         Trunc(Element("vTuningOTPBank2Offset")));
-    LogLine(QString::asprintf("Update Max OTP Address %Xh", Parameters().MaxOtpAddress));
+    LogLine(QString::asprintf("Update Max OTP Address %Xh", maxOtpAddress));
+}
+
+void UpdateMaxOtpAddress() {
+    UpdateMaxOtpAddress(Parameters().MaxOtpAddress);
 }
 
 bool IsIcPresent() {

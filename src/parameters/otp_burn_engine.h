@@ -36,8 +36,8 @@ struct OtpBankGeometry {
     uint32_t Target(const ImageRow& row, int bank) const;
 };
 
-// The geometry of the loaded model: its element records and Parameters().MaxOtpAddress.
-OtpBankGeometry BankGeometryFromDefinitions();
+// The geometry of the loaded model: its element records and the max OTP address given.
+OtpBankGeometry BankGeometryFromDefinitions(uint32_t maxOtpAddress);
 
 // The bank choice of the IC information's used-bank selector.
 struct BankSelection {
@@ -110,7 +110,11 @@ bool IsBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry
 // address, the bank length, the default of aTuningCheckSumBank1 and the bank-2 offset.
 uint32_t MaxOtpAddressOf(uint8_t bank1OffsetRegister, int32_t bankLength, int32_t checksumDefault,
                          int32_t bank2Offset);
-// Recomputes Parameters().MaxOtpAddress from the loaded model and logs it.
+// Recomputes the max OTP address from the loaded model into maxOtpAddress and logs it.
+void UpdateMaxOtpAddress(uint32_t& maxOtpAddress);
+// The same for the production burn, which keeps the program's own value; the form handlers and the
+// Read IC Info flow pass theirs.
+OtpBankGeometry BankGeometryFromDefinitions();
 void UpdateMaxOtpAddress();
 
 // The link opens and a chip answers.

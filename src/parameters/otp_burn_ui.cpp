@@ -103,7 +103,7 @@ OtpBurnRun RunOtpBurn(const OtpControls& c, int sourceColumn) {
         const bool completed = RunAtEdge([&] {
             OtpChipAccess chip;
             chip.pumpBetweenBytes = lite;
-            const OtpBankGeometry geometry = BankGeometryFromDefinitions();
+            const OtpBankGeometry geometry = BankGeometryFromDefinitions(Parameters().MaxOtpAddress);
             const BankSelection selection = BankSelectionFromIcInfo();
             const BurnReport report = BurnOtp(*Definitions().otp_grid, sourceColumn, geometry, selection,
                                               IdentifiedPartNumber(), chip);

@@ -261,7 +261,7 @@ ReadIcInfoOutcome Run::Main() {
         Apply(Step::UnlockSpeedPoints);
     } else {
         if (!ConfirmReload(ProductionPageActive())) {
-            UpdateMaxOtpAddress();
+            UpdateMaxOtpAddress(s_.parameters.MaxOtpAddress);
             (void)RecheckChipIdentity(signature, 1, info, 0); // only refreshes the identity cells
             Apply(Step::ClearTesterMessage);
             return outcome;
@@ -343,7 +343,7 @@ ReadIcInfoOutcome Run::Main() {
     if (state == kStateNoIc && in_.productionMode)
         s_.parameters.MaxOtpAddress = 0;
     else
-        UpdateMaxOtpAddress();
+        UpdateMaxOtpAddress(s_.parameters.MaxOtpAddress);
     RefreshAllGroups(s_.device, w_.waveformRatio ? w_.waveformRatio() : 0.0);
     LogPhase("Refresh All Combo time(ms)=", stopwatch);
 

@@ -41,6 +41,8 @@ private slots:
     void isBankWritable();
     void maxOtpAddress_data();
     void maxOtpAddress();
+    void maxOtpAddressOfTheLoadedModel_data();
+    void maxOtpAddressOfTheLoadedModel();
     void icInfoCellsFoundByCaption();
 };
 
@@ -59,7 +61,7 @@ struct BurnSession : IdentificationFixture {
         const IdentificationResult identified = IdentifyCore();
         if (identified.error)
             QTest::qFail("the demo model was not identified", __FILE__, __LINE__);
-        UpdateMaxOtpAddress();
+        UpdateMaxOtpAddress(Parameters().MaxOtpAddress);
         StringGridModel& grid = *Definitions().otp_grid;
         for (int i = 0; i < kRows; ++i)
             grid.SetCell(1, i + 1, QString::asprintf("0x%02X", DemoValue(i)));
@@ -67,7 +69,8 @@ struct BurnSession : IdentificationFixture {
     ParameterImage Image() const { return ParameterImage::FromGridColumn(*Definitions().otp_grid, 1); }
     BurnReport Burn(const BankSelection& selection = Auto()) {
         OtpChipAccess chip;
-        return BurnOtp(*Definitions().otp_grid, 1, BankGeometryFromDefinitions(), selection, kDemoPart, chip);
+        return BurnOtp(*Definitions().otp_grid, 1, BankGeometryFromDefinitions(Parameters().MaxOtpAddress),
+                       selection, kDemoPart, chip);
     }
     static BankSelection Auto() {
         BankSelection s;
@@ -353,7 +356,8 @@ void OtpBurnEngineTest::reloadDefaultBitIsReadBack() {
 void OtpBurnEngineTest::reloadDefaultBitLeftAloneForPartNumberZero() {
     BurnSession s;
     OtpChipAccess chip;
-    const BurnReport report = BurnOtp(s.Image(), BankGeometryFromDefinitions(), BurnSession::Auto(), 0, chip);
+    const BurnReport report = BurnOtp(s.Image(), BankGeometryFromDefinitions(Parameters().MaxOtpAddress),
+                                      BurnSession::Auto(), 0, chip);
     QCOMPARE(report.text, QString("Write OTP OK!"));
     QCOMPARE(s.Otp(0x00), uint8_t(0xFF));
     QVERIFY(!s.ProgrammedAddresses().contains(0));
@@ -479,7 +483,7 @@ void OtpBurnEngineTest::manualBankChoice() {
     BankSelection selection = BurnSession::Auto();
     selection.automatic = false;
     selection.itemIndex = code;
-    OtpBankGeometry geometry = BankGeometryFromDefinitions();
+    OtpBankGeometry geometry = BankGeometryFromDefinitions(Parameters().MaxOtpAddress);
     geometry.bank1Code = bank1Code;
     OtpChipAccess chip;
     const BurnReport report = BurnOtp(s.Image(), geometry, selection, kDemoPart, chip);
@@ -545,8 +549,9 @@ void OtpBurnEngineTest::isBankWritable() {
     }
     const ParameterImage image = ParameterImage::FromGridColumn(grid, 1);
     OtpChipAccess chip;
-    QCOMPARE(IsBankWritable(2, image, BankGeometryFromDefinitions(), chip), writable);
-    QVERIFY(IsBankWritable(1, image, BankGeometryFromDefinitions(), chip));
+    QCOMPARE(IsBankWritable(2, image, BankGeometryFromDefinitions(Parameters().MaxOtpAddress), chip),
+             writable);
+    QVERIFY(IsBankWritable(1, image, BankGeometryFromDefinitions(Parameters().MaxOtpAddress), chip));
 }
 
 void OtpBurnEngineTest::maxOtpAddress_data() {
@@ -567,6 +572,39 @@ void OtpBurnEngineTest::maxOtpAddress() {
     QFETCH(int, bank2);
     QFETCH(uint32_t, max);
     QCOMPARE(MaxOtpAddressOf(uint8_t(s), length, checksum, bank2), max);
+}
+
+void OtpBurnEngineTest::maxOtpAddressOfTheLoadedModel_data() {
+    QTest::addColumn<uint32_t>("bank1OffsetAddress");
+    QTest::addColumn<float>("length");
+    QTest::addColumn<float>("checksum");
+    QTest::addColumn<float>("bank2");
+    QTest::addColumn<uint32_t>("max");
+    QTest::newRow("checksum inside bank 1's window") << 0x80080010u << 48.0f << 32.0f << 64.0f << 0x71u;
+    QTest::newRow("only the address's low byte counts") << 0x80081210u << 48.0f << 32.0f << 64.0f << 0x71u;
+    QTest::newRow("checksum at the window's end") << 0x80080010u << 48.0f << 64.0f << 64.0f << 0x70u;
+    QTest::newRow("defaults truncated toward zero") << 0x80080010u << 48.9f << 32.7f << 64.5f << 0x71u;
+    QTest::newRow("window end wraps") << 0x800800F0u << 32.0f << 248.0f << 64.0f << 0x60u;
+}
+
+// The model's records, as loaded, give the limit; it goes where the caller says and nowhere else.
+void OtpBurnEngineTest::maxOtpAddressOfTheLoadedModel() {
+    QFETCH(uint32_t, bank1OffsetAddress);
+    QFETCH(float, length);
+    QFETCH(float, checksum);
+    QFETCH(float, bank2);
+    QFETCH(uint32_t, max);
+    BurnSession s;
+    Element("vTuningOTPBank1Offset").address = bank1OffsetAddress;
+    Element("vTuningOTPBankLength").value = length;
+    Element("aTuningCheckSumBank1").value = checksum;
+    Element("vTuningOTPBank2Offset").value = bank2;
+    Parameters().MaxOtpAddress = 0x1234;
+    uint32_t limit = 0;
+    UpdateMaxOtpAddress(limit);
+    QCOMPARE(limit, max);
+    QCOMPARE(Parameters().MaxOtpAddress, 0x1234u);
+    QCOMPARE(BankGeometryFromDefinitions(limit).maxOtpAddress, max);
 }
 
 void OtpBurnEngineTest::icInfoCellsFoundByCaption() {

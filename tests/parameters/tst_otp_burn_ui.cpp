@@ -27,7 +27,7 @@ namespace {
 struct BurnWindow : IdentificationWindowFixture {
     explicit BurnWindow(Persona persona = Persona::Full) : IdentificationWindowFixture(persona) {
         Identify();
-        UpdateMaxOtpAddress();
+        UpdateMaxOtpAddress(Parameters().MaxOtpAddress);
         StringGridModel& grid = *Definitions().otp_grid;
         for (int r = 1; r < grid.RowCount() && !grid.Cell(0, r).isEmpty(); ++r)
             grid.SetCell(1, r, QString::asprintf("0x%02X", (r * 29) & 0xFF));
