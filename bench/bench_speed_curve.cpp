@@ -5,6 +5,7 @@
 // OTP write-only mode sends, counted on its own.
 #include "base/program_log.h"
 #include "chip/chip_probes.h"
+#include "config/config_state.h"
 #include "definitions/element_records.h"
 #include "identification_fixture.h"
 #include "tuning/speed_curve_8zone.h"
@@ -79,7 +80,7 @@ void MeasureRefreshAndWrite(const SpeedCurveInputs& page) {
     }
     fixture.emulator->SetLogCapacity(100000);
     uint64_t mark = fixture.emulator->Log().Mark();
-    LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
     const uint64_t writeOnly = fixture.emulator->Log().Mark() - mark;
 
     const SpeedCurveConstants constants = SpeedCurveConstantsFromDef();

@@ -27,8 +27,8 @@ void ProductionLine(const QString& text, LogMeaning meaning, bool newLine) {
 }
 
 // Column 1 of the IC information row whose caption is the record's name, in AP Buffer Mode.
-std::optional<QString> IcInfoValue(const char* recordName) {
-    return IcInfoValueByCaption(Element(recordName).name);
+std::optional<QString> IcInfoValue(const StringGridModel& icInfo, const char* recordName) {
+    return IcInfoValueByCaption(icInfo, Element(recordName).name);
 }
 
 uint8_t ReadVersion() {
@@ -108,7 +108,7 @@ uint8_t IdScan() {
     return 0;
 }
 
-uint8_t DetectWithTester() {
+uint8_t DetectWithTester(const ChipProbeSettings& settings) {
     const bool board = TesterBoardAnswers(ReadTesterBoardStatus());
     // The detection tries id 0 whatever: an adapter that refused the id answers the reads below with
     // failures, which count as no chip.
@@ -118,7 +118,7 @@ uint8_t DetectWithTester() {
     for (int tries = 0; tries < kTesterTries; ++tries) {
         const uint8_t version = ReadVersion();
         if (version > 0) {
-            if (Config().ProductionMode == 1) {
+            if (settings.productionMode) {
                 ProductionLine("I2C ID Number...", LogMeaning::Info, true);
                 ProductionLine("0", LogMeaning::Value, false);
             }
@@ -128,8 +128,8 @@ uint8_t DetectWithTester() {
     }
     if (!board)
         return 0;
-    bool scan = Config().ProductionMode == 1;
-    if (!scan && Config().ApBufferCheck == 1) {
+    bool scan = settings.productionMode;
+    if (!scan && settings.apBufferCheck) {
         scan = AskYesNo(MessageTexts().question,
                         MessageText("msg_scan_motor_id", "No Motor ID Found, Scan All IDs?"),
                         DialogButton::No) == DialogButton::Yes;
@@ -138,15 +138,25 @@ uint8_t DetectWithTester() {
 }
 } // namespace
 
-uint8_t DetectChip(uint8_t allowTester, int slotIndex) {
-    if (Device().ApBufferMode == 1) {
-        const std::optional<QString> value = IcInfoValue("aChipVersion");
+ChipProbeSettings ChipProbeSettingsOf(const ConfigState& config, const DeviceState& device,
+                                      const ChipState& chip) {
+    return ChipProbeSettings{.apBufferMode = device.ApBufferMode,
+                             .icInfo = *chip.ic_info_grid,
+                             .testerDetect = chip.TesterDetectEnabled == 1,
+                             .productionMode = config.ProductionMode == 1,
+                             .apBufferCheck = config.ApBufferCheck == 1,
+                             .bypassDisableWriteOnly = config.BypassDisableWriteOnly == 1};
+}
+
+uint8_t DetectChip(const ChipProbeSettings& settings, uint8_t allowTester, int slotIndex) {
+    if (settings.apBufferMode == 1) {
+        const std::optional<QString> value = IcInfoValue(settings.icInfo, "aChipVersion");
         if (!value || value->isEmpty())
             return 0;
         return static_cast<uint8_t>(HexTextToInt(value->left(1)));
     }
-    if (Chip().TesterDetectEnabled == 1 && allowTester == 1 && slotIndex == 0)
-        return DetectWithTester();
+    if (settings.testerDetect && allowTester == 1 && slotIndex == 0)
+        return DetectWithTester(settings);
     for (int tries = 0; tries < kPlainTries; ++tries) {
         const uint8_t version = ReadVersion();
         if (version > 0)
@@ -156,9 +166,9 @@ uint8_t DetectChip(uint8_t allowTester, int slotIndex) {
     return 0;
 }
 
-uint16_t ReadPartNumber() {
-    if (Device().ApBufferMode == 1) {
-        const std::optional<QString> value = IcInfoValue("aChipPartNum");
+uint16_t ReadPartNumber(const ChipProbeSettings& settings) {
+    if (settings.apBufferMode == 1) {
+        const std::optional<QString> value = IcInfoValue(settings.icInfo, "aChipPartNum");
         if (!value)
             return 0xFFFF;
         const QString partName = SiblingPartName(value->left(6));
@@ -171,9 +181,9 @@ uint16_t ReadPartNumber() {
     return GetBitField16(part, bytes);
 }
 
-uint8_t ReadIcCode() {
-    if (Device().ApBufferMode == 1) {
-        const std::optional<QString> value = IcInfoValue("aICCode");
+uint8_t ReadIcCode(const ChipProbeSettings& settings) {
+    if (settings.apBufferMode == 1) {
+        const std::optional<QString> value = IcInfoValue(settings.icInfo, "aICCode");
         if (!value)
             return 255;
         return static_cast<uint8_t>(StrToInt("0x" + *value) & 0xFF);
@@ -185,8 +195,8 @@ uint8_t ReadIcCode() {
     return GetBitField8(code, &byte);
 }
 
-Success DisableWriteOnly() {
-    if (Element("cOTPWriteOnly").attrClass == 0 || Config().BypassDisableWriteOnly == 1) {
+Success DisableWriteOnly(bool bypassed) {
+    if (Element("cOTPWriteOnly").attrClass == 0 || bypassed) {
         LogLine("Skip bStdDisWrOnly");
         return Success::Done;
     }

@@ -4,15 +4,35 @@
 
 #include <cstdint>
 
+class StringGridModel;
+struct ChipState;
+struct ConfigState;
+struct DeviceState;
+
+// What the chip probes follow; the caller reads them from the program state.
+struct ChipProbeSettings {
+    // AP Buffer Mode (1): no chip; the identity is read from the IC information grid. Both are references,
+    // as the register access the probes call reads the same flag and the grid is the one the window shows.
+    const uint8_t& apBufferMode;
+    const StringGridModel& icInfo;
+    bool testerDetect = false;           // the first model slot's detection may use the tester board
+    bool productionMode = false;         // PRODUCTION_MODE 1: the id scan runs unasked, the id is logged
+    bool apBufferCheck = false;          // AP_BUFFER_CHECK 1: the id scan is offered
+    bool bypassDisableWriteOnly = false; // BYPASS_DISABLE_WRITE_ONLY 1
+};
+ChipProbeSettings ChipProbeSettingsOf(const ConfigState& config, const DeviceState& device,
+                                      const ChipState& chip);
+
 // Chip version (0 = no chip). allowTester 1 with slot 0 during Read IC Info goes through the tester
 // board, with the I2C id scan when no chip answers on id 0.
-uint8_t DetectChip(uint8_t allowTester, int slotIndex);
+uint8_t DetectChip(const ChipProbeSettings& settings, uint8_t allowTester, int slotIndex);
 // 0xFFFF when the read fails.
-uint16_t ReadPartNumber();
+uint16_t ReadPartNumber(const ChipProbeSettings& settings);
 // 255 when the read fails.
-uint8_t ReadIcCode();
-// Releases the OTP write-only state; skipped (Done) when the DEF lacks it or the option bypasses it.
-Success DisableWriteOnly();
+uint8_t ReadIcCode(const ChipProbeSettings& settings);
+// Releases the OTP write-only state; skipped (Done) when the DEF lacks it or bypassed
+// (BYPASS_DISABLE_WRITE_ONLY 1, ChipProbeSettings::bypassDisableWriteOnly).
+Success DisableWriteOnly(bool bypassed);
 Success DisableWriteOnlyAlways();
 Success DisableAllTestModes();
 Success EnableDutyTestMode();

@@ -10,8 +10,7 @@ ZoneResult& ZoneResultRow(int zone) {
     return Chip().ZoneResults[static_cast<size_t>(zone & 3)];
 }
 
-std::optional<QString> IcInfoValueByCaption(const QString& caption) {
-    const StringGridModel& grid = *Chip().ic_info_grid;
+std::optional<QString> IcInfoValueByCaption(const StringGridModel& grid, const QString& caption) {
     for (int row = 0; row + 1 < grid.RowCount(); ++row) {
         if (grid.Cell(0, row) == caption)
             return grid.Cell(1, row);

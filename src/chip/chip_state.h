@@ -57,4 +57,4 @@ ZoneResult& ZoneResultRow(int zone);
 
 // Column 1 of the IC information grid's row whose column 0 is the caption (the last row is never
 // matched, as the grid shows it); nothing when no row has that caption.
-std::optional<QString> IcInfoValueByCaption(const QString& caption);
+std::optional<QString> IcInfoValueByCaption(const StringGridModel& grid, const QString& caption);

@@ -32,8 +32,7 @@ constexpr uint8_t kStateWaveform = 12;
 } // namespace
 
 // States 10 and 11: the IC information view goes back to its empty form, two columns of 14 rows.
-void ResetIcInfoView() {
-    StringGridModel& grid = *Chip().ic_info_grid;
+void ResetIcInfoView(StringGridModel& grid) {
     grid.SetColCount(2);
     grid.SetRowCount(14);
     ControlPool& pool = Pool(kPoolIcInformation);
@@ -84,10 +83,19 @@ struct SlotScan {
     QString regPath;
 };
 
+// What one identification run works with.
+struct Run {
+    const IdentificationSettings& settings;
+    const IdentificationState& state;
+    const IdentificationHooks& hooks;
+};
+
 // One slot's checks; returns true when the scan ends with this slot.
-bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const IdentificationHooks& hooks) {
-    ModelState& model = Chip().model;
-    Definitions().FeedbackModeReload = 0;
+bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Run& run) {
+    const IdentificationHooks& hooks = run.hooks;
+    const ChipProbeSettings& probes = run.settings.probes;
+    ModelState& model = run.state.model;
+    run.state.definitions.FeedbackModeReload = 0;
     model.DefXmlPath.clear();
     model.RegXmlPath.clear();
     InitializeElements();
@@ -95,7 +103,7 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Identifica
     HideControlPools();
 
     ModelSlot slot = ReadModelSlot(iniText, index);
-    const QString folder = Base().ExeFolder + "XML/";
+    const QString folder = run.settings.exeFolder + "XML/";
     const QString defPath = folder + slot.defFile;
     const QString regPath = folder + slot.regFile;
     scan.defPath = defPath;
@@ -124,7 +132,7 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Identifica
     }
     scan.state = kStatePass;
 
-    const uint8_t version = DetectChip(1, index);
+    const uint8_t version = DetectChip(probes, 1, index);
     LogLine(QString::asprintf("IC Chip Version = 0x%02X", version));
     model.IcChipVersionText = QString::asprintf("%X", version);
     if (version == 0) {
@@ -143,7 +151,7 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Identifica
         return false;
     }
 
-    const uint16_t part = ReadPartNumber();
+    const uint16_t part = ReadPartNumber(probes);
     LogLine(QString::asprintf("Part Number = %04X", part));
     model.IcPartNumberText = QString::asprintf("%04X", part);
     if (part == 0xFFFF) {
@@ -160,9 +168,9 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Identifica
         return false;
     }
     // The identification goes on whatever this answers; the IC code read below checks the chip.
-    LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(probes.bypassDisableWriteOnly), "DisableWriteOnly");
 
-    const uint8_t icCode = ReadIcCode();
+    const uint8_t icCode = ReadIcCode(probes);
     LogLine(QString::asprintf("IC Code = %X", icCode));
     model.IcCodeText = QString::asprintf("%X", icCode);
     if (icCode == 255) {
@@ -179,7 +187,7 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Identifica
     if (defSum != uint16_t(StrToInt(slot.defChecksum))) {
         LogLine(QString::asprintf("CalDef = 0x%04X, iniDef = ", defSum) + slot.defChecksum);
         scan.state = kStateDefChecksum;
-        ResetIcInfoView();
+        ResetIcInfoView(run.state.icInfo);
         scan.icInfoViewReset = true;
         return true;
     }
@@ -187,7 +195,7 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Identifica
     if (regSum != uint16_t(StrToInt(slot.regChecksum))) {
         LogLine(QString::asprintf("CalXML = 0x%04X, iniXML = ", regSum) + slot.regChecksum);
         scan.state = kStateRegChecksum;
-        ResetIcInfoView();
+        ResetIcInfoView(run.state.icInfo);
         scan.icInfoViewReset = true;
         return true;
     }
@@ -197,24 +205,24 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Identifica
 
 // The matched model becomes the current one: its texts, its signature, and on a model change the REG
 // XML and empty pools; then all pages of its DEF.
-void TakeModel(SlotScan& scan) {
-    ModelInfoTexts& info = Definitions().ModelInfo;
+void TakeModel(SlotScan& scan, const IdentificationState& state) {
+    ModelInfoTexts& info = state.definitions.ModelInfo;
     info.PartNumber = scan.slot.partNumber;
     info.ChipVersion = scan.slot.chipVersion;
     info.IcCode = scan.slot.icCode;
     info.Alias = scan.slot.alias;
 
-    ModelState& model = Chip().model;
-    ConfigState& cfg = Config();
+    ModelState& model = state.model;
+    QString& signature = state.modelSignature;
     model.NewModelSignature = scan.slot.Signature();
-    if (cfg.ModelSignature.isEmpty() || cfg.ModelSignature.trimmed() != model.NewModelSignature.trimmed()) {
-        cfg.IcChanged = 1;
-        cfg.ModelSignature = model.NewModelSignature.trimmed();
+    if (signature.isEmpty() || signature.trimmed() != model.NewModelSignature.trimmed()) {
+        state.icChanged = 1;
+        signature = model.NewModelSignature.trimmed();
     } else {
-        cfg.IcChanged = 0;
+        state.icChanged = 0;
     }
-    if (cfg.IcChanged == 1) {
-        Definitions().VLE.Clear();
+    if (state.icChanged == 1) {
+        state.definitions.VLE.Clear();
         LogIfFailed(LoadRegXml(scan.regPath), "LoadRegXml");
         ClearComboPools();
     }
@@ -222,45 +230,45 @@ void TakeModel(SlotScan& scan) {
         scan.state = kStateDefLoad;
 }
 
-void ForgetModel(uint8_t state, const IdentificationHooks& hooks) {
-    ModelInfoTexts& info = Definitions().ModelInfo;
-    info = ModelInfoTexts{};
-    if (state != kStateChipVersion && state != kStateIcCode) {
-        Chip().model.IcPartNumberText = "0";
-        Chip().model.IcChipVersionText = "0";
-        Chip().model.IcCodeText = "0";
+void ForgetModel(uint8_t checkState, const Run& run) {
+    run.state.definitions.ModelInfo = ModelInfoTexts{};
+    if (checkState != kStateChipVersion && checkState != kStateIcCode) {
+        ModelState& model = run.state.model;
+        model.IcPartNumberText = "0";
+        model.IcChipVersionText = "0";
+        model.IcCodeText = "0";
     }
     InitializeElements();
-    hooks.resetSessionFlags();
+    run.hooks.resetSessionFlags();
 }
 
 // The presets are read again after a model change. Whatever way they fail, the menu offers none: the
 // earlier model's presets or the first of a broken list must not stay on offer.
-void ReadWaveformPresets(QStringList& iniText, IdentificationResult& result) {
+void ReadWaveformPresets(QStringList& iniText, WaveformPresetTable& table, IdentificationResult& result) {
     try {
-        LoadWaveformTable(iniText, Config().WaveformTable);
-        result.waveformMenu = WaveformMenuItems(Config().WaveformTable,
-                                                CheckedToInt32(WaveformFormateMethodDefault()).value_or(0));
+        LoadWaveformTable(iniText, table);
+        result.waveformMenu =
+            WaveformMenuItems(table, CheckedToInt32(WaveformFormateMethodDefault()).value_or(0));
     } catch (const ConversionError&) {
         result.state = kStateWaveform;
         result.waveformMenu = std::vector<WaveformMenuItem>{};
     }
 }
 
-IdentificationResult Identify(const IdentificationHooks& hooks) {
+IdentificationResult Identify(const Run& run) {
     IdentificationResult result;
     // A link that did not open shows in the chip version read of the first slot.
     if (!IsGood(InitAdapterLink()))
         LogLine("InitAdapterLink Fail");
-    QStringList iniText = LoadIniText(Config().IniFilePath);
-    ModelState& model = Chip().model;
+    QStringList iniText = LoadIniText(run.settings.iniFilePath);
+    ModelState& model = run.state.model;
     model.IcPartNumberText = "0";
     model.IcChipVersionText = "0";
     model.IcCodeText = "0";
 
     SlotScan scan;
     for (int index = 0; index < kModelSlots; ++index) {
-        if (CheckSlot(index, iniText, scan, hooks))
+        if (CheckSlot(index, iniText, scan, run))
             break;
     }
     result.icInfoViewReset = scan.icInfoViewReset;
@@ -270,24 +278,39 @@ IdentificationResult Identify(const IdentificationHooks& hooks) {
     }
 
     if (scan.state == kStatePass)
-        TakeModel(scan);
+        TakeModel(scan, run.state);
     if (scan.state != kStatePass)
-        ForgetModel(scan.state, hooks);
-    Definitions().FeedbackModeReload = 0;
+        ForgetModel(scan.state, run);
+    run.state.definitions.FeedbackModeReload = 0;
     model.DefXmlPath = scan.defPath;
     model.RegXmlPath = scan.regPath;
     result.state = scan.state;
 
-    if (Config().IcChanged == 1)
-        ReadWaveformPresets(iniText, result);
+    if (run.state.icChanged == 1)
+        ReadWaveformPresets(iniText, run.state.waveformTable, result);
     return result;
 }
 } // namespace
 
-IdentificationResult RunModelIdentification(const IdentificationHooks& hooks) {
+IdentificationSettings IdentificationSettingsOf(const ConfigState& config, const DeviceState& device,
+                                                const ChipState& chip, const BaseState& base) {
+    return IdentificationSettings{ChipProbeSettingsOf(config, device, chip), config.IniFilePath,
+                                  base.ExeFolder};
+}
+
+IdentificationState IdentificationStateOf(ConfigState& config, ChipState& chip,
+                                          DefinitionsState& definitions) {
+    return IdentificationState{chip.model,       definitions,          config.ModelSignature,
+                               config.IcChanged, config.WaveformTable, *chip.ic_info_grid};
+}
+
+IdentificationResult RunModelIdentification(const IdentificationSettings& settings,
+                                            const IdentificationState& state,
+                                            const IdentificationHooks& hooks) {
+    const Run run{settings, state, hooks};
     QString errorText;
     try {
-        return Identify(hooks);
+        return Identify(run);
     } catch (const ConversionError& e) {
         // A slot number or checksum that is no number ends the identification; the caller tells the user.
         errorText = QString::fromStdString(e.what());
@@ -295,7 +318,7 @@ IdentificationResult RunModelIdentification(const IdentificationHooks& hooks) {
         errorText = e.text;
     }
     LogLine(errorText);
-    ForgetModel(kStateNoFiles, hooks);
+    ForgetModel(kStateNoFiles, run);
     IdentificationResult result;
     result.state = kStateNoFiles;
     result.error = errorText;

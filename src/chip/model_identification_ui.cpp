@@ -1,11 +1,16 @@
 #include "chip/model_identification_ui.h"
 
+#include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/scope_guards.h"
+#include "chip/chip_state.h"
+#include "config/config_state.h"
 #include "config/waveform_menu_ui.h"
+#include "definitions/definitions_state.h"
+#include "device/device_state.h"
 
 #include <QWidget>
 
@@ -25,7 +30,9 @@ uint8_t IdentifyModel() {
     {
         // The model's pages are rebuilt with window updates held back, released on every way out.
         WindowUpdateLock lock(Frame().window);
-        result = RunModelIdentification(hooks.identification);
+        result = RunModelIdentification(IdentificationSettingsOf(Config(), Device(), Chip(), Base()),
+                                        IdentificationStateOf(Config(), Chip(), Definitions()),
+                                        hooks.identification);
         if (result.icInfoViewReset)
             hooks.resetIcInfoGrid();
         if (result.waveformMenu)

@@ -5,11 +5,13 @@
 #include "base/text_utils.h"
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
+#include "chip/chip_state.h"
 #include "chip/otp_access.h"
 #include "config/config_state.h"
 #include "config/model_catalogue.h"
 #include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
+#include "device/device_state.h"
 #include "device/register_access.h"
 #include "device/vendor_commands.h"
 #include "parameters/ic_info.h"
@@ -69,13 +71,14 @@ std::optional<TableIdentity> FileIdentity(const QString& path, const QString& fi
 std::optional<TableIdentity> ChipIdentity(const AdapterTableRequest& request, bool apBufferMode) {
     TableIdentity identity;
     if (apBufferMode) {
-        const uint16_t part = ReadPartNumber();
+        const uint16_t part = ReadPartNumber(ChipProbeSettingsOf(Config(), Device(), Chip()));
         if (part == 0xFFFF)
             return std::nullopt;
         const bool zeroModel =
             request.icInfoPartName.mid(2, 4) == QString::asprintf("%X", kZeroPartNumberModel);
         identity.partNumber = zeroModel ? 0 : part;
-        identity.chipVersion = QString::asprintf("%X", DetectChip(0, 0));
+        identity.chipVersion =
+            QString::asprintf("%X", DetectChip(ChipProbeSettingsOf(Config(), Device(), Chip()), 0, 0));
         identity.icCode = request.icInfoIcCode;
         return identity;
     }

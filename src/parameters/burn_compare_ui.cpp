@@ -153,7 +153,7 @@ public:
             ExportHeader();
             return std::nullopt;
         }
-        LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+        LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
         switch (target_) {
         case kTransferFile:
             return ToFile();

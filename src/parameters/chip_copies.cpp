@@ -102,7 +102,7 @@ CopyRead ReadBufferImage(const DeviceState& device, const ParameterImage& table,
     }
     read.replacesColumn = true;
     if (!ApMode(device))
-        LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+        LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
 
     uint16_t sum = 0;
     if (ApMode(device)) {
@@ -157,7 +157,7 @@ CopyRead ReadOtpImage(const DeviceState& device, const ParameterImage& table,
             return fail(absent);
     }
     read.replacesColumn = true;
-    LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
 
     int32_t bankCode = bankSelector.ItemIndex;
     if (bankSelector.CurrentText().contains("Auto")) {
@@ -246,7 +246,7 @@ CopyLoad LoadApBufferView(const DeviceState& device, ApBufferGrid& apGrid, uint8
     if (!IsGood(InitAdapterLink()))
         return fail(0);
     if (!ApMode(device))
-        LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+        LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
     std::array<uint8_t, kChipBufferSize> buffer{};
     if (IsLite(device) && !IsGood(AccessChipBuffer(kAccessRead, 0, buffer.data(), kChipBufferSize)))
         return fail(3);

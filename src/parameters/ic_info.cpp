@@ -117,7 +117,7 @@ bool IcInfoReader::PartName() {
         AddRow(Caption("aChipPartNum"), SignatureItem(0));
         return true;
     }
-    uint16_t part = ReadPartNumber();
+    uint16_t part = ReadPartNumber(ChipProbeSettingsOf(Config(), Device(), Chip()));
     if (part == 0xFFFF)
         return false;
     if (part == 0)
@@ -136,7 +136,7 @@ bool IcInfoReader::ChipVersion() {
         AddRow(Caption("aChipVersion"), SignatureItem(2));
         return true;
     }
-    const uint8_t version = DetectChip(0, 0);
+    const uint8_t version = DetectChip(ChipProbeSettingsOf(Config(), Device(), Chip()), 0, 0);
     if (version == 0)
         return false;
     if (Config().ApBufferCheck == 1)
@@ -246,7 +246,7 @@ bool IcInfoReader::IcCode() {
         AddRow(Caption("aICCode"), SignatureItem(3));
         return true;
     }
-    const uint8_t code = ReadIcCode();
+    const uint8_t code = ReadIcCode(ChipProbeSettingsOf(Config(), Device(), Chip()));
     if (code == 255)
         return false;
     if (Config().ApBufferCheck != 1) {
@@ -269,7 +269,7 @@ bool IcInfoReader::Run() {
     if (!Ap() && !IsGood(InitAdapterLink()))
         return false;
     pumped(1);
-    LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
     pumped(2);
     if (!PartName())
         return false;
@@ -379,14 +379,14 @@ uint8_t RecheckChipIdentity(const QString& signature, uint8_t fill, StringGridMo
     const QStringList items = SplitDelimited(signature.trimmed(), ',');
     if (items.size() != 6)
         return 1;
-    LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
-    const uint16_t part = ReadPartNumber();
+    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+    const uint16_t part = ReadPartNumber(ChipProbeSettingsOf(Config(), Device(), Chip()));
     if (part == 0xFFFF)
         return 1;
-    const uint8_t version = DetectChip(allowForcing, 1);
+    const uint8_t version = DetectChip(ChipProbeSettingsOf(Config(), Device(), Chip()), allowForcing, 1);
     if (version == 0)
         return 1;
-    const uint8_t code = ReadIcCode();
+    const uint8_t code = ReadIcCode(ChipProbeSettingsOf(Config(), Device(), Chip()));
     if (code == 255)
         return 1;
     if (forced)

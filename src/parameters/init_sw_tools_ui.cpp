@@ -12,6 +12,7 @@
 #include "base/trans_form.h"
 #include "base/whole_file_write.h"
 #include "chip/chip_probes.h"
+#include "config/config_state.h"
 #include "definitions/element_records.h"
 #include "device/ap_buffer.h"
 #include "device/device_state.h"
@@ -166,7 +167,7 @@ void btn_comm_trim_read_back_otpClick() {
 
 void btn_disable_read_protectClick(const InitSwToolsControls& c) {
     RunAtEdge([&c] {
-        LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+        LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
         if (QWidget* tools = c.gb_tools)
             tools->setFocus();
     });
@@ -211,7 +212,7 @@ void btn_check_otp_blankClick() {
             box->lbl_result_msg->hide(); // a box still open from the last check keeps its result up
             box->show();
         }
-        LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+        LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
         const OtpBlankCheck check = CheckOtpBlank(size, [gauge](int, uint8_t, bool blankSoFar, int percent) {
             if (gauge) {
                 if (!blankSoFar)

@@ -7,11 +7,14 @@
 #include "base/text_utils.h"
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
+#include "chip/chip_state.h"
 #include "chip/otp_access.h"
+#include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
+#include "device/device_state.h"
 #include "device/vendor_commands.h"
 #include "parameters/parameters_state.h"
 
@@ -419,7 +422,7 @@ bool OtpChipAccess::IcPresent() {
 }
 
 uint16_t OtpChipAccess::PartNumber() {
-    return ReadPartNumber();
+    return ReadPartNumber(ChipProbeSettingsOf(Config(), Device(), Chip()));
 }
 
 void OtpChipAccess::BetweenBytes() {
@@ -488,7 +491,7 @@ void UpdateMaxOtpAddress() {
 bool IsIcPresent() {
     if (!IsGood(InitAdapterLink()))
         return false;
-    return DetectChip(0, 0) != 0;
+    return DetectChip(ChipProbeSettingsOf(Config(), Device(), Chip()), 0, 0) != 0;
 }
 
 void ShowBurnInIcInfo(StringGridModel& icInfo, const BurnReport& report, const QString& usedBankCaption,

@@ -5,8 +5,10 @@
 #include "base/text_utils.h"
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
+#include "chip/chip_state.h"
 #include "chip/model_identification.h"
 #include "chip/otp_access.h"
+#include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/model_catalogue.h"
 #include "definitions/control_pools.h"
@@ -15,6 +17,7 @@
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
+#include "device/device_state.h"
 #include "device/tester_board.h"
 #include "device/vendor_commands.h"
 #include "parameters/parameter_image.h"
@@ -101,7 +104,7 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
     uint8_t version = 0;
     {
         ReadingIcInfoScope detecting;
-        version = DetectChip(1, index);
+        version = DetectChip(ChipProbeSettingsOf(Config(), Device(), Chip()), 1, index);
     }
     if (version == 0) {
         code = kCodeNoChip;
@@ -114,7 +117,7 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
     LogLine("Break");
     code = kCodeMatch;
 
-    const uint16_t part = ReadPartNumber();
+    const uint16_t part = ReadPartNumber(ChipProbeSettingsOf(Config(), Device(), Chip()));
     LogLine(QString::asprintf("Part Number = %X", part));
     if (part == 0xFFFF) {
         code = kCodeAccess;
@@ -126,7 +129,7 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
         return false;
     }
     if (releaseVersion != "0.1") {
-        const uint8_t ic = ReadIcCode();
+        const uint8_t ic = ReadIcCode(ChipProbeSettingsOf(Config(), Device(), Chip()));
         LogLine(QString::asprintf("IC Code = %X", ic));
         if (ic == 255) {
             code = kCodeAccess;
@@ -142,7 +145,7 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
     if (cal != static_cast<uint16_t>(StrToInt(slot.defChecksum))) {
         LogLine(QString::asprintf("CalDef = 0x%04X, iniDef = ", cal) + slot.defChecksum);
         code = kCodeDefChecksum;
-        ResetIcInfoView();
+        ResetIcInfoView(*Chip().ic_info_grid);
         return true;
     }
     matched = slot;
@@ -272,7 +275,7 @@ private:
     int CheckModel() {
         const uint8_t code = CheckModelIniConsistency(in_);
         out_.modelCode = code;
-        LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+        LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
         UpdateMaxOtpAddress();
         if (code != kCodeMatch)
             return Fail(ModelCheckStatusText(code));
@@ -539,7 +542,7 @@ QString ModelCheckStatusText(uint8_t code) {
 }
 
 uint8_t CheckModelIniConsistency(const ProductionBurnInput& input) {
-    LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
     QStringList ini = LoadIniText(input.iniPath);
     uint8_t code = kCodeMatch;
     ModelSlot matched;

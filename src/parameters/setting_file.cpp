@@ -182,7 +182,8 @@ SettingFileError NumberError(const SettingFileImage& image, const SettingNumber&
 // The identity checks; 0 when the file fits the chip.
 uint8_t CheckIdentity(const SettingFileHeaderText& file) {
     const QString& release = file.releaseVersion;
-    QString chipPart = QString::asprintf("%04X", ReadPartNumber());
+    QString chipPart =
+        QString::asprintf("%04X", ReadPartNumber(ChipProbeSettingsOf(Config(), Device(), Chip())));
     QString filePart = file.icNum;
     const FamilyPartNumbers& family = FamilyParts();
     if (filePart.isEmpty() && release == "0.1") {
@@ -212,7 +213,8 @@ uint8_t CheckIdentity(const SettingFileHeaderText& file) {
     }
     if (filePart != chipPart)
         return kSetChipMismatch;
-    const QString chipCode = QString::asprintf("%X", ReadIcCode());
+    const QString chipCode =
+        QString::asprintf("%X", ReadIcCode(ChipProbeSettingsOf(Config(), Device(), Chip())));
     if (chipCode != file.icCode)
         return release == "0.1" ? kSetLoaded : kSetChipMismatch;
     const QString& fileVersion = file.chipVersion;

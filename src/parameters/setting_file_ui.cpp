@@ -123,7 +123,7 @@ uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path) {
     std::optional<WindowUpdateLock<QWidget>> lock;
     lock.emplace(c.window);
     const PageControlDisabled<QTabWidget> pages(c.SheetControl);
-    LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
     FillAllDefCombos();
 
     const SettingFileLoad load = LoadSettingFile(path, *Definitions().otp_grid, *Chip().ic_info_grid);
@@ -226,7 +226,8 @@ void btn_from_setting_fileClick(const SettingFileControls& c) {
         fail(kSetIcInfoNotRead);
         return;
     }
-    if (Device().ApBufferMode == 0 && DetectChip(0, 0) == 0) {
+    if (Device().ApBufferMode == 0 &&
+        DetectChip(ChipProbeSettingsOf(Config(), Device(), Chip()), 0, 0) == 0) {
         ShowWarning(MessageTexts().warning, MessageText("ic_not_found", "Warning! IC Not Found!"));
         return;
     }

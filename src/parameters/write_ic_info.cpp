@@ -5,6 +5,7 @@
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
 #include "chip/otp_access.h"
+#include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/element_records.h"
 #include "parameters/ic_info.h"
@@ -136,7 +137,7 @@ bool IcInfoWriter::ChooseBank() {
 }
 
 bool IcInfoWriter::Run() {
-    LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
     if (!IsIcPresent())
         return Fail("update_ic_info_to_otp_ng_00", "No IC Found!", 1);
     if (!WriteField(kMapVersion))

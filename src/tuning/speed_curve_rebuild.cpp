@@ -88,10 +88,11 @@ int ZoneListLength(const ZoneAsicTable& zones, uint16_t endMark) {
     return n;
 }
 
-ChipCurve ReadZoneRegisters(const CurveSource& src, const SpeedCurveConstants& c) {
+ChipCurve ReadZoneRegisters(const CurveSource& src, const SpeedCurveConstants& c,
+                            const ChipProbeSettings& probes) {
     ChipCurve chip;
     std::memset(static_cast<void*>(chip.zones.data()), 0xFF, sizeof(chip.zones));
-    chip.partNumber = ReadPartNumber();
+    chip.partNumber = ReadPartNumber(probes);
     chip.endMark = SlopeEndMark();
     chip.loopMode = int(ReadCurveField(src, "aMotorSpeedModeControl", false));
     const uint32_t unit = ReadCurveField(src, "aSpeedUnit", false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chip/chip_probes.h"
 #include "tuning/speed_curve_calc.h"
 
 #include <QString>
@@ -59,7 +60,8 @@ struct ChipCurve {
     uint16_t endMark = 4095;
 };
 // The zone registers (every byte 0xFF before the reads), with the first log.
-ChipCurve ReadZoneRegisters(const CurveSource& src, const SpeedCurveConstants& c);
+ChipCurve ReadZoneRegisters(const CurveSource& src, const SpeedCurveConstants& c,
+                            const ChipProbeSettings& probes);
 
 // The inverse zone maths: real slope, gain, base, start and the outputs at the zone ends.
 void ReadSpeedGainRegisters(const SpeedCurveConstants& c, const ZoneAsicTable& zones,

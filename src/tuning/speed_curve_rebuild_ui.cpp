@@ -1,7 +1,11 @@
 #include "tuning/speed_curve_rebuild_ui.h"
 
+#include "chip/chip_probes.h"
+#include "chip/chip_state.h"
+#include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/page_layout_ui.h"
+#include "device/device_state.h"
 #include "tuning/feedback_mode_ui.h"
 #include "tuning/speed_curve_rebuild.h"
 
@@ -71,7 +75,7 @@ uint8_t ReverseCurveFromChip(uint8_t source, const SpeedCurveControls& page) {
         return 1;
     const SpeedCurveConstants c = SpeedCurveConstantsFromDef();
     const CurveSource src = CurveSourceOf(source);
-    const ChipCurve chip = ReadZoneRegisters(src, c);
+    const ChipCurve chip = ReadZoneRegisters(src, c, ChipProbeSettingsOf(Config(), Device(), Chip()));
     ZoneReverseTable results{};
     ReadSpeedGainRegisters(c, chip.zones, results, int(std::trunc(c.defaultPole)), chip.loopMode, src,
                            chip.endMark);

@@ -11,6 +11,7 @@
 #include "base/stopwatch.h"
 #include "base/trans_form.h"
 #include "chip/chip_state.h"
+#include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/control_pools_ui.h"
 #include "definitions/definitions_state.h"
@@ -232,9 +233,10 @@ void btn_spd_curve_wr2bufClick(const SpeedCurveControls& page) {
         if (onPage && Parameters().SendingToBuffer == 0)
             popup.emplace(Frame().window);
         const SpeedCurveConstants k = SpeedCurveConstantsFromDef();
-        status = WriteSpeedCurveToBuffer(k, SpeedCurveWriteInputsFromControls(k, Definitions().FixedControls,
-                                                                              Tuning().AsicPoints,
-                                                                              Chip().ZoneResults));
+        SpeedCurveWriteInputs in = SpeedCurveWriteInputsFromControls(k, Definitions().FixedControls,
+                                                                     Tuning().AsicPoints, Chip().ZoneResults);
+        in.bypassDisableWriteOnly = Config().BypassDisableWriteOnly == 1;
+        status = WriteSpeedCurveToBuffer(k, in);
     });
     if (completed && !IsGood(status)) {
         Tuning().WriteFailShown = 1;

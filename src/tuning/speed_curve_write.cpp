@@ -77,7 +77,7 @@ SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls(const SpeedCurveConstant
 }
 
 ScsiStatus WriteSpeedCurveToBuffer(const SpeedCurveConstants& k, const SpeedCurveWriteInputs& in) {
-    LogIfFailed(DisableWriteOnly(), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(in.bypassDisableWriteOnly), "DisableWriteOnly");
     std::vector<FieldWrite> writes;
     if (in.eightZone) {
         for (int point = 0; point < 9; ++point)

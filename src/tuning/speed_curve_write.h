@@ -26,7 +26,8 @@ struct SpeedCurveWriteInputs {
     int lowDutyOffMode = 0;
     int zeroDutyMode = 0;
     int fullDutyMode = 0;
-    std::array<bool, 3> pointShown{}; // point rows 3, 4 and 5: zones 2, 3 and 4 in use
+    std::array<bool, 3> pointShown{};    // point rows 3, 4 and 5: zones 2, 3 and 4 in use
+    bool bypassDisableWriteOnly = false; // BYPASS_DISABLE_WRITE_ONLY 1: the write-only state is left as it is
 };
 
 // The inputs from the page's control models and the last Refresh's points and zone table.

@@ -48,6 +48,8 @@ private slots:
     void testModeSwitchingReachesTheChip();
 
 private:
+    // The program's probe settings as they stand at the call.
+    static ChipProbeSettings Probes() { return ChipProbeSettingsOf(Config(), Device(), Chip()); }
     uint64_t Mark() const { return session->Mark(); }
     std::vector<CommandRecord> Since(uint64_t mark) const { return session->Since(mark); }
     std::optional<EmulatedSession> session;
@@ -216,10 +218,10 @@ void ChipAccessTest::readWithoutReadControlRecord() {
 }
 
 void ChipAccessTest::detectChipPlain() {
-    QCOMPARE(DetectChip(0, 0), uint8_t(2));
+    QCOMPARE(DetectChip(Probes(), 0, 0), uint8_t(2));
     Chip().TesterDetectEnabled = 1;
     const uint64_t mark = Mark();
-    QCOMPARE(DetectChip(1, 3), uint8_t(2)); // not the first slot: the plain path
+    QCOMPARE(DetectChip(Probes(), 1, 3), uint8_t(2)); // not the first slot: the plain path
     QCOMPARE(Since(mark).size(), size_t(1));
 }
 
@@ -228,7 +230,7 @@ void ChipAccessTest::detectChipWithoutChip() {
     listener.StartReader();
     session->Emulator().RemoveChip();
     const uint64_t mark = Mark();
-    QCOMPARE(DetectChip(1, 0), uint8_t(0));
+    QCOMPARE(DetectChip(Probes(), 1, 0), uint8_t(0));
     QCOMPARE(session->Emulator().Log().Count(CommandFamily::RegRead8, mark), 10);
     QTRY_COMPARE(listener.Take().count("iDetectChip--"), 10);
 }
@@ -238,7 +240,7 @@ void ChipAccessTest::detectChipScansIds() {
     session->Emulator().Faults().ChipOnId(5);
     Config().ProductionMode = 1;
     Chip().TesterDetectEnabled = 1;
-    QCOMPARE(DetectChip(1, 0), uint8_t(2));
+    QCOMPARE(DetectChip(Probes(), 1, 0), uint8_t(2));
     QCOMPARE(session->Emulator().SelectedId(), uint8_t(5));
     const auto selects = session->Emulator().Log().Find({0xF8, 0x0A, 0x21});
     QCOMPARE(selects.size(), size_t(4)); // 0, then 7, 6, 5
@@ -256,7 +258,7 @@ void ChipAccessTest::detectChipScansIds() {
     // No chip on any id: id 0 is selected again and the result is 0.
     production.clear();
     session->Emulator().RemoveChip();
-    QCOMPARE(DetectChip(1, 0), uint8_t(0));
+    QCOMPARE(DetectChip(Probes(), 1, 0), uint8_t(0));
     QCOMPARE(session->Emulator().SelectedId(), uint8_t(0));
     QCOMPARE(production.size(), 2);
     QCOMPARE(production[1][0].toString(), QString("Not Found, Reset Motor ID To 0"));
@@ -268,7 +270,7 @@ void ChipAccessTest::detectChipWithoutTesterBoard() {
     Config().ProductionMode = 1;
     Chip().TesterDetectEnabled = 1;
     const uint64_t mark = Mark();
-    QCOMPARE(DetectChip(1, 0), uint8_t(0));
+    QCOMPARE(DetectChip(Probes(), 1, 0), uint8_t(0));
     QCOMPARE(session->Emulator().Log().Count(CommandFamily::ForceI2c, mark), 0);
     QCOMPARE(session->Emulator().Log().Count(CommandFamily::RegRead8, mark), 2);
     QCOMPARE(session->Emulator().Log().Find({0xF8, 0x0A, 0x21}).size(), size_t(1));
@@ -292,7 +294,7 @@ void ChipAccessTest::detectChipAsksBeforeScan() {
     Chip().TesterDetectEnabled = 1;
     if (answer != 0)
         session->Dialogs().AnswerButton(answer);
-    QCOMPARE(int(DetectChip(1, 0)), version);
+    QCOMPARE(int(DetectChip(Probes(), 1, 0)), version);
     if (answer != 0) {
         QCOMPARE(session->Dialogs().calls.size(), 1);
         QCOMPARE(session->Dialogs().calls[0].text, QString("No Motor ID Found, Scan All IDs?"));
@@ -302,12 +304,12 @@ void ChipAccessTest::detectChipAsksBeforeScan() {
 }
 
 void ChipAccessTest::identityProbes() {
-    QCOMPARE(ReadPartNumber(), uint16_t(0x4D21));
-    QCOMPARE(ReadIcCode(), uint8_t(6));
+    QCOMPARE(ReadPartNumber(Probes()), uint16_t(0x4D21));
+    QCOMPARE(ReadIcCode(Probes()), uint8_t(6));
     session->Emulator().Faults().FailNth(1, 2);
-    QCOMPARE(ReadPartNumber(), uint16_t(0xFFFF));
+    QCOMPARE(ReadPartNumber(Probes()), uint16_t(0xFFFF));
     session->Emulator().Faults().FailNth(1, 2);
-    QCOMPARE(ReadIcCode(), uint8_t(255));
+    QCOMPARE(ReadIcCode(Probes()), uint8_t(255));
 }
 
 void ChipAccessTest::apBufferModeProbes() {
@@ -324,14 +326,14 @@ void ChipAccessTest::apBufferModeProbes() {
         grid.SetCell(1, row, values[row]);
     }
     const uint64_t mark = Mark();
-    QCOMPARE(DetectChip(1, 0), uint8_t(2));
-    QCOMPARE(ReadPartNumber(), uint16_t(0x1A2B));
-    QCOMPARE(ReadIcCode(), uint8_t(0x0C));
+    QCOMPARE(DetectChip(Probes(), 1, 0), uint8_t(2));
+    QCOMPARE(ReadPartNumber(Probes()), uint16_t(0x1A2B));
+    QCOMPARE(ReadIcCode(Probes()), uint8_t(0x0C));
     QCOMPARE(Since(mark).size(), size_t(0));
     grid.SetRowCount(0);
-    QCOMPARE(DetectChip(1, 0), uint8_t(0));
-    QCOMPARE(ReadPartNumber(), uint16_t(0xFFFF));
-    QCOMPARE(ReadIcCode(), uint8_t(255));
+    QCOMPARE(DetectChip(Probes(), 1, 0), uint8_t(0));
+    QCOMPARE(ReadPartNumber(Probes()), uint16_t(0xFFFF));
+    QCOMPARE(ReadIcCode(Probes()), uint8_t(255));
 }
 
 void ChipAccessTest::disableWriteOnly_data() {
@@ -360,7 +362,8 @@ void ChipAccessTest::disableWriteOnly() {
     Element("cOTPWriteOnly").attrClass = static_cast<uint8_t>(attrClass);
     Element("cOTPDisableWriteOnly").value = value;
     const uint64_t mark = Mark();
-    QCOMPARE(always ? DisableWriteOnlyAlways() : DisableWriteOnly(), Success::Done);
+    QCOMPARE(always ? DisableWriteOnlyAlways() : DisableWriteOnly(Config().BypassDisableWriteOnly == 1),
+             Success::Done);
     const auto sent = Since(mark);
     QCOMPARE(int(sent.size()), commands);
     QCOMPARE(listener.Take().contains("Skip bStdDisWrOnly"), commands == 0);
@@ -381,13 +384,13 @@ void ChipAccessTest::disableWriteOnlyUnlocksProtectedChip() {
     ChipSetup setup;
     setup.readProtected = true;
     session->Emulator().InsertChip(setup);
-    QCOMPARE(ReadPartNumber(), uint16_t(0));
+    QCOMPARE(ReadPartNumber(Probes()), uint16_t(0));
     Element("cOTPDisableWriteOnly").value = 0;
     QCOMPARE(DisableWriteOnlyAlways(), Success::Done);
     Element("cOTPDisableWriteOnly").value = 1;
     QCOMPARE(DisableWriteOnlyAlways(), Success::Done);
     uint8_t byte = 0;
-    QCOMPARE(ReadIcCode(), uint8_t(6));
+    QCOMPARE(ReadIcCode(Probes()), uint8_t(6));
     QCOMPARE(ReadOtpByte(OtpByte(0x02), &byte), ScsiStatus::Good);
     QCOMPARE(byte, uint8_t(0x71));
 }
@@ -416,7 +419,7 @@ void ChipAccessTest::commandFields() {
     mark = Mark();
     QCOMPARE(DisableI2cInterface(), Success::Done);
     QCOMPARE(uint8_t(Since(mark)[1].out[0]) & 0x80, 0x80);
-    QCOMPARE(DetectChip(0, 0), uint8_t(0)); // the chip no longer answers
+    QCOMPARE(DetectChip(Probes(), 0, 0), uint8_t(0)); // the chip no longer answers
 }
 
 void ChipAccessTest::testModeSwitchingReachesTheChip() {

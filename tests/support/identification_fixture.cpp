@@ -2,8 +2,10 @@
 
 #include "app/identification_hooks.h"
 #include "base/base_state.h"
+#include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
+#include "definitions/definitions_state.h"
 #include "device/adapter_discovery.h"
 #include "device/device_state.h"
 #include "parameters/read_ic_info_session.h"
@@ -33,7 +35,9 @@ IdentificationFixture::IdentificationFixture(Persona persona) : IdentificationFi
 
 IdentificationResult IdentificationFixture::IdentifyCore() {
     ReadingIcInfoScope session;
-    return RunModelIdentification(ProgramIdentificationHooks());
+    return RunModelIdentification(IdentificationSettingsOf(Config(), Device(), Chip(), Base()),
+                                  IdentificationStateOf(Config(), Chip(), Definitions()),
+                                  ProgramIdentificationHooks());
 }
 
 void IdentificationFixture::SetIniKey(const QString& section, const QString& key, const QString& value) {

@@ -1,4 +1,8 @@
+#include "chip/chip_probes.h"
+#include "chip/chip_state.h"
+#include "config/config_state.h"
 #include "demo_elements.h"
+#include "device/device_state.h"
 #include "emulated_session.h"
 #include "tuning/speed_curve_rebuild.h"
 #include "tuning/speed_curve_refresh.h"
@@ -108,7 +112,7 @@ void SpeedCurveRebuildTest::writtenCurveComesBack() {
 
     const SpeedCurveConstants c = SpeedCurveConstantsFromDef();
     const CurveSource src = CurveSourceOf(1);
-    const ChipCurve chip = ReadZoneRegisters(src, c);
+    const ChipCurve chip = ReadZoneRegisters(src, c, ChipProbeSettingsOf(Config(), Device(), Chip()));
     QCOMPARE(chip.loopMode, mode);
     QCOMPARE(ZoneListLength(chip.zones, chip.endMark), int(rows.size()) - 1);
     ZoneReverseTable results{};
@@ -161,7 +165,7 @@ void SpeedCurveRebuildTest::zeroSlopeEndsTheZoneList() {
 
     const SpeedCurveConstants c = SpeedCurveConstantsFromDef();
     const CurveSource src = CurveSourceOf(1);
-    const ChipCurve chip = ReadZoneRegisters(src, c);
+    const ChipCurve chip = ReadZoneRegisters(src, c, ChipProbeSettingsOf(Config(), Device(), Chip()));
     QCOMPARE(ZoneListLength(chip.zones, chip.endMark), 2);
     QCOMPARE(chip.zones[2].A2Asic, uint16_t(65535)); // all ones of the 16-bit slope field
     QCOMPARE(chip.zones[2].iRPSGain, uint8_t(255));
@@ -201,7 +205,7 @@ void SpeedCurveRebuildTest::speedUnitAndHdIndex() {
 
     const SpeedCurveConstants c = SpeedCurveConstantsFromDef();
     const CurveSource src = CurveSourceOf(1);
-    const ChipCurve chip = ReadZoneRegisters(src, c);
+    const ChipCurve chip = ReadZoneRegisters(src, c, ChipProbeSettingsOf(Config(), Device(), Chip()));
     QCOMPARE(chip.zones[0].iRPSGain, uint8_t(4));
     ZoneReverseTable results{};
     ReadSpeedGainRegisters(c, chip.zones, results, 4, chip.loopMode, src, chip.endMark);
@@ -219,7 +223,7 @@ void SpeedCurveRebuildTest::noSupportedZoneReadsNothing() {
     const SpeedCurveConstants c = SpeedCurveConstantsFromDef();
     const CurveSource src = CurveSourceOf(1);
     const uint64_t mark = session.Mark();
-    const ChipCurve chip = ReadZoneRegisters(src, c);
+    const ChipCurve chip = ReadZoneRegisters(src, c, ChipProbeSettingsOf(Config(), Device(), Chip()));
     // The part number, the loop mode and the speed unit; no zone register.
     QCOMPARE(int(session.Since(mark).size()), 3);
     QCOMPARE(ZoneListLength(chip.zones, chip.endMark), 0);
