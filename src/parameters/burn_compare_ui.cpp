@@ -366,7 +366,9 @@ private:
     }
 
     void ReadInfo() {
-        if (ReadIcInfo(Grid(), *Chip().ic_info_grid, ChecksumCaption(w_)) != 1)
+        if (ReadIcInfo(Grid(), *Chip().ic_info_grid, ChecksumCaption(w_),
+                       IcInfoSettingsOf(Config(), Chip(), Definitions()),
+                       IcInfoStateOf(Device(), Parameters())) != 1)
             LogLine("Read IC Info Fail");
     }
 

@@ -32,8 +32,9 @@ bool ShowsDisabled(uint8_t cls) {
 // One read of the IC information: the rows written so far and the step that runs.
 class IcInfoReader {
 public:
-    IcInfoReader(StringGridModel& grid, const QString& checksumCaption)
-        : grid_(grid), checksumCaption_(checksumCaption) {}
+    IcInfoReader(StringGridModel& grid, const QString& checksumCaption, const IcInfoSettings& settings,
+                 const IcInfoState& state)
+        : grid_(grid), checksumCaption_(checksumCaption), settings_(settings), state_(state) {}
 
     bool Run();
     int Step() const { return step_; }
@@ -42,12 +43,14 @@ public:
 private:
     StringGridModel& grid_;
     QString checksumCaption_;
+    const IcInfoSettings& settings_;
+    const IcInfoState& state_;
     ControlPool& pool_ = Pool(kPoolIcInformation);
     int row_ = 0;
     int step_ = 0;
     bool readProtectFromProbe_ = false;
 
-    bool Ap() const { return Device().ApBufferMode == 1; }
+    bool Ap() const { return state_.apBufferMode == 1; }
     ControlState& Combo(int entry) { return pool_.Combos[static_cast<size_t>(entry)]; }
     uint8_t ClassOf(int entry) const { return pool_.Attrs[static_cast<size_t>(entry)].attrClass; }
 
@@ -65,12 +68,12 @@ private:
         ControlState& combo = Combo(entry);
         combo.Enabled = enabled;
         combo.Visible = true;
-        Parameters().IcInfoComboRows[static_cast<size_t>(entry)] = row_;
+        state_.icInfoComboRows[static_cast<size_t>(entry)] = row_;
         TouchPoolRow(kPoolIcInformation, entry);
     }
     void Hide(int entry) {
         Combo(entry).Visible = false;
-        Parameters().IcInfoComboRows[static_cast<size_t>(entry)] = -1;
+        state_.icInfoComboRows[static_cast<size_t>(entry)] = -1;
         TouchPoolRow(kPoolIcInformation, entry);
     }
     // A class 0 or 4 field has no row and a hidden combo box; any other is shown over its row.
@@ -96,8 +99,8 @@ private:
         return true;
     }
     static QString Caption(const char* name) { return Element(name).name; }
-    static QString SignatureItem(int index) {
-        const QStringList items = Chip().model.NewModelSignature.split(',');
+    QString SignatureItem(int index) const {
+        const QStringList items = settings_.newModelSignature.split(',');
         return index < items.size() ? items[index].trimmed() : QString();
     }
 
@@ -122,7 +125,7 @@ bool IcInfoReader::PartName() {
         return false;
     if (part == 0)
         part = kZeroPartNumberModel;
-    const QString alias = Definitions().ModelInfo.Alias;
+    const QString& alias = settings_.alias;
     const QString value = alias.isEmpty() ? QString::asprintf("Qm%X", part) : alias;
     readProtectFromProbe_ = value.contains(QString::asprintf("%X", kZeroPartNumberModel));
     AddRow(Caption("aChipPartNum"), value);
@@ -139,7 +142,7 @@ bool IcInfoReader::ChipVersion() {
     const uint8_t version = DetectChip(ChipProbeSettingsOf(Config(), Device(), Chip()), 0, 0);
     if (version == 0)
         return false;
-    if (Config().ApBufferCheck == 1)
+    if (settings_.apBufferCheck)
         AddRow(Caption("aChipVersion"), QString::asprintf("%X", version));
     return true;
 }
@@ -199,9 +202,9 @@ bool IcInfoReader::ReadProtection() {
     if (!ReadField("aEnableOTPReadProtect", value))
         return false;
     if (readProtectFromProbe_) {
-        value = Parameters().IcReadProtected;
+        value = state_.icReadProtected;
     } else {
-        Parameters().IcReadProtected = value == Trunc(Element("cOTPDisableWriteOnly").value) ? 0 : 1;
+        state_.icReadProtected = value == Trunc(Element("cOTPDisableWriteOnly").value) ? 0 : 1;
     }
     Combo(entry).Select(value);
     Show(entry, Caption("aEnableOTPReadProtect"), QString::number(value));
@@ -249,7 +252,7 @@ bool IcInfoReader::IcCode() {
     const uint8_t code = ReadIcCode(ChipProbeSettingsOf(Config(), Device(), Chip()));
     if (code == 255)
         return false;
-    if (Config().ApBufferCheck != 1) {
+    if (!settings_.apBufferCheck) {
         Hide(entry);
         return true;
     }
@@ -303,11 +306,11 @@ bool IcInfoReader::Run() {
             return false;
     }
     pumped(15);
-    if (!Definitions().ModelInfo.DefReleaseDate.isEmpty())
-        AddRow("DEF XML", Definitions().ModelInfo.DefReleaseDate);
+    if (!settings_.defReleaseDate.isEmpty())
+        AddRow("DEF XML", settings_.defReleaseDate);
     pumped(16);
-    if (!Definitions().RegXmlReleaseDate.isEmpty())
-        AddRow("REG XML", Definitions().RegXmlReleaseDate);
+    if (!settings_.regXmlReleaseDate.isEmpty())
+        AddRow("REG XML", settings_.regXmlReleaseDate);
     step_ = 17;
     return true;
 }
@@ -324,11 +327,26 @@ int FindIcInfoEntry(const ElementRecord& record) {
     return -1;
 }
 
+IcInfoSettings IcInfoSettingsOf(const ConfigState& config, const ChipState& chip,
+                                const DefinitionsState& definitions) {
+    IcInfoSettings settings;
+    settings.apBufferCheck = config.ApBufferCheck == 1;
+    settings.alias = definitions.ModelInfo.Alias;
+    settings.newModelSignature = chip.model.NewModelSignature;
+    settings.defReleaseDate = definitions.ModelInfo.DefReleaseDate;
+    settings.regXmlReleaseDate = definitions.RegXmlReleaseDate;
+    return settings;
+}
+
+IcInfoState IcInfoStateOf(const DeviceState& device, ParametersState& parameters) {
+    return {device.ApBufferMode, parameters.IcReadProtected, parameters.IcInfoComboRows};
+}
+
 uint8_t ReadIcInfo(const StringGridModel& paramGrid, StringGridModel& infoGrid,
-                   const QString& checksumCaption) {
+                   const QString& checksumCaption, const IcInfoSettings& settings, const IcInfoState& state) {
     if (paramGrid.Cell(0, 1).trimmed().isEmpty())
         return 0;
-    IcInfoReader reader(infoGrid, checksumCaption);
+    IcInfoReader reader(infoGrid, checksumCaption, settings, state);
     if (!reader.Run()) {
         LogLine(QString::asprintf("Read IC Index NG(%d)! Process Terminated.", reader.Step()));
         return 0;
@@ -337,10 +355,10 @@ uint8_t ReadIcInfo(const StringGridModel& paramGrid, StringGridModel& infoGrid,
     return 1;
 }
 
-uint8_t SetInterfaceMode(uint8_t mode) {
+uint8_t SetInterfaceMode(const DeviceState& device, uint8_t mode) {
     LogLine("Set InterFace");
     // The full adapter takes these with no data phase, the others with one byte.
-    const uint32_t length = Device().AdapterKind == 0 ? 0 : 1;
+    const uint32_t length = device.AdapterKind == 0 ? 0 : 1;
     uint8_t data[1] = {};
     const auto send = [&](uint8_t code1, uint8_t code2) {
         return SendCdbDirect(InterfaceModeBlock(code1, code2), data, length, kDataIn, 7);
@@ -358,8 +376,8 @@ uint8_t SetInterfaceMode(uint8_t mode) {
     return IsGood(send(0x10, 0x10)) ? 1 : 0;
 }
 
-uint8_t RecheckChipIdentity(const QString& signature, uint8_t fill, StringGridModel& infoGrid,
-                            uint8_t allowForcing) {
+uint8_t RecheckChipIdentity(const DeviceState& device, const QString& signature, uint8_t fill,
+                            StringGridModel& infoGrid, uint8_t allowForcing, const QString& alias) {
     uint32_t started = 0;
     StopwatchStart(started);
     const uint8_t board = ReadTesterBoardStatus();
@@ -370,7 +388,7 @@ uint8_t RecheckChipIdentity(const QString& signature, uint8_t fill, StringGridMo
         LogLine(QString("ForceI2CMode time(ms)=%1").arg(StopwatchElapsed(started)));
         forced = true;
     }
-    if (SetInterfaceMode(0) != 1)
+    if (SetInterfaceMode(device, 0) != 1)
         LogLine("Set InterFace NG");
     LogLine(QString("Switch VELMORA_BOARD time(ms)=%1").arg(StopwatchElapsed(started)));
 
@@ -398,7 +416,6 @@ uint8_t RecheckChipIdentity(const QString& signature, uint8_t fill, StringGridMo
         return 1;
     if (fill == 1) {
         // The rows the last read wrote for these three fields, found by their captions.
-        const QString alias = Definitions().ModelInfo.Alias;
         const std::pair<const char*, QString> values[] = {
             {"aChipPartNum", alias.isEmpty() ? QString::asprintf("Qm%X", part) : alias},
             {"aChipVersion", versionText},

@@ -254,19 +254,21 @@ ReadIcInfoOutcome Run::Main() {
     QString& signature = s_.modelSignature;
     uint8_t& icChanged = s_.icChanged;
     StringGridModel& info = *s_.chip.ic_info_grid;
-    icChanged = RecheckChipIdentity(signature, 0, info, 0);
+    icChanged = RecheckChipIdentity(s_.device, signature, 0, info, 0, s_.definitions.ModelInfo.Alias);
     if (icChanged == 1) {
-        icChanged = RecheckChipIdentity(signature, 0, info, 1);
+        icChanged = RecheckChipIdentity(s_.device, signature, 0, info, 1, s_.definitions.ModelInfo.Alias);
         signature.clear();
         Apply(Step::UnlockSpeedPoints);
     } else {
         if (!ConfirmReload(ProductionPageActive())) {
             UpdateMaxOtpAddress(s_.parameters.MaxOtpAddress);
-            (void)RecheckChipIdentity(signature, 1, info, 0); // only refreshes the identity cells
+            (void)RecheckChipIdentity(s_.device, signature, 1, info, 0,
+                                      s_.definitions.ModelInfo.Alias); // only refreshes the identity cells
             Apply(Step::ClearTesterMessage);
             return outcome;
         }
-        (void)RecheckChipIdentity(signature, 0, info, 1); // forces I2C through a tester board
+        (void)RecheckChipIdentity(s_.device, signature, 0, info, 1,
+                                  s_.definitions.ModelInfo.Alias); // forces I2C through a tester board
         icChanged = 1;
         signature.clear();
         Apply(Step::UnlockSpeedPoints);
@@ -325,7 +327,12 @@ ReadIcInfoOutcome Run::Main() {
             if (s_.device.ApBufferMode != 1)
                 Apply(Step::SetUpIcInfoGrid);
             const QString caption = w_.checksumCaption ? w_.checksumCaption() : QString("CheckSum");
-            if (ReadIcInfo(*s_.definitions.otp_grid, info, caption) == 0) {
+            // The settings are taken here, after the model was loaded: they name its alias and dates.
+            const IcInfoSettings settings{
+                in_.apBufferCheck, s_.definitions.ModelInfo.Alias, s_.chip.model.NewModelSignature,
+                s_.definitions.ModelInfo.DefReleaseDate, s_.definitions.RegXmlReleaseDate};
+            if (ReadIcInfo(*s_.definitions.otp_grid, info, caption, settings,
+                           IcInfoStateOf(s_.device, s_.parameters)) == 0) {
                 EndWithOtpTabOnly(outcome);
                 LogLine("Update IC Info Fail!");
                 outcome.box = ReadIcInfoBox{DialogIcon::Warning, ModelCheckText(kStateNoIc)};

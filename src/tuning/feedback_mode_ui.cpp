@@ -12,6 +12,7 @@
 #include "base/stopwatch.h"
 #include "base/trans_form.h"
 #include "chip/chip_state.h"
+#include "config/config_state.h"
 #include "config/model_catalogue.h"
 #include "definitions/combo_fill.h"
 #include "definitions/control_pools.h"
@@ -199,7 +200,9 @@ void ChangeFeedbackMode(const SpeedCurveControls& page) {
         }
         if (p.ReadingIcInfo == 0) {
             RefreshAllGroups(Device(), ShownWaveformRatio());
-            if (ReadIcInfo(*Definitions().otp_grid, *Chip().ic_info_grid, ChecksumCaption(page)) == 0)
+            if (ReadIcInfo(*Definitions().otp_grid, *Chip().ic_info_grid, ChecksumCaption(page),
+                           IcInfoSettingsOf(Config(), Chip(), Definitions()),
+                           IcInfoStateOf(Device(), Parameters())) == 0)
                 LogLine("ReadIcInfo Fail");
         }
     }

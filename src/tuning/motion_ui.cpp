@@ -12,6 +12,7 @@
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
+#include "device/device_state.h"
 #include "parameters/ic_info.h"
 #include "tuning/chip_readback.h"
 #include "tuning/lead_angle.h"
@@ -195,7 +196,7 @@ void btn_duty_modeClick(const MotionControls& page) {
     if (!button)
         return;
     if (button->text() == MessageText("btn_duty_pwm_mode0", "Duty Mode")) {
-        if (SetInterfaceMode(1) != 1) {
+        if (SetInterfaceMode(Device(), 1) != 1) {
             Warn("Switch To PWM Mode Fail!");
             return;
         }

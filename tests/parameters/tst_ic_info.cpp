@@ -23,6 +23,8 @@ private slots:
     void otpSkipFieldHasNoRow();
     void zeroPartNumberShowsTheProbedProtection();
     void apBufferModeTakesTheSignature();
+    void rowsFollowTheSettingsGiven_data();
+    void rowsFollowTheSettingsGiven();
     void findEntry_data();
     void findEntry();
     void findEntryOfAZeroRecordInAnEmptyPool();
@@ -38,6 +40,13 @@ StringGridModel& Info() {
     return *Chip().ic_info_grid;
 }
 
+// The read as the window makes it: the settings and the state are the program's.
+uint8_t ReadFromChip() {
+    return ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum",
+                      IcInfoSettingsOf(Config(), Chip(), Definitions()),
+                      IcInfoStateOf(Device(), Parameters()));
+}
+
 QStringList Rows(int column) {
     QStringList texts;
     for (int row = 0; row < Info().RowCount() - 1; ++row)
@@ -51,7 +60,7 @@ void IcInfoTest::nothingWithoutABurnTable() {
     Definitions().otp_grid->SetCell(0, 1, "  ");
     Info().SetRowCount(3);
     const uint64_t mark = fixture.Mark();
-    QCOMPARE(ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum"), uint8_t(0));
+    QCOMPARE(ReadFromChip(), uint8_t(0));
     QVERIFY(fixture.Since(mark).empty());
     QCOMPARE(Info().Cell(0, 0), QString());
 }
@@ -59,7 +68,7 @@ void IcInfoTest::nothingWithoutABurnTable() {
 void IcInfoTest::demoChipRowsInReadOrder() {
     IdentificationFixture fixture;
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
-    QCOMPARE(ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum"), uint8_t(1));
+    QCOMPARE(ReadFromChip(), uint8_t(1));
 
     const QString alias = Definitions().ModelInfo.Alias;
     QStringList captions{"Part Number",  "OTP Map Version",
@@ -118,7 +127,7 @@ void IcInfoTest::hourAboveTwentyThreeShowsTwentyThree() {
     IdentificationFixture fixture;
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
     fixture.emulator->Chip().OtpArray().Poke(0x06, 0xFF);
-    QCOMPARE(ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum"), uint8_t(1));
+    QCOMPARE(ReadFromChip(), uint8_t(1));
     const int hourRow = int(Rows(0).indexOf("Hour"));
     QVERIFY(hourRow >= 0);
     QCOMPARE(Info().Cell(1, hourRow), QString("23"));
@@ -132,7 +141,7 @@ void IcInfoTest::failedOtpReadKeepsTheRowsBefore() {
     Info().SetCell(0, 5, "old");
     // The OTP read data register: the map version, the first OTP field, cannot be read.
     fixture.emulator->Faults().FailWhere(RegAt(CommandFamily::RegRead8, 0x03));
-    QCOMPARE(ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum"), uint8_t(0));
+    QCOMPARE(ReadFromChip(), uint8_t(0));
     QCOMPARE(Info().Cell(0, 0), QString("Part Number"));
     QCOMPARE(Info().RowCount(), 20);
     QCOMPARE(Info().Cell(0, 5), QString("old"));
@@ -143,7 +152,7 @@ void IcInfoTest::otpSkipFieldHasNoRow() {
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
     const auto commandsOfARead = [&fixture] {
         const uint64_t mark = fixture.Mark();
-        const uint8_t read = ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum");
+        const uint8_t read = ReadFromChip();
         return read == 1 ? int(fixture.Since(mark).size()) : -1;
     };
     const int normal = commandsOfARead();
@@ -165,7 +174,7 @@ void IcInfoTest::zeroPartNumberShowsTheProbedProtection() {
     fixture.emulator->InsertChip(setup);
     Definitions().ModelInfo.Alias.clear();
     Parameters().IcReadProtected = 1;
-    QCOMPARE(ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum"), uint8_t(1));
+    QCOMPARE(ReadFromChip(), uint8_t(1));
     QCOMPARE(Info().Cell(1, 0), QString::asprintf("Qm%X", kZeroPartNumberModel));
     const int protectRow = int(Rows(0).indexOf("Read Protect"));
     QVERIFY(protectRow > 0);
@@ -174,7 +183,7 @@ void IcInfoTest::zeroPartNumberShowsTheProbedProtection() {
     QCOMPARE(Parameters().IcReadProtected, uint8_t(1));
 
     Parameters().IcReadProtected = 0;
-    QCOMPARE(ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum"), uint8_t(1));
+    QCOMPARE(ReadFromChip(), uint8_t(1));
     QCOMPARE(Info().Cell(1, protectRow), QString("0"));
 }
 
@@ -184,7 +193,7 @@ void IcInfoTest::apBufferModeTakesTheSignature() {
     Chip().model.NewModelSignature = "Fan1,4D21,2,6,R.xml,D.xml";
     Device().ApBufferMode = 1;
     const uint64_t mark = fixture.Mark();
-    QCOMPARE(ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum"), uint8_t(1));
+    QCOMPARE(ReadFromChip(), uint8_t(1));
     QStringList captions{"Part Number", "Chip Version", "IC Code", "CP Version", "FT Version",
                          "Die X",       "Die Y",        "Day",     "Hour"};
     QStringList values{"Fan1", "2", "6", "1", "1", "12", "34", "14", "9"};
@@ -192,6 +201,57 @@ void IcInfoTest::apBufferModeTakesTheSignature() {
     QCOMPARE(Rows(1).mid(0, values.size()), values);
     QCOMPARE(CountOf(fixture.Since(mark), CommandFamily::LinkOpen), 0);
     QVERIFY(!Pool(kPoolIcInformation).Combos[size_t(FindIcInfoEntry(Element("aOTPBank")))].Visible);
+}
+
+void IcInfoTest::rowsFollowTheSettingsGiven_data() {
+    QTest::addColumn<bool>("apBufferCheck");
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("partName");
+    QTest::newRow("alias, no identity rows") << false << "DEMO-A"
+                                             << "DEMO-A";
+    QTest::newRow("no alias: the part number") << false << ""
+                                               << "Qm4D21";
+    QTest::newRow("AP_BUFFER_CHECK: version and code rows") << true << "DEMO-A"
+                                                            << "DEMO-A";
+}
+
+// The rows follow the settings passed in and the read's results go to the state passed in, whatever
+// the program's own state says.
+void IcInfoTest::rowsFollowTheSettingsGiven() {
+    QFETCH(bool, apBufferCheck);
+    QFETCH(QString, alias);
+    QFETCH(QString, partName);
+    IdentificationFixture fixture;
+    QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
+    IcInfoSettings settings = IcInfoSettingsOf(Config(), Chip(), Definitions());
+    settings.apBufferCheck = apBufferCheck;
+    settings.alias = alias;
+    settings.defReleaseDate = "20261201";
+    settings.regXmlReleaseDate.clear();
+    Config().ApBufferCheck = apBufferCheck ? 0 : 1;
+    Definitions().ModelInfo.Alias = "PROGRAM";
+    Definitions().RegXmlReleaseDate = "20261130";
+    Parameters().IcReadProtected = 7;
+    const std::array<int, 16> programRows = Parameters().IcInfoComboRows;
+    uint8_t readProtected = 7;
+    std::array<int, 16> comboRows{};
+    comboRows.fill(-2);
+
+    QCOMPARE(ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum", settings,
+                        {Device().ApBufferMode, readProtected, comboRows}),
+             uint8_t(1));
+    QCOMPARE(Info().Cell(1, 0), partName);
+    QCOMPARE(Rows(0).contains("Chip Version"), apBufferCheck);
+    QCOMPARE(Rows(0).contains("IC Code"), apBufferCheck);
+    QCOMPARE(Rows(0).last(), QString("DEF XML"));
+    QCOMPARE(Rows(1).last(), QString("20261201"));
+    QVERIFY(!Rows(0).contains("REG XML"));
+    QCOMPARE(readProtected, uint8_t(0));
+    QCOMPARE(Parameters().IcReadProtected, uint8_t(7));
+    QCOMPARE(comboRows[size_t(FindIcInfoEntry(Element("aOTPBank")))], int(Rows(0).indexOf("OTP Bank")));
+    const int code = FindIcInfoEntry(Element("aICCode"));
+    QCOMPARE(comboRows[size_t(code)], apBufferCheck ? int(Rows(0).indexOf("IC Code")) : -1);
+    QCOMPARE(Parameters().IcInfoComboRows, programRows);
 }
 
 void IcInfoTest::findEntry_data() {
@@ -248,7 +308,7 @@ void IcInfoTest::interfaceModeBlocks() {
     IdentificationFixture fixture{Persona(persona)};
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
     const uint64_t mark = fixture.Mark();
-    QCOMPARE(SetInterfaceMode(uint8_t(mode)), uint8_t(1));
+    QCOMPARE(SetInterfaceMode(Device(), uint8_t(mode)), uint8_t(1));
     QList<QByteArray> sent;
     for (const CommandRecord& r : fixture.Since(mark)) {
         if (r.cdb[0] == 0xF8 && r.cdb[1] == 0x0C) {
@@ -267,7 +327,8 @@ void IcInfoTest::recheckSameChip() {
     QCOMPARE(signature.split(',').size(), 6);
     Info().SetRowCount(4);
     Info().SetCell(0, 1, "Chip Version");
-    QCOMPARE(RecheckChipIdentity(signature, 1, Info(), 0), uint8_t(0));
+    QCOMPARE(RecheckChipIdentity(Device(), signature, 1, Info(), 0, Definitions().ModelInfo.Alias),
+             uint8_t(0));
     QCOMPARE(Info().Cell(1, 1), QString("2"));
 }
 
@@ -288,7 +349,8 @@ void IcInfoTest::recheckDoubts() {
     IdentificationFixture fixture;
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
     const uint64_t mark = fixture.Mark();
-    QCOMPARE(RecheckChipIdentity(signature, 0, Info(), 0), uint8_t(1));
+    QCOMPARE(RecheckChipIdentity(Device(), signature, 0, Info(), 0, Definitions().ModelInfo.Alias),
+             uint8_t(1));
     const auto records = fixture.Since(mark);
     QCOMPARE(CountOf(records, CommandFamily::RegRead8) + CountOf(records, CommandFamily::RegRead16) > 0,
              readsChip);

@@ -62,7 +62,10 @@ void Click(const char* name) {
 // The window identified the demo chip and read its IC information, as Read IC Info leaves it.
 void ReadyPage(IdentificationWindowFixture& fixture) {
     QCOMPARE(fixture.Identify(), uint8_t(0));
-    QCOMPARE(ReadIcInfo(Grid(), *Chip().ic_info_grid, ChecksumCaption()), uint8_t(1));
+    QCOMPARE(ReadIcInfo(Grid(), *Chip().ic_info_grid, ChecksumCaption(),
+                        IcInfoSettingsOf(Config(), Chip(), Definitions()),
+                        IcInfoStateOf(Device(), Parameters())),
+             uint8_t(1));
     fixture.dialogs->calls.clear();
 }
 

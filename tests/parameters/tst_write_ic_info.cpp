@@ -1,9 +1,12 @@
 #include "chip/chip_state.h"
+#include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
+#include "device/device_state.h"
 #include "identification_fixture.h"
 #include "parameters/ic_info.h"
+#include "parameters/parameters_state.h"
 #include "parameters/write_ic_info.h"
 #include "sync_test_util.h"
 
@@ -55,7 +58,10 @@ QList<int> PulsedAddresses(IdentificationFixture& fixture) {
 // The demo model identified and its IC information read, as Read IC Info leaves them.
 void ReadDemoInfo(IdentificationFixture& fixture) {
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
-    QCOMPARE(ReadIcInfo(*Definitions().otp_grid, *Chip().ic_info_grid, "CheckSum"), uint8_t(1));
+    QCOMPARE(ReadIcInfo(*Definitions().otp_grid, *Chip().ic_info_grid, "CheckSum",
+                        IcInfoSettingsOf(Config(), Chip(), Definitions()),
+                        IcInfoStateOf(Device(), Parameters())),
+             uint8_t(1));
 }
 } // namespace
 
