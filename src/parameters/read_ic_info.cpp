@@ -1,11 +1,9 @@
 #include "parameters/read_ic_info.h"
 
-#include "base/base_state.h"
 #include "base/message_pump.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
 #include "chip/chip_state.h"
-#include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/model_catalogue.h"
 #include "config/waveform_presets.h"
@@ -42,15 +40,17 @@ QString ModelCheckErrorText(uint8_t state, const QString& text, const QString& p
                              HexTextToInt(chipVersionHex), HexTextToInt(icCodeHex));
 }
 
-ApModelLoadEnd LoadApBufferModel(int slot, QStringList& iniText,
+ApModelLoadEnd LoadApBufferModel(int slot, QStringList& iniText, const QString& exeFolder,
+                                 const ApModelLoadState& state,
                                  const std::function<void()>& resetSessionFlags) {
+    DefinitionsState& definitions = state.definitions;
     InitializeElements();
     resetSessionFlags();
     ClearComboPools();
-    Definitions().VLE.Clear();
+    definitions.VLE.Clear();
 
     const ModelSlot model = ReadModelSlot(iniText, slot);
-    const QString folder = Base().ExeFolder + "XML/";
+    const QString folder = exeFolder + "XML/";
     const QString defPath = folder + model.defFile;
     const QString regPath = folder + model.regFile;
     LogLine("**************Info Start ZorVex.ini******************");
@@ -78,27 +78,27 @@ ApModelLoadEnd LoadApBufferModel(int slot, QStringList& iniText,
     // The OTP page first: its records (the burn table among them) are what the other pages build on.
     if (!IsGood(LoadDefXml(defPath, 0)))
         return ApModelLoadEnd::DefLoadFailed;
-    Definitions().VLE.Clear();
+    definitions.VLE.Clear();
     LogIfFailed(LoadRegXml(regPath), "LoadRegXml");
     if (!IsGood(LoadDefXml(defPath, 1)))
         return ApModelLoadEnd::DefLoadFailed;
-    Definitions().GroupRefreshMask = kAllGroupsRefresh;
+    definitions.GroupRefreshMask = kAllGroupsRefresh;
     FillAllDefCombos();
-    Definitions().FeedbackModeReload = 0;
+    definitions.FeedbackModeReload = 0;
 
-    ModelState& state = Chip().model;
-    state.DefXmlPath = defPath;
-    state.RegXmlPath = regPath;
-    state.NewModelSignature = model.Signature();
-    Config().IcChanged = 1;
-    ModelInfoTexts& info = Definitions().ModelInfo;
+    ModelState& loaded = state.model;
+    loaded.DefXmlPath = defPath;
+    loaded.RegXmlPath = regPath;
+    loaded.NewModelSignature = model.Signature();
+    state.icChanged = 1;
+    ModelInfoTexts& info = definitions.ModelInfo;
     info.PartNumber = model.partNumber;
     info.ChipVersion = model.chipVersion;
     info.IcCode = model.icCode;
     info.Alias = model.alias;
     for (int k = 0; k < 5; ++k)
-        state.ModelChipVersions[size_t(k)] =
+        loaded.ModelChipVersions[size_t(k)] =
             k < model.chipVersion.size() ? model.chipVersion.mid(k, 1) : "00";
-    LoadWaveformTable(iniText, Config().WaveformTable);
+    LoadWaveformTable(iniText, state.waveformTable);
     return ApModelLoadEnd::Loaded;
 }

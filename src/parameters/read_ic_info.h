@@ -1,10 +1,15 @@
 #pragma once
 
+#include "config/waveform_presets.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+
+struct DefinitionsState;
+struct ModelState;
 
 // The error text of a failed model check. For a chip version (6) or IC code (9) that differs, the
 // chip's own identity follows on a new line: "(PPPPPPVVCC)", the part number in six decimal digits and
@@ -15,9 +20,21 @@ QString ModelCheckErrorText(uint8_t state, const QString& text, const QString& p
 // How loading a model for AP Buffer Mode ended. Every end but Loaded stops the program after its box.
 enum class ApModelLoadEnd : uint8_t { Loaded, FilesMissing, DefChecksum, RegChecksum, DefLoadFailed };
 
+// The state loading a model for AP Buffer Mode updates in place.
+struct ApModelLoadState {
+    ModelState& model; // the model's files, chip versions and signature
+    // The value texts, the groups to refresh, the feedback-mode reload flag and the model info texts: the
+    // DEF and REG readers and the combo fill called meanwhile use the same struct.
+    DefinitionsState& definitions;
+    uint8_t& icChanged; // set to 1: a model loaded without a chip always counts as a change
+    WaveformPresetTable& waveformTable;
+};
+
 // Loads [MODEL] slot `slot` of the decoded INI text for AP Buffer Mode, without a chip: the element
-// records and pools emptied, the slot's files checked against their INI checksums, the DEF read for the
-// OTP page and then whole, the combo boxes filled, the model state and signature set, and the waveform
-// presets read again (a bad preset throws ConversionError). resetSessionFlags clears the session flags.
-ApModelLoadEnd LoadApBufferModel(int slot, QStringList& iniText,
+// records and pools emptied, the slot's files (in exeFolder's XML/) checked against their INI checksums,
+// the DEF read for the OTP page and then whole, the combo boxes filled, the model state and signature
+// set, and the waveform presets read again (a bad preset throws ConversionError). resetSessionFlags
+// clears the session flags.
+ApModelLoadEnd LoadApBufferModel(int slot, QStringList& iniText, const QString& exeFolder,
+                                 const ApModelLoadState& state,
                                  const std::function<void()>& resetSessionFlags);

@@ -1,5 +1,6 @@
 #include "parameters/read_ic_info_flow.h"
 
+#include "base/base_state.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
@@ -196,10 +197,12 @@ std::optional<ReadIcInfoOutcome> Run::ApBufferRoad() {
     end.apBufferMode = true;
 
     QStringList iniText = LoadIniText(in_.iniFilePath);
-    const ApModelLoadEnd loaded = LoadApBufferModel(s_.device.ApBufferModelIndex, iniText, [this] {
-        if (w_.resetSessionFlags)
-            w_.resetSessionFlags();
-    });
+    const ApModelLoadState loadState{s_.chip.model, s_.definitions, s_.icChanged, s_.waveformTable};
+    const ApModelLoadEnd loaded =
+        LoadApBufferModel(s_.device.ApBufferModelIndex, iniText, in_.exeFolder, loadState, [this] {
+            if (w_.resetSessionFlags)
+                w_.resetSessionFlags();
+        });
     const auto stop = [this, &end](const QString& text) {
         Release();
         Apply(Step::ClearJobs);
@@ -372,8 +375,9 @@ ReadIcInfoOutcome Run::Main() {
 }
 } // namespace
 
-ReadIcInfoSettings ReadIcInfoSettingsOf(const ConfigState& config) {
-    return ReadIcInfoSettings{config.ProductionMode != 0, config.ApBufferCheck == 1, config.IniFilePath};
+ReadIcInfoSettings ReadIcInfoSettingsOf(const ConfigState& config, const BaseState& base) {
+    return ReadIcInfoSettings{config.ProductionMode != 0, config.ApBufferCheck == 1, config.IniFilePath,
+                              base.ExeFolder};
 }
 
 ReadIcInfoOutcome RunReadIcInfo(const ReadIcInfoWindow& window, const ReadIcInfoSettings& settings,

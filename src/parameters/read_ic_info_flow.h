@@ -1,8 +1,10 @@
 #pragma once
 
 #include "base/dialog_service.h"
+#include "config/waveform_presets.h"
 #include "parameters/def_default_writers.h"
 
+struct BaseState;
 struct ChipState;
 struct ConfigState;
 struct DefinitionsState;
@@ -91,8 +93,9 @@ struct ReadIcInfoSettings {
     bool productionMode = false; // PRODUCTION_MODE
     bool apBufferCheck = false;  // AP_BUFFER_CHECK: no chip offers AP Buffer Mode
     QString iniFilePath;         // the INI file whose model list the AP Buffer road reads
+    QString exeFolder; // the program folder, with a trailing separator: the model files are in its XML/
 };
-ReadIcInfoSettings ReadIcInfoSettingsOf(const ConfigState& config);
+ReadIcInfoSettings ReadIcInfoSettingsOf(const ConfigState& config, const BaseState& base);
 
 // The state Read IC Info updates. The chip and device layers it calls share it while it runs (they
 // read the busy flag, AP Buffer Mode and the model), so it is changed in place, not returned.
@@ -103,6 +106,7 @@ struct ReadIcInfoState {
     ChipState& chip;         // the model and the IC information grid
     ParametersState& parameters;   // the busy flags, the OTP address limit, the IC information combo rows
     DefinitionsState& definitions; // the image grid and the groups to refresh
+    WaveformPresetTable& waveformTable; // read again when the AP Buffer road loads a model
 };
 
 // The connect action: finds the chip, loads its model, rebuilds the pages, reads the IC information,

@@ -279,9 +279,10 @@ void btn_read_ic_infoClick(const ReadIcInfoControls& c) {
     {
         ReadIcInfoForm form(c);
         ConfigState& config = Config();
-        const ReadIcInfoSettings settings = ReadIcInfoSettingsOf(config);
-        const ReadIcInfoState state{config.ModelSignature, config.IcChanged, Device(), Chip(),
-                                    Parameters(),          Definitions()};
+        const ReadIcInfoSettings settings = ReadIcInfoSettingsOf(config, Base());
+        const ReadIcInfoState state{
+            config.ModelSignature, config.IcChanged,    Device(), Chip(), Parameters(),
+            Definitions(),         config.WaveformTable};
         if (!RunAtEdge([&] { outcome = RunReadIcInfo(form.Steps(), settings, state); }))
             return;
     }

@@ -1,3 +1,4 @@
+#include "base/base_state.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "config/model_catalogue.h"
@@ -52,9 +53,10 @@ struct RecordedWindow {
     ReadIcInfoOutcome Run() {
         steps.clear();
         ConfigState& config = Config();
-        const ReadIcInfoState state{config.ModelSignature, config.IcChanged, Device(), Chip(),
-                                    Parameters(),          Definitions()};
-        return RunReadIcInfo(Window(), ReadIcInfoSettingsOf(config), state);
+        const ReadIcInfoState state{
+            config.ModelSignature, config.IcChanged,    Device(), Chip(), Parameters(),
+            Definitions(),         config.WaveformTable};
+        return RunReadIcInfo(Window(), ReadIcInfoSettingsOf(config, Base()), state);
     }
     int Count(ReadIcInfoStep step) const { return int(steps.count(step)); }
     // Whether the steps given come in this order (others may stand between them).
