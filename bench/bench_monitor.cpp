@@ -5,7 +5,9 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
+#include "chip/chip_state.h"
 #include "chip/speed_command.h"
+#include "definitions/definitions_state.h"
 #include "identification_fixture.h"
 #include "speed_curve_fixture_gui.h"
 #include "tuning/tuning_state.h"
@@ -43,7 +45,9 @@ std::pair<double, double> RunFor(QApplication& app, int ms) {
 
 // The demo chip read, a closed-loop curve written, the motor at 50 % input duty.
 bool PrepareDemoChip(IdentificationWindowFixture& fixture) {
-    const bool ready = ConnectDemoChip(fixture) && SpeedCommand(0, 500) != -1 && SpeedCommand(4, 0) != -1;
+    const bool ready = ConnectDemoChip(fixture) &&
+                       SpeedCommand(0, 500, SpeedScaleOf(Definitions().FixedControls, Chip())) != -1 &&
+                       SpeedCommand(4, 0, SpeedScaleOf(Definitions().FixedControls, Chip())) != -1;
     fixture.dialogs->AllowUnscriptedMessages(true);
     return ready;
 }

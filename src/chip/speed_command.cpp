@@ -4,8 +4,6 @@
 #include "base/text_utils.h"
 #include "chip/chip_state.h"
 #include "chip/otp_access.h"
-#include "definitions/control_pools.h"
-#include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "device/device_state.h"
 #include "device/register_access.h"
@@ -17,13 +15,8 @@
 namespace {
 constexpr double kFailed = -1.0;
 
-// The Speed Curve page's pole-number choice.
-QString PoleText() {
-    return Definitions().FixedControls.value("cb_vDefaultMotorPoleNum").CurrentText();
-}
-
-double PoleNumber() {
-    return StrToInt(PoleText());
+double PoleNumber(const SpeedScale& scale) {
+    return StrToInt(scale.poleText);
 }
 
 int32_t Truncated(float value) {
@@ -43,59 +36,63 @@ std::optional<std::array<uint8_t, 4>> ReadSpeedMonitor(const char* selectValueRe
 }
 
 // RPM from the raw monitor value, or nothing when the scale gives no number (pole or nRPSC 0).
-std::optional<double> MonitorRpm(uint16_t raw, int zone) {
-    const double pole = PoleNumber();
-    const double nRPSC = ZoneResultRow(zone).nRPSC;
+std::optional<double> MonitorRpm(uint16_t raw, int zone, const SpeedScale& scale) {
+    const double pole = PoleNumber(scale);
+    const double nRPSC = scale.zones[size_t(zone & 3)].nRPSC;
     if (pole == 0.0 || nRPSC == 0.0)
         return std::nullopt;
     return (Element("vDefaultMotorPoleNum").value / pole) * (raw / nRPSC * 60.0);
 }
 
-int SpeedZone() {
-    return Truncated(Element("vSpeedCurveMethod").value) == 0 ? 0 : SpeedSourceMode();
+int SpeedZone(const SpeedScale& scale) {
+    return Truncated(Element("vSpeedCurveMethod").value) == 0 ? 0 : SpeedSourceMode(scale.zones);
 }
 
-double RealSpeed() {
+double RealSpeed(const SpeedScale& scale) {
     const auto bytes = ReadSpeedMonitor("cRealSpeedMonitorSelect");
     if (!bytes)
         return kFailed;
     const uint16_t raw = static_cast<uint16_t>((*bytes)[0] + 256 * (*bytes)[1]);
-    const int zone = SpeedZone();
-    const std::optional<double> rpm = MonitorRpm(raw, zone);
+    const int zone = SpeedZone(scale);
+    const std::optional<double> rpm = MonitorRpm(raw, zone, scale);
     if (!rpm)
         return kFailed;
     if (Truncated(Element("vSpeedCurveMethod").value) == 0 && *rpm > 10000) {
-        const QString poleText = PoleText();
+        const QString& poleText = scale.poleText;
         LogLine(QString::asprintf("USRPS=%d,nRPSC=%f,vDefaultMotorPoleNum=%f,cb_vDefaultMotorPoleNum=%s", raw,
-                                  ZoneResultRow(0).nRPSC, double(Element("vDefaultMotorPoleNum").value),
+                                  scale.zones[0].nRPSC, double(Element("vDefaultMotorPoleNum").value),
                                   poleText.toLatin1().constData()));
         LogLine(QString::asprintf("Buffer[0]=%Xh,Buffer[1]=%Xh", (*bytes)[0], (*bytes)[1]));
     }
     return *rpm;
 }
 
-double TargetSpeed() {
+double TargetSpeed(const SpeedScale& scale) {
     double result = kFailed;
     if (const auto bytes = ReadSpeedMonitor("cTargetSpeedMonitorSelect")) {
         LogLine(QString::asprintf("get Target RPM and Save, Buffer[0]=%Xh,Buffer[1]=%Xh", (*bytes)[0],
                                   (*bytes)[1]));
         const uint16_t raw = static_cast<uint16_t>((*bytes)[0] + 256 * (*bytes)[1]);
-        result = MonitorRpm(raw, SpeedZone()).value_or(kFailed);
+        result = MonitorRpm(raw, SpeedZone(scale), scale).value_or(kFailed);
     }
     LogLine("TargetRPM" + QString::number(result, 'g', 15));
     return result;
 }
 } // namespace
 
-uint8_t SpeedSourceMode() {
+SpeedScale SpeedScaleOf(const QHash<QString, ControlState>& fixedControls, const ChipState& chip) {
+    return SpeedScale{fixedControls.value("cb_vDefaultMotorPoleNum").CurrentText(), chip.ZoneResults};
+}
+
+uint8_t SpeedSourceMode(const std::array<ZoneResult, 4>& zones) {
     for (int zone = 3; zone >= 1; --zone) {
-        if (ZoneResultRow(zone).valid == 1)
+        if (zones[size_t(zone)].valid == 1)
             return static_cast<uint8_t>(zone);
     }
     return 0;
 }
 
-double SpeedCommand(uint32_t type, double value) {
+double SpeedCommand(uint32_t type, double value, const SpeedScale& scale) {
     switch (type) {
     case 0: {
         const auto duty = static_cast<uint16_t>(static_cast<int32_t>(value));
@@ -108,15 +105,15 @@ double SpeedCommand(uint32_t type, double value) {
             return kFailed;
         const auto count = static_cast<int32_t>(uint32_t(reply[0]) | uint32_t(reply[1]) << 8 |
                                                 uint32_t(reply[2]) << 16 | uint32_t(reply[3]) << 24);
-        const double pole = PoleNumber();
+        const double pole = PoleNumber(scale);
         if (pole == 0.0)
             return kFailed;
         return count * 60.0 / (pole * 0.5) * 0.1;
     }
     case 2:
-        return RealSpeed();
+        return RealSpeed(scale);
     case 3:
-        return TargetSpeed();
+        return TargetSpeed(scale);
     case 4: {
         if (!IsGood(WriteRegisterValue(Element("aEQMonitorSelect"), 3)))
             return kFailed;

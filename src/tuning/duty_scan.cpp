@@ -29,7 +29,7 @@ double CommandedScanDuty(double duty) {
 
 bool SendSpeedStep(double duty, bool pwmMode) {
     const double commanded = CommandedScanDuty(duty);
-    const double r = pwmMode ? SpeedCommand(0, commanded * 10) : SpeedCommand(5, commanded);
+    const double r = pwmMode ? SpeedCommand(0, commanded * 10, {}) : SpeedCommand(5, commanded, {});
     return r != -1;
 }
 
@@ -63,12 +63,13 @@ QString StartDutyScan(const ScanStart& start, DutyScanState& state) {
     return {};
 }
 
-ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartModel& chart) {
+ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartModel& chart,
+                                const SpeedScale& scale) {
     ScanStepOutcome out;
     if (!state.Started || StopwatchElapsed(state.Stopwatch) < uint32_t(state.SubInterval))
         return out;
     ++state.Count;
-    const double reading = SpeedCommand(pwmMode ? 1 : 2, 0);
+    const double reading = SpeedCommand(pwmMode ? 1 : 2, 0, scale);
     if (state.PrevReading != 0 && reading > state.PrevReading * 2) {
         LogLine(QString::asprintf("Abort RPM==>>RetRPM=%f, preRPM*2=%f", reading, state.PrevReading * 2));
         --state.Count;
@@ -95,7 +96,7 @@ ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartMo
                 "RPM=" + GeneralFloatText(average));
         out.stepDone = true;
         if (state.LogFlag != 0) {
-            const double outputDuty = SpeedCommand(4, 0);
+            const double outputDuty = SpeedCommand(4, 0, scale);
             if (!IsGood(AppendToLogOrStop(state.LogFile, ScanDataLineText(state.Duty, average, outputDuty))))
                 state.LogFlag = 0;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chip/speed_command.h"
 #include "tuning/scan_log.h"
 #include "tuning/speed_chart.h"
 
@@ -57,4 +58,5 @@ struct ScanStepOutcome {
 
 // One tick of the scan job: reads the speed the way pwmMode says, and adds each step's average to
 // chart.
-ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartModel& chart);
+ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartModel& chart,
+                                const SpeedScale& scale);

@@ -84,13 +84,13 @@ QString MonitorDataLine(uint32_t ms, int value) {
     return QString::asprintf("%010d\t\t\t\t\t%010d", static_cast<int>(ms), value);
 }
 
-MonitorSampleResult TakeMonitorSample(MonitorState& m, bool pwmMode) {
+MonitorSampleResult TakeMonitorSample(MonitorState& m, bool pwmMode, const SpeedScale& scale) {
     uint32_t work = 0;
     StopwatchStart(work);
     ++m.LogTicks;
     const uint32_t t = m.LogTicks * m.Period;
 
-    const double r = SpeedCommand(pwmMode ? 1 : 2, 0);
+    const double r = SpeedCommand(pwmMode ? 1 : 2, 0, scale);
     if (r == -1)
         return MonitorSampleResult::SpeedFailed;
     if (pwmMode && r >= 10 * m.SpeedAxes.yMax) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chip/speed_command.h"
 #include <QPointF>
 #include <QString>
 
@@ -61,7 +62,7 @@ enum class MonitorSampleResult : uint8_t {
 
 // One sample: the speed (adapter in PWM mode, else chip) and, outside PWM mode, the EQ monitor value,
 // plotted, rescaled and logged. The caller checks the tick rule first.
-MonitorSampleResult TakeMonitorSample(MonitorState& m, bool pwmMode);
+MonitorSampleResult TakeMonitorSample(MonitorState& m, bool pwmMode, const SpeedScale& scale);
 
 // The plotted EQ value of the monitor register's low byte and the axis change it makes.
 int EqPlotValue(uint8_t raw, bool eqSigned, bool percent);

@@ -9,7 +9,10 @@
 #include "base/stopwatch.h"
 #include "base/text_utils.h"
 #include "chip/chip_probes.h"
+#include "chip/chip_state.h"
+#include "chip/speed_command.h"
 #include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
 #include "definitions/page_layout_parts_ui.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
@@ -629,6 +632,7 @@ SpeedChangeEnv SpeedChangeEnvOf(const TiRealMonitor* w) {
     }
     env.dutyModeCaption = DutyModeCaption();
     env.pwmMode = Tuning().PwmModeFlag != 0;
+    env.scale = SpeedScaleOf(Definitions().FixedControls, Chip());
     return env;
 }
 
@@ -773,7 +777,8 @@ bool SamplingStep() {
     if (!m.Running || !MonitorSampleDue(m, StopwatchElapsed(m.Stopwatch)))
         return true;
     const bool pwm = t.PwmModeFlag != 0;
-    const MonitorSampleResult result = TakeMonitorSample(m, pwm);
+    const MonitorSampleResult result =
+        TakeMonitorSample(m, pwm, SpeedScaleOf(Definitions().FixedControls, Chip()));
     if (result != MonitorSampleResult::SpeedFailed && result != MonitorSampleResult::EqFailed)
         return true;
     if (result == MonitorSampleResult::SpeedFailed)

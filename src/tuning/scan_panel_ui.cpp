@@ -8,7 +8,10 @@
 #include "base/scope_guards.h"
 #include "base/stopwatch.h"
 #include "base/text_utils.h"
+#include "chip/chip_state.h"
+#include "chip/speed_command.h"
 #include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/page_layout_ui.h"
 #include "parameters/group_sync.h"
@@ -519,7 +522,10 @@ bool DutyScanStep() {
     ScanStepOutcome out;
     // A device or conversion error ends the scan like a failed reading: reported once, every job stopped.
     TuningState& t = Tuning();
-    if (!RunAtEdge([&out, &t] { out = RunDutyScanStep(t.DutyScan, t.PwmModeFlag != 0, t.SpeedChart); })) {
+    if (!RunAtEdge([&out, &t] {
+            out = RunDutyScanStep(t.DutyScan, t.PwmModeFlag != 0, t.SpeedChart,
+                                  SpeedScaleOf(Definitions().FixedControls, Chip()));
+        })) {
         t.JobMask = 0;
         t.DutyScan.Started = false;
         return false;

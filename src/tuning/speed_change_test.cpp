@@ -18,8 +18,8 @@ namespace {
 constexpr int kA = 0;
 constexpr int kB = 1;
 
-double SpeedReading(bool pwmMode) {
-    return SpeedCommand(pwmMode ? 1 : 2, 0);
+double SpeedReading(const SpeedChangeEnv& env) {
+    return SpeedCommand(env.pwmMode ? 1 : 2, 0, env.scale);
 }
 
 int Trunc(double value) {
@@ -59,7 +59,7 @@ void AppendRpmLog(SpeedChangeState& s, const QStringList& lines) {
 
 // The target the log reports: the typed one, or the chip's own read again.
 double LoggedTarget(const SpeedChangeState& s, int command, const SpeedChangeEnv& env) {
-    return env.targetsVisible ? s.Target[size_t(command)] : SpeedCommand(3, 0);
+    return env.targetsVisible ? s.Target[size_t(command)] : SpeedCommand(3, 0, env.scale);
 }
 
 void ClearTrackingForNextPhase(SpeedChangeState& s) {
@@ -98,8 +98,7 @@ SpeedChangeStepOutcome StepCommandA(SpeedChangeState& s, const SpeedChangeEnv& e
         if (int64_t(StopwatchElapsed(s.PowerStopwatch)) >= int64_t(Trunc(s.PowerDelay)))
             s.WaitingForPower = 0;
         if (s.RpmLogOn)
-            TrackSpeedChangeSample(s, kA, SpeedReading(env.pwmMode), StopwatchElapsed(s.TestStopwatch),
-                                   Now());
+            TrackSpeedChangeSample(s, kA, SpeedReading(env), StopwatchElapsed(s.TestStopwatch), Now());
         return {};
     }
 
@@ -145,8 +144,7 @@ SpeedChangeStepOutcome StepCommandB(SpeedChangeState& s, const SpeedChangeEnv& e
             int64_t(StopwatchElapsed(s.TestStopwatch)) >= int64_t(Trunc(s.Time[kB] + s.PowerDelay)))
             s.WaitingForPower = 0;
         if (s.RpmLogOn)
-            TrackSpeedChangeSample(s, kB, SpeedReading(env.pwmMode), StopwatchElapsed(s.TestStopwatch),
-                                   Now());
+            TrackSpeedChangeSample(s, kB, SpeedReading(env), StopwatchElapsed(s.TestStopwatch), Now());
         return {};
     }
 
@@ -323,10 +321,10 @@ void TrackSpeedChangeSample(SpeedChangeState& s, int command, double reading, ui
 QString EvaluateSpeedChange(SpeedChangeState& s, int command, const SpeedChangeEnv& env) {
     const size_t i = size_t(command);
     const bool pwm = env.pwmMode;
-    const double r = SpeedReading(env.pwmMode);
+    const double r = SpeedReading(env);
     double target = s.Target[i];
     if (!env.targetsVisible) {
-        target = SpeedCommand(3, 0);
+        target = SpeedCommand(3, 0, env.scale);
         if (!pwm)
             SetBand(s, command, target);
     }

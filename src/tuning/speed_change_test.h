@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chip/speed_command.h"
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,7 @@ struct SpeedChangeEnv {
     bool powerSwitch = false;     // the power switch box is checked
     bool dutyModeCaption = false; // the main window's duty-mode button shows "Duty Mode"
     bool pwmMode = false;         // duties go out as the adapter's PWM output, speeds come from its counter
+    SpeedScale scale;             // what the speed readings scale by
 };
 
 // The texts of the group's edits.

@@ -72,7 +72,7 @@ void ReadBackSpeed(const SpeedReadbackControls& page) {
         return;
     const SpeedCurveConstants k = SpeedCurveConstantsFromDef();
     if (Tuning().PwmModeFlag) {
-        const double c = SpeedCommand(1, 0);
+        const double c = SpeedCommand(1, 0, SpeedScaleOf(Definitions().FixedControls, Chip()));
         if (c == -1) {
             Warn("read_back_speed_ng_01", "Read PWM Command Fail!");
         } else {
@@ -88,7 +88,7 @@ void ReadBackSpeed(const SpeedReadbackControls& page) {
         return;
     }
     LogLine(MessageText("btn_duty_pwm_mode0", "Duty Mode"));
-    const double t = SpeedCommand(3, 0);
+    const double t = SpeedCommand(3, 0, SpeedScaleOf(Definitions().FixedControls, Chip()));
     LogLine("dTargetRPM=" + GeneralFloatText(t));
     if (t == -1) {
         Warn("read_back_speed_ng_02", "Get Target RPM Command Fail!");
@@ -96,7 +96,7 @@ void ReadBackSpeed(const SpeedReadbackControls& page) {
         return;
     }
     LogLine("Get Current RPM");
-    const double c = SpeedCommand(2, 0);
+    const double c = SpeedCommand(2, 0, SpeedScaleOf(Definitions().FixedControls, Chip()));
     LogLine("dCurrentRPM=" + GeneralFloatText(c));
     if (c == -1) {
         Warn("read_back_speed_ng_03", "Get Current RPM Command Fail!");
@@ -164,7 +164,7 @@ void StartOrStopAverage(const SpeedReadbackControls& page) {
     } else if (OpenLoopSelected(k)) {
         target = targetText.isEmpty() ? 0 : StrToFloat(targetText);
     } else {
-        target = SpeedCommand(3, 0);
+        target = SpeedCommand(3, 0, SpeedScaleOf(Definitions().FixedControls, Chip()));
     }
     if (target == -1) {
         Warn("read_back_speed_ng_02", "Get Target RPM Fail!");
@@ -223,7 +223,8 @@ bool AverageSpeedStep() {
     if (StopwatchElapsed(avg.Stopwatch) <= 49)
         return true;
     const bool pwm = t.PwmModeFlag != 0;
-    const AverageReadingOutcome outcome = TakeAverageReading(avg, pwm, SpeedCommand(pwm ? 1 : 2, 0));
+    const AverageReadingOutcome outcome = TakeAverageReading(
+        avg, pwm, SpeedCommand(pwm ? 1 : 2, 0, SpeedScaleOf(Definitions().FixedControls, Chip())));
     if (outcome.kind == AverageReadingOutcome::Unreasonable) {
         StopwatchStart(avg.Stopwatch);
         return false;

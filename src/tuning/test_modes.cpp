@@ -33,7 +33,7 @@ TestDutyEntry ParseTestDutyEntry(const QString& text) {
 }
 
 bool SendTestDuty(double duty, bool pwmMode) {
-    const double result = pwmMode ? SpeedCommand(0, duty * 10.0) : SpeedCommand(5, duty);
+    const double result = pwmMode ? SpeedCommand(0, duty * 10.0, {}) : SpeedCommand(5, duty, {});
     return result != -1.0;
 }
 

@@ -1,6 +1,7 @@
 #include "chip/chip_state.h"
 #include "chip/speed_command.h"
 #include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
 #include "demo_elements.h"
 #include "device/device_state.h"
 #include "fake_adapter.h"
@@ -32,6 +33,8 @@ private:
     std::unique_ptr<TestHome> home;
     std::shared_ptr<FakeAdapter> fake;
 
+    // What the readings scale by, read from the pages as the forms do.
+    static SpeedScale Scale() { return SpeedScaleOf(Definitions().FixedControls, Chip()); }
     // The Speed Curve page's pole-number choice, as the user picked it.
     static void SetPoleText(const QString& text) {
         ControlState& poles = FixedControl("cb_vDefaultMotorPoleNum");
@@ -58,7 +61,7 @@ void SpeedCommandTest::cleanup() {
 }
 
 void SpeedCommandTest::pwmOutput() {
-    QCOMPARE(SpeedCommand(0, 505.9), 0.0);
+    QCOMPARE(SpeedCommand(0, 505.9, Scale()), 0.0);
     QCOMPARE(CdbBytes(fake->log[0].cdb), Hex("F8 0C 10 10 00 00 00 00 01 F9 04 00"));
     QCOMPARE(fake->log[0].length, 4u);
     QCOMPARE(fake->log[0].dir, DataDirection::In);
@@ -83,7 +86,7 @@ void SpeedCommandTest::speedCount() {
         std::copy_n(reply.constData(), 4, data.begin());
         return 0;
     };
-    QCOMPARE(SpeedCommand(1, 0), rpm);
+    QCOMPARE(SpeedCommand(1, 0, Scale()), rpm);
     QCOMPARE(CdbBytes(fake->log[0].cdb), Hex("F8 0C 10 11 00 00 00 00 00 00 04 00"));
 }
 
@@ -114,7 +117,7 @@ void SpeedCommandTest::realSpeed() {
     fake->registers[0x80080014] = 0x03;
     fake->registers[0x80080016] = 0x90;
     fake->registers[0x80080017] = 0x01;
-    QCOMPARE(SpeedCommand(2, 0), rpm);
+    QCOMPARE(SpeedCommand(2, 0, Scale()), rpm);
     QCOMPARE(fake->log.size(), size_t(3));
     QCOMPARE(fake->log[1].out, Hex("00 00 00 00")); // the real-speed select into bits 1..0
     QCOMPARE(CdbBytes(fake->log[2].cdb), Hex("F7 02 00 80 08 00 16 00 00 04 00 00"));
@@ -126,12 +129,12 @@ void SpeedCommandTest::targetSpeedLogs() {
     ZoneResultRow(1).valid = 1;
     fake->registers[0x80080016] = 0x90;
     fake->registers[0x80080017] = 0x01;
-    QCOMPARE(SpeedCommand(3, 0), 1500.0);
+    QCOMPARE(SpeedCommand(3, 0, Scale()), 1500.0);
     QCOMPARE(fake->log[1].out, Hex("01 00 00 00"));
     QCOMPARE(listener.Take(),
              (QStringList{"get Target RPM and Save, Buffer[0]=90h,Buffer[1]=1h", "TargetRPM1500"}));
     fake->failAt = fake->count + 1;
-    QCOMPARE(SpeedCommand(3, 0), -1.0);
+    QCOMPARE(SpeedCommand(3, 0, Scale()), -1.0);
     QCOMPARE(listener.Take().last(), QString("TargetRPM-1"));
 }
 
@@ -147,7 +150,7 @@ void SpeedCommandTest::eqMonitor() {
     QFETCH(int, byte);
     QFETCH(double, percent);
     fake->registers[0x80080019] = static_cast<uint8_t>(byte);
-    QCOMPARE(SpeedCommand(4, 0), percent);
+    QCOMPARE(SpeedCommand(4, 0, Scale()), percent);
     QCOMPARE(fake->log[1].out, Hex("03 00 00 00"));
     QCOMPARE(fake->registers[0x80080018], uint8_t(3));
 }
@@ -167,7 +170,7 @@ void SpeedCommandTest::inputDuty() {
     QFETCH(QByteArray, sent);
     Element("vInputPWMDutyResolutionBit").value = bits;
     Element("aInputDutyCommand").msb = 15;
-    QCOMPARE(SpeedCommand(5, percent), 0.0);
+    QCOMPARE(SpeedCommand(5, percent, Scale()), 0.0);
     QCOMPARE(fake->log[1].out, sent);
     QCOMPARE(CdbBytes(fake->log[1].cdb), Hex("F7 03 00 80 08 00 12 00 00 04 00 00"));
 }
@@ -176,12 +179,12 @@ void SpeedCommandTest::failuresGiveMinusOne() {
     for (uint32_t type : {0u, 1u, 2u, 4u, 5u}) {
         fake->failAt = fake->count + 1;
         const size_t before = fake->log.size();
-        QCOMPARE(SpeedCommand(type, 50), -1.0);
+        QCOMPARE(SpeedCommand(type, 50, Scale()), -1.0);
         QCOMPARE(fake->log.size(), before + 1); // nothing after the failed command
     }
-    QCOMPARE(SpeedCommand(6, 0), -1.0);
+    QCOMPARE(SpeedCommand(6, 0, Scale()), -1.0);
     Device().AdapterHandle.reset();
-    QCOMPARE(SpeedCommand(1, 0), -1.0);
+    QCOMPARE(SpeedCommand(1, 0, Scale()), -1.0);
 }
 
 void SpeedCommandTest::speedSourceMode_data() {
@@ -199,7 +202,7 @@ void SpeedCommandTest::speedSourceMode() {
     QFETCH(int, mode);
     for (int zone : valid)
         ZoneResultRow(zone).valid = 1;
-    QCOMPARE(int(SpeedSourceMode()), mode);
+    QCOMPARE(int(SpeedSourceMode(Chip().ZoneResults)), mode);
 }
 
 QTEST_GUILESS_MAIN(SpeedCommandTest)

@@ -1,3 +1,5 @@
+#include "chip/chip_state.h"
+#include "chip/speed_command.h"
 #include "definitions/definitions_state.h"
 #include "demo_elements.h"
 #include "emulated_session.h"
@@ -27,7 +29,8 @@ void PrepareScan() {
 bool RunScan(DutyScanState& state, SpeedChartModel& chart, QStringList& warnings, bool pwmMode = kPwmMode) {
     for (int n = 0; n < 5000; ++n) {
         state.SubInterval = 0;
-        const ScanStepOutcome out = RunDutyScanStep(state, pwmMode, chart);
+        const ScanStepOutcome out =
+            RunDutyScanStep(state, pwmMode, chart, SpeedScaleOf(Definitions().FixedControls, Chip()));
         if (!out.warningKey.isEmpty())
             warnings << out.warningKey;
         if (out.jobEnds)
@@ -186,7 +189,8 @@ void DutyScanTest::jobBitWithoutStartReadsNothing() {
     const uint64_t mark = session.Mark();
     DutyScanState state;
     SpeedChartModel chart;
-    const ScanStepOutcome out = RunDutyScanStep(state, kPwmMode, chart);
+    const ScanStepOutcome out =
+        RunDutyScanStep(state, kPwmMode, chart, SpeedScaleOf(Definitions().FixedControls, Chip()));
     QVERIFY(out.continueTick);
     QVERIFY(session.Since(mark).empty());
     QVERIFY(!out.jobEnds);

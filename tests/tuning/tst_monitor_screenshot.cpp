@@ -1,8 +1,10 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
+#include "chip/chip_state.h"
 #include "chip/speed_command.h"
 #include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
 #include "identification_fixture.h"
 #include "monitor_opening_gui.h"
 #include "speed_curve_fixture_gui.h"
@@ -58,8 +60,9 @@ private:
 void MonitorScreenshotTest::bothChartsDrawnAfterSampling() {
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
-    QVERIFY(SpeedCommand(0, 400) != -1);
-    QVERIFY(SpeedCommand(4, 0) != -1); // the EQ monitor shows the output duty
+    QVERIFY(SpeedCommand(0, 400, SpeedScaleOf(Definitions().FixedControls, Chip())) != -1);
+    QVERIFY(SpeedCommand(4, 0, SpeedScaleOf(Definitions().FixedControls, Chip())) !=
+            -1); // the EQ monitor shows the output duty
     ControlState& select = FixedControl("cb_aEQMonitorSelect");
     if (select.Items.size() < 4)
         select.SetItems({"0", "1", "2", "3"});
@@ -68,7 +71,8 @@ void MonitorScreenshotTest::bothChartsDrawnAfterSampling() {
     QVERIFY(w);
     w->spdbtn_play->click();
     QVERIFY(SampleUntil(40));
-    QVERIFY(SpeedCommand(0, 800) != -1); // a step up halfway
+    QVERIFY(SpeedCommand(0, 800, SpeedScaleOf(Definitions().FixedControls, Chip())) !=
+            -1); // a step up halfway
     QVERIFY(SampleUntil(40));
     w->spdbtn_play->click(); // the stop draws the charts at once
     QCOMPARE(fixture.dialogs->calls.size(), 0);

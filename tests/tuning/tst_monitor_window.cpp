@@ -1,8 +1,10 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
+#include "chip/chip_state.h"
 #include "chip/speed_command.h"
 #include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
 #include "identification_fixture.h"
 #include "monitor_opening_gui.h"
 #include "speed_curve_fixture_gui.h"
@@ -69,8 +71,10 @@ private:
 void MonitorWindowTest::samplesSpeedAndEqAtTheSetDuty() {
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
-    QVERIFY(SpeedCommand(0, 500) != -1); // 50 % input duty: 1248.75 RPM on the demo curve
-    QVERIFY(SpeedCommand(4, 0) != -1);   // the EQ monitor shows the output duty
+    QVERIFY(SpeedCommand(0, 500, SpeedScaleOf(Definitions().FixedControls, Chip())) !=
+            -1); // 50 % input duty: 1248.75 RPM on the demo curve
+    QVERIFY(SpeedCommand(4, 0, SpeedScaleOf(Definitions().FixedControls, Chip())) !=
+            -1); // the EQ monitor shows the output duty
     ControlState& select = FixedControl("cb_aEQMonitorSelect");
     if (select.Items.size() < 4)
         select.SetItems({"0", "1", "2", "3"});
@@ -195,19 +199,21 @@ void MonitorWindowTest::failedEqReadStopsEveryJob() {
 void MonitorWindowTest::chartsScrollOverTheLast601Samples() {
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
-    QVERIFY(SpeedCommand(0, 500) != -1);
+    QVERIFY(SpeedCommand(0, 500, SpeedScaleOf(Definitions().FixedControls, Chip())) != -1);
     MonitorState& m = Tuning().Monitor;
     ResetMonitorCharts(m, false);
     m.XCounter = 0;
     m.LogTicks = 0;
     m.Period = 50;
     for (int i = 0; i < 601; ++i)
-        QCOMPARE(TakeMonitorSample(m, false), MonitorSampleResult::Sampled);
+        QCOMPARE(TakeMonitorSample(m, false, SpeedScaleOf(Definitions().FixedControls, Chip())),
+                 MonitorSampleResult::Sampled);
     QCOMPARE(m.Speed.size(), size_t(601));
     QCOMPARE(m.SpeedAxes.xMin, 0.0);
     QCOMPARE(m.SpeedAxes.xMax, 600.0);
     // The 602nd sample (X 601) removes X 0 from both charts.
-    QCOMPARE(TakeMonitorSample(m, false), MonitorSampleResult::Sampled);
+    QCOMPARE(TakeMonitorSample(m, false, SpeedScaleOf(Definitions().FixedControls, Chip())),
+             MonitorSampleResult::Sampled);
     QCOMPARE(m.Speed.size(), size_t(601));
     QCOMPARE(m.Eq.size(), size_t(601));
     QCOMPARE(m.Speed.front().x(), 1.0);

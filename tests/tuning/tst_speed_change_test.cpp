@@ -1,5 +1,6 @@
 #include "base/program_log.h"
 #include "base/stopwatch.h"
+#include "chip/chip_state.h"
 #include "chip/speed_command.h"
 #include "definitions/definitions_state.h"
 #include "emulated_session.h"
@@ -54,11 +55,16 @@ std::unique_ptr<EmulatedSession> PwmSession() {
     return session;
 }
 
+// What the speed readings scale by, read from the pages as the monitor window does.
+SpeedScale ProgramSpeedScale() {
+    return SpeedScaleOf(Definitions().FixedControls, Chip());
+}
+
 // The adapter's speed reading at a duty, the motor following at once.
 double SpeedAt(double duty) {
     if (!SendTestDuty(duty, true))
         return -1;
-    return SpeedCommand(1, 0);
+    return SpeedCommand(1, 0, ProgramSpeedScale());
 }
 
 SpeedChangeTexts Texts(const QString& dutyA, const QString& dutyB, const QString& targetA,
@@ -314,7 +320,8 @@ void SpeedChangeTest::bounds() {
     s.Criteria = {10, 10};
     s.Upper = {r + upperOffset, 0};
     s.Lower = {r + lowerOffset, 0};
-    QCOMPARE(EvaluateSpeedChange(s, 0, SpeedChangeEnv{.pwmMode = kPwmMode}), QString());
+    QCOMPARE(EvaluateSpeedChange(s, 0, SpeedChangeEnv{.pwmMode = kPwmMode, .scale = ProgramSpeedScale()}),
+             QString());
     QCOMPARE(s.Pass[0], pass ? 1 : 0);
     QCOMPARE(s.Fail[0], pass ? 0 : 1);
     QCOMPARE(s.Readback[0], QString::asprintf("%d/%d(+-%d)", int(r), int(r), int(r * 0.1)));
@@ -332,7 +339,7 @@ void SpeedChangeTest::twoCyclesWriteTheLog() {
     const int targetA = int(rA);
     const int targetB = int(rB) * 2 + 100;
     SpeedChangeState s;
-    const SpeedChangeEnv env{true, false, false, kPwmMode};
+    const SpeedChangeEnv env{true, false, false, kPwmMode, ProgramSpeedScale()};
     QVERIFY(Start(s, Texts("50", "30", QString::number(targetA), QString::number(targetB), "2"), env, log));
     QCOMPARE(Tuning().JobMask, uint8_t(JobBit::SpeedChange));
     QCOMPARE(RunToEnd(s, env), QStringList());
@@ -379,7 +386,7 @@ void SpeedChangeTest::motorMissingTheWindowOnceCountsOneFail() {
     QTemporaryDir dir;
     const QString log = dir.filePath("rpm.log");
     SpeedChangeState s;
-    const SpeedChangeEnv env{true, false, false, kPwmMode};
+    const SpeedChangeEnv env{true, false, false, kPwmMode, ProgramSpeedScale()};
     // Both targets on their speeds: every phase passes unless the motor misses.
     QVERIFY(Start(s, Texts("50", "30", QString::number(int(rA)), QString::number(int(rB)), "2"), env, log));
     bool missed = false;
@@ -414,7 +421,7 @@ void SpeedChangeTest::dutiesSentAsPwmOutput() {
     auto session = PwmSession();
     const uint64_t mark = session->Mark();
     SpeedChangeState s;
-    const SpeedChangeEnv env{true, false, true, kPwmMode};
+    const SpeedChangeEnv env{true, false, true, kPwmMode, ProgramSpeedScale()};
     QVERIFY(Start(s, Texts("12.5", "40", "1", "1", "2"), env, QString()));
     QCOMPARE(RunToEnd(s, env), QStringList());
     // Start A, B, A, B, then duty 0 after the last B; nothing goes to the chip's duty register.
@@ -433,7 +440,7 @@ void SpeedChangeTest::dutiesSentAsPwmOutput() {
 void SpeedChangeTest::failedReadAtPhaseEndStopsEveryJob() {
     auto session = PwmSession();
     SpeedChangeState s;
-    const SpeedChangeEnv env{true, false, false, kPwmMode};
+    const SpeedChangeEnv env{true, false, false, kPwmMode, ProgramSpeedScale()};
     QVERIFY(Start(s, Texts("50", "30", "1000", "1000", "0"), env, QString()));
     Tuning().JobMask |= JobBit::Sampling;
     FaultMatch speed;
@@ -451,7 +458,7 @@ void SpeedChangeTest::failedReadAtPhaseEndStopsEveryJob() {
 void SpeedChangeTest::powerCycleBetweenBAndA() {
     auto session = PwmSession();
     SpeedChangeState s;
-    const SpeedChangeEnv env{true, true, false, kPwmMode};
+    const SpeedChangeEnv env{true, true, false, kPwmMode, ProgramSpeedScale()};
     const size_t before = session->Emulator().SupplyHistory().size();
     const uint64_t mark = session->Mark();
     QVERIFY(Start(s, Texts("50", "30", "1", "1", "2"), env, QString()));
@@ -484,7 +491,7 @@ void SpeedChangeTest::supplyOffAndCommandAInOnePassWithoutDelay() {
     QFETCH(bool, samePass);
     auto session = PwmSession();
     SpeedChangeState s;
-    const SpeedChangeEnv env{true, true, false, kPwmMode};
+    const SpeedChangeEnv env{true, true, false, kPwmMode, ProgramSpeedScale()};
     SpeedChangeTexts texts = Texts("50", "30", "1", "1", "2");
     texts.powerDelay = delay;
     QVERIFY(Start(s, texts, env, QString()));
@@ -515,7 +522,7 @@ void SpeedChangeTest::supplyOffAndCommandAInOnePassWithoutDelay() {
 void SpeedChangeTest::supplyWaitHoldsPhaseAPastItsTime() {
     auto session = PwmSession();
     SpeedChangeState s;
-    const SpeedChangeEnv env{true, true, false, kPwmMode};
+    const SpeedChangeEnv env{true, true, false, kPwmMode, ProgramSpeedScale()};
     SpeedChangeTexts texts = Texts("50", "30", "1", "1", "1");
     texts.time = {"0", "0"};
     texts.powerDelay = "600000";
@@ -534,7 +541,7 @@ void SpeedChangeTest::supplyWaitHoldsPhaseAPastItsTime() {
 void SpeedChangeTest::failedPowerSwitchStopsTheTest() {
     auto session = PwmSession();
     SpeedChangeState s;
-    const SpeedChangeEnv env{true, true, false, kPwmMode};
+    const SpeedChangeEnv env{true, true, false, kPwmMode, ProgramSpeedScale()};
     QVERIFY(Start(s, Texts("50", "30", "1", "1", "0"), env, QString()));
     session->Emulator().Faults().TesterAbsent();
     const uint64_t mark = session->Mark();

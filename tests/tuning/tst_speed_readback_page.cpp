@@ -1,7 +1,9 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "chip/chip_state.h"
 #include "chip/speed_command.h"
 #include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
 #include "identification_fixture.h"
 #include "speed_curve_fixture_gui.h"
 #include "tuning/bg_thread.h"
@@ -31,7 +33,8 @@ private:
 void SpeedReadbackPageTest::readBackShowsSpeedOverTarget() {
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
-    QVERIFY(SpeedCommand(0, 500) != -1); // the adapter drives 50 % input duty
+    QVERIFY(SpeedCommand(0, 500, SpeedScaleOf(Definitions().FixedControls, Chip())) !=
+            -1); // the adapter drives 50 % input duty
     Forms().iStart->Ctl<QAbstractButton>("btn_read_back_speed")->click();
     const QRegularExpressionMatch match =
         QRegularExpression(R"(^(\d+)/(\d+)$)").match(Text("edit_current_target_speed"));
@@ -70,7 +73,8 @@ void SpeedReadbackPageTest::averageRefusedWhileAnotherJobRuns() {
 void SpeedReadbackPageTest::averageStartsAndStops() {
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
-    QVERIFY(SpeedCommand(0, 500) != -1); // the adapter drives 50 % input duty
+    QVERIFY(SpeedCommand(0, 500, SpeedScaleOf(Definitions().FixedControls, Chip())) !=
+            -1); // the adapter drives 50 % input duty
     btn_read_back_speed_avgClick();
     QCOMPARE(Tuning().JobMask, uint8_t(JobBit::AverageSpeed));
     QVERIFY(Tuning().AverageSpeed.Target > 0);
