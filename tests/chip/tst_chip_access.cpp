@@ -39,6 +39,8 @@ private slots:
     void detectChipWithoutTesterBoard();
     void detectChipAsksBeforeScan_data();
     void detectChipAsksBeforeScan();
+    void detectChipFollowsItsSettings_data();
+    void detectChipFollowsItsSettings();
     void identityProbes();
     void apBufferModeProbes();
     void disableWriteOnly_data();
@@ -301,6 +303,85 @@ void ChipAccessTest::detectChipAsksBeforeScan() {
         QCOMPARE(session->Dialogs().calls[0].defaultButton, DialogButton::No);
     }
     QCOMPARE(session->Emulator().SelectedId(), uint8_t(version == 0 ? 0 : 3));
+}
+
+void ChipAccessTest::detectChipFollowsItsSettings_data() {
+    QTest::addColumn<bool>("apBufferMode");
+    QTest::addColumn<bool>("testerDetect");
+    QTest::addColumn<bool>("production");
+    QTest::addColumn<bool>("apBufferCheck");
+    QTest::addColumn<int>("allowTester");
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<int>("answer"); // 0: no question may be asked
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QList<int>>("selectedIds");
+    QTest::addColumn<int>("productionLines");
+    // The chip answers on id 3 only.
+    QTest::newRow("tester detect off: plain reads")
+        << false << false << true << true << 1 << 0 << 0 << 0 << QList<int>{} << 0;
+    QTest::newRow("tester not allowed: plain reads")
+        << false << true << true << true << 0 << 0 << 0 << 0 << QList<int>{} << 0;
+    QTest::newRow("second slot: plain reads")
+        << false << true << true << true << 1 << 1 << 0 << 0 << QList<int>{} << 0;
+    QTest::newRow("engineering mode: id 0 only")
+        << false << true << false << false << 1 << 0 << 0 << 0 << QList<int>{0} << 0;
+    QTest::newRow("AP buffer check, scan refused")
+        << false << true << false << true << 1 << 0 << int(DialogButton::No) << 0 << QList<int>{0} << 0;
+    QTest::newRow("AP buffer check, scan taken")
+        << false << true << false << true << 1 << 0 << int(DialogButton::Yes) << 2
+        << QList<int>{0, 7, 6, 5, 4, 3} << 2;
+    QTest::newRow("production mode scans unasked")
+        << false << true << true << false << 1 << 0 << 0 << 2 << QList<int>{0, 7, 6, 5, 4, 3} << 2;
+    QTest::newRow("production mode wins over the AP buffer check")
+        << false << true << true << true << 1 << 0 << 0 << 2 << QList<int>{0, 7, 6, 5, 4, 3} << 2;
+    QTest::newRow("AP Buffer Mode reads the grid, sends nothing")
+        << true << true << true << true << 1 << 0 << 0 << 2 << QList<int>{} << 0;
+}
+
+// The settings come with the call: the program's own options and flags stay at their start values.
+void ChipAccessTest::detectChipFollowsItsSettings() {
+    QFETCH(bool, apBufferMode);
+    QFETCH(bool, testerDetect);
+    QFETCH(bool, production);
+    QFETCH(bool, apBufferCheck);
+    QFETCH(int, allowTester);
+    QFETCH(int, slot);
+    QFETCH(int, answer);
+    QFETCH(int, version);
+    QFETCH(QList<int>, selectedIds);
+    QFETCH(int, productionLines);
+    QSignalSpy lines(&DeviceNotifier(), &DeviceEvents::ProductionLog);
+    session->Emulator().Faults().ChipOnId(3);
+    if (answer != 0)
+        session->Dialogs().AnswerButton(answer);
+    Element("aChipVersion").name = "Chip Version";
+    StringGridModel grid(2, 2); // the last row is never looked up
+    grid.SetCell(0, 0, "Chip Version");
+    grid.SetCell(1, 0, "2h");
+    const uint8_t apMode = apBufferMode ? 1 : 0;
+    const ChipProbeSettings settings{.apBufferMode = apMode,
+                                     .icInfo = grid,
+                                     .testerDetect = testerDetect,
+                                     .productionMode = production,
+                                     .apBufferCheck = apBufferCheck};
+    const uint64_t mark = Mark();
+    QCOMPARE(int(DetectChip(settings, uint8_t(allowTester), slot)), version);
+
+    QList<int> selected;
+    for (const CommandRecord& record : Since(mark)) {
+        if (record.cdb[0] == 0xF8 && record.cdb[1] == 0x0A && record.cdb[2] == 0x21)
+            selected.append(record.cdb[9]);
+    }
+    QCOMPARE(selected, selectedIds);
+    const bool plain = !apBufferMode && selectedIds.isEmpty();
+    if (plain) // ten tries on the id selected, without a tester board command
+        QCOMPARE(session->Emulator().Log().Count(CommandFamily::RegRead8, mark), 10);
+    if (apBufferMode)
+        QCOMPARE(Since(mark).size(), size_t(0));
+    QCOMPARE(session->Dialogs().calls.size(), answer != 0 ? 1 : 0);
+    QCOMPARE(int(lines.size()), productionLines);
+    if (productionLines > 0)
+        QCOMPARE(lines[1][0].toString(), QString("3"));
 }
 
 void ChipAccessTest::identityProbes() {

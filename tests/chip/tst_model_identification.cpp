@@ -1,3 +1,4 @@
+#include "base/base_state.h"
 #include "config/config_state.h"
 #include "config/model_catalogue.h"
 #include "definitions/control_pools.h"
@@ -27,7 +28,23 @@ private slots:
     void slotNumberThatIsNoNumberIsReported();
     void readProtectedChip_data();
     void readProtectedChip();
+    void identifiesIntoTheStateItIsGiven();
+    void priorSignature_data();
+    void priorSignature();
 };
+
+namespace {
+// The identification's settings for the fixture's home folder, built without the program's options.
+IdentificationSettings LocalSettings(IdentificationFixture& f, const uint8_t& apBufferMode,
+                                     const StringGridModel& icInfo) {
+    return IdentificationSettings{ChipProbeSettings{.apBufferMode = apBufferMode, .icInfo = icInfo},
+                                  f.home->File("Zorvex.ini"), f.home->Path()};
+}
+
+IdentificationHooks QuietHooks() {
+    return IdentificationHooks{[] {}, [](uint8_t) {}};
+}
+} // namespace
 
 void ModelIdentificationTest::demoChipPasses() {
     IdentificationFixture f;
@@ -249,6 +266,78 @@ void ModelIdentificationTest::readProtectedChip() {
     QCOMPARE(int(f.IdentifyCore().state), state);
     if (protectedFlag >= 0)
         QCOMPARE(int(Parameters().IcReadProtected), protectedFlag);
+}
+
+// Everything but the definitions (which the DEF and REG readers share) is the caller's: the program's
+// model, signature, change flag and preset table are left as they were.
+void ModelIdentificationTest::identifiesIntoTheStateItIsGiven() {
+    IdentificationFixture f;
+    Config().IniFilePath.clear();
+    Base().ExeFolder.clear();
+    Config().IcChanged = 0; // what a run that wrote the program's flag would set to 1
+    const uint8_t apBufferMode = 0;
+    StringGridModel grid(2, 0);
+    ModelState model;
+    QString signature;
+    uint8_t changed = 0;
+    WaveformPresetTable presets{};
+    const IdentificationState state{model, Definitions(), signature, changed, presets, grid};
+    const IdentificationResult result =
+        RunModelIdentification(LocalSettings(f, apBufferMode, grid), state, QuietHooks());
+    QCOMPARE(int(result.state), 0);
+    QCOMPARE(model.IcPartNumberText, QString("4D21"));
+    QVERIFY(model.DefXmlPath.endsWith("XML/ZX4D21_DEF.xml"));
+    QVERIFY(signature.endsWith(",4D21,2,6,ZX4D21_REG.xml,ZX4D21_DEF.xml"));
+    QCOMPARE(int(changed), 1);
+    QCOMPARE(presets[0].alias, QString("SIN001"));
+    QCOMPARE(Definitions().ModelInfo.PartNumber, QString("4D21"));
+
+    QVERIFY(Chip().model.IcPartNumberText.isEmpty());
+    QVERIFY(Chip().model.DefXmlPath.isEmpty());
+    QVERIFY(Config().ModelSignature.isEmpty());
+    QCOMPARE(int(Config().IcChanged), 0);
+    QVERIFY(Config().WaveformTable[0].alias.isEmpty());
+}
+
+void ModelIdentificationTest::priorSignature_data() {
+    QTest::addColumn<QString>("prior"); // "=" stands for the demo model's own signature
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("none stored yet") << "" << 1 << "=";
+    QTest::newRow("the same model") << "=" << 0 << "=";
+    QTest::newRow("the same model, spaces around") << " = " << 0 << " = ";
+    QTest::newRow("another model") << "Other,4D22,2,6,A_REG.xml,A_DEF.xml" << 1 << "=";
+}
+
+// The signature last taken decides whether the model changed: a change reads the REG value texts and the
+// presets again, no change keeps the stored signature as it was.
+void ModelIdentificationTest::priorSignature() {
+    QFETCH(QString, prior);
+    QFETCH(int, changed);
+    QFETCH(QString, after);
+    IdentificationFixture f;
+    const uint8_t apBufferMode = 0;
+    StringGridModel grid(2, 0);
+    ModelState model;
+    uint8_t icChanged = 0;
+    WaveformPresetTable presets{};
+    QString own;
+    {
+        const IdentificationState first{model, Definitions(), own, icChanged, presets, grid};
+        QCOMPARE(int(RunModelIdentification(LocalSettings(f, apBufferMode, grid), first, QuietHooks()).state),
+                 0);
+    }
+    QString signature = QString(prior).replace("=", own);
+    presets = WaveformPresetTable{};
+    const IdentificationState state{model, Definitions(), signature, icChanged, presets, grid};
+    const IdentificationResult result =
+        RunModelIdentification(LocalSettings(f, apBufferMode, grid), state, QuietHooks());
+    QCOMPARE(int(result.state), 0);
+    QCOMPARE(int(icChanged), changed);
+    QCOMPARE(signature, QString(after).replace("=", own));
+    QCOMPARE(result.waveformMenu.has_value(), changed == 1);
+    QCOMPARE(presets[0].alias, changed == 1 ? QString("SIN001") : QString());
+    QCOMPARE(Definitions().VLE.RowCount() > 0, changed == 1);
 }
 
 // A core application only: the identification needs no widget.

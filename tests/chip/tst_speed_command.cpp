@@ -8,6 +8,8 @@
 #include "log_listener.h"
 #include "test_home.h"
 
+#include "base/text_utils.h"
+
 #include <QTest>
 
 class SpeedCommandTest : public QObject {
@@ -28,6 +30,8 @@ private slots:
     void failuresGiveMinusOne();
     void speedSourceMode_data();
     void speedSourceMode();
+    void scaleComesWithTheCall_data();
+    void scaleComesWithTheCall();
 
 private:
     std::unique_ptr<TestHome> home;
@@ -203,6 +207,56 @@ void SpeedCommandTest::speedSourceMode() {
     for (int zone : valid)
         ZoneResultRow(zone).valid = 1;
     QCOMPARE(int(SpeedSourceMode(Chip().ZoneResults)), mode);
+}
+
+void SpeedCommandTest::scaleComesWithTheCall_data() {
+    QTest::addColumn<uint32_t>("type");
+    QTest::addColumn<QString>("pole");
+    QTest::addColumn<bool>("throws");
+    QTest::addColumn<double>("result");
+    QTest::addColumn<int>("commands"); // sent before the pole text is read
+    QTest::newRow("count, empty pole text") << 1u << "" << true << 0.0 << 1;
+    QTest::newRow("count, pole text no number") << 1u << "4 poles" << true << 0.0 << 1;
+    QTest::newRow("count, 4 poles") << 1u << "4" << false << 3000.0 << 1;
+    QTest::newRow("real speed, empty pole text") << 2u << "" << true << 0.0 << 3;
+    QTest::newRow("real speed, pole text no number") << 2u << "x" << true << 0.0 << 3;
+    QTest::newRow("real speed, zone 2 of the call") << 2u << "4" << false << 1500.0 << 3;
+    QTest::newRow("target, empty pole text") << 3u << "" << true << 0.0 << 3;
+    QTest::newRow("target, 8 poles") << 3u << "8" << false << 750.0 << 3;
+    QTest::newRow("PWM output reads no pole") << 0u << "" << false << 0.0 << 1;
+    QTest::newRow("input duty reads no pole") << 5u << "" << false << 0.0 << 2;
+}
+
+// The pole text and the zone results are the call's: the page's combo box says 2 poles and the program's
+// zone table is empty, so a reading that looked there would differ.
+void SpeedCommandTest::scaleComesWithTheCall() {
+    QFETCH(uint32_t, type);
+    QFETCH(QString, pole);
+    QFETCH(bool, throws);
+    QFETCH(double, result);
+    QFETCH(int, commands);
+    SetPoleText("2");
+    Element("vSpeedCurveMethod").value = 1.0f;
+    SpeedScale scale{pole, {}};
+    scale.zones[2].nRPSC = 16.0;
+    scale.zones[2].valid = 1;
+    if (type == 1) {
+        fake->hook = [](const Cdb&, std::span<uint8_t> data, DataDirection) -> std::optional<uint8_t> {
+            std::copy_n(Hex("E8 03 00 00").constData(), 4, data.begin());
+            return 0;
+        };
+    }
+    fake->registers[0x80080016] = 0x90;
+    fake->registers[0x80080017] = 0x01;
+    if (throws)
+        QVERIFY_THROWS_EXCEPTION(ConversionError, SpeedCommand(type, 50, scale));
+    else
+        QCOMPARE(SpeedCommand(type, 50, scale), result);
+    QCOMPARE(int(fake->log.size()), commands);
+    if (type == 1)
+        QCOMPARE(CdbBytes(fake->log[0].cdb), Hex("F8 0C 10 11 00 00 00 00 00 00 04 00"));
+    if (type == 2 || type == 3)
+        QCOMPARE(CdbBytes(fake->log[2].cdb), Hex("F7 02 00 80 08 00 16 00 00 04 00 00"));
 }
 
 QTEST_GUILESS_MAIN(SpeedCommandTest)
