@@ -7,6 +7,8 @@
 #include "config/model_catalogue.h"
 #include "definitions/definitions_state.h"
 #include "definitions/string_grid_model.h"
+#include "device/device_state.h"
+#include "parameters/parameters_state.h"
 #include "parameters/setting_file.h"
 #include "target_support.h"
 
@@ -33,7 +35,10 @@ void LoadOnce(const QString& path, uint8_t productionMode) {
     Prepare(grid, icInfo);
     Config().ProductionMode = productionMode;
     try {
-        const SettingFileLoad load = LoadSettingFile(path, grid, icInfo);
+        const SettingFileLoadState state{ChipProbeSettingsOf(Config(), Device(), Chip()), Device(),
+                                         Parameters().SettingFileBurnable};
+        const SettingFileLoad load =
+            LoadSettingFile(path, grid, icInfo, SettingFileLoadSettingsOf(Config(), Chip()), state);
         (void)SettingLoadResultText(load.result);
         if (load.speed && load.speed->ld && load.speed->ldOff)
             (void)LowDutyPairValid(*load.speed->ld, *load.speed->ldOff, 0, 0, 0);

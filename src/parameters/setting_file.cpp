@@ -50,10 +50,22 @@ QString MotionText(const QString& text) {
 }
 } // namespace
 
-std::optional<SettingFileHeader> CurrentSettingFileHeader() {
+SettingFileIdentity SettingFileIdentityOf(const DeviceState& device, const ConfigState& config,
+                                          const ChipState& chip, const DefinitionsState& definitions) {
+    SettingFileIdentity identity;
+    identity.apBufferMode = device.ApBufferMode != 0;
+    identity.modelSignature = config.ModelSignature;
+    identity.alias = definitions.ModelInfo.Alias;
+    identity.icPartNumberText = chip.model.IcPartNumberText;
+    identity.icChipVersionText = chip.model.IcChipVersionText;
+    identity.icCodeText = chip.model.IcCodeText;
+    return identity;
+}
+
+std::optional<SettingFileHeader> SettingFileHeaderOf(const SettingFileIdentity& identity) {
     SettingFileHeader header;
-    if (Device().ApBufferMode) {
-        const QStringList items = SplitDelimited(Config().ModelSignature, ',');
+    if (identity.apBufferMode) {
+        const QStringList items = SplitDelimited(identity.modelSignature, ',');
         if (items.size() < 4 || items[2].isEmpty())
             return std::nullopt;
         header.partNum = items[0];
@@ -62,11 +74,10 @@ std::optional<SettingFileHeader> CurrentSettingFileHeader() {
         header.icCode = items[3];
         return header;
     }
-    const ModelState& model = Chip().model;
-    header.partNum = Definitions().ModelInfo.Alias;
-    header.icNum = model.IcPartNumberText;
-    header.chipVersion = model.IcChipVersionText;
-    header.icCode = model.IcCodeText;
+    header.partNum = identity.alias;
+    header.icNum = identity.icPartNumberText;
+    header.chipVersion = identity.icChipVersionText;
+    header.icCode = identity.icCodeText;
     if (header.icNum.isEmpty() || header.chipVersion.isEmpty() || header.icCode.isEmpty())
         return std::nullopt;
     if (StrToIntDef("0x" + header.chipVersion, 0) == 0 || StrToIntDef("0x" + header.icCode, 0) == 0)
@@ -130,20 +141,21 @@ QByteArray ComposeSettingFile(StringGridModel& grid, int sourceColumn, const Set
 }
 
 SettingFileSave SaveSettingFile(const QString& path, StringGridModel& grid, int sourceColumn,
-                                const SettingPageValues& pages) {
+                                const SettingPageValues& pages, const SettingFileIdentity& identity,
+                                uint8_t& settingFileBurnable) {
     SettingFileSave save;
-    const std::optional<SettingFileHeader> header = CurrentSettingFileHeader();
+    const std::optional<SettingFileHeader> header = SettingFileHeaderOf(identity);
     if (!header)
         return save;
     // Column 1 is rewritten row by row: until the file stands, it is nothing a burn may take.
-    Parameters().SettingFileBurnable = 0;
+    settingFileBurnable = 0;
     uint16_t sum = 0;
     const QByteArray bytes =
         ComposeSettingFile(grid, sourceColumn, *header, CurrentSettingFileStamp(), pages, sum);
     save.checksum = ChecksumText(sum);
     save.result = WriteWholeFile(path, bytes);
     if (IsGood(save.result))
-        Parameters().SettingFileBurnable = 1;
+        settingFileBurnable = 1;
     return save;
 }
 
@@ -180,10 +192,10 @@ SettingFileError NumberError(const SettingFileImage& image, const SettingNumber&
 }
 
 // The identity checks; 0 when the file fits the chip.
-uint8_t CheckIdentity(const SettingFileHeaderText& file) {
+uint8_t CheckIdentity(const SettingFileHeaderText& file, const SettingFileLoadSettings& settings,
+                      const ChipProbeSettings& probes) {
     const QString& release = file.releaseVersion;
-    QString chipPart =
-        QString::asprintf("%04X", ReadPartNumber(ChipProbeSettingsOf(Config(), Device(), Chip())));
+    QString chipPart = QString::asprintf("%04X", ReadPartNumber(probes));
     QString filePart = file.icNum;
     const FamilyPartNumbers& family = FamilyParts();
     if (filePart.isEmpty() && release == "0.1") {
@@ -201,7 +213,7 @@ uint8_t CheckIdentity(const SettingFileHeaderText& file) {
         if (filePart != chipPart)
             return kSetChipMismatch;
     }
-    if (Device().ApBufferMode) {
+    if (probes.apBufferMode) {
         if (filePart == "0000") {
             for (const char* part : family.zeroWhenFileIsZero) {
                 if (chipPart == part)
@@ -213,12 +225,11 @@ uint8_t CheckIdentity(const SettingFileHeaderText& file) {
     }
     if (filePart != chipPart)
         return kSetChipMismatch;
-    const QString chipCode =
-        QString::asprintf("%X", ReadIcCode(ChipProbeSettingsOf(Config(), Device(), Chip())));
+    const QString chipCode = QString::asprintf("%X", ReadIcCode(probes));
     if (chipCode != file.icCode)
         return release == "0.1" ? kSetLoaded : kSetChipMismatch;
     const QString& fileVersion = file.chipVersion;
-    const std::array<QString, 5>& accepted = Chip().model.ModelChipVersions;
+    const std::array<QString, 5>& accepted = settings.chipVersions;
     for (size_t i = 0; i < accepted.size(); ++i) {
         if (accepted[i] == "00")
             break;
@@ -398,11 +409,16 @@ LoadedMotion ReadMotion(const SettingFileImage& image) {
     return motion;
 }
 
-SettingFileLoad WriteSettingFile(const SettingFileImage& image, StringGridModel& grid) {
+SettingFileLoadSettings SettingFileLoadSettingsOf(const ConfigState& config, const ChipState& chip) {
+    return SettingFileLoadSettings{config.ProductionMode != 0, chip.model.ModelChipVersions};
+}
+
+SettingFileLoad WriteSettingFile(const SettingFileImage& image, StringGridModel& grid,
+                                 const SettingFileLoadSettings& settings, const SettingFileLoadState& state) {
     SettingFileLoad load;
-    Parameters().SettingFileBurnable = 0;
-    const bool production = Config().ProductionMode != 0;
-    load.result = CheckIdentity(image.header);
+    state.settingFileBurnable = 0;
+    const bool production = settings.productionMode;
+    load.result = CheckIdentity(image.header, settings, state.probes);
     if (load.result != kSetLoaded)
         return load;
     // The entry table holds 255 entries; a longer list is no file this program wrote.
@@ -426,26 +442,26 @@ SettingFileLoad WriteSettingFile(const SettingFileImage& image, StringGridModel&
         return load;
     }
     if (production) {
-        Parameters().SettingFileBurnable = 1;
+        state.settingFileBurnable = 1;
         return load;
     }
     // Every value the pages take is read before the first register write, so that a value that is no
     // number ends the load with the chip untouched.
     LoadedSpeedCurve speed = ReadSpeedCurve(image);
     load.pwmMotion = ReadMotion(image);
-    if (!WriteEntries(Device(), entries)) {
+    if (!WriteEntries(state.device, entries)) {
         load.result = kSetWriteRegisterFail;
         return load;
     }
     load.speed = speed;
-    Parameters().SettingFileBurnable = 1;
+    state.settingFileBurnable = 1;
     return load;
 }
 
-SettingFileLoad LoadSettingFile(const QString& path, StringGridModel& grid,
-                                const StringGridModel& icInfoGrid) {
-    Parameters().SettingFileBurnable = 0;
-    if (icInfoGrid.Cell(1, 2).isEmpty() && Config().ProductionMode == 0)
+SettingFileLoad LoadSettingFile(const QString& path, StringGridModel& grid, const StringGridModel& icInfoGrid,
+                                const SettingFileLoadSettings& settings, const SettingFileLoadState& state) {
+    state.settingFileBurnable = 0;
+    if (icInfoGrid.Cell(1, 2).isEmpty() && !settings.productionMode)
         return SettingFileLoad{};
     // What is no regular file, or larger than a setting file can be, is refused with a message that
     // names it before anything is read or changed.
@@ -458,7 +474,7 @@ SettingFileLoad LoadSettingFile(const QString& path, StringGridModel& grid,
         refusal.line = read.error->line;
         ThrowIfRefused(refusal);
     }
-    return WriteSettingFile(*read.image, grid);
+    return WriteSettingFile(*read.image, grid, settings, state);
 }
 
 bool LowDutyPairValid(const QString& ld, const QString& ldOff, int curveMethod, int lowDutyMode,

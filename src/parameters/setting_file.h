@@ -2,6 +2,7 @@
 
 #include "base/outside_file.h"
 #include "base/status.h"
+#include "chip/chip_probes.h"
 #include "parameters/parameter_image.h"
 #include "parameters/setting_text.h"
 
@@ -15,6 +16,10 @@
 #include <vector>
 
 class StringGridModel;
+struct ChipState;
+struct ConfigState;
+struct DefinitionsState;
+struct DeviceState;
 
 // The chip identity of a setting file's header.
 struct SettingFileHeader {
@@ -73,9 +78,22 @@ constexpr qint64 kMaxSettingFileBytes = kMaxTextFileBytes;
 // Entries of the register entry table.
 constexpr int kMaxSettingEntries = 255;
 
-// The header identity of the current chip (in AP Buffer Mode, of the model signature); none when no
-// chip identity is known.
-std::optional<SettingFileHeader> CurrentSettingFileHeader();
+// What a saved file's header is made of: in AP Buffer Mode the chosen model's signature
+// ("part,ic,version,code,..."), otherwise the model's alias and the identity texts of the chip read.
+struct SettingFileIdentity {
+    bool apBufferMode = false;
+    QString modelSignature;
+    QString alias;
+    QString icPartNumberText;
+    QString icChipVersionText;
+    QString icCodeText;
+};
+SettingFileIdentity SettingFileIdentityOf(const DeviceState& device, const ConfigState& config,
+                                          const ChipState& chip, const DefinitionsState& definitions);
+
+// The header identity of the chip (in AP Buffer Mode, of the model signature); none when no chip
+// identity is known.
+std::optional<SettingFileHeader> SettingFileHeaderOf(const SettingFileIdentity& identity);
 // Today's date and this program's version text.
 SettingFileStamp CurrentSettingFileStamp();
 
@@ -91,9 +109,10 @@ struct SettingFileSave {
 };
 // Writes the file whole (a temporary file renamed over the target). Failed without a chip identity
 // or when the file could not be written; an existing file is then kept as it was. A saved file makes
-// column 1 burnable.
+// column 1 burnable (settingFileBurnable 1); it is 0 while column 1 is rewritten.
 SettingFileSave SaveSettingFile(const QString& path, StringGridModel& grid, int sourceColumn,
-                                const SettingPageValues& pages);
+                                const SettingPageValues& pages, const SettingFileIdentity& identity,
+                                uint8_t& settingFileBurnable);
 
 // Results of LoadSettingFile.
 enum SettingLoadResult : uint8_t {
@@ -203,16 +222,33 @@ ParameterImage SettingFileCopy(const SettingFileImage& image, const ParameterIma
 LoadedSpeedCurve ReadSpeedCurve(const SettingFileImage& image);
 LoadedMotion ReadMotion(const SettingFileImage& image);
 
+// What a load follows; none of it changes while it runs.
+struct SettingFileLoadSettings {
+    bool productionMode = false;         // PRODUCTION_MODE: the image goes to column 1, not into the chip
+    std::array<QString, 5> chipVersions; // the model's accepted chip versions; "00" ends the list
+};
+SettingFileLoadSettings SettingFileLoadSettingsOf(const ConfigState& config, const ChipState& chip);
+
+// The state a load reads and updates.
+struct SettingFileLoadState {
+    // The chip identity reads. Its AP Buffer Mode is the program's own, as is the device state: the
+    // register access and the transport below read the same fields.
+    ChipProbeSettings probes;
+    const DeviceState& device;
+    uint8_t& settingFileBurnable; // 1 once column 1 holds a load that passed whole
+};
+
 // The write of a read file: checks the chip identity, fills column 1 of the grid (emptied first) and,
 // outside production mode, writes the image into the chip when its CS matches. Only entries whose
 // ADDRESS names a burn-table row reach the chip. Column 1 becomes burnable only when the load passed
 // whole. Throws ConversionError at a value that is no number, before the first register write.
-SettingFileLoad WriteSettingFile(const SettingFileImage& image, StringGridModel& grid);
+SettingFileLoad WriteSettingFile(const SettingFileImage& image, StringGridModel& grid,
+                                 const SettingFileLoadSettings& settings, const SettingFileLoadState& state);
 
 // The button's load: refused without the IC information (outside production mode), then the file read
 // (a refused file throws OutsideFileError naming it) and written as above.
-SettingFileLoad LoadSettingFile(const QString& path, StringGridModel& grid,
-                                const StringGridModel& icInfoGrid);
+SettingFileLoad LoadSettingFile(const QString& path, StringGridModel& grid, const StringGridModel& icInfoGrid,
+                                const SettingFileLoadSettings& settings, const SettingFileLoadState& state);
 
 // The low-duty pair check of a loaded speed curve: LD at least LD_OFF + 3 for curve method 0 (unless
 // both low-duty modes are item 1), at least LD_OFF for any other method. Throws ConversionError.

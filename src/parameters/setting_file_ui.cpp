@@ -126,7 +126,10 @@ uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path) {
     LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
     FillAllDefCombos();
 
-    const SettingFileLoad load = LoadSettingFile(path, *Definitions().otp_grid, *Chip().ic_info_grid);
+    const SettingFileLoadState state{ChipProbeSettingsOf(Config(), Device(), Chip()), Device(),
+                                     Parameters().SettingFileBurnable};
+    const SettingFileLoad load = LoadSettingFile(path, *Definitions().otp_grid, *Chip().ic_info_grid,
+                                                 SettingFileLoadSettingsOf(Config(), Chip()), state);
     if (!load.checksum.isEmpty() && c.edit_file_cs)
         c.edit_file_cs->setText(load.checksum);
     const SettingFileHooks& hooks = SettingFileHookSet();
@@ -206,8 +209,9 @@ SettingPageValues CollectSettingPageValues() {
 }
 
 SettingFileSave SaveSettingFileFromWindow(const QString& path, int sourceColumn, QLineEdit* edit_file_cs) {
-    const SettingFileSave save =
-        SaveSettingFile(path, *Definitions().otp_grid, sourceColumn, CollectSettingPageValues());
+    const SettingFileSave save = SaveSettingFile(
+        path, *Definitions().otp_grid, sourceColumn, CollectSettingPageValues(),
+        SettingFileIdentityOf(Device(), Config(), Chip(), Definitions()), Parameters().SettingFileBurnable);
     if (IsGood(save.result) && edit_file_cs)
         edit_file_cs->setText(save.checksum);
     return save;

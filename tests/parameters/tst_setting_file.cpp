@@ -11,10 +11,13 @@
 #include "parameters/otp_image_grid.h"
 #include "parameters/parameters_state.h"
 #include "parameters/setting_file.h"
+#include "sync_test_util.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <algorithm>
 
 // Setting files: the written bytes, the reader's identity and checksum rules, what reaches the chip,
 // and files that are no setting files.
@@ -35,6 +38,10 @@ private slots:
     void dataThatIsNoNumberIsRefusedBeforeTheColumnChanges();
     void burnableFollowsTheLastLoad();
     void productionModeWritesNothingToTheChip();
+    void loadFollowsTheSettingsAndStateGiven_data();
+    void loadFollowsTheSettingsAndStateGiven();
+    void headerOfTheIdentity_data();
+    void headerOfTheIdentity();
     void identityChecks_data();
     void identityChecks();
     void malformedFiles_data();
@@ -49,6 +56,11 @@ private slots:
 };
 
 namespace {
+// The identity a save's header is made of, as the window takes it.
+SettingFileIdentity ProgramIdentity() {
+    return SettingFileIdentityOf(Device(), Config(), Chip(), Definitions());
+}
+
 const QByteArray kExampleFile = "PartNum         DRV-A\r\n"
                                 "XMLVersion      1.0\r\n"
                                 "ICNum           5A5A\r\n"
@@ -122,11 +134,20 @@ struct LoadSession : IdentificationFixture {
     }
     StringGridModel& Grid() { return *Definitions().otp_grid; }
     QString Path(const QString& name) const { return home->File(name); }
-    SettingFileLoad Load(const QString& path) { return LoadSettingFile(path, Grid(), icInfo); }
+    // The load and the save as the window makes them: the settings and the state are the program's.
+    SettingFileLoad Load(const QString& path) {
+        const SettingFileLoadState state{ChipProbeSettingsOf(Config(), Device(), Chip()), Device(),
+                                         Parameters().SettingFileBurnable};
+        return LoadSettingFile(path, Grid(), icInfo, SettingFileLoadSettingsOf(Config(), Chip()), state);
+    }
+    SettingFileSave Save(const QString& path, const SettingPageValues& pages) {
+        return SaveSettingFile(path, Grid(), kOtpColBuffer, pages, ProgramIdentity(),
+                               Parameters().SettingFileBurnable);
+    }
     uint8_t Register(int offset) const { return static_cast<uint8_t>(emulator->Window().at(offset)); }
     // The header of the identified chip, as a save writes it.
     static QByteArray Header() {
-        const SettingFileHeader header = *CurrentSettingFileHeader();
+        const SettingFileHeader header = *SettingFileHeaderOf(ProgramIdentity());
         return QString(
                    "PartNum         %1\r\nXMLVersion      1.0\r\nICNum           %2\r\nChipVersion     %3\r\n"
                    "ICCode          %4\r\nReleaseVersion  0.2\r\nReleaseDate     20260101\r\n"
@@ -196,7 +217,7 @@ void SettingFileTest::composeGivesTheExampleFile() {
 void SettingFileTest::exampleFileLoadsOntoTheChip() {
     LoadSession s;
     // The example with the identity of the emulated chip.
-    const SettingFileHeader chip = *CurrentSettingFileHeader();
+    const SettingFileHeader chip = *SettingFileHeaderOf(ProgramIdentity());
     QByteArray bytes = kExampleFile;
     bytes.replace("ICNum           5A5A", "ICNum           " + chip.icNum.toLatin1());
     bytes.replace("ChipVersion     1", "ChipVersion     " + chip.chipVersion.toLatin1());
@@ -288,7 +309,7 @@ void SettingFileTest::saveThenLoadRestoresImageAndChip() {
     const QString path = s.Path("round.Set");
     SettingPageValues pages = ExamplePages();
     pages.motion = {"1500", "20", "", "5"};
-    const SettingFileSave save = SaveSettingFile(path, s.Grid(), kOtpColBuffer, pages);
+    const SettingFileSave save = s.Save(path, pages);
     QVERIFY(IsGood(save.result));
     QCOMPARE(save.checksum, ChecksumText(ColumnChecksum(s.Grid(), kOtpColBuffer)));
     QCOMPARE(Parameters().SettingFileBurnable, uint8_t{1});
@@ -322,7 +343,7 @@ void SettingFileTest::checksumWrapsPastFFFF() {
     for (int i = 2; i < kRows; ++i)
         s.Grid().SetCell(kOtpColBuffer, i + 1, "0");
     const QString path = s.Path("wrap.Set");
-    QVERIFY(IsGood(SaveSettingFile(path, s.Grid(), kOtpColBuffer, ExamplePages()).result));
+    QVERIFY(IsGood(s.Save(path, ExamplePages()).result));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("\r\nCS=0x0002\r\n"));
@@ -462,6 +483,112 @@ void SettingFileTest::productionModeWritesNothingToTheChip() {
     QVERIFY(!load.speed && !load.pwmMotion);
     QCOMPARE(s.Grid().Cell(kOtpColFile, 5), QString("0x94"));
     QCOMPARE(Parameters().SettingFileBurnable, uint8_t{1});
+}
+
+void SettingFileTest::loadFollowsTheSettingsAndStateGiven_data() {
+    QTest::addColumn<int>("persona");
+    QTest::addColumn<bool>("productionMode");
+    QTest::newRow("full") << int(Persona::Full) << false;
+    QTest::newRow("lite") << int(Persona::Lite) << false;
+    QTest::newRow("full, production") << int(Persona::Full) << true;
+    QTest::newRow("lite, production") << int(Persona::Lite) << true;
+}
+
+// The production mode and the burnable flag are the ones passed in, whatever the program's say: on the
+// Lite adapter the image goes in one IC Buffer read-merge-write, on the full one register by register,
+// in production mode not at all.
+void SettingFileTest::loadFollowsTheSettingsAndStateGiven() {
+    QFETCH(int, persona);
+    QFETCH(bool, productionMode);
+    LoadSession s{Persona(persona)};
+    const auto entries = LoadSession::Entries(5, 0xA0);
+    const QString path = s.Write("given.Set", entries, LoadSession::Cs(entries));
+    SettingFileLoadSettings settings = SettingFileLoadSettingsOf(Config(), Chip());
+    settings.productionMode = productionMode;
+    Config().ProductionMode = productionMode ? 0 : 1;
+    Parameters().SettingFileBurnable = 5;
+    uint8_t burnable = 9;
+    const QByteArray window = s.emulator->Window();
+    const uint64_t mark = s.Mark();
+    const SettingFileLoad load =
+        LoadSettingFile(path, s.Grid(), s.icInfo, settings,
+                        {ChipProbeSettingsOf(Config(), Device(), Chip()), Device(), burnable});
+    QCOMPARE(load.result, uint8_t{kSetLoaded});
+    QCOMPARE(burnable, uint8_t{1});
+    QCOMPARE(Parameters().SettingFileBurnable, uint8_t{5});
+    QCOMPARE(s.Grid().Cell(kOtpColFile, 5), QString("0xA4"));
+    QCOMPARE(load.speed.has_value(), !productionMode);
+    const auto records = s.Since(mark);
+    const bool lite = persona == int(Persona::Lite);
+    QCOMPARE(CountOf(records, CommandFamily::BufWrite), !productionMode && lite ? 1 : 0);
+    const QList<int> written = OffsetsOf(records, CommandFamily::RegWrite8);
+    const auto imageWrites = std::count_if(written.begin(), written.end(),
+                                           [](int offset) { return offset >= 0x40 && offset < 0x45; });
+    QCOMPARE(int(imageWrites), !productionMode && !lite ? 5 : 0);
+    if (productionMode) {
+        QCOMPARE(s.emulator->Window(), window);
+    } else {
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(s.Register(0x40 + i), uint8_t(0xA0 + i));
+    }
+}
+
+void SettingFileTest::headerOfTheIdentity_data() {
+    QTest::addColumn<bool>("apBufferMode");
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("chipVersion");
+    QTest::addColumn<QString>("icCode");
+    QTest::addColumn<QStringList>("header"); // empty when there is none
+    const QString sig = "Fan1,4D21,2B,6,R.xml,D.xml";
+    QTest::newRow("chip") << false << sig << "DRV-A"
+                          << "1"
+                          << "6" << QStringList{"DRV-A", "4D21", "1", "6"};
+    QTest::newRow("chip without alias") << false << sig << ""
+                                        << "1"
+                                        << "6" << QStringList{"", "4D21", "1", "6"};
+    QTest::newRow("chip version 0") << false << sig << "DRV-A"
+                                    << "0"
+                                    << "6" << QStringList{};
+    QTest::newRow("no IC code") << false << sig << "DRV-A"
+                                << "1"
+                                << "" << QStringList{};
+    QTest::newRow("IC code no number") << false << sig << "DRV-A"
+                                       << "1"
+                                       << "G" << QStringList{};
+    QTest::newRow("AP Buffer Mode") << true << sig << "DRV-A"
+                                    << ""
+                                    << "" << QStringList{"Fan1", "4D21", "2", "6"};
+    QTest::newRow("AP, short signature") << true << "Fan1,4D21,2"
+                                         << "DRV-A"
+                                         << "1"
+                                         << "6" << QStringList{};
+    QTest::newRow("AP, no version") << true << "Fan1,4D21,,6,R.xml,D.xml"
+                                    << "DRV-A"
+                                    << "1"
+                                    << "6" << QStringList{};
+}
+
+// The header comes from the identity given alone: the signature in AP Buffer Mode, the chip's texts
+// otherwise; none when the identity is not whole.
+void SettingFileTest::headerOfTheIdentity() {
+    QFETCH(bool, apBufferMode);
+    QFETCH(QString, signature);
+    QFETCH(QString, alias);
+    QFETCH(QString, chipVersion);
+    QFETCH(QString, icCode);
+    QFETCH(QStringList, header);
+    SettingFileIdentity identity;
+    identity.apBufferMode = apBufferMode;
+    identity.modelSignature = signature;
+    identity.alias = alias;
+    identity.icPartNumberText = "4D21";
+    identity.icChipVersionText = chipVersion;
+    identity.icCodeText = icCode;
+    const std::optional<SettingFileHeader> made = SettingFileHeaderOf(identity);
+    QCOMPARE(made.has_value(), !header.isEmpty());
+    if (made)
+        QCOMPARE((QStringList{made->partNum, made->icNum, made->chipVersion, made->icCode}), header);
 }
 
 void SettingFileTest::identityChecks_data() {
@@ -676,20 +803,20 @@ void SettingFileTest::saveWithoutIdentityWritesNothing() {
     const QString path = s.Path("none.Set");
     for (int i = 0; i < kRows; ++i)
         s.Grid().SetCell(kOtpColBuffer, i + 1, "0x00");
-    QVERIFY(IsGood(SaveSettingFile(path, s.Grid(), kOtpColBuffer, ExamplePages()).result));
+    QVERIFY(IsGood(s.Save(path, ExamplePages()).result));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray old = file.readAll();
     file.close();
     Chip().model.IcCodeText = "0";
-    QVERIFY(!IsGood(SaveSettingFile(path, s.Grid(), kOtpColBuffer, ExamplePages()).result));
+    QVERIFY(!IsGood(s.Save(path, ExamplePages()).result));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), old);
 
     // In AP Buffer Mode the header comes from the model signature.
     Device().ApBufferMode = 1;
     Config().ModelSignature = "DRV-A,5A5A,123,3,A_REG.xml,A_DEF.xml";
-    const std::optional<SettingFileHeader> header = CurrentSettingFileHeader();
+    const std::optional<SettingFileHeader> header = SettingFileHeaderOf(ProgramIdentity());
     QVERIFY(header);
     QCOMPARE(header->partNum, QString("DRV-A"));
     QCOMPARE(header->icNum, QString("5A5A"));
@@ -702,7 +829,7 @@ void SettingFileTest::cutOffSaveKeepsTheOldFile() {
     for (int i = 0; i < kRows; ++i)
         s.Grid().SetCell(kOtpColBuffer, i + 1, "0x01");
     const QString path = s.Path("kept.Set");
-    QVERIFY(IsGood(SaveSettingFile(path, s.Grid(), kOtpColBuffer, ExamplePages()).result));
+    QVERIFY(IsGood(s.Save(path, ExamplePages()).result));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray old = file.readAll();
@@ -710,7 +837,7 @@ void SettingFileTest::cutOffSaveKeepsTheOldFile() {
     for (int i = 0; i < kRows; ++i)
         s.Grid().SetCell(kOtpColBuffer, i + 1, "0x02");
     Base().WholeFileWriteLimit = 100;
-    const SettingFileSave save = SaveSettingFile(path, s.Grid(), kOtpColBuffer, ExamplePages());
+    const SettingFileSave save = s.Save(path, ExamplePages());
     Base().WholeFileWriteLimit = -1;
     QVERIFY(!IsGood(save.result));
     QCOMPARE(Parameters().SettingFileBurnable, uint8_t{0});
