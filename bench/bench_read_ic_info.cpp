@@ -84,7 +84,7 @@ void Bench(const char* name, Persona persona) {
     const uint64_t mark = fixture.Mark();
     if (ReadIcInfo(*Definitions().otp_grid, *Chip().ic_info_grid, "CheckSum",
                    IcInfoSettingsOf(Config(), Chip(), Definitions()),
-                   IcInfoStateOf(Device(), Parameters())) != 1) {
+                   IcInfoStateOf(Config(), Device(), Chip(), Parameters())) != 1) {
         std::printf("  the IC information read alone failed\n");
         return;
     }

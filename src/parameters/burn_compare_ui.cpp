@@ -368,7 +368,7 @@ private:
     void ReadInfo() {
         if (ReadIcInfo(Grid(), *Chip().ic_info_grid, ChecksumCaption(w_),
                        IcInfoSettingsOf(Config(), Chip(), Definitions()),
-                       IcInfoStateOf(Device(), Parameters())) != 1)
+                       IcInfoStateOf(Config(), Device(), Chip(), Parameters())) != 1)
             LogLine("Read IC Info Fail");
     }
 

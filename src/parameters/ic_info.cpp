@@ -50,7 +50,7 @@ private:
     int step_ = 0;
     bool readProtectFromProbe_ = false;
 
-    bool Ap() const { return state_.apBufferMode == 1; }
+    bool Ap() const { return state_.probes.apBufferMode == 1; }
     ControlState& Combo(int entry) { return pool_.Combos[static_cast<size_t>(entry)]; }
     uint8_t ClassOf(int entry) const { return pool_.Attrs[static_cast<size_t>(entry)].attrClass; }
 
@@ -120,7 +120,7 @@ bool IcInfoReader::PartName() {
         AddRow(Caption("aChipPartNum"), SignatureItem(0));
         return true;
     }
-    uint16_t part = ReadPartNumber(ChipProbeSettingsOf(Config(), Device(), Chip()));
+    uint16_t part = ReadPartNumber(state_.probes);
     if (part == 0xFFFF)
         return false;
     if (part == 0)
@@ -139,7 +139,7 @@ bool IcInfoReader::ChipVersion() {
         AddRow(Caption("aChipVersion"), SignatureItem(2));
         return true;
     }
-    const uint8_t version = DetectChip(ChipProbeSettingsOf(Config(), Device(), Chip()), 0, 0);
+    const uint8_t version = DetectChip(state_.probes, 0, 0);
     if (version == 0)
         return false;
     if (settings_.apBufferCheck)
@@ -249,7 +249,7 @@ bool IcInfoReader::IcCode() {
         AddRow(Caption("aICCode"), SignatureItem(3));
         return true;
     }
-    const uint8_t code = ReadIcCode(ChipProbeSettingsOf(Config(), Device(), Chip()));
+    const uint8_t code = ReadIcCode(state_.probes);
     if (code == 255)
         return false;
     if (!settings_.apBufferCheck) {
@@ -272,7 +272,7 @@ bool IcInfoReader::Run() {
     if (!Ap() && !IsGood(InitAdapterLink()))
         return false;
     pumped(1);
-    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(state_.probes.bypassDisableWriteOnly), "DisableWriteOnly");
     pumped(2);
     if (!PartName())
         return false;
@@ -338,8 +338,10 @@ IcInfoSettings IcInfoSettingsOf(const ConfigState& config, const ChipState& chip
     return settings;
 }
 
-IcInfoState IcInfoStateOf(const DeviceState& device, ParametersState& parameters) {
-    return {device.ApBufferMode, parameters.IcReadProtected, parameters.IcInfoComboRows};
+IcInfoState IcInfoStateOf(const ConfigState& config, const DeviceState& device, const ChipState& chip,
+                          ParametersState& parameters) {
+    return {ChipProbeSettingsOf(config, device, chip), parameters.IcReadProtected,
+            parameters.IcInfoComboRows};
 }
 
 uint8_t ReadIcInfo(const StringGridModel& paramGrid, StringGridModel& infoGrid,
@@ -376,8 +378,9 @@ uint8_t SetInterfaceMode(const DeviceState& device, uint8_t mode) {
     return IsGood(send(0x10, 0x10)) ? 1 : 0;
 }
 
-uint8_t RecheckChipIdentity(const DeviceState& device, const QString& signature, uint8_t fill,
-                            StringGridModel& infoGrid, uint8_t allowForcing, const QString& alias) {
+uint8_t RecheckChipIdentity(const DeviceState& device, const ChipProbeSettings& probes,
+                            const QString& signature, uint8_t fill, StringGridModel& infoGrid,
+                            uint8_t allowForcing, const QString& alias) {
     uint32_t started = 0;
     StopwatchStart(started);
     const uint8_t board = ReadTesterBoardStatus();
@@ -397,14 +400,14 @@ uint8_t RecheckChipIdentity(const DeviceState& device, const QString& signature,
     const QStringList items = SplitDelimited(signature.trimmed(), ',');
     if (items.size() != 6)
         return 1;
-    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
-    const uint16_t part = ReadPartNumber(ChipProbeSettingsOf(Config(), Device(), Chip()));
+    LogIfFailed(DisableWriteOnly(probes.bypassDisableWriteOnly), "DisableWriteOnly");
+    const uint16_t part = ReadPartNumber(probes);
     if (part == 0xFFFF)
         return 1;
-    const uint8_t version = DetectChip(ChipProbeSettingsOf(Config(), Device(), Chip()), allowForcing, 1);
+    const uint8_t version = DetectChip(probes, allowForcing, 1);
     if (version == 0)
         return 1;
-    const uint8_t code = ReadIcCode(ChipProbeSettingsOf(Config(), Device(), Chip()));
+    const uint8_t code = ReadIcCode(probes);
     if (code == 255)
         return 1;
     if (forced)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chip/chip_probes.h"
 #include "definitions/element_record.h"
 #include "definitions/string_grid_model.h"
 
@@ -35,14 +36,16 @@ IcInfoSettings IcInfoSettingsOf(const ConfigState& config, const ChipState& chip
 
 // The state the read follows and updates.
 struct IcInfoState {
-    // The program's own AP Buffer Mode, not a copy: the chip probes the read calls read it too.
-    const uint8_t& apBufferMode;
+    // The chip probes' settings; their AP Buffer Mode is the program's own, not a copy, since the
+    // register access below reads it too.
+    ChipProbeSettings probes;
     // Set from the read-protect field; the zero part number's model shows the probed value instead.
     uint8_t& icReadProtected;
     // The info grid row each IC-information combo box sits over; -1 when hidden.
     std::array<int, 16>& icInfoComboRows;
 };
-IcInfoState IcInfoStateOf(const DeviceState& device, ParametersState& parameters);
+IcInfoState IcInfoStateOf(const ConfigState& config, const DeviceState& device, const ChipState& chip,
+                          ParametersState& parameters);
 
 // Reads the IC information from the chip (or, in AP Buffer Mode, from the signature of the chosen
 // model) into the info grid, a caption/value row per shown field in read order, and sets the pool
@@ -60,5 +63,6 @@ uint8_t SetInterfaceMode(const DeviceState& device, uint8_t mode);
 // answer, a malformed signature, I2C forced through the tester board). With fill 1 a match writes the
 // re-read identity into the part-name (the model's alias when it has one), chip-version and IC-code rows
 // of the info grid.
-uint8_t RecheckChipIdentity(const DeviceState& device, const QString& signature, uint8_t fill,
-                            StringGridModel& infoGrid, uint8_t allowForcing, const QString& alias);
+uint8_t RecheckChipIdentity(const DeviceState& device, const ChipProbeSettings& probes,
+                            const QString& signature, uint8_t fill, StringGridModel& infoGrid,
+                            uint8_t allowForcing, const QString& alias);

@@ -82,6 +82,15 @@ public:
 
 private:
     bool ProductionPageActive() const { return w_.productionPageActive && w_.productionPageActive(); }
+    // The chip probes' settings as they stand at the call: the tester-detect flag changes during the run.
+    ChipProbeSettings Probes() const {
+        return ChipProbeSettings{.apBufferMode = s_.device.ApBufferMode,
+                                 .icInfo = *s_.chip.ic_info_grid,
+                                 .testerDetect = s_.chip.TesterDetectEnabled == 1,
+                                 .productionMode = in_.productionMode,
+                                 .apBufferCheck = in_.apBufferCheck,
+                                 .bypassDisableWriteOnly = in_.bypassDisableWriteOnly};
+    }
     void EndWithOtpTabOnly(ReadIcInfoOutcome& outcome) const {
         Apply(Step::ClearIcView);
         Apply(Step::ShowOtpTabOnly);
@@ -257,20 +266,22 @@ ReadIcInfoOutcome Run::Main() {
     QString& signature = s_.modelSignature;
     uint8_t& icChanged = s_.icChanged;
     StringGridModel& info = *s_.chip.ic_info_grid;
-    icChanged = RecheckChipIdentity(s_.device, signature, 0, info, 0, s_.definitions.ModelInfo.Alias);
+    icChanged =
+        RecheckChipIdentity(s_.device, Probes(), signature, 0, info, 0, s_.definitions.ModelInfo.Alias);
     if (icChanged == 1) {
-        icChanged = RecheckChipIdentity(s_.device, signature, 0, info, 1, s_.definitions.ModelInfo.Alias);
+        icChanged =
+            RecheckChipIdentity(s_.device, Probes(), signature, 0, info, 1, s_.definitions.ModelInfo.Alias);
         signature.clear();
         Apply(Step::UnlockSpeedPoints);
     } else {
         if (!ConfirmReload(ProductionPageActive())) {
             UpdateMaxOtpAddress(s_.parameters.MaxOtpAddress);
-            (void)RecheckChipIdentity(s_.device, signature, 1, info, 0,
+            (void)RecheckChipIdentity(s_.device, Probes(), signature, 1, info, 0,
                                       s_.definitions.ModelInfo.Alias); // only refreshes the identity cells
             Apply(Step::ClearTesterMessage);
             return outcome;
         }
-        (void)RecheckChipIdentity(s_.device, signature, 0, info, 1,
+        (void)RecheckChipIdentity(s_.device, Probes(), signature, 0, info, 1,
                                   s_.definitions.ModelInfo.Alias); // forces I2C through a tester board
         icChanged = 1;
         signature.clear();
@@ -335,7 +346,8 @@ ReadIcInfoOutcome Run::Main() {
                 in_.apBufferCheck, s_.definitions.ModelInfo.Alias, s_.chip.model.NewModelSignature,
                 s_.definitions.ModelInfo.DefReleaseDate, s_.definitions.RegXmlReleaseDate};
             if (ReadIcInfo(*s_.definitions.otp_grid, info, caption, settings,
-                           IcInfoStateOf(s_.device, s_.parameters)) == 0) {
+                           IcInfoState{Probes(), s_.parameters.IcReadProtected,
+                                       s_.parameters.IcInfoComboRows}) == 0) {
                 EndWithOtpTabOnly(outcome);
                 LogLine("Update IC Info Fail!");
                 outcome.box = ReadIcInfoBox{DialogIcon::Warning, ModelCheckText(kStateNoIc)};
@@ -377,7 +389,7 @@ ReadIcInfoOutcome Run::Main() {
 
 ReadIcInfoSettings ReadIcInfoSettingsOf(const ConfigState& config, const BaseState& base) {
     return ReadIcInfoSettings{config.ProductionMode != 0, config.ApBufferCheck == 1, config.IniFilePath,
-                              base.ExeFolder};
+                              base.ExeFolder, config.BypassDisableWriteOnly == 1};
 }
 
 ReadIcInfoOutcome RunReadIcInfo(const ReadIcInfoWindow& window, const ReadIcInfoSettings& settings,

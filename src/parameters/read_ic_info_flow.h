@@ -94,6 +94,7 @@ struct ReadIcInfoSettings {
     bool apBufferCheck = false;  // AP_BUFFER_CHECK: no chip offers AP Buffer Mode
     QString iniFilePath;         // the INI file whose model list the AP Buffer road reads
     QString exeFolder; // the program folder, with a trailing separator: the model files are in its XML/
+    bool bypassDisableWriteOnly = false; // BYPASS_DISABLE_WRITE_ONLY
 };
 ReadIcInfoSettings ReadIcInfoSettingsOf(const ConfigState& config, const BaseState& base);
 

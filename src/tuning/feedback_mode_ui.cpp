@@ -202,7 +202,7 @@ void ChangeFeedbackMode(const SpeedCurveControls& page) {
             RefreshAllGroups(Device(), ShownWaveformRatio());
             if (ReadIcInfo(*Definitions().otp_grid, *Chip().ic_info_grid, ChecksumCaption(page),
                            IcInfoSettingsOf(Config(), Chip(), Definitions()),
-                           IcInfoStateOf(Device(), Parameters())) == 0)
+                           IcInfoStateOf(Config(), Device(), Chip(), Parameters())) == 0)
                 LogLine("ReadIcInfo Fail");
         }
     }

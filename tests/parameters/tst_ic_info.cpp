@@ -44,7 +44,7 @@ StringGridModel& Info() {
 uint8_t ReadFromChip() {
     return ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum",
                       IcInfoSettingsOf(Config(), Chip(), Definitions()),
-                      IcInfoStateOf(Device(), Parameters()));
+                      IcInfoStateOf(Config(), Device(), Chip(), Parameters()));
 }
 
 QStringList Rows(int column) {
@@ -238,7 +238,7 @@ void IcInfoTest::rowsFollowTheSettingsGiven() {
     comboRows.fill(-2);
 
     QCOMPARE(ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum", settings,
-                        {Device().ApBufferMode, readProtected, comboRows}),
+                        {ChipProbeSettingsOf(Config(), Device(), Chip()), readProtected, comboRows}),
              uint8_t(1));
     QCOMPARE(Info().Cell(1, 0), partName);
     QCOMPARE(Rows(0).contains("Chip Version"), apBufferCheck);
@@ -327,7 +327,8 @@ void IcInfoTest::recheckSameChip() {
     QCOMPARE(signature.split(',').size(), 6);
     Info().SetRowCount(4);
     Info().SetCell(0, 1, "Chip Version");
-    QCOMPARE(RecheckChipIdentity(Device(), signature, 1, Info(), 0, Definitions().ModelInfo.Alias),
+    QCOMPARE(RecheckChipIdentity(Device(), ChipProbeSettingsOf(Config(), Device(), Chip()), signature, 1,
+                                 Info(), 0, Definitions().ModelInfo.Alias),
              uint8_t(0));
     QCOMPARE(Info().Cell(1, 1), QString("2"));
 }
@@ -349,7 +350,8 @@ void IcInfoTest::recheckDoubts() {
     IdentificationFixture fixture;
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
     const uint64_t mark = fixture.Mark();
-    QCOMPARE(RecheckChipIdentity(Device(), signature, 0, Info(), 0, Definitions().ModelInfo.Alias),
+    QCOMPARE(RecheckChipIdentity(Device(), ChipProbeSettingsOf(Config(), Device(), Chip()), signature, 0,
+                                 Info(), 0, Definitions().ModelInfo.Alias),
              uint8_t(1));
     const auto records = fixture.Since(mark);
     QCOMPARE(CountOf(records, CommandFamily::RegRead8) + CountOf(records, CommandFamily::RegRead16) > 0,

@@ -64,7 +64,7 @@ void ReadyPage(IdentificationWindowFixture& fixture) {
     QCOMPARE(fixture.Identify(), uint8_t(0));
     QCOMPARE(ReadIcInfo(Grid(), *Chip().ic_info_grid, ChecksumCaption(),
                         IcInfoSettingsOf(Config(), Chip(), Definitions()),
-                        IcInfoStateOf(Device(), Parameters())),
+                        IcInfoStateOf(Config(), Device(), Chip(), Parameters())),
              uint8_t(1));
     fixture.dialogs->calls.clear();
 }

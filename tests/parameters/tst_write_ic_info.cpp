@@ -60,7 +60,7 @@ void ReadDemoInfo(IdentificationFixture& fixture) {
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
     QCOMPARE(ReadIcInfo(*Definitions().otp_grid, *Chip().ic_info_grid, "CheckSum",
                         IcInfoSettingsOf(Config(), Chip(), Definitions()),
-                        IcInfoStateOf(Device(), Parameters())),
+                        IcInfoStateOf(Config(), Device(), Chip(), Parameters())),
              uint8_t(1));
 }
 } // namespace
