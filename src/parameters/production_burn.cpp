@@ -275,7 +275,7 @@ private:
     int CheckModel() {
         const uint8_t code = CheckModelIniConsistency(in_);
         out_.modelCode = code;
-        LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+        LogIfFailed(DisableWriteOnly(in_.bypassDisableWriteOnly), "DisableWriteOnly");
         UpdateMaxOtpAddress();
         if (code != kCodeMatch)
             return Fail(ModelCheckStatusText(code));
@@ -542,7 +542,7 @@ QString ModelCheckStatusText(uint8_t code) {
 }
 
 uint8_t CheckModelIniConsistency(const ProductionBurnInput& input) {
-    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(input.bypassDisableWriteOnly), "DisableWriteOnly");
     QStringList ini = LoadIniText(input.iniPath);
     uint8_t code = kCodeMatch;
     ModelSlot matched;

@@ -22,6 +22,7 @@ struct ProductionBurnInput {
     QString exeFolder; // the DEF files lie in its folder "XML/"
     uint8_t closeReadProtect = 0;
     uint8_t enableI2cAfterBurn = 0;
+    bool bypassDisableWriteOnly = false; // BYPASS_DISABLE_WRITE_ONLY 1: the write-only state is left as it is
 };
 
 struct ProductionBurnHooks {

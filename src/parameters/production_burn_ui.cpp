@@ -34,6 +34,7 @@ void btn_mp_burnClick(const ProductionControls& c) {
     input.exeFolder = Base().ExeFolder;
     input.closeReadProtect = Config().CloseReadProtect;
     input.enableI2cAfterBurn = Config().EnableI2cAfterBurn;
+    input.bypassDisableWriteOnly = Config().BypassDisableWriteOnly == 1;
 
     ProductionBurnHooks hooks;
     hooks.log = ShowProductionEntry;
