@@ -5,13 +5,11 @@
 #include "base/text_utils.h"
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
-#include "chip/chip_state.h"
 #include "chip/otp_access.h"
 #include "config/config_state.h"
 #include "config/model_catalogue.h"
 #include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
-#include "device/device_state.h"
 #include "device/register_access.h"
 #include "device/vendor_commands.h"
 #include "parameters/ic_info.h"
@@ -68,17 +66,17 @@ std::optional<TableIdentity> FileIdentity(const QString& path, const QString& fi
 
 // The identity read from the chip; none when a read failed, since a table with a made-up identity would
 // let the adapter burn chips it was never meant for.
-std::optional<TableIdentity> ChipIdentity(const AdapterTableRequest& request, bool apBufferMode) {
+std::optional<TableIdentity> ChipIdentity(const AdapterTableRequest& request,
+                                          const ChipProbeSettings& probes) {
     TableIdentity identity;
-    if (apBufferMode) {
-        const uint16_t part = ReadPartNumber(ChipProbeSettingsOf(Config(), Device(), Chip()));
+    if (probes.apBufferMode) {
+        const uint16_t part = ReadPartNumber(probes);
         if (part == 0xFFFF)
             return std::nullopt;
         const bool zeroModel =
             request.icInfoPartName.mid(2, 4) == QString::asprintf("%X", kZeroPartNumberModel);
         identity.partNumber = zeroModel ? 0 : part;
-        identity.chipVersion =
-            QString::asprintf("%X", DetectChip(ChipProbeSettingsOf(Config(), Device(), Chip()), 0, 0));
+        identity.chipVersion = QString::asprintf("%X", DetectChip(probes, 0, 0));
         identity.icCode = request.icInfoIcCode;
         return identity;
     }
@@ -133,7 +131,7 @@ AdapterTableWrite WriteAdapterSetTable(StringGridModel& grid, const AdapterTable
         write.lcmComboToDefault = !request.lcmMemoVisible;
         identity = FileIdentity(request.settingFilePath, state.chipVersions[0]);
     } else {
-        identity = ChipIdentity(request, state.apBufferMode != 0);
+        identity = ChipIdentity(request, state.probes);
     }
     if (!identity)
         return Stopped(write);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/status.h"
+#include "chip/chip_probes.h"
 
 #include <QString>
 
@@ -82,8 +83,9 @@ struct AdapterTableWrite {
 // ends it with nothing written to the adapter. Column 4 of the grid takes the values written. Throws
 // ConversionError for a text that is no number, before anything is written.
 struct AdapterTableState {
-    // The program's own AP Buffer Mode, not a copy: the chip probes the writer calls read it too.
-    const uint8_t& apBufferMode;
+    // The chip probes' settings; their AP Buffer Mode is the program's own, not a copy, since the
+    // register access below reads it too.
+    ChipProbeSettings probes;
     // The model's accepted chip versions, stored in bytes 4 to 8; a first version "0" becomes "A".
     std::array<QString, 5>& chipVersions;
 };

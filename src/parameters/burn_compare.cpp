@@ -225,7 +225,7 @@ CopyLoad LoadAdapterTableToGrid(const DeviceState& device, StringGridModel& grid
     return read.load;
 }
 
-CompareOutcome CompareCopies(const DeviceState& device, StringGridModel& grid, ApBufferGrid& view,
+CompareOutcome CompareCopies(const CopyReadLink& link, StringGridModel& grid, ApBufferGrid& view,
                              uint8_t source, uint8_t target) {
     CompareOutcome outcome;
     bool noData = false;
@@ -246,7 +246,7 @@ CompareOutcome CompareCopies(const DeviceState& device, StringGridModel& grid, A
                                    "All File Data Is 0x00.");
     }
     if (Involved(kTransferBuffer, source, target) && !noData) {
-        const CopyLoad load = ReadBufferToGrid(device, grid, view);
+        const CopyLoad load = ReadBufferToGrid(link, grid, view);
         if (!IsGood(load.result))
             return readFailed(load.message);
         outcome.bufferChecksum = load.checksum;
@@ -262,7 +262,7 @@ CompareOutcome CompareCopies(const DeviceState& device, StringGridModel& grid, A
             return outcome;
         }
         const CopyLoad load =
-            ReadOtpToGrid(device, grid, Pool(kPoolIcInformation).Combos[static_cast<size_t>(entry)]);
+            ReadOtpToGrid(link, grid, Pool(kPoolIcInformation).Combos[static_cast<size_t>(entry)]);
         if (!IsGood(load.result))
             return readFailed(load.message);
         outcome.otpChecksum = load.checksum;
@@ -274,7 +274,7 @@ CompareOutcome CompareCopies(const DeviceState& device, StringGridModel& grid, A
     }
     if (Involved(kTransferQuadrel, source, target) && !noData) {
         EmptyColumn(grid, kOtpColQuadrel);
-        const CopyLoad load = LoadAdapterTableToGrid(device, grid);
+        const CopyLoad load = LoadAdapterTableToGrid(link.device, grid);
         if (!IsGood(load.result))
             return readFailed(load.message);
         outcome.quadrelChecksum = load.checksum;

@@ -68,5 +68,5 @@ struct CompareOutcome {
 // Quadrel and names the compared pair. A copy whose read fails ends the comparison with the reader's
 // text and no pair named, so that the grid never paints stale or zeroed data as a difference. The chip
 // presence and read-protection refusals are the caller's.
-CompareOutcome CompareCopies(const DeviceState& device, StringGridModel& grid, ApBufferGrid& view,
+CompareOutcome CompareCopies(const CopyReadLink& link, StringGridModel& grid, ApBufferGrid& view,
                              uint8_t source, uint8_t target);

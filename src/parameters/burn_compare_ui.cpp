@@ -199,12 +199,12 @@ private:
         StringGridModel& grid = Grid();
         switch (source_) {
         case kTransferBuffer:
-            return LoadApBufferView(Device(), ApGrid(), Parameters().CompareType);
+            return LoadApBufferView(CopyReadLinkOf(Device(), Config()), ApGrid(), Parameters().CompareType);
         case kTransferOtp: {
             const std::optional<ControlState> selector = UsedBankSelector();
             if (!selector)
                 return CopyLoad{};
-            const CopyLoad load = ReadOtpToGrid(Device(), grid, *selector);
+            const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), grid, *selector);
             RepaintGrid(w_);
             return load;
         }
@@ -235,7 +235,7 @@ private:
                                                                      "Read From IC OTP, Read IC Index NG!")
                                                        : MessageText("btn_burn_read_from_otp_index_ng",
                                                                      "Read From IC OTP, Read IC Index NG!"));
-            const CopyLoad load = ReadOtpToGrid(Device(), grid, *selector);
+            const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), grid, *selector);
             RepaintGrid(w_);
             if (!IsGood(load.result))
                 return Failed(load.message);
@@ -255,7 +255,8 @@ private:
     std::optional<BurnOutcome> TakeChipBuffer() {
         StringGridModel& grid = Grid();
         ApBufferGrid& view = ApGrid();
-        const CopyLoad load = LoadApBufferView(Device(), view, Parameters().CompareType);
+        const CopyLoad load =
+            LoadApBufferView(CopyReadLinkOf(Device(), Config()), view, Parameters().CompareType);
         if (!IsGood(load.result))
             return Failed(load.message);
         if (Config().DirectWrBuffer == 1) {
@@ -346,7 +347,7 @@ private:
             return Silent();
         }
         StringGridModel& grid = Grid();
-        const CopyLoad load = ReadOtpToGrid(Device(), grid, *selector);
+        const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), grid, *selector);
         RepaintGrid(w_);
         if (IsGood(load.result))
             SetEdit(w_.otp.edit_otp_cs, load.checksum);
@@ -431,7 +432,7 @@ AdapterTableWrite WriteAdapterSetTableFromWindow(const BurnCompareControls& c, u
     request.lcmMemoVisible = memo && !memo->isHidden();
     if (source == kTransferBuffer) {
         request.loadSourceColumn = []() -> std::optional<QString> {
-            const CopyLoad load = ReadBufferToGrid(Device(), Grid(), ApGrid());
+            const CopyLoad load = ReadBufferToGrid(CopyReadLinkOf(Device(), Config()), Grid(), ApGrid());
             return IsGood(load.result) ? std::optional<QString>(load.checksum) : std::nullopt;
         };
     } else if (source == kTransferOtp) {
@@ -439,7 +440,7 @@ AdapterTableWrite WriteAdapterSetTableFromWindow(const BurnCompareControls& c, u
             const std::optional<ControlState> selector = UsedBankSelector();
             if (!selector)
                 return std::nullopt;
-            const CopyLoad load = ReadOtpToGrid(Device(), Grid(), *selector);
+            const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), Grid(), *selector);
             return IsGood(load.result) ? std::optional<QString>(load.checksum) : std::nullopt;
         };
     }
@@ -448,8 +449,8 @@ AdapterTableWrite WriteAdapterSetTableFromWindow(const BurnCompareControls& c, u
     request.icInfoPartName = info.Cell(1, 0);
     request.icInfoIcCode = info.Cell(1, 2);
     request.date = QDate::currentDate().toString("yyyyMMdd");
-    const AdapterTableWrite wrote =
-        WriteAdapterSetTable(Grid(), request, {Device().ApBufferMode, Chip().model.ModelChipVersions});
+    const AdapterTableWrite wrote = WriteAdapterSetTable(
+        Grid(), request, {ChipProbeSettingsOf(Config(), Device(), Chip()), Chip().model.ModelChipVersions});
     if (!wrote.checksum.isEmpty())
         SetEdit(c.otp.edit_quadrel_cs, wrote.checksum);
     if (wrote.lcmComboToDefault && lcmCombo)
@@ -487,7 +488,8 @@ void btn_compareClick(const BurnCompareControls& c) {
     if ((CopyNeedsChip(source) || CopyNeedsChip(target)) && ReportReadProtected(1) == 1)
         return;
     RunAtEdge([&] {
-        const CompareOutcome outcome = CompareCopies(Device(), Grid(), ApGrid(), source, target);
+        const CompareOutcome outcome =
+            CompareCopies(CopyReadLinkOf(Device(), Config()), Grid(), ApGrid(), source, target);
         Parameters().CompareType = outcome.compareType;
         if (!outcome.bufferChecksum.isEmpty())
             SetEdit(c.otp.edit_buffer_cs, outcome.bufferChecksum);

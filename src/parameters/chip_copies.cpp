@@ -84,13 +84,13 @@ QString CheckChipPresent(const char* keyRead, const char* textRead, const char* 
 }
 } // namespace
 
-CopyRead ReadBufferImage(const DeviceState& device, const ParameterImage& table, const ApBufferGrid& apGrid) {
+CopyRead ReadBufferImage(const CopyReadLink& link, const ParameterImage& table, const ApBufferGrid& apGrid) {
     CopyRead read;
     const auto fail = [&read](const QString& message) {
         read.load = Fail(message);
         return read;
     };
-    if (!ApMode(device)) {
+    if (!ApMode(link.device)) {
         if (!IsGood(InitAdapterLink()))
             return fail(
                 StepText("update_ic_buf_to_grid_ng_00", "Read Buffer NG(%d-1)! Process Terminated.", 0));
@@ -101,11 +101,11 @@ CopyRead ReadBufferImage(const DeviceState& device, const ParameterImage& table,
             return fail(absent);
     }
     read.replacesColumn = true;
-    if (!ApMode(device))
-        LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+    if (!ApMode(link.device))
+        LogIfFailed(DisableWriteOnly(link.bypassDisableWriteOnly), "DisableWriteOnly");
 
     uint16_t sum = 0;
-    if (ApMode(device)) {
+    if (ApMode(link.device)) {
         for (size_t i = 0; i < table.rows.size(); ++i) {
             ImageRow row = table.rows[i];
             row.text = apGrid.Cell(1, static_cast<int>(i) + 1);
@@ -114,7 +114,7 @@ CopyRead ReadBufferImage(const DeviceState& device, const ParameterImage& table,
                 sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(CellValue(row.text)));
             read.image.rows.push_back(row);
         }
-    } else if (IsLite(device)) {
+    } else if (IsLite(link.device)) {
         std::array<uint8_t, kChipBufferSize> buffer{};
         // A failed block read still fills the buffer; none of it may reach the image.
         if (!IsGood(AccessChipBuffer(kAccessRead, 0, buffer.data(), kChipBufferSize)))
@@ -140,7 +140,7 @@ CopyRead ReadBufferImage(const DeviceState& device, const ParameterImage& table,
     return read;
 }
 
-CopyRead ReadOtpImage(const DeviceState& device, const ParameterImage& table,
+CopyRead ReadOtpImage(const CopyReadLink& link, const ParameterImage& table,
                       const ControlState& bankSelector) {
     CopyRead read;
     const auto fail = [&read](const QString& message) {
@@ -149,7 +149,7 @@ CopyRead ReadOtpImage(const DeviceState& device, const ParameterImage& table,
     };
     if (!IsGood(InitAdapterLink()))
         return fail(StepText("update_ic_otp_to_grid_ng_00", "Read OTP NG(%d-1)! Process Terminated.", 0));
-    if (!ApMode(device)) {
+    if (!ApMode(link.device)) {
         const QString absent =
             CheckChipPresent("update_ic_otp_to_grid_ng_01", "Read OTP NG(%d-2)! Process Terminated.",
                              "update_ic_otp_to_grid_ng_02");
@@ -157,7 +157,7 @@ CopyRead ReadOtpImage(const DeviceState& device, const ParameterImage& table,
             return fail(absent);
     }
     read.replacesColumn = true;
-    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(link.bypassDisableWriteOnly), "DisableWriteOnly");
 
     int32_t bankCode = bankSelector.ItemIndex;
     if (bankSelector.CurrentText().contains("Auto")) {
@@ -177,7 +177,7 @@ CopyRead ReadOtpImage(const DeviceState& device, const ParameterImage& table,
         StepText("update_ic_otp_to_grid_ng_04", "Read OTP NG(%d)! Process Terminated.", 4);
 
     uint16_t sum = 0;
-    if (IsLite(device)) {
+    if (IsLite(link.device)) {
         std::array<uint8_t, 256> buffer{};
         if (!IsGood(ReadChipOtp(buffer.data(), 255)))
             return fail(readFailed);
@@ -222,21 +222,21 @@ CopyLoad ShowCopyRead(StringGridModel& grid, int column, const CopyRead& read) {
 }
 } // namespace
 
-CopyLoad ReadBufferToGrid(const DeviceState& device, StringGridModel& grid, const ApBufferGrid& apGrid) {
+CopyLoad ReadBufferToGrid(const CopyReadLink& link, StringGridModel& grid, const ApBufferGrid& apGrid) {
     return ShowCopyRead(grid, kOtpColBuffer,
-                        ReadBufferImage(device, ParameterImage::FromGridColumn(grid, 0), apGrid));
+                        ReadBufferImage(link, ParameterImage::FromGridColumn(grid, 0), apGrid));
 }
 
-CopyLoad ReadOtpToGrid(const DeviceState& device, StringGridModel& grid, const ControlState& bankSelector) {
+CopyLoad ReadOtpToGrid(const CopyReadLink& link, StringGridModel& grid, const ControlState& bankSelector) {
     return ShowCopyRead(grid, kOtpColOtp,
-                        ReadOtpImage(device, ParameterImage::FromGridColumn(grid, 0), bankSelector));
+                        ReadOtpImage(link, ParameterImage::FromGridColumn(grid, 0), bankSelector));
 }
 
-void FillApBufferView(const DeviceState& device, ApBufferGrid& apGrid, uint8_t& compareType) {
-    (void)LoadApBufferView(device, apGrid, compareType);
+void FillApBufferView(const CopyReadLink& link, ApBufferGrid& apGrid, uint8_t& compareType) {
+    (void)LoadApBufferView(link, apGrid, compareType);
 }
 
-CopyLoad LoadApBufferView(const DeviceState& device, ApBufferGrid& apGrid, uint8_t& compareType) {
+CopyLoad LoadApBufferView(const CopyReadLink& link, ApBufferGrid& apGrid, uint8_t& compareType) {
     compareType = 0;
     const QString failed = "Read Buffer NG(%1)! Process Terminated.";
     const auto fail = [&failed](int step) {
@@ -245,10 +245,10 @@ CopyLoad LoadApBufferView(const DeviceState& device, ApBufferGrid& apGrid, uint8
     };
     if (!IsGood(InitAdapterLink()))
         return fail(0);
-    if (!ApMode(device))
-        LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+    if (!ApMode(link.device))
+        LogIfFailed(DisableWriteOnly(link.bypassDisableWriteOnly), "DisableWriteOnly");
     std::array<uint8_t, kChipBufferSize> buffer{};
-    if (IsLite(device) && !IsGood(AccessChipBuffer(kAccessRead, 0, buffer.data(), kChipBufferSize)))
+    if (IsLite(link.device) && !IsGood(AccessChipBuffer(kAccessRead, 0, buffer.data(), kChipBufferSize)))
         return fail(3);
     for (int row = 1; row < apGrid.GridRowCount(); ++row) {
         const QString specText = apGrid.Cell(0, row);
@@ -256,7 +256,7 @@ CopyLoad LoadApBufferView(const DeviceState& device, ApBufferGrid& apGrid, uint8
             continue;
         const REG_STRU spec = ParseRegisterSpec(specText);
         uint16_t unused = 0;
-        if (IsLite(device)) {
+        if (IsLite(link.device)) {
             apGrid.SetCell(1, row, ByteText(buffer[spec.address & 0xFF], unused));
             continue;
         }
@@ -268,6 +268,10 @@ CopyLoad LoadApBufferView(const DeviceState& device, ApBufferGrid& apGrid, uint8
         apGrid.SetCell(1, row, read.text);
     }
     return CopyLoad{Success::Done, QString(), QString()};
+}
+
+CopyReadLink CopyReadLinkOf(const DeviceState& device, const ConfigState& config) {
+    return {device, config.BypassDisableWriteOnly == 1};
 }
 
 ReadProtectState ReadProtectStateOf(const ParametersState& parameters, const DeviceState& device,

@@ -32,28 +32,33 @@ struct CopyRead {
     bool replacesColumn = false;
 };
 
-// The readers take the program's device state itself, not a copy: the chip probes and the transport
-// below read its AP Buffer Mode and adapter kind too.
+// How the readers reach the chip. The device state is the program's own, not a copy: the register
+// access and the transport below read its AP Buffer Mode and adapter kind too.
+struct CopyReadLink {
+    const DeviceState& device;
+    bool bypassDisableWriteOnly = false; // BYPASS_DISABLE_WRITE_ONLY: the write-only state is left as it is
+};
+CopyReadLink CopyReadLinkOf(const DeviceState& device, const ConfigState& config);
 
 // Reads the chip's register buffer (or, in AP Buffer Mode, the AP buffer view) for the rows of table
 // (the burn table, as ParameterImage::FromGridColumn gives it for column 0). A 16-bit register field
 // keeps its "0x%04X" text, its low byte being the data byte. Throws the conversion error at an AP buffer
 // view text that is no number.
-CopyRead ReadBufferImage(const DeviceState& device, const ParameterImage& table, const ApBufferGrid& apGrid);
+CopyRead ReadBufferImage(const CopyReadLink& link, const ParameterImage& table, const ApBufferGrid& apGrid);
 // Reads one OTP bank for the rows of table: the bank the chip records when the selector shows "Auto",
 // else the selector's item index as the bank code.
-CopyRead ReadOtpImage(const DeviceState& device, const ParameterImage& table,
+CopyRead ReadOtpImage(const CopyReadLink& link, const ParameterImage& table,
                       const ControlState& bankSelector);
 
 // The same, shown in column 2 of the grid (the burn table being its column 0).
-CopyLoad ReadBufferToGrid(const DeviceState& device, StringGridModel& grid, const ApBufferGrid& apGrid);
+CopyLoad ReadBufferToGrid(const CopyReadLink& link, StringGridModel& grid, const ApBufferGrid& apGrid);
 // The same, shown in column 3.
-CopyLoad ReadOtpToGrid(const DeviceState& device, StringGridModel& grid, const ControlState& bankSelector);
+CopyLoad ReadOtpToGrid(const CopyReadLink& link, StringGridModel& grid, const ControlState& bankSelector);
 // Refreshes the AP buffer view's values from the chip; nothing is shown, failures are logged. The last
 // compare's type is forgotten (compareType 0).
-void FillApBufferView(const DeviceState& device, ApBufferGrid& apGrid, uint8_t& compareType);
+void FillApBufferView(const CopyReadLink& link, ApBufferGrid& apGrid, uint8_t& compareType);
 // The same, telling a caller that must not go on with a stale view where the refresh stopped.
-CopyLoad LoadApBufferView(const DeviceState& device, ApBufferGrid& apGrid, uint8_t& compareType);
+CopyLoad LoadApBufferView(const CopyReadLink& link, ApBufferGrid& apGrid, uint8_t& compareType);
 
 // The refusal to dump (0), compare (1) or burn (2) a read-protected chip.
 struct ReadProtectVerdict {

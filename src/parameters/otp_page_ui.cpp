@@ -244,7 +244,8 @@ void btn_from_ic_bufferClick(const OtpControls& c) {
     Parameters().CompareType = 0;
     const bool quiet = Parameters().QuietLoadFlag == 1;
     RunAtEdge([&c, quiet] {
-        const CopyLoad load = ReadBufferToGrid(Device(), *Definitions().otp_grid, ApGrid());
+        const CopyLoad load =
+            ReadBufferToGrid(CopyReadLinkOf(Device(), Config()), *Definitions().otp_grid, ApGrid());
         RepaintGrid(c);
         if (!IsGood(load.result)) {
             Warn(load.message);
@@ -290,7 +291,7 @@ void btn_ic_otpClick(const OtpControls& c) {
     }
     RunAtEdge([&c, quiet, entry] {
         LogLine("Start===");
-        const CopyLoad load = ReadOtpToGrid(Device(), *Definitions().otp_grid,
+        const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), *Definitions().otp_grid,
                                             Pool(kPoolIcInformation).Combos[static_cast<size_t>(entry)]);
         LogLine("End===");
         RepaintGrid(c);

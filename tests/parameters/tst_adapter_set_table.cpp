@@ -50,7 +50,9 @@ struct TableSession : IdentificationFixture {
     // The write as the burn page makes it: the options and the state are the program's.
     AdapterTableWrite Write(AdapterTableRequest request) {
         request.options = AdapterTableOptionsOf(Config());
-        return WriteAdapterSetTable(Grid(), request, {Device().ApBufferMode, Chip().model.ModelChipVersions});
+        return WriteAdapterSetTable(
+            Grid(), request,
+            {ChipProbeSettingsOf(Config(), Device(), Chip()), Chip().model.ModelChipVersions});
     }
     uint8_t Stored(int i) { return static_cast<uint8_t>(emulator->SettingImage().at(i)); }
     // A request for the IC OTP copy whose load fills column 3 with the values.
@@ -247,8 +249,8 @@ void AdapterSetTableTest::optionBytes() {
     Config().EqcMode = uint8_t(eqcMode ^ 0x5A);
     AdapterTableRequest request = s.OtpRequest(Value);
     request.options = {uint8_t(closeReadProtect), uint8_t(enableI2c), uint8_t(eqcMode)};
-    const AdapterTableWrite write =
-        WriteAdapterSetTable(s.Grid(), request, {Device().ApBufferMode, Chip().model.ModelChipVersions});
+    const AdapterTableWrite write = WriteAdapterSetTable(
+        s.Grid(), request, {ChipProbeSettingsOf(Config(), Device(), Chip()), Chip().model.ModelChipVersions});
     QVERIFY(IsGood(write.result));
     QCOMPARE(s.Stored(10), uint8_t{0x70});
     QCOMPARE(int(s.Stored(11)), closeReadProtect);
@@ -267,7 +269,9 @@ void AdapterSetTableTest::versionBytesFromTheGivenVersions() {
     AdapterTableRequest request;
     request.source = kTransferFile;
     request.settingFilePath = path;
-    QVERIFY(IsGood(WriteAdapterSetTable(s.Grid(), request, {Device().ApBufferMode, versions}).result));
+    QVERIFY(IsGood(
+        WriteAdapterSetTable(s.Grid(), request, {ChipProbeSettingsOf(Config(), Device(), Chip()), versions})
+            .result));
     QCOMPARE(s.Stored(4), uint8_t{0x0A});
     QCOMPARE(s.Stored(5), uint8_t{0x0B});
     QCOMPARE(s.Stored(6), uint8_t{0x1F});

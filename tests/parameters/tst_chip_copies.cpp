@@ -96,7 +96,7 @@ void ChipCopiesTest::bufferOnTheFullAdapterReadsEachRow() {
     Grid().SetCell(kOtpColBuffer, 1, "stale");
 
     const uint64_t mark = fixture.Mark();
-    const CopyLoad load = ReadBufferToGrid(Device(), Grid(), ApGrid());
+    const CopyLoad load = ReadBufferToGrid(CopyReadLinkOf(Device(), Config()), Grid(), ApGrid());
     QCOMPARE(load.result, Success::Done);
     QVERIFY(load.message.isEmpty());
     QCOMPARE(load.checksum, QString::asprintf("0x%04X", sum));
@@ -126,7 +126,7 @@ void ChipCopiesTest::bufferOnTheLiteAdapterIsOneBlock() {
     fixture.emulator->Chip().SetStored(0x42, 0x12);
 
     const uint64_t mark = fixture.Mark();
-    const CopyLoad load = ReadBufferToGrid(Device(), Grid(), ApGrid());
+    const CopyLoad load = ReadBufferToGrid(CopyReadLinkOf(Device(), Config()), Grid(), ApGrid());
     QCOMPARE(load.result, Success::Done);
     QCOMPARE(Grid().Cell(kOtpColBuffer, 2), QString("0x34"));
     QCOMPARE(Grid().Cell(kOtpColBuffer, 3), QString("0x12"));
@@ -146,7 +146,7 @@ void ChipCopiesTest::bufferLinkFailureKeepsTheColumn() {
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
     Grid().SetCell(kOtpColBuffer, 1, "0x11");
     fixture.emulator->Faults().FailWhere(FamilyOnly(CommandFamily::LinkOpen));
-    const CopyLoad load = ReadBufferToGrid(Device(), Grid(), ApGrid());
+    const CopyLoad load = ReadBufferToGrid(CopyReadLinkOf(Device(), Config()), Grid(), ApGrid());
     QCOMPARE(load.result, Success::Failed);
     QCOMPARE(load.message, QString("Read Buffer NG(0-1)! Process Terminated."));
     QVERIFY(load.checksum.isEmpty());
@@ -158,7 +158,7 @@ void ChipCopiesTest::bufferThirdRowFailureKeepsTheRowsBefore() {
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
     Grid().SetCell(kOtpColBuffer, 5, "0x55");
     fixture.emulator->Faults().FailWhere(RegAt(CommandFamily::RegRead8, 0x42));
-    const CopyLoad load = ReadBufferToGrid(Device(), Grid(), ApGrid());
+    const CopyLoad load = ReadBufferToGrid(CopyReadLinkOf(Device(), Config()), Grid(), ApGrid());
     QCOMPARE(load.result, Success::Failed);
     QCOMPARE(load.message, QString("Read Buffer NG(3)! Process Terminated."));
     QVERIFY(!Grid().Cell(kOtpColBuffer, 1).isEmpty());
@@ -173,7 +173,7 @@ void ChipCopiesTest::bufferFailedLiteBlockWritesNothing() {
     Grid().SetCell(kOtpColBuffer, 1, "0x11");
     fixture.emulator->Faults().FailWhere(FamilyOnly(CommandFamily::BufRead));
     const uint64_t mark = fixture.Mark();
-    const CopyLoad load = ReadBufferToGrid(Device(), Grid(), ApGrid());
+    const CopyLoad load = ReadBufferToGrid(CopyReadLinkOf(Device(), Config()), Grid(), ApGrid());
     QCOMPARE(load.result, Success::Failed);
     QCOMPARE(load.message, QString("Read Buffer NG(3)! Process Terminated."));
     QCOMPARE(Column(kOtpColBuffer), QStringList(QList<QString>(kDemoRows)));
@@ -185,7 +185,7 @@ void ChipCopiesTest::bufferWithoutAChip() {
     IdentificationFixture fixture;
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
     fixture.emulator->RemoveChip();
-    const CopyLoad load = ReadBufferToGrid(Device(), Grid(), ApGrid());
+    const CopyLoad load = ReadBufferToGrid(CopyReadLinkOf(Device(), Config()), Grid(), ApGrid());
     QCOMPARE(load.result, Success::Failed);
     QCOMPARE(load.message, QString("No IC Found!"));
 }
@@ -201,7 +201,7 @@ void ChipCopiesTest::bufferInApBufferModeCopiesTheView() {
     ApGrid().SetCell(1, 2, "0x0020");
     Device().ApBufferMode = 1;
     const uint64_t mark = fixture.Mark();
-    const CopyLoad load = ReadBufferToGrid(Device(), Grid(), ApGrid());
+    const CopyLoad load = ReadBufferToGrid(CopyReadLinkOf(Device(), Config()), Grid(), ApGrid());
     QCOMPARE(load.result, Success::Done);
     QCOMPARE(load.checksum, QString("0x0030"));
     QCOMPARE(Grid().Cell(kOtpColBuffer, 1), QString("0x10"));
@@ -229,7 +229,7 @@ void ChipCopiesTest::apBufferViewFromTheChip() {
     for (int i = 0; i < kDemoRows; ++i)
         fixture.emulator->Chip().SetStored(uint8_t(0x40 + i), uint8_t(0xA0 + i));
     Parameters().CompareType = 5;
-    FillApBufferView(Device(), ApGrid(), Parameters().CompareType);
+    FillApBufferView(CopyReadLinkOf(Device(), Config()), ApGrid(), Parameters().CompareType);
     QCOMPARE(Parameters().CompareType, uint8_t(0));
     QCOMPARE(ApGrid().Cell(1, 1), QString("0xA0"));
     QCOMPARE(ApGrid().Cell(1, kDemoRows), QString::asprintf("0x%02X", 0xA0 + kDemoRows - 1));
@@ -244,7 +244,7 @@ void ChipCopiesTest::apBufferViewFailedLiteBlockWritesNothing() {
     FillApBufferGrid(column0);
     ApGrid().SetCell(1, 1, "0x5A");
     fixture.emulator->Faults().FailWhere(FamilyOnly(CommandFamily::BufRead));
-    FillApBufferView(Device(), ApGrid(), Parameters().CompareType);
+    FillApBufferView(CopyReadLinkOf(Device(), Config()), ApGrid(), Parameters().CompareType);
     QCOMPARE(ApGrid().Cell(1, 1), QString("0x5A"));
     QCOMPARE(ApGrid().Cell(1, 2), QString());
 }
@@ -268,7 +268,7 @@ void ChipCopiesTest::otpOfAChosenBank() {
     PokeBank(*fixture.emulator, 0x10, 0x20);
     const uint16_t sum = PokeBank(*fixture.emulator, uint8_t(offset), 0x50);
 
-    const CopyLoad load = ReadOtpToGrid(Device(), Grid(), BankSelector(index));
+    const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), Grid(), BankSelector(index));
     QCOMPARE(load.result, Success::Done);
     QCOMPARE(load.checksum, QString::asprintf("0x%04X", sum));
     QCOMPARE(Grid().Cell(kOtpColOtp, 1), QString("0x50"));
@@ -284,7 +284,7 @@ void ChipCopiesTest::otpAutoFollowsTheChipsBank() {
     fixture.emulator->Chip().OtpArray().Poke(0x02, 0xE1);
 
     const uint64_t mark = fixture.Mark();
-    const CopyLoad load = ReadOtpToGrid(Device(), Grid(), BankSelector(2));
+    const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), Grid(), BankSelector(2));
     QCOMPARE(load.result, Success::Done);
     QCOMPARE(Grid().Cell(kOtpColOtp, 1), QString("0x60"));
     // Per row: control, address, then the data read.
@@ -312,7 +312,7 @@ void ChipCopiesTest::otpLiteIsOneBlockAndByteFFOnItsOwn() {
     fixture.emulator->Chip().OtpArray().Poke(0x7F, 0x5A);
 
     const uint64_t mark = fixture.Mark();
-    const CopyLoad load = ReadOtpToGrid(Device(), Grid(), BankSelector(0));
+    const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), Grid(), BankSelector(0));
     QCOMPARE(load.result, Success::Done);
     QCOMPARE(Grid().Cell(kOtpColOtp, kDemoRows + 1), QString("0x5A"));
     QCOMPARE(Grid().Cell(kOtpColOtp, 1), QString("0x01"));
@@ -361,7 +361,7 @@ void ChipCopiesTest::otpFailedReadsAreReported() {
         match.registerOffset = uint8_t(offset);
     fixture.emulator->Faults().FailWhere(match);
 
-    const CopyLoad load = ReadOtpToGrid(Device(), Grid(), BankSelector(1));
+    const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), Grid(), BankSelector(1));
     QCOMPARE(load.result, Success::Failed);
     QCOMPARE(load.message, message);
     QVERIFY(load.checksum.isEmpty());
@@ -491,8 +491,8 @@ void ChipCopiesTest::fourCopiesOfOneImageAreEqual() {
 
     const ParameterImage table = ParameterImage::FromGridColumn(Grid(), kOtpColSpec);
     QCOMPARE(table.rows.size(), size_t(kDemoRows));
-    const CopyRead buffer = ReadBufferImage(Device(), table, ApGrid());
-    const CopyRead otp = ReadOtpImage(Device(), table, BankSelector(1));
+    const CopyRead buffer = ReadBufferImage(CopyReadLinkOf(Device(), Config()), table, ApGrid());
+    const CopyRead otp = ReadOtpImage(CopyReadLinkOf(Device(), Config()), table, BankSelector(1));
     const CopyRead adapter = ReadAdapterTableImage(Device(), table);
     QCOMPARE(buffer.load.result, Success::Done);
     QCOMPARE(otp.load.result, Success::Done);
