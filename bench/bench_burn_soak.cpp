@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     UpdateMaxOtpAddress();
     QuadrelEmulator& emulator = *fixture.emulator;
     emulator.SetLogCapacity(4096);
-    StringGridModel& grid = *Definitions().otp_grid;
+    StringGridModel& grid = *Parameters().otp_grid;
     const OtpBankGeometry geometry = BankGeometryFromDefinitions();
     BankSelection selection;
     selection.entryFound = true;

@@ -82,7 +82,7 @@ void Bench(const char* name, Persona persona) {
     }
 
     const uint64_t mark = fixture.Mark();
-    if (ReadIcInfo(*Definitions().otp_grid, *Chip().ic_info_grid, "CheckSum",
+    if (ReadIcInfo(*Parameters().otp_grid, *Chip().ic_info_grid, "CheckSum",
                    IcInfoSettingsOf(Config(), Chip(), Definitions()),
                    IcInfoStateOf(Config(), Device(), Chip(), Parameters())) != 1) {
         std::printf("  the IC information read alone failed\n");

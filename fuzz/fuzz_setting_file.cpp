@@ -30,7 +30,7 @@ void Prepare(StringGridModel& grid, StringGridModel& icInfo) {
 }
 
 void LoadOnce(const QString& path, uint8_t productionMode) {
-    StringGridModel& grid = *Definitions().otp_grid;
+    StringGridModel& grid = *Parameters().otp_grid;
     StringGridModel& icInfo = *Chip().ic_info_grid;
     Prepare(grid, icInfo);
     Config().ProductionMode = productionMode;

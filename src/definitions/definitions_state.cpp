@@ -13,6 +13,18 @@ void ResetDefinitionsState() {
 void DefinitionsState::Reset() {
     // The pool view of a window that outlives the reset keeps showing the new state.
     ControlObserver* observer = Observer;
+    void (*follower)() = BurnTableFollower;
     *this = DefinitionsState{};
     Observer = observer;
+    BurnTableFollower = follower;
+}
+
+void BurnTableChanged() {
+    if (void (*follower)() = Definitions().BurnTableFollower)
+        follower();
+}
+
+void ClearBurnTable() {
+    Definitions().BurnTable.clear();
+    BurnTableChanged();
 }

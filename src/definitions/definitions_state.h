@@ -3,15 +3,14 @@
 #include "definitions/control_pools.h"
 #include "definitions/def_field_names.h"
 #include "definitions/element_record.h"
-#include "definitions/string_grid_model.h"
 #include "definitions/value_list.h"
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 // Texts of the current model.
 struct ModelInfoTexts {
@@ -45,7 +44,12 @@ struct DefinitionsState {
 
     ValueList VLE;           // register-map value texts by value-text key
     ValueList vle_cond_pool; // DEF condition values by case tag
-    std::shared_ptr<StringGridModel> otp_grid = std::make_shared<StringGridModel>(5, 30);
+    // The OTP page's burn table: the register spec text of each image row, in order. The DEF loader
+    // fills it, InitializeElements empties it; every change goes through BurnTableChanged.
+    QStringList BurnTable;
+    // Told of every change of the burn table, so the grid that shows it follows whichever layer loads
+    // or empties it; a reset keeps it, as it keeps the pool view.
+    void (*BurnTableFollower)() = nullptr;
 
     ModelInfoTexts ModelInfo;
     QString RegXmlReleaseDate;
@@ -76,3 +80,8 @@ private:
 
 DefinitionsState& Definitions();
 void ResetDefinitionsState();
+
+// Tells the burn table's follower, if there is one, that the table changed.
+void BurnTableChanged();
+// Empties the burn table and tells its follower.
+void ClearBurnTable();

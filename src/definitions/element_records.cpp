@@ -49,9 +49,7 @@ void InitializeElements() {
     DefinitionsState& defs = Definitions();
     EmptySlice(kSliceSetFileInfo);
     LogLine("InitializeElements");
-    StringGridModel& grid = *defs.otp_grid;
-    for (int row = 1; row < grid.RowCount(); ++row)
-        grid.SetCell(0, row, QString());
+    ClearBurnTable();
 
     EmptySlice(kSliceIcInfo);
     EmptyPoolEntries(kPoolIcInformation);

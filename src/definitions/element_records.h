@@ -13,9 +13,8 @@ ElementRecord& ElementAt(int slice, int position);
 // The default of the vWaveformFormateMethod record: the waveform format method of the loaded model.
 float WaveformFormateMethodDefault();
 
-// Empties every element record and the IC-information entries, sets the slice counts, clears the
-// burn-table column of otp_grid, the value texts and, unless a speed-feedback-mode reload runs, the
-// condition values.
+// Empties every element record and the IC-information entries, sets the slice counts, empties the
+// burn table, the value texts and, unless a speed-feedback-mode reload runs, the condition values.
 void InitializeElements();
 
 // Attribute class of a DEF "attribute" text: the trimmed text compared exactly with the keywords; 0

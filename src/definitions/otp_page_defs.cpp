@@ -1,5 +1,6 @@
 #include "base/message_pump.h"
 #include "base/program_log.h"
+#include "base/scope_guards.h"
 #include "base/text_utils.h"
 #include "config/config_state.h"
 #include "definitions/combo_fill.h"
@@ -13,6 +14,7 @@
 #include "device/device_state.h"
 
 #include <array>
+#include <optional>
 
 namespace {
 constexpr std::array<const char*, 6> kOtpTitles{
@@ -209,6 +211,13 @@ Success LoadOtpGroupFields(const QDomElement& group, int kind) {
     int loadCount = 0;
     IcInfoCursor cursor;
     const int slice = kind - 2; // kinds 2 to 5 name the four OTP slices in order
+    // The burn table is this group's alone: a second load of the page replaces it, and its follower
+    // hears of it on every way out, a load cut short included.
+    std::optional<ScopeUndo> burnTableLoaded;
+    if (kind == 1) {
+        defs.BurnTable.clear();
+        burnTableLoaded.emplace(BurnTableChanged);
+    }
     for (QDomNode child = group.firstChild(); !child.isNull(); child = child.nextSibling()) {
         PumpMessages();
         const QString name = NodeName(child);
@@ -217,14 +226,10 @@ Success LoadOtpGroupFields(const QDomElement& group, int kind) {
         if (IsTextElement(child) || name != "field")
             continue;
         if (kind == 1) {
-            StringGridModel& grid = *defs.otp_grid;
             for (QDomNode item = child.firstChild(); !item.isNull(); item = item.nextSibling()) {
                 if (NodeName(item) != "address")
                     continue;
-                const int row = loadCount + 1;
-                if (row >= grid.RowCount())
-                    grid.SetRowCount(row + 1);
-                grid.SetCell(0, row, NodeText(item));
+                defs.BurnTable << NodeText(item);
                 ++loadCount;
             }
         } else if (kind == 6) {
@@ -253,8 +258,7 @@ Success LoadOtpGroupFields(const QDomElement& group, int kind) {
             }
         }
     }
-    if (kind == 1)
-        defs.otp_grid->SetRowCount(loadCount + 6);
+    burnTableLoaded.reset(); // shown before a stop box names a short table
     const QString text = GroupEndText(kOtpResultNames[static_cast<size_t>(kind - 1)], loadCount, promised);
     LogLine(text);
     if (loadCount != promised) {

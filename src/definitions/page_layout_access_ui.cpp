@@ -7,6 +7,7 @@
 #include "definitions/control_pools_ui.h"
 #include "definitions/def_field_names.h"
 #include "definitions/definitions_state.h"
+#include "definitions/string_grid_model.h"
 #include "device/device_state.h"
 
 #include <QComboBox>

@@ -4,7 +4,6 @@
 #include "base/main_frame_ui.h"
 #include "chip/chip_state.h"
 #include "definitions/control_pools_ui.h"
-#include "definitions/definitions_state.h"
 #include "definitions/main_window_design_ui.h"
 
 #include <QComboBox>
@@ -95,13 +94,12 @@ void BuildParameterPageControls(const MainFrame& frame) {
     QWidget* window = frame.window;
     auto* view = new ControlPoolView(window);
 
-    // The burn table's grid shows the definitions' model; it must exist before the design would make
-    // a grid of its own under that name.
+    // The OTP page's grid, whose model the parameters' forms attach; it must exist before the design
+    // would make a grid of its own under that name.
     if (!FindCtl<QWidget>(window, "otp_grid")) {
         auto* grid = new QTableView(frame.Sheet(kSheetOtp));
         grid->setObjectName("otp_grid");
         grid->setGeometry(0, 199, 529, 400);
-        grid->setModel(Definitions().otp_grid.get());
         grid->verticalHeader()->hide();
         grid->horizontalHeader()->hide();
     }

@@ -33,8 +33,8 @@ private:
 
 ApBufferGrid& ApGrid();
 
-// Rebuilds column 0 and the range from the OTP page's burn-table texts (column 0 of otp_grid, grid
-// rows 0..n-1, row 0 being its caption row).
+// Rebuilds column 0 and the range from the burn-table texts as a grid column shows them (grid rows
+// 0..n-1, row 0 being its caption row).
 void FillApBufferGrid(const QStringList& otpGridColumn0);
 // Bytes 0 (and 1) of the field's register from the grid; an empty cell reads 0xFF. Always Done: a field
 // without a row leaves the bytes as they were and is logged.

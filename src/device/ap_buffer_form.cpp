@@ -5,7 +5,6 @@
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "definitions/definitions_state.h"
-#include "definitions/string_grid_model.h"
 #include "device/ap_buffer.h"
 #include "device/device_state.h"
 
@@ -17,12 +16,13 @@
 #include <QTableView>
 
 namespace {
-// Column 0 of the OTP page's burn table, its caption row included.
-QStringList OtpGridColumn0() {
-    QStringList column;
-    const StringGridModel& grid = *Definitions().otp_grid;
-    for (int row = 0; row < grid.RowCount(); ++row)
-        column << grid.Cell(0, row);
+// The burn table as the OTP page's grid shows it after a load: a caption row, one row per spec, then
+// five spare rows.
+QStringList BurnTableColumn(const QStringList& burnTable) {
+    QStringList column{QString()};
+    column << burnTable;
+    for (int spare = 0; spare < 5; ++spare)
+        column << QString();
     return column;
 }
 } // namespace
@@ -145,7 +145,7 @@ void FillApBufferGrid(TiAPBuffer* viewer) {
     viewer->grid_ap_buffer->move(24, 32);
     viewer->grid_ap_buffer->setModel(&ApGrid());
     try {
-        FillApBufferGrid(OtpGridColumn0());
+        FillApBufferGrid(BurnTableColumn(Definitions().BurnTable));
     } catch (const ConversionError& error) {
         // A burn-table text that is no register spec ends the rebuild at that row.
         LogLine("Fail, FillApBufferGrid: " + error.text);

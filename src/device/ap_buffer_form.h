@@ -29,5 +29,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-// Rebuilds the AP buffer grid's addresses from the OTP page's burn table (otp_grid column 0).
+// Rebuilds the AP buffer grid's addresses from the loaded model's burn table.
 void FillApBufferGrid(TiAPBuffer* viewer);

@@ -114,7 +114,7 @@ uint8_t CheckedTarget(const BurnCompareControls& c) {
 }
 
 StringGridModel& Grid() {
-    return *Definitions().otp_grid;
+    return *Parameters().otp_grid;
 }
 
 bool ApMode() {

@@ -8,7 +8,6 @@
 #include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/control_pools_ui.h"
-#include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "device/adapter_controls_form.h"
 #include "device/tester_board.h"
@@ -104,7 +103,7 @@ void ClearTesterMessage() {
 
 void ClearIcView() {
     LogLine("ReadICInfoError");
-    StringGridModel& image = *Definitions().otp_grid;
+    StringGridModel& image = *Parameters().otp_grid;
     for (int row = 1; row < image.RowCount(); ++row) {
         for (int column = 0; column < image.ColCount(); ++column)
             image.SetCell(column, row, QString());

@@ -105,7 +105,7 @@ OtpBurnRun RunOtpBurn(const OtpControls& c, int sourceColumn) {
             chip.pumpBetweenBytes = lite;
             const OtpBankGeometry geometry = BankGeometryFromDefinitions(Parameters().MaxOtpAddress);
             const BankSelection selection = BankSelectionFromIcInfo();
-            const BurnReport report = BurnOtp(*Definitions().otp_grid, sourceColumn, geometry, selection,
+            const BurnReport report = BurnOtp(*Parameters().otp_grid, sourceColumn, geometry, selection,
                                               IdentifiedPartNumber(), chip);
             // A bank 2 the user picked by hand is no move of the burn's own.
             run.movedToBank2 =

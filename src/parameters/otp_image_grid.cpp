@@ -83,6 +83,14 @@ bool CellDiffers(const StringGridModel& grid, uint8_t compareType, int column, i
     return grid.Cell(pair->first, row) != grid.Cell(pair->second, row);
 }
 
+void ShowBurnTable(StringGridModel& grid, const QStringList& burnTable) {
+    const int specs = static_cast<int>(burnTable.size());
+    if (specs > 0)
+        grid.SetRowCount(specs + 6);
+    for (int row = 1; row < grid.RowCount(); ++row)
+        grid.SetCell(kOtpColSpec, row, row <= specs ? burnTable[row - 1] : QString());
+}
+
 void EmptyColumn(StringGridModel& grid, int column) {
     for (int row = 1; row < grid.RowCount(); ++row)
         grid.SetCell(column, row, QString());

@@ -3,6 +3,7 @@
 #include "definitions/string_grid_model.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -57,6 +58,10 @@ std::optional<std::pair<int, int>> ComparedColumns(uint8_t compareType);
 // Whether the grid shows the cell as differing (red) under the compare type: a data cell of a compared
 // column whose text differs from its partner's, unless the text is exactly "0".
 bool CellDiffers(const StringGridModel& grid, uint8_t compareType, int column, int row);
+
+// Shows the burn table in column 0, one spec per row from row 1. A loaded table sets the row count to
+// its size + 6 (the header row and five spare rows); an empty one leaves the rows as they are.
+void ShowBurnTable(StringGridModel& grid, const QStringList& burnTable);
 
 // Empties one data column from row 1.
 void EmptyColumn(StringGridModel& grid, int column);

@@ -13,7 +13,6 @@
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "definitions/control_pools.h"
-#include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "device/ap_buffer.h"
 #include "device/device_state.h"
@@ -51,7 +50,7 @@ protected:
             option->displayAlignment = Qt::AlignCenter;
         const bool selected = option->state.testFlag(QStyle::State_Selected);
         if (!selected &&
-            CellDiffers(*Definitions().otp_grid, Parameters().CompareType, index.column(), index.row()))
+            CellDiffers(*Parameters().otp_grid, Parameters().CompareType, index.column(), index.row()))
             option->palette.setColor(QPalette::Text, Qt::red);
     }
 };
@@ -222,7 +221,7 @@ void btn_clearClick() {
 }
 
 void btn_clearClick(const OtpControls& c) {
-    ClearImageCells(*Definitions().otp_grid);
+    ClearImageCells(*Parameters().otp_grid);
     for (QLineEdit* edit :
          {c.tntedit_setting_file_name, c.edit_file_cs, c.edit_buffer_cs, c.edit_otp_cs, c.edit_quadrel_cs})
         edit->setText(QString());
@@ -245,7 +244,7 @@ void btn_from_ic_bufferClick(const OtpControls& c) {
     const bool quiet = Parameters().QuietLoadFlag == 1;
     RunAtEdge([&c, quiet] {
         const CopyLoad load =
-            ReadBufferToGrid(CopyReadLinkOf(Device(), Config()), *Definitions().otp_grid, ApGrid());
+            ReadBufferToGrid(CopyReadLinkOf(Device(), Config()), *Parameters().otp_grid, ApGrid());
         RepaintGrid(c);
         if (!IsGood(load.result)) {
             Warn(load.message);
@@ -253,7 +252,7 @@ void btn_from_ic_bufferClick(const OtpControls& c) {
         }
         c.edit_buffer_cs->setText(load.checksum);
         QString classText;
-        const ColumnClass cls = ClassifyColumn(*Definitions().otp_grid, kOtpColBuffer);
+        const ColumnClass cls = ClassifyColumn(*Parameters().otp_grid, kOtpColBuffer);
         if (cls == kColumnAllFF)
             classText = Slot("btn_from_ic_buffer_all_ff", "All Buffer Data Is Empty(0xFF)!");
         else if (cls == kColumnAllZero)
@@ -291,7 +290,7 @@ void btn_ic_otpClick(const OtpControls& c) {
     }
     RunAtEdge([&c, quiet, entry] {
         LogLine("Start===");
-        const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), *Definitions().otp_grid,
+        const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), *Parameters().otp_grid,
                                             Pool(kPoolIcInformation).Combos[static_cast<size_t>(entry)]);
         LogLine("End===");
         RepaintGrid(c);
@@ -306,7 +305,7 @@ void btn_ic_otpClick(const OtpControls& c) {
         {
             const BusyFlag reading(Parameters().ReadingOtp);
             StopwatchStart(Base().TransStopwatch);
-            const ColumnClass cls = ClassifyColumn(*Definitions().otp_grid, kOtpColOtp);
+            const ColumnClass cls = ClassifyColumn(*Parameters().otp_grid, kOtpColOtp);
             if (cls == kColumnAllFF)
                 classText = Slot("btn_from_ic_otp_all_ff", "All OTP Data Is Empty(0xFF)!");
             else if (cls == kColumnAllZero)
@@ -344,7 +343,7 @@ void btn_quadrelClick(const OtpControls& c) {
         // The Lite adapter stores only the first 512 bytes of the table.
         const size_t stored = Device().AdapterKind == 1 ? kLiteSettingImageSize : kFullSettingImageSize;
         c.edit_quadrel_cs->setText(
-            ShowAdapterTable(*Definitions().otp_grid, std::span<const uint8_t>(table.data(), stored)));
+            ShowAdapterTable(*Parameters().otp_grid, std::span<const uint8_t>(table.data(), stored)));
         RepaintGrid(c);
         Inform(Slot("btn_load_data_from_adapter_ok", "Load Data From Quadrel Complete!"));
     });
@@ -352,8 +351,12 @@ void btn_quadrelClick(const OtpControls& c) {
 } // namespace IcOtpPage
 
 void ConnectOtpPage(const OtpControls& c) {
-    if (QTableView* grid = c.otp_grid)
+    if (QTableView* grid = c.otp_grid) {
+        // The grid shows this folder's model from the start: the captions the page layout writes
+        // through the grid land in it.
+        grid->setModel(Parameters().otp_grid.get());
         grid->setItemDelegate(new OtpGridDelegate(grid));
+    }
     if (QTableView* grid = c.ic_info_grid)
         grid->setItemDelegate(new IcInfoGridDelegate(grid));
     // The handlers park the focus on these boxes; a group box without a focus policy would pass it on

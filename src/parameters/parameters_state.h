@@ -41,6 +41,9 @@ struct ParametersState {
     std::array<QString, 4> LcmLines;
     // The header the preview composed the display lines from last (a setting file's, or the set's).
     LcmHeader LcmSource;
+    // The OTP page's grid: the burn table in column 0 (it follows the definitions' burn table), the
+    // four copies of the image in columns 1 to 4, the captions in row 0.
+    std::shared_ptr<StringGridModel> otp_grid = std::make_shared<StringGridModel>(5, 30);
     // The loaded production set's identity: captions in column 0, values in column 1, rows 0 to 5.
     std::shared_ptr<StringGridModel> grid_mp_info = std::make_shared<StringGridModel>(2, 6);
 

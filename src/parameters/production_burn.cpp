@@ -16,12 +16,10 @@
 #include "definitions/def_xml.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
-#include "definitions/string_grid_model.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "device/vendor_commands.h"
 #include "parameters/parameter_image.h"
-#include "parameters/parameters_state.h"
 #include "parameters/read_ic_info_session.h"
 
 #include <algorithm>
@@ -69,6 +67,21 @@ bool VersionListHolds(const QString& list, uint8_t version) {
     return false;
 }
 
+// The burn table's rows down to its first empty spec, as the OTP page's image takes them. Throws the
+// conversion error for a spec that is no register spec.
+std::vector<ImageRow> BurnTableRows(const QStringList& burnTable) {
+    std::vector<ImageRow> rows;
+    for (const QString& spec : burnTable) {
+        if (spec.trimmed().isEmpty())
+            break;
+        ImageRow row;
+        row.spec = spec;
+        row.address = ParseRegisterSpec(spec).address;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 // One slot's checks; returns true when the scan ends with this slot.
 bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& code, ModelSlot& matched,
                const QString& releaseVersion) {
@@ -94,9 +107,8 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
         code = kCodeNoFile;
         return false;
     }
-    StringGridModel& grid = *Definitions().otp_grid;
-    for (int row = 1; row < grid.RowCount(); ++row)
-        grid.SetCell(0, row, QString());
+    // A slot whose DEF file fails to load leaves no burn table of an earlier slot behind.
+    ClearBurnTable();
     if (!IsGood(LoadDefXml(path, 0))) {
         code = kCodeDefLoad;
         return false;
@@ -286,8 +298,8 @@ private:
     // The set's data goes to the addresses of its own ADDRESS rows; those must be the model's burn
     // table row for row, or a set of another DEF version would land on the wrong OTP bytes.
     int MatchSetWithBurnTable() {
-        const ParameterImage table = ParameterImage::FromGridColumn(*Definitions().otp_grid, 0);
-        const int rows = static_cast<int>(table.rows.size());
+        const std::vector<ImageRow> table = BurnTableRows(Definitions().BurnTable);
+        const int rows = static_cast<int>(table.size());
         const int setRows = static_cast<int>(std::min(in_.addresses.size(), in_.data.size()));
         if (in_.addresses.size() != rows || in_.data.size() != rows) {
             return Fail(QString::asprintf("Set Table Not Match XML Burn Table! (Set %d Rows, XML %d Rows)",
@@ -295,7 +307,7 @@ private:
         }
         image_ = ParameterImage{};
         for (int i = 0; i < rows; ++i) {
-            const ImageRow& tableRow = table.rows[size_t(i)];
+            const ImageRow& tableRow = table[size_t(i)];
             uint32_t setAddress = 0;
             try {
                 setAddress = ParseRegisterSpec(in_.addresses[i]).address;

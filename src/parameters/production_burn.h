@@ -45,8 +45,8 @@ struct ProductionBurnResult {
 // The production model check: the first INI slot 00..19 whose DEF file loads (OTP page) and that
 // matches the chip, then the set's identity against that slot. Returns the check code (0 match, 1 no
 // chip, 4 access, 5 DEF load, 6 chip version, 7 no file, 8 part number, 9 IC code, 10 DEF checksum); the
-// element records and the burn table in otp_grid column 0 are those of the slot tried last. Throws the
-// conversion error for a slot number text that is no number, IniFileError for an unreadable INI file.
+// element records and the burn table are those of the slot tried last. Throws the conversion error for a
+// slot number text that is no number, IniFileError for an unreadable INI file.
 uint8_t CheckModelIniConsistency(const ProductionBurnInput& input);
 // Empties the element records the production check reloads, the IC-information entries and the value
 // texts.

@@ -7,7 +7,6 @@
 #include "chip/chip_state.h"
 #include "config/ini_store.h"
 #include "config/model_catalogue.h"
-#include "definitions/definitions_state.h"
 #include "definitions/string_grid_model.h"
 #include "parameters/parameters_state.h"
 #include "parameters/setting_text.h"
@@ -69,7 +68,7 @@ ProductionSet ReadProductionSet(const QString& path) {
 }
 
 uint8_t ShowProductionSet(const ProductionSet& set) {
-    StringGridModel& grid = *Definitions().otp_grid;
+    StringGridModel& grid = *Parameters().otp_grid;
     for (int row = 1; row < grid.RowCount(); ++row) {
         grid.SetCell(0, row, QString());
         grid.SetCell(1, row, QString());

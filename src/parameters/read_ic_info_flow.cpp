@@ -175,7 +175,7 @@ std::optional<ReadIcInfoOutcome> Run::ApBufferRoad() {
         end.tabs = ReadIcInfoTabs::OtpOnly;
         return end;
     }
-    StringGridModel& image = *s_.definitions.otp_grid;
+    StringGridModel& image = *s_.parameters.otp_grid;
     for (int row = 1; row < image.RowCount(); ++row) {
         for (int column = 0; column <= 4 && column < image.ColCount(); ++column)
             image.SetCell(column, row, QString());
@@ -345,7 +345,7 @@ ReadIcInfoOutcome Run::Main() {
             const IcInfoSettings settings{
                 in_.apBufferCheck, s_.definitions.ModelInfo.Alias, s_.chip.model.NewModelSignature,
                 s_.definitions.ModelInfo.DefReleaseDate, s_.definitions.RegXmlReleaseDate};
-            if (ReadIcInfo(*s_.definitions.otp_grid, info, caption, settings,
+            if (ReadIcInfo(*s_.parameters.otp_grid, info, caption, settings,
                            IcInfoState{Probes(), s_.parameters.IcReadProtected,
                                        s_.parameters.IcInfoComboRows}) == 0) {
                 EndWithOtpTabOnly(outcome);

@@ -128,7 +128,7 @@ uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path) {
 
     const SettingFileLoadState state{ChipProbeSettingsOf(Config(), Device(), Chip()), Device(),
                                      Parameters().SettingFileBurnable};
-    const SettingFileLoad load = LoadSettingFile(path, *Definitions().otp_grid, *Chip().ic_info_grid,
+    const SettingFileLoad load = LoadSettingFile(path, *Parameters().otp_grid, *Chip().ic_info_grid,
                                                  SettingFileLoadSettingsOf(Config(), Chip()), state);
     if (!load.checksum.isEmpty() && c.edit_file_cs)
         c.edit_file_cs->setText(load.checksum);
@@ -210,7 +210,7 @@ SettingPageValues CollectSettingPageValues() {
 
 SettingFileSave SaveSettingFileFromWindow(const QString& path, int sourceColumn, QLineEdit* edit_file_cs) {
     const SettingFileSave save = SaveSettingFile(
-        path, *Definitions().otp_grid, sourceColumn, CollectSettingPageValues(),
+        path, *Parameters().otp_grid, sourceColumn, CollectSettingPageValues(),
         SettingFileIdentityOf(Device(), Config(), Chip(), Definitions()), Parameters().SettingFileBurnable);
     if (IsGood(save.result) && edit_file_cs)
         edit_file_cs->setText(save.checksum);

@@ -10,12 +10,11 @@
 #include "base/scope_guards.h"
 #include "base/stopwatch.h"
 #include "base/uninterruptible_operation.h"
-#include "definitions/definitions_state.h"
-#include "definitions/string_grid_model.h"
 #include "definitions/tab_sets_ui.h"
 #include "device/adapter_controls_form.h"
 #include "device/device_state.h"
 #include "device/quadrel_transport.h"
+#include "parameters/parameters_state.h"
 #include "tools/firmware_image.h"
 #include "tools/firmware_update.h"
 #include "tools/tools_state.h"
@@ -186,7 +185,7 @@ void btn_update_fwClick(const FlashToolControls& w) {
                             "After Flash\nPlease Contact With Zorvex!"),
                 DialogIcon::Information);
         } else {
-            Definitions().otp_grid->SetCell(4, 0, "Quadrel " + Device().AdapterVersionText);
+            Parameters().otp_grid->SetCell(4, 0, "Quadrel " + Device().AdapterVersionText);
             ShowMessageBox(MessageTexts().information,
                            MessageText("btn_update_msg_01",
                                        "<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To "

@@ -200,7 +200,7 @@ void ChangeFeedbackMode(const SpeedCurveControls& page) {
         }
         if (p.ReadingIcInfo == 0) {
             RefreshAllGroups(Device(), ShownWaveformRatio());
-            if (ReadIcInfo(*Definitions().otp_grid, *Chip().ic_info_grid, ChecksumCaption(page),
+            if (ReadIcInfo(*Parameters().otp_grid, *Chip().ic_info_grid, ChecksumCaption(page),
                            IcInfoSettingsOf(Config(), Chip(), Definitions()),
                            IcInfoStateOf(Config(), Device(), Chip(), Parameters())) == 0)
                 LogLine("ReadIcInfo Fail");

@@ -104,10 +104,10 @@ void DefXmlTest::demoModelLoads() {
     const DefinitionsState& defs = Definitions();
     QCOMPARE(defs.ModelInfo.PartNumber, QString("4D21"));
     QCOMPARE(defs.ModelInfo.DefReleaseDate, QString("2026/12/01"));
-    QCOMPARE(defs.otp_grid->RowCount(), 48 + 6);
-    QCOMPARE(defs.otp_grid->Cell(0, 1), QString("TUNE40,8008_0040,1[7:0]h"));
-    QCOMPARE(defs.otp_grid->Cell(0, 48), QString("TUNE6F,8008_006F,1[7:0]h"));
-    QCOMPARE(defs.otp_grid->Cell(0, 49), QString());
+    QCOMPARE(Parameters().otp_grid->RowCount(), 48 + 6);
+    QCOMPARE(Parameters().otp_grid->Cell(0, 1), QString("TUNE40,8008_0040,1[7:0]h"));
+    QCOMPARE(Parameters().otp_grid->Cell(0, 48), QString("TUNE6F,8008_006F,1[7:0]h"));
+    QCOMPARE(Parameters().otp_grid->Cell(0, 49), QString());
 
     const ControlPool& ic = Pool(kPoolIcInformation);
     const QStringList captions{"Part Number", "Chip Version", "IC Code",         "Read Protect",
@@ -253,7 +253,7 @@ void DefXmlTest::demoBurnTableMatchesChipProfile() {
     InitializeElements();
     QCOMPARE(LoadDefXml(home.File(kDemoDef), 0), Success::Done);
     const ChipProfile p = DemoChipProfile();
-    const StringGridModel& grid = *Definitions().otp_grid;
+    const StringGridModel& grid = *Parameters().otp_grid;
     QCOMPARE(grid.RowCount(), p.bankLength + 6);
     for (int i = 0; i < p.bankLength; ++i)
         QCOMPARE(ParseAddressSpec(grid.Cell(0, i + 1)).address, 0x80080000u + p.tuningStart + uint(i));
@@ -389,7 +389,7 @@ void DefXmlTest::pageOrderRules() {
     QCOMPARE(LoadDefText(home, DefWithPage("OTPAccessParm", value + BurnTable(2, 2) + cond + failing), 1),
              Success::Done);
     QCOMPARE(Element("vOTPBankMax").value, 2.0f);
-    QCOMPARE(Definitions().otp_grid->Cell(0, 2), QString("TUNE,8008_0041,1[7:0]h"));
+    QCOMPARE(Parameters().otp_grid->Cell(0, 2), QString("TUNE,8008_0041,1[7:0]h"));
     // On the other pages the ParamGroup closes the page: a ComboGroup after it is not built.
     const QString param = Group("ParamGroup", "Speed Param", "ParmGroupWidth", "0", "");
     QCOMPARE(LoadDefText(home, DefWithPage("SpeedCurveParm", param + SpeedCombo({}, 3)), 1), Success::Done);
@@ -397,8 +397,8 @@ void DefXmlTest::pageOrderRules() {
     // The same file twice gives the same burn table and records.
     QCOMPARE(LoadDefText(home, DefWithPage("OTPAccessParm", value + BurnTable(2, 2) + cond), 1),
              Success::Done);
-    QCOMPARE(Definitions().otp_grid->RowCount(), 8);
-    QCOMPARE(Definitions().otp_grid->Cell(0, 3), QString());
+    QCOMPARE(Parameters().otp_grid->RowCount(), 8);
+    QCOMPARE(Parameters().otp_grid->Cell(0, 3), QString());
 }
 
 void DefXmlTest::icInformationItems_data() {

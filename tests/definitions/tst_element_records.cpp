@@ -3,6 +3,7 @@
 #include "definitions/def_field_names.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
+#include "parameters/parameters_state.h"
 #include "test_home.h"
 #include "tuning/tuning_state.h"
 
@@ -125,10 +126,10 @@ void ElementRecordsTest::initializeElements() {
     Pool(kPoolIcInformation).Attrs[15].address = 5;
     Pool(kPoolPwm).Attrs[0].address = 7;
     defs.MotionComboPrevIndex[13] = 4;
-    defs.otp_grid->SetCell(0, 0, "header");
-    defs.otp_grid->SetCell(0, 1, "row1");
-    defs.otp_grid->SetCell(0, 29, "row29");
-    defs.otp_grid->SetCell(1, 1, "file");
+    Parameters().otp_grid->SetCell(0, 0, "header");
+    Parameters().otp_grid->SetCell(0, 1, "row1");
+    Parameters().otp_grid->SetCell(0, 29, "row29");
+    Parameters().otp_grid->SetCell(1, 1, "file");
     defs.VLE.Append("k", "v");
     defs.vle_cond_pool.Append("tOpenLoopMode", "1");
 
@@ -145,10 +146,10 @@ void ElementRecordsTest::initializeElements() {
     QCOMPARE(Pool(kPoolIcInformation).Attrs[15].address, 0u);
     QCOMPARE(Pool(kPoolPwm).Attrs[0].address, 7u); // the parameter pools are not this function's
     QCOMPARE(int(defs.MotionComboPrevIndex[13]), 0);
-    QCOMPARE(defs.otp_grid->Cell(0, 0), QString("header"));
-    QCOMPARE(defs.otp_grid->Cell(0, 1), QString());
-    QCOMPARE(defs.otp_grid->Cell(0, 29), QString());
-    QCOMPARE(defs.otp_grid->Cell(1, 1), QString("file"));
+    QCOMPARE(Parameters().otp_grid->Cell(0, 0), QString("header"));
+    QCOMPARE(Parameters().otp_grid->Cell(0, 1), QString());
+    QCOMPARE(Parameters().otp_grid->Cell(0, 29), QString());
+    QCOMPARE(Parameters().otp_grid->Cell(1, 1), QString("file"));
     QCOMPARE(defs.VLE.RowCount(), 0);
     QCOMPARE(defs.vle_cond_pool.RowCount(), 0);
     QVERIFY(log.Lines().contains("InitializeElements"));

@@ -124,7 +124,7 @@ void PageLayoutTest::otpGridHeader() {
 }
 
 void PageLayoutTest::otpGridKeepsALoadedBurnTable() {
-    StringGridModel& grid = *Definitions().otp_grid;
+    StringGridModel& grid = *Parameters().otp_grid;
     grid.SetRowCount(12);
     grid.SetCell(0, 1, "0x40");
     LayoutPage(1);

@@ -7,6 +7,7 @@
 #include "device/device_state.h"
 #include "emulated_session.h"
 #include "log_listener.h"
+#include "parameters/parameters_state.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -29,6 +30,7 @@ private slots:
     void gridViewAfterNormalRead();
     void singleRowRange();
     void malformedBurnTableRowEndsRebuild();
+    void addressesFollowTheBurnTableNotTheGridColumn();
     void refusalBox();
 
 private:
@@ -112,19 +114,15 @@ void ApBufferFormTest::quitLeavesPickPending() {
 }
 
 void ApBufferFormTest::gridViewAfterNormalRead() {
-    StringGridModel& otp = *Definitions().otp_grid;
-    otp.SetRowCount(6);
-    otp.SetCell(0, 0, "Register");
-    otp.SetCell(0, 1, "aSpeedSlope1,8008_0046,2[15:0]h");
-    otp.SetCell(0, 2, "aSpeedSlope1,8008_0047,2[15:8]h");
-    otp.SetCell(0, 3, "aLowSpeedDutyIndex,8008_0041,1[7:0]h");
+    Definitions().BurnTable = {"aSpeedSlope1,8008_0046,2[15:0]h", "aSpeedSlope1,8008_0047,2[15:8]h",
+                               "aLowSpeedDutyIndex,8008_0041,1[7:0]h"};
     ApGrid().SetGridRowCount(6);
     ApGrid().SetCell(1, 1, "0x12"); // values survive a rebuild
     Device().ApBufferModelIndex = 99;
     viewer->show();
     QVERIFY(!viewer->grid_ap_buffer->isHidden());
     QVERIFY(viewer->list_model->isHidden());
-    QCOMPARE(ApGrid().GridRowCount(), 6);
+    QCOMPARE(ApGrid().GridRowCount(), 3 + 6); // as the OTP page's grid after the load: caption, specs, spares
     QCOMPARE(ApGrid().Cell(0, 1), QString("aSpeedSlope1,8008_0046,2[15:0]h"));
     QCOMPARE(ApGrid().Cell(0, 3), QString("aLowSpeedDutyIndex,8008_0041,1[7:0]h"));
     QCOMPARE(ApGrid().Cell(0, 4), QString());
@@ -138,25 +136,35 @@ void ApBufferFormTest::gridViewAfterNormalRead() {
 }
 
 void ApBufferFormTest::singleRowRange() {
-    StringGridModel& otp = *Definitions().otp_grid;
-    otp.SetRowCount(3);
-    otp.SetCell(0, 1, "X,8008_0044,1[7:0]h");
-    otp.SetCell(0, 2, " ");
+    Definitions().BurnTable = {"X,8008_0044,1[7:0]h", " "};
     FillApBufferGrid(viewer.get());
     QCOMPARE(Device().ApBufferStart, 0x80080044u);
     QCOMPARE(Device().ApBufferEnd, 0x80080044u);
 }
 
 void ApBufferFormTest::malformedBurnTableRowEndsRebuild() {
-    StringGridModel& otp = *Definitions().otp_grid;
-    otp.SetRowCount(4);
-    otp.SetCell(0, 1, "X,8008_0044,1[7:0]h");
-    otp.SetCell(0, 2, "garbage");
+    Definitions().BurnTable = {"X,8008_0044,1[7:0]h", "garbage"};
     Device().ApBufferModelIndex = 99;
     viewer->show();
     QVERIFY(viewer->isVisible());
     QCOMPARE(Device().ApBufferStart, 0x80080044u);
     QCOMPARE(Device().ApBufferEnd, 0x80080044u);
+}
+
+// The OTP page's grid may show a production set's addresses in its first column; the AP buffer takes the
+// loaded model's burn table all the same.
+void ApBufferFormTest::addressesFollowTheBurnTableNotTheGridColumn() {
+    Definitions().BurnTable = {"X,8008_0044,1[7:0]h", "Y,8008_0045,1[7:0]h"};
+    StringGridModel& otp = *Parameters().otp_grid;
+    otp.SetCell(0, 1, "SET,8008_0050,1[7:0]h");
+    otp.SetCell(0, 2, "SET,8008_0051,1[7:0]h");
+    otp.SetCell(0, 3, "SET,8008_0052,1[7:0]h");
+    FillApBufferGrid(viewer.get());
+    QCOMPARE(ApGrid().Cell(0, 1), QString("X,8008_0044,1[7:0]h"));
+    QCOMPARE(ApGrid().Cell(0, 2), QString("Y,8008_0045,1[7:0]h"));
+    QCOMPARE(ApGrid().Cell(0, 3), QString());
+    QCOMPARE(Device().ApBufferStart, 0x80080044u);
+    QCOMPARE(Device().ApBufferEnd, 0x80080045u);
 }
 
 void ApBufferFormTest::refusalBox() {

@@ -9,6 +9,7 @@
 #include "identification_fixture.h"
 #include "parameters/adapter_set_table.h"
 #include "parameters/otp_image_grid.h"
+#include "parameters/parameters_state.h"
 
 #include <QFile>
 #include <QTest>
@@ -46,7 +47,7 @@ struct TableSession : IdentificationFixture {
             stored[i] = static_cast<char>(0xA5 ^ (i * 7));
         seeded = stored;
     }
-    StringGridModel& Grid() { return *Definitions().otp_grid; }
+    StringGridModel& Grid() { return *Parameters().otp_grid; }
     // The write as the burn page makes it: the options and the state are the program's.
     AdapterTableWrite Write(AdapterTableRequest request) {
         request.options = AdapterTableOptionsOf(Config());

@@ -68,7 +68,7 @@ namespace {
 constexpr int kDemoRows = 0x30; // burn table 8008_0040..8008_006F
 
 StringGridModel& Grid() {
-    return *Definitions().otp_grid;
+    return *Parameters().otp_grid;
 }
 
 uint8_t Pattern(int row) {

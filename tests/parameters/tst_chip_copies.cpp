@@ -51,7 +51,7 @@ namespace {
 constexpr int kDemoRows = 0x30; // burn table 8008_0040..8008_006F
 
 StringGridModel& Grid() {
-    return *Definitions().otp_grid;
+    return *Parameters().otp_grid;
 }
 
 // A selector as the used-bank combo box offers it: bank codes 0 and 1, then Auto.

@@ -42,7 +42,7 @@ StringGridModel& Info() {
 
 // The read as the window makes it: the settings and the state are the program's.
 uint8_t ReadFromChip() {
-    return ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum",
+    return ReadIcInfo(*Parameters().otp_grid, Info(), "CheckSum",
                       IcInfoSettingsOf(Config(), Chip(), Definitions()),
                       IcInfoStateOf(Config(), Device(), Chip(), Parameters()));
 }
@@ -57,7 +57,7 @@ QStringList Rows(int column) {
 
 void IcInfoTest::nothingWithoutABurnTable() {
     IdentificationFixture fixture;
-    Definitions().otp_grid->SetCell(0, 1, "  ");
+    Parameters().otp_grid->SetCell(0, 1, "  ");
     Info().SetRowCount(3);
     const uint64_t mark = fixture.Mark();
     QCOMPARE(ReadFromChip(), uint8_t(0));
@@ -237,7 +237,7 @@ void IcInfoTest::rowsFollowTheSettingsGiven() {
     std::array<int, 16> comboRows{};
     comboRows.fill(-2);
 
-    QCOMPARE(ReadIcInfo(*Definitions().otp_grid, Info(), "CheckSum", settings,
+    QCOMPARE(ReadIcInfo(*Parameters().otp_grid, Info(), "CheckSum", settings,
                         {ChipProbeSettingsOf(Config(), Device(), Chip()), readProtected, comboRows}),
              uint8_t(1));
     QCOMPARE(Info().Cell(1, 0), partName);

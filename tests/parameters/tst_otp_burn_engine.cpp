@@ -62,14 +62,14 @@ struct BurnSession : IdentificationFixture {
         if (identified.error)
             QTest::qFail("the demo model was not identified", __FILE__, __LINE__);
         UpdateMaxOtpAddress(Parameters().MaxOtpAddress);
-        StringGridModel& grid = *Definitions().otp_grid;
+        StringGridModel& grid = *Parameters().otp_grid;
         for (int i = 0; i < kRows; ++i)
             grid.SetCell(1, i + 1, QString::asprintf("0x%02X", DemoValue(i)));
     }
-    ParameterImage Image() const { return ParameterImage::FromGridColumn(*Definitions().otp_grid, 1); }
+    ParameterImage Image() const { return ParameterImage::FromGridColumn(*Parameters().otp_grid, 1); }
     BurnReport Burn(const BankSelection& selection = Auto()) {
         OtpChipAccess chip;
-        return BurnOtp(*Definitions().otp_grid, 1, BankGeometryFromDefinitions(Parameters().MaxOtpAddress),
+        return BurnOtp(*Parameters().otp_grid, 1, BankGeometryFromDefinitions(Parameters().MaxOtpAddress),
                        selection, kDemoPart, chip);
     }
     static BankSelection Auto() {
@@ -314,7 +314,7 @@ void OtpBurnEngineTest::emptyDataCellStopsBeforeAnyCommand() {
     QFETCH(int, row);
     QFETCH(bool, belowGap);
     BurnSession s;
-    StringGridModel& grid = *Definitions().otp_grid;
+    StringGridModel& grid = *Parameters().otp_grid;
     if (belowGap) {
         row = grid.RowCount() - 1;
         QVERIFY(row > kRows + 1);
@@ -334,7 +334,7 @@ void OtpBurnEngineTest::emptyDataCellStopsBeforeAnyCommand() {
 
 void OtpBurnEngineTest::valueThatIsNoNumberLeavesOtpModeZero() {
     BurnSession s;
-    Definitions().otp_grid->SetCell(1, 20, "0xZZ");
+    Parameters().otp_grid->SetCell(1, 20, "0xZZ");
     const uint64_t mark = s.Mark();
     QVERIFY_THROWS_EXCEPTION(ConversionError, s.Burn());
     QCOMPARE(s.OtpModes(mark), QList<int>{0});
@@ -537,7 +537,7 @@ void OtpBurnEngineTest::isBankWritable() {
     QFETCH(bool, failRead);
     QFETCH(bool, writable);
     BurnSession s;
-    StringGridModel& grid = *Definitions().otp_grid;
+    StringGridModel& grid = *Parameters().otp_grid;
     grid.SetCell(1, 3, value);
     if (stored != 0xFF)
         s.emulator->Faults().StuckOtpBits(0x42, uint8_t(~stored), false);

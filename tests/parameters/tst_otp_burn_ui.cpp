@@ -28,7 +28,7 @@ struct BurnWindow : IdentificationWindowFixture {
     explicit BurnWindow(Persona persona = Persona::Full) : IdentificationWindowFixture(persona) {
         Identify();
         UpdateMaxOtpAddress(Parameters().MaxOtpAddress);
-        StringGridModel& grid = *Definitions().otp_grid;
+        StringGridModel& grid = *Parameters().otp_grid;
         for (int r = 1; r < grid.RowCount() && !grid.Cell(0, r).isEmpty(); ++r)
             grid.SetCell(1, r, QString::asprintf("0x%02X", (r * 29) & 0xFF));
         // What Read IC Info shows: the used bank and its checksum, not at fixed rows.
@@ -67,7 +67,7 @@ void OtpBurnUiTest::burnShowsOkAndTheUsedBank() {
     const StringGridModel& info = *Chip().ic_info_grid;
     QCOMPARE(info.Cell(1, 2), QString("1"));
     unsigned sum = 0;
-    const StringGridModel& grid = *Definitions().otp_grid;
+    const StringGridModel& grid = *Parameters().otp_grid;
     for (int r = 1; r < grid.RowCount() && !grid.Cell(0, r).isEmpty(); ++r)
         sum += (r * 29) & 0xFF;
     QCOMPARE(info.Cell(1, 3), QString::asprintf("%X", sum & 0xFF));
@@ -90,7 +90,7 @@ void OtpBurnUiTest::declinedBurnWritesOnlyOtpModeZero() {
 
 void OtpBurnUiTest::conversionErrorGivesEveryStateBack() {
     BurnWindow w(Persona::Lite);
-    Definitions().otp_grid->SetCell(1, 7, "0xZZ");
+    Parameters().otp_grid->SetCell(1, 7, "0xZZ");
     w.dialogs->AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
     const uint64_t mark = w.Mark();
     QString text;

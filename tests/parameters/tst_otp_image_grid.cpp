@@ -1,5 +1,9 @@
+#include "base/program_state.h"
 #include "base/text_utils.h"
+#include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
 #include "parameters/otp_image_grid.h"
+#include "parameters/parameters_state.h"
 
 #include <QTest>
 
@@ -21,6 +25,9 @@ private slots:
     void paintsExactlyTheDifferingCells_data();
     void paintsExactlyTheDifferingCells();
     void clearKeepsSpecsAndHeader();
+    void showBurnTable_data();
+    void showBurnTable();
+    void gridFollowsTheBurnTableAcrossResets();
     void radioRules_data();
     void radioRules();
 };
@@ -203,6 +210,76 @@ void OtpImageGridTest::radioRules() {
     QFETCH(int, moved);
     const auto result = TargetAfterRadioClick(target, TransferCode(clicked), TransferCode(other));
     QCOMPARE(result ? int(*result) : 0, moved);
+}
+
+void OtpImageGridTest::showBurnTable_data() {
+    QTest::addColumn<int>("rowsBefore");
+    QTest::addColumn<int>("specsBefore");
+    QTest::addColumn<int>("specs");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::newRow("first load grows the grid") << 30 << 0 << 48 << 54;
+    QTest::newRow("first load shrinks the grid") << 30 << 0 << 3 << 9;
+    QTest::newRow("shorter table leaves no earlier spec") << 54 << 48 << 40 << 46;
+    QTest::newRow("longer table") << 46 << 40 << 48 << 54;
+    QTest::newRow("emptied table keeps the rows") << 54 << 48 << 0 << 54;
+}
+
+void OtpImageGridTest::showBurnTable() {
+    QFETCH(int, rowsBefore);
+    QFETCH(int, specsBefore);
+    QFETCH(int, specs);
+    QFETCH(int, rowsAfter);
+    StringGridModel grid(kOtpGridColumns, rowsBefore);
+    grid.SetCell(kOtpColSpec, 0, "Address");
+    grid.SetCell(kOtpColFile, 0, "File");
+    for (int row = 1; row <= specsBefore; ++row)
+        grid.SetCell(kOtpColSpec, row, QString::asprintf("OLD,8008_00%02X,1[7:0]h", row));
+    grid.SetCell(kOtpColFile, 1, "0x5A");
+    QStringList table;
+    for (int n = 0; n < specs; ++n)
+        table << QString::asprintf("NEW,8008_00%02X,1[7:0]h", 0x40 + n);
+
+    ShowBurnTable(grid, table);
+    QCOMPARE(grid.RowCount(), rowsAfter);
+    QCOMPARE(grid.ColCount(), kOtpGridColumns);
+    for (int row = 1; row < grid.RowCount(); ++row)
+        QCOMPARE(grid.Cell(kOtpColSpec, row), row <= specs ? table[row - 1] : QString());
+    // The captions and the copies are not the burn table's.
+    QCOMPARE(grid.Cell(kOtpColSpec, 0), QString("Address"));
+    QCOMPARE(grid.Cell(kOtpColFile, 0), QString("File"));
+    QCOMPARE(grid.Cell(kOtpColFile, 1), QString("0x5A"));
+}
+
+// Loading, emptying and resetting, in either order: the grid shows the table the definitions hold, and
+// each reset gives its own start value.
+void OtpImageGridTest::gridFollowsTheBurnTableAcrossResets() {
+    ResetProgramState();
+    const QStringList table{"A,8008_0040,1[7:0]h", "B,8008_0041,1[7:0]h"};
+    Definitions().BurnTable = table;
+    BurnTableChanged();
+    QCOMPARE(Parameters().otp_grid->RowCount(), 2 + 6);
+    QCOMPARE(Parameters().otp_grid->Cell(kOtpColSpec, 2), table[1]);
+
+    InitializeElements();
+    QVERIFY(Definitions().BurnTable.isEmpty());
+    QCOMPARE(Parameters().otp_grid->RowCount(), 2 + 6);
+    QCOMPARE(Parameters().otp_grid->Cell(kOtpColSpec, 1), QString());
+
+    Definitions().BurnTable = table;
+    BurnTableChanged();
+    ResetParametersState();
+    QCOMPARE(Parameters().otp_grid->RowCount(), 30);
+    QCOMPARE(Parameters().otp_grid->Cell(kOtpColSpec, 1), QString());
+    ResetDefinitionsState();
+    QVERIFY(Definitions().BurnTable.isEmpty());
+
+    // The fresh grid still follows.
+    Definitions().BurnTable = table;
+    BurnTableChanged();
+    QCOMPARE(Parameters().otp_grid->Cell(kOtpColSpec, 1), table[0]);
+    ClearBurnTable();
+    QCOMPARE(Parameters().otp_grid->Cell(kOtpColSpec, 1), QString());
+    ResetProgramState();
 }
 
 QTEST_GUILESS_MAIN(OtpImageGridTest)

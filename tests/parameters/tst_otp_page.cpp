@@ -48,7 +48,7 @@ private slots:
 
 namespace {
 StringGridModel& Grid() {
-    return *Definitions().otp_grid;
+    return *Parameters().otp_grid;
 }
 
 QLineEdit* Edit(const char* name) {

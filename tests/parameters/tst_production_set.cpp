@@ -3,10 +3,10 @@
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "config/model_catalogue.h"
-#include "definitions/definitions_state.h"
 #include "definitions/string_grid_model.h"
 #include "hostile_files.h"
 #include "identification_fixture.h"
+#include "parameters/parameters_state.h"
 #include "parameters/production_set.h"
 
 #include <QFile>
@@ -85,7 +85,7 @@ void ProductionSetTest::loadsIdentityRowsAndChecksum() {
     QCOMPARE(set.addresses, QStringList({Spec(0), Spec(1), Spec(2)}));
     QCOMPARE(set.data, QStringList({"0x03", "0x0A", "0x11"}));
     QCOMPARE(set.sum, uint16_t(0x1E));
-    const StringGridModel& grid = *Definitions().otp_grid;
+    const StringGridModel& grid = *Parameters().otp_grid;
     QCOMPARE(grid.Cell(0, 1), Spec(0));
     QCOMPARE(grid.Cell(1, 3), QString("0x11"));
     QCOMPARE(grid.Cell(0, 4), QString());
@@ -121,7 +121,7 @@ void ProductionSetTest::shorterSetLeavesNoRowsOfTheLongerOne() {
     ProductionSet set;
     QCOMPARE(LoadProductionSet(WriteSet(f.home->File("40.Set"), 40), set), uint8_t(0));
     QCOMPARE(LoadProductionSet(WriteSet(f.home->File("30.Set"), 30), set), uint8_t(0));
-    const StringGridModel& grid = *Definitions().otp_grid;
+    const StringGridModel& grid = *Parameters().otp_grid;
     QCOMPARE(grid.Cell(0, 30), Spec(29));
     for (int row = 31; row <= 40; ++row) {
         QCOMPARE(grid.Cell(0, row), QString());
@@ -135,7 +135,7 @@ void ProductionSetTest::rowsPastNinetyNineAndGridGrowth() {
     ProductionSet set;
     QCOMPARE(LoadProductionSet(WriteSet(f.home->File("big.Set"), 101), set), uint8_t(0));
     QCOMPARE(set.addresses.size(), 101);
-    const StringGridModel& grid = *Definitions().otp_grid;
+    const StringGridModel& grid = *Parameters().otp_grid;
     QVERIFY(grid.RowCount() >= 101 + 5);
     // ADDRESS10 and ADDRESS100 are told apart.
     QCOMPARE(grid.Cell(1, 11), QString::asprintf("0x%02X", (10 * 7 + 3) & 0xFF));
@@ -158,8 +158,8 @@ void ProductionSetTest::addressWithoutDataEndsTheRows() {
     QCOMPARE(LoadProductionSet(path, set), uint8_t(1));
     QCOMPARE(set.addresses.size(), 3);
     QCOMPARE(set.data.size(), 2);
-    QCOMPARE(Definitions().otp_grid->Cell(0, 3), Spec(2));
-    QCOMPARE(Definitions().otp_grid->Cell(1, 3), QString());
+    QCOMPARE(Parameters().otp_grid->Cell(0, 3), Spec(2));
+    QCOMPARE(Parameters().otp_grid->Cell(1, 3), QString());
 }
 
 void ProductionSetTest::dataThatIsNoNumberEndsTheLoad() {
@@ -179,7 +179,7 @@ void ProductionSetTest::dataThatIsNoNumberEndsTheLoad() {
     }
     // The set and the grid loaded before stay whole.
     QCOMPARE(set.data.size(), 4);
-    QCOMPARE(Definitions().otp_grid->Cell(0, 4), Spec(3));
+    QCOMPARE(Parameters().otp_grid->Cell(0, 4), Spec(3));
     QCOMPARE(set.data[3], QString("0x18"));
 }
 
@@ -227,8 +227,8 @@ void ProductionSetTest::filesThatAreNoSetAreRefused() {
     }
     QCOMPARE(set.icNum, QString("4D21"));
     QCOMPARE(set.addresses.size(), 4);
-    QCOMPARE(Definitions().otp_grid->Cell(0, 4), Spec(3));
-    QCOMPARE(Definitions().otp_grid->Cell(0, 5), QString());
+    QCOMPARE(Parameters().otp_grid->Cell(0, 4), Spec(3));
+    QCOMPARE(Parameters().otp_grid->Cell(0, 5), QString());
 }
 
 void ProductionSetTest::setFitsAdapterModel_data() {

@@ -3,10 +3,12 @@
 #include "base/base_state.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
+#include "config/ini_store.h"
 #include "config/model_catalogue.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_record.h"
+#include "device/ap_buffer.h"
 #include "device/device_state.h"
 #include "identification_fixture.h"
 #include "parameters/parameters_state.h"
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -46,6 +49,8 @@ private slots:
     void apBufferModelChosen();
     void apBufferModelThatCannotLoadEndsTheProgram_data();
     void apBufferModelThatCannotLoadEndsTheProgram();
+    void secondModelReplacesTheBurnTable_data();
+    void secondModelReplacesTheBurnTable();
 };
 
 namespace {
@@ -172,6 +177,49 @@ private:
     bool select_;
     std::function<void()> beforeChoice_;
 };
+
+// Slot 00 becomes a second model, part 4D22, whose DEF file is the demo's with a burn table eight rows
+// shorter; the demo model moves to slot 01. Returns the second model's burn table.
+QStringList AddShorterSecondModel(IdentificationWindowFixture& fixture) {
+    const QStringList keys = {"DEF_FILE", "DEF_CS",   "XML_FILE", "XML_CS",
+                              "PART_NUM", "CHIP_VER", "IC_CODE",  "ALIAS"};
+    for (const QString& key : keys)
+        fixture.SetIniKey("MODEL", key + "01", fixture.IniKey("MODEL", key + "00"));
+    QFile demo(fixture.home->File("XML/ZX4D21_DEF.xml"));
+    if (!demo.open(QIODevice::ReadOnly))
+        return {};
+    QStringList kept;
+    QStringList table;
+    for (const QString& line : QString::fromUtf8(demo.readAll()).split('\n')) {
+        const QString text = line.trimmed();
+        if (text.startsWith("<address>TUNE6") && text.at(14) >= QChar('8'))
+            continue; // TUNE68..TUNE6F
+        if (text.startsWith("<address>"))
+            table << text.mid(9, text.size() - 9 - 10);
+        kept << line;
+    }
+    QString def = kept.join('\n');
+    def.replace("<ComboGroupWidth>48</ComboGroupWidth>", "<ComboGroupWidth>40</ComboGroupWidth>");
+    const QString path = fixture.home->File("XML/ZX4D22_DEF.xml");
+    QFile second(path);
+    if (!second.open(QIODevice::WriteOnly) || second.write(def.toUtf8()) < 0)
+        return {};
+    second.close();
+    fixture.SetIniKey("MODEL", "DEF_FILE00", "ZX4D22_DEF.xml");
+    fixture.SetIniKey("MODEL", "DEF_CS00", QString::asprintf("0x%04X", FileChecksum16(path)));
+    fixture.SetIniKey("MODEL", "PART_NUM00", "4D22");
+    fixture.SetIniKey("MODEL", "ALIAS00", "ZX4D22");
+    return table.mid(0, 40);
+}
+
+// Column 0 of the OTP page's grid from row 1 down to its last row.
+QStringList GridSpecs() {
+    QStringList specs;
+    const StringGridModel& grid = *Parameters().otp_grid;
+    for (int row = 1; row < grid.RowCount(); ++row)
+        specs << grid.Cell(0, row);
+    return specs;
+}
 
 QStringList VisibleTabs() {
     QStringList tabs;
@@ -355,7 +403,7 @@ void ReadIcInfoTest::apBufferWindowQuit() {
     QCOMPARE(Device().ApBufferModelIndex, -1);
     QCOMPARE(Device().ApBufferMode, uint8_t(0));
     QCOMPARE(VisibleTabs(), QStringList{"sheet_otp"});
-    QVERIFY(Definitions().otp_grid->Cell(0, 1).isEmpty());
+    QVERIFY(Parameters().otp_grid->Cell(0, 1).isEmpty());
     QVERIFY(Chip().ic_info_grid->Cell(0, 0).isEmpty());
     QCOMPARE(Parameters().ReadingIcInfo, uint8_t(0));
     QCOMPARE(Tuning().JobMask, uint8_t(0));
@@ -400,7 +448,7 @@ void ReadIcInfoTest::apBufferModelChosen() {
     QVERIFY(Forms().iStart->Ctl<QAbstractButton>("rdo_from_buffer")->text().contains("AP Buffer"));
     QVERIFY(Forms().iStart->Ctl<QAbstractButton>("rdo_to_buffer")->text().contains("AP Buffer"));
     QVERIFY(VisibleTabs().contains("sheet_speed"));
-    QVERIFY(!Definitions().otp_grid->Cell(0, 1).isEmpty());
+    QVERIFY(!Parameters().otp_grid->Cell(0, 1).isEmpty());
     // The waveform list ends at the entry that reads "0".
     QVERIFY(!Config().WaveformTable[0].alias.isEmpty());
     QVERIFY(!Config().WaveformTable[2].alias.isEmpty());
@@ -459,6 +507,49 @@ void ReadIcInfoTest::apBufferModelThatCannotLoadEndsTheProgram() {
     }
     // The queued end of the program is taken here, so that no later wait meets it.
     QCoreApplication::processEvents();
+}
+
+void ReadIcInfoTest::secondModelReplacesTheBurnTable_data() {
+    QTest::addColumn<bool>("apBufferMode");
+    QTest::newRow("chip of the second model") << false;
+    QTest::newRow("second model in AP Buffer Mode") << true;
+}
+
+// A model with a shorter burn table after the demo model: the grid shows the second table alone, none
+// of the first model's addresses below it.
+void ReadIcInfoTest::secondModelReplacesTheBurnTable() {
+    QFETCH(bool, apBufferMode);
+    IdentificationWindowFixture fixture;
+    const QStringList second = AddShorterSecondModel(fixture);
+    QCOMPARE(second.size(), 40);
+    ClickReadIcInfo();
+    QCOMPARE(Chip().model.IcPartNumberText, QString("4D21"));
+    const QStringList first = Definitions().BurnTable;
+    QCOMPARE(first.size(), 48);
+    QCOMPARE(GridSpecs(), first + QStringList(5, QString()));
+
+    if (apBufferMode) {
+        Config().ApBufferCheck = 1;
+        fixture.emulator->RemoveChip();
+        // No to the id scan the tester board's detection offers, yes to AP Buffer Mode.
+        fixture.dialogs->AnswerButton(DialogButton::No).AnswerButton(DialogButton::Yes);
+        ApWindowAnswer answer(true);
+        ClickReadIcInfo();
+        QVERIFY(answer.answered);
+        QCOMPARE(Device().ApBufferMode, uint8_t(1));
+    } else {
+        ChipSetup chip;
+        chip.partNumber = 0x4D22;
+        fixture.emulator->InsertChip(chip);
+        ClickReadIcInfo();
+        QCOMPARE(Chip().model.IcPartNumberText, QString("4D22"));
+    }
+    QCOMPARE(Definitions().BurnTable, second);
+    QCOMPARE(Parameters().otp_grid->RowCount(), 40 + 6);
+    QCOMPARE(GridSpecs(), second + QStringList(5, QString()));
+    QCOMPARE(Forms().iStart->Ctl<QTableView>("otp_grid")->model(), Parameters().otp_grid.get());
+    QCOMPARE(ApGrid().Cell(0, 40), second.last());
+    QCOMPARE(ApGrid().Cell(0, 41), QString());
 }
 
 QTEST_MAIN(ReadIcInfoTest)

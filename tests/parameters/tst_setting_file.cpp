@@ -132,7 +132,7 @@ struct LoadSession : IdentificationFixture {
             QTest::qFail("the demo model was not identified", __FILE__, __LINE__);
         icInfo.SetCell(1, 2, "6");
     }
-    StringGridModel& Grid() { return *Definitions().otp_grid; }
+    StringGridModel& Grid() { return *Parameters().otp_grid; }
     QString Path(const QString& name) const { return home->File(name); }
     // The load and the save as the window makes them: the settings and the state are the program's.
     SettingFileLoad Load(const QString& path) {

@@ -4,7 +4,6 @@
 #include "base/dialog_service.h"
 #include "base/trans_form.h"
 #include "chip/chip_state.h"
-#include "definitions/definitions_state.h"
 #include "definitions/string_grid_model.h"
 #include "hostile_files.h"
 #include "identification_fixture.h"
@@ -51,7 +50,7 @@ struct SetWindow : IdentificationWindowFixture {
     uint8_t Register(int offset) const { return static_cast<uint8_t>(emulator->Window().at(offset)); }
     // A file saved from the window with the buffer column holding the values.
     QString Saved(const QString& name, uint8_t first) {
-        StringGridModel& grid = *Definitions().otp_grid;
+        StringGridModel& grid = *Parameters().otp_grid;
         for (int i = 0; i < kRows; ++i)
             grid.SetCell(kOtpColBuffer, i + 1, QString::asprintf("0x%02X", (first + i) & 0xFF));
         const QString path = home->File(name);
@@ -104,7 +103,7 @@ void SettingFileUiTest::loadShowsTheFileAndWritesTheChip() {
     QCOMPARE(Base().TransPromptText, QString("Load Setting File"));
     QCOMPARE(Parameters().SettingFileBurnable, uint8_t{1});
     for (int i = 0; i < kRows; ++i) {
-        QCOMPARE(Definitions().otp_grid->Cell(kOtpColFile, i + 1), QString::asprintf("0x%02X", 0x31 + i));
+        QCOMPARE(Parameters().otp_grid->Cell(kOtpColFile, i + 1), QString::asprintf("0x%02X", 0x31 + i));
     }
     // Each byte went to its register; the defaults sent after the load may change single fields again.
     QList<int> written;
@@ -162,7 +161,7 @@ void SettingFileUiTest::checksumFailureWarnsAndEmptiesTheName() {
     QCOMPARE(w.dialogs->calls[1].icon, DialogIcon::Warning);
     QVERIFY(w.FileName().isEmpty());
     // The column shows what the file holds, but it is nothing to burn and the chip did not take it.
-    QCOMPARE(Definitions().otp_grid->Cell(kOtpColFile, 1), QString("0x10"));
+    QCOMPARE(Parameters().otp_grid->Cell(kOtpColFile, 1), QString("0x10"));
     QCOMPARE(Parameters().SettingFileBurnable, uint8_t{0});
     QCOMPARE(w.Register(0x40), register40);
     w.VerifyIdle();
@@ -242,7 +241,7 @@ void SettingFileUiTest::filesThatAreNoSettingFileChangeNothing() {
                          : kind == "folder" ? files.Folder()
                                             : files.Oversized(100 * 1024 * 1024);
     w.Window()->Ctl<QLineEdit>("tntedit_setting_file_name")->setText("earlier.Set");
-    Definitions().otp_grid->SetCell(kOtpColFile, 1, "0x5A");
+    Parameters().otp_grid->SetCell(kOtpColFile, 1, "0x5A");
     Parameters().SettingFileBurnable = 1;
     const QByteArray window = w.emulator->Window();
     const uint64_t mark = w.Mark();
@@ -253,7 +252,7 @@ void SettingFileUiTest::filesThatAreNoSettingFileChangeNothing() {
                                         : QString("File \"%1\" %2").arg(path, words);
     QCOMPARE(w.dialogs->MessageTexts(), QStringList{box});
     QCOMPARE(w.FileName(), QString("earlier.Set"));
-    QCOMPARE(Definitions().otp_grid->Cell(kOtpColFile, 1), QString("0x5A"));
+    QCOMPARE(Parameters().otp_grid->Cell(kOtpColFile, 1), QString("0x5A"));
     QCOMPARE(Parameters().SettingFileBurnable, uint8_t{1});
     QCOMPARE(w.emulator->Window(), window);
     for (const CommandRecord& record : w.Since(mark))

@@ -58,7 +58,7 @@ QList<int> PulsedAddresses(IdentificationFixture& fixture) {
 // The demo model identified and its IC information read, as Read IC Info leaves them.
 void ReadDemoInfo(IdentificationFixture& fixture) {
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
-    QCOMPARE(ReadIcInfo(*Definitions().otp_grid, *Chip().ic_info_grid, "CheckSum",
+    QCOMPARE(ReadIcInfo(*Parameters().otp_grid, *Chip().ic_info_grid, "CheckSum",
                         IcInfoSettingsOf(Config(), Chip(), Definitions()),
                         IcInfoStateOf(Config(), Device(), Chip(), Parameters())),
              uint8_t(1));

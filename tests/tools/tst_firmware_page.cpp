@@ -1,11 +1,10 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/base_state.h"
-#include "definitions/definitions_state.h"
-#include "definitions/string_grid_model.h"
 #include "device/device_state.h"
 #include "firmware_images.h"
 #include "hostile_files.h"
+#include "parameters/parameters_state.h"
 #include "self_test_files.h"
 #include "session_gui.h"
 #include "tools/tools_state.h"
@@ -116,7 +115,7 @@ private slots:
         QCOMPARE(enabledWhileFlashing, (QList<bool>{false, false, false, false, false, false, false, true}));
         QVERIFY(Window()->isEnabled());
         QCOMPARE(C<QProgressBar>("gauge_fw")->value(), 100);
-        QCOMPARE(Definitions().otp_grid->Cell(4, 0), QString("Quadrel B00E"));
+        QCOMPARE(Parameters().otp_grid->Cell(4, 0), QString("Quadrel B00E"));
         const QByteArray after = Session().Emulator().SettingImage();
         QCOMPARE(after.left(2), QByteArray(2, char(0x33)));
         QCOMPARE(after.mid(2, 254), QByteArray(254, 0));

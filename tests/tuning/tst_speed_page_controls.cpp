@@ -7,6 +7,7 @@
 #include "definitions/element_records.h"
 #include "demo_elements.h"
 #include "identification_fixture.h"
+#include "parameters/parameters_state.h"
 #include "session_gui.h"
 #include "sync_test_util.h"
 #include "tuning/feedback_mode_ui.h"
@@ -101,6 +102,7 @@ private slots:
     void curveModeWritesItsFieldAndLaysOutTheRows();
     void feedbackModeReloadsTheModeDefinitions();
     void feedbackModeOnLiteWritesNothingAfterAFailedRead();
+    void feedbackModeReloadKeepsTheBurnTable();
 };
 
 void SpeedPageControlsTest::plusAndMinusFollowTheSupportedSlopes_data() {
@@ -352,6 +354,29 @@ void SpeedPageControlsTest::feedbackModeOnLiteWritesNothingAfterAFailedRead() {
     // A zeroed image never goes back to the chip.
     QCOMPARE(CountOf(sent, CommandFamily::BufWrite), 0);
     QCOMPARE(fixture.dialogs->MessageTexts().count("Write Parameters FAIL!"), 1);
+}
+
+// The mode change empties the definitions and loads them again: the OTP page's grid still names the
+// model's addresses afterwards, row for row.
+void SpeedPageControlsTest::feedbackModeReloadKeepsTheBurnTable() {
+    IdentificationWindowFixture fixture(Persona::Full);
+    QVERIFY(OpenAndReadIcInfo(fixture));
+    const StringGridModel& grid = *Parameters().otp_grid;
+    const auto specs = [&grid] {
+        QStringList column;
+        for (int row = 0; row < grid.RowCount(); ++row)
+            column << grid.Cell(0, row);
+        return column;
+    };
+    const QStringList before = specs();
+    QCOMPARE(before.size(), 48 + 6);
+    QCOMPARE(before.mid(1, 48), Definitions().BurnTable);
+
+    Pick("cb_cOpenLoopSpeedControl", 1);
+    VerifyStatesGivenBack();
+    QCOMPARE(Definitions().vle_cond_pool.Value("tOpenLoopMode"), QString("1"));
+    QCOMPARE(specs(), before);
+    QCOMPARE(Definitions().BurnTable, before.mid(1, 48));
 }
 
 QTEST_MAIN(SpeedPageControlsTest)
