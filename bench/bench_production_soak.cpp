@@ -8,8 +8,10 @@
 // FAILs of chips that had no fault at all, and chips per second of host time (device waits take no time).
 #include "base/base_state.h"
 #include "base/program_log.h"
+#include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "device/adapter_discovery.h"
+#include "device/device_state.h"
 #include "device/tester_board.h"
 #include "identification_fixture.h"
 #include "otp_soak_faults.h"
@@ -97,7 +99,8 @@ int main(int argc, char** argv) {
         OtpChipAccess access;
         QElapsedTimer timer;
         timer.start();
-        const ProductionBurnResult r = ProductionBurn(input, access, hooks);
+        const ProductionBurnResult r = ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()),
+                                                      *Chip().ic_info_grid, access, hooks);
         hostNs += timer.nsecsElapsed();
         const QByteArray otp = switchedOff ? otpAtEnd : emulator.Otp();
         if (r.result == 1) {

@@ -5,10 +5,8 @@
 #include "base/text_utils.h"
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
-#include "chip/chip_state.h"
 #include "chip/model_identification.h"
 #include "chip/otp_access.h"
-#include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/model_catalogue.h"
 #include "definitions/control_pools.h"
@@ -16,6 +14,7 @@
 #include "definitions/def_xml.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
+#include "definitions/string_grid_model.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "device/vendor_commands.h"
@@ -84,7 +83,7 @@ std::vector<ImageRow> BurnTableRows(const QStringList& burnTable) {
 
 // One slot's checks; returns true when the scan ends with this slot.
 bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& code, ModelSlot& matched,
-               const QString& releaseVersion) {
+               const QString& releaseVersion, const ChipProbeSettings& probes, StringGridModel& icInfo) {
     ClearProductionState();
     const ModelSlot slot = ReadModelSlot(ini, index);
     const QString path = exeFolder + "XML/" + slot.defFile;
@@ -116,7 +115,10 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
     uint8_t version = 0;
     {
         ReadingIcInfoScope detecting;
-        version = DetectChip(ChipProbeSettingsOf(Config(), Device(), Chip()), 1, index);
+        // The scope turns the first slot's tester path on for this detection.
+        ChipProbeSettings detect = probes;
+        detect.testerDetect = true;
+        version = DetectChip(detect, 1, index);
     }
     if (version == 0) {
         code = kCodeNoChip;
@@ -129,7 +131,7 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
     LogLine("Break");
     code = kCodeMatch;
 
-    const uint16_t part = ReadPartNumber(ChipProbeSettingsOf(Config(), Device(), Chip()));
+    const uint16_t part = ReadPartNumber(probes);
     LogLine(QString::asprintf("Part Number = %X", part));
     if (part == 0xFFFF) {
         code = kCodeAccess;
@@ -141,7 +143,7 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
         return false;
     }
     if (releaseVersion != "0.1") {
-        const uint8_t ic = ReadIcCode(ChipProbeSettingsOf(Config(), Device(), Chip()));
+        const uint8_t ic = ReadIcCode(probes);
         LogLine(QString::asprintf("IC Code = %X", ic));
         if (ic == 255) {
             code = kCodeAccess;
@@ -157,7 +159,7 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
     if (cal != static_cast<uint16_t>(StrToInt(slot.defChecksum))) {
         LogLine(QString::asprintf("CalDef = 0x%04X, iniDef = ", cal) + slot.defChecksum);
         code = kCodeDefChecksum;
-        ResetIcInfoView(*Chip().ic_info_grid);
+        ResetIcInfoView(icInfo);
         return true;
     }
     matched = slot;
@@ -166,8 +168,9 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
 
 class ProductionRun {
 public:
-    ProductionRun(const ProductionBurnInput& input, OtpChipAccess& chip, const ProductionBurnHooks& hooks)
-        : in_(input), chip_(chip), hooks_(hooks) {}
+    ProductionRun(const ProductionBurnInput& input, const ChipProbeSettings& probes, StringGridModel& icInfo,
+                  OtpChipAccess& chip, const ProductionBurnHooks& hooks)
+        : in_(input), probes_(probes), icInfo_(icInfo), chip_(chip), hooks_(hooks) {}
 
     ProductionBurnResult Run() {
         const UninterruptibleOperation burning;
@@ -191,6 +194,8 @@ public:
 
 private:
     const ProductionBurnInput& in_;
+    const ChipProbeSettings& probes_;
+    StringGridModel& icInfo_;
     OtpChipAccess& chip_;
     const ProductionBurnHooks& hooks_;
     ProductionBurnResult out_;
@@ -285,7 +290,7 @@ private:
     }
 
     int CheckModel() {
-        const uint8_t code = CheckModelIniConsistency(in_);
+        const uint8_t code = CheckModelIniConsistency(in_, probes_, icInfo_);
         out_.modelCode = code;
         LogIfFailed(DisableWriteOnly(in_.bypassDisableWriteOnly), "DisableWriteOnly");
         UpdateMaxOtpAddress();
@@ -553,14 +558,15 @@ QString ModelCheckStatusText(uint8_t code) {
     return QString::asprintf("Model Check Fail(%d)!", code);
 }
 
-uint8_t CheckModelIniConsistency(const ProductionBurnInput& input) {
+uint8_t CheckModelIniConsistency(const ProductionBurnInput& input, const ChipProbeSettings& probes,
+                                 StringGridModel& icInfo) {
     LogIfFailed(DisableWriteOnly(input.bypassDisableWriteOnly), "DisableWriteOnly");
     QStringList ini = LoadIniText(input.iniPath);
     uint8_t code = kCodeMatch;
     ModelSlot matched;
     bool found = false;
     for (int index = 0; index < kModelSlots; ++index) {
-        if (CheckSlot(index, ini, input.exeFolder, code, matched, input.releaseVersion)) {
+        if (CheckSlot(index, ini, input.exeFolder, code, matched, input.releaseVersion, probes, icInfo)) {
             found = code == kCodeMatch;
             break;
         }
@@ -589,8 +595,9 @@ uint8_t CheckModelIniConsistency(const ProductionBurnInput& input) {
     return kCodeChipVersion;
 }
 
-ProductionBurnResult ProductionBurn(const ProductionBurnInput& input, OtpChipAccess& chip,
+ProductionBurnResult ProductionBurn(const ProductionBurnInput& input, const ChipProbeSettings& probes,
+                                    StringGridModel& icInfo, OtpChipAccess& chip,
                                     const ProductionBurnHooks& hooks) {
-    ProductionRun run(input, chip, hooks);
+    ProductionRun run(input, probes, icInfo, chip, hooks);
     return run.Run();
 }

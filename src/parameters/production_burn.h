@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chip/chip_probes.h"
 #include "parameters/otp_burn_engine.h"
 #include "parameters/production_set.h"
 
@@ -47,7 +48,9 @@ struct ProductionBurnResult {
 // chip, 4 access, 5 DEF load, 6 chip version, 7 no file, 8 part number, 9 IC code, 10 DEF checksum); the
 // element records and the burn table are those of the slot tried last. Throws the conversion error for a
 // slot number text that is no number, IniFileError for an unreadable INI file.
-uint8_t CheckModelIniConsistency(const ProductionBurnInput& input);
+// The chip is read through probes; icInfo is put back to its empty form on a DEF checksum error.
+uint8_t CheckModelIniConsistency(const ProductionBurnInput& input, const ChipProbeSettings& probes,
+                                 StringGridModel& icInfo);
 // Empties the element records the production check reloads, the IC-information entries and the value
 // texts.
 void ClearProductionState();
@@ -58,5 +61,6 @@ QString ModelCheckStatusText(uint8_t code);
 // verify, used bank, checksum, read protection and I2C as the options say, with the retry into bank 2.
 // Nothing is written before the set's rows were matched with the model's burn table and every target
 // checked; OTP mode is 0 again on every way out.
-ProductionBurnResult ProductionBurn(const ProductionBurnInput& input, OtpChipAccess& chip,
+ProductionBurnResult ProductionBurn(const ProductionBurnInput& input, const ChipProbeSettings& probes,
+                                    StringGridModel& icInfo, OtpChipAccess& chip,
                                     const ProductionBurnHooks& hooks = {});

@@ -3,6 +3,7 @@
 #include "base/base_state.h"
 #include "base/operation_edge.h"
 #include "base/scope_guards.h"
+#include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "device/adapter_controls_form.h"
 #include "device/device_state.h"
@@ -43,7 +44,8 @@ void btn_mp_burnClick(const ProductionControls& c) {
     const bool completed = RunAtEdge([&] {
         OtpChipAccess chip;
         chip.pumpBetweenBytes = Device().AdapterKind == 1;
-        ProductionBurn(input, chip, hooks);
+        ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()), *Chip().ic_info_grid, chip,
+                       hooks);
     });
     if (!completed)
         AddProductionLogLine("FAIL", LogMeaning::Fail, true);

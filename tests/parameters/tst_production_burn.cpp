@@ -1,7 +1,9 @@
 #include "base/base_state.h"
 #include "base/program_log.h"
+#include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
+#include "device/device_state.h"
 #include "device/tester_board.h"
 #include "identification_fixture.h"
 #include "parameters/production_burn.h"
@@ -82,7 +84,8 @@ struct ProductionSession : IdentificationFixture {
             otpAtSwitchOff = emulator->Otp();
             LogIfFailed(SetTesterBoardPower(kSupplyOff), "12V Off");
         };
-        return ProductionBurn(input, chip, hooks);
+        return ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()), *Chip().ic_info_grid,
+                              chip, hooks);
     }
     uint8_t Otp(int address) const { return static_cast<uint8_t>(emulator->Otp().at(address)); }
     bool BankHoldsSet(int offset) const { return HoldsSet(emulator->Otp(), offset); }
