@@ -4,11 +4,9 @@
 #include "base/outside_file.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
-#include "chip/chip_state.h"
 #include "config/ini_store.h"
 #include "config/model_catalogue.h"
 #include "definitions/string_grid_model.h"
-#include "parameters/parameters_state.h"
 #include "parameters/setting_text.h"
 
 #include <algorithm>
@@ -67,8 +65,7 @@ ProductionSet ReadProductionSet(const QString& path) {
     return set;
 }
 
-uint8_t ShowProductionSet(const ProductionSet& set) {
-    StringGridModel& grid = *Parameters().otp_grid;
+uint8_t ShowProductionSet(const ProductionSet& set, StringGridModel& grid) {
     for (int row = 1; row < grid.RowCount(); ++row) {
         grid.SetCell(0, row, QString());
         grid.SetCell(1, row, QString());
@@ -84,10 +81,10 @@ uint8_t ShowProductionSet(const ProductionSet& set) {
     return set.checksumMatches ? 0 : 1;
 }
 
-uint8_t LoadProductionSet(const QString& path, ProductionSet& set) {
+uint8_t LoadProductionSet(const QString& path, ProductionSet& set, StringGridModel& grid) {
     ProductionSet read = ReadProductionSet(path);
     set = std::move(read);
-    return ShowProductionSet(set);
+    return ShowProductionSet(set, grid);
 }
 
 std::vector<ProductionLogEntry> SetLoadLog(bool completed, uint8_t result) {
@@ -103,7 +100,8 @@ std::vector<ProductionLogEntry> SetLoadLog(bool completed, uint8_t result) {
     return log;
 }
 
-bool CheckSetForAdapter(const QString& setPath, const QString& iniPath) {
+bool CheckSetForAdapter(const QString& setPath, const QString& iniPath,
+                        std::array<QString, 5>& modelChipVersions) {
     if (setPath.isEmpty())
         return false;
     const SettingText header = SettingText::Read(setPath);
@@ -114,7 +112,7 @@ bool CheckSetForAdapter(const QString& setPath, const QString& iniPath) {
         return false;
 
     QStringList ini = LoadIniText(iniPath);
-    std::array<QString, 5>& versions = Chip().model.ModelChipVersions;
+    std::array<QString, 5>& versions = modelChipVersions;
     for (int slot = 0; slot < kModelSlots; ++slot) {
         PumpMessages();
         const QString partNumber = IniLookup(ini, 0, "MODEL", Key("PART_NUM", slot), QString());

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+class StringGridModel;
+
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -48,19 +51,21 @@ constexpr int kMaxProductionSetEntries = 255;
 // that is no number) throws OutsideFileError naming the file, the fault and its line.
 ProductionSet ReadProductionSet(const QString& path);
 
-// Shows a set read above in otp_grid (register specs in column 0, DATA texts in column 1; both columns
-// emptied first, the grid grown to at least rows + 5). Returns 0 when CS equals the sum of the DATA
-// values, 1 when it does not.
-uint8_t ShowProductionSet(const ProductionSet& set);
+// Shows a set read above in the OTP page's grid (register specs in column 0, DATA texts in column 1;
+// both columns emptied first, the grid grown to at least rows + 5). Returns 0 when CS equals the sum of the
+// DATA values, 1 when it does not.
+uint8_t ShowProductionSet(const ProductionSet& set, StringGridModel& grid);
 
-// Both in one: the set and otp_grid change only when the file was a set.
-uint8_t LoadProductionSet(const QString& path, ProductionSet& set);
+// Both in one: the set and the grid change only when the file was a set.
+uint8_t LoadProductionSet(const QString& path, ProductionSet& set, StringGridModel& grid);
 
 // The production log of a set load: the step line, then "Done" (result 0), the checksum failure
 // (result 1), or nothing more for a load that a conversion error cut short.
 std::vector<ProductionLogEntry> SetLoadLog(bool completed, uint8_t result);
 
 // Whether the set file fits a model of the INI file: a slot 00..19 with the part number and IC code of
-// the file's header whose chip versions hold the header's ChipVersion. Fills ModelChipVersions from
-// the slots it compares. Throws IniFileError when the INI file cannot be read.
-bool CheckSetForAdapter(const QString& setPath, const QString& iniPath);
+// the file's header whose chip versions hold the header's ChipVersion. Fills modelChipVersions (the
+// model's, as Read IC Info keeps them) from the slots it compares. Throws IniFileError when the INI file
+// cannot be read.
+bool CheckSetForAdapter(const QString& setPath, const QString& iniPath,
+                        std::array<QString, 5>& modelChipVersions);

@@ -2,6 +2,7 @@
 
 #include "base/dialog_service.h"
 #include "base/operation_edge.h"
+#include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "device/adapter_controls_form.h"
 #include "parameters/burn_compare_ui.h"
@@ -68,7 +69,7 @@ void btn_mp_load_setClick(const ProductionControls& c) {
     // The otp_grid columns now hold the production set, not a setting file of the IC OTP page.
     Parameters().SettingFileBurnable = 0;
     set = std::move(read);
-    const uint8_t r = ShowProductionSet(set);
+    const uint8_t r = ShowProductionSet(set, *Parameters().otp_grid);
     ShowSetInfo(c, set);
     if (QLineEdit* cs = c.edit_file_cs)
         cs->setText(set.checksum);
@@ -99,7 +100,9 @@ void btn_mp_set_2_quadrelClick(const ProductionControls& c) {
     ProductionLogLine(0, QString(), Qt::black, 16, 1);
     AddProductionLogLine("Write Set To Quadrel!", LogMeaning::Value, true);
     bool fits = false;
-    if (!RunAtEdge([&] { fits = CheckSetForAdapter(path, Config().IniFilePath); }) || !fits) {
+    if (!RunAtEdge(
+            [&] { fits = CheckSetForAdapter(path, Config().IniFilePath, Chip().model.ModelChipVersions); }) ||
+        !fits) {
         AddProductionLogLine("Write Set To Quadrel Fail,Chip Ver Abnormal In Xml!", LogMeaning::Fail, true);
         return;
     }

@@ -79,7 +79,7 @@ void ProductionSetTest::loadsIdentityRowsAndChecksum() {
     IdentificationFixture f;
     const QString path = WriteSet(f.home->File("a.Set"), 3);
     ProductionSet set;
-    QCOMPARE(LoadProductionSet(path, set), uint8_t(0));
+    QCOMPARE(LoadProductionSet(path, set, *Parameters().otp_grid), uint8_t(0));
     QCOMPARE(set.InfoColumn(), QStringList({"ZX4D21", "2", "6", "0.2", "20261214", "0x001E"}));
     QCOMPARE(set.icNum, QString("4D21"));
     QCOMPARE(set.addresses, QStringList({Spec(0), Spec(1), Spec(2)}));
@@ -113,14 +113,16 @@ void ProductionSetTest::checksumRule() {
         rows >= 0 ? WriteSet(f.home->File("c.Set"), rows, cs)
                   : WriteSet(f.home->File("c.Set"), 255, cs, {}, [](int) { return QString("0x1FF"); });
     ProductionSet set;
-    QCOMPARE(int(LoadProductionSet(path, set)), result);
+    QCOMPARE(int(LoadProductionSet(path, set, *Parameters().otp_grid)), result);
 }
 
 void ProductionSetTest::shorterSetLeavesNoRowsOfTheLongerOne() {
     IdentificationFixture f;
     ProductionSet set;
-    QCOMPARE(LoadProductionSet(WriteSet(f.home->File("40.Set"), 40), set), uint8_t(0));
-    QCOMPARE(LoadProductionSet(WriteSet(f.home->File("30.Set"), 30), set), uint8_t(0));
+    QCOMPARE(LoadProductionSet(WriteSet(f.home->File("40.Set"), 40), set, *Parameters().otp_grid),
+             uint8_t(0));
+    QCOMPARE(LoadProductionSet(WriteSet(f.home->File("30.Set"), 30), set, *Parameters().otp_grid),
+             uint8_t(0));
     const StringGridModel& grid = *Parameters().otp_grid;
     QCOMPARE(grid.Cell(0, 30), Spec(29));
     for (int row = 31; row <= 40; ++row) {
@@ -133,7 +135,8 @@ void ProductionSetTest::shorterSetLeavesNoRowsOfTheLongerOne() {
 void ProductionSetTest::rowsPastNinetyNineAndGridGrowth() {
     IdentificationFixture f;
     ProductionSet set;
-    QCOMPARE(LoadProductionSet(WriteSet(f.home->File("big.Set"), 101), set), uint8_t(0));
+    QCOMPARE(LoadProductionSet(WriteSet(f.home->File("big.Set"), 101), set, *Parameters().otp_grid),
+             uint8_t(0));
     QCOMPARE(set.addresses.size(), 101);
     const StringGridModel& grid = *Parameters().otp_grid;
     QVERIFY(grid.RowCount() >= 101 + 5);
@@ -155,7 +158,7 @@ void ProductionSetTest::addressWithoutDataEndsTheRows() {
     file.write(text.toLatin1());
     file.close();
     ProductionSet set;
-    QCOMPARE(LoadProductionSet(path, set), uint8_t(1));
+    QCOMPARE(LoadProductionSet(path, set, *Parameters().otp_grid), uint8_t(1));
     QCOMPARE(set.addresses.size(), 3);
     QCOMPARE(set.data.size(), 2);
     QCOMPARE(Parameters().otp_grid->Cell(0, 3), Spec(2));
@@ -165,11 +168,12 @@ void ProductionSetTest::addressWithoutDataEndsTheRows() {
 void ProductionSetTest::dataThatIsNoNumberEndsTheLoad() {
     IdentificationFixture f;
     ProductionSet set;
-    QCOMPARE(LoadProductionSet(WriteSet(f.home->File("good.Set"), 4), set), uint8_t(0));
+    QCOMPARE(LoadProductionSet(WriteSet(f.home->File("good.Set"), 4), set, *Parameters().otp_grid),
+             uint8_t(0));
     const QString path = WriteSet(f.home->File("bad.Set"), 5, "0x0000", {},
                                   [](int n) { return n == 3 ? QString("0xQ1") : QString("0x01"); });
     try {
-        (void)LoadProductionSet(path, set);
+        (void)LoadProductionSet(path, set, *Parameters().otp_grid);
         QFAIL("a DATA text that is no number was taken");
     } catch (const OutsideFileError& e) {
         // DATA03 is line 18: the header's 8 lines, a blank, [ICOTP], then two lines a row.
@@ -208,7 +212,8 @@ void ProductionSetTest::filesThatAreNoSetAreRefused() {
     IdentificationFixture f;
     HostileFiles files;
     ProductionSet set;
-    QCOMPARE(LoadProductionSet(WriteSet(f.home->File("good.Set"), 4), set), uint8_t(0));
+    QCOMPARE(LoadProductionSet(WriteSet(f.home->File("good.Set"), 4), set, *Parameters().otp_grid),
+             uint8_t(0));
     const QString path = kind == "fifo"        ? files.Fifo()
                          : kind == "device"    ? files.DeviceLink()
                          : kind == "folder"    ? files.Folder()
@@ -217,7 +222,7 @@ void ProductionSetTest::filesThatAreNoSetAreRefused() {
                          : kind == "rows"      ? WriteSet(f.home->File("many.Set"), 256)
                                                : WriteSet(f.home->File("cs.Set"), 4, "x1");
     try {
-        (void)LoadProductionSet(path, set);
+        (void)LoadProductionSet(path, set, *Parameters().otp_grid);
         QFAIL("the file was taken as a set");
     } catch (const OutsideFileError& e) {
         const QString expected = words.startsWith(',') || words.startsWith(':')
@@ -294,8 +299,10 @@ void ProductionSetTest::setFitsAdapterModel() {
     h.icCode = icCode;
     const QString file = WriteSet(f.home->File("m.Set"), 3, QString(), h);
     ProductionSet set;
-    QCOMPARE(LoadProductionSet(file, set), uint8_t(0));
-    QCOMPARE(CheckSetForAdapter(path ? file : QString(), Config().IniFilePath), fits);
+    QCOMPARE(LoadProductionSet(file, set, *Parameters().otp_grid), uint8_t(0));
+    QCOMPARE(
+        CheckSetForAdapter(path ? file : QString(), Config().IniFilePath, Chip().model.ModelChipVersions),
+        fits);
     QCOMPARE(
         QStringList(Chip().model.ModelChipVersions.begin(), Chip().model.ModelChipVersions.end()).join(','),
         versions);
