@@ -115,6 +115,9 @@ void PageLayoutTest::otpGridHeader() {
     QCOMPARE(Cell("otp_grid", 4, 0), column4);
     auto* grid = Window()->Ctl<QTableView>("otp_grid");
     QCOMPARE(grid->model()->rowCount(), 30);
+    // The captions went into the parameters' grid, the model the page shows.
+    QCOMPARE(grid->model(), Parameters().otp_grid.get());
+    QCOMPARE(Parameters().otp_grid->Cell(4, 0), column4);
     const int widths[] = {200, 70, 70, 70, 94};
     for (int i = 0; i < 5; ++i)
         QCOMPARE(grid->columnWidth(i), widths[i]);
