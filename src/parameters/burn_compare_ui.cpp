@@ -359,8 +359,8 @@ private:
         if (writeInfoEnabled)
             return Succeeded(MessageText("btn_burn_to_otp_ok", "Burn To OTP Complete!"));
         QString infoText;
-        if (!IsGood(
-                WriteIcInfo(infoText, {.bankTakenAsAuto = run.movedToBank2, .reloadDefaultAsBurned = true})))
+        if (!IsGood(WriteIcInfo(infoText, Config().BypassDisableWriteOnly == 1,
+                                {.bankTakenAsAuto = run.movedToBank2, .reloadDefaultAsBurned = true})))
             return Failed(infoText);
         ReadInfo();
         return Succeeded(MessageText("btn_burn_to_otp_ok", "Burn To OTP Complete!"));

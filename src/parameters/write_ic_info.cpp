@@ -5,7 +5,6 @@
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
 #include "chip/otp_access.h"
-#include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/element_records.h"
 #include "parameters/ic_info.h"
@@ -79,12 +78,14 @@ bool ProgramField(const ElementRecord& field, uint8_t v, uint8_t old) {
 
 class IcInfoWriter {
 public:
-    explicit IcInfoWriter(const IcInfoAfterBurn& afterBurn) : afterBurn_(afterBurn) {}
+    IcInfoWriter(bool bypassDisableWriteOnly, const IcInfoAfterBurn& afterBurn)
+        : bypassDisableWriteOnly_(bypassDisableWriteOnly), afterBurn_(afterBurn) {}
 
     bool Run();
     QString text;
 
 private:
+    bool bypassDisableWriteOnly_;
     IcInfoAfterBurn afterBurn_;
     uint8_t usedBankCode_ = 0;
 
@@ -137,7 +138,7 @@ bool IcInfoWriter::ChooseBank() {
 }
 
 bool IcInfoWriter::Run() {
-    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(bypassDisableWriteOnly_), "DisableWriteOnly");
     if (!IsIcPresent())
         return Fail("update_ic_info_to_otp_ng_00", "No IC Found!", 1);
     if (!WriteField(kMapVersion))
@@ -161,9 +162,9 @@ bool IcInfoWriter::Run() {
 }
 } // namespace
 
-Success WriteIcInfo(QString& resultText, const IcInfoAfterBurn& afterBurn) {
+Success WriteIcInfo(QString& resultText, bool bypassDisableWriteOnly, const IcInfoAfterBurn& afterBurn) {
     const UninterruptibleOperation writing;
-    IcInfoWriter writer(afterBurn);
+    IcInfoWriter writer(bypassDisableWriteOnly, afterBurn);
     const bool done = writer.Run();
     resultText = writer.text;
     return SuccessIf(done);

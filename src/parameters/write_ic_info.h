@@ -14,5 +14,6 @@ struct IcInfoAfterBurn {
 };
 
 // Writes the IC-information combo values into the OTP, field by field, each verified; stops at the
-// first failure. resultText gets "Update Completed." or the failing phase's text.
-Success WriteIcInfo(QString& resultText, const IcInfoAfterBurn& afterBurn = {});
+// first failure. resultText gets "Update Completed." or the failing phase's text. bypassDisableWriteOnly:
+// BYPASS_DISABLE_WRITE_ONLY 1, the write-only state is left as it is.
+Success WriteIcInfo(QString& resultText, bool bypassDisableWriteOnly, const IcInfoAfterBurn& afterBurn = {});
