@@ -15,6 +15,7 @@
 #include "device/tester_board.h"
 #include "identification_fixture.h"
 #include "otp_soak_faults.h"
+#include "parameters/parameters_state.h"
 #include "parameters/production_burn.h"
 
 #include <QApplication>
@@ -99,8 +100,9 @@ int main(int argc, char** argv) {
         OtpChipAccess access;
         QElapsedTimer timer;
         timer.start();
-        const ProductionBurnResult r = ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()),
-                                                      *Chip().ic_info_grid, access, hooks);
+        const ProductionBurnResult r =
+            ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()), *Chip().ic_info_grid,
+                           Parameters().MaxOtpAddress, access, hooks);
         hostNs += timer.nsecsElapsed();
         const QByteArray otp = switchedOff ? otpAtEnd : emulator.Otp();
         if (r.result == 1) {

@@ -169,8 +169,9 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
 class ProductionRun {
 public:
     ProductionRun(const ProductionBurnInput& input, const ChipProbeSettings& probes, StringGridModel& icInfo,
-                  OtpChipAccess& chip, const ProductionBurnHooks& hooks)
-        : in_(input), probes_(probes), icInfo_(icInfo), chip_(chip), hooks_(hooks) {}
+                  uint32_t& maxOtpAddress, OtpChipAccess& chip, const ProductionBurnHooks& hooks)
+        : in_(input), probes_(probes), icInfo_(icInfo), maxOtpAddress_(maxOtpAddress), chip_(chip),
+          hooks_(hooks) {}
 
     ProductionBurnResult Run() {
         const UninterruptibleOperation burning;
@@ -196,6 +197,7 @@ private:
     const ProductionBurnInput& in_;
     const ChipProbeSettings& probes_;
     StringGridModel& icInfo_;
+    uint32_t& maxOtpAddress_;
     OtpChipAccess& chip_;
     const ProductionBurnHooks& hooks_;
     ProductionBurnResult out_;
@@ -293,10 +295,10 @@ private:
         const uint8_t code = CheckModelIniConsistency(in_, probes_, icInfo_);
         out_.modelCode = code;
         LogIfFailed(DisableWriteOnly(in_.bypassDisableWriteOnly), "DisableWriteOnly");
-        UpdateMaxOtpAddress();
+        UpdateMaxOtpAddress(maxOtpAddress_);
         if (code != kCodeMatch)
             return Fail(ModelCheckStatusText(code));
-        g_ = BankGeometryFromDefinitions();
+        g_ = BankGeometryFromDefinitions(maxOtpAddress_);
         return MatchSetWithBurnTable();
     }
 
@@ -596,8 +598,8 @@ uint8_t CheckModelIniConsistency(const ProductionBurnInput& input, const ChipPro
 }
 
 ProductionBurnResult ProductionBurn(const ProductionBurnInput& input, const ChipProbeSettings& probes,
-                                    StringGridModel& icInfo, OtpChipAccess& chip,
+                                    StringGridModel& icInfo, uint32_t& maxOtpAddress, OtpChipAccess& chip,
                                     const ProductionBurnHooks& hooks) {
-    ProductionRun run(input, probes, icInfo, chip, hooks);
+    ProductionRun run(input, probes, icInfo, maxOtpAddress, chip, hooks);
     return run.Run();
 }

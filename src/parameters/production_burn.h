@@ -60,7 +60,8 @@ QString ModelCheckStatusText(uint8_t code);
 // Burns the set into the connected chip: link, tester board, model check, bank choice, write and
 // verify, used bank, checksum, read protection and I2C as the options say, with the retry into bank 2.
 // Nothing is written before the set's rows were matched with the model's burn table and every target
-// checked; OTP mode is 0 again on every way out.
+// checked; OTP mode is 0 again on every way out. maxOtpAddress takes the highest OTP address of the
+// model the check loaded, which bounds every target.
 ProductionBurnResult ProductionBurn(const ProductionBurnInput& input, const ChipProbeSettings& probes,
-                                    StringGridModel& icInfo, OtpChipAccess& chip,
+                                    StringGridModel& icInfo, uint32_t& maxOtpAddress, OtpChipAccess& chip,
                                     const ProductionBurnHooks& hooks = {});

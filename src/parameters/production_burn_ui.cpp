@@ -44,8 +44,8 @@ void btn_mp_burnClick(const ProductionControls& c) {
     const bool completed = RunAtEdge([&] {
         OtpChipAccess chip;
         chip.pumpBetweenBytes = Device().AdapterKind == 1;
-        ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()), *Chip().ic_info_grid, chip,
-                       hooks);
+        ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()), *Chip().ic_info_grid,
+                       Parameters().MaxOtpAddress, chip, hooks);
     });
     if (!completed)
         AddProductionLogLine("FAIL", LogMeaning::Fail, true);

@@ -6,6 +6,7 @@
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "identification_fixture.h"
+#include "parameters/parameters_state.h"
 #include "parameters/production_burn.h"
 
 #include <QTest>
@@ -85,7 +86,7 @@ struct ProductionSession : IdentificationFixture {
             LogIfFailed(SetTesterBoardPower(kSupplyOff), "12V Off");
         };
         return ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()), *Chip().ic_info_grid,
-                              chip, hooks);
+                              Parameters().MaxOtpAddress, chip, hooks);
     }
     uint8_t Otp(int address) const { return static_cast<uint8_t>(emulator->Otp().at(address)); }
     bool BankHoldsSet(int offset) const { return HoldsSet(emulator->Otp(), offset); }
