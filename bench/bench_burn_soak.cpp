@@ -5,6 +5,8 @@
 // and the false OKs (an OK for a chip whose OTP, byte by byte, is not the image in the reported bank with
 // its checksum, used-bank field and cleared reload-default bit and every other byte as before the burn:
 // the goal is zero), the host time per burn (device waits take no time) and the commands of a clean burn.
+#include "chip/chip_state.h"
+#include "config/config_state.h"
 #include "definitions/definitions_state.h"
 #include "definitions/string_grid_model.h"
 #include "device/adapter_discovery.h"
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
         const QByteArray before = emulator.Otp();
         const uint64_t mark = emulator.Log().Mark();
         const size_t firedBefore = emulator.FaultsFired().size();
-        OtpChipAccess chip;
+        OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
         QElapsedTimer timer;
         timer.start();
         const BurnReport report =

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         }
         switchedOff = false;
         const QByteArray before = emulator.Otp();
-        OtpChipAccess access;
+        OtpChipAccess access(ChipProbeSettingsOf(Config(), Device(), Chip()));
         QElapsedTimer timer;
         timer.start();
         const ProductionBurnResult r =

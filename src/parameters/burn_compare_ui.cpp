@@ -185,7 +185,7 @@ private:
         p.settingFileBurnable = Parameters().SettingFileBurnable != 0;
         p.bankSelectorKnown = UsedBankSelector().has_value();
         p.icInfoRead = !Chip().ic_info_grid->Cell(1, 2).isEmpty();
-        p.icPresent = [] { return IsIcPresent(); };
+        p.icPresent = [] { return IsIcPresent(ChipProbeSettingsOf(Config(), Device(), Chip())); };
         p.readProtected = [] {
             return CheckReadProtected(2, ReadProtectStateOf(Parameters(), Device(), Config()));
         };
@@ -481,7 +481,9 @@ void btn_compareClick(const BurnCompareControls& c) {
         return;
     const uint8_t source = IcOtpPage::CheckedSource(c.otp);
     const uint8_t target = CheckedTarget(c);
-    if (const auto refusal = NoChipRefusal(source, target, ApMode(), [] { return IsIcPresent(); })) {
+    if (const auto refusal = NoChipRefusal(source, target, ApMode(), [] {
+            return IsIcPresent(ChipProbeSettingsOf(Config(), Device(), Chip()));
+        })) {
         ShowRefusal(*refusal);
         return;
     }

@@ -7,14 +7,11 @@
 #include "base/text_utils.h"
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
-#include "chip/chip_state.h"
 #include "chip/otp_access.h"
-#include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
-#include "device/device_state.h"
 #include "device/vendor_commands.h"
 #include "parameters/parameters_state.h"
 
@@ -418,11 +415,11 @@ ScsiStatus OtpChipAccess::SetMode(uint8_t mode) {
 }
 
 bool OtpChipAccess::IcPresent() {
-    return IsIcPresent();
+    return IsIcPresent(probes_);
 }
 
 uint16_t OtpChipAccess::PartNumber() {
-    return ReadPartNumber(ChipProbeSettingsOf(Config(), Device(), Chip()));
+    return ReadPartNumber(probes_);
 }
 
 void OtpChipAccess::BetweenBytes() {
@@ -488,10 +485,10 @@ void UpdateMaxOtpAddress() {
     UpdateMaxOtpAddress(Parameters().MaxOtpAddress);
 }
 
-bool IsIcPresent() {
+bool IsIcPresent(const ChipProbeSettings& probes) {
     if (!IsGood(InitAdapterLink()))
         return false;
-    return DetectChip(ChipProbeSettingsOf(Config(), Device(), Chip()), 0, 0) != 0;
+    return DetectChip(probes, 0, 0) != 0;
 }
 
 void ShowBurnInIcInfo(StringGridModel& icInfo, const BurnReport& report, const QString& usedBankCaption,

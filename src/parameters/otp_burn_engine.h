@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/status.h"
+#include "chip/chip_probes.h"
 #include "chip/otp_access.h"
 #include "device/register_access.h"
 #include "parameters/parameter_image.h"
@@ -47,9 +48,11 @@ struct BankSelection {
     int itemIndex = -1;          // otherwise the chosen code
 };
 
-// The chip as the burn reaches it; the defaults go through the open adapter link.
+// The chip as the burn reaches it; the defaults go through the open adapter link and identify the chip
+// with the probe settings given.
 class OtpChipAccess {
 public:
+    explicit OtpChipAccess(const ChipProbeSettings& probes) : probes_(probes) {}
     virtual ~OtpChipAccess() = default;
     virtual ScsiStatus ReadByte(const REG_STRU& field, uint8_t* value);
     virtual ScsiStatus WriteByte(const REG_STRU& field, uint8_t value);
@@ -62,6 +65,9 @@ public:
     virtual void BetweenBytes();
 
     bool pumpBetweenBytes = false;
+
+private:
+    ChipProbeSettings probes_;
 };
 
 struct OtpMismatch {
@@ -118,7 +124,7 @@ OtpBankGeometry BankGeometryFromDefinitions();
 void UpdateMaxOtpAddress();
 
 // The link opens and a chip answers.
-bool IsIcPresent();
+bool IsIcPresent(const ChipProbeSettings& probes);
 
 // Puts what a burn verified into the IC information grid: the used-bank row found by its caption and
 // every checksum row ("<checksum caption>:").

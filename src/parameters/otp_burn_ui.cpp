@@ -1,4 +1,5 @@
 #include "parameters/otp_burn_ui.h"
+#include "config/config_state.h"
 
 #include "base/base_state.h"
 #include "base/dialog_service.h"
@@ -72,7 +73,8 @@ OtpBurnRun RunOtpBurn(const OtpControls& c, int sourceColumn) {
     if (AskYesNo(MessageTexts().question, MessageText("msg_burn_to_otp", "Are You Sure To Burn OTP?"),
                  DialogButton::No) != DialogButton::Yes) {
         // A declined burn leaves the OTP control idle too, as every other way out of the burn does.
-        LogIfFailed(OtpChipAccess().SetMode(0), "Set OTP Mode 0");
+        LogIfFailed(OtpChipAccess(ChipProbeSettingsOf(Config(), Device(), Chip())).SetMode(0),
+                    "Set OTP Mode 0");
         if (lite)
             QuietDevice();
         run.result = 1;
@@ -101,7 +103,7 @@ OtpBurnRun RunOtpBurn(const OtpControls& c, int sourceColumn) {
             LogLine(Base().TransPromptText);
         }
         const bool completed = RunAtEdge([&] {
-            OtpChipAccess chip;
+            OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
             chip.pumpBetweenBytes = lite;
             const OtpBankGeometry geometry = BankGeometryFromDefinitions(Parameters().MaxOtpAddress);
             const BankSelection selection = BankSelectionFromIcInfo();

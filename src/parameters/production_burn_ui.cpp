@@ -42,7 +42,7 @@ void btn_mp_burnClick(const ProductionControls& c) {
     if (c.SheetControl)
         hooks.supplyOff = [] { btn_mp_12v_offClick(); };
     const bool completed = RunAtEdge([&] {
-        OtpChipAccess chip;
+        OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
         chip.pumpBetweenBytes = Device().AdapterKind == 1;
         ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()), *Chip().ic_info_grid,
                        Parameters().MaxOtpAddress, chip, hooks);

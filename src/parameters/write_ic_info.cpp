@@ -4,9 +4,12 @@
 #include "base/program_log.h"
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
+#include "chip/chip_state.h"
 #include "chip/otp_access.h"
+#include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/element_records.h"
+#include "device/device_state.h"
 #include "parameters/ic_info.h"
 #include "parameters/otp_burn_engine.h"
 
@@ -139,7 +142,7 @@ bool IcInfoWriter::ChooseBank() {
 
 bool IcInfoWriter::Run() {
     LogIfFailed(DisableWriteOnly(bypassDisableWriteOnly_), "DisableWriteOnly");
-    if (!IsIcPresent())
+    if (!IsIcPresent(ChipProbeSettingsOf(Config(), Device(), Chip())))
         return Fail("update_ic_info_to_otp_ng_00", "No IC Found!", 1);
     if (!WriteField(kMapVersion))
         return false;

@@ -1,7 +1,10 @@
 #include "base/text_utils.h"
+#include "chip/chip_state.h"
+#include "config/config_state.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
+#include "device/device_state.h"
 #include "identification_fixture.h"
 #include "log_listener.h"
 #include "parameters/otp_burn_engine.h"
@@ -68,7 +71,7 @@ struct BurnSession : IdentificationFixture {
     }
     ParameterImage Image() const { return ParameterImage::FromGridColumn(*Parameters().otp_grid, 1); }
     BurnReport Burn(const BankSelection& selection = Auto()) {
-        OtpChipAccess chip;
+        OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
         return BurnOtp(*Parameters().otp_grid, 1, BankGeometryFromDefinitions(Parameters().MaxOtpAddress),
                        selection, kDemoPart, chip);
     }
@@ -355,7 +358,7 @@ void OtpBurnEngineTest::reloadDefaultBitIsReadBack() {
 
 void OtpBurnEngineTest::reloadDefaultBitLeftAloneForPartNumberZero() {
     BurnSession s;
-    OtpChipAccess chip;
+    OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
     const BurnReport report = BurnOtp(s.Image(), BankGeometryFromDefinitions(Parameters().MaxOtpAddress),
                                       BurnSession::Auto(), 0, chip);
     QCOMPARE(report.text, QString("Write OTP OK!"));
@@ -485,7 +488,7 @@ void OtpBurnEngineTest::manualBankChoice() {
     selection.itemIndex = code;
     OtpBankGeometry geometry = BankGeometryFromDefinitions(Parameters().MaxOtpAddress);
     geometry.bank1Code = bank1Code;
-    OtpChipAccess chip;
+    OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
     const BurnReport report = BurnOtp(s.Image(), geometry, selection, kDemoPart, chip);
     QCOMPARE(report.text, text);
     QCOMPARE(report.bank, bank);
@@ -548,7 +551,7 @@ void OtpBurnEngineTest::isBankWritable() {
         s.emulator->Faults().FailWhere(match);
     }
     const ParameterImage image = ParameterImage::FromGridColumn(grid, 1);
-    OtpChipAccess chip;
+    OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
     QCOMPARE(IsBankWritable(2, image, BankGeometryFromDefinitions(Parameters().MaxOtpAddress), chip),
              writable);
     QVERIFY(IsBankWritable(1, image, BankGeometryFromDefinitions(Parameters().MaxOtpAddress), chip));

@@ -79,7 +79,7 @@ struct ProductionSession : IdentificationFixture {
         input.exeFolder = Base().ExeFolder;
     }
     ProductionBurnResult Burn() {
-        OtpChipAccess chip;
+        OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
         ProductionBurnHooks hooks;
         hooks.supplyOff = [this] {
             otpAtSwitchOff = emulator->Otp();
