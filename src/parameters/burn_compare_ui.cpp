@@ -359,7 +359,7 @@ private:
         if (writeInfoEnabled)
             return Succeeded(MessageText("btn_burn_to_otp_ok", "Burn To OTP Complete!"));
         QString infoText;
-        if (!IsGood(WriteIcInfo(infoText, Config().BypassDisableWriteOnly == 1,
+        if (!IsGood(WriteIcInfo(infoText, ChipProbeSettingsOf(Config(), Device(), Chip()),
                                 {.bankTakenAsAuto = run.movedToBank2, .reloadDefaultAsBurned = true})))
             return Failed(infoText);
         ReadInfo();

@@ -4,12 +4,9 @@
 #include "base/program_log.h"
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
-#include "chip/chip_state.h"
 #include "chip/otp_access.h"
-#include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/element_records.h"
-#include "device/device_state.h"
 #include "parameters/ic_info.h"
 #include "parameters/otp_burn_engine.h"
 
@@ -81,14 +78,14 @@ bool ProgramField(const ElementRecord& field, uint8_t v, uint8_t old) {
 
 class IcInfoWriter {
 public:
-    IcInfoWriter(bool bypassDisableWriteOnly, const IcInfoAfterBurn& afterBurn)
-        : bypassDisableWriteOnly_(bypassDisableWriteOnly), afterBurn_(afterBurn) {}
+    IcInfoWriter(const ChipProbeSettings& probes, const IcInfoAfterBurn& afterBurn)
+        : probes_(probes), afterBurn_(afterBurn) {}
 
     bool Run();
     QString text;
 
 private:
-    bool bypassDisableWriteOnly_;
+    const ChipProbeSettings& probes_;
     IcInfoAfterBurn afterBurn_;
     uint8_t usedBankCode_ = 0;
 
@@ -141,8 +138,8 @@ bool IcInfoWriter::ChooseBank() {
 }
 
 bool IcInfoWriter::Run() {
-    LogIfFailed(DisableWriteOnly(bypassDisableWriteOnly_), "DisableWriteOnly");
-    if (!IsIcPresent(ChipProbeSettingsOf(Config(), Device(), Chip())))
+    LogIfFailed(DisableWriteOnly(probes_.bypassDisableWriteOnly), "DisableWriteOnly");
+    if (!IsIcPresent(probes_))
         return Fail("update_ic_info_to_otp_ng_00", "No IC Found!", 1);
     if (!WriteField(kMapVersion))
         return false;
@@ -165,9 +162,9 @@ bool IcInfoWriter::Run() {
 }
 } // namespace
 
-Success WriteIcInfo(QString& resultText, bool bypassDisableWriteOnly, const IcInfoAfterBurn& afterBurn) {
+Success WriteIcInfo(QString& resultText, const ChipProbeSettings& probes, const IcInfoAfterBurn& afterBurn) {
     const UninterruptibleOperation writing;
-    IcInfoWriter writer(bypassDisableWriteOnly, afterBurn);
+    IcInfoWriter writer(probes, afterBurn);
     const bool done = writer.Run();
     resultText = writer.text;
     return SuccessIf(done);

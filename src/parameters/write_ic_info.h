@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/status.h"
+#include "chip/chip_probes.h"
 
 #include <QString>
 
@@ -14,6 +15,7 @@ struct IcInfoAfterBurn {
 };
 
 // Writes the IC-information combo values into the OTP, field by field, each verified; stops at the
-// first failure. resultText gets "Update Completed." or the failing phase's text. bypassDisableWriteOnly:
-// BYPASS_DISABLE_WRITE_ONLY 1, the write-only state is left as it is.
-Success WriteIcInfo(QString& resultText, bool bypassDisableWriteOnly, const IcInfoAfterBurn& afterBurn = {});
+// first failure. resultText gets "Update Completed." or the failing phase's text. The chip's presence
+// and the write-only release follow probes.
+Success WriteIcInfo(QString& resultText, const ChipProbeSettings& probes,
+                    const IcInfoAfterBurn& afterBurn = {});

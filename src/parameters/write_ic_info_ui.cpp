@@ -5,6 +5,7 @@
 #include "base/operation_edge.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
+#include "device/device_state.h"
 #include "device/tester_board.h"
 #include "parameters/otp_page_ui.h"
 #include "parameters/write_ic_info.h"
@@ -26,7 +27,7 @@ void btn_write_ic_infoClick(const OtpControls& c) {
             // OTP programs only on the 7.5 V supply of a tester board.
             if (TesterBoardAnswers(ReadTesterBoardStatus()))
                 SwitchTesterBoardTo7V5();
-            result = WriteIcInfo(text, Config().BypassDisableWriteOnly == 1);
+            result = WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip()));
         }))
         return;
     if (text.isEmpty())

@@ -70,7 +70,7 @@ void WriteIcInfoTest::unchangedComboValuesComplete() {
     ReadDemoInfo(fixture);
     const QByteArray before = InfoBytes(fixture);
     QString text;
-    QCOMPARE(WriteIcInfo(text, Config().BypassDisableWriteOnly == 1), Success::Done);
+    QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Done);
     QCOMPARE(text, QString("Update Completed."));
     // The I2C modes are shown at their DEF defaults (bypass 0, time-out 0, reload 1): byte 0 takes them.
     QByteArray expected = before;
@@ -87,7 +87,7 @@ void WriteIcInfoTest::changedStampsAreProgrammed() {
     ComboOf("TimeDay").Select(0x0A);
     ComboOf("TimeHour").Select(0x08);
     QString text;
-    QCOMPARE(WriteIcInfo(text, Config().BypassDisableWriteOnly == 1), Success::Done);
+    QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Done);
     QCOMPARE(text, QString("Update Completed."));
     QCOMPARE(InfoBytes(fixture).toHex(), QByteArray("3116f11024eae8"));
 }
@@ -135,7 +135,7 @@ void WriteIcInfoTest::fieldThatCannotBeProgrammedWritesNothing() {
     ComboOf(qPrintable(field)).Select(value);
     const QByteArray before = fixture.emulator->Otp();
     QString text;
-    QCOMPARE(WriteIcInfo(text, Config().BypassDisableWriteOnly == 1), Success::Failed);
+    QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Failed);
     QCOMPARE(text, expected);
     // The fields before it were written, the failing field's byte keeps what it held, and nothing after
     // it was written.
@@ -149,7 +149,7 @@ void WriteIcInfoTest::fieldThatDoesNotReadBackFails() {
     ComboOf("DieXLocation").Select(0x02);
     fixture.emulator->Faults().LyingWrite(LyingTarget::Otp, 0x03);
     QString text;
-    QCOMPARE(WriteIcInfo(text, Config().BypassDisableWriteOnly == 1), Success::Failed);
+    QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Failed);
     QCOMPARE(text, QString("Update DieXLocation Fail(Phase10)! Process Terminated."));
     QCOMPARE(uint8_t(fixture.emulator->Otp().at(3)), uint8_t(0x12));
     QVERIFY(!PulsedAddresses(fixture).contains(0x04));
@@ -183,8 +183,8 @@ void WriteIcInfoTest::usedBank() {
     QCOMPARE(bank.Items.value(2), QString("Auto (default)"));
     bank.Select(selected);
     QString text;
-    const bool done =
-        IsGood(WriteIcInfo(text, Config().BypassDisableWriteOnly == 1, {.bankTakenAsAuto = takenAsAuto}));
+    const bool done = IsGood(
+        WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip()), {.bankTakenAsAuto = takenAsAuto}));
     QCOMPARE(done, expected == "Update Completed.");
     QCOMPARE(text, expected);
     QCOMPARE((uint8_t(fixture.emulator->Otp().at(2)) >> 4) & 1, codeAfter);
@@ -204,7 +204,7 @@ void WriteIcInfoTest::otpSkipFieldIsPassedOver() {
     ComboOf("aByPassWaitI2CMode").Select(0);
     ComboOf("aEnableReLoadDefaultTable").Select(0);
     QString text;
-    QCOMPARE(WriteIcInfo(text, Config().BypassDisableWriteOnly == 1), Success::Done);
+    QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Done);
     QCOMPARE(text, QString("Update Completed."));
     // Map version F, bypass 0, time-out bits left at 3, reload 0.
     QCOMPARE(uint8_t(fixture.emulator->Otp().at(0)), uint8_t(0xF6));
@@ -216,13 +216,13 @@ void WriteIcInfoTest::hourAboveTwentyThreeIsKept() {
     ReadDemoInfo(fixture);
     QCOMPARE(ComboOf("TimeHour").ItemIndex, 23);
     QString text;
-    QCOMPARE(WriteIcInfo(text, Config().BypassDisableWriteOnly == 1), Success::Done);
+    QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Done);
     QCOMPARE(uint8_t(fixture.emulator->Otp().at(6)), uint8_t(0xFF));
     QVERIFY(!PulsedAddresses(fixture).contains(0x06));
 
     // An hour the operator picked is programmed.
     ComboOf("TimeHour").Select(5);
-    QCOMPARE(WriteIcInfo(text, Config().BypassDisableWriteOnly == 1), Success::Done);
+    QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Done);
     QCOMPARE(uint8_t(fixture.emulator->Otp().at(6)), uint8_t(0xE5));
 }
 
@@ -232,7 +232,7 @@ void WriteIcInfoTest::chipGoneFailsInPhaseOne() {
     fixture.emulator->RemoveChip();
     const uint64_t mark = fixture.Mark();
     QString text;
-    QCOMPARE(WriteIcInfo(text, Config().BypassDisableWriteOnly == 1), Success::Failed);
+    QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Failed);
     QCOMPARE(text, QString("No IC Found!"));
     QVERIFY(fixture.emulator->OtpEvents().empty());
     QCOMPARE(CountOf(fixture.Since(mark), CommandFamily::LinkOpen), 1);
@@ -243,7 +243,7 @@ void WriteIcInfoTest::missingPoolEntryNamesThePhase() {
     ReadDemoInfo(fixture);
     Element("DieYLocation").lsb = 1;
     QString text;
-    QCOMPARE(WriteIcInfo(text, Config().BypassDisableWriteOnly == 1), Success::Failed);
+    QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Failed);
     QCOMPARE(text, QString("Read IC Index NG(11)! Process Terminated."));
     QVERIFY(!PulsedAddresses(fixture).contains(0x04));
 }
@@ -280,7 +280,7 @@ void WriteIcInfoTest::reloadBitAfterABurn() {
         fixture.emulator->Faults().FailWhere(match);
     }
     QString result;
-    const Success done = WriteIcInfo(result, Config().BypassDisableWriteOnly == 1,
+    const Success done = WriteIcInfo(result, ChipProbeSettingsOf(Config(), Device(), Chip()),
                                      {.reloadDefaultAsBurned = run != ReloadCase::OwnRun});
     QCOMPARE(result, text);
     QCOMPARE(done, text == "Update Completed." ? Success::Done : Success::Failed);
