@@ -39,11 +39,11 @@ int main(int argc, char** argv) {
         std::printf("the demo model was not identified (state %d)\n", identified.state);
         return 1;
     }
-    UpdateMaxOtpAddress();
+    UpdateMaxOtpAddress(Parameters().MaxOtpAddress);
     QuadrelEmulator& emulator = *fixture.emulator;
     emulator.SetLogCapacity(4096);
     StringGridModel& grid = *Parameters().otp_grid;
-    const OtpBankGeometry geometry = BankGeometryFromDefinitions();
+    const OtpBankGeometry geometry = BankGeometryFromDefinitions(Parameters().MaxOtpAddress);
     BankSelection selection;
     selection.entryFound = true;
 

@@ -13,7 +13,6 @@
 #include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
 #include "device/vendor_commands.h"
-#include "parameters/parameters_state.h"
 
 #include <functional>
 
@@ -394,10 +393,6 @@ OtpBankGeometry BankGeometryFromDefinitions(uint32_t maxOtpAddress) {
     return g;
 }
 
-OtpBankGeometry BankGeometryFromDefinitions() {
-    return BankGeometryFromDefinitions(Parameters().MaxOtpAddress);
-}
-
 ScsiStatus OtpChipAccess::ReadByte(const REG_STRU& field, uint8_t* value) {
     return ReadOtpByte(field, value);
 }
@@ -479,10 +474,6 @@ void UpdateMaxOtpAddress(uint32_t& maxOtpAddress) {
                         Trunc(Element("vTuningOTPBankLength")), Trunc(Element("aTuningCheckSumBank1")),
                         Trunc(Element("vTuningOTPBank2Offset")));
     LogLine(QString::asprintf("Update Max OTP Address %Xh", maxOtpAddress));
-}
-
-void UpdateMaxOtpAddress() {
-    UpdateMaxOtpAddress(Parameters().MaxOtpAddress);
 }
 
 bool IsIcPresent(const ChipProbeSettings& probes) {

@@ -118,10 +118,6 @@ uint32_t MaxOtpAddressOf(uint8_t bank1OffsetRegister, int32_t bankLength, int32_
                          int32_t bank2Offset);
 // Recomputes the max OTP address from the loaded model into maxOtpAddress and logs it.
 void UpdateMaxOtpAddress(uint32_t& maxOtpAddress);
-// The same for the production burn, which keeps the program's own value; the form handlers and the
-// Read IC Info flow pass theirs.
-OtpBankGeometry BankGeometryFromDefinitions();
-void UpdateMaxOtpAddress();
 
 // The link opens and a chip answers.
 bool IsIcPresent(const ChipProbeSettings& probes);
