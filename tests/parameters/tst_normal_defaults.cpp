@@ -19,6 +19,8 @@ private slots:
     void allGroupsNeverTouchTheCommTrims();
     void poolWalkEndsAtAnEmptyEntry();
     void speedModeControlOnlyDuringReadIcInfo();
+    void speedPageFollowsTheHooksGiven_data();
+    void speedPageFollowsTheHooksGiven();
     void valuesAreClippedToTheField();
     void hiddenAndNormalShareAByteOnTheMergeRoad();
     void fieldBeyondTheWindowIsWrittenAfterTheBlock();
@@ -136,6 +138,40 @@ void NormalDefaultsTest::speedModeControlOnlyDuringReadIcInfo() {
     Parameters().ReadingIcInfo = 0;
     QCOMPARE(OffsetsOf(session.Since(mark), CommandFamily::RegWrite8), (QList<int>{0xA4}));
     QCOMPARE(FixedControl("cb_speed_curve_mode").ItemIndex, 1);
+}
+
+void NormalDefaultsTest::speedPageFollowsTheHooksGiven_data() {
+    QTest::addColumn<bool>("readingIcInfo");
+    QTest::addColumn<uint32_t>("maxOtpAddress");
+    QTest::newRow("plain write") << false << 0x70u;
+    QTest::newRow("Read IC Info") << true << 0x70u;
+    QTest::newRow("no OTP banks known") << false << 0u;
+    QTest::newRow("Read IC Info, no OTP banks known") << true << 0u;
+}
+
+// The speed-mode write and the open-loop and pole-number reset follow the hooks given, whatever the
+// program's flags say.
+void NormalDefaultsTest::speedPageFollowsTheHooksGiven() {
+    QFETCH(bool, readingIcInfo);
+    QFETCH(uint32_t, maxOtpAddress);
+    EmulatedSession session(Connected());
+    SetField(Element("aMotorSpeedModeControl"), 0xA4, 0, 0, kAttrNormal, 1);
+    Element("cOpenLoopSpeedControl").value = 2;
+    for (const char* name : {"cb_speed_curve_mode", "cb_cOpenLoopSpeedControl", "cb_vDefaultMotorPoleNum"})
+        GiveItems(FixedControl(name), 4);
+    Parameters().ReadingIcInfo = readingIcInfo ? 0 : 1;
+    Parameters().MaxOtpAddress = maxOtpAddress == 0 ? 0x70 : 0;
+    NormalDefaultsHooks hooks = Hooks();
+    hooks.readingIcInfo = readingIcInfo;
+    hooks.maxOtpAddress = maxOtpAddress;
+    const uint64_t mark = session.Mark();
+    QCOMPARE(SendNormalDefaults(1, hooks), Success::Done);
+    Parameters().ReadingIcInfo = 0;
+    QCOMPARE(OffsetsOf(session.Since(mark), CommandFamily::RegWrite8),
+             readingIcInfo ? QList<int>{0xA4} : QList<int>{});
+    QCOMPARE(FixedControl("cb_speed_curve_mode").ItemIndex, readingIcInfo ? 1 : 0);
+    QCOMPARE(FixedControl("cb_cOpenLoopSpeedControl").ItemIndex, maxOtpAddress == 0 ? 2 : 0);
+    QCOMPARE(FixedControl("cb_vDefaultMotorPoleNum").ItemIndex, maxOtpAddress == 0 ? 1 : 0);
 }
 
 void NormalDefaultsTest::valuesAreClippedToTheField() {
