@@ -43,6 +43,8 @@ private slots:
     void readProtectedRefusal();
     void readProtectBypass_data();
     void readProtectBypass();
+    void writeOnlyReleaseFollowsTheLink_data();
+    void writeOnlyReleaseFollowsTheLink();
     void fourCopiesOfOneImageAreEqual_data();
     void fourCopiesOfOneImageAreEqual();
 };
@@ -455,6 +457,45 @@ void ChipCopiesTest::readProtectBypass() {
     QCOMPARE(int(taken.icReadProtected), protectedFlag);
     QCOMPARE(taken.apBufferMode, apMode);
     QCOMPARE(taken.apBufferCheck, apBufferCheck);
+}
+
+void ChipCopiesTest::writeOnlyReleaseFollowsTheLink_data() {
+    QTest::addColumn<int>("reader");
+    QTest::addColumn<bool>("bypass");
+    QTest::newRow("buffer") << 0 << false;
+    QTest::newRow("buffer, bypassed") << 0 << true;
+    QTest::newRow("OTP") << 1 << false;
+    QTest::newRow("OTP, bypassed") << 1 << true;
+    QTest::newRow("AP buffer view") << 2 << false;
+    QTest::newRow("AP buffer view, bypassed") << 2 << true;
+}
+
+// Each reader releases the OTP write-only state first unless the link it is given says to leave it,
+// whatever the program's option says.
+void ChipCopiesTest::writeOnlyReleaseFollowsTheLink() {
+    QFETCH(int, reader);
+    QFETCH(bool, bypass);
+    IdentificationFixture fixture;
+    QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
+    Config().BypassDisableWriteOnly = bypass ? 0 : 1;
+    const CopyReadLink link{Device(), bypass};
+    const int release = int(Element("cOTPDisableWriteOnly").address & 0xFF);
+    const ParameterImage table = ParameterImage::FromGridColumn(Grid(), kOtpColSpec);
+    const uint64_t mark = fixture.Mark();
+    if (reader == 0) {
+        QCOMPARE(ReadBufferImage(link, table, ApGrid()).load.result, Success::Done);
+    } else if (reader == 1) {
+        QCOMPARE(ReadOtpImage(link, table, BankSelector(1)).load.result, Success::Done);
+    } else {
+        QStringList column0;
+        for (int row = 0; row < Grid().RowCount(); ++row)
+            column0 << Grid().Cell(kOtpColSpec, row);
+        FillApBufferGrid(column0);
+        uint8_t compareType = 3;
+        QCOMPARE(LoadApBufferView(link, ApGrid(), compareType).result, Success::Done);
+        QCOMPARE(compareType, uint8_t(0));
+    }
+    QCOMPARE(OffsetsOf(fixture.Since(mark), CommandFamily::RegWrite8).contains(release), !bypass);
 }
 
 void ChipCopiesTest::fourCopiesOfOneImageAreEqual_data() {
