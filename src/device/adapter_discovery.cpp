@@ -87,6 +87,14 @@ Success ScanAdapterDrives() {
     return Success::Failed;
 }
 
+bool AdapterOpen() {
+    return Device().AdapterHandle != nullptr;
+}
+
+void ForgetAdapter() {
+    Device().AdapterHandle.reset();
+}
+
 Success IdentifyAdapter() {
     DeviceState& dev = Device();
     dev.AdapterBootCode = 0;

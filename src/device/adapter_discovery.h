@@ -16,5 +16,9 @@ constexpr int kMaxAdapterCandidates = 23;
 QStringList AdapterCandidates();
 // Opens each candidate in turn and keeps the first adapter that identifies; Failed when none does.
 Success ScanAdapterDrives();
+// Whether an adapter is open now; the plug handlers may open or drop it while messages are pumped.
+bool AdapterOpen();
+// Drops the open adapter's handle, which is stale once the adapter re-enumerates.
+void ForgetAdapter();
 // Reads the INQUIRY data of the open adapter: kind, boot code, version and info text. Done: accepted.
 Success IdentifyAdapter();

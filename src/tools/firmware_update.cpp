@@ -5,7 +5,6 @@
 #include "base/program_log.h"
 #include "base/stopwatch.h"
 #include "device/adapter_discovery.h"
-#include "device/device_state.h"
 #include "device/quadrel_transport.h"
 #include "device/vendor_commands.h"
 #include "tools/firmware_image.h"
@@ -82,7 +81,7 @@ bool FlashAdapterImage(const QByteArray& image, const FirmwareProgress& progress
 bool FlashAdapterImageViaBoot(const QByteArray& image, bool inBootCode, const FirmwareProgress& progress) {
     bool boot = false;
     for (int poll = inBootCode ? 2 : 1; poll <= 4 && !boot; ++poll) {
-        if (Device().AdapterHandle) {
+        if (AdapterOpen()) {
             std::array<uint8_t, 4> reply{};
             if (!IsGood(SendCdbDirect(LitePollBlock(), reply.data(), 4, kDataIn)))
                 return false;
@@ -167,7 +166,7 @@ bool UpdateAdapterFirmware(const QByteArray& image, const FirmwareTarget& target
     if (!FlashAdapterImage(image, progress))
         return false;
     // The updated adapter answers on a new handle only; the old one is stale.
-    Device().AdapterHandle.reset();
+    ForgetAdapter();
     return IsGood(ScanAdapterDrives());
 }
 
