@@ -16,8 +16,8 @@
 #include <QTableView>
 
 namespace {
-// The burn table as the OTP page's grid shows it after a load: a caption row, one row per spec, then
-// five spare rows.
+// The burn table laid out as the OTP grid's first column after a load: a caption row, one row per
+// register, then five spare rows.
 QStringList BurnTableColumn(const QStringList& burnTable) {
     QStringList column{QString()};
     column << burnTable;

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "parameters/adapter_set_table.h"
-
 #include <QColor>
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
 class QComboBox;
 class QLineEdit;

@@ -64,6 +64,14 @@ ControlState BankSelector(int index) {
     return selector;
 }
 
+// The AP buffer grid rebuilt from the OTP grid's column 0, as the viewer does after Read IC Info.
+void FillApGridFromOtpGrid() {
+    QStringList column0;
+    for (int row = 0; row < Grid().RowCount(); ++row)
+        column0 << Grid().Cell(kOtpColSpec, row);
+    FillApBufferGrid(column0);
+}
+
 QStringList Column(int column) {
     QStringList texts;
     for (int row = 1; row <= kDemoRows; ++row)
@@ -195,10 +203,7 @@ void ChipCopiesTest::bufferWithoutAChip() {
 void ChipCopiesTest::bufferInApBufferModeCopiesTheView() {
     IdentificationFixture fixture;
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
-    QStringList column0;
-    for (int row = 0; row < Grid().RowCount(); ++row)
-        column0 << Grid().Cell(kOtpColSpec, row);
-    FillApBufferGrid(column0);
+    FillApGridFromOtpGrid();
     ApGrid().SetCell(1, 1, "0x10");
     ApGrid().SetCell(1, 2, "0x0020");
     Device().ApBufferMode = 1;
@@ -224,10 +229,7 @@ void ChipCopiesTest::apBufferViewFromTheChip() {
     QFETCH(int, persona);
     IdentificationFixture fixture{Persona(persona)};
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
-    QStringList column0;
-    for (int row = 0; row < Grid().RowCount(); ++row)
-        column0 << Grid().Cell(kOtpColSpec, row);
-    FillApBufferGrid(column0);
+    FillApGridFromOtpGrid();
     for (int i = 0; i < kDemoRows; ++i)
         fixture.emulator->Chip().SetStored(uint8_t(0x40 + i), uint8_t(0xA0 + i));
     Parameters().CompareType = 5;
@@ -240,10 +242,7 @@ void ChipCopiesTest::apBufferViewFromTheChip() {
 void ChipCopiesTest::apBufferViewFailedLiteBlockWritesNothing() {
     IdentificationFixture fixture(Persona::Lite);
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
-    QStringList column0;
-    for (int row = 0; row < Grid().RowCount(); ++row)
-        column0 << Grid().Cell(kOtpColSpec, row);
-    FillApBufferGrid(column0);
+    FillApGridFromOtpGrid();
     ApGrid().SetCell(1, 1, "0x5A");
     fixture.emulator->Faults().FailWhere(FamilyOnly(CommandFamily::BufRead));
     FillApBufferView(CopyReadLinkOf(Device(), Config()), ApGrid(), Parameters().CompareType);
@@ -487,10 +486,7 @@ void ChipCopiesTest::writeOnlyReleaseFollowsTheLink() {
     } else if (reader == 1) {
         QCOMPARE(ReadOtpImage(link, table, BankSelector(1)).load.result, Success::Done);
     } else {
-        QStringList column0;
-        for (int row = 0; row < Grid().RowCount(); ++row)
-            column0 << Grid().Cell(kOtpColSpec, row);
-        FillApBufferGrid(column0);
+        FillApGridFromOtpGrid();
         uint8_t compareType = 3;
         QCOMPARE(LoadApBufferView(link, ApGrid(), compareType).result, Success::Done);
         QCOMPARE(compareType, uint8_t(0));

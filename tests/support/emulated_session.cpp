@@ -88,3 +88,17 @@ QList<Write8> RegisterWrites8(const std::vector<CommandRecord>& records) {
     }
     return writes;
 }
+
+SessionOptions ConnectedDemoElements() {
+    SessionOptions options;
+    options.connect = true;
+    options.demoElements = true;
+    return options;
+}
+
+SessionOptions DemoHomeElements() {
+    SessionOptions options;
+    options.demoHome = true;
+    options.demoElements = true;
+    return options;
+}

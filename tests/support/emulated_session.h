@@ -22,6 +22,11 @@ struct SessionOptions {
     std::function<void(QuadrelEmulator&)> prepare = nullptr;
 };
 
+// A connected emulated adapter and the demo model's element records: the start of most engine tests.
+SessionOptions ConnectedDemoElements();
+// The demo home folder and the demo model's element records, adapter not yet connected.
+SessionOptions DemoHomeElements();
+
 // A fresh program state, a private home folder, the scripted dialog service and the emulated adapter
 // as the only drive candidate, for one test case; everything is undone when it goes, even when a
 // check failed halfway. Device waits take no time.

@@ -98,10 +98,7 @@ void DutyScanTest::scanLogReadsBackThroughImport_data() {
 void DutyScanTest::scanLogReadsBackThroughImport() {
     QFETCH(double, ld);
     QFETCH(int, steps);
-    SessionOptions options;
-    options.connect = true;
-    options.demoElements = true;
-    EmulatedSession session(options);
+    EmulatedSession session(ConnectedDemoElements());
     PrepareScan();
     session.Emulator().Motor().Settings().instant = true;
     const QString log = session.Home().File("scan.txt");
@@ -159,10 +156,7 @@ void DutyScanTest::scanLogReadsBackThroughImport() {
 }
 
 void DutyScanTest::failedReadingStopsTheScan() {
-    SessionOptions options;
-    options.connect = true;
-    options.demoElements = true;
-    EmulatedSession session(options);
+    EmulatedSession session(ConnectedDemoElements());
     PrepareScan();
     ScanStart start;
     start.ld = 20;
@@ -181,10 +175,7 @@ void DutyScanTest::failedReadingStopsTheScan() {
 }
 
 void DutyScanTest::jobBitWithoutStartReadsNothing() {
-    SessionOptions options;
-    options.connect = true;
-    options.demoElements = true;
-    EmulatedSession session(options);
+    EmulatedSession session(ConnectedDemoElements());
     PrepareScan();
     const uint64_t mark = session.Mark();
     DutyScanState state;
@@ -198,10 +189,7 @@ void DutyScanTest::jobBitWithoutStartReadsNothing() {
 
 // A log on a full disk stops with one warning that names it; the scan itself runs to its end.
 void DutyScanTest::failedLogWriteStopsOnlyTheLog() {
-    SessionOptions options;
-    options.connect = true;
-    options.demoElements = true;
-    EmulatedSession session(options);
+    EmulatedSession session(ConnectedDemoElements());
     PrepareScan();
     session.Emulator().Motor().Settings().instant = true;
     session.Dialogs().AnswerButton(DialogButton::Ok);
@@ -231,10 +219,7 @@ void DutyScanTest::failedLogWriteStopsOnlyTheLog() {
 // chip, never from the adapter: the untuned demo chip has no curve to convert its monitor reading, so the
 // first reading ends the scan.
 void DutyScanTest::dutyModeCommandsTheChipsInputDuty() {
-    SessionOptions options;
-    options.connect = true;
-    options.demoElements = true;
-    EmulatedSession session(options);
+    EmulatedSession session(ConnectedDemoElements());
     PrepareScan();
     ScanStart start;
     start.ld = 99;

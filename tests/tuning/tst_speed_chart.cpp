@@ -19,13 +19,6 @@
 #include <QValueAxis>
 
 namespace {
-SessionOptions DemoOptions() {
-    SessionOptions options;
-    options.demoHome = true;
-    options.demoElements = true;
-    return options;
-}
-
 void SetEdit(TiStart* window, const QString& name, const QString& text) {
     auto* edit = window->Ctl<QLineEdit>(name);
     QVERIFY2(edit, qPrintable(name));
@@ -150,7 +143,7 @@ private slots:
 };
 
 void SpeedChartTest::closedLoopCurveWithStopMarkers() {
-    GuiSession session(DemoOptions());
+    GuiSession session(DemoHomeElements());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
     window->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
@@ -195,7 +188,7 @@ void SpeedChartTest::closedLoopCurveWithStopMarkers() {
 }
 
 void SpeedChartTest::openLoopLowDutyOffAndFullOutputMarkers() {
-    GuiSession session(DemoOptions());
+    GuiSession session(DemoHomeElements());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
     window->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
@@ -239,7 +232,7 @@ void SpeedChartTest::openLoopLowDutyOffAndFullOutputMarkers() {
 }
 
 void SpeedChartTest::eightZoneCurve() {
-    GuiSession session(DemoOptions());
+    GuiSession session(DemoHomeElements());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
     window->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
@@ -273,7 +266,7 @@ void SpeedChartTest::eightZoneCurve() {
 }
 
 void SpeedChartTest::failedCalculationDrawsOnlyTheRealLine() {
-    GuiSession session(DemoOptions());
+    GuiSession session(DemoHomeElements());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
     window->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
@@ -310,7 +303,7 @@ void SpeedChartTest::failedCalculationDrawsOnlyTheRealLine() {
 }
 
 void SpeedChartTest::screenshotAfterRefresh() {
-    GuiSession session(DemoOptions());
+    GuiSession session(DemoHomeElements());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
     window->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);

@@ -13,13 +13,6 @@
 #include <QTest>
 
 namespace {
-SessionOptions DemoOptions() {
-    SessionOptions options;
-    options.demoHome = true;
-    options.demoElements = true;
-    return options;
-}
-
 void SetEdit(TiStart* window, const QString& name, const QString& text) {
     auto* edit = window->Ctl<QLineEdit>(name);
     QVERIFY2(edit, qPrintable(name));
@@ -82,7 +75,7 @@ private slots:
 };
 
 void SpeedCurvePageTest::refreshMarksCurveUnsent() {
-    GuiSession session(DemoOptions());
+    GuiSession session(DemoHomeElements());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
     window->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
@@ -101,7 +94,7 @@ void SpeedCurvePageTest::refreshMarksCurveUnsent() {
 }
 
 void SpeedCurvePageTest::poleBelowDefaultWarnsOnEveryPage() {
-    GuiSession session(DemoOptions());
+    GuiSession session(DemoHomeElements());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
     window->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
@@ -115,7 +108,7 @@ void SpeedCurvePageTest::poleBelowDefaultWarnsOnEveryPage() {
 }
 
 void SpeedCurvePageTest::textPointWarnsOnlyOnSpeedPage() {
-    GuiSession session(DemoOptions());
+    GuiSession session(DemoHomeElements());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
     FillPage(window, "4", "fast");
@@ -135,7 +128,7 @@ void SpeedCurvePageTest::textPointWarnsOnlyOnSpeedPage() {
 void SpeedCurvePageTest::eachRefreshAllowsOneWrite() {
     // The records carry no register addresses here, so the write sends nothing and succeeds; the second
     // one needs a new Refresh.
-    GuiSession session(DemoOptions());
+    GuiSession session(DemoHomeElements());
     TiStart* window = Forms().iStart;
     QVERIFY(window);
     window->SheetControl->setCurrentIndex(TiStart::kSheetOtp);

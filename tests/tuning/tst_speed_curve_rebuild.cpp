@@ -67,12 +67,6 @@ SpeedCurveInputs PageFrom(const ReversedPage& rebuilt, int mode) {
     return page;
 }
 
-SessionOptions Connected() {
-    SessionOptions options;
-    options.connect = true;
-    options.demoElements = true;
-    return options;
-}
 } // namespace
 
 class SpeedCurveRebuildTest : public QObject {
@@ -103,7 +97,7 @@ void SpeedCurveRebuildTest::writtenCurveComesBack() {
     QFETCH(int, mode);
     QFETCH(QStringList, rows);
     QFETCH(QStringList, rebuiltDuties);
-    EmulatedSession session(Connected());
+    EmulatedSession session(ConnectedDemoElements());
     SetSpeedCurveElements(9);
     const SpeedCurveInputs written = PageOf(mode, rows, "100");
     const Computed before = Calculate(written);
@@ -155,7 +149,7 @@ void SpeedCurveRebuildTest::writtenCurveComesBack() {
 }
 
 void SpeedCurveRebuildTest::zeroSlopeEndsTheZoneList() {
-    EmulatedSession session(Connected());
+    EmulatedSession session(ConnectedDemoElements());
     SetSpeedCurveElements(9);
     const SpeedCurveInputs written = PageOf(1, {"500,20", "1200,40", "1800,70", "2500,100"}, "100");
     const Computed before = Calculate(written);
@@ -194,7 +188,7 @@ void SpeedCurveRebuildTest::speedUnitAndHdIndex() {
     QFETCH(float, hdBits);
     QFETCH(QString, hd);
     QFETCH(QString, shown);
-    EmulatedSession session(Connected());
+    EmulatedSession session(ConnectedDemoElements());
     SetSpeedCurveElements(hdBits);
     // 60 000 rpm does not fit the 16-RPS unit: the curve is written with the 4-RPS one.
     const SpeedCurveInputs written = PageOf(1, {"20000,20", "60000,100"}, hd);
@@ -217,7 +211,7 @@ void SpeedCurveRebuildTest::speedUnitAndHdIndex() {
 }
 
 void SpeedCurveRebuildTest::noSupportedZoneReadsNothing() {
-    EmulatedSession session(Connected());
+    EmulatedSession session(ConnectedDemoElements());
     SetSpeedCurveElements(9);
     Element("vSupportSpeedSlopeNumber").value = 0;
     const SpeedCurveConstants c = SpeedCurveConstantsFromDef();

@@ -98,10 +98,7 @@ void SpeedCurveWriteTest::fourZoneOrder() {
 }
 
 void SpeedCurveWriteTest::motorFollowsWrittenCurve() {
-    SessionOptions options;
-    options.connect = true;
-    options.demoElements = true;
-    EmulatedSession session(options);
+    EmulatedSession session(ConnectedDemoElements());
     SetSpeedCurveElements();
     const SpeedCurveWriteInputs in = TwoPointCurve();
     QVERIFY(IsGood(WriteSpeedCurveToBuffer(SpeedCurveConstantsFromDef(), in)));
@@ -118,10 +115,7 @@ void SpeedCurveWriteTest::motorFollowsWrittenCurve() {
 }
 
 void SpeedCurveWriteTest::eightZoneWritesOnlyItsPoints() {
-    SessionOptions options;
-    options.connect = true;
-    options.demoElements = true;
-    EmulatedSession session(options);
+    EmulatedSession session(ConnectedDemoElements());
     SetSpeedCurveElements();
     SpeedCurveWriteInputs in = TwoPointCurve();
     in.eightZone = true;

@@ -23,13 +23,6 @@
 Q_DECLARE_METATYPE(Persona)
 
 namespace {
-SessionOptions DemoOptions() {
-    SessionOptions options;
-    options.demoHome = true;
-    options.demoElements = true;
-    return options;
-}
-
 QWidget* W(const QString& name) {
     return Forms().iStart->FindCtl<QWidget>(name);
 }
@@ -119,7 +112,7 @@ void SpeedPageControlsTest::plusAndMinusFollowTheSupportedSlopes() {
     QFETCH(float, slopes);
     QFETCH(int, rowsAfterPlus);
     QFETCH(bool, buttonsShown);
-    GuiSession session(DemoOptions());
+    GuiSession session(DemoHomeElements());
     SetModes(2, slopes, 1);
     UnlockSpeedPointEdits();
     UpdateSpeedPointButtons();
@@ -182,7 +175,7 @@ void SpeedPageControlsTest::keyFilters() {
     QFETCH(QString, edit);
     QFETCH(QString, typed);
     QFETCH(QString, kept);
-    GuiSession session(DemoOptions());
+    GuiSession session(DemoHomeElements());
     SetModes(1, 4, feedback);
     QLineEdit* target = Edit(edit);
     QVERIFY(target);
@@ -194,7 +187,7 @@ void SpeedPageControlsTest::keyFilters() {
 }
 
 void SpeedPageControlsTest::editsShowNoContextMenu() {
-    GuiSession session(DemoOptions());
+    GuiSession session(DemoHomeElements());
     QStringList names = {"edit_aLowSpeedDutyIndex", "edit_aLowSpeedOffDutyIndex", "edit_aHighSpeedDutyIndex",
                          "edit_g_input_pwm_duty", "tntedit_g_save_log"};
     for (int n = 1; n <= 9; ++n)
@@ -224,7 +217,7 @@ void SpeedPageControlsTest::zeroDutyModeEnablesTheOutputEdit() {
     QFETCH(QString, mode);
     QFETCH(bool, enabledBefore);
     QFETCH(bool, enabledAfter);
-    GuiSession session(DemoOptions());
+    GuiSession session(DemoHomeElements());
     Element("vSpeedCurveMethod").value = method;
     SelectCombo("cb_aZeroDutyMode", {mode}, 0);
     W("edit_aZeroDutyOutputValue")->setEnabled(enabledBefore);
@@ -252,7 +245,7 @@ void SpeedPageControlsTest::zeroDutyOutputExit_data() {
 void SpeedPageControlsTest::zeroDutyOutputExit() {
     QFETCH(QString, text);
     QFETCH(QString, after);
-    GuiSession session(DemoOptions());
+    GuiSession session(DemoHomeElements());
     Edit("edit_aZeroDutyOutputValue")->setText(text);
     if (after != text)
         session.Dialogs().AnswerButton(DialogButton::Ok);
@@ -264,7 +257,7 @@ void SpeedPageControlsTest::zeroDutyOutputExit() {
 }
 
 void SpeedPageControlsTest::curveModeWritesItsFieldAndLaysOutTheRows() {
-    SessionOptions options = DemoOptions();
+    SessionOptions options = DemoHomeElements();
     options.connect = true;
     GuiSession session(options);
     SetModes(3, 4, 0);
