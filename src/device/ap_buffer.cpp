@@ -71,6 +71,14 @@ ApBufferGrid& ApGrid() {
     return *dev.ApBufferGridModel;
 }
 
+QStringList BurnTableGridColumn(const QStringList& burnTable) {
+    QStringList column{QString()};
+    column << burnTable;
+    for (int spare = 0; spare < 5; ++spare)
+        column << QString();
+    return column;
+}
+
 void FillApBufferGrid(const QStringList& otpGridColumn0) {
     ApBufferGrid& grid = ApGrid();
     const int otpRows = static_cast<int>(otpGridColumn0.size());

@@ -36,6 +36,9 @@ ApBufferGrid& ApGrid();
 // Rebuilds column 0 and the range from the burn-table texts as a grid column shows them (grid rows
 // 0..n-1, row 0 being its caption row).
 void FillApBufferGrid(const QStringList& otpGridColumn0);
+// The burn table laid out as the OTP grid's first column after a load: a caption row, one row per
+// register, then five spare rows.
+QStringList BurnTableGridColumn(const QStringList& burnTable);
 // Bytes 0 (and 1) of the field's register from the grid; an empty cell reads 0xFF. Always Done: a field
 // without a row leaves the bytes as they were and is logged.
 Success ReadApBufferCell(const REG_STRU& field, uint8_t* bytes);

@@ -15,18 +15,6 @@
 #include <QScreen>
 #include <QTableView>
 
-namespace {
-// The burn table laid out as the OTP grid's first column after a load: a caption row, one row per
-// register, then five spare rows.
-QStringList BurnTableColumn(const QStringList& burnTable) {
-    QStringList column{QString()};
-    column << burnTable;
-    for (int spare = 0; spare < 5; ++spare)
-        column << QString();
-    return column;
-}
-} // namespace
-
 TiAPBuffer::TiAPBuffer(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
     setObjectName("iAPBuffer");
     setWindowTitle("iBuffer");
@@ -145,7 +133,7 @@ void FillApBufferGrid(TiAPBuffer* viewer) {
     viewer->grid_ap_buffer->move(24, 32);
     viewer->grid_ap_buffer->setModel(&ApGrid());
     try {
-        FillApBufferGrid(BurnTableColumn(Definitions().BurnTable));
+        FillApBufferGrid(BurnTableGridColumn(Definitions().BurnTable));
     } catch (const ConversionError& error) {
         // A burn-table text that is no register spec ends the rebuild at that row.
         LogLine("Fail, FillApBufferGrid: " + error.text);
