@@ -71,9 +71,10 @@ void SessionMonitorTest::sampledSpeedFollowsADutyStep() {
     CLICK(session, ref, "btn_spd_curve_refresh");
     QTRY_VERIFY_WITH_TIMEOUT(session.LogSeenSince(refreshMark, "parameters calculate!"),
                              ScaledTimeout(20000));
-    const int writeMark = session.LogCount();
+    // The write holds its "In Process" popup two seconds while it pumps messages; a page tab clicked
+    // then is taken, finds the curve not yet marked as sent and warns under the window lock, so the
+    // page never shows. The harness waits for the program to be idle before each click and picture.
     CLICK(session, ref, "btn_spd_curve_wr2buf");
-    QTRY_VERIFY_WITH_TIMEOUT(session.LogCount() > writeMark, ScaledTimeout(10000));
     QTRY_VERIFY2_WITH_TIMEOUT(session.NoBoxShown(), "Wr Param To Buffer gives no box", ScaledTimeout(15000));
 
     // Motion Control: the duty test mode at 30 %.
@@ -85,6 +86,8 @@ void SessionMonitorTest::sampledSpeedFollowsADutyStep() {
     QCoreApplication::processEvents();
     CLICK(session, ref, "btn_enable_duty_test_mode");
     TypeDuty(session, ref, "30");
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(session.NoBoxShown(), qPrintable(session.LastLog(12).join('\n')));
 
     // The monitor, placed by the reference's own monitor window (shown, never mapped).
@@ -108,9 +111,19 @@ void SessionMonitorTest::sampledSpeedFollowsADutyStep() {
                               "the motor turns at the low duty", ScaledTimeout(30000));
     const double low = MeanOfLast(SampledSpeeds(session.LogSince(mark)), 5);
     const int stepMark = session.LogCount();
-    // The main window comes in front of the monitor for the typed step.
+    // The monitor stays above the main window and opens over the page's duty edit: the user drags it to
+    // the screen's left edge and the main window to the right until the edit shows beside it.
+    const QSize monitorSize = session.WindowSizeNamed("Speed Monitor");
+    QVERIFY(!monitorSize.isEmpty());
+    QVERIFY(session.MoveWindowNamed("Speed Monitor", QPoint(0, 0)));
+    const std::optional<QPoint> edit = ControlCentre(ref, "edit_test_mode_duty");
+    QVERIFY(edit);
+    const int editLeft = edit->x() - ref->Ctl<QWidget>("edit_test_mode_duty")->width() / 2;
+    QVERIFY(session.MoveMainWindow(QPoint(monitorSize.width() + 40 - editLeft, 0)));
     QVERIFY(session.Activate());
     TypeDuty(session, ref, "80");
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY2_WITH_TIMEOUT(SampledSpeeds(session.LogSince(stepMark)).size() >= 20,
                               "the monitor goes on sampling through the step", ScaledTimeout(30000));
     // The emulated motor settles within about a second (its time constant is 0.3 s).

@@ -67,6 +67,8 @@ void SessionProductionTest::setLoadedAndBurned() {
     QTRY_VERIFY2_WITH_TIMEOUT(session.NoBoxShown(), qPrintable(session.LastLog(12).join('\n')),
                               ScaledTimeout(15000));
     CHECK_CURRENT(session, "session_production_1_set_loaded");
+    // The reference holds no set: its BURN takes the state the program's took with the set loaded.
+    ref->Ctl<QWidget>("btn_mp_burn")->setEnabled(true);
 
     // BURN: the production burn writes the set into the fresh chip and logs its verdict.
     const int mark = session.LogCount();

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPixmap>
@@ -27,25 +28,71 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 extern char** environ;
 
 namespace {
 constexpr const char* kTitlePrefix = "Kestrum Test Program";
 
+// The harness's own connection to the session's X server, apart from the application's: it asks the
+// server which window lies under a point and which windows the program shows, and makes the window
+// manager catch up with the requests sent before.
+struct XLink {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    xcb_window_t probe = 0; // never mapped; the window manager writes its frame extents on request
+    QHash<QByteArray, xcb_atom_t> atoms;
+
+    bool Open(const QString& display) {
+        connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+        if (xcb_connection_has_error(connection)) {
+            Close();
+            return false;
+        }
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        probe = xcb_generate_id(connection);
+        const uint32_t events[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+        xcb_create_window(connection, 0, probe, root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, events);
+        xcb_flush(connection);
+        return true;
+    }
+    void Close() {
+        if (connection)
+            xcb_disconnect(connection);
+        connection = nullptr;
+        atoms.clear();
+    }
+    xcb_atom_t Atom(const char* name) {
+        const auto known = atoms.constFind(name);
+        if (known != atoms.constEnd())
+            return *known;
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        atoms.insert(name, atom);
+        return atom;
+    }
+};
+
 struct Desktop {
     pid_t xvfb = -1;
     pid_t openbox = -1;
     QString display;
     QString missing;
+    XLink x;
 };
 
 Desktop& TheDesktop() {
@@ -115,7 +162,9 @@ bool StartXvfb(Desktop& desktop, const QString& xvfb) {
     return true;
 }
 
-// The window manager owns its check window once it manages the screen.
+bool WmSync(int ms);
+
+// The window manager manages the screen once it answers the harness's frame-extents request.
 bool StartOpenbox(Desktop& desktop, const QString& openbox) {
     const QByteArray program = openbox.toLocal8Bit();
     char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("--sm-disable"), nullptr};
@@ -126,10 +175,13 @@ bool StartOpenbox(Desktop& desktop, const QString& openbox) {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < ScaledTimeout(10000)) {
-        // No application object exists yet, so the helper runs without QProcess.
-        if (std::system("xdotool search --class openbox >/dev/null 2>&1") == 0)
+        if (WmSync(200))
             return true;
-        usleep(50000);
+        int status = 0;
+        if (waitpid(desktop.openbox, &status, WNOHANG) == desktop.openbox) {
+            desktop.openbox = -1;
+            return false;
+        }
     }
     return false;
 }
@@ -148,6 +200,219 @@ QImage GrabXWindow(const QString& id) {
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
+
+xcb_window_t XId(const QString& id) {
+    return xcb_window_t(id.toULong());
+}
+
+// The window manager has handled every request the X server received before this call: a window the
+// program asked to show is on screen (or refused) once this returns. The window manager answers a
+// frame-extents request for the harness's probe window in the order of its events.
+bool WmSync(int ms) {
+    XLink& x = TheDesktop().x;
+    if (!x.connection)
+        return false;
+    const xcb_atom_t extents = x.Atom("_NET_FRAME_EXTENTS");
+    xcb_delete_property(x.connection, x.probe, extents);
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = x.probe;
+    request.type = x.Atom("_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(x.connection, 0, x.root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(x.connection);
+    QElapsedTimer waited;
+    waited.start();
+    pollfd readable{xcb_get_file_descriptor(x.connection), POLLIN, 0};
+    while (waited.elapsed() <= ms) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x.connection)) {
+            const auto* changed = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            const bool answered = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                                  changed->window == x.probe && changed->atom == extents &&
+                                  changed->state == XCB_PROPERTY_NEW_VALUE;
+            free(event);
+            if (answered)
+                return true;
+        }
+        if (xcb_connection_has_error(x.connection))
+            return false;
+        poll(&readable, 1, 20);
+    }
+    return false;
+}
+
+// A window's top-left corner on the screen; none when the window is gone.
+std::optional<QPoint> RootOrigin(xcb_window_t window) {
+    XLink& x = TheDesktop().x;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        x.connection, xcb_translate_coordinates(x.connection, window, x.root, 0, 0), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint origin(reply->dst_x, reply->dst_y);
+    free(reply);
+    return origin;
+}
+
+QSize WindowSize(xcb_window_t window) {
+    XLink& x = TheDesktop().x;
+    xcb_get_geometry_reply_t* reply =
+        xcb_get_geometry_reply(x.connection, xcb_get_geometry(x.connection, window), nullptr);
+    if (!reply)
+        return {};
+    const QSize size(reply->width, reply->height);
+    free(reply);
+    return size;
+}
+
+// The windows that take a click at a point of the screen, from the top-level one (the window
+// manager's frame) down to the deepest.
+QList<xcb_window_t> WindowsAt(const QPoint& onScreen) {
+    XLink& x = TheDesktop().x;
+    QList<xcb_window_t> path;
+    xcb_window_t parent = x.root;
+    for (int depth = 0; depth < 16; ++depth) {
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+            x.connection,
+            xcb_translate_coordinates(x.connection, x.root, parent, int16_t(onScreen.x()),
+                                      int16_t(onScreen.y())),
+            nullptr);
+        const xcb_window_t child = reply ? reply->child : xcb_window_t(XCB_WINDOW_NONE);
+        free(reply);
+        if (child == XCB_WINDOW_NONE)
+            break;
+        path << child;
+        parent = child;
+    }
+    return path;
+}
+
+QByteArray Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    XLink& x = TheDesktop().x;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        x.connection, xcb_get_property(x.connection, 0, window, property, type, 0, 1024), nullptr);
+    if (!reply)
+        return {};
+    const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    free(reply);
+    return value;
+}
+
+QString WindowTitle(xcb_window_t window) {
+    XLink& x = TheDesktop().x;
+    const QByteArray name = Property(window, x.Atom("_NET_WM_NAME"), x.Atom("UTF8_STRING"));
+    return name.isEmpty() ? QString::fromLatin1(Property(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING))
+                          : QString::fromUtf8(name);
+}
+
+bool Viewable(xcb_window_t window) {
+    XLink& x = TheDesktop().x;
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        x.connection, xcb_get_window_attributes(x.connection, window), nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(reply);
+    return viewable;
+}
+
+// The program's windows on screen: the clients inside the window manager's frames and the windows it
+// does not frame, told by the process number each carries.
+QList<xcb_window_t> ShownWindowsOf(qint64 pid) {
+    XLink& x = TheDesktop().x;
+    QList<xcb_window_t> shown;
+    const xcb_atom_t pidAtom = x.Atom("_NET_WM_PID");
+    const std::function<void(xcb_window_t, int)> visit = [&](xcb_window_t parent, int depth) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(x.connection, xcb_query_tree(x.connection, parent), nullptr);
+        if (!tree)
+            return;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            if (!Viewable(children[i]))
+                continue;
+            const QByteArray owner = Property(children[i], pidAtom, XCB_ATOM_CARDINAL);
+            if (owner.size() == 4 && *reinterpret_cast<const uint32_t*>(owner.constData()) == uint32_t(pid))
+                shown << children[i];
+            else if (depth < 3)
+                visit(children[i], depth + 1);
+        }
+        free(tree);
+    };
+    visit(x.root, 0);
+    return shown;
+}
+
+bool Modal(xcb_window_t window) {
+    XLink& x = TheDesktop().x;
+    const QByteArray states = Property(window, x.Atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    const xcb_atom_t modal = x.Atom("_NET_WM_STATE_MODAL");
+    for (qsizetype at = 0; at + 4 <= states.size(); at += 4) {
+        if (*reinterpret_cast<const uint32_t*>(states.constData() + at) == modal)
+            return true;
+    }
+    return false;
+}
+
+// The program's main thread sleeps in its event loop's wait: no operation runs and none pumps messages
+// (a pump polls without sleeping, a chip access or a sleep waits elsewhere). A modal box waits here too;
+// the callers look for boxes themselves.
+bool MainThreadWaits(qint64 pid) {
+    QFile call(QString("/proc/%1/syscall").arg(pid));
+    if (!call.open(QIODevice::ReadOnly))
+        return false;
+    bool number = false;
+    const long nr = QString::fromLatin1(call.readAll()).section(' ', 0, 0).toLong(&number);
+    if (!number)
+        return false; // "running"
+    bool waits = false;
+#ifdef SYS_poll
+    waits = waits || nr == SYS_poll;
+#endif
+#ifdef SYS_epoll_wait
+    waits = waits || nr == SYS_epoll_wait;
+#endif
+    waits = waits || nr == SYS_ppoll || nr == SYS_epoll_pwait || nr == SYS_pselect6;
+    if (!waits)
+        return false;
+    // Woken (its events came) but not yet running: it is not idle.
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() && line.at(close + 2) == 'S';
+}
+
+// A click at a point of a window of the program reaches it: the window is the top one there and no modal
+// box of the program shuts it off; the reason when not.
+QString Unreachable(qint64 pid, xcb_window_t window, const QPoint& offset) {
+    const std::optional<QPoint> origin = RootOrigin(window);
+    const QSize size = WindowSize(window);
+    if (!origin || size.isEmpty())
+        return "the window is gone";
+    if (!QRect(QPoint(0, 0), size).contains(offset))
+        return QString("the point (%1, %2) lies outside the window of %3 x %4")
+            .arg(offset.x())
+            .arg(offset.y())
+            .arg(size.width())
+            .arg(size.height());
+    const QList<xcb_window_t> path = WindowsAt(*origin + offset);
+    if (!path.contains(window)) {
+        QString over = "another window";
+        for (xcb_window_t w : path) {
+            const QString title = WindowTitle(w);
+            if (!title.isEmpty())
+                over = "\"" + title + "\"";
+        }
+        return QString("%1 lies over the point (%2, %3)").arg(over).arg(offset.x()).arg(offset.y());
+    }
+    for (xcb_window_t shown : ShownWindowsOf(pid)) {
+        if (shown != window && Modal(shown))
+            return "the box \"" + WindowTitle(shown) + "\" is open";
+    }
+    return {};
+}
 } // namespace
 
 bool StartDesktop() {
@@ -165,8 +430,19 @@ bool StartDesktop() {
     }
     qputenv("DISPLAY", desktop.display.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!desktop.x.Open(desktop.display)) {
+        desktop.missing = "the X server refused the harness's own connection";
+        StopDesktop();
+        return false;
+    }
     if (!StartOpenbox(desktop, QStandardPaths::findExecutable("openbox"))) {
-        desktop.missing = "openbox did not start";
+        desktop.missing = "openbox did not start (it ended or did not take the screen)";
+        StopDesktop();
+        return false;
+    }
+    // No application object exists yet, so the helper runs without QProcess.
+    if (std::system("xdotool getmouselocation >/dev/null 2>&1") != 0) {
+        desktop.missing = "xdotool was refused by the X server";
         StopDesktop();
         return false;
     }
@@ -175,6 +451,7 @@ bool StartDesktop() {
 
 void StopDesktop() {
     Desktop& desktop = TheDesktop();
+    desktop.x.Close();
     StopChild(desktop.openbox);
     StopChild(desktop.xvfb);
 }
@@ -185,9 +462,15 @@ QString DesktopMissing() {
 
 int RunUnderDesktop(int argc, char** argv, QObject* (*make)()) {
     const bool started = StartDesktop();
+    if (!started && qEnvironmentVariableIsSet("CI")) {
+        // In CI a skipped real-session test would pass without having run: it fails with the reason.
+        fprintf(stderr, "FAIL!  : %s: the desktop of the real-session test did not start: %s\n", argv[0],
+                qPrintable(DesktopMissing()));
+        return 1;
+    }
     int result = 0;
     {
-        // Without the desktop the test runs offscreen and skips itself with the reason.
+        // Without the desktop (outside CI) the test runs offscreen and skips itself with the reason.
         if (!started)
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
@@ -256,6 +539,10 @@ private:
 RealSession::RealSession(const QString& adapter) : adapter_(adapter) {}
 
 RealSession::~RealSession() {
+    // Right after the failed check returns: the screen still shows that moment.
+    if (QTest::currentTestFailed())
+        SaveFailure("the test function failed" +
+                    (problem_.isEmpty() ? QString() : "; the harness's last problem: " + problem_));
     if (program_.state() != QProcess::NotRunning) {
         program_.terminate();
         if (!program_.waitForFinished(ScaledTimeout(5000))) {
@@ -375,7 +662,68 @@ QStringList RealSession::LastLog(int count) const {
     return lines.mid(std::max<qsizetype>(0, lines.size() - count));
 }
 
+QString RealSession::WaitIdle(int ms) {
+    const qint64 pid = program_.processId();
+    if (pid <= 0 || program_.state() != QProcess::Running)
+        return "the program is not running";
+    QElapsedTimer waited;
+    waited.start();
+    int quiet = 0;
+    while (waited.elapsed() <= ScaledTimeout(ms)) {
+        if (program_.state() != QProcess::Running)
+            return "the program ended";
+        if (!MainThreadWaits(pid)) {
+            quiet = 0;
+            QTest::qWait(10);
+            continue;
+        }
+        // A window the program asked for, mapped by the window manager only now, wakes the program with
+        // its first paint: it must be seen waiting again after the window manager caught up.
+        if (++quiet >= 2)
+            return {};
+        if (!WmSync(ScaledTimeout(5000)))
+            return "the window manager does not answer";
+        QTest::qWait(10);
+    }
+    return QString("the program stayed busy for %1 ms").arg(ScaledTimeout(ms));
+}
+
+QString RealSession::WaitReachable(const QString& window, const QPoint& offset, int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    QString unreachable;
+    do {
+        const QString busy = WaitIdle(ms);
+        if (!busy.isEmpty())
+            return busy;
+        unreachable = Unreachable(program_.processId(), XId(window), offset);
+        if (unreachable.isEmpty())
+            return {};
+        QTest::qWait(50);
+    } while (waited.elapsed() <= ScaledTimeout(ms));
+    return unreachable;
+}
+
+QString RealSession::WaitClickable(const QPoint& offset, int ms) {
+    return WaitReachable(windowId_, offset, ms);
+}
+
+bool RealSession::Settle() {
+    const QString busy = WaitIdle();
+    if (!busy.isEmpty()) {
+        problem_ = busy;
+        qWarning().noquote() << "real session:" << busy;
+    }
+    return busy.isEmpty();
+}
+
 bool RealSession::ClickAt(const QPoint& offset) {
+    const QString unreachable = WaitClickable(offset);
+    if (!unreachable.isEmpty()) {
+        problem_ = "no click: " + unreachable;
+        qWarning().noquote() << "real session:" << problem_;
+        return false;
+    }
     // Relative to the client window, translated by the X server: with a reparenting window manager the
     // window's reported position is off by its frame. The pointer leaves afterwards, so that no hover
     // highlight tells two pictures of one state apart.
@@ -385,38 +733,96 @@ bool RealSession::ClickAt(const QPoint& offset) {
 }
 
 bool RealSession::Activate() {
-    return Run("xdotool", {"windowactivate", "--sync", windowId_}).has_value();
+    return Settle() && Run("xdotool", {"windowactivate", "--sync", windowId_}).has_value();
 }
 
 bool RealSession::ClickInWindowNamed(const QString& title, const QPoint& offset) {
     const QString id = WaitWindowNamed(title, 10000);
-    if (id.isEmpty())
+    if (id.isEmpty()) {
+        problem_ = "no click: no window \"" + title + "\" came";
         return false;
+    }
+    const QString unreachable = WaitReachable(id, offset, 30000);
+    if (!unreachable.isEmpty()) {
+        problem_ = "no click in \"" + title + "\": " + unreachable;
+        qWarning().noquote() << "real session:" << problem_;
+        return false;
+    }
     return Run("xdotool", {"mousemove", "--sync", "--window", id, QString::number(offset.x()),
                            QString::number(offset.y()), "click", "1", "mousemove", "--sync", "0", "0"})
         .has_value();
 }
 
 bool RealSession::Keys(const QStringList& keys) {
-    return Run("xdotool", QStringList{"key", "--clearmodifiers"} + keys).has_value();
+    return Settle() && Run("xdotool", QStringList{"key", "--clearmodifiers"} + keys).has_value();
 }
 
 bool RealSession::Type(const QString& text) {
-    return Run("xdotool", {"type", "--delay", "20", text}).has_value();
+    return Settle() && Run("xdotool", {"type", "--delay", "20", text}).has_value();
 }
 
-QImage RealSession::Grab() {
-    QImage last = GrabXWindow(windowId_);
+namespace {
+// Moves a window and waits until the window manager has placed it.
+bool MoveWindow(const QString& window, const QPoint& topLeft) {
+    if (!Run("xdotool",
+             {"windowmove", "--sync", window, QString::number(topLeft.x()), QString::number(topLeft.y())}))
+        return false;
+    return WmSync(ScaledTimeout(5000));
+}
+} // namespace
+
+bool RealSession::MoveMainWindow(const QPoint& topLeft) {
+    return Settle() && MoveWindow(windowId_, topLeft) && FindWindow();
+}
+
+bool RealSession::MoveWindowNamed(const QString& title, const QPoint& topLeft) {
+    const QString id = WaitWindowNamed(title, 10000);
+    return !id.isEmpty() && Settle() && MoveWindow(id, topLeft);
+}
+
+QImage RealSession::GrabSettled(const QString& window) {
+    // A picture taken while the program still works (its window updates held back, a popup coming)
+    // shows a state that is about to change; one taken after it is idle shows where it came to rest.
+    Settle();
+    QImage last = GrabXWindow(window);
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < ScaledTimeout(5000)) {
+    while (!last.isNull() && waited.elapsed() < ScaledTimeout(5000)) {
         QTest::qWait(200);
-        QImage next = GrabXWindow(windowId_);
+        Settle();
+        QImage next = GrabXWindow(window);
         if (next == last)
             return next;
         last = next;
     }
     return last;
+}
+
+QImage RealSession::Grab() {
+    return GrabSettled(windowId_);
+}
+
+QString RealSession::SaveFailure(const QString& reason) {
+    const QString folder = ScreenshotFolder() + "/failures";
+    QDir().mkpath(folder);
+    QString stem = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (const char* function = QTest::currentTestFunction())
+        stem += QString("-") + function;
+    int n = 1;
+    while (QFile::exists(QString("%1/%2-%3.png").arg(folder, stem).arg(n)) ||
+           QFile::exists(QString("%1/%2-%3.log").arg(folder, stem).arg(n)))
+        ++n;
+    const QString base = QString("%1/%2-%3").arg(folder, stem).arg(n);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const bool shot = !screen.isNull() && screen.save(base + ".png");
+    QFile log(base + ".log");
+    if (log.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        log.write(("Failure: " + reason + "\nThe last 50 log lines of the program:\n").toUtf8());
+        log.write(LastLog(50).join('\n').toUtf8() + '\n');
+    }
+    const QString paths = (shot ? base + ".png and " : QString()) + base + ".log";
+    qInfo().noquote() << "real session: the failure's screen and log lines:" << paths;
+    return paths;
 }
 
 QString RealSession::CheckCurrentPicture(const QString& shotName) {
@@ -475,6 +881,7 @@ bool RealSession::AnswerBox(const QString& title, int ms, const QString& answer)
     const QString id = WaitWindowNamed(title, ms);
     if (id.isEmpty())
         return false;
+    Settle();
     Run("xdotool", {"windowactivate", "--sync", id});
     return Run("xdotool", {"key", "--clearmodifiers", answer}).has_value();
 }
@@ -483,6 +890,7 @@ bool RealSession::AnswerFileDialog(const QString& title, int ms, const QString& 
     const QString id = WaitWindowNamed(title, ms);
     if (id.isEmpty())
         return false;
+    Settle();
     Run("xdotool", {"windowactivate", "--sync", id});
     // The dialog opens with the focus in its file-name field; what it proposes there is replaced.
     return Run("xdotool", {"key", "--clearmodifiers", "ctrl+a", "BackSpace"}).has_value() && Type(path) &&
@@ -509,18 +917,11 @@ QImage RealSession::GrabWindowNamed(const QString& title, int ms) {
     const QString id = WaitWindowNamed(title, ms);
     if (id.isEmpty())
         return {};
-    QImage last = GrabXWindow(id);
-    for (int tries = 0; tries < 25 && !last.isNull(); ++tries) {
-        QTest::qWait(200);
-        QImage next = GrabXWindow(id);
-        if (next == last)
-            break;
-        last = next;
-    }
-    return last;
+    return GrabSettled(id);
 }
 
 bool RealSession::NoBoxShown() {
+    Settle();
     const std::optional<QString> ids = Run("xdotool", {"search", "--onlyvisible", "--pid",
                                                        QString::number(program_.processId()), "--name", "."});
     if (!ids)
@@ -598,6 +999,17 @@ double DifferingShare(const QImage& a, const QImage& b) {
             differing += p[col] != q[col] ? 1 : 0;
     }
     return double(differing) / double(qint64(x.width()) * x.height());
+}
+
+QString ControlUnclickable(QWidget* reference, const QString& name) {
+    auto* control = reference->findChild<QWidget*>(name);
+    if (!control)
+        return "no such control in the reference window";
+    if (!control->isVisible())
+        return "hidden in the reference window";
+    if (!control->isEnabled())
+        return "disabled in the reference window";
+    return {};
 }
 
 std::optional<QPoint> ControlCentre(QWidget* reference, const QString& name) {

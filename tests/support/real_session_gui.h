@@ -20,10 +20,15 @@ class QWidget;
 // The built program in a real desktop session: an X server of its own (Xvfb) with a window manager
 // (openbox), the program started as a user starts it on a fresh copy of the demo home, its log lines
 // taken from the log-viewer socket on a thread of their own, and xdotool for the mouse and keyboard.
-// Every wait has a time-out that scales when CI is set.
+// Every wait has a time-out that scales when CI is set. Every click, key and picture first waits for the
+// program to be idle (its main thread waiting for events, the window manager done with the windows it
+// asked for); a click also waits until its window is the top one at the point with no modal box of the
+// program open. A test function that fails leaves the screen's picture and the last 50 log lines in
+// build/screenshots/failures/ and prints their paths.
 
 // The X server and the window manager, started before the application object (which connects to
-// them) and stopped after it; what is missing, when one of the tools is not installed.
+// them) and stopped after it; why the desktop did not start, when one of the tools is not installed or
+// was refused. Outside CI the test then skips itself with that reason; with CI set it fails with it.
 bool StartDesktop();
 void StopDesktop();
 QString DesktopMissing();
@@ -61,6 +66,18 @@ public:
     bool LogSeenSince(int from, const QString& text) const;
     QStringList LastLog(int count) const;
 
+    // The program idle: its main thread waits in its event loop (no operation runs and none pumps
+    // messages), twice with the window manager's work done in between; the reason when it did not come.
+    QString WaitIdle(int ms = 30000);
+    // The program idle and the main window the top one at a point of its client area, with no modal box
+    // of the program open; the reason when that did not come.
+    QString WaitClickable(const QPoint& offset, int ms = 30000);
+    // Why the last click, key or picture could not wait for its moment; empty when it could.
+    QString LastProblem() const { return problem_; }
+    // The screen's picture and the last 50 log lines with the reason, saved as
+    // build/screenshots/failures/<test program>-<test function>-<n>.png and .log; their paths.
+    QString SaveFailure(const QString& reason);
+
     // The mouse and keyboard; offsets are within the main window's client area.
     bool ClickAt(const QPoint& offset);
     bool Keys(const QStringList& keys);
@@ -70,8 +87,12 @@ public:
     // A click in another window of the program, found by its title; offsets are within its client area.
     bool ClickInWindowNamed(const QString& title, const QPoint& offset);
     bool Type(const QString& text);
+    // Moves the main window, or another window of the program found by its title, so that its frame's
+    // top-left corner lies at a point of the screen, as a user drags a window aside.
+    bool MoveMainWindow(const QPoint& topLeft);
+    bool MoveWindowNamed(const QString& title, const QPoint& topLeft);
 
-    // The main window's client area once two grabs a moment apart agree.
+    // The main window's client area once the program is idle and two grabs a moment apart agree.
     QImage Grab();
     // The main window's picture equals its picture after a forced repaint (a resize by one pixel and
     // back); the reason when it does not.
@@ -82,10 +103,11 @@ public:
     // A message box with this title: waits for it and answers it with a key (Return: its default
     // button; "alt+y": Yes). False when none came.
     bool AnswerBox(const QString& title, int ms, const QString& answer = "Return");
-    // Another window of the program by its title, once two grabs a moment apart agree; a null image
-    // when it did not come.
+    // Another window of the program by its title, once the program is idle and two grabs a moment apart
+    // agree; a null image when it did not come.
     QImage GrabWindowNamed(const QString& title, int ms);
-    // True when no box (a top-level window other than the main one) is on screen.
+    // True when no box (a top-level window other than the main one) is on screen once the program is
+    // idle (or, when it stays busy, at the end of that wait).
     bool NoBoxShown();
     // The size of another window of the program by its title; an empty size when none is on screen.
     QSize WindowSizeNamed(const QString& title);
@@ -98,6 +120,11 @@ private:
     bool FindWindow();
     // The first visible window with exactly this title, waited for; empty when none came.
     QString WaitWindowNamed(const QString& title, int ms);
+    // Waits until the program is idle and a window of it takes a click at a point of its client area.
+    QString WaitReachable(const QString& window, const QPoint& offset, int ms);
+    // Waits for the program to be idle before a key or picture; false (with the reason noted) when not.
+    bool Settle();
+    QImage GrabSettled(const QString& window);
 
     QString adapter_;
     QTemporaryDir home_;
@@ -107,6 +134,7 @@ private:
     QProcess program_;
     QString windowId_;
     QRect rect_;
+    QString problem_;
 };
 
 // Rewrites one key of an INI file in the program's own encoding.
@@ -133,6 +161,10 @@ double DifferingShare(const QImage& a, const QImage& b);
 // fonts and size, brought by the test to the state of the program's window.
 std::optional<QPoint> ControlCentre(QWidget* reference, const QString& name);
 
+// Why a named control of the reference window cannot take a click (missing, hidden or disabled); empty
+// when it can. The reference stands for the program's window in the state the test brought it to.
+QString ControlUnclickable(QWidget* reference, const QString& name);
+
 // The centre of a page's tab in the reference window.
 QPoint SheetTabCentre(TiStart* reference, int sheet);
 
@@ -155,15 +187,19 @@ QSize MessageBoxSize(QMessageBox::Icon icon, const QString& title, const QString
 // In a test function: a click on the named control, placed by the reference window.
 #define CLICK(session, reference, name)                                                                      \
     do {                                                                                                     \
+        const QString unclickable = ControlUnclickable(reference, name);                                     \
+        QVERIFY2(unclickable.isEmpty(), qPrintable(QString(name) + ": " + unclickable));                     \
         const std::optional<QPoint> at = ControlCentre(reference, name);                                     \
         QVERIFY2(at, name);                                                                                  \
-        QVERIFY((session).ClickAt(*at));                                                                     \
+        QVERIFY2((session).ClickAt(*at), qPrintable(QString(name) + ": " + (session).LastProblem()));        \
     } while (false)
 
 // In a test function: a click on the named radio's round mark, placed by the reference window.
 #define CHOOSE(session, reference, name)                                                                     \
     do {                                                                                                     \
+        const QString unclickable = ControlUnclickable(reference, name);                                     \
+        QVERIFY2(unclickable.isEmpty(), qPrintable(QString(name) + ": " + unclickable));                     \
         const std::optional<QPoint> at = RadioMark(reference, name);                                         \
         QVERIFY2(at, name);                                                                                  \
-        QVERIFY((session).ClickAt(*at));                                                                     \
+        QVERIFY2((session).ClickAt(*at), qPrintable(QString(name) + ": " + (session).LastProblem()));        \
     } while (false)
