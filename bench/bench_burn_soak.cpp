@@ -1,15 +1,22 @@
 // OTP burns of the demo image into fresh emulated chips with seeded faults (stuck and weak OTP bits,
 // flipped OTP reads, lying and failing writes, unplug at a random command, faulted part-number reads,
-// flipped bits of the OTP read-data register, one read of byte 0 or 2 gone wrong in a read-modify-write).
-// Usage: bench_burn_soak [seed] [burns]. Prints the burns, the faults injected, the "Write OTP OK!" count
-// and the false OKs (an OK for a chip whose OTP, byte by byte, is not the image in the reported bank with
-// its checksum, used-bank field and cleared reload-default bit and every other byte as before the burn:
-// the goal is zero), the host time per burn (device waits take no time) and the commands of a clean burn.
+// flipped bits of the OTP read-data register, reads of byte 0 or 2 gone wrong once, three times in a row
+// or every time, dropped writes of the OTP address register, unplug and re-plug with the same or another
+// chip, a supply drop, short OTP data replies).
+// Usage: bench_burn_soak [seed] [burns] [lite]. With "lite" the adapter is the Lite one and the burn
+// lets the event loop run between bytes, as the program does there, with the program's own plug and
+// unplug handlers connected. Prints the burns, the faults injected, the "Write OTP OK!" count and the
+// false OKs (an OK for a chip whose OTP, byte by byte, is not the image in the reported bank with its
+// checksum, used-bank field and cleared reload-default bit and every other byte as before the burn, or an
+// OK of a burn during which the adapter went away: the goal is zero), the host time per burn (device
+// waits take no time) and the commands of a clean burn.
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "definitions/definitions_state.h"
 #include "definitions/string_grid_model.h"
+#include "device/adapter_controls_form.h"
 #include "device/adapter_discovery.h"
+#include "device/device_events.h"
 #include "device/device_state.h"
 #include "device/vendor_commands.h"
 #include "identification_fixture.h"
@@ -33,7 +40,10 @@ int main(int argc, char** argv) {
     uint64_t seed = 20261214;
     int burns = 4000;
     SoakArguments(argc, argv, seed, burns);
-    IdentificationFixture fixture;
+    const bool lite = argc > 3 && QByteArray(argv[3]) == "lite";
+    IdentificationFixture fixture(lite ? Persona::Lite : Persona::Full);
+    QObject::connect(&DeviceNotifier(), &DeviceEvents::Arrival, &app, &OnDeviceArrival);
+    QObject::connect(&DeviceNotifier(), &DeviceEvents::RemoveComplete, &app, &OnDeviceRemoveComplete);
     const IdentificationResult identified = fixture.IdentifyCore();
     if (identified.error || identified.state != 0) {
         std::printf("the demo model was not identified (state %d)\n", identified.state);
@@ -48,7 +58,7 @@ int main(int argc, char** argv) {
     selection.entryFound = true;
 
     std::mt19937_64 rng(seed);
-    int oks = 0, falseOks = 0, faulted = 0, firedTotal = 0, okAfterFault = 0;
+    int oks = 0, falseOks = 0, faulted = 0, firedTotal = 0, okAfterFault = 0, okAfterUnplug = 0;
     qint64 hostNs = 0;
     uint64_t cleanCommands = 0;
     for (int burn = 0; burn < burns; ++burn) {
@@ -58,6 +68,7 @@ int main(int argc, char** argv) {
             grid.SetCell(1, i + 1, QString::asprintf("0x%02X", image.back()));
         }
         emulator.Faults().Clear();
+        QCoreApplication::processEvents();
         if (!emulator.IsPresent()) {
             emulator.Plug();
             QCoreApplication::processEvents();
@@ -74,6 +85,7 @@ int main(int argc, char** argv) {
         const uint64_t mark = emulator.Log().Mark();
         const size_t firedBefore = emulator.FaultsFired().size();
         OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
+        chip.pumpBetweenBytes = lite;
         QElapsedTimer timer;
         timer.start();
         const BurnReport report =
@@ -83,9 +95,17 @@ int main(int argc, char** argv) {
             cleanCommands = emulator.Log().Mark() - mark;
         const int fired = static_cast<int>(emulator.FaultsFired().size() - firedBefore);
         firedTotal += fired;
+        const bool unplugged = AdapterWentAway(emulator.FaultsFired(), firedBefore, emulator.Log().Mark());
         if (report.result == 1 && report.text == "Write OTP OK!") {
             ++oks;
             okAfterFault += fired > 0 ? 1 : 0;
+            if (unplugged) {
+                ++falseOks;
+                ++okAfterUnplug;
+                std::printf("false OK: burn %d, fault kind %d: the adapter went away during the burn\n", burn,
+                            kind);
+                continue;
+            }
             ChipExpectation expected;
             expected.bank = report.bank;
             expected.values = image;
@@ -106,8 +126,10 @@ int main(int argc, char** argv) {
     const uint64_t readBack = 5 + 2 * 3 * 5;
     std::printf("seed %llu: burns %d, burns with a fault armed %d, faults fired %d\n",
                 static_cast<unsigned long long>(seed), burns, faulted, firedTotal);
-    std::printf("\"Write OTP OK!\" %d (%d of them after a fault fired), false OKs %d\n", oks, okAfterFault,
-                falseOks);
+    std::printf("%s adapter\n", lite ? "Lite" : "full");
+    std::printf("\"Write OTP OK!\" %d (%d of them after a fault fired), false OKs %d (%d after the adapter "
+                "went away)\n",
+                oks, okAfterFault, falseOks, okAfterUnplug);
     std::printf("host time per burn %.1f us (device waits take no time)\n",
                 static_cast<double>(hostNs) / 1e3 / burns);
     std::printf("commands of a clean burn %llu, prescribed minimum %llu (+%llu for the confirming and "

@@ -1,16 +1,22 @@
 // Emulated chips through the production burn, one after the other as the tester board's switch-off
 // brings the next chip into the socket, with seeded faults: stuck and weak OTP bits, flipped OTP reads,
 // failing and lying writes, unplug at a random command, faulted part-number reads, flipped bits of the
-// OTP read-data register, one read of byte 0 or 2 gone wrong in a read-modify-write, used chips and chips
-// of another model. Usage: bench_production_soak [seed] [chips]. Prints the chips, PASS, FAIL, the false
-// PASS (a PASS for a chip whose OTP, byte by byte, is not the set in the reported bank with its checksum,
-// used-bank field and cleared I2C bit and every other byte as before the burn: the goal is zero), the
-// FAILs of chips that had no fault at all, and chips per second of host time (device waits take no time).
+// OTP read-data register, reads of byte 0 or 2 gone wrong once, three times in a row or every time,
+// dropped writes of the OTP address register, unplug and re-plug with the same or another chip, a supply
+// drop, short OTP data replies, used chips and chips of another model.
+// Usage: bench_production_soak [seed] [chips] [lite]. With "lite" the adapter is the Lite one and the
+// burn lets the event loop run between bytes, with the program's own plug and unplug handlers connected.
+// Prints the chips, PASS, FAIL, the false PASS (a PASS for a chip whose OTP, byte by byte, is not the set
+// in the reported bank with its checksum, used-bank field and cleared I2C bit and every other byte as
+// before the burn, or a PASS of a burn during which the adapter went away: the goal is zero), the FAILs
+// of chips that had no fault at all, and chips per second of host time (device waits take no time).
 #include "base/base_state.h"
 #include "base/program_log.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
+#include "device/adapter_controls_form.h"
 #include "device/adapter_discovery.h"
+#include "device/device_events.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "identification_fixture.h"
@@ -33,7 +39,10 @@ int main(int argc, char** argv) {
     uint64_t seed = 20261214;
     int chips = 2000;
     SoakArguments(argc, argv, seed, chips);
-    IdentificationFixture fixture;
+    const bool lite = argc > 3 && QByteArray(argv[3]) == "lite";
+    IdentificationFixture fixture(lite ? Persona::Lite : Persona::Full);
+    QObject::connect(&DeviceNotifier(), &DeviceEvents::Arrival, &app, &OnDeviceArrival);
+    QObject::connect(&DeviceNotifier(), &DeviceEvents::RemoveComplete, &app, &OnDeviceRemoveComplete);
     QuadrelEmulator& emulator = *fixture.emulator;
     emulator.SetLogCapacity(4096);
 
@@ -58,6 +67,8 @@ int main(int argc, char** argv) {
     emulator.SetChipSupplier([&next](int) { return next; });
 
     int passes = 0, fails = 0, falsePasses = 0, cleanFails = 0, faulted = 0, otherModel = 0, usedChips = 0;
+    int passAfterUnplug = 0;
+    uint64_t cleanCommands = 0;
     qint64 hostNs = 0;
     QByteArray otpAtEnd;
     bool switchedOff = false;
@@ -69,10 +80,12 @@ int main(int argc, char** argv) {
     };
     for (int chip = 0; chip < chips; ++chip) {
         emulator.Faults().Clear();
-        if (!emulator.IsPresent()) {
-            emulator.Plug();
+        QCoreApplication::processEvents();
+        if (!emulator.IsPresent() || !Device().AdapterHandle) {
+            if (!emulator.IsPresent())
+                emulator.Plug();
             QCoreApplication::processEvents();
-            if (static_cast<int>(ScanAdapterDrives()) != 1) {
+            if (!Device().AdapterHandle && static_cast<int>(ScanAdapterDrives()) != 1) {
                 std::printf("chip %d: the adapter was not found again\n", chip);
                 return 1;
             }
@@ -98,14 +111,26 @@ int main(int argc, char** argv) {
         switchedOff = false;
         const QByteArray before = emulator.Otp();
         OtpChipAccess access(ChipProbeSettingsOf(Config(), Device(), Chip()));
+        access.pumpBetweenBytes = lite;
+        const size_t firedBefore = emulator.FaultsFired().size();
+        const uint64_t mark = emulator.Log().Mark();
         QElapsedTimer timer;
         timer.start();
         const ProductionBurnResult r =
             ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()), *Chip().ic_info_grid,
                            Parameters().MaxOtpAddress, access, hooks);
         hostNs += timer.nsecsElapsed();
+        if (chip == 0)
+            cleanCommands = emulator.Log().Mark() - mark;
         const QByteArray otp = switchedOff ? otpAtEnd : emulator.Otp();
-        if (r.result == 1) {
+        const bool unplugged = AdapterWentAway(emulator.FaultsFired(), firedBefore, emulator.Log().Mark());
+        if (r.result == 1 && unplugged) {
+            ++passes;
+            ++falsePasses;
+            ++passAfterUnplug;
+            std::printf("false PASS: chip %d, fault kind %d: the adapter went away during the burn\n", chip,
+                        kind);
+        } else if (r.result == 1) {
             ++passes;
             ChipExpectation expected;
             expected.bank = r.bank;
@@ -135,8 +160,11 @@ int main(int argc, char** argv) {
     const double seconds = static_cast<double>(hostNs) / 1e9;
     std::printf("seed %llu: chips %d (%d with a fault armed, %d of another model, %d used)\n",
                 static_cast<unsigned long long>(seed), chips, faulted, otherModel, usedChips);
-    std::printf("PASS %d, FAIL %d, false PASS %d, FAIL of fault-free fresh chips %d\n", passes, fails,
-                falsePasses, cleanFails);
+    std::printf("%s adapter; commands of a clean burn %llu\n", lite ? "Lite" : "full",
+                static_cast<unsigned long long>(cleanCommands));
+    std::printf("PASS %d, FAIL %d, false PASS %d (%d after the adapter went away), FAIL of fault-free fresh "
+                "chips %d\n",
+                passes, fails, falsePasses, passAfterUnplug, cleanFails);
     std::printf("%.1f chips per second of host time (device waits take no time)\n", chips / seconds);
     return falsePasses == 0 ? 0 : 2;
 }

@@ -68,14 +68,19 @@ inline ChipDifference FirstDifference(const QByteArray& before, const QByteArray
     return {};
 }
 
-constexpr int kOtpFaultKinds = 12;
+constexpr int kOtpFaultKinds = 19;
 
 // Arms the fault of one kind (0 and 1 clean; 2 stuck bits, 3 over-programmed bits, 4 flipped OTP reads,
 // 5 a lying write, 6 a failing command, 7 an unplug, the last two at a command up to `commands`; 8 a
 // short reply of the part-number read, 9 flipped part-number bits, 10 flipped bits of the OTP read-data
 // register, 11 one read of byte 0 or 2 with a bit flipped, as in a read-modify-write of one of their
-// fields); true when a fault was armed. Stuck bits are recorded so that the check sees what the chip
-// holds.
+// fields; 12 a read path that flips one bit of byte 0 or 2 every time; 13 a burst of three or six
+// dropped writes of the OTP address register naming byte 0 or 2, after a few that went through, as
+// before a bit-field write; 14 three equal misreads in a row of byte 0 or 2; 15 an unplug and re-plug
+// with the same chip and 16 with another chip put into the socket meanwhile, at a command up to
+// `commands`; 17 a supply drop of a few commands there; 18 short data-in replies of OTP data reads at
+// one address); true when a fault was armed. Stuck bits are recorded so that the check sees what the
+// chip holds.
 inline bool ArmOtpFault(std::mt19937_64& rng, FaultPlan& faults, int kind, uint64_t commands,
                         std::vector<Stuck>& stuck) {
     const uint8_t address = static_cast<uint8_t>(0x10 + rng() % 0x60);
@@ -119,9 +124,45 @@ inline bool ArmOtpFault(std::mt19937_64& rng, FaultPlan& faults, int kind, uint6
     case 11:
         faults.FlipNthOtpRead((rng() & 1) ? 0x00 : 0x02, mask, 1 + rng() % 10);
         return true;
+    case 12:
+        faults.FlipOtpReadBits((rng() & 1) ? 0x00 : 0x02, mask, 1.0);
+        return true;
+    case 13:
+        faults.DropRegisterWrites(0x01, (rng() & 1) ? 0x00 : 0x02, static_cast<int>(rng() % 8),
+                                  (rng() & 1) ? 3 : 6);
+        return true;
+    case 14:
+        faults.FlipNthOtpRead((rng() & 1) ? 0x00 : 0x02, mask, 1 + rng() % 10, 3);
+        return true;
+    case 15:
+    case 16:
+        faults.ReplugAfter(1 + rng() % commands, kind == 16);
+        return true;
+    case 17:
+        faults.SupplyDropAfter(1 + rng() % commands, 1 + rng() % 12);
+        return true;
+    case 18: {
+        FaultMatch otpRead;
+        otpRead.family = CommandFamily::RegRead8;
+        otpRead.registerOffset = 0x03;
+        otpRead.otpAddress = static_cast<uint8_t>(rng() % 0x70);
+        faults.ShortReply(otpRead, 0, static_cast<int>(1 + rng() % 3));
+        return true;
+    }
     default:
         return false;
     }
+}
+
+// The adapter was unplugged during the operation: a fault that took it away fired before the
+// operation's last command (end: the log mark after it).
+inline bool AdapterWentAway(const std::vector<FiredFault>& fired, size_t from, uint64_t end) {
+    for (size_t i = from; i < fired.size(); ++i) {
+        if ((fired[i].what.startsWith("UnplugAfter") || fired[i].what.startsWith("ReplugAfter")) &&
+            fired[i].seq < end)
+            return true;
+    }
+    return false;
 }
 
 // The seed and the count from the command line: `bench [seed] [count]`.

@@ -161,7 +161,10 @@ uint8_t ChipModel::ReadOtpWithFaults(uint8_t address) {
         }
     }
     for (auto& f : faults_.flipNthOtp_) {
-        if (otp_.Address(f.address) != address || ++f.reads != f.nth)
+        if (otp_.Address(f.address) != address)
+            continue;
+        ++f.reads;
+        if (f.reads < f.nth || f.reads >= f.nth + f.count)
             continue;
         v ^= f.mask;
         faults_.Fire(QString::asprintf("FlipNthOtpRead %02X", address));
@@ -283,12 +286,14 @@ uint8_t ChipModel::ApplyRegisterFaults(uint8_t offset, uint8_t value) {
     return value;
 }
 
-uint8_t ChipModel::ReadWindowByte(uint8_t offset) {
+uint8_t ChipModel::ReadWindowByte(uint8_t offset, bool single) {
     const ChipProfile& p = setup_.profile;
     uint8_t value;
     bool computed = false;
     if (offset == p.otpReadData) {
         value = ReadOtpData();
+        if (single && OtpReadSelected() && p.otpContinuous.Get(window_[p.otpContinuous.offset]) == 1)
+            window_[p.otpAddress] = static_cast<uint8_t>(window_[p.otpAddress] + 1);
     } else if (offset == p.verifyReadProtect && locked_) {
         value = 0;
     } else {
@@ -299,7 +304,7 @@ uint8_t ChipModel::ReadWindowByte(uint8_t offset) {
     return ApplyRegisterFaults(offset, value);
 }
 
-bool ChipModel::LyingRegister(uint8_t offset) {
+bool ChipModel::LyingRegister(uint8_t offset, uint8_t value) {
     for (auto& l : faults_.lying_) {
         if (l.target == LyingTarget::Register && l.where == offset && l.times != 0) {
             if (l.times > 0)
@@ -307,6 +312,17 @@ bool ChipModel::LyingRegister(uint8_t offset) {
             faults_.Fire(QString::asprintf("LyingWrite register %02X", offset));
             return true;
         }
+    }
+    for (auto& d : faults_.dropped_) {
+        if (d.offset != offset || d.value != value || d.times == 0)
+            continue;
+        if (d.skip > 0) {
+            --d.skip;
+            continue;
+        }
+        --d.times;
+        faults_.Fire(QString::asprintf("DropRegisterWrites %02X=%02X", offset, value));
+        return true;
     }
     return false;
 }
@@ -319,7 +335,7 @@ void ChipModel::StoreWindowByte(uint8_t offset, uint8_t value, bool single) {
         return;
     if (offset == p.verifyReadProtect && locked_)
         return;
-    if (LyingRegister(offset))
+    if (LyingRegister(offset, value))
         return;
     const uint8_t pulse = PulseMask(offset);
     if (single && pulse != 0) {
@@ -347,7 +363,7 @@ void ChipModel::ReadSingle(uint32_t address, uint8_t* out, int n) {
     for (int i = 0; i < n; ++i) {
         const uint32_t a = address + static_cast<uint32_t>(i);
         if (a >= kWindowBase && a < kWindowBase + 256) {
-            out[i] = ReadWindowByte(static_cast<uint8_t>(a - kWindowBase));
+            out[i] = ReadWindowByte(static_cast<uint8_t>(a - kWindowBase), true);
         } else {
             const auto it = sparse_.find(a);
             out[i] = it == sparse_.end() ? 0 : it->second;

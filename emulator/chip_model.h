@@ -116,8 +116,8 @@ private:
     uint16_t Monitor(int kind);
     uint8_t ComputedByte(uint8_t offset, bool* computed, bool evaluate);
     uint8_t PulseMask(uint8_t offset) const;
-    uint8_t ReadWindowByte(uint8_t offset);
+    uint8_t ReadWindowByte(uint8_t offset, bool single = false);
     void StoreWindowByte(uint8_t offset, uint8_t value, bool single);
-    bool LyingRegister(uint8_t offset);
+    bool LyingRegister(uint8_t offset, uint8_t value);
     uint8_t ApplyRegisterFaults(uint8_t offset, uint8_t value);
 };

@@ -25,6 +25,9 @@ struct FieldSpec {
 struct ChipProfile {
     // OTP access
     FieldSpec otpControl{0x00, 0, 1};
+    // Continuous mode (aOTPContiRWMode): while it holds 1, each single read of the read-data register
+    // moves the latched address on by one, so a whole-chip read costs one command per byte.
+    FieldSpec otpContinuous{0x00, 7, 7};
     uint8_t otpReadCmd = 1;
     uint8_t otpWriteCmd = 2;
     uint8_t otpAddress = 0x01;

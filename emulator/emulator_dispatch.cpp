@@ -286,8 +286,10 @@ TransportResult QuadrelEmulator::SendOnGeneration(uint64_t generation, std::span
         UpdatePower();
         if (status == 0 && dataIn) {
             inBytes = length;
-            for (const auto& s : faults_.short_) {
-                if (Matches(s.match, d) && s.k < inBytes) {
+            for (auto& s : faults_.short_) {
+                if (Matches(s.match, d) && s.k < inBytes && s.times != 0) {
+                    if (s.times > 0)
+                        --s.times;
                     inBytes = s.k;
                     faults_.Fire(QString("ShortReply %1").arg(s.k));
                 }
@@ -305,6 +307,14 @@ TransportResult QuadrelEmulator::SendOnGeneration(uint64_t generation, std::span
         faults_.unplugAfterSeq_.reset();
         faults_.Fire("UnplugAfter");
         Unplug();
+    }
+    if (faults_.replugAfterSeq_ && *faults_.replugAfterSeq_ == seq) {
+        faults_.replugAfterSeq_.reset();
+        faults_.Fire(faults_.replugAnotherChip_ ? "ReplugAfter, another chip" : "ReplugAfter");
+        Unplug();
+        if (faults_.replugAnotherChip_)
+            InsertChip(ChipSetup());
+        Plug();
     }
     if (afterAnswer_) {
         auto action = std::move(afterAnswer_);

@@ -32,20 +32,34 @@ void FaultPlan::FlipOtpReadBits(int address, uint8_t mask, double probability) {
     flipOtp_.push_back({address, mask, probability});
 }
 
-void FaultPlan::FlipNthOtpRead(uint8_t address, uint8_t mask, uint64_t nth) {
-    flipNthOtp_.push_back({address, mask, nth});
+void FaultPlan::FlipNthOtpRead(uint8_t address, uint8_t mask, uint64_t nth, uint64_t count) {
+    flipNthOtp_.push_back({address, mask, nth, count});
 }
 
 void FaultPlan::LyingWrite(LyingTarget target, uint32_t where, int times) {
     lying_.push_back({target, where, times});
 }
 
-void FaultPlan::ShortReply(const FaultMatch& match, uint32_t k) {
-    short_.push_back({match, k});
+void FaultPlan::ShortReply(const FaultMatch& match, uint32_t k, int times) {
+    short_.push_back({match, k, times});
+}
+
+void FaultPlan::DropRegisterWrites(uint8_t offset, uint8_t value, int skip, int times) {
+    dropped_.push_back({offset, value, skip, times});
 }
 
 void FaultPlan::UnplugAfter(uint64_t n) {
     unplugAfterSeq_ = nextSeq_ + n - 1;
+}
+
+void FaultPlan::ReplugAfter(uint64_t n, bool anotherChip) {
+    replugAfterSeq_ = nextSeq_ + n - 1;
+    replugAnotherChip_ = anotherChip;
+}
+
+void FaultPlan::SupplyDropAfter(uint64_t n, uint64_t commands) {
+    supplyDropAfterSeq_ = nextSeq_ + n - 1;
+    supplyDropCommands_ = commands;
 }
 
 void FaultPlan::NoChip() {

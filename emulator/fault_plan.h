@@ -55,16 +55,26 @@ public:
     void OverProgramOtpBits(uint8_t address, uint8_t mask);
     // OTP data reads XOR the mask with a probability; address -1 means any byte.
     void FlipOtpReadBits(int address, uint8_t mask, double probability = 1.0);
-    // Only the nth OTP data read of the byte after arming (1 = the next one) XORs the mask: one read gone
-    // wrong, as in the read of a read-modify-write, while the byte itself holds.
-    void FlipNthOtpRead(uint8_t address, uint8_t mask, uint64_t nth);
+    // Only the nth OTP data read of the byte after arming (1 = the next one) XORs the mask, and the
+    // count - 1 reads after it alike: reads gone wrong, as in the read of a read-modify-write, while the
+    // byte itself holds.
+    void FlipNthOtpRead(uint8_t address, uint8_t mask, uint64_t nth, uint64_t count = 1);
     // Writes report success and change nothing: a window register offset, an OTP address or the adapter
     // memory region holding the address; times -1 means always.
     void LyingWrite(LyingTarget target, uint32_t where, int times = -1);
-    // Only the first k data-in bytes of matching commands are written.
-    void ShortReply(const FaultMatch& match, uint32_t k);
+    // Only the first k data-in bytes of matching commands are written, times times (-1: always).
+    void ShortReply(const FaultMatch& match, uint32_t k, int times = -1);
+    // Writes of the value into the window register are acknowledged and dropped: after skip such writes
+    // went through, the next times of them change nothing.
+    void DropRegisterWrites(uint8_t offset, uint8_t value, int skip, int times);
     // The adapter is unplugged after command n (after arming) answered.
     void UnplugAfter(uint64_t n);
+    // After command n answered the adapter is unplugged and plugged in again at once, with a fresh chip
+    // of the profile put into the socket in between when anotherChip is set.
+    void ReplugAfter(uint64_t n, bool anotherChip);
+    // After command n answered the chip's supply drops for the next commands commands, then comes back
+    // (a power cycle of the chip; the tester board's own state stays).
+    void SupplyDropAfter(uint64_t n, uint64_t commands);
     void NoChip();
     void ChipOnId(uint8_t id);
     void TesterAbsent();
@@ -120,7 +130,14 @@ private:
         uint8_t address;
         uint8_t mask;
         uint64_t nth;
+        uint64_t count;
         uint64_t reads = 0;
+    };
+    struct Dropped {
+        uint8_t offset;
+        uint8_t value;
+        int skip;
+        int times;
     };
     struct Lying {
         LyingTarget target;
@@ -130,6 +147,7 @@ private:
     struct Short {
         FaultMatch match;
         uint32_t k;
+        int times;
     };
 
     // Set by the emulator before each command: the sequence number it gets.
@@ -144,7 +162,12 @@ private:
     std::vector<FlipNthOtp> flipNthOtp_;
     std::vector<Lying> lying_;
     std::vector<Short> short_;
+    std::vector<Dropped> dropped_;
     std::optional<uint64_t> unplugAfterSeq_;
+    std::optional<uint64_t> replugAfterSeq_;
+    bool replugAnotherChip_ = false;
+    std::optional<uint64_t> supplyDropAfterSeq_;
+    uint64_t supplyDropCommands_ = 0;
     bool noChip_ = false;
     std::optional<uint8_t> chipOnId_;
     bool testerAbsent_ = false;
@@ -162,6 +185,11 @@ private:
     std::vector<FiredFault> fired_;
 
     void Fire(const QString& what) { fired_.push_back({what, nextSeq_}); }
+    // The supply drop holds the chip unpowered while command seq runs.
+    bool SupplyDroppedAt(uint64_t seq) const {
+        return supplyDropAfterSeq_ && seq > *supplyDropAfterSeq_ &&
+               seq <= *supplyDropAfterSeq_ + supplyDropCommands_;
+    }
     // A raw draw in [0, 1).
     double Draw() { return static_cast<double>(rng_()) / 18446744073709551616.0; }
 };

@@ -220,7 +220,10 @@ bool QuadrelEmulator::BoardPresent() const {
 }
 
 void QuadrelEmulator::UpdatePower() {
-    chip_.SetPowered(!BoardPresent() || tester_.SupplyOn());
+    const bool dropped = faults_.SupplyDroppedAt(faults_.nextSeq_);
+    if (dropped && chip_.Powered())
+        faults_.Fire("SupplyDrop");
+    chip_.SetPowered((!BoardPresent() || tester_.SupplyOn()) && !dropped);
 }
 
 MotorTarget QuadrelEmulator::CurrentTarget() const {

@@ -21,6 +21,39 @@ ScsiStatus ReadDataRegister(uint8_t* result) {
         *result = bytes[0];
     return status;
 }
+
+// The address written and then read back from the address register: an address write the chip
+// acknowledged but dropped leaves the byte latched before, which a read or write would then reach.
+Success SetAddressConfirmed(uint8_t address) {
+    const REG_STRU& field = Element("aOTPAccessAddr");
+    if (!IsGood(WriteRegisterValue(field, address)))
+        return Success::Failed;
+    uint8_t bytes[4] = {};
+    if (!IsGood(ReadRegister(field, bytes)))
+        return Success::Failed;
+    const uint8_t latched = GetBitField8(field, bytes);
+    const uint8_t wanted =
+        field.lsb > 7 ? 0
+                      : static_cast<uint8_t>(
+                            (static_cast<uint8_t>(address << field.lsb) & BitFieldMask8(field)) >> field.lsb);
+    if (field.address != 0 && latched != wanted) {
+        LogLine(QString::asprintf("OTP Address Not Latched, Address=0x%02X, Found=0x%02X", address, latched));
+        return Success::Failed;
+    }
+    return Success::Done;
+}
+
+Success ReadConfirmedAddress(uint32_t address, uint8_t* result) {
+    if (!IsGood(WriteCommand("cOTPReadCTL")) || !IsGood(SetAddressConfirmed(static_cast<uint8_t>(address))))
+        return Success::Failed;
+    return SuccessIf(IsGood(ReadDataRegister(result)));
+}
+
+Success WriteConfirmedAddress(uint32_t address, uint8_t data) {
+    if (!IsGood(WriteCommand("cOTPWriteCTL")) || !IsGood(SetAddressConfirmed(static_cast<uint8_t>(address))))
+        return Success::Failed;
+    return SuccessIf(IsGood(WriteRegisterValue(Element("aOTPWriteData"), data)));
+}
 } // namespace
 
 uint8_t CommandValue(const REG_STRU& record) {
@@ -62,17 +95,30 @@ ScsiStatus WriteOtpByte(const REG_STRU& field, const uint8_t* data) {
     return WriteRegisterValue(Element("aOTPWriteData"), *data);
 }
 
-Success WriteOtpBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference) {
+ScsiStatus WriteOtpByteAtConfirmedAddress(const REG_STRU& field, uint8_t data) {
+    return IsGood(WriteConfirmedAddress(field.address & 0xFF, data)) ? ScsiStatus::Good
+                                                                     : ScsiStatus::CheckCondition;
+}
+
+Success WriteOtpBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference,
+                         std::optional<uint8_t> expectedOld) {
     const uint32_t address = field.address & 0xFF;
+    const auto fail = [&](uint8_t expected, uint8_t found) {
+        LogLine(QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X", address,
+                                  expected, found));
+        if (difference)
+            *difference = OtpByteDifference{address, expected, found};
+        return Success::Failed;
+    };
     uint8_t old = 0;
-    if (!IsGood(ReadOtpByte(field, &old))) {
+    if (!IsGood(ReadConfirmedAddress(address, &old))) {
         LogLine(QString::asprintf("Read OTP Fail, Address=0x%02X", address));
         return Success::Failed;
     }
     // Whatever the merge read holds is programmed for good: it must read the same twice more.
     for (int i = 0; i < kMergeConfirmReads; ++i) {
         uint8_t again = 0;
-        if (!IsGood(ReadOtpByte(field, &again))) {
+        if (!IsGood(ReadConfirmedAddress(address, &again))) {
             LogLine(QString::asprintf("Read OTP Fail, Address=0x%02X", address));
             return Success::Failed;
         }
@@ -82,24 +128,20 @@ Success WriteOtpBitField(const REG_STRU& field, uint8_t value, OtpByteDifference
             return Success::Failed;
         }
     }
-    const uint8_t mask = BitFieldMask8(field);
-    const uint8_t shifted = field.lsb > 7 ? 0 : static_cast<uint8_t>(value << field.lsb);
+    // Reads that agree on a value the chip did not hold before the operation program nothing.
+    if (expectedOld && old != *expectedOld)
+        return fail(*expectedOld, old);
     // The value is kept to the field, so that the neighbouring bits of the byte are never programmed.
-    const uint8_t updated = static_cast<uint8_t>((old & ~mask) | (shifted & mask));
-    if (!IsGood(WriteOtpByte(field, &updated)))
+    const uint8_t updated = MergeOtpField(field, old, value);
+    if (!IsGood(WriteConfirmedAddress(address, updated)))
         return Success::Failed;
     uint8_t back = 0;
-    if (!IsGood(ReadOtpByte(field, &back))) {
+    if (!IsGood(ReadConfirmedAddress(address, &back))) {
         LogLine(QString::asprintf("Read OTP Fail, Address=0x%02X", address));
         return Success::Failed;
     }
-    if (back != updated) {
-        LogLine(QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X", address,
-                                  updated, back));
-        if (difference)
-            *difference = OtpByteDifference{address, updated, back};
-        return Success::Failed;
-    }
+    if (back != updated)
+        return fail(updated, back);
     return Success::Done;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/uninterruptible_operation.h"
 #include "chip/otp_access.h"
+#include "chip/otp_whole_chip.h"
 #include "definitions/element_record.h"
 
 #include <algorithm>
@@ -49,16 +50,24 @@ CommTrimByte ComposeCommTrimByte(const ControlPool& pool, int fieldLimit) {
 
 CommTrimWrite WriteCommTrimByte(const REG_STRU& field, uint8_t value) {
     const UninterruptibleOperation writing;
-    uint8_t old = 0;
-    if (!IsGood(ReadOtpByte(field, &old)))
+    const auto readWhole = [](std::vector<uint8_t>& bytes) { return ReadWholeOtp(OtpTotalSize(), bytes); };
+    std::vector<uint8_t> snapshot;
+    if (ReadOtpSnapshot(readWhole, snapshot) != OtpSnapshotState::Taken)
         return CommTrimWrite::ReadFailed;
+    ExpectedOtpImage expected(std::move(snapshot));
+    if (!expected.Holds(field.address))
+        return CommTrimWrite::ReadFailed;
+    const uint8_t old = expected.At(field.address);
     if ((value & old) != value)
         return CommTrimWrite::NotProgrammable;
-    if (!IsGood(WriteOtpByte(field, &value)))
+    expected.ProgramByte(field.address, value);
+    if (!IsGood(WriteOtpByteAtConfirmedAddress(field, value)))
         return CommTrimWrite::WriteFailed;
     uint8_t back = 0;
     if (!IsGood(ReadOtpByte(field, &back)) || back != value)
         return CommTrimWrite::VerifyFailed;
+    if (VerifyWholeOtp(readWhole, expected) != WholeOtpVerify::Same)
+        return CommTrimWrite::ChipDifferent;
     return CommTrimWrite::Written;
 }
 

@@ -28,15 +28,17 @@ struct CommTrimByte {
 };
 CommTrimByte ComposeCommTrimByte(const ControlPool& pool, int fieldLimit);
 
-// Programs a comm-trim byte into OTP. Since an OTP bit only goes from 1 to 0, the byte is read first and
-// nothing is written when the new value cannot be programmed over it; the write is proven by reading
-// the byte back, as a good status is no proof on OTP.
+// Programs a comm-trim byte into OTP. Since an OTP bit only goes from 1 to 0, the whole chip is read
+// first until two reads agree, and nothing is written when the new value cannot be programmed over the
+// byte; the write is proven by reading the byte back, as a good status is no proof on OTP, and then the
+// whole chip again, which must be the snapshot with the one byte changed.
 enum class CommTrimWrite {
     Written,
-    ReadFailed,      // the byte could not be read before the write
+    ReadFailed,      // the chip could not be read (confirmed) before the write
     NotProgrammable, // (new AND old) differs from new
     WriteFailed,
-    VerifyFailed, // the read-back failed or differs
+    VerifyFailed,  // the read-back failed or differs
+    ChipDifferent, // the whole chip read at the end is not what it must hold, or could not be read
 };
 CommTrimWrite WriteCommTrimByte(const REG_STRU& field, uint8_t value);
 

@@ -54,6 +54,8 @@ QString CommTrimWriteFailure(CommTrimWrite result) {
         return "Write Fail";
     case CommTrimWrite::VerifyFailed:
         return "Verify Fail";
+    case CommTrimWrite::ChipDifferent:
+        return "Whole Chip Verify Fail";
     case CommTrimWrite::Written:
         break;
     }

@@ -8,6 +8,7 @@
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
 #include "chip/otp_access.h"
+#include "chip/otp_whole_chip.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
@@ -67,6 +68,8 @@ private:
     const uint16_t identifiedPart_;
     OtpChipAccess& chip_;
     BurnReport report_;
+    // What the chip must hold at the end: the confirmed snapshot with every write the burn means.
+    ExpectedOtpImage expected_;
     int32_t code_ = 0;
     uint16_t sum_ = 0;
     bool partNumberFailed_ = false;
@@ -78,7 +81,7 @@ private:
     }
 
     void Burn() {
-        if (!CheckData() || !CheckChip() || !ChooseBank() || !ApplyUsedBank())
+        if (!CheckData() || !CheckChip() || !TakeSnapshot() || !ChooseBank() || !ApplyUsedBank())
             return;
         int bank = g_.BankOfCode(code_);
         // Steps 5 to 8 into the chosen bank; a failure there retries once into bank 2.
@@ -87,9 +90,7 @@ private:
                 return;
             const int failed = WriteBank(bank);
             if (failed == 0) {
-                report_.result = 1;
-                report_.step = 9;
-                report_.text = "Write OTP OK!";
+                VerifyWholeChip();
                 return;
             }
             // A part number read that disagrees is no fault of the bank: the burn ends with it.
@@ -111,8 +112,8 @@ private:
                 return;
             }
             // Bank 2 must take the whole image before its first byte is written, or it too would be
-            // left half programmed.
-            const BankState bank2 = CheckBankWritable(2, image_, g_, chip_);
+            // left half programmed; nothing has written it since the snapshot.
+            const BankState bank2 = SnapshotBankState(2, image_, g_, expected_);
             if (bank2 != BankState::Writable) {
                 Fail(100, bank2 == BankState::ReadFailed
                               ? kReadFailText
@@ -121,7 +122,48 @@ private:
             }
             code_ = g_.bank2Code;
             bank = 2;
+            // Bank 1 is left half written for good; the chip loads the bank its used-bank field names.
+            for (const ImageRow& row : image_.rows)
+                expected_.Release(g_.Target(row, 1));
+            expected_.Release(g_.checksumBank1.address);
         }
+    }
+
+    // Step 3 begins with the whole chip read until two reads agree: the bank choice, the merges of the
+    // bit fields and the final verify all take what the chip held from this.
+    bool TakeSnapshot() {
+        LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
+        std::vector<uint8_t> snapshot;
+        const OtpSnapshotState state = ReadOtpSnapshot(
+            [this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); }, snapshot);
+        chip_.BetweenBytes();
+        if (state != OtpSnapshotState::Taken) {
+            Fail(3, kReadFailText);
+            return false;
+        }
+        expected_ = ExpectedOtpImage(std::move(snapshot));
+        return true;
+    }
+
+    // Step 9: the whole chip read after the last write must be the image computed before the first.
+    void VerifyWholeChip() {
+        OtpByteDifference d;
+        const WholeOtpVerify verify =
+            VerifyWholeOtp([this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); },
+                           expected_, &d);
+        if (verify == WholeOtpVerify::ReadFailed) {
+            Fail(9, kReadFailText);
+            return;
+        }
+        if (verify == WholeOtpVerify::Different) {
+            if (!report_.mismatch)
+                report_.mismatch = OtpMismatch{d.address, d.expected, d.found};
+            Fail(9, OtpDifferenceText(d));
+            return;
+        }
+        report_.result = 1;
+        report_.step = 9;
+        report_.text = "Write OTP OK!";
     }
 
     // Step 1: every row with a spec has a value, also below a gap, before anything reaches the chip.
@@ -157,15 +199,8 @@ private:
             code_ = selection_.itemIndex;
             return true;
         }
-        LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
         for (int b = 1; b <= g_.bankMax; ++b) {
-            const BankState state = CheckBankWritable(b, image_, g_, chip_);
-            // A chip that stopped answering is no chip whose banks are used.
-            if (state == BankState::ReadFailed) {
-                Fail(3, kReadFailText);
-                return false;
-            }
-            if (state == BankState::Writable) {
+            if (SnapshotBankState(b, image_, g_, expected_) == BankState::Writable) {
                 code_ = 2 - b;
                 return true;
             }
@@ -185,11 +220,7 @@ private:
 
     // Step 4: the used-bank field only moves toward bank 2, so a lower code there wins.
     bool ApplyUsedBank() {
-        uint8_t byte = 0;
-        if (!IsGood(chip_.ReadByte(g_.usedBankField, &byte))) {
-            Fail(4, kReadFailText);
-            return false;
-        }
+        const uint8_t byte = expected_.At(g_.usedBankField.address);
         const uint8_t field = GetBitField8(g_.usedBankField, &byte);
         const bool lowered = field < static_cast<uint8_t>(code_);
         if (lowered)
@@ -198,14 +229,12 @@ private:
             Fail(4, QString::asprintf("Bank Code %d Names No Bank!", code_));
             return false;
         }
-        // Bank 2 taken because of the field (or by hand) was never tested: test it before writing.
-        if (g_.BankOfCode(code_) == 2 && (lowered || !selection_.automatic)) {
-            LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
-            const BankState state = CheckBankWritable(2, image_, g_, chip_);
-            if (state != BankState::Writable) {
-                Fail(4, state == BankState::ReadFailed ? kReadFailText : NoBankText());
-                return false;
-            }
+        // A bank taken because of the field, or chosen by hand, was never tested: it gets the same check
+        // as the automatic choice before anything is written.
+        if ((lowered || !selection_.automatic) &&
+            SnapshotBankState(g_.BankOfCode(code_), image_, g_, expected_) != BankState::Writable) {
+            Fail(4, NoBankText());
+            return false;
         }
         return true;
     }
@@ -231,6 +260,7 @@ private:
             const uint32_t target = g_.Target(image_.rows[i], bank);
             const uint8_t v = *image_.rows[i].value;
             sum_ = static_cast<uint16_t>(sum_ + v);
+            expected_.ProgramByte(target, v);
             if (!WriteAndVerify(OtpByteField(target), v, "Write OTP Fail", "Read OTP Fail"))
                 return 5;
         }
@@ -275,7 +305,9 @@ private:
         const uint8_t v = static_cast<uint8_t>(bank == 1 ? g_.bank1Code : g_.bank2Code);
         report_.anyOtpWrite = true;
         OtpByteDifference difference;
-        if (!IsGood(chip_.WriteBitField(g_.usedBankField, v, &difference))) {
+        const uint8_t old = expected_.At(g_.usedBankField.address);
+        expected_.ProgramField(g_.usedBankField, v);
+        if (!IsGood(chip_.WriteBitField(g_.usedBankField, v, &difference, old))) {
             LogLine("Update Used Bank - Write OTP Fail");
             if (difference.expected != difference.found)
                 Mismatch(difference.address, difference.expected, difference.found);
@@ -307,6 +339,7 @@ private:
         report_.checksumText = QString::asprintf("%X", cs);
         const REG_STRU field = OtpByteField((bank == 1 ? g_.checksumBank1 : g_.checksumBank2).address);
         report_.anyOtpWrite = true;
+        expected_.ProgramByte(field.address, cs);
         if (!IsGood(chip_.WriteByte(field, cs))) {
             LogLine("Update CheckSum - Write OTP Fail!");
             return false;
@@ -344,7 +377,9 @@ private:
         const REG_STRU bit = RegisterField(kChipRegisterBase, 1, 0, 0);
         report_.anyOtpWrite = true;
         OtpByteDifference difference;
-        if (!IsGood(chip_.WriteBitField(bit, 0, &difference))) {
+        const uint8_t old = expected_.At(0);
+        expected_.ProgramField(bit, 0);
+        if (!IsGood(chip_.WriteBitField(bit, 0, &difference, old))) {
             LogLine("skip reload default clear Fail");
             if (difference.expected != difference.found)
                 Mismatch(difference.address, difference.expected, difference.found);
@@ -390,6 +425,7 @@ OtpBankGeometry BankGeometryFromDefinitions(uint32_t maxOtpAddress) {
     g.checksumBank1 = Element("aTuningCheckSumBank1");
     g.checksumBank2 = Element("aTuningCheckSumBank2");
     g.maxOtpAddress = maxOtpAddress;
+    g.otpSize = OtpTotalSize();
     return g;
 }
 
@@ -398,11 +434,16 @@ ScsiStatus OtpChipAccess::ReadByte(const REG_STRU& field, uint8_t* value) {
 }
 
 ScsiStatus OtpChipAccess::WriteByte(const REG_STRU& field, uint8_t value) {
-    return WriteOtpByte(field, &value);
+    return WriteOtpByteAtConfirmedAddress(field, value);
 }
 
-Success OtpChipAccess::WriteBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference) {
-    return WriteOtpBitField(field, value, difference);
+Success OtpChipAccess::WriteBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference,
+                                     std::optional<uint8_t> expectedOld) {
+    return WriteOtpBitField(field, value, difference, expectedOld);
+}
+
+ScsiStatus OtpChipAccess::ReadWhole(int size, std::vector<uint8_t>& bytes) {
+    return ReadWholeOtp(size, bytes);
 }
 
 ScsiStatus OtpChipAccess::SetMode(uint8_t mode) {
@@ -446,6 +487,23 @@ BankState CheckBankWritable(int bank, const ParameterImage& image, const OtpBank
         uint8_t b = 0;
         if (!IsGood(chip.ReadByte(OtpByteField(geometry.Target(row, which)), &b)))
             return BankState::ReadFailed;
+        if (b != 0xFF && (v & b) != v)
+            return BankState::Taken;
+    }
+    return BankState::Writable;
+}
+
+BankState SnapshotBankState(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
+                            const ExpectedOtpImage& snapshot) {
+    const int which = bank == 1 ? 1 : 2;
+    for (const ImageRow& row : image.rows) {
+        if (!row.value)
+            throw ConversionError(QString());
+        const uint32_t target = geometry.Target(row, which);
+        if (!snapshot.Holds(target))
+            return BankState::Taken;
+        const uint8_t v = *row.value;
+        const uint8_t b = snapshot.At(target);
         if (b != 0xFF && (v & b) != v)
             return BankState::Taken;
     }

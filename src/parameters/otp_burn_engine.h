@@ -3,6 +3,7 @@
 #include "base/status.h"
 #include "chip/chip_probes.h"
 #include "chip/otp_access.h"
+#include "chip/otp_expected_image.h"
 #include "device/register_access.h"
 #include "parameters/parameter_image.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class StringGridModel;
 
@@ -27,6 +29,7 @@ struct OtpBankGeometry {
     REG_STRU checksumBank1; // aTuningCheckSumBank1
     REG_STRU checksumBank2; // aTuningCheckSumBank2
     uint32_t maxOtpAddress = 0;
+    int otpSize = 256; // the OTP bytes a whole-chip read covers (vOTPTotalSize)
     // The part number of the model that keeps its reload-default bit; 0 when the family has none.
     uint16_t reloadKeeperPartNumber = 0;
 
@@ -56,8 +59,12 @@ public:
     virtual ~OtpChipAccess() = default;
     virtual ScsiStatus ReadByte(const REG_STRU& field, uint8_t* value);
     virtual ScsiStatus WriteByte(const REG_STRU& field, uint8_t value);
-    // A read-back that differs from the merged byte is handed back in difference.
-    virtual Success WriteBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference);
+    // A read-back that differs from the merged byte, or a merge read that differs from expectedOld, is
+    // handed back in difference.
+    virtual Success WriteBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference,
+                                  std::optional<uint8_t> expectedOld = std::nullopt);
+    // OTP bytes 0..size-1 in one whole-chip read.
+    virtual ScsiStatus ReadWhole(int size, std::vector<uint8_t>& bytes);
     virtual ScsiStatus SetMode(uint8_t mode);
     virtual bool IcPresent();
     virtual uint16_t PartNumber();
@@ -90,11 +97,12 @@ struct BurnReport {
     std::optional<QString> checksumText;
 };
 
-// Programs the image into one OTP bank and verifies it: data and chip checks, bank choice, every
-// byte written and read back, the used-bank field, the bank checksum and the reload-default bit, with
-// the retry into bank 2. The confirmation is the caller's. The part number confirmed when the chip was
-// identified decides the reload-default bit; a part number read after the writes that differs from it
-// fails the burn. OTP mode is 0 again on every way out.
+// Programs the image into one OTP bank and verifies it: data and chip checks, a confirmed snapshot of the
+// whole chip, bank choice from it, every byte written and read back, the used-bank field, the bank
+// checksum and the reload-default bit, with the retry into bank 2, and at the end the whole chip read
+// again and compared with the image computed from the snapshot. The confirmation is the caller's. The part
+// number confirmed when the chip was identified decides the reload-default bit; a part number read after the
+// writes that differs from it fails the burn. OTP mode is 0 again on every way out.
 BurnReport BurnOtp(const ParameterImage& image, const OtpBankGeometry& geometry,
                    const BankSelection& selection, uint16_t identifiedPartNumber, OtpChipAccess& chip);
 // The same for the copy in a column of otp_grid, taken as its image inside the burn: a value text that
@@ -108,6 +116,10 @@ BurnReport BurnOtp(const StringGridModel& grid, int column, const OtpBankGeometr
 enum class BankState { Writable, Taken, ReadFailed };
 BankState CheckBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
                             OtpChipAccess& chip);
+// The same judged on a confirmed snapshot of the chip instead of reads: a target outside it counts as
+// taken.
+BankState SnapshotBankState(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
+                            const ExpectedOtpImage& snapshot);
 // The same as a yes or no: a failed read counts as not writable.
 bool IsBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
                     OtpChipAccess& chip);

@@ -7,6 +7,7 @@
 #include "chip/chip_probes.h"
 #include "chip/model_identification.h"
 #include "chip/otp_access.h"
+#include "chip/otp_whole_chip.h"
 #include "config/ini_store.h"
 #include "config/model_catalogue.h"
 #include "definitions/control_pools.h"
@@ -204,6 +205,8 @@ private:
     int step_ = 0;
     OtpBankGeometry g_;
     ParameterImage image_; // the burn table's rows with the set's data
+    // What the chip must hold at the end: the confirmed snapshot with every write the burn means.
+    ExpectedOtpImage expected_;
     int32_t code_ = 0;
     uint16_t sum_ = 0;
     bool bank2Checked_ = false;
@@ -281,10 +284,7 @@ private:
         case 9:
             return UpdateI2c();
         case 10:
-            out_.result = 1;
-            out_.status = "PASS, Write OTP OK!";
-            out_.step = step;
-            return kStepEnd;
+            return VerifyWholeChip();
         case kStepRetry:
             return RetryNextBank();
         }
@@ -333,14 +333,42 @@ private:
         return 3;
     }
 
+    // The whole chip read until two reads agree: the bank choice, the merges of the bit fields and the
+    // final verify all take what the chip held from this.
+    bool TakeSnapshot() {
+        std::vector<uint8_t> snapshot;
+        const OtpSnapshotState state = ReadOtpSnapshot(
+            [this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); }, snapshot);
+        chip_.BetweenBytes();
+        if (state != OtpSnapshotState::Taken)
+            return false;
+        expected_ = ExpectedOtpImage(std::move(snapshot));
+        return true;
+    }
+
+    // Step 10: the whole chip read after the last write must be the image computed before the first.
+    int VerifyWholeChip() {
+        OtpByteDifference d;
+        const WholeOtpVerify verify =
+            VerifyWholeOtp([this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); },
+                           expected_, &d);
+        if (verify == WholeOtpVerify::ReadFailed)
+            return Fail(kBankReadFailText);
+        if (verify == WholeOtpVerify::Different)
+            return Fail(OtpDifferenceText(d));
+        out_.result = 1;
+        out_.status = "PASS, Write OTP OK!";
+        out_.step = step_;
+        return kStepEnd;
+    }
+
     int CheckBank() {
         StepLine("Check Bank...");
         LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
+        if (!TakeSnapshot())
+            return Fail(kBankReadFailText);
         for (int b = 1; b <= g_.bankMax; ++b) {
-            const BankState state = CheckBankWritable(b, image_, g_, chip_);
-            if (state == BankState::ReadFailed)
-                return Fail(kBankReadFailText);
-            if (state == BankState::Writable) {
+            if (SnapshotBankState(b, image_, g_, expected_) == BankState::Writable) {
                 code_ = 2 - b;
                 bank2Checked_ = b == 2;
                 Done(QString::asprintf("Done! Find Bank %d Available.", b));
@@ -350,21 +378,19 @@ private:
         return Fail(kNoBankText);
     }
 
-    // Bank 2 is written only after it was found able to take the whole set.
+    // Bank 2 is written only after it was found able to take the whole set; nothing has written it since
+    // the snapshot.
     BankState Bank2State() {
         if (bank2Checked_)
             return BankState::Writable;
-        LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
-        const BankState state = CheckBankWritable(2, image_, g_, chip_);
+        const BankState state = SnapshotBankState(2, image_, g_, expected_);
         bank2Checked_ = state == BankState::Writable;
         return state;
     }
 
     int CheckUsedBank() {
         StepLine("Check Used Bank...");
-        uint8_t byte = 0;
-        if (!IsGood(chip_.ReadByte(g_.usedBankField, &byte)))
-            return Fail("Read OTP Used Bank Fail!");
+        const uint8_t byte = expected_.At(g_.usedBankField.address);
         const uint8_t field = GetBitField8(g_.usedBankField, &byte);
         if (field < code_)
             code_ = field;
@@ -401,6 +427,7 @@ private:
             const uint8_t v = *image_.rows[i].value;
             sum_ = static_cast<uint16_t>(sum_ + v);
             out_.anyOtpWrite = true;
+            expected_.ProgramByte(field.address, v);
             if (!IsGood(chip_.WriteByte(field, v))) {
                 good = false;
                 break;
@@ -431,14 +458,13 @@ private:
         StepLine("Update Used Bank...");
         const int bank = g_.BankOfCode(code_);
         const uint8_t v = static_cast<uint8_t>(bank == 1 ? g_.bank1Code : g_.bank2Code);
-        uint8_t byte = 0;
-        if (!IsGood(chip_.ReadByte(g_.usedBankField, &byte)))
-            return Fail("Read Used Bank Fail!");
+        const uint8_t byte = expected_.At(g_.usedBankField.address);
         const uint8_t u = GetBitField8(g_.usedBankField, &byte);
         if ((u & v) != v)
             return Fail("Used Bank Not Updatable!");
         out_.anyOtpWrite = true;
-        if (!IsGood(chip_.WriteBitField(g_.usedBankField, v, nullptr)))
+        expected_.ProgramField(g_.usedBankField, v);
+        if (!IsGood(chip_.WriteBitField(g_.usedBankField, v, nullptr, byte)))
             return Fail("Verify Used Bank Fail");
         uint8_t back = 0;
         if (!IsGood(chip_.ReadByte(g_.usedBankField, &back)))
@@ -454,12 +480,11 @@ private:
         const int bank = g_.BankOfCode(code_);
         const REG_STRU field = OtpByteField((bank == 1 ? g_.checksumBank1 : g_.checksumBank2).address);
         const uint8_t cs = static_cast<uint8_t>(sum_ & 0xFF);
-        uint8_t byte = 0;
-        if (!IsGood(chip_.ReadByte(field, &byte)))
-            return Retry("Read Checksum Fail!");
+        const uint8_t byte = expected_.At(field.address);
         if ((byte & cs) != cs)
             return Retry("Checksum Not Available, Try Next!");
         out_.anyOtpWrite = true;
+        expected_.ProgramByte(field.address, cs);
         if (!IsGood(chip_.WriteByte(field, cs)))
             return Retry("Update Checksum Fail!");
         uint8_t back = 0;
@@ -478,7 +503,9 @@ private:
         if (field.width == 0)
             return Fail(verifyFail);
         out_.anyOtpWrite = true;
-        if (!IsGood(chip_.WriteBitField(field, v, nullptr)))
+        const uint8_t old = expected_.At(field.address);
+        expected_.ProgramField(field, v);
+        if (!IsGood(chip_.WriteBitField(field, v, nullptr, old)))
             return Fail(verifyFail);
         uint8_t back = 0;
         if (!IsGood(chip_.ReadByte(field, &back)))
@@ -519,6 +546,10 @@ private:
         if (state != BankState::Writable)
             return Fail(state == BankState::ReadFailed ? kBankReadFailText : kRetryNoBankText);
         code_ = g_.bank2Code;
+        // Bank 1 is left half written for good; the chip loads the bank its used-bank field names.
+        for (const ImageRow& row : image_.rows)
+            expected_.Release(g_.Target(row, 1));
+        expected_.Release(g_.checksumBank1.address);
         return 5;
     }
 };

@@ -5,6 +5,7 @@
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
 #include "chip/otp_access.h"
+#include "chip/otp_whole_chip.h"
 #include "definitions/control_pools.h"
 #include "definitions/element_records.h"
 #include "parameters/ic_info.h"
@@ -63,17 +64,8 @@ bool ReadOtpField(const ElementRecord& field, uint8_t& value) {
     return true;
 }
 
-// Programs v into the field and reads it back. OTP bits only go from 1 to 0, so a value that needs a
-// bit the chip already holds at 0 (or one wider than the field) cannot be programmed: it is refused
-// before anything is sent rather than left half-written.
-bool ProgramField(const ElementRecord& field, uint8_t v, uint8_t old) {
-    const uint8_t max = static_cast<uint8_t>(BitFieldMask8(field) >> field.lsb);
-    if (v > max || (v & old) != v)
-        return false;
-    if (!IsGood(WriteOtpBitField(field, v)))
-        return false;
-    uint8_t readBack = 0;
-    return ReadOtpField(field, readBack) && readBack == v;
+ScsiStatus ReadWholeChip(std::vector<uint8_t>& bytes) {
+    return ReadWholeOtp(OtpTotalSize(), bytes);
 }
 
 class IcInfoWriter {
@@ -88,6 +80,15 @@ private:
     const ChipProbeSettings& probes_;
     IcInfoAfterBurn afterBurn_;
     uint8_t usedBankCode_ = 0;
+    // What the chip must hold at the end: the confirmed snapshot with every field the run writes.
+    ExpectedOtpImage expected_;
+
+    // The field's value as the chip held it before the run, with the run's own writes merged in.
+    uint8_t ExpectedField(const ElementRecord& field) const {
+        const uint8_t byte = expected_.At(field.address);
+        return GetBitField8(field, &byte);
+    }
+    bool ProgramField(const ElementRecord& field, uint8_t v, uint8_t old);
 
     bool Fail(const char* key, const char* builtIn, int phase) {
         text = PhaseText(key, builtIn, phase);
@@ -100,6 +101,22 @@ private:
     bool ChooseBank();
 };
 
+// Programs v into the field and reads it back. OTP bits only go from 1 to 0, so a value that needs a
+// bit the chip already holds at 0 (or one wider than the field) cannot be programmed: it is refused
+// before anything is sent rather than left half-written. The byte the merge reads must be the one the
+// snapshot and the earlier writes give.
+bool IcInfoWriter::ProgramField(const ElementRecord& field, uint8_t v, uint8_t old) {
+    const uint8_t max = static_cast<uint8_t>(BitFieldMask8(field) >> field.lsb);
+    if (v > max || (v & old) != v || !expected_.Holds(field.address))
+        return false;
+    const uint8_t before = expected_.At(field.address);
+    expected_.ProgramField(field, v);
+    if (!IsGood(WriteOtpBitField(field, v, nullptr, before)))
+        return false;
+    uint8_t readBack = 0;
+    return ReadOtpField(field, readBack) && readBack == v;
+}
+
 bool IcInfoWriter::WriteField(const FieldTexts& f) {
     const ElementRecord& field = Element(f.name);
     if (field.attrClass == kAttrSkip || field.attrClass == kAttrOtpSkip)
@@ -108,9 +125,7 @@ bool IcInfoWriter::WriteField(const FieldTexts& f) {
     if (entry < 0)
         return Fail(f.indexKey, kIndexText, f.phase);
     uint8_t v = static_cast<uint8_t>(ComboOf(entry).ItemIndex & 0xFF);
-    uint8_t old = 0;
-    if (!ReadOtpField(field, old))
-        return Fail(f.failKey, f.failText, f.phase);
+    const uint8_t old = ExpectedField(field);
     if (afterBurn_.reloadDefaultAsBurned && QByteArray(f.name) == "aEnableReLoadDefaultTable")
         v = old;
     if (QByteArray(f.name) == "TimeHour" && old > kLastHour && v == kLastHour) {
@@ -141,10 +156,17 @@ bool IcInfoWriter::Run() {
     LogIfFailed(DisableWriteOnly(probes_.bypassDisableWriteOnly), "DisableWriteOnly");
     if (!IsIcPresent(probes_))
         return Fail("update_ic_info_to_otp_ng_00", "No IC Found!", 1);
+    // The whole chip read until two reads agree, before the first write: what each field held and what
+    // the chip must hold at the end come from it.
+    std::vector<uint8_t> snapshot;
+    if (ReadOtpSnapshot(ReadWholeChip, snapshot) != OtpSnapshotState::Taken) {
+        text = "Read OTP Fail!";
+        return false;
+    }
+    expected_ = ExpectedOtpImage(std::move(snapshot));
     if (!WriteField(kMapVersion))
         return false;
-    if (!ReadOtpField(Element("aOTPBank"), usedBankCode_))
-        return Fail("update_ic_info_to_otp_ng_03", "Get Used Bank NG(Phase%d)! Process Terminated.", 3);
+    usedBankCode_ = ExpectedField(Element("aOTPBank"));
     if (!ChooseBank())
         return false;
     if (!WriteField(kReadProtect))
@@ -156,6 +178,18 @@ bool IcInfoWriter::Run() {
     for (const FieldTexts& f : kStamps) {
         if (!WriteField(f))
             return false;
+    }
+    // The whole chip once more: every byte must be what the snapshot and the fields written give.
+    OtpByteDifference d;
+    switch (VerifyWholeOtp(ReadWholeChip, expected_, &d)) {
+    case WholeOtpVerify::Same:
+        break;
+    case WholeOtpVerify::ReadFailed:
+        text = "Read OTP Fail!";
+        return false;
+    case WholeOtpVerify::Different:
+        text = OtpDifferenceText(d);
+        return false;
     }
     text = MessageText("update_ic_info_to_otp_pass", "Update Completed.");
     return true;

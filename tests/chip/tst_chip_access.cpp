@@ -172,7 +172,8 @@ void ChipAccessTest::writeOtpBitField() {
     QCOMPARE(difference.address, 0x32u);
     QCOMPARE(difference.expected, uint8_t(0xEF));
     QCOMPARE(difference.found, uint8_t(0xCF));
-    QCOMPARE(Since(mark).size(), size_t(3 * 5 + 6 + 5)); // three reads, the write, the read-back
+    // Three reads, the write, the read-back, each address read back from the address register.
+    QCOMPARE(Since(mark).size(), size_t(3 * 6 + 7 + 6));
 
     field = OtpByte(0x33);
     field.lsb = 4;
@@ -181,7 +182,7 @@ void ChipAccessTest::writeOtpBitField() {
     QCOMPARE(WriteOtpBitField(field, 2), Success::Done);
     QCOMPARE(session->Emulator().Log().RegisterWrites(0x02).back().out[0], char(0xEF));
     QCOMPARE(static_cast<uint8_t>(session->Emulator().Otp().at(0x33)), uint8_t(0xEF));
-    QCOMPARE(Since(mark).size(), size_t(3 * 5 + 6 + 5));
+    QCOMPARE(Since(mark).size(), size_t(3 * 6 + 7 + 6));
 }
 
 // A merge read that the next reads do not confirm programs nothing.
@@ -194,7 +195,7 @@ void ChipAccessTest::writeOtpBitFieldUnconfirmedReadProgramsNothing() {
     QCOMPARE(WriteOtpBitField(field, 0), Success::Failed);
     QVERIFY(session->Emulator().OtpEvents().empty());
     QCOMPARE(static_cast<uint8_t>(session->Emulator().Otp().at(0x02)), uint8_t(0xF1));
-    QCOMPARE(Since(mark).size(), size_t(2 * 5)); // the merge read and the first that disagrees
+    QCOMPARE(Since(mark).size(), size_t(2 * 6)); // the merge read and the first that disagrees
 }
 
 void ChipAccessTest::setOtpMode() {

@@ -165,6 +165,7 @@ void DefXmlTest::demoModelMatchesChipProfile_data() {
     };
     field("cOTPReadCTL", p.otpControl, p.otpReadCmd);
     field("cOTPWriteCTL", p.otpControl, p.otpWriteCmd);
+    field("aOTPContiRWMode", p.otpContinuous, any);
     row("aOTPAccessAddr", p.otpAddress, 7, 0, any);
     row("aOTPWriteData", p.otpWriteData, 7, 0, any);
     row("aOTPReadData", p.otpReadData, 7, 0, any);

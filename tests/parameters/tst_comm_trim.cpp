@@ -13,6 +13,7 @@ private slots:
     void composesTheByte_data();
     void composesTheByte();
     void writeReadsFirstAndBack();
+    void wholeChipIsVerifiedAtTheEnd();
     void valueThatCannotBeProgrammedIsNotPulsed();
     void lyingWriteIsFoundByTheReadBack();
     void failedReadBeforeWriteWritesNothing();
@@ -134,6 +135,9 @@ void CommTrimTest::composesTheByte() {
     QCOMPARE(trim.field.msb, uint8_t(7));
 }
 
+// The whole chip read twice in the demo DEF's continuous mode (138 commands each) and found the same,
+// the write with its address read back from the address register before the pulse (7), the byte read
+// back (5) and the whole chip once more (138).
 void CommTrimTest::writeReadsFirstAndBack() {
     EmulatedSession session(Connected());
     QCOMPARE(Otp(session, 7), uint8_t(0xFF));
@@ -141,21 +145,31 @@ void CommTrimTest::writeReadsFirstAndBack() {
     QCOMPARE(int(WriteCommTrimByte(OtpByteField(7), 0xF9)), int(CommTrimWrite::Written));
     QCOMPARE(Otp(session, 7), uint8_t(0xF9));
     const std::vector<CommandRecord> sent = session.Since(mark);
-    // A read (5 commands), the write (6) and the read-back (5).
-    QCOMPARE(int(sent.size()), 16);
+    constexpr size_t kWhole = 138;
+    QCOMPARE(sent.size(), 2 * kWhole + 7 + 5 + kWhole);
     QCOMPARE(ProgramPulses(sent), 1);
-    const CommandRecord& pulse = sent[10];
+    const std::array<uint8_t, 12> address{0xF7, 0x01, 0x00, 0x80, 0x08, 0x00,
+                                          0x01, 0x00, 0x00, 0x04, 0x00, 0x00};
+    const size_t write = 2 * kWhole;
+    QCOMPARE(sent[write + 3].cdb, address);
+    QCOMPARE(uint8_t(sent[write + 3].out.at(0)), uint8_t(0x07));
+    QCOMPARE(sent[write + 4].family, CommandFamily::RegRead8);
+    QCOMPARE(uint8_t(sent[write + 4].in.at(0)), uint8_t(0x07));
+    const CommandRecord& pulse = sent[write + 6];
     QCOMPARE(pulse.cdb, kProgramBlock);
     QCOMPARE(uint8_t(pulse.out.at(0)), uint8_t(0xF9));
-    // The address register got the OTP byte's address before the pulse and before each read.
-    for (size_t i : {size_t(3), size_t(8), size_t(14)}) {
-        const std::array<uint8_t, 12> address{0xF7, 0x01, 0x00, 0x80, 0x08, 0x00,
-                                              0x01, 0x00, 0x00, 0x04, 0x00, 0x00};
-        QCOMPARE(sent[i].cdb, address);
-        QCOMPARE(uint8_t(sent[i].out.at(0)), uint8_t(0x07));
-    }
-    QCOMPARE(sent.back().family, CommandFamily::RegRead8);
-    QCOMPARE(uint8_t(sent.back().in.at(0)), uint8_t(0xF9));
+    QCOMPARE(sent[write + 7 + 3].cdb, address);
+    QCOMPARE(uint8_t(sent[write + 7 + 3].out.at(0)), uint8_t(0x07));
+    QCOMPARE(uint8_t(sent[write + 7 + 4].in.at(0)), uint8_t(0xF9));
+}
+
+// A byte the write never touched that reads otherwise at the end (here once, at the final read of the
+// whole chip): the write does not count as done.
+void CommTrimTest::wholeChipIsVerifiedAtTheEnd() {
+    EmulatedSession session(Connected());
+    session.Emulator().Faults().FlipNthOtpRead(0x20, 0x01, 3);
+    QCOMPARE(int(WriteCommTrimByte(OtpByteField(7), 0xF9)), int(CommTrimWrite::ChipDifferent));
+    QCOMPARE(session.Emulator().FaultsFired().size(), size_t(1));
 }
 
 void CommTrimTest::valueThatCannotBeProgrammedIsNotPulsed() {

@@ -36,6 +36,12 @@ private slots:
     void neighbourBitReadWrongIsNeverProgrammed_data();
     void neighbourBitReadWrongIsNeverProgrammed();
     void bank2CheckThatCannotReadIsNoUsedBank();
+    void droppedAddressWritesNeverProgramAnotherByte_data();
+    void droppedAddressWritesNeverProgramAnotherByte();
+    void threeEqualMisreadsAtAMergeProgramNothing_data();
+    void threeEqualMisreadsAtAMergeProgramNothing();
+    void oneMisreadOfTheUsedBankBitKeepsBank1();
+    void manualBankOverAUsedBankIsRefused();
     void manualBankChoice_data();
     void manualBankChoice();
     void noWritableBankRefuses_data();
@@ -125,6 +131,46 @@ QByteArray ChipAfter(bool checksum, bool reloadCleared) {
 
 QString Hex(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex(' '));
+}
+
+// The first byte of a fresh demo chip burned into the bank that does not hold what it must ("" when all
+// do); bank 1's bytes and checksum are not judged after a move into bank 2.
+QString WrongByte(const QByteArray& otp, int bank) {
+    QByteArray want = ChipAfter(true, true);
+    if (bank == 2) {
+        for (int i = 0; i < kRows; ++i)
+            want[0x40 + i] = static_cast<char>(DemoValue(i));
+        want[0x0F] = static_cast<char>(Checksum());
+        want[0x02] = static_cast<char>(0xE1);
+    }
+    for (int a = 0; a < otp.size(); ++a) {
+        const bool abandoned = bank == 2 && (a == 0x0E || (a >= 0x10 && a < 0x10 + kRows));
+        if (!abandoned && otp.at(a) != want.at(a))
+            return QString::asprintf("OTP 0x%02X expected 0x%02X found 0x%02X", a, uint8_t(want.at(a)),
+                                     uint8_t(otp.at(a)));
+    }
+    return QString();
+}
+
+// A program pulse the burn never means: a byte of a bank or a checksum with another value, or bytes 0
+// and 2 with anything but their fields changed.
+QString StrayPulse(const std::vector<OtpEvent>& events) {
+    for (const OtpEvent& e : events) {
+        bool meant = false;
+        if (e.address >= 0x10 && e.address < 0x10 + kRows)
+            meant = e.data == DemoValue(e.address - 0x10);
+        else if (e.address >= 0x40 && e.address < 0x40 + kRows)
+            meant = e.data == DemoValue(e.address - 0x40);
+        else if (e.address == 0x0E || e.address == 0x0F)
+            meant = e.data == Checksum();
+        else if (e.address == 0x00)
+            meant = e.data == 0xFE;
+        else if (e.address == 0x02)
+            meant = e.data == 0xF1 || e.data == 0xE1;
+        if (!meant)
+            return QString::asprintf("OTP 0x%02X programmed with 0x%02X", e.address, e.data);
+    }
+    return QString();
 }
 } // namespace
 
@@ -413,21 +459,26 @@ void OtpBurnEngineTest::partNumberReadAfterTheWritesDecidesNothing() {
 }
 
 // Bit 7 of OTP byte 2 (read protection) read as 0 once, at each read of byte 2 the burn makes in turn:
-// the byte read for the used-bank merge is confirmed before programming and the whole byte is verified,
-// so the bit is never programmed and no "Write OTP OK!" comes with a chip other than the image. Bank 1
-// already holds the image when the used-bank write fails, so the retry finds it writable and stops.
+// the whole-chip snapshot reads until two reads agree, the byte read for the used-bank merge is confirmed
+// before programming and the whole byte is verified, so the bit is never programmed and no "Write OTP OK!"
+// comes with a chip other than the image. Bank 1 already holds the image when the used-bank write fails,
+// so the retry finds it writable and stops. A misread in the final whole-chip verify fails the burn of a
+// good chip: a difference is never taken for a misread.
 void OtpBurnEngineTest::neighbourBitReadWrongIsNeverProgrammed_data() {
     QTest::addColumn<int>("nth");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("complete");
     const QString ok = "Write OTP OK!";
     const QString failed = "Bank 1 Write Failed.";
-    QTest::newRow("used-bank check") << 1 << ok << true;
-    QTest::newRow("merge read") << 2 << failed << false;
-    QTest::newRow("first confirming read") << 3 << failed << false;
-    QTest::newRow("second confirming read") << 4 << failed << false;
-    QTest::newRow("whole-byte verify") << 5 << failed << false;
-    QTest::newRow("field read-back") << 6 << ok << true;
+    QTest::newRow("snapshot, first read") << 1 << ok << true;
+    QTest::newRow("snapshot, second read") << 2 << ok << true;
+    QTest::newRow("merge read") << 3 << failed << false;
+    QTest::newRow("first confirming read") << 4 << failed << false;
+    QTest::newRow("second confirming read") << 5 << failed << false;
+    QTest::newRow("whole-byte verify") << 6 << failed << false;
+    QTest::newRow("field read-back") << 7 << ok << true;
+    QTest::newRow("final whole-chip verify")
+        << 8 << "Verify OTP Fail, Address=0x02, Expected=0xF1, Found=0x71" << true;
 }
 
 void OtpBurnEngineTest::neighbourBitReadWrongIsNeverProgrammed() {
@@ -444,7 +495,8 @@ void OtpBurnEngineTest::neighbourBitReadWrongIsNeverProgrammed() {
     QCOMPARE(report.causeStep, complete ? 0 : 6);
 }
 
-// The retry's check of bank 2 that cannot read says so; it does not call the bank used.
+// A chip whose bank-2 byte cannot be read: the whole-chip snapshot before the first write says so, in
+// step 3; it does not call the bank used, and nothing is written.
 void OtpBurnEngineTest::bank2CheckThatCannotReadIsNoUsedBank() {
     BurnSession s;
     s.emulator->Faults().OverProgramOtpBits(0x20, 0x01); // the bank-1 byte reads back wrong
@@ -454,10 +506,108 @@ void OtpBurnEngineTest::bank2CheckThatCannotReadIsNoUsedBank() {
     s.emulator->Faults().FailWhere(bank2Read);
     const BurnReport report = s.Burn();
     QCOMPARE(report.text, QString("Read OTP Fail!"));
-    QCOMPARE(report.step, 100);
-    QCOMPARE(report.causeStep, 5);
+    QCOMPARE(report.step, 3);
+    QVERIFY(s.ProgrammedAddresses().isEmpty());
+}
+
+// Writes of the OTP address register naming byte 0 or 2 that the chip acknowledges and drops, three or
+// six in a row, after each count of such writes that went through: the address read back at each step
+// of a bit-field write and the merge read held against the snapshot keep every read and write from
+// reaching the byte latched before (the checksum into byte 0, byte 0 left 0xFF), so no pulse programs a
+// byte with what the burn does not mean, and an OK comes only with the whole chip right.
+void OtpBurnEngineTest::droppedAddressWritesNeverProgramAnotherByte_data() {
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("skip");
+    QTest::addColumn<int>("drops");
+    for (int address : {0x00, 0x02}) {
+        for (int drops : {3, 6}) {
+            for (int skip = 0; skip < 8; ++skip)
+                QTest::addRow("byte %d, %d dropped after %d", address, drops, skip)
+                    << address << skip << drops;
+        }
+    }
+}
+
+void OtpBurnEngineTest::droppedAddressWritesNeverProgramAnotherByte() {
+    QFETCH(int, address);
+    QFETCH(int, skip);
+    QFETCH(int, drops);
+    BurnSession s;
+    s.emulator->Faults().DropRegisterWrites(0x01, uint8_t(address), skip, drops);
+    const BurnReport report = s.Burn();
+    const QString stray = StrayPulse(s.emulator->OtpEvents());
+    QVERIFY2(stray.isEmpty(), qPrintable(stray));
+    if (report.text == "Write OTP OK!") {
+        const QString wrong = WrongByte(s.emulator->Otp(), report.bank);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+}
+
+// Three equal misreads in a row of byte 0 (the I2C bit read as 0) or byte 2 (read protection read as 0),
+// at each read of the byte in turn: reads that agree on what the snapshot says the chip did not hold
+// program nothing, and an OK comes only with the whole chip right.
+void OtpBurnEngineTest::threeEqualMisreadsAtAMergeProgramNothing_data() {
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("nth");
+    for (int nth = 1; nth <= 10; ++nth) {
+        QTest::addRow("byte 0 from read %d", nth) << 0x00 << 0x08 << nth;
+        QTest::addRow("byte 2 from read %d", nth) << 0x02 << 0x80 << nth;
+    }
+}
+
+void OtpBurnEngineTest::threeEqualMisreadsAtAMergeProgramNothing() {
+    QFETCH(int, address);
+    QFETCH(int, mask);
+    QFETCH(int, nth);
+    BurnSession s;
+    s.emulator->Faults().FlipNthOtpRead(uint8_t(address), uint8_t(mask), uint64_t(nth), 3);
+    const BurnReport report = s.Burn();
+    const QString stray = StrayPulse(s.emulator->OtpEvents());
+    QVERIFY2(stray.isEmpty(), qPrintable(stray));
+    QVERIFY(uint8_t(s.Otp(address)) & mask);
+    if (report.text == "Write OTP OK!") {
+        const QString wrong = WrongByte(s.emulator->Otp(), report.bank);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    } else {
+        QCOMPARE(report.result, uint8_t(0));
+    }
+}
+
+// One misread of the used-bank bit (byte 2 bit 4 read as 0, bank 2 in use) at the first read of the
+// whole chip: the bank is chosen from the confirmed snapshot, so the fresh chip gets bank 1 and the
+// spare bank stays blank.
+void OtpBurnEngineTest::oneMisreadOfTheUsedBankBitKeepsBank1() {
+    BurnSession s;
+    s.emulator->Faults().FlipNthOtpRead(0x02, 0x10, 1);
+    const BurnReport report = s.Burn();
+    QCOMPARE(s.emulator->FaultsFired().size(), size_t(1));
+    QCOMPARE(report.text, QString("Write OTP OK!"));
+    QCOMPARE(report.bank, 1);
+    QCOMPARE(Hex(s.emulator->Otp()), Hex(ChipAfter(true, true)));
+}
+
+// A chip whose bank 1 is active and bank 2 used, with bank 1 chosen by hand: the bank gets the same
+// writable check as the automatic choice, so nothing is written over it and the chip works as before.
+void OtpBurnEngineTest::manualBankOverAUsedBankIsRefused() {
+    BurnSession s;
+    QByteArray otp = ChipAfter(true, true);
     for (int i = 0; i < kRows; ++i)
-        QCOMPARE(s.Otp(0x40 + i), uint8_t(0xFF));
+        otp[0x40 + i] = static_cast<char>(0x11 * (i % 15));
+    ChipSetup setup;
+    setup.otp = otp;
+    s.emulator->InsertChip(setup);
+    for (int i = 0; i < kRows; ++i)
+        Parameters().otp_grid->SetCell(1, i + 1, QString::asprintf("0x%02X", uint8_t(DemoValue(i) ^ 0x24)));
+    BankSelection selection = BurnSession::Auto();
+    selection.automatic = false;
+    selection.itemIndex = 1;
+    const BurnReport report = s.Burn(selection);
+    QCOMPARE(report.result, uint8_t(0));
+    QCOMPARE(report.text, QString("No Available Bank, All Banks Are Used!"));
+    QCOMPARE(report.step, 4);
+    QVERIFY(s.ProgrammedAddresses().isEmpty());
+    QCOMPARE(Hex(s.emulator->Otp()), Hex(otp));
 }
 
 void OtpBurnEngineTest::manualBankChoice_data() {

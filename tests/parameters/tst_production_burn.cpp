@@ -294,7 +294,8 @@ void ProductionBurnTest::retryWithBank2TakenWritesNothingThere() {
     QCOMPARE(s.LastOtpMode(), 0);
 }
 
-// A check of bank 2 in the retry whose read fails (a link or supply gone) is told as that failure.
+// A chip whose bank-2 byte cannot be read (a link or supply gone there): the whole-chip snapshot before
+// the first write fails and is told as that failure, not as a used bank; nothing is written.
 void ProductionBurnTest::bank2CheckThatCannotReadIsNoUsedBank() {
     ProductionSession s;
     s.emulator->Faults().StuckOtpBits(0x15, 0x01, true);
@@ -303,15 +304,15 @@ void ProductionBurnTest::bank2CheckThatCannotReadIsNoUsedBank() {
     bank2Read.otpAddress = 0x40;
     s.emulator->Faults().FailWhere(bank2Read);
     const ProductionBurnResult r = s.Burn();
-    QVERIFY(Lines(r).contains("problem | Retry Next Bank!"));
     QCOMPARE(r.status, QString("Read OTP Fail!"));
+    QCOMPARE(r.step, 3);
     QCOMPARE(Lines(r).last(), QString("fail | Read OTP Fail!"));
-    for (const OtpEvent& e : s.emulator->OtpEvents())
-        QVERIFY2(e.address < 0x40, qPrintable(QString::asprintf("bank 2 byte 0x%02X written", e.address)));
+    QVERIFY(s.emulator->OtpEvents().empty());
 }
 
 // Bit 7 of OTP byte 2 (read protection, not asked for) read as 0 once, at each read of byte 2 the burn
 // makes in turn: the used-bank merge never programs it, and no PASS comes with a chip other than the set.
+// A misread in the final whole-chip verify fails a good chip: a difference is never taken for a misread.
 void ProductionBurnTest::protectBitReadWrongIsNeverProgrammed_data() {
     QTest::addColumn<int>("nth");
     QTest::addColumn<QString>("status");
@@ -319,13 +320,15 @@ void ProductionBurnTest::protectBitReadWrongIsNeverProgrammed_data() {
     QTest::addColumn<bool>("i2cCleared");
     const QString pass = "PASS, Write OTP OK!";
     QTest::newRow("write-only unlock") << 1 << pass << true << true;
-    QTest::newRow("used-bank check") << 2 << pass << true << true;
-    QTest::newRow("used-bank update") << 3 << pass << true << true;
+    QTest::newRow("snapshot, first read") << 2 << pass << true << true;
+    QTest::newRow("snapshot, second read") << 3 << pass << true << true;
     QTest::newRow("merge read") << 4 << "Verify Used Bank Fail" << false << false;
     QTest::newRow("first confirming read") << 5 << "Verify Used Bank Fail" << false << false;
     QTest::newRow("second confirming read") << 6 << "Verify Used Bank Fail" << false << false;
     QTest::newRow("whole-byte verify") << 7 << "Verify Used Bank Fail" << false << false;
     QTest::newRow("field read-back") << 8 << pass << true << true;
+    QTest::newRow("final whole-chip verify")
+        << 9 << "Verify OTP Fail, Address=0x02, Expected=0xF1, Found=0x71" << true << true;
 }
 
 void ProductionBurnTest::protectBitReadWrongIsNeverProgrammed() {

@@ -29,6 +29,8 @@ private slots:
     void missingPoolEntryNamesThePhase();
     void reloadBitAfterABurn_data();
     void reloadBitAfterABurn();
+    void wholeChipIsVerifiedAtTheEnd();
+    void threeEqualMisreadsAtAMergeProgramNothing();
 };
 
 namespace {
@@ -285,6 +287,31 @@ void WriteIcInfoTest::reloadBitAfterABurn() {
     QCOMPARE(result, text);
     QCOMPARE(done, text == "Update Completed." ? Success::Done : Success::Failed);
     QCOMPARE(uint8_t(fixture.emulator->Otp().at(0)) & 0x01, 0);
+}
+
+// A byte the run never touched that reads otherwise at the end (here once, at the final read of the
+// whole chip): the run fails with the difference, not "Update Completed.".
+void WriteIcInfoTest::wholeChipIsVerifiedAtTheEnd() {
+    IdentificationFixture fixture;
+    ReadDemoInfo(fixture);
+    fixture.emulator->Faults().FlipNthOtpRead(0x20, 0x01, 3);
+    QString text;
+    QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Failed);
+    QCOMPARE(text, QString("Verify OTP Fail, Address=0x20, Expected=0xFF, Found=0xFE"));
+}
+
+// Three equal misreads of byte 2 (read protection read as 0) from the used-bank field's merge read on:
+// the reads agree with each other but not with the snapshot, so the bit is never programmed.
+void WriteIcInfoTest::threeEqualMisreadsAtAMergeProgramNothing() {
+    IdentificationFixture fixture;
+    ReadDemoInfo(fixture);
+    // Byte 2 is read twice for the snapshot; the used-bank merge read is the third.
+    fixture.emulator->Faults().FlipNthOtpRead(0x02, 0x80, 3, 3);
+    QString text;
+    QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Failed);
+    QCOMPARE(text, QString("Write Used Bank Fail(Phase4)! Process Terminated."));
+    QCOMPARE(uint8_t(fixture.emulator->Otp().at(2)), uint8_t(0xF1));
+    QVERIFY(!PulsedAddresses(fixture).contains(2));
 }
 
 QTEST_GUILESS_MAIN(WriteIcInfoTest)

@@ -21,6 +21,7 @@ inline void FillDemoElements() {
     InitializeElements();
     SetElement("cOTPReadCTL", 0x00, 1, 1, 0, 1);
     SetElement("cOTPWriteCTL", 0x00, 1, 1, 0, 2);
+    SetElement("aOTPContiRWMode", 0x00, 1, 7, 7, 0, 1);
     SetElement("aOTPAccessAddr", 0x01, 1, 7, 0);
     SetElement("aOTPWriteData", 0x02, 1, 7, 0);
     SetElement("aOTPReadData", 0x03, 1, 7, 0);
@@ -47,6 +48,8 @@ inline void FillDemoElements() {
     SetElement("aSpeedMonitorValue", 0x16, 2, 15, 0);
     SetElement("aEQMonitorSelect", 0x18, 1, 1, 0);
     SetElement("aEQMonitorValue", 0x19, 1, 7, 0);
+    SetElement("vOTPTotalSize", 0, 1, 0, 0, 128);
+    Element("vOTPTotalSize").address = 0;
     SetElement("vDefaultMotorPoleNum", 0, 1, 0, 0, 4);
     Element("vDefaultMotorPoleNum").address = 0;
     SetElement("vSpeedCurveMethod", 0, 1, 0, 0, 1);

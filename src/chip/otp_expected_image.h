@@ -1,0 +1,51 @@
+#pragma once
+
+#include "device/register_access.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// An OTP byte that does not hold what it should.
+struct OtpByteDifference {
+    uint32_t address = 0; // OTP byte address
+    uint8_t expected = 0;
+    uint8_t found = 0;
+};
+
+// The whole OTP a chip must hold after an operation: the confirmed snapshot taken before its first write,
+// with every write the operation means merged in, in the order it makes them. Nothing here reads the chip:
+// what a read during the operation says can never become what the chip must hold.
+class ExpectedOtpImage {
+public:
+    ExpectedOtpImage() = default;
+    explicit ExpectedOtpImage(std::vector<uint8_t> snapshot);
+
+    int Size() const { return static_cast<int>(bytes_.size()); }
+    // The OTP byte address (low 8 bits of the address) lies inside the snapshot.
+    bool Holds(uint32_t address) const { return (address & 0xFF) < bytes_.size(); }
+    // What the byte must hold now; 0xFF outside the snapshot.
+    uint8_t At(uint32_t address) const;
+    const std::vector<uint8_t>& Snapshot() const { return snapshot_; }
+
+    // A whole byte programmed to the value.
+    void ProgramByte(uint32_t address, uint8_t value);
+    // The field's bits (LSB..MSB of the byte at the field's address) programmed to the value, the other
+    // bits of the byte kept.
+    void ProgramField(const REG_STRU& field, uint8_t value);
+    // A byte the operation gave up half written (a bank left for the spare one): it is no longer judged.
+    void Release(uint32_t address);
+    bool Judged(uint32_t address) const { return Holds(address) && judged_[address & 0xFF]; }
+
+    // The first judged byte whose value read differs from what it must hold; a read shorter than the
+    // image differs at its first missing byte (found 0).
+    std::optional<OtpByteDifference> FirstDifference(const std::vector<uint8_t>& read) const;
+
+private:
+    std::vector<uint8_t> snapshot_;
+    std::vector<uint8_t> bytes_;
+    std::vector<bool> judged_;
+};
+
+// The byte with the field's bits replaced by the value (shifted to LSB, kept to the field).
+uint8_t MergeOtpField(const REG_STRU& field, uint8_t byte, uint8_t value);

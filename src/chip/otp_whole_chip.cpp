@@ -1,0 +1,146 @@
+#include "chip/otp_whole_chip.h"
+
+#include "base/program_log.h"
+#include "base/text_utils.h"
+#include "chip/otp_access.h"
+#include "definitions/element_records.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kWholeAddressRange = 256;
+
+ScsiStatus ReadByteByByte(int size, std::vector<uint8_t>& bytes) {
+    for (int a = 0; a < size; ++a) {
+        const ScsiStatus status =
+            ReadOtpByte(RegisterField(static_cast<uint32_t>(a), 1, 0, 7), &bytes[size_t(a)]);
+        if (!IsGood(status))
+            return status;
+    }
+    return ScsiStatus::Good;
+}
+
+// The address register's field as the chip holds it now.
+ScsiStatus ReadAddressRegister(uint8_t* address) {
+    const REG_STRU& field = Element("aOTPAccessAddr");
+    uint8_t bytes[4] = {};
+    const ScsiStatus status = ReadRegister(field, bytes);
+    if (IsGood(status))
+        *address = GetBitField8(field, bytes);
+    return status;
+}
+
+bool HasContinuousMode() {
+    const ElementRecord& mode = Element("aOTPContiRWMode");
+    return mode.address != 0 && mode.width != 0 && mode.attrClass != kAttrSkip &&
+           mode.attrClass != kAttrOtpSkip;
+}
+
+enum class Continuous { Read, NotTaken, Failed };
+
+Continuous ReadContinuous(int size, std::vector<uint8_t>& bytes, ScsiStatus& status) {
+    const REG_STRU& mode = Element("aOTPContiRWMode");
+    const REG_STRU& address = Element("aOTPAccessAddr");
+    status = WriteRegisterValue(mode, 1);
+    if (!IsGood(status))
+        return Continuous::Failed;
+    struct ModeOff {
+        const REG_STRU& mode;
+        ~ModeOff() { LogIfFailed(WriteRegisterValue(mode, 0), "OTP Continuous Mode Off"); }
+    } off{mode};
+    const REG_STRU& control = Element("cOTPReadCTL");
+    if (status = WriteRegisterValue(control, CommandValue(control)); !IsGood(status))
+        return Continuous::Failed;
+    if (status = WriteRegisterValue(address, 0); !IsGood(status))
+        return Continuous::Failed;
+    uint8_t latched = 0xFF;
+    if (status = ReadAddressRegister(&latched); !IsGood(status))
+        return Continuous::Failed;
+    if (latched != 0) {
+        LogLine(QString::asprintf("OTP Continuous Read Not Taken, Start=0x%02X", latched));
+        return Continuous::NotTaken;
+    }
+    for (int a = 0; a < size; ++a) {
+        uint8_t data[4] = {};
+        if (status = ReadRegister(Element("aOTPReadData"), data); !IsGood(status))
+            return Continuous::Failed;
+        bytes[size_t(a)] = data[0];
+    }
+    if (status = ReadAddressRegister(&latched); !IsGood(status))
+        return Continuous::Failed;
+    const uint8_t end = static_cast<uint8_t>(size & BitFieldMask8(address));
+    if (latched != end) {
+        LogLine(
+            QString::asprintf("OTP Continuous Read Not Taken, End=0x%02X, Expected=0x%02X", latched, end));
+        return Continuous::NotTaken;
+    }
+    return Continuous::Read;
+}
+} // namespace
+
+int OtpTotalSize() {
+    const int size = CheckedToInt32(Element("vOTPTotalSize").value).value_or(0);
+    return size >= 1 && size <= kWholeAddressRange ? size : kWholeAddressRange;
+}
+
+ScsiStatus ReadWholeOtp(int size, std::vector<uint8_t>& bytes) {
+    size = std::clamp(size, 0, kWholeAddressRange);
+    bytes.assign(size_t(size), 0);
+    if (HasContinuousMode()) {
+        ScsiStatus status = ScsiStatus::Good;
+        switch (ReadContinuous(size, bytes, status)) {
+        case Continuous::Read:
+            return status;
+        case Continuous::Failed:
+            return IsGood(status) ? ScsiStatus::CheckCondition : status;
+        case Continuous::NotTaken:
+            break;
+        }
+    }
+    return ReadByteByByte(size, bytes);
+}
+
+OtpSnapshotState ReadOtpSnapshot(const WholeOtpReader& read, std::vector<uint8_t>& snapshot) {
+    std::vector<uint8_t> last;
+    if (!IsGood(read(last)))
+        return OtpSnapshotState::ReadFailed;
+    for (int i = 1; i < kOtpSnapshotReads; ++i) {
+        std::vector<uint8_t> again;
+        if (!IsGood(read(again)))
+            return OtpSnapshotState::ReadFailed;
+        if (again == last) {
+            snapshot = std::move(again);
+            return OtpSnapshotState::Taken;
+        }
+        for (size_t a = 0; a < last.size() && a < again.size(); ++a) {
+            if (last[a] != again[a]) {
+                LogLine(QString::asprintf("Read OTP Unstable, Address=0x%02X, First=0x%02X, Again=0x%02X",
+                                          static_cast<unsigned>(a), last[a], again[a]));
+                break;
+            }
+        }
+        last = std::move(again);
+    }
+    return OtpSnapshotState::Unstable;
+}
+
+WholeOtpVerify VerifyWholeOtp(const WholeOtpReader& read, const ExpectedOtpImage& expected,
+                              OtpByteDifference* difference) {
+    std::vector<uint8_t> bytes;
+    if (!IsGood(read(bytes))) {
+        LogLine("Verify OTP - Read OTP Fail");
+        return WholeOtpVerify::ReadFailed;
+    }
+    const std::optional<OtpByteDifference> d = expected.FirstDifference(bytes);
+    if (!d)
+        return WholeOtpVerify::Same;
+    LogLine(OtpDifferenceText(*d));
+    if (difference)
+        *difference = *d;
+    return WholeOtpVerify::Different;
+}
+
+QString OtpDifferenceText(const OtpByteDifference& d) {
+    return QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X", d.address,
+                             d.expected, d.found);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "base/status.h"
+#include "chip/otp_expected_image.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The OTP size of the loaded model: vOTPTotalSize truncated, kept to 1..256; 256, the whole 8-bit OTP
+// address, when the DEF gives none.
+int OtpTotalSize();
+
+// Reads OTP bytes 0..size-1 once. Where the DEF has a continuous mode (aOTPContiRWMode), the address is
+// set once and each read of the read-data register moves it on; the address is read back before and
+// after, and a chip that did not move it is read byte by byte instead. The continuous mode is off again
+// on every way out, so that no write that follows runs in it.
+ScsiStatus ReadWholeOtp(int size, std::vector<uint8_t>& bytes);
+
+// One whole read of the chip, as a caller reaches it.
+using WholeOtpReader = std::function<ScsiStatus(std::vector<uint8_t>&)>;
+
+enum class OtpSnapshotState { Taken, ReadFailed, Unstable };
+// The chip's OTP read until two reads in a row agree, at most kOtpSnapshotReads reads in all: what an
+// operation decides and expects is taken from this, never from one read alone.
+constexpr int kOtpSnapshotReads = 4;
+OtpSnapshotState ReadOtpSnapshot(const WholeOtpReader& read, std::vector<uint8_t>& snapshot);
+
+enum class WholeOtpVerify { Same, ReadFailed, Different };
+// The whole chip read once more after an operation's last write and compared byte by byte with what it
+// must hold; the first difference is logged as "Verify OTP Fail, ..." and handed back.
+WholeOtpVerify VerifyWholeOtp(const WholeOtpReader& read, const ExpectedOtpImage& expected,
+                              OtpByteDifference* difference = nullptr);
+// The log and result text of a difference: "Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X".
+QString OtpDifferenceText(const OtpByteDifference& difference);

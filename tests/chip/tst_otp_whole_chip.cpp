@@ -1,0 +1,271 @@
+#include "chip/otp_access.h"
+#include "chip/otp_expected_image.h"
+#include "chip/otp_whole_chip.h"
+#include "definitions/element_records.h"
+#include "device/register_access.h"
+#include "emulated_session.h"
+#include "emulator/quadrel_emulator.h"
+
+#include <QTest>
+
+#include <optional>
+
+// The whole-chip image an OTP operation must leave, the whole-chip reads that take and check it, and the
+// bit-field write's checks against a chip whose reads or address writes go wrong.
+class OtpWholeChipTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void expectedImage_data();
+    void expectedImage();
+    void firstDifference_data();
+    void firstDifference();
+    void continuousReadCostsOneCommandPerByte();
+    void chipThatDoesNotMoveTheAddressIsReadByteByByte();
+    void snapshotRereadsUntilTwoReadsAgree();
+    void snapshotOfAnUnstableChipFails();
+    void threeEqualMisreadsAtTheMergeProgramNothing();
+    void droppedAddressWritesAtTheMergeProgramNothing_data();
+    void droppedAddressWritesAtTheMergeProgramNothing();
+
+private:
+    QuadrelEmulator& Emulator() { return session->Emulator(); }
+    std::vector<uint8_t> ChipOtp() {
+        const QByteArray otp = Emulator().Otp();
+        return std::vector<uint8_t>(otp.begin(), otp.end());
+    }
+    std::optional<EmulatedSession> session;
+};
+
+void OtpWholeChipTest::init() {
+    session.emplace(SessionOptions{.connect = true, .demoElements = true});
+}
+
+void OtpWholeChipTest::cleanup() {
+    session.reset();
+}
+
+namespace {
+REG_STRU Field(uint8_t address, uint8_t lsb, uint8_t msb) {
+    return RegisterField(0x80080000u + address, 1, lsb, msb);
+}
+
+// One write an operation means: a whole byte (msb < 0) or a field.
+struct Meant {
+    uint8_t address;
+    int lsb;
+    int msb; // -1: the whole byte
+    uint8_t value;
+};
+} // namespace
+
+// The snapshot of a fresh demo chip's first bytes with the writes a burn, Write IC Info or a comm-trim
+// write means, in order: fields of one byte merge one after the other, a whole byte replaces it, a
+// released byte stays as the snapshot said but is no longer judged.
+void OtpWholeChipTest::expectedImage_data() {
+    QTest::addColumn<QList<Meant>>("writes");
+    QTest::addColumn<QList<int>>("released");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray fresh = QByteArray::fromHex("FF16F11234EEE9FF");
+    QTest::newRow("nothing meant") << QList<Meant>{} << QList<int>{} << fresh;
+    QTest::newRow("reload default, I2C and map version in byte 0")
+        << QList<Meant>{{0, 0, 0, 0}, {0, 3, 3, 0}, {0, 4, 7, 0xA}} << QList<int>{}
+        << QByteArray::fromHex("A616F11234EEE9FF");
+    QTest::newRow("used bank 2 and read protect in byte 2")
+        << QList<Meant>{{2, 4, 4, 0}, {2, 7, 7, 0}} << QList<int>{}
+        << QByteArray::fromHex("FF16611234EEE9FF");
+    QTest::newRow("value wider than its field is kept to it")
+        << QList<Meant>{{2, 4, 4, 0xFE}} << QList<int>{} << QByteArray::fromHex("FF16E11234EEE9FF");
+    QTest::newRow("whole bytes: bank bytes and checksum")
+        << QList<Meant>{{7, 0, -1, 0x5A}, {6, 0, -1, 0x00}} << QList<int>{}
+        << QByteArray::fromHex("FF16F11234EE005A");
+    QTest::newRow("a field after a whole byte merges into it")
+        << QList<Meant>{{7, 0, -1, 0x5A}, {7, 0, 0, 0}} << QList<int>{}
+        << QByteArray::fromHex("FF16F11234EEE95A");
+    QTest::newRow("released bytes keep their value, unjudged")
+        << QList<Meant>{{7, 0, -1, 0x5A}} << QList<int>{7} << QByteArray::fromHex("FF16F11234EEE95A");
+    QTest::newRow("outside the snapshot nothing happens")
+        << QList<Meant>{{0x40, 0, -1, 0x00}} << QList<int>{} << fresh;
+}
+
+void OtpWholeChipTest::expectedImage() {
+    QFETCH(QList<Meant>, writes);
+    QFETCH(QList<int>, released);
+    QFETCH(QByteArray, expected);
+    const QByteArray fresh = QByteArray::fromHex("FF16F11234EEE9FF");
+    ExpectedOtpImage image(std::vector<uint8_t>(fresh.begin(), fresh.end()));
+    for (const Meant& w : writes) {
+        if (w.msb < 0)
+            image.ProgramByte(0x80080000u + w.address, w.value);
+        else
+            image.ProgramField(Field(w.address, uint8_t(w.lsb), uint8_t(w.msb)), w.value);
+    }
+    for (int a : released)
+        image.Release(uint32_t(a));
+    QCOMPARE(image.Size(), 8);
+    for (int a = 0; a < 8; ++a) {
+        QCOMPARE(image.At(uint32_t(a)), uint8_t(expected.at(a)));
+        QCOMPARE(image.Judged(uint32_t(a)), !released.contains(a));
+    }
+    QCOMPARE(image.Snapshot(), std::vector<uint8_t>(fresh.begin(), fresh.end()));
+    QCOMPARE(image.At(0x40), uint8_t(0xFF));
+    QVERIFY(!image.Holds(0x40));
+}
+
+void OtpWholeChipTest::firstDifference_data() {
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<int>("address"); // -1: none
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("found");
+    QTest::newRow("same") << QByteArray::fromHex("FE16E1FF") << -1 << 0 << 0;
+    QTest::newRow("byte 0 left 0xFF") << QByteArray::fromHex("FF16E1FF") << 0 << 0xFE << 0xFF;
+    QTest::newRow("neighbour bit of byte 2 programmed")
+        << QByteArray::fromHex("FE1661FF") << 2 << 0xE1 << 0x61;
+    QTest::newRow("a released byte may hold anything") << QByteArray::fromHex("FE16E100") << -1 << 0 << 0;
+    QTest::newRow("read shorter than the image") << QByteArray::fromHex("FE16") << 2 << 0xE1 << 0x00;
+}
+
+void OtpWholeChipTest::firstDifference() {
+    QFETCH(QByteArray, read);
+    QFETCH(int, address);
+    QFETCH(int, expected);
+    QFETCH(int, found);
+    ExpectedOtpImage image(std::vector<uint8_t>{0xFF, 0x16, 0xF1, 0xFF});
+    image.ProgramField(Field(0, 0, 0), 0);
+    image.ProgramField(Field(2, 4, 4), 0);
+    image.ProgramByte(3, 0x77);
+    image.Release(3);
+    const std::optional<OtpByteDifference> d =
+        image.FirstDifference(std::vector<uint8_t>(read.begin(), read.end()));
+    QCOMPARE(d.has_value(), address >= 0);
+    if (d) {
+        QCOMPARE(int(d->address), address);
+        QCOMPARE(int(d->expected), expected);
+        QCOMPARE(int(d->found), found);
+        QCOMPARE(OtpDifferenceText(*d),
+                 QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X", address,
+                                   expected, found));
+    }
+}
+
+// The demo DEF's continuous mode (bit 7 of the control register): on, read command, address 0 read back,
+// one data read per byte, the address read back at the end, off again. No write follows in the mode.
+void OtpWholeChipTest::continuousReadCostsOneCommandPerByte() {
+    QCOMPARE(OtpTotalSize(), 128);
+    const uint64_t mark = session->Mark();
+    std::vector<uint8_t> bytes;
+    QCOMPARE(ReadWholeOtp(128, bytes), ScsiStatus::Good);
+    QCOMPARE(bytes, ChipOtp());
+    const auto sent = session->Since(mark);
+    QCOMPARE(sent.size(), size_t(2 + 2 + 2 + 1 + 128 + 1 + 2));
+    QCOMPARE(sent[1].cdb[6], uint8_t(0x00)); // the mode on
+    QCOMPARE(uint8_t(sent[1].out.at(0)) & 0x80, 0x80);
+    QCOMPARE(sent[5].cdb[6], uint8_t(0x01)); // the address
+    QCOMPARE(sent[5].out.at(0), char(0x00));
+    QCOMPARE(sent[6].family, CommandFamily::RegRead8);
+    QCOMPARE(sent[6].cdb[6], uint8_t(0x01)); // read back
+    for (size_t i = 7; i < 7 + 128; ++i)
+        QCOMPARE(sent[i].cdb[6], uint8_t(0x03));
+    QCOMPARE(sent[135].cdb[6], uint8_t(0x01));
+    QCOMPARE(sent[135].in.at(0), char(0x80)); // moved on by 128
+    QCOMPARE(sent.back().family, CommandFamily::RegWrite8);
+    QCOMPARE(uint8_t(sent.back().out.at(0)) & 0x80, 0);
+    QCOMPARE(Emulator().Window().at(0) & 0x80, 0);
+}
+
+// A chip whose continuous mode does not move the address on (here: a chip that has none at that bit):
+// the end address gives it away and the chip is read byte by byte, five commands each.
+void OtpWholeChipTest::chipThatDoesNotMoveTheAddressIsReadByteByByte() {
+    ChipSetup setup;
+    setup.profile.otpContinuous = FieldSpec{0x00, 6, 6};
+    Emulator().InsertChip(setup);
+    const uint64_t mark = session->Mark();
+    std::vector<uint8_t> bytes;
+    QCOMPARE(ReadWholeOtp(128, bytes), ScsiStatus::Good);
+    QCOMPARE(bytes, ChipOtp());
+    QCOMPARE(session->Since(mark).size(), size_t(2 + 2 + 2 + 1 + 128 + 1 + 2 + 128 * 5));
+}
+
+// One misread of the used-bank byte: the first two reads disagree, the third agrees with the second.
+void OtpWholeChipTest::snapshotRereadsUntilTwoReadsAgree() {
+    Emulator().Faults().FlipNthOtpRead(0x02, 0x10, 1);
+    int reads = 0;
+    std::vector<uint8_t> snapshot;
+    QCOMPARE(ReadOtpSnapshot(
+                 [&reads](std::vector<uint8_t>& bytes) {
+                     ++reads;
+                     return ReadWholeOtp(128, bytes);
+                 },
+                 snapshot),
+             OtpSnapshotState::Taken);
+    QCOMPARE(reads, 3);
+    QCOMPARE(snapshot, ChipOtp());
+}
+
+// Reads that never agree twice in a row: the snapshot fails after its bounded reads, and a read that
+// fails ends it at once.
+void OtpWholeChipTest::snapshotOfAnUnstableChipFails() {
+    Emulator().Faults().FlipNthOtpRead(0x05, 0x01, 1);
+    Emulator().Faults().FlipNthOtpRead(0x05, 0x02, 3);
+    int reads = 0;
+    std::vector<uint8_t> snapshot;
+    const WholeOtpReader read = [&reads](std::vector<uint8_t>& bytes) {
+        ++reads;
+        return ReadWholeOtp(128, bytes);
+    };
+    QCOMPARE(ReadOtpSnapshot(read, snapshot), OtpSnapshotState::Unstable);
+    QCOMPARE(reads, kOtpSnapshotReads);
+    QVERIFY(snapshot.empty());
+    Emulator().Faults().Clear();
+    Emulator().Faults().FailNth(1);
+    reads = 0;
+    QCOMPARE(ReadOtpSnapshot(read, snapshot), OtpSnapshotState::ReadFailed);
+    QCOMPARE(reads, 1);
+}
+
+// Three equal misreads of byte 2 at a bit-field merge (bit 7, read protection, read as 0): the merge read
+// and both confirming reads agree, but not with what the snapshot says the chip held, so nothing is
+// programmed and the difference is handed back.
+void OtpWholeChipTest::threeEqualMisreadsAtTheMergeProgramNothing() {
+    Emulator().Faults().FlipNthOtpRead(0x02, 0x80, 1, 3);
+    OtpByteDifference d;
+    QCOMPARE(WriteOtpBitField(Field(2, 4, 4), 1, &d, uint8_t(0xF1)), Success::Failed);
+    QVERIFY(Emulator().OtpEvents().empty());
+    QCOMPARE(d.address, 2u);
+    QCOMPARE(d.expected, uint8_t(0xF1));
+    QCOMPARE(d.found, uint8_t(0x71));
+    QCOMPARE(uint8_t(Emulator().Otp().at(2)), uint8_t(0xF1));
+}
+
+// Writes of the OTP address register that the chip acknowledges and drops, from the merge's first on
+// (the checksum byte latched before, as in a burn): the read-back of the address register finds the byte
+// latched before, and nothing is programmed anywhere. A dropped write of the address already latched
+// changes nothing and the field is written.
+void OtpWholeChipTest::droppedAddressWritesAtTheMergeProgramNothing_data() {
+    QTest::addColumn<int>("skip");
+    QTest::addColumn<int>("drops");
+    QTest::addColumn<bool>("written");
+    for (int drops : {1, 3, 6})
+        QTest::addRow("%d dropped at the merge read", drops) << 0 << drops << false;
+    QTest::newRow("3 dropped once the address is latched") << 1 << 3 << true;
+}
+
+void OtpWholeChipTest::droppedAddressWritesAtTheMergeProgramNothing() {
+    QFETCH(int, skip);
+    QFETCH(int, drops);
+    QFETCH(bool, written);
+    uint8_t checksum = 0x5A;
+    QCOMPARE(WriteOtpByte(RegisterField(0x8008000E, 1, 0, 7), &checksum), ScsiStatus::Good);
+    const size_t before = Emulator().OtpEvents().size();
+    Emulator().Faults().DropRegisterWrites(0x01, 0x00, skip, drops);
+    QCOMPARE(WriteOtpBitField(Field(0, 0, 0), 0, nullptr, uint8_t(0xFF)),
+             written ? Success::Done : Success::Failed);
+    QVERIFY(!Emulator().FaultsFired().empty());
+    QCOMPARE(Emulator().OtpEvents().size(), before + (written ? 1 : 0));
+    QCOMPARE(uint8_t(Emulator().Otp().at(0x0E)), uint8_t(0x5A));
+    QCOMPARE(uint8_t(Emulator().Otp().at(0)), uint8_t(written ? 0xFE : 0xFF));
+}
+
+QTEST_GUILESS_MAIN(OtpWholeChipTest)
+#include "tst_otp_whole_chip.moc"
