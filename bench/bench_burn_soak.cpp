@@ -9,7 +9,9 @@
 // false OKs (an OK for a chip whose OTP, byte by byte, is not the image in the reported bank with its
 // checksum, used-bank field and cleared reload-default bit and every other byte as before the burn, or an
 // OK of a burn during which the adapter went away: the goal is zero), the host time per burn (device
-// waits take no time) and the commands of a clean burn.
+// waits take no time), the commands of a clean burn, and the chips the burn spoiled, whatever its
+// outcome (a byte outside the banks and checksums changed beyond the bits the burn clears: the goal is
+// zero).
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "definitions/definitions_state.h"
@@ -58,7 +60,7 @@ int main(int argc, char** argv) {
     selection.entryFound = true;
 
     std::mt19937_64 rng(seed);
-    int oks = 0, falseOks = 0, faulted = 0, firedTotal = 0, okAfterFault = 0, okAfterUnplug = 0;
+    int oks = 0, falseOks = 0, faulted = 0, firedTotal = 0, okAfterFault = 0, okAfterUnplug = 0, spoiled = 0;
     qint64 hostNs = 0;
     uint64_t cleanCommands = 0;
     for (int burn = 0; burn < burns; ++burn) {
@@ -96,6 +98,15 @@ int main(int argc, char** argv) {
         const int fired = static_cast<int>(emulator.FaultsFired().size() - firedBefore);
         firedTotal += fired;
         const bool unplugged = AdapterWentAway(emulator.FaultsFired(), firedBefore, emulator.Log().Mark());
+        // A burn never changes bytes 0 and 2 beyond the reload-default and used-bank bits, nor any byte
+        // outside the banks, whatever its outcome (a chip swapped meanwhile is another chip).
+        const int spoiledAt = unplugged ? -1 : SpoiledByte(before, emulator.Otp(), stuck, 0x01, 0x10);
+        if (spoiledAt >= 0) {
+            ++spoiled;
+            std::printf("spoiled chip: burn %d, fault kind %d, \"%s\", OTP 0x%02X 0x%02X -> 0x%02X\n", burn,
+                        kind, qPrintable(report.text), spoiledAt, uint8_t(before.at(spoiledAt)),
+                        uint8_t(emulator.Otp().at(spoiledAt)));
+        }
         if (report.result == 1 && report.text == "Write OTP OK!") {
             ++oks;
             okAfterFault += fired > 0 ? 1 : 0;
@@ -130,6 +141,7 @@ int main(int argc, char** argv) {
     std::printf("\"Write OTP OK!\" %d (%d of them after a fault fired), false OKs %d (%d after the adapter "
                 "went away)\n",
                 oks, okAfterFault, falseOks, okAfterUnplug);
+    std::printf("chips spoiled by the burn %d\n", spoiled);
     std::printf("host time per burn %.1f us (device waits take no time)\n",
                 static_cast<double>(hostNs) / 1e3 / burns);
     std::printf("commands of a clean burn %llu, prescribed minimum %llu (+%llu for the confirming and "
@@ -137,5 +149,5 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(cleanCommands),
                 static_cast<unsigned long long>(cleanCommands - readBack),
                 static_cast<unsigned long long>(readBack));
-    return falseOks == 0 ? 0 : 2;
+    return falseOks == 0 && spoiled == 0 ? 0 : 2;
 }

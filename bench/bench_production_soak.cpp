@@ -9,7 +9,9 @@
 // Prints the chips, PASS, FAIL, the false PASS (a PASS for a chip whose OTP, byte by byte, is not the set
 // in the reported bank with its checksum, used-bank field and cleared I2C bit and every other byte as
 // before the burn, or a PASS of a burn during which the adapter went away: the goal is zero), the FAILs
-// of chips that had no fault at all, and chips per second of host time (device waits take no time).
+// of chips that had no fault at all, the chips the burn spoiled, whatever its outcome (a byte outside the
+// banks and checksums changed beyond the bits the burn clears: the goal is zero), and chips per second
+// of host time (device waits take no time).
 #include "base/base_state.h"
 #include "base/program_log.h"
 #include "chip/chip_state.h"
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
     emulator.SetChipSupplier([&next](int) { return next; });
 
     int passes = 0, fails = 0, falsePasses = 0, cleanFails = 0, faulted = 0, otherModel = 0, usedChips = 0;
-    int passAfterUnplug = 0;
+    int passAfterUnplug = 0, spoiled = 0;
     uint64_t cleanCommands = 0;
     qint64 hostNs = 0;
     QByteArray otpAtEnd;
@@ -124,6 +126,15 @@ int main(int argc, char** argv) {
             cleanCommands = emulator.Log().Mark() - mark;
         const QByteArray otp = switchedOff ? otpAtEnd : emulator.Otp();
         const bool unplugged = AdapterWentAway(emulator.FaultsFired(), firedBefore, emulator.Log().Mark());
+        // A burn never changes bytes 0 and 2 beyond the I2C and used-bank bits, nor any byte outside the
+        // banks, whatever its outcome (a chip swapped meanwhile is another chip).
+        const int spoiledAt = unplugged ? -1 : SpoiledByte(before, otp, stuck, 0x08, 0x10);
+        if (spoiledAt >= 0) {
+            ++spoiled;
+            std::printf("spoiled chip: chip %d, fault kind %d, \"%s\", OTP 0x%02X 0x%02X -> 0x%02X\n", chip,
+                        kind, qPrintable(r.status), spoiledAt, uint8_t(before.at(spoiledAt)),
+                        uint8_t(otp.at(spoiledAt)));
+        }
         if (r.result == 1 && unplugged) {
             ++passes;
             ++falsePasses;
@@ -165,6 +176,7 @@ int main(int argc, char** argv) {
     std::printf("PASS %d, FAIL %d, false PASS %d (%d after the adapter went away), FAIL of fault-free fresh "
                 "chips %d\n",
                 passes, fails, falsePasses, passAfterUnplug, cleanFails);
+    std::printf("chips spoiled by the burn %d\n", spoiled);
     std::printf("%.1f chips per second of host time (device waits take no time)\n", chips / seconds);
-    return falsePasses == 0 ? 0 : 2;
+    return falsePasses == 0 && spoiled == 0 ? 0 : 2;
 }

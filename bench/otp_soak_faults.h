@@ -154,6 +154,22 @@ inline bool ArmOtpFault(std::mt19937_64& rng, FaultPlan& faults, int kind, uint6
     }
 }
 
+// A chip the operation spoiled: a byte outside the banks and their checksums that changed, except the
+// bits of bytes 0 and 2 the operation means to clear (seen through the stuck bits armed for it); -1 when
+// none did.
+inline int SpoiledByte(const QByteArray& before, const QByteArray& after, const std::vector<Stuck>& stuck,
+                       uint8_t byte0Clears, uint8_t byte2Clears) {
+    for (int a = 0; a < before.size() && a < after.size(); ++a) {
+        if (a == 0x0E || a == 0x0F || (a >= 0x10 && a < 0x70))
+            continue;
+        const uint8_t allowed = a == 0x00 ? byte0Clears : a == 0x02 ? byte2Clears : 0;
+        const uint8_t changed = static_cast<uint8_t>(Held(before, stuck, a) ^ Held(after, stuck, a));
+        if (changed & ~allowed)
+            return a;
+    }
+    return -1;
+}
+
 // The adapter was unplugged during the operation: a fault that took it away fired before the
 // operation's last command (end: the log mark after it).
 inline bool AdapterWentAway(const std::vector<FiredFault>& fired, size_t from, uint64_t end) {

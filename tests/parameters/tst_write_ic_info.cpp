@@ -260,7 +260,8 @@ void WriteIcInfoTest::reloadBitAfterABurn_data() {
     // A run of its own programs the combo's value, which OTP cannot take back to 1.
     QTest::newRow("own run, combo 1 over 0") << ReloadCase::OwnRun << reloadFail;
     QTest::newRow("after a burn, kept as burned") << ReloadCase::AfterBurn << "Update Completed.";
-    QTest::newRow("after a burn, read fails") << ReloadCase::AfterBurnReadFails << reloadFail;
+    // Byte 0 that cannot be read fails the whole-chip snapshot before anything is written.
+    QTest::newRow("after a burn, read fails") << ReloadCase::AfterBurnReadFails << "Read OTP Fail!";
 }
 
 void WriteIcInfoTest::reloadBitAfterABurn() {
