@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,14 @@ QString SizeText(qint64 bytes) {
     if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
         return QString("%1 MiB").arg(bytes / (1024 * 1024));
     return QString("%1 bytes").arg(bytes);
+}
+
+// A file that is there but not readable (no permission, a broken link) names the system's reason.
+OutsideFileRead OpenRefusal(const QString& path, int error) {
+    if (path.isEmpty() || error == 0)
+        return Refused(OutsideFileRefusal::CannotOpen, path, "cannot be opened.");
+    return Refused(OutsideFileRefusal::CannotOpen, path,
+                   QString("cannot be opened: %1.").arg(QString::fromLocal8Bit(std::strerror(error))));
 }
 
 OutsideFileRead KindRefusal(const QString& path, mode_t mode) {
@@ -50,16 +59,18 @@ struct Descriptor {
 OutsideFileRead OpenChecked(const QString& path, qint64 maxBytes, Descriptor& file, qint64& size) {
     const QByteArray name = QFile::encodeName(path);
     struct stat info {};
-    if (path.isEmpty() || ::stat(name.constData(), &info) != 0)
-        return Refused(OutsideFileRefusal::CannotOpen, path, "cannot be opened.");
+    if (path.isEmpty())
+        return OpenRefusal(path, 0);
+    if (::stat(name.constData(), &info) != 0)
+        return OpenRefusal(path, errno);
     // A device or FIFO is refused before it is opened: opening some devices already acts.
     if (!S_ISREG(info.st_mode))
         return KindRefusal(path, info.st_mode);
     file.fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file.fd < 0)
-        return Refused(OutsideFileRefusal::CannotOpen, path, "cannot be opened.");
+        return OpenRefusal(path, errno);
     if (::fstat(file.fd, &info) != 0)
-        return Refused(OutsideFileRefusal::CannotOpen, path, "cannot be opened.");
+        return OpenRefusal(path, errno);
     if (!S_ISREG(info.st_mode))
         return KindRefusal(path, info.st_mode);
     size = info.st_size;

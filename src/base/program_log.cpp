@@ -182,7 +182,8 @@ QString AskLogFileName() {
     const QString path = Dialogs().SaveFile(request);
     if (path.isEmpty())
         return QString();
-    if (FileIsReadable(path)) {
+    // An existing file is asked about whether or not it can be read.
+    if (QFile::exists(path)) {
         if (!ConfirmOverwrite())
             return QString();
         QFile::remove(path);

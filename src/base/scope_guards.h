@@ -102,7 +102,12 @@ private:
 template <ShownSwitch Popup> class InProcessPopupShown {
 public:
     explicit InProcessPopupShown(Popup* popup) : popup_(popup), was_(popup && popup->isVisible()) {
-        if (popup_)
+        if (!popup_)
+            return;
+        // The work the popup announces starts right after: a popup that can, paints before it returns.
+        if constexpr (requires { popup_->ShowNow(); })
+            popup_->ShowNow();
+        else
             popup_->show();
     }
     ~InProcessPopupShown() {

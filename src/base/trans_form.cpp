@@ -3,11 +3,24 @@
 #include "base/base_state.h"
 #include "base/main_frame_ui.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
+#include <QWindow>
 
+namespace {
+// How long a show waits for the window system to expose the popup; a window manager maps it within a few
+// milliseconds, and the popup is no reason to hold an operation up for long.
+constexpr int kExposeWaitMs = 1000;
+} // namespace
+
+// A frameless tool window: window managers give a titled window their minimise, maximise and close
+// buttons whatever it asks for, and the popup must offer none of them.
 TiTrans::TiTrans(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint) {
     setObjectName("iTrans");
     setWindowTitle("In Process");
     resize(500, 75);
@@ -40,6 +53,31 @@ void TiTrans::CentreOnMainForm() {
     QRect frame = frameGeometry();
     frame.moveCenter(main->frameGeometry().center());
     move(frame.topLeft());
+}
+
+void TiTrans::ShowNow() {
+    show();
+    QWindow* handle = windowHandle();
+    if (!handle)
+        return;
+    // Only what the window system sends (its map and expose) is served here: a click meanwhile waits for
+    // the operation, as every click during it does.
+    QElapsedTimer waited;
+    waited.start();
+    while (!handle->isExposed() && waited.elapsed() < kExposeWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!handle->isExposed())
+            QThread::msleep(2);
+    }
+    repaint();
+}
+
+void TiTrans::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // Without a frame of the window manager's, the popup's edge is its own.
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void TiTrans::showEvent(QShowEvent* event) {

@@ -18,8 +18,13 @@ public:
 
     QLabel* lbl_PromptMsg;
 
+    // Shows the popup with its prompt on screen before the caller goes on: the work that follows blocks
+    // the event loop, and a popup the window system has not yet exposed would stay a blank box.
+    void ShowNow();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The progress box of long checks: a gauge, a result line and OK.

@@ -7,6 +7,7 @@
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
+#include "base/outside_file.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "base/text_utils.h"
@@ -554,6 +555,12 @@ bool Tini_options::PickXmlInto(const QString& title, QLineEdit* nameEdit, QLineE
     const QString path = PickXmlFile(title);
     if (path.isEmpty()) {
         WarnEditor("No Available File Name!");
+        return false;
+    }
+    // A file that cannot be read would be kept with the checksum of nothing.
+    if (const OutsideFileRead check = CheckOutsideFile(path, kMaxXmlFileBytes); !check.ok()) {
+        LogLine(check.message);
+        WarnEditor(check.message);
         return false;
     }
     nameEdit->setText(QFileInfo(path).fileName());

@@ -1,5 +1,6 @@
 #include "parameters/burn_compare_ui.h"
 
+#include "base/action_sign_ui.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
@@ -40,6 +41,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -490,8 +492,12 @@ void btn_compareClick(const BurnCompareControls& c) {
     if ((CopyNeedsChip(source) || CopyNeedsChip(target)) && ReportReadProtected(1) == 1)
         return;
     RunAtEdge([&] {
-        const CompareOutcome outcome =
-            CompareCopies(CopyReadLinkOf(Device(), Config()), Grid(), ApGrid(), source, target);
+        const CompareOutcome outcome = [&] {
+            // Reading the chip's copies takes a while; the pointer says that the program works meanwhile.
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            const ScopeUndo pointer([] { QGuiApplication::restoreOverrideCursor(); });
+            return CompareCopies(CopyReadLinkOf(Device(), Config()), Grid(), ApGrid(), source, target);
+        }();
         Parameters().CompareType = outcome.compareType;
         if (!outcome.bufferChecksum.isEmpty())
             SetEdit(c.otp.edit_buffer_cs, outcome.bufferChecksum);
@@ -501,8 +507,23 @@ void btn_compareClick(const BurnCompareControls& c) {
             SetEdit(c.otp.edit_quadrel_cs, outcome.quadrelChecksum);
         if (outcome.repaint)
             RepaintGrid(c);
-        if (!outcome.warning.isEmpty())
+        if (!outcome.warning.isEmpty()) {
             Warn(outcome.warning);
+            return;
+        }
+        // Red rows are the only other sign of a compare; two equal copies would show none at all.
+        int differing = 0;
+        const StringGridModel& grid = Grid();
+        for (int row = 1; row < grid.RowCount(); ++row)
+            for (int column = kOtpColFile; column <= kOtpColQuadrel; ++column)
+                if (CellDiffers(grid, outcome.compareType, column, row)) {
+                    ++differing;
+                    break;
+                }
+        ShowActionSign(c.btn_compare,
+                       differing == 0   ? QString("Compare Complete, No Difference.")
+                       : differing == 1 ? QString("Compare Complete, 1 Row Differs (Red).")
+                                        : QString("Compare Complete, %1 Rows Differ (Red).").arg(differing));
     });
 }
 

@@ -1,5 +1,6 @@
 #include "parameters/group_sync_ui.h"
 
+#include "base/action_sign_ui.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <array>
@@ -105,14 +107,26 @@ bool SendChain(const std::vector<SyncGroup>& chain) {
     return false;
 }
 
-void SendFixedValues(int group) {
-    LogIfFailed(SendHiddenVisibleDefaults(group), QString::asprintf("SendHiddenVisibleDefaults(%d)", group));
+bool SendFixedValues(int group) {
+    const auto status = SendHiddenVisibleDefaults(group);
+    LogIfFailed(status, QString::asprintf("SendHiddenVisibleDefaults(%d)", group));
+    return IsGood(status);
 }
 
-void ReadGroups(std::initializer_list<SyncGroup> groups) {
+bool ReadGroups(std::initializer_list<SyncGroup> groups) {
     const double ratio = ShownWaveformRatio();
-    for (SyncGroup group : groups)
-        LogIfFailed(ReadGroupFromChip(group, ratio), QString("Read group %1").arg(static_cast<int>(group)));
+    bool good = true;
+    for (SyncGroup group : groups) {
+        const auto status = ReadGroupFromChip(group, ratio);
+        LogIfFailed(status, QString("Read group %1").arg(static_cast<int>(group)));
+        good = good && IsGood(status);
+    }
+    return good;
+}
+
+// The page menu ends without a box when it succeeds: its sign stands below the page tabs.
+void ShowPageSign(const GroupSyncControls& c, const QString& text) {
+    ShowActionSign(c.SheetControl ? c.SheetControl->tabBar() : nullptr, text);
 }
 
 QLineEdit* WindowEdit(const char* name) {
@@ -147,56 +161,68 @@ void CommTrimParamSelect(int tag) {
 }
 
 void RefreshStatus1Click(const GroupSyncControls& c) {
+    bool good = true;
+    const auto fixed = [&good](std::initializer_list<int> groups) {
+        for (int group : groups)
+            good = SendFixedValues(group) && good;
+    };
     switch (c.SheetControl->currentIndex()) {
     case kSheetPwm:
-        SendFixedValues(2);
-        ReadGroups({SyncGroup::Pwm, SyncGroup::Waveform});
+        fixed({2});
+        good = ReadGroups({SyncGroup::Pwm, SyncGroup::Waveform}) && good;
         break;
     case kSheetMotion:
-        for (int group : {3, 4, 5, 6, 7})
-            SendFixedValues(group);
-        ReadGroups({SyncGroup::Pi, SyncGroup::Hall, SyncGroup::FgPwmPin, SyncGroup::SoftStart,
-                    SyncGroup::LeadAngle, SyncGroup::EqSelect});
+        fixed({3, 4, 5, 6, 7});
+        good = ReadGroups({SyncGroup::Pi, SyncGroup::Hall, SyncGroup::FgPwmPin, SyncGroup::SoftStart,
+                           SyncGroup::LeadAngle, SyncGroup::EqSelect}) &&
+               good;
         RunHook(GroupSyncHookSet().readBackEq, "readBackEq");
         RunHook(GroupSyncHookSet().readBackFlag, "readBackFlag");
         break;
     case kSheetProtection:
-        for (int group : {8, 9, 10, 11, 12})
-            SendFixedValues(group);
-        ReadGroups({SyncGroup::CurrentProtect, SyncGroup::TsdProtect, SyncGroup::LockControl,
-                    SyncGroup::VoltageProtect, SyncGroup::OthersMode});
+        fixed({8, 9, 10, 11, 12});
+        good = ReadGroups({SyncGroup::CurrentProtect, SyncGroup::TsdProtect, SyncGroup::LockControl,
+                           SyncGroup::VoltageProtect, SyncGroup::OthersMode}) &&
+               good;
         break;
     case kSheetInitParam:
-        for (int group : {0, 13, 14, 15, 16, 17, 18})
-            SendFixedValues(group);
-        ReadGroups({SyncGroup::Tools, SyncGroup::Comm0Trim, SyncGroup::Comm1Trim, SyncGroup::Comm2Trim,
-                    SyncGroup::Comm3Trim});
+        fixed({0, 13, 14, 15, 16, 17, 18});
+        good = ReadGroups({SyncGroup::Tools, SyncGroup::Comm0Trim, SyncGroup::Comm1Trim, SyncGroup::Comm2Trim,
+                           SyncGroup::Comm3Trim}) &&
+               good;
         break;
     default:
-        break;
+        return;
     }
+    // No box either way, as before; the sign says whether the page now shows the chip.
+    ShowPageSign(c, good ? QString("Status Refreshed From The Chip.")
+                         : QString("Refresh Status Fail: The Page Shows What Could Be Read."));
 }
 
 void SendToBuffer1Click(const GroupSyncControls& c) {
     Parameters().SendingToBuffer = 1;
     const ScopeUndo clear([] { Parameters().SendingToBuffer = 0; });
+    bool sent = false;
     switch (c.SheetControl->currentIndex()) {
     case kSheetSpeed:
         RunHook(GroupSyncHookSet().speedCurveRefresh, "speedCurveRefresh");
         RunHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite");
         break;
     case kSheetPwm:
-        SendChain(kPwmChain);
+        sent = SendChain(kPwmChain);
         break;
     case kSheetMotion:
-        SendChain(kMotionChain);
+        sent = SendChain(kMotionChain);
         break;
     case kSheetProtection:
-        SendChain(kProtectionChain);
+        sent = SendChain(kProtectionChain);
         break;
     default:
         break;
     }
+    // A failed group has its warning box; a page sent whole gets its sign.
+    if (sent)
+        ShowPageSign(c, "Page Sent To Buffer.");
 }
 
 void SendAllToBuffer1Click(const GroupSyncControls&) {

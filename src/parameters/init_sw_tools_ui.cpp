@@ -195,7 +195,8 @@ void btn_check_otp_blankClick() {
                                 "TEXT|*.txt", "*.txt", folder, folder + "*.txt"});
         if (path.isEmpty())
             return;
-        const bool existed = FileIsReadable(path) == 1;
+        // An existing report is asked about whether or not it can be read.
+        const bool existed = QFile::exists(path);
         if (existed && !ConfirmOverwrite())
             return;
         // The old report stays until a completed check decides what replaces it.

@@ -70,7 +70,7 @@ void ShowTransPopup() {
     if (TiTrans* popup = TransPopup()) {
         popup->setWindowTitle(MessageText("msg_window_title", "In Progess"));
         popup->lbl_PromptMsg->setText(Base().TransPromptText);
-        popup->show();
+        popup->ShowNow();
     }
 }
 

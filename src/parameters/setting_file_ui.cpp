@@ -1,5 +1,6 @@
 #include "parameters/setting_file_ui.h"
 
+#include "base/action_sign_ui.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
@@ -30,6 +31,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -191,7 +193,8 @@ QString AskSettingFileToSave(const SettingFileControls& c) {
     request.title = MessageText("btn_burn_save_set_title", "Save File");
     request.filter = kSetFilter;
     const QString path = Dialogs().SaveFile(request);
-    if (path.isEmpty() || !FileIsReadable(path))
+    // An existing file is asked about whether or not it can be read: the save replaces it either way.
+    if (path.isEmpty() || !QFileInfo::exists(path))
         return path;
     // The old file stays until the new one is written whole over it.
     const int answer =
@@ -236,13 +239,15 @@ void btn_from_setting_fileClick(const SettingFileControls& c) {
         return;
     }
     const QString path = AskSettingFileToOpen(c);
-    if (!FileIsReadable(path)) {
-        if (!path.isEmpty())
-            ShowWarning(MessageTexts().warning,
-                        MessageText("file_not_exist", "Warning! Selected File Is Not Exist!"));
+    if (path.isEmpty())
+        return;
+    if (!QFileInfo::exists(path)) {
+        ShowWarning(MessageTexts().warning,
+                    MessageText("file_not_exist", "Warning! Selected File Is Not Exist!"));
         return;
     }
-    // What is no regular file, or larger than a setting file can be, is refused before anything changes.
+    // What is there but cannot be read (no permission), is no regular file, or is larger than a setting
+    // file can be, is refused by its name and reason before anything changes.
     if (const OutsideFileRead check = CheckOutsideFile(path, kMaxSettingFileBytes); !check.ok()) {
         LogLine(check.message);
         ShowWarning(MessageTexts().warning, check.message);
@@ -260,6 +265,9 @@ void btn_from_setting_fileClick(const SettingFileControls& c) {
         PreviewLcmText(path, 1);
         SnapshotGroupValues();
         RunPageHook(SettingFileHookSet().updateSpeedPointButtons, "updateSpeedPointButtons");
+        // A good load has no box; its sign names the file now in the File column.
+        ShowActionSign(c.btn_from_setting_file,
+                       QString("Setting File Loaded: %1").arg(QFileInfo(path).fileName()));
     } else {
         fail(result);
     }

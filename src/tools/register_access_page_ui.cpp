@@ -1,5 +1,6 @@
 #include "tools/register_access_page_ui.h"
 
+#include "base/action_sign_ui.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
@@ -682,8 +683,16 @@ void BulkWrite(const RegisterControls& c, uint8_t all) {
         const BulkRowResult result = WriteRegisterRows(*grid, all, ReadBackOn(c));
         Tools().RegisterCurrentColumn = kWrite;
         RepaintCurrentGrid(c);
-        if (result.invalidRow >= 0)
+        if (result.invalidRow >= 0) {
             FormatInvalid();
+            return;
+        }
+        // Rows whose text is no value of their field are passed over without a box: the sign counts them.
+        QString sign =
+            QString("Write %1 Rows: %2 Written").arg(all == 1 ? "All" : "Select").arg(result.written);
+        if (result.skipped > 0)
+            sign += QString(", %1 Skipped (Format Invalid)").arg(result.skipped);
+        ShowActionSign(all == 1 ? c.btn_write_all : c.btn_write_select, sign + ".");
     }
 }
 } // namespace

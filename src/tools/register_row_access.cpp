@@ -126,22 +126,28 @@ BulkRowResult ReadRegisterRows(StringGridModel& grid, uint8_t all) {
 }
 
 BulkRowResult WriteRegisterRows(StringGridModel& grid, uint8_t all, bool readBack) {
+    BulkRowResult result;
     for (const int row : PlanRegisterRows(grid, all)) {
         const QString spec = grid.Cell(kSpec, row);
         const QString text = grid.Cell(kWrite, row).trimmed();
         if (text.isEmpty())
             continue;
         const auto field = ParseRegisterRowSpec(spec);
-        if (!field)
-            return {row};
+        if (!field) {
+            result.invalidRow = row;
+            return result;
+        }
         const bool hex = IsHexRowSpec(spec);
         const auto value = ParseWriteText(text, hex, RegisterFieldMaximum(*field));
-        if (!value)
+        if (!value) {
+            ++result.skipped;
             continue;
+        }
         grid.SetCell(kWrite, row, WrittenText(*value, *field, false));
         WriteField(*field, value->value);
+        ++result.written;
         if (readBack)
             ShowReadValue(grid, row, ReadFieldText(*field, hex, false), false);
     }
-    return {};
+    return result;
 }

@@ -27,6 +27,8 @@ RowAccess StepRegisterRow(StringGridModel& grid, int row, bool up);
 // before it keep their results. The bulk write skips an invalid Write text silently.
 struct BulkRowResult {
     int invalidRow = -1;
+    int written = 0; // rows whose value was written
+    int skipped = 0; // rows whose Write text is no value of their field
 };
 BulkRowResult ReadRegisterRows(StringGridModel& grid, uint8_t all);
 BulkRowResult WriteRegisterRows(StringGridModel& grid, uint8_t all, bool readBack);

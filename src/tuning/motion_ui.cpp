@@ -298,15 +298,25 @@ void btn_lead_angle_calculateClick(const MotionControls& page) {
         }
         if (!HasSpeedCurvePoints())
             return;
+        // A refused calculation (or one that a conversion error ends) changes no edit: the results of the
+        // last good calculation stay, and only the red marks show which value failed, so that Send refuses.
+        const LeadAngleEdits before = edits;
+        const auto keepTexts = [&page, &before](const LeadAngleEdits& computed) {
+            LeadAngleEdits shown = before;
+            shown.red = computed.red;
+            ShowLeadEdits(page, shown);
+        };
         LeadAngleOutcome outcome;
-        // A conversion error leaves the edits filled so far on show.
         try {
             outcome = CalculateLeadAngle(points, LeadConstants(), edits);
         } catch (...) {
-            ShowLeadEdits(page, edits);
+            keepTexts(edits);
             throw;
         }
-        ShowLeadEdits(page, edits);
+        if (outcome.stop == LeadAngleStop::Done)
+            ShowLeadEdits(page, edits);
+        else
+            keepTexts(edits);
         if (!outcome.logLine.isEmpty())
             LogLine(outcome.logLine);
         if (outcome.stop != LeadAngleStop::Done && active)

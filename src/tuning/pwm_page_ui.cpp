@@ -1,5 +1,6 @@
 #include "tuning/pwm_page_ui.h"
 
+#include "base/action_sign_ui.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
@@ -173,7 +174,7 @@ void btn_pwm_refreshClick(const PwmPageControls& page) {
     }
 }
 
-void btn_pwm_write_2_bufferClick(const PwmPageControls&) {
+void btn_pwm_write_2_bufferClick(const PwmPageControls& page) {
     TuningState& tuning = Tuning();
     if (Parameters().LoadingSetFile == 1) {
         tuning.WaveformUnsent = 0;
@@ -198,10 +199,14 @@ void btn_pwm_write_2_bufferClick(const PwmPageControls&) {
     if (!values)
         LogLine("Waveform write refused: the type or a point edit holds no byte value");
     tuning.WaveformSent.reset();
-    if (!values || !IsGood(WriteWaveform(pool, *values)))
+    if (!values || !IsGood(WriteWaveform(pool, *values))) {
         ShowError(MessageTexts().stop, MessageText("btn_pwm_wr2buf_ng_02", "Write Parameters FAIL!"));
-    else
+    } else {
         tuning.WaveformSent = values;
+        // The user's own press gets a sign; a write that another operation runs reports through it.
+        if (OnPwmPage() && Parameters().SendingToBuffer == 0)
+            ShowActionSign(page.btn_pwm_write_2_buffer, "Waveform Written To Buffer.");
+    }
     tuning.WaveformUnsent = 0;
     tuning.WaveformRefreshed = 0;
 }

@@ -4,6 +4,7 @@
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
+#include "base/number_edit_ui.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/stopwatch.h"
@@ -26,6 +27,7 @@
 #include "tuning/speed_curve_ui.h"
 #include "tuning/test_modes.h"
 #include "tuning/tuning_state.h"
+#include "tuning/window_placement.h"
 
 #include <QAbstractButton>
 #include <QChart>
@@ -43,7 +45,10 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QToolButton>
 #include <QValueAxis>
@@ -61,7 +66,8 @@ constexpr int kRedrawMs = 100;
 
 // The design's chart with its placeholder series replaced by the monitor's own: the samples and the
 // two cursors.
-void FillChart(QChartView* view, const QString& title, const QString& yTitle, QValueAxis*& x, QValueAxis*& y,
+void FillChart(QChartView* view, const QString& title, const QString& xTitle, const QString& yTitle,
+               QValueAxis*& x, QValueAxis*& y,
                std::initializer_list<std::pair<QLineSeries**, std::pair<const char*, QColor>>> series) {
     QChart* chart = view->chart();
     chart->setTitle(title);
@@ -71,6 +77,7 @@ void FillChart(QChartView* view, const QString& title, const QString& yTitle, QV
     }
     x = qobject_cast<QValueAxis*>(chart->axes(Qt::Horizontal).value(0));
     y = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+    x->setTitleText(xTitle);
     y->setTitleText(yTitle);
     for (const auto& [slot, look] : series) {
         auto* line = new QLineSeries;
@@ -94,6 +101,26 @@ template <class T> T* MainControl(const char* name) {
 void SetAxes(QValueAxis* x, QValueAxis* y, const MonitorAxes& axes) {
     x->setRange(axes.xMin, axes.xMax);
     y->setRange(axes.yMin, axes.yMax);
+}
+
+// The bottom axes count samples; their title gives the time one sample stands for.
+QString SampleAxisTitle(int periodMs) {
+    return QString("Sample (1 = %1 ms)").arg(periodMs);
+}
+
+// Wide enough for the widest text of its kind: a read-only field does not scroll, so a text wider than
+// the field is cut.
+void FitEditTo(QLineEdit* edit, const QString& widest) {
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.lineWidth =
+        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+    const QMargins margins = edit->textMargins();
+    // QLineEdit keeps two pixels either side of its text besides the frame and the text margins.
+    const int text = edit->fontMetrics().horizontalAdvance(widest) + 4 + margins.left() + margins.right() + 2;
+    const QSize need =
+        edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text, edit->height()), edit);
+    edit->resize(std::max(edit->width(), need.width()), edit->height());
 }
 
 int SamplePeriodText(const TiRealMonitor* w) {
@@ -401,6 +428,19 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     FilterKeys(
         {edit_target_cmd_a_rpm, edit_target_cmd_b_rpm, edit_time_cmd_a, edit_time_cmd_b, edit_power_delay},
         0);
+    // Beyond the keys, what each number can hold; the cycle count is a number too.
+    for (QLineEdit* edit : {edit_cmd_a_duty, edit_cmd_b_duty, edit_cmd_a_criteria, edit_cmd_b_criteria})
+        SetNumberRange(edit, {100, 2});
+    for (QLineEdit* edit : {edit_target_cmd_a_rpm, edit_target_cmd_b_rpm})
+        SetNumberRange(edit, {99999, 0});
+    for (QLineEdit* edit : {edit_time_cmd_a, edit_time_cmd_b, edit_power_delay})
+        SetNumberRange(edit, {9999999, 0});
+    SetNumberRange(edit_kick_cycle_time, {9999, 0});
+    // Speeds of five digits, and pass and fail counts of three, in the window's font.
+    for (QLineEdit* edit : {edit_readback_cmd_a, edit_readback_cmd_b})
+        FitEditTo(edit, "00000/00000(+-0000)");
+    for (QLineEdit* edit : {edit_pass_fail_cmd_a, edit_pass_fail_cmd_b})
+        FitEditTo(edit, "000/000");
     LayoutSpeedChangeGroup(this, true, true);
 
     edit_sample_time->setValidator(
@@ -408,11 +448,11 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     spdbtn_play->setCheckable(true);
     rb_point_a->setChecked(true);
 
-    FillChart(chart_speed, "Speed", "RPM", speedX_, speedY_,
+    FillChart(chart_speed, "Speed", SampleAxisTitle(50), "RPM", speedX_, speedY_,
               {{&Series1, {"RPM", Qt::red}},
                {&Series3, {"PointA_Blue", Qt::blue}},
                {&Series4, {"PointB_Black", Qt::black}}});
-    FillChart(chart_eq, "EQ", "Value", eqX_, eqY_,
+    FillChart(chart_eq, "EQ", SampleAxisTitle(50), "Value", eqX_, eqY_,
               {{&Series2, {"EQ", Qt::red}},
                {&Series5, {"PointA_Blue", Qt::blue}},
                {&Series6, {"PointB_Black", Qt::black}}});
@@ -476,6 +516,8 @@ void TiRealMonitor::spdbtn_playClick() {
         cursor->clear();
     StopwatchStart(m.Stopwatch);
     m.Period = static_cast<uint32_t>(SamplePeriodText(this));
+    for (QValueAxis* axis : {speedX_, eqX_})
+        axis->setTitleText(SampleAxisTitle(int(m.Period)));
     if (t.JobMask == 0 && t.Thread)
         t.Thread->Resume();
     t.JobMask |= JobBit::Sampling;
@@ -578,9 +620,34 @@ void TiRealMonitor::resizeEvent(QResizeEvent* event) {
     laidOutHeight_ = h;
 }
 
+void TiRealMonitor::PlaceBesideMainWindow() {
+    const QWidget* main = Frame().window;
+    if (!main || !main->isVisible())
+        return;
+    const QScreen* screen = main->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    if (frameGeometry().size() != size()) {
+        // Framed before: the frame's own size, and a move places the frame.
+        move(PlaceBesideOrCentred(available, main->frameGeometry(), frameGeometry().size()));
+        return;
+    }
+    // Never framed yet: its frame is taken to be the main window's, and the client area is placed, which
+    // is what a window manager keeps for a window it has not mapped before.
+    const QMargins margins(main->geometry().left() - main->frameGeometry().left(),
+                           main->geometry().top() - main->frameGeometry().top(),
+                           main->frameGeometry().right() - main->geometry().right(),
+                           main->frameGeometry().bottom() - main->geometry().bottom());
+    const QPoint at = PlaceBesideOrCentred(available, main->frameGeometry(), size().grownBy(margins));
+    setGeometry(QRect(at + QPoint(margins.left(), margins.top()), size()));
+}
+
 void TiRealMonitor::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
     // A window the window manager brings back from its icon is not opened anew.
+    if (!event->spontaneous())
+        PlaceBesideMainWindow(); // before the window system maps it, so that it keeps the place
+    QWidget::showEvent(event);
     if (event->spontaneous())
         return;
     chkbox_power_sw->setVisible(Device().AdapterHandle && TesterBoardAnswers(ReadTesterBoardStatus()));

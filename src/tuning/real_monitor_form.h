@@ -87,6 +87,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Opens inside the screen's available area, beside the main window where there is room.
+    void PlaceBesideMainWindow();
+
     QValueAxis* speedX_ = nullptr;
     QValueAxis* speedY_ = nullptr;
     QValueAxis* eqX_ = nullptr;

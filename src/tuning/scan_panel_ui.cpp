@@ -1,8 +1,10 @@
 #include "tuning/scan_panel_ui.h"
 
+#include "base/action_sign_ui.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
+#include "base/number_edit_ui.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
@@ -240,7 +242,7 @@ std::optional<QStringList> ChooseImportFile(const QString& title) {
     request.filter = "Text File(*.txt)|*.txt";
     request.folder = Base().ExeFolder;
     const QString path = Dialogs().OpenFile(request);
-    if (path.isEmpty() || !FileIsReadable(path))
+    if (path.isEmpty())
         return std::nullopt;
     OutsideFileRead refusal;
     std::optional<QStringList> lines = LoadScanLogLines(path, &refusal);
@@ -308,7 +310,9 @@ void ImportIntoChosenLine(const SpeedCurveControls& page) {
         chart.Clear({series});
     }
     // Why a reading stopped early is logged or reported on the way; the page shows what was read.
-    ImportScanLog(page, series);
+    if (ImportScanLog(page, series))
+        ShowActionSign(page.panel.btn_g_import, QString("Import Complete: %1 Points On The Chart.")
+                                                    .arg(Tuning().SpeedChart.points[series].size()));
 }
 
 bool ConvertCloseToOpenOnPage(const SpeedCurveControls& page) {
@@ -375,6 +379,14 @@ void CurveFitting(const SpeedCurveControls& page) {
         return;
     }
     const QStringList targets = FittingTargets(page);
+    // An empty target is refused as such, not as a speed outside the scan.
+    for (int n = 0; n < targets.size(); ++n)
+        if (targets[n].trimmed().isEmpty()) {
+            ShowWarning(MessageTexts().warning,
+                        QString("Warning! Target Speed Of Point%1 Is Empty, Please Check!").arg(n + 1));
+            Focus(Row(page, n + 1).edit_target_rpm);
+            return;
+        }
     if (!ReadFittingTargets(targets, read.pairs)) {
         const QString format = MessageText("curve_fitting_msg_00",
                                            "Warning! Target Speed Only Accept Between(%d~%d), Please Check!");
@@ -386,6 +398,9 @@ void CurveFitting(const SpeedCurveControls& page) {
         SetEditText(Row(page, int(n + 1)).edit_val0, fitted.duties[n]);
     if (fitted.failed)
         ShowWarning(MessageTexts().warning, failText);
+    else
+        ShowActionSign(page.btn_curve_fitting,
+                       QString("Curve Fitting Complete: %1 Points Filled.").arg(fitted.duties.size()));
 }
 
 // --- Wiring ----------------------------------------------------------------------------------------
@@ -516,6 +531,9 @@ void ConnectScanPanel(const SpeedCurveControls& page) {
     for (QWidget* edit : digits)
         if (edit)
             edit->installEventFilter(filter);
+    SetNumberRange(panel.edit_g_interval_time, {kMaxIntervalMs, 0});
+    for (int n = 1; n <= kSpeedTargetRows; ++n)
+        SetNumberRange(Row(page, n).edit_target_rpm, {kMaxSpeedRpm, 0});
 }
 
 bool DutyScanStep() {

@@ -3,6 +3,7 @@
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
+#include "base/number_edit_ui.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
@@ -358,6 +359,15 @@ void ConnectSpeedCurvePage(const SpeedCurveControls& page) {
     for (QWidget* edit : filtered)
         if (edit)
             edit->installEventFilter(keys);
+    // What each can hold: duties in percent with two decimals; a point's value is an output duty in open
+    // loop and a speed in RPM in closed loop, so it holds either.
+    for (QLineEdit* edit : {page.edit_aLowSpeedDutyIndex, page.edit_aLowSpeedOffDutyIndex,
+                            page.edit_aHighSpeedDutyIndex, page.edit_aZeroDutyOutputValue})
+        SetNumberRange(edit, {100, 2});
+    for (const SpeedPointRowControls& row : page.points) {
+        SetNumberRange(row.edit_val0, {kMaxSpeedRpm, 2});
+        SetNumberRange(row.edit_val1, {100, 2});
+    }
     if (page.edit_aZeroDutyOutputValue)
         page.edit_aZeroDutyOutputValue->installEventFilter(
             new ExitWatcher(context, [page] { edit_aZeroDutyOutputValueExit(page); }));

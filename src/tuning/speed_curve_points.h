@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 // One point row of the Speed Curve page: val0 the speed or output duty, val1 the input duty (percent).
 struct SpeedPointRow {
@@ -26,6 +27,9 @@ struct SpeedCurvePoints {
 struct PointCheck {
     bool ok = false;
     bool focusPoint4Duty = false; // an empty point-4 input duty takes the focus
+    // The edits whose values fail, by control name, in the order of the check (the first takes the focus):
+    // every empty or malformed value and limit, else the two points whose order is wrong.
+    std::vector<QString> offending;
 };
 
 bool HasAtMostOneDot(const QString& text);

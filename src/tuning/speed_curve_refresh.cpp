@@ -105,6 +105,7 @@ RefreshResult RefreshSpeedCurve(const SpeedCurveConstants& k, const SpeedCurveIn
     if (!check.ok) {
         result.stop = RefreshStop::PointValues;
         result.focusPoint4Duty = check.focusPoint4Duty;
+        result.offending = check.offending;
         return result;
     }
     if (EightZoneMode(k.method, page.curveModeIndex))

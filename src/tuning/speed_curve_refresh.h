@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 // What Refresh reads from the Speed Curve page's controls.
 struct SpeedCurveInputs {
@@ -43,7 +44,8 @@ struct RefreshResult {
     uint8_t method3Zone = 0;
     bool focusLd = false;
     bool focusPoint4Duty = false;
-    bool completed = false; // the curve was computed: the page may be written
+    std::vector<QString> offending; // the point edits that failed their check, the first to take the focus
+    bool completed = false;         // the curve was computed: the page may be written
     bool eightZone = false;
     RealLine line; // point 1 to the last shown point, for the chart
 };

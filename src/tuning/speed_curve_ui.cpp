@@ -1,5 +1,6 @@
 #include "tuning/speed_curve_ui.h"
 
+#include "base/action_sign_ui.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
@@ -23,6 +24,7 @@
 #include "tuning/speed_curve_write.h"
 #include "tuning/tuning_state.h"
 
+#include <QApplication>
 #include <QChartView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +32,7 @@
 #include <QTableWidget>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -90,6 +93,49 @@ void Focus(QWidget* widget) {
         widget->setFocus();
 }
 
+// The point edits and duty limits a Refresh checks.
+std::vector<QLineEdit*> CheckedEdits(const SpeedCurveControls& page) {
+    std::vector<QLineEdit*> edits = {page.edit_aLowSpeedDutyIndex, page.edit_aLowSpeedOffDutyIndex,
+                                     page.edit_aHighSpeedDutyIndex};
+    for (const SpeedPointRowControls& row : page.points) {
+        edits.push_back(row.edit_val0);
+        edits.push_back(row.edit_val1);
+    }
+    return edits;
+}
+
+constexpr const char* kRefreshMark = "refreshMarked";
+
+// A value the last Refresh refused is red while the edit is live (a disabled edit keeps its grey), until
+// the next Refresh looks at it again.
+void MarkRefused(QLineEdit* edit, bool refused) {
+    if (!edit || edit->property(kRefreshMark).toBool() == refused)
+        return;
+    QPalette palette = edit->palette();
+    const QColor colour = refused ? QColor(Qt::red) : QApplication::palette(edit).color(QPalette::Text);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Text, colour);
+    edit->setPalette(palette);
+    edit->setProperty(kRefreshMark, refused);
+}
+
+// Marks the edits whose values failed and gives the first of them the focus, when the page is shown.
+QLineEdit* MarkRefusedPoints(const SpeedCurveControls& page, const std::vector<QString>& offending) {
+    QLineEdit* first = nullptr;
+    for (QLineEdit* edit : CheckedEdits(page)) {
+        if (!edit)
+            continue;
+        const bool refused =
+            std::find(offending.begin(), offending.end(), edit->objectName()) != offending.end();
+        MarkRefused(edit, refused);
+    }
+    for (const QString& name : offending)
+        for (QLineEdit* edit : CheckedEdits(page))
+            if (!first && edit && edit->objectName() == name)
+                first = edit;
+    return first;
+}
+
 void ShowRefreshStop(const SpeedCurveControls& page, const RefreshResult& r, bool onPage) {
     switch (r.stop) {
     case RefreshStop::None:
@@ -97,12 +143,16 @@ void ShowRefreshStop(const SpeedCurveControls& page, const RefreshResult& r, boo
     case RefreshStop::PoleNumber:
         Warn("speed_curve_motor_pole_num_ng", "Motor Pole Number Incorrect, Please Change!");
         break;
-    case RefreshStop::PointValues:
+    case RefreshStop::PointValues: {
         if (r.focusPoint4Duty)
             Focus(page.points[3].edit_val1);
-        if (onPage)
+        QLineEdit* first = MarkRefusedPoints(page, r.offending);
+        if (onPage) {
             Warn("speed_curve_speed_percent_duty_ng", "Speed/Percent/Duty Value Incorrect, Please Check!");
+            Focus(first);
+        }
         break;
+    }
     case RefreshStop::LdLdOff:
         if (onPage) {
             Stop(MessageText("speed_curve_ld_ldoff_ng", "LD & LD Off's Percentage Is Not Resonable"));
@@ -148,6 +198,9 @@ void btn_spd_curve_refreshClick(const SpeedCurveControls& page) {
         const RefreshResult r = RefreshSpeedCurve(constants, values, Chip().ZoneResults, Tuning().AsicPoints,
                                                   Tuning().ZoneStepTable, *Tuning().grid_speed_params);
         ShowSpeedParamsGrid(page.grid_speed_params);
+        // The points were looked at again and passed: what the last Refresh marked is no longer wrong.
+        if (r.stop != RefreshStop::PointValues && r.stop != RefreshStop::PoleNumber)
+            MarkRefusedPoints(page, {});
         QChartView* chart = page.panel.chart_g_speed_curve;
         if (r.completed || r.stop == RefreshStop::CalculateFail) {
             // The chart stays disabled while it is redrawn; only a computed curve enables it again.
@@ -241,5 +294,8 @@ void btn_spd_curve_wr2bufClick(const SpeedCurveControls& page) {
     if (completed && !IsGood(status)) {
         Tuning().WriteFailShown = 1;
         Stop(MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"));
+    } else if (completed && onPage && Parameters().SendingToBuffer == 0 && Parameters().LoadingSetFile == 0) {
+        // The popup has gone: after it, the user's own press still needs to see that the write succeeded.
+        ShowActionSign(page.btn_spd_curve_wr2buf, "Speed Curve Written To Buffer.");
     }
 }

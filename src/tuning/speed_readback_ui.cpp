@@ -3,6 +3,7 @@
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
+#include "base/number_edit_ui.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/stopwatch.h"
@@ -255,7 +256,7 @@ void btn_read_back_speed_avgClick(const SpeedReadbackControls& page) {
 }
 
 void edit_g_input_pwm_dutyExit(const SpeedReadbackControls& page) {
-    RunAtEdge([&page] {
+    RunFieldAtEdge(page.edit_g_input_pwm_duty, [&page] {
         if (!HasSpeedCurvePoints())
             return;
         const double duty = StrToFloat(EditText(page.edit_g_input_pwm_duty));
@@ -264,7 +265,7 @@ void edit_g_input_pwm_dutyExit(const SpeedReadbackControls& page) {
 }
 
 void edit_g_control_speed_rpmExit(const SpeedReadbackControls& page) {
-    RunAtEdge([&page] {
+    RunFieldAtEdge(page.edit_g_control_speed_rpm, [&page] {
         if (!HasSpeedCurvePoints())
             return;
         const double speed = StrToFloat(EditText(page.edit_g_control_speed_rpm));
@@ -289,4 +290,7 @@ void ConnectSpeedReadback(const SpeedReadbackControls& page) {
                      [page] { edit_g_control_speed_rpmExit(page); });
     page.edit_g_input_pwm_duty->setEnabled(false);
     page.edit_g_control_speed_rpm->setEnabled(false);
+    // A duty in percent; a speed in RPM in closed loop, an output duty in open loop.
+    SetNumberRange(page.edit_g_input_pwm_duty, {100, 2});
+    SetNumberRange(page.edit_g_control_speed_rpm, {kMaxSpeedRpm, 2});
 }

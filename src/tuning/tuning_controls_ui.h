@@ -32,6 +32,10 @@ struct SpeedPointRowControls {
 };
 constexpr int kSpeedPointRows = 9;
 constexpr int kSpeedTargetRows = 5;
+// The largest numbers the page's edits take: speeds of five digits in RPM, scan intervals in ms that fit
+// a 32-bit millisecond count many times over.
+constexpr double kMaxSpeedRpm = 99999;
+constexpr double kMaxIntervalMs = 9999999;
 
 // The scan panel at the right of the Speed Curve page: the chart, the speed entry and the duty scan.
 struct ScanPanelControls {

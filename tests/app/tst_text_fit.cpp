@@ -1,6 +1,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
+#include "base/trans_form.h"
 #include "config/options_editor_form.h"
 #include "config/options_password.h"
 #include "device/ap_buffer_form.h"
@@ -10,6 +11,7 @@
 #include "tools/register_grid.h"
 #include "tools/tools_state.h"
 #include "tuning/real_monitor_form.h"
+#include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -20,6 +22,8 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -28,6 +32,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -122,6 +127,22 @@ void CheckControl(const QWidget* w, QStringList& found) {
                          .arg(last + 1)
                          .arg(bottom)
                          .arg(grid->viewport()->height());
+    } else if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+        // A read-only field shows what the program put there and does not scroll for the user: all of
+        // its text must fit.
+        if (!edit->isReadOnly() || edit->text().isEmpty())
+            return;
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.rect = edit->contentsRect();
+        opt.lineWidth =
+            edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+        const QMargins margins = edit->textMargins();
+        const int room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit).width() -
+                         margins.left() - margins.right() - 2 * 2;
+        const int need = edit->fontMetrics().horizontalAdvance(edit->text());
+        if (need > room)
+            found << Cut(edit, edit->text(), need, room);
     } else if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
         QStyleOptionComboBox opt;
         opt.initFrom(combo);
@@ -346,6 +367,7 @@ void TextFitTest::productionPage() {
 void TextFitTest::otherWindows() {
     IdentificationFixture fixture(Persona::Full);
     EnableAllSheets(fixture);
+    fixture.SetIniKey("MISC", "AP_BUFFER_CHECK", "1"); // the page menu offers the AP buffer viewer
     InstallPassword(fixture);
     fixture.dialogs->AllowUnscriptedMessages(true);
     fixture.emulator->Motor().Settings().instant = true;
@@ -353,13 +375,42 @@ void TextFitTest::otherWindows() {
     TiStart* window = Forms().iStart;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window, ScaledTimeout(5000)));
+    QStringList found;
+    // The "In Process" popup as Read IC Info shows it, walked while the read runs.
+    bool popupWalked = false;
+    WhenShown(TransPopup(), [&] { popupWalked = WalkWindow(TransPopup(), "in_process_popup", found); });
     QTest::mouseClick(window->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(window->SheetControl->isTabVisible(TiStart::kSheetRegister),
                              ScaledTimeout(10000));
-    QStringList found;
+    QVERIFY(popupWalked);
+
+    // The progress box of the OTP blank check, left up with its result and OK.
+    ClickTab(TiStart::kSheetInitParam);
+    fixture.dialogs->AnswerPath(fixture.home->File("blank_check.txt"));
+    QTest::mouseClick(window->Ctl<QAbstractButton>("btn_check_otp_blank"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ProgressPopup()->isVisible() && ProgressPopup()->btn_gauge_ok->isEnabled(),
+                             ScaledTimeout(30000));
+    QVERIFY(WalkWindow(ProgressPopup(), "progress_box", found));
+    QTest::mouseClick(ProgressPopup()->btn_gauge_ok, Qt::LeftButton);
+    QTRY_VERIFY(!ProgressPopup()->isVisible());
 
     TiRealMonitor* monitor = OpenMonitorFromMotionPage();
     QVERIFY(monitor);
+    // A speed-change test run through its button fills the read-back fields with what they show in use.
+    const std::pair<QLineEdit*, const char*> entries[] = {
+        {monitor->edit_cmd_a_duty, "36"},        {monitor->edit_cmd_b_duty, "96"},
+        {monitor->edit_target_cmd_a_rpm, "900"}, {monitor->edit_target_cmd_b_rpm, "2400"},
+        {monitor->edit_cmd_a_criteria, "10"},    {monitor->edit_cmd_b_criteria, "10"},
+        {monitor->edit_time_cmd_a, "30"},        {monitor->edit_time_cmd_b, "30"},
+        {monitor->edit_kick_cycle_time, "1"}};
+    for (const auto& [edit, text] : entries)
+        edit->setText(text);
+    monitor->chkbox_power_sw->setChecked(false);
+    QTest::mouseClick(monitor->btn_speed_change_cmd, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!monitor->edit_readback_cmd_b->text().isEmpty() && Tuning().JobMask == 0,
+                             ScaledTimeout(20000));
+    qInfo().noquote() << "read back" << monitor->edit_readback_cmd_a->text()
+                      << monitor->edit_readback_cmd_b->text() << monitor->edit_pass_fail_cmd_a->text();
     QVERIFY(WalkWindow(monitor, "real_monitor_window", found));
     monitor->close();
 
@@ -391,10 +442,16 @@ void TextFitTest::otherWindows() {
         QTest::mouseClick(window->Ctl<QAbstractButton>(button), Qt::LeftButton);
         QVERIFY(walked);
     }
-    // Read IC Info opens the AP buffer window only when no chip answers; it is shown directly here.
-    Forms().iAPBuffer->show();
+    // The AP buffer viewer through the page tabs' menu, as a user opens it.
+    ClickTab(TiStart::kSheetOtp);
+    auto* menu = window->findChild<QMenu*>("sheet_popup");
+    QVERIFY(menu);
+    auto* viewer = menu->findChild<QAction*>("APBufferCheck1");
+    QVERIFY(viewer);
+    viewer->trigger();
+    QTRY_VERIFY(Forms().iAPBuffer->isVisible());
     QVERIFY(WalkWindow(Forms().iAPBuffer, "ap_buffer", found));
-    Forms().iAPBuffer->hide();
+    Forms().iAPBuffer->close();
     Report(found);
     QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
 }

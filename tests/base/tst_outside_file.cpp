@@ -1,7 +1,10 @@
 #include "base/outside_file.h"
 #include "hostile_files.h"
+#include "unreadable_file.h"
 
 #include <QTest>
+
+#include <optional>
 
 class OutsideFileTest : public QObject {
     Q_OBJECT
@@ -24,7 +27,10 @@ void OutsideFileTest::refusesWhatIsNoFileOfItsSize_data() {
     QTest::newRow("folder") << "folder" << int(OutsideFileRefusal::NotRegular) << "is a folder, not a file.";
     QTest::newRow("oversized") << "oversized" << int(OutsideFileRefusal::TooLarge)
                                << "is too large (more than 1 MiB).";
-    QTest::newRow("missing") << "missing" << int(OutsideFileRefusal::CannotOpen) << "cannot be opened.";
+    QTest::newRow("missing") << "missing" << int(OutsideFileRefusal::CannotOpen)
+                             << "cannot be opened: No such file or directory.";
+    QTest::newRow("unreadable") << "unreadable" << int(OutsideFileRefusal::CannotOpen)
+                                << "cannot be opened: Permission denied.";
     QTest::newRow("empty name") << "empty" << int(OutsideFileRefusal::CannotOpen) << "cannot be opened.";
 }
 
@@ -33,12 +39,18 @@ void OutsideFileTest::refusesWhatIsNoFileOfItsSize() {
     QFETCH(int, refusal);
     QFETCH(QString, words);
     HostileFiles files;
-    const QString path = kind == "fifo"        ? files.Fifo()
-                         : kind == "device"    ? files.DeviceLink()
-                         : kind == "folder"    ? files.Folder()
-                         : kind == "oversized" ? files.Oversized(kMaxTextFileBytes + 1)
-                         : kind == "missing"   ? files.Write("x", "x") + ".absent"
-                                               : QString();
+    const QString path = kind == "fifo"         ? files.Fifo()
+                         : kind == "device"     ? files.DeviceLink()
+                         : kind == "folder"     ? files.Folder()
+                         : kind == "oversized"  ? files.Oversized(kMaxTextFileBytes + 1)
+                         : kind == "missing"    ? files.Write("x", "x") + ".absent"
+                         : kind == "unreadable" ? files.Write("locked.txt", "x")
+                                                : QString();
+    std::optional<UnreadableFile> locked;
+    if (kind == "unreadable") {
+        locked.emplace(path);
+        QVERIFY(locked->Holds());
+    }
     const OutsideFileRead read = ReadOutsideFile(path, kMaxTextFileBytes);
     QCOMPARE(int(read.refusal), refusal);
     QVERIFY(read.bytes.isEmpty());

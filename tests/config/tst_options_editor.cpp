@@ -10,6 +10,7 @@
 #include "config/options_password.h"
 #include "log_listener.h"
 #include "session_gui.h"
+#include "unreadable_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -572,6 +573,20 @@ void OptionsEditorTest::filePickers() {
         QCOMPARE(session_->Dialogs().MessageTexts().last(), QString("No Available File Name!"));
     }
     QVERIFY(e->edit_start_page->text().isEmpty());
+
+    // A file that is there but cannot be read is named with the reason; the fields keep what they held.
+    const QString locked = session_->Home().Path() + "XML/locked.xml";
+    QFile::copy(session_->Home().Path() + "XML/demo.xml", locked);
+    {
+        const UnreadableFile unreadable(locked);
+        QVERIFY(unreadable.Holds());
+        session_->Dialogs().AnswerPath(locked).AnswerButton(DialogButton::Ok);
+        e->btn_def_sel->click();
+    }
+    QCOMPARE(session_->Dialogs().MessageTexts().last(),
+             QString("File \"%1\" cannot be opened: Permission denied.").arg(locked));
+    QCOMPARE(e->edit_def_xml->text(), QString("demo.xml"));
+    QCOMPARE(e->edit_def_cs->text(), QString("0x01FE"));
 }
 
 QTEST_MAIN(OptionsEditorTest)

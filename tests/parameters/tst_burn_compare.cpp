@@ -1,5 +1,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/action_sign_ui.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "chip/chip_state.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolTip>
 
 #include <functional>
 
@@ -735,9 +737,10 @@ void BurnCompareTest::compareResults_data() {
     QTest::addColumn<bool>("emptyFile");
     QTest::addColumn<QString>("warning");
     QTest::addColumn<int>("compareType");
-    QTest::newRow("equal") << 0 << false << "" << 9;
-    QTest::newRow("one byte differs") << 5 << false << "" << 9;
-    QTest::newRow("no file data") << 0 << true << "No Data! Compare Items No Data." << 1;
+    QTest::addColumn<QString>("sign"); // beside the button, when no box was shown
+    QTest::newRow("equal") << 0 << false << "" << 9 << "Compare Complete, No Difference.";
+    QTest::newRow("one byte differs") << 5 << false << "" << 9 << "Compare Complete, 1 Row Differs (Red).";
+    QTest::newRow("no file data") << 0 << true << "No Data! Compare Items No Data." << 1 << "";
 }
 
 // File against the Quadrel's set table: equal copies give no box and no red cell; a differing byte
@@ -747,7 +750,9 @@ void BurnCompareTest::compareResults() {
     QFETCH(bool, emptyFile);
     QFETCH(QString, warning);
     QFETCH(int, compareType);
+    QFETCH(QString, sign);
     BurnPage page;
+    QToolTip::hideText();
     QByteArray& table = page.emulator->SettingImage();
     for (int row = 1; row <= kDemoRows; ++row)
         table[112 + 0x40 + row - 1] = char(Pattern(row));
@@ -760,6 +765,8 @@ void BurnCompareTest::compareResults() {
     const uint64_t mark = page.Mark();
     BurnPage::Compare();
     QCOMPARE(page.Texts(), warning.isEmpty() ? QStringList() : QStringList{warning});
+    QCOMPARE(ShownActionSign(), sign);
+    QVERIFY(sign.isEmpty() || page.LogText().contains(sign));
     QCOMPARE(Parameters().CompareType, uint8_t(compareType));
     if (emptyFile) {
         QCOMPARE(page.Count(CommandFamily::MemRead, mark), 0);

@@ -1,5 +1,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/action_sign_ui.h"
 #include "definitions/control_pools.h"
 #include "definitions/control_pools_ui.h"
 #include "definitions/element_records.h"
@@ -9,8 +10,12 @@
 #include "session_gui.h"
 #include "sync_test_util.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 
 // The pool combos' write-through and the page popup on the real main window.
 class PagePopupTest : public QObject {
@@ -21,6 +26,7 @@ private slots:
     void readShowsRedThenBlackOnTheWidget();
     void sendToBufferStopsAtTheFailingGroup();
     void refreshStatusOnTheSpeedPageDoesNothing();
+    void menuActionsEndWithASign();
 };
 
 namespace {
@@ -42,6 +48,15 @@ void CommitRow(int pool, int row, uint8_t offset, uint8_t attr) {
     p.Combos[size_t(row)].OnChange = kGroupParamChange;
     p.Combos[size_t(row)].Tag = row;
     TouchPoolRow(pool, row);
+}
+
+// A page menu item, chosen as a user chooses it.
+void Choose(const char* item) {
+    auto* menu = Forms().iStart->findChild<QMenu*>("sheet_popup");
+    QVERIFY(menu);
+    auto* action = menu->findChild<QAction*>(item);
+    QVERIFY(action);
+    action->trigger();
 }
 
 void Pick(QComboBox* combo, int index) {
@@ -146,6 +161,28 @@ void PagePopupTest::refreshStatusOnTheSpeedPageDoesNothing() {
     const auto records = session.Since(mark);
     QCOMPARE(OffsetsOf(records, CommandFamily::RegWrite8), (QList<int>{0x90}));
     QCOMPARE(OffsetsOf(records, CommandFamily::RegRead8).mid(1, 1), (QList<int>{0x90}));
+}
+
+// Send To Buffer and Refresh Status have no box when they succeed, and Refresh Status none when a read
+// fails: a sign below the page tabs says what happened.
+void PagePopupTest::menuActionsEndWithASign() {
+    GuiSession session(Connected());
+    CommitRow(kPoolCurrentProtect, 0, 0x90, kAttrNormal);
+    CommitRow(kPoolTsdProtect, 0, 0x91, kAttrNormal);
+    Forms().iStart->SheetControl->setTabVisible(TiStart::kSheetProtection, true);
+    Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetProtection);
+    QToolTip::hideText();
+    Choose("SendToBuffer1");
+    QCOMPARE(session.Dialogs().calls.size(), 0);
+    QCOMPARE(ShownActionSign(), QString("Page Sent To Buffer."));
+    QToolTip::hideText();
+    Choose("RefreshStatus1");
+    QCOMPARE(ShownActionSign(), QString("Status Refreshed From The Chip."));
+    session.Emulator().Faults().FailWhere(RegAt(CommandFamily::RegRead8, 0x91));
+    QToolTip::hideText();
+    Choose("RefreshStatus1");
+    QCOMPARE(ShownActionSign(), QString("Refresh Status Fail: The Page Shows What Could Be Read."));
+    QCOMPARE(session.Dialogs().calls.size(), 0);
 }
 
 QTEST_MAIN(PagePopupTest)

@@ -1,5 +1,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/action_sign_ui.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/trans_form.h"
@@ -11,6 +12,7 @@
 #include "parameters/parameters_state.h"
 #include "parameters/setting_file_ui.h"
 #include "tuning/tuning_state.h"
+#include "unreadable_file.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -18,6 +20,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
+
+#include <optional>
 
 // The "Setting File" button and the setting-file dialogs on the real main window: what the load shows,
 // the boxes of its failures, and every state it takes given back on every way out.
@@ -140,11 +145,15 @@ void SettingFileUiTest::tuningPageSettingsTravelWithTheFile() {
         edit(name)->clear();
     sign->setChecked(false);
     w.dialogs->AnswerPath(path);
+    QToolTip::hideText();
     QTest::mouseClick(w.Window()->Ctl<QPushButton>("btn_from_setting_file"), Qt::LeftButton);
     QTRY_COMPARE(w.FileName(), path);
     for (const auto& [name, text] : shown)
         QCOMPARE(edit(name)->text(), QString(text));
     QVERIFY(sign->isChecked());
+    // A good load has no box: its sign names the file.
+    QCOMPARE(ShownActionSign(), QString("Setting File Loaded: pages.Set"));
+    QCOMPARE(w.dialogs->MessageTexts(), QStringList());
     w.VerifyIdle();
 }
 
@@ -226,7 +235,9 @@ void SettingFileUiTest::filesThatAreNoSettingFileChangeNothing_data() {
     QTest::newRow("device link") << "device"
                                  << "is a device, not a file.";
     QTest::newRow("folder") << "folder"
-                            << "";
+                            << "is a folder, not a file.";
+    QTest::newRow("no read permission") << "unreadable"
+                                        << "cannot be opened: Permission denied.";
     QTest::newRow("100 MB") << "oversized"
                             << "is too large (more than 1 MiB).";
 }
@@ -236,10 +247,16 @@ void SettingFileUiTest::filesThatAreNoSettingFileChangeNothing() {
     QFETCH(QString, words);
     SetWindow w;
     HostileFiles files;
-    const QString path = kind == "fifo"     ? files.Fifo()
-                         : kind == "device" ? files.DeviceLink()
-                         : kind == "folder" ? files.Folder()
-                                            : files.Oversized(100 * 1024 * 1024);
+    const QString path = kind == "fifo"         ? files.Fifo()
+                         : kind == "device"     ? files.DeviceLink()
+                         : kind == "folder"     ? files.Folder()
+                         : kind == "unreadable" ? files.Write("locked.Set", "[ICOTP]\r\nCS=0x0000\r\n")
+                                                : files.Oversized(100 * 1024 * 1024);
+    std::optional<UnreadableFile> locked;
+    if (kind == "unreadable") {
+        locked.emplace(path);
+        QVERIFY(locked->Holds());
+    }
     w.Window()->Ctl<QLineEdit>("tntedit_setting_file_name")->setText("earlier.Set");
     Parameters().otp_grid->SetCell(kOtpColFile, 1, "0x5A");
     Parameters().SettingFileBurnable = 1;
@@ -247,10 +264,8 @@ void SettingFileUiTest::filesThatAreNoSettingFileChangeNothing() {
     const uint64_t mark = w.Mark();
     w.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
     QTest::mouseClick(w.Window()->Ctl<QPushButton>("btn_from_setting_file"), Qt::LeftButton);
-    // A folder is no file to read: the box that a vanished file gets.
-    const QString box = words.isEmpty() ? QString("Warning! Selected File Is Not Exist!")
-                                        : QString("File \"%1\" %2").arg(path, words);
-    QCOMPARE(w.dialogs->MessageTexts(), QStringList{box});
+    // Every file that is there but refused is named with the reason.
+    QCOMPARE(w.dialogs->MessageTexts(), QStringList{QString("File \"%1\" %2").arg(path, words)});
     QCOMPARE(w.FileName(), QString("earlier.Set"));
     QCOMPARE(Parameters().otp_grid->Cell(kOtpColFile, 1), QString("0x5A"));
     QCOMPARE(Parameters().SettingFileBurnable, uint8_t{1});
@@ -279,6 +294,12 @@ void SettingFileUiTest::saveDialogAsksBeforeOverwriting() {
     w.dialogs->AnswerPath(w.home->File("new.Set"));
     QCOMPARE(AskSettingFileToSave(), w.home->File("new.Set"));
     QCOMPARE(w.dialogs->calls.size(), 5);
+    // A file that is there but cannot be read is asked about too: the save would replace it.
+    const UnreadableFile locked(path);
+    QVERIFY(locked.Holds());
+    w.dialogs->AnswerPath(path).AnswerButton(DialogButton::No);
+    QVERIFY(AskSettingFileToSave().isEmpty());
+    QCOMPARE(w.dialogs->calls.last().text, QString("File Exist, Overwrite It?"));
 }
 
 QTEST_MAIN(SettingFileUiTest)

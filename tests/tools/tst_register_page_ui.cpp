@@ -1,5 +1,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/action_sign_ui.h"
 #include "base/base_state.h"
 #include "base/outside_file.h"
 #include "emulator/quadrel_emulator.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <optional>
@@ -338,6 +340,17 @@ void RegisterPageUiTest::rowButtonsOnTheChip() {
     ClickCell(2, kWrite); // the read-back made the Read cell the last one
     QTest::keyClick(view, Qt::Key_Return);
     QCOMPARE(session->Emulator().Chip().Stored(0xB2), uint8_t(17));
+
+    // "WR All" passes over a row whose text is no value without a box; its sign counts both.
+    Grid().SetCell(kSpec, 3, "REG,8008_00B3,1[7:0]");
+    Grid().SetCell(kWrite, 2, "21");
+    Grid().SetCell(kWrite, 3, "0xZ");
+    QToolTip::hideText();
+    const uint64_t all = session->Mark();
+    Control<QAbstractButton>("btn_write_all")->click();
+    QCOMPARE(session->Emulator().Chip().Stored(0xB2), uint8_t(21));
+    QVERIFY(!RegisterCommands(session->Since(all)).empty());
+    QCOMPARE(ShownActionSign(), QString("Write All Rows: 1 Written, 1 Skipped (Format Invalid)."));
 }
 
 void RegisterPageUiTest::addressDialog() {
@@ -561,7 +574,7 @@ void RegisterPageUiTest::pageFileSaveAndLoad() {
     session->Dialogs().AnswerPath(session->Home().File("missing.txt")).AnswerButton(DialogButton::Ok);
     Control<QAbstractButton>("btn_register_load")->click();
     QCOMPARE(session->Dialogs().calls.last().text,
-             QString("Load Page File Fail!\nFile \"%1\" cannot be opened.")
+             QString("Load Page File Fail!\nFile \"%1\" cannot be opened: No such file or directory.")
                  .arg(session->Home().File("missing.txt")));
     QCOMPARE(Pages()->count(), 2);
 }

@@ -162,6 +162,47 @@ private slots:
         QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"Press [Calculate] First!"});
     }
 
+    // A refused Calculate leaves every result of the last good one as it was; only the red mark tells
+    // which value failed, and it keeps Send from sending the old results. Here the start speed is out of
+    // its combo's range (the combo has no items).
+    void refusedCalculateChangesNoEdit() {
+        Window()->SheetControl->setTabVisible(TiStart::kSheetMotion, true);
+        Window()->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
+        // A computed speed curve, in either curve mode.
+        Tuning().grid_speed_params->SetCell(1, 1, "16");
+        Tuning().AsicPoints[0] = 16;
+        ControlState& pole = FixedControl("cb_vDefaultMotorPoleNum");
+        pole.SetItems({"4"});
+        pole.Select(0);
+        const char* const results[] = {"edit_aAutoLeadAngleStartSpeed", "edit_aAutoLeadAngleStartAngle",
+                                       "edit_aAutoLeadAngleSpeedInterval", "edit_aLeadAnglePolarity",
+                                       "edit_aAutoLeadAngleChangeMode"};
+        QStringList before;
+        for (const char* name : results) {
+            Window()->Ctl<QLineEdit>(name)->setText(QString("%1.5").arg(before.size() + 1));
+            before << Window()->Ctl<QLineEdit>(name)->text();
+        }
+        for (const auto& [name, text] :
+             {std::pair{"edit_lead_angle_max_speed", "3000"}, std::pair{"edit_lead_angle_max_angle", "20"},
+              std::pair{"edit_lead_angle_min_speed", "600"}, std::pair{"edit_lead_angle_min_angle", "5"}})
+            Window()->Ctl<QLineEdit>(name)->setText(text);
+        session->Dialogs().AnswerButton(DialogButton::Ok);
+        Window()->Ctl<QAbstractButton>("btn_lead_angle_calculate")->click();
+        QCOMPARE(
+            session->Dialogs().MessageTexts(),
+            QStringList{"Lead Angle Start Speed Not Correct!\nCalculate Value(0) Large Than Max Value(-1)!"});
+        QStringList after;
+        for (const char* name : results)
+            after << Window()->Ctl<QLineEdit>(name)->text();
+        QCOMPARE(after, before);
+        QCOMPARE(Window()->Ctl<QLineEdit>("edit_aAutoLeadAngleStartSpeed")->palette().color(QPalette::Text),
+                 QColor(Qt::red));
+        // Send refuses the old results while the mark stands.
+        session->Dialogs().AnswerButton(DialogButton::Ok);
+        Window()->Ctl<QAbstractButton>("btn_lead_angle_send")->click();
+        QCOMPARE(session->Dialogs().MessageTexts().size(), 2);
+    }
+
     void angleWithInnerMinusIsEmptied() {
         QLineEdit* edit = Window()->Ctl<QLineEdit>("edit_lead_angle_max_angle");
         session->Dialogs().AnswerButton(DialogButton::Ok);

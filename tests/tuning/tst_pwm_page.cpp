@@ -1,5 +1,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/action_sign_ui.h"
 #include "config/waveform_menu_ui.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
@@ -23,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 
 // The Output PWM page: presets from the INI, Refresh, Write To Buffer against the emulated chip, the
 // shrink edit's rules and the chart in its four layouts.
@@ -138,8 +140,13 @@ void PwmPageTest::presetIsAppliedAndWrittenInOrder() {
     QCOMPARE(WaveformChartSeries(PwmPage().chart_waveform, "Series6")->count(), 17 * 3);
     QCOMPARE(WaveformChartSeries(PwmPage().chart_waveform, "Series7")->count(), 32 * 3);
 
+    Window()->SheetControl->setTabVisible(TiStart::kSheetPwm, true);
+    Window()->SheetControl->setCurrentIndex(TiStart::kSheetPwm);
+    QToolTip::hideText();
     const uint64_t mark = session.Mark();
     Press("btn_pwm_write_2_buffer");
+    // No box for a good write: its sign stands beside the button.
+    QCOMPARE(ShownActionSign(), QString("Waveform Written To Buffer."));
     QList<Write8> expected{{0x20, 0x01}};
     for (int i = 1; i <= kWaveformPoints; ++i)
         expected.append(

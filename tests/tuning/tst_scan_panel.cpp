@@ -1,6 +1,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
+#include "base/action_sign_ui.h"
 #include "base/text_utils.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
@@ -20,6 +21,7 @@
 #include "tuning/speed_chart_ui.h"
 #include "tuning/speed_curve_ui.h"
 #include "tuning/tuning_state.h"
+#include "unreadable_file.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -28,8 +30,11 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QTest>
+#include <QToolTip>
+
 #include <QToolButton>
 #include <QValueAxis>
+#include <optional>
 
 #include <algorithm>
 
@@ -441,8 +446,10 @@ void ScanPanelTest::importPlotsAndRestoresTheHeader() {
                       QStringList{DataLine(20, 500, 21.5), DataLine(21, 540, 22.25)}));
     Edit("edit_point4_val0")->setText("kept");
     fixture.dialogs->AnswerPath(path);
+    QToolTip::hideText();
     Click("btn_g_import");
     QCOMPARE(fixture.dialogs->calls.size(), 1);
+    QCOMPARE(ShownActionSign(), QString("Import Complete: 2 Points On The Chart."));
     const FileDialogRequest& request = fixture.dialogs->calls.first().file;
     QCOMPARE(request.title, QString("Load the speed curve import file"));
     QCOMPARE(request.filter, QString("Text File(*.txt)|*.txt"));
@@ -545,6 +552,12 @@ void ScanPanelTest::importRefusesWhatIsNoScanLog_data() {
     QTest::newRow("too many rows") << "rows"
                                    << "btn_g_import"
                                    << QString("has more than %1 rows.").arg(kMaxScanLogLines);
+    QTest::newRow("no read permission") << "unreadable"
+                                        << "btn_g_import"
+                                        << "cannot be opened: Permission denied.";
+    QTest::newRow("curve fitting, no read permission") << "unreadable"
+                                                       << "btn_curve_fitting"
+                                                       << "cannot be opened: Permission denied.";
     QTest::newRow("curve fitting, fifo") << "fifo"
                                          << "btn_curve_fitting"
                                          << "is a pipe, not a file.";
@@ -559,9 +572,16 @@ void ScanPanelTest::importRefusesWhatIsNoScanLog() {
     const QString path =
         kind == "fifo"     ? files.Fifo()
         : kind == "device" ? files.DeviceLink()
+        : kind == "unreadable"
+            ? files.Write("locked.txt", "12:00:00.000\t,020.00%, 0000500, 021.50%, 021.50%\n")
         : kind == "rows"
             ? files.ManyLines({}, "12:00:00.000\t,020.00%, 0000500, 021.50%, 021.50%", kMaxScanLogLines + 1)
             : files.Oversized(100 * 1024 * 1024);
+    std::optional<UnreadableFile> locked;
+    if (kind == "unreadable") {
+        locked.emplace(path);
+        QVERIFY(locked->Holds());
+    }
     Edit("edit_point1_val0")->setText("kept");
     fixture.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
     Click(button.toLatin1().constData());
@@ -687,8 +707,11 @@ void ScanPanelTest::curveFitting_data() {
     QTest::newRow("above the last speed")
         << steps << QStringList{"600", "2100"} << QStringList{"a", "b"}
         << "Warning! Target Speed Only Accept Between(500~2000), Please Check!";
+    // An empty target is refused as such, not as a speed outside the scan.
     QTest::newRow("empty target") << steps << QStringList{"600", ""} << QStringList{"a", "b"}
-                                  << "Warning! Target Speed Only Accept Between(500~2000), Please Check!";
+                                  << "Warning! Target Speed Of Point2 Is Empty, Please Check!";
+    QTest::newRow("empty first target") << steps << QStringList{"", "1000"} << QStringList{"a", "b"}
+                                        << "Warning! Target Speed Of Point1 Is Empty, Please Check!";
     QTest::newRow("one step holds no segment")
         << QStringList{"20,500,10"} << QStringList{"500", "500"} << QStringList{"a", "b"}
         << "Warning! Curve Fitting Fail, Please Check!";
@@ -714,6 +737,9 @@ void ScanPanelTest::curveFitting() {
         Edit(QString("edit_point%1_val0").arg(n))->setText(n == 1 ? "a" : "b");
     }
     Edit("edit_target_rpm3")->hide();
+    Window()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
+    Window()->Ctl<QWidget>("btn_curve_fitting")->show(); // as the page shows it in open loop
+    QToolTip::hideText();
     fixture.dialogs->AnswerPath(path);
     if (!warning.isEmpty())
         fixture.dialogs->AnswerButton(DialogButton::Ok);
@@ -721,6 +747,9 @@ void ScanPanelTest::curveFitting() {
     QCOMPARE(fixture.dialogs->MessageTexts(), warning.isEmpty() ? QStringList{} : QStringList{warning});
     QCOMPARE(Text("edit_point1_val0"), outputs[0]);
     QCOMPARE(Text("edit_point2_val0"), outputs[1]);
+    // A good fitting has no box: its sign says how many points it filled.
+    QCOMPARE(ShownActionSign(),
+             warning.isEmpty() ? QString("Curve Fitting Complete: 2 Points Filled.") : QString());
 
     // A cancelled file choice ends silently.
     fixture.dialogs->AnswerCancel();

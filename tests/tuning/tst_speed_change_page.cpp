@@ -425,7 +425,14 @@ void SpeedChangePageTest::keyFiltersOfTheEdits() {
     QCOMPARE(w->edit_target_cmd_a_rpm->text(), QString("15"));
     QCOMPARE(w->edit_time_cmd_b->text(), QString("15"));
     QCOMPARE(w->edit_power_delay->text(), QString("15"));
-    QCOMPARE(w->edit_kick_cycle_time->text(), QString("1a.5-")); // no filter on the cycle count
+    QCOMPARE(w->edit_kick_cycle_time->text(), QString("15")); // a count takes a whole number like the rest
+    // Nothing beyond what the number can hold: a duty stops at 100 %, a count at four digits.
+    w->edit_cmd_a_duty->clear();
+    QTest::keyClicks(w->edit_cmd_a_duty, "250.555");
+    QCOMPARE(w->edit_cmd_a_duty->text(), QString("25.55"));
+    w->edit_kick_cycle_time->clear();
+    QTest::keyClicks(w->edit_kick_cycle_time, "123456");
+    QCOMPARE(w->edit_kick_cycle_time->text(), QString("1234"));
     QVERIFY(w->edit_readback_cmd_a->isReadOnly());
     QVERIFY(w->edit_pass_fail_cmd_b->isReadOnly());
 }

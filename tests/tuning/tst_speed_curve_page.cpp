@@ -1,5 +1,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/action_sign_ui.h"
 #include "chip/chip_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/element_records.h"
@@ -7,10 +8,12 @@
 #include "tuning/speed_curve_ui.h"
 #include "tuning/tuning_state.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 void SetEdit(TiStart* window, const QString& name, const QString& text) {
@@ -72,6 +75,9 @@ private slots:
     void poleBelowDefaultWarnsOnEveryPage();
     void textPointWarnsOnlyOnSpeedPage();
     void eachRefreshAllowsOneWrite();
+    void refusedPointsAreMarkedAndTheFirstTakesTheFocus_data();
+    void refusedPointsAreMarkedAndTheFirstTakesTheFocus();
+    void goodWriteEndsWithASign();
 };
 
 void SpeedCurvePageTest::refreshMarksCurveUnsent() {
@@ -143,6 +149,67 @@ void SpeedCurvePageTest::eachRefreshAllowsOneWrite() {
     btn_spd_curve_wr2bufClick();
     QCOMPARE(session.Dialogs().MessageTexts(),
              QStringList{"Before Write To Buffer, Please Press [Refresh]!"});
+}
+
+void SpeedCurvePageTest::refusedPointsAreMarkedAndTheFirstTakesTheFocus_data() {
+    QTest::addColumn<QStringList>("texts"); // point 1 speed, point 1 duty, point 2 speed, point 2 duty, LD
+    QTest::addColumn<QStringList>("red");
+    QTest::newRow("a word and an empty duty")
+        << QStringList{"500", "", "fast", "100", "20"} << QStringList{"edit_point2_val0", "edit_point1_val1"};
+    QTest::newRow("two dots and an empty LD") << QStringList{"500", "20", "2500", "1.0.0", ""}
+                                              << QStringList{"edit_point2_val1", "edit_aLowSpeedDutyIndex"};
+    QTest::newRow("speeds that do not rise") << QStringList{"3000", "20", "2500", "100", "20"}
+                                             << QStringList{"edit_point1_val0", "edit_point2_val0"};
+}
+
+void SpeedCurvePageTest::refusedPointsAreMarkedAndTheFirstTakesTheFocus() {
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, red);
+    GuiSession session(DemoHomeElements());
+    TiStart* window = Forms().iStart;
+    window->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
+    FillPage(window, "4", "2500");
+    const char* const names[] = {"edit_point1_val0", "edit_point1_val1", "edit_point2_val0",
+                                 "edit_point2_val1", "edit_aLowSpeedDutyIndex"};
+    for (int i = 0; i < 5; ++i)
+        window->Ctl<QLineEdit>(names[i])->setText(texts[i]);
+    session.Dialogs().calls.clear();
+    session.Dialogs().AnswerButton(DialogButton::Ok);
+    QAbstractButton* refresh = window->Ctl<QAbstractButton>("btn_spd_curve_refresh");
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    // The Part's text stays; the edits say which values it means.
+    QCOMPARE(session.Dialogs().MessageTexts(),
+             QStringList{"Speed/Percent/Duty Value Incorrect, Please Check!"});
+    const QColor marked(Qt::red);
+    for (const char* name : names) {
+        const QPalette palette = window->Ctl<QLineEdit>(name)->palette();
+        QCOMPARE(palette.color(QPalette::Active, QPalette::Text) == marked, red.contains(name));
+        // A disabled edit keeps its grey.
+        QVERIFY(palette.color(QPalette::Disabled, QPalette::Text) != marked);
+    }
+    QCOMPARE(window->focusWidget(), window->Ctl<QLineEdit>(red.first()));
+
+    // Mended, the next Refresh takes the marks away.
+    FillPage(window, "4", "2500");
+    session.Dialogs().calls.clear();
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QCOMPARE(session.Dialogs().MessageTexts(), QStringList{});
+    for (const char* name : names)
+        QVERIFY(window->Ctl<QLineEdit>(name)->palette().color(QPalette::Active, QPalette::Text) != marked);
+}
+
+// After its popup has gone, a good "Wr Param To Buffer" still shows that it succeeded.
+void SpeedCurvePageTest::goodWriteEndsWithASign() {
+    GuiSession session(DemoHomeElements());
+    TiStart* window = Forms().iStart;
+    window->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
+    FillPage(window, "4", "2500");
+    session.Dialogs().calls.clear();
+    QTest::mouseClick(window->Ctl<QAbstractButton>("btn_spd_curve_refresh"), Qt::LeftButton);
+    QToolTip::hideText();
+    QTest::mouseClick(window->Ctl<QAbstractButton>("btn_spd_curve_wr2buf"), Qt::LeftButton);
+    QCOMPARE(session.Dialogs().MessageTexts(), QStringList{});
+    QCOMPARE(ShownActionSign(), QString("Speed Curve Written To Buffer."));
 }
 
 QTEST_MAIN(SpeedCurvePageTest)
