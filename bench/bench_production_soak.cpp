@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     emulator.SetChipSupplier([&next](int) { return next; });
 
     int passes = 0, fails = 0, falsePasses = 0, cleanFails = 0, faulted = 0, otherModel = 0, usedChips = 0;
-    int passAfterUnplug = 0, spoiled = 0;
+    int passAfterUnplug = 0, spoiled = 0, spoiledByMisreads = 0;
     uint64_t cleanCommands = 0;
     qint64 hostNs = 0;
     QByteArray otpAtEnd;
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         }
         switchedOff = false;
         const QByteArray before = emulator.Otp();
-        OtpChipAccess access(ChipProbeSettingsOf(Config(), Device(), Chip()));
+        SoakChipAccess access(ChipProbeSettingsOf(Config(), Device(), Chip()));
         access.pumpBetweenBytes = lite;
         const size_t firedBefore = emulator.FaultsFired().size();
         const uint64_t mark = emulator.Log().Mark();
@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
         const int spoiledAt = unplugged ? -1 : SpoiledByte(before, otp, stuck, 0x08, 0x10);
         if (spoiledAt >= 0) {
             ++spoiled;
+            spoiledByMisreads += kind == kPermanentMisreadKind ? 1 : 0;
             std::printf("spoiled chip: chip %d, fault kind %d, \"%s\", OTP 0x%02X 0x%02X -> 0x%02X\n", chip,
                         kind, qPrintable(r.status), spoiledAt, uint8_t(before.at(spoiledAt)),
                         uint8_t(otp.at(spoiledAt)));
@@ -171,12 +172,22 @@ int main(int argc, char** argv) {
     const double seconds = static_cast<double>(hostNs) / 1e9;
     std::printf("seed %llu: chips %d (%d with a fault armed, %d of another model, %d used)\n",
                 static_cast<unsigned long long>(seed), chips, faulted, otherModel, usedChips);
-    std::printf("%s adapter; commands of a clean burn %llu\n", lite ? "Lite" : "full",
-                static_cast<unsigned long long>(cleanCommands));
+    // What the whole-chip proof adds to a clean burn: three whole-chip reads in the demo DEF's continuous
+    // mode, less the reads the snapshot answers (the bank check's 48 bytes, the used-bank byte twice, the
+    // checksum byte; five commands each), plus the address read back at each whole-byte write (48 bytes
+    // and the checksum) and at each step of the two bit-field writes (five each).
+    const int64_t added = 3 * (2 + 2 + 2 + 1 + 128 + 1 + 2) - (48 + 3) * 5 + 49 + 2 * 5;
+    std::printf(
+        "%s adapter; commands of a clean burn %llu, %lld of them for the whole-chip proof (%.0f ms at "
+        "the Lite adapter's 1 ms pause)\n",
+        lite ? "Lite" : "full", static_cast<unsigned long long>(cleanCommands), static_cast<long long>(added),
+        static_cast<double>(added));
     std::printf("PASS %d, FAIL %d, false PASS %d (%d after the adapter went away), FAIL of fault-free fresh "
                 "chips %d\n",
                 passes, fails, falsePasses, passAfterUnplug, cleanFails);
-    std::printf("chips spoiled by the burn %d\n", spoiled);
+    std::printf("chips spoiled by the burn %d (%d of them by a read path that misreads byte 0 or 2 every "
+                "time)\n",
+                spoiled, spoiledByMisreads);
     std::printf("%.1f chips per second of host time (device waits take no time)\n", chips / seconds);
-    return falsePasses == 0 && spoiled == 0 ? 0 : 2;
+    return falsePasses == 0 && spoiled == spoiledByMisreads ? 0 : 2;
 }

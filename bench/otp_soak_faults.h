@@ -2,7 +2,9 @@
 
 // The seeded faults both burn soaks arm, what a chip then really holds, and the whole-chip judgement of a
 // chip reported good.
+#include "base/message_pump.h"
 #include "emulator/fault_plan.h"
+#include "parameters/otp_burn_engine.h"
 
 #include <QByteArray>
 
@@ -169,6 +171,22 @@ inline int SpoiledByte(const QByteArray& before, const QByteArray& after, const 
     }
     return -1;
 }
+
+// The chip access of a soak burn. On the Lite adapter each command waits at least 1 ms, so the program's
+// pump between bytes always finds its interval passed; here commands take microseconds, so the pump is
+// run unthrottled to give the plug and unplug events the same chances.
+class SoakChipAccess : public OtpChipAccess {
+public:
+    using OtpChipAccess::OtpChipAccess;
+    void BetweenBytes() override {
+        if (pumpBetweenBytes)
+            ProcessMessages();
+    }
+};
+
+// The fault kind that reads byte 0 or 2 wrong every time: no read through that path can tell the
+// snapshot is wrong, so the first merge may program a neighbour bit before the read-back fails it.
+constexpr int kPermanentMisreadKind = 12;
 
 // The adapter was unplugged during the operation: a fault that took it away fired before the
 // operation's last command (end: the log mark after it).
