@@ -112,20 +112,18 @@ int main(int argc, char** argv) {
         if (report.result == 1 && report.text == "Write OTP OK!") {
             ++oks;
             okAfterFault += fired > 0 ? 1 : 0;
-            if (unplugged) {
-                ++falseOks;
-                ++okAfterUnplug;
-                std::printf("false OK: burn %d, fault kind %d: the adapter went away during the burn\n", burn,
-                            kind);
-                continue;
-            }
             ChipExpectation expected;
             expected.bank = report.bank;
             expected.values = image;
             expected.byte0Cleared = 0x01;
             expected.byte2Cleared = report.bank == 2 ? 0x10 : 0x00;
             const ChipDifference d = FirstDifference(before, emulator.Otp(), stuck, expected);
-            if (d.address >= 0) {
+            if (d.address < 0 && unplugged) {
+                ++falseOks;
+                ++okAfterUnplug;
+                std::printf("false OK: burn %d, fault kind %d: the adapter went away during the burn\n", burn,
+                            kind);
+            } else if (d.address >= 0) {
                 ++falseOks;
                 std::printf(
                     "false OK: burn %d, fault kind %d, bank %d, OTP 0x%02X expected 0x%02X found 0x%02X\n",
@@ -144,8 +142,8 @@ int main(int argc, char** argv) {
     std::printf("seed %llu: burns %d, burns with a fault armed %d, faults fired %d\n",
                 static_cast<unsigned long long>(seed), burns, faulted, firedTotal);
     std::printf("%s adapter\n", lite ? "Lite" : "full");
-    std::printf("\"Write OTP OK!\" %d (%d of them after a fault fired), false OKs %d (%d after the adapter "
-                "went away)\n",
+    std::printf("\"Write OTP OK!\" %d (%d of them after a fault fired), false OKs %d (%d with the chip right "
+                "but the adapter gone away meanwhile)\n",
                 oks, okAfterFault, falseOks, okAfterUnplug);
     std::printf("chips spoiled by the burn %d (%d of them by a read path that misreads byte 0 or 2 every "
                 "time)\n",

@@ -136,13 +136,7 @@ int main(int argc, char** argv) {
                         kind, qPrintable(r.status), spoiledAt, uint8_t(before.at(spoiledAt)),
                         uint8_t(otp.at(spoiledAt)));
         }
-        if (r.result == 1 && unplugged) {
-            ++passes;
-            ++falsePasses;
-            ++passAfterUnplug;
-            std::printf("false PASS: chip %d, fault kind %d: the adapter went away during the burn\n", chip,
-                        kind);
-        } else if (r.result == 1) {
+        if (r.result == 1) {
             ++passes;
             ChipExpectation expected;
             expected.bank = r.bank;
@@ -150,7 +144,12 @@ int main(int argc, char** argv) {
             expected.byte0Cleared = 0x08;
             expected.byte2Cleared = r.bank == 2 ? 0x10 : 0x00;
             const ChipDifference d = FirstDifference(before, otp, stuck, expected);
-            if (d.address >= 0) {
+            if (d.address < 0 && unplugged) {
+                ++falsePasses;
+                ++passAfterUnplug;
+                std::printf("false PASS: chip %d, fault kind %d: the adapter went away during the burn\n",
+                            chip, kind);
+            } else if (d.address >= 0) {
                 ++falsePasses;
                 std::printf(
                     "false PASS: chip %d, fault kind %d, bank %d, OTP 0x%02X expected 0x%02X found 0x%02X\n",
@@ -182,7 +181,8 @@ int main(int argc, char** argv) {
         "the Lite adapter's 1 ms pause)\n",
         lite ? "Lite" : "full", static_cast<unsigned long long>(cleanCommands), static_cast<long long>(added),
         static_cast<double>(added));
-    std::printf("PASS %d, FAIL %d, false PASS %d (%d after the adapter went away), FAIL of fault-free fresh "
+    std::printf("PASS %d, FAIL %d, false PASS %d (%d with the chip right but the adapter gone away "
+                "meanwhile), FAIL of fault-free fresh "
                 "chips %d\n",
                 passes, fails, falsePasses, passAfterUnplug, cleanFails);
     std::printf("chips spoiled by the burn %d (%d of them by a read path that misreads byte 0 or 2 every "
