@@ -129,7 +129,11 @@ void SetRoundTicks(QValueAxis* axis) {
         const double step = RoundTickStep(span);
         axis->setTickInterval(step);
         const int decimals = step >= 1 ? 0 : int(std::ceil(-std::log10(step) - 1e-9));
-        axis->setLabelFormat(QString("%.%1f").arg(decimals));
+        // The axis lays the whole chart out again on every new format, even an equal one: a scrolling
+        // axis would pay that on every step.
+        const QString format = QString("%.%1f").arg(decimals);
+        if (axis->labelFormat() != format)
+            axis->setLabelFormat(format);
     };
     axis->setTickAnchor(0);
     follow(axis->min(), axis->max());

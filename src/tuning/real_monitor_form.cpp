@@ -19,6 +19,7 @@
 #include "device/tester_board.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_steps.h"
+#include "tuning/monitor_plot_ui.h"
 #include "tuning/monitor_sampling.h"
 #include "tuning/motion_ui.h"
 #include "tuning/pwm_page_ui.h"
@@ -60,8 +61,7 @@ namespace {
 // The design width; the speed-change group may ask for more.
 constexpr int kMonitorMinimumWidth = 920;
 
-// The charts follow the samples at most ten times a second: the eye needs no more, and each redraw
-// replaces whole series.
+// The charts follow the samples at most ten times a second: the eye needs no more.
 constexpr int kRedrawMs = 100;
 
 // The design's chart with its placeholder series replaced by the monitor's own: the samples and the
@@ -121,6 +121,12 @@ void FitEditTo(QLineEdit* edit, const QString& widest) {
     const QSize need =
         edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text, edit->height()), edit);
     edit->resize(std::max(edit->width(), need.width()), edit->height());
+}
+
+// While sampling runs the plots draw the bottom axes alone; the charts' own bottom axes take the range
+// when it stops, for the cursors and the clicks that place them.
+bool SamplingRuns() {
+    return Tuning().Monitor.Running && (Tuning().JobMask & JobBit::Sampling);
 }
 
 int SamplePeriodText(const TiRealMonitor* w) {
@@ -463,6 +469,13 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     }
     Series1->setObjectName("Series1");
     Series2->setObjectName("Series2");
+    // The sample series are drawn by the plots, not by the charts.
+    for (auto [view, series] : {std::pair{chart_speed, Series1}, std::pair{chart_eq, Series2}}) {
+        view->chart()->removeSeries(series);
+        series->setParent(this);
+    }
+    speedPlot_ = new MonitorPlot(chart_speed->chart(), speedX_, speedY_, Series1);
+    eqPlot_ = new MonitorPlot(chart_eq->chart(), eqX_, eqY_, Series2);
     SetAxes(speedX_, speedY_, Tuning().Monitor.SpeedAxes);
     SetAxes(eqX_, eqY_, MonitorAxes{0, 600, -160, 160});
 
@@ -583,13 +596,22 @@ void TiRealMonitor::btn_select_save_eqClick() {
 
 void TiRealMonitor::RedrawCharts() {
     const MonitorState& m = Tuning().Monitor;
+    const bool sampling = SamplingRuns();
+    if (!sampling) {
+        SetAxes(speedX_, speedY_, m.SpeedAxes);
+        SetAxes(eqX_, eqY_, m.EqAxes);
+    }
     if (m.Revision == drawnRevision_)
         return;
     drawnRevision_ = m.Revision;
     Series1->replace(QList<QPointF>(m.Speed.begin(), m.Speed.end()));
     Series2->replace(QList<QPointF>(m.Eq.begin(), m.Eq.end()));
-    SetAxes(speedX_, speedY_, m.SpeedAxes);
-    SetAxes(eqX_, eqY_, m.EqAxes);
+    speedY_->setRange(m.SpeedAxes.yMin, m.SpeedAxes.yMax);
+    eqY_->setRange(m.EqAxes.yMin, m.EqAxes.yMax);
+    speedPlot_->ShowRange(m.SpeedAxes.xMin, m.SpeedAxes.xMax);
+    eqPlot_->ShowRange(m.EqAxes.xMin, m.EqAxes.xMax);
+    speedPlot_->Refresh();
+    eqPlot_->Refresh();
 }
 
 void TiRealMonitor::resizeEvent(QResizeEvent* event) {
@@ -657,6 +679,7 @@ void TiRealMonitor::showEvent(QShowEvent* event) {
 
 void TiRealMonitor::closeEvent(QCloseEvent* event) {
     StopSampling(this);
+    RedrawCharts();
     redraw_->stop();
     QWidget::closeEvent(event);
 }
@@ -665,7 +688,7 @@ bool TiRealMonitor::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         if (watched == chart_speed->viewport()) {
             const QPointF at = chart_speed->chart()->mapToValue(
-                chart_speed->mapToScene(static_cast<QMouseEvent*>(event)->position().toPoint()), Series1);
+                chart_speed->mapToScene(static_cast<QMouseEvent*>(event)->position().toPoint()), Series3);
             chart_speedMouseDown(at.x());
         } else if (watched == edit_measure_time) {
             gb_graph->setFocus();
@@ -854,13 +877,13 @@ bool SamplingStep() {
                         : MessageText("read_duty_command_fail", "Read Duty Command Fail!"));
     else
         ShowWarning(MessageTexts().warning, MessageText("get_eq_fail", "Get EQ Fail!"));
+    m.Running = 0;
+    t.JobMask = 0;
     if (TiRealMonitor* w = RealMonitorWindow()) {
         w->spdbtn_play->setEnabled(true);
         w->spdbtn_play->setChecked(false);
         w->RedrawCharts();
     }
-    m.Running = 0;
-    t.JobMask = 0;
     return false;
 }
 

@@ -10,6 +10,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QLineSeries;
+class MonitorPlot;
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -94,6 +95,8 @@ private:
     QValueAxis* speedY_ = nullptr;
     QValueAxis* eqX_ = nullptr;
     QValueAxis* eqY_ = nullptr;
+    MonitorPlot* speedPlot_ = nullptr;
+    MonitorPlot* eqPlot_ = nullptr;
     QTimer* redraw_ = nullptr;
     uint64_t drawnRevision_ = ~uint64_t(0);
     int laidOutWidth_ = 920;

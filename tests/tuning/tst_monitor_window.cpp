@@ -15,6 +15,7 @@
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
+#include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QDir>
@@ -38,6 +39,7 @@ private slots:
     void refusedOverwriteAbandonsTheStart();
     void failedEqReadStopsEveryJob();
     void chartsScrollOverTheLast601Samples();
+    void clickAfterAScrolledRunMarksTheSampleUnderTheMouse();
     void cursorsMeasureTheTimeBetweenSamples();
     void cursorsRefusedWhileSampling();
     void closingStopsSampling();
@@ -223,6 +225,36 @@ void MonitorWindowTest::chartsScrollOverTheLast601Samples() {
     QCOMPARE(m.EqAxes.xMin, 1.0);
     QCOMPARE(m.EqAxes.xMax, 601.0);
     QCOMPARE(m.LogTicks, 602u);
+}
+
+// While sampling, the plots draw the scrolled bottom axis themselves; once it stops, the chart's own axis
+// must have the same range, or a click would place the cursor a window's scroll away from the sample.
+void MonitorWindowTest::clickAfterAScrolledRunMarksTheSampleUnderTheMouse() {
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    QVERIFY(SpeedCommand(0, 500, SpeedScaleOf(Definitions().FixedControls, Chip())) != -1);
+    QVERIFY(OpenMonitorFromMotionPage());
+    Play();
+    QVERIFY(Tuning().JobMask & JobBit::Sampling);
+    MonitorState& m = Tuning().Monitor;
+    for (int i = 0; i < 700; ++i)
+        QCOMPARE(TakeMonitorSample(m, false, SpeedScaleOf(Definitions().FixedControls, Chip())),
+                 MonitorSampleResult::Sampled);
+    Play(); // stop
+    QCOMPARE(m.SpeedAxes.xMin, 99.0);
+    QCOMPARE(m.SpeedAxes.xMax, 699.0);
+    QCOMPARE(Monitor()->Series1->count(), 601);
+
+    const double target = 349;
+    QChart* chart = Monitor()->chart_speed->chart();
+    const QRectF plot = chart->plotArea();
+    const QPointF at(plot.left() + (target + 0.5 - m.SpeedAxes.xMin) / 600 * plot.width(), plot.center().y());
+    Monitor()->rb_point_a->setChecked(true);
+    QTest::mouseClick(Monitor()->chart_speed->viewport(), Qt::LeftButton, {},
+                      Monitor()->chart_speed->mapFromScene(chart->mapToScene(at)));
+    QCOMPARE(fixture.dialogs->calls.size(), 0);
+    QCOMPARE(Monitor()->Series3->count(), 2);
+    QCOMPARE(Monitor()->Series3->points().front().x(), target);
 }
 
 void MonitorWindowTest::cursorsMeasureTheTimeBetweenSamples() {

@@ -1,0 +1,149 @@
+#include "tuning/monitor_plot_ui.h"
+
+#include "base/design_table_ui.h"
+
+#include <QChart>
+#include <QFontMetricsF>
+#include <QLineSeries>
+#include <QPainter>
+#include <QValueAxis>
+
+#include <cmath>
+
+namespace {
+// The chart's own bottom axis: ticks reach this far below the plot, the labels start under them.
+constexpr double kTickLength = 4;
+// Room either side of the plot for the labels at its ends.
+constexpr double kLabelOverhang = 25;
+// Labels of a few windows of samples are kept; older ones go.
+constexpr int kLabelCacheSize = 64;
+
+// The axis's label font with every property set, so that the painter does not fill the unset ones from
+// the view's own font as it does with the theme's.
+QFont SettledFont(const QFont& font) {
+    QFont settled(font.family());
+    if (font.pixelSize() > 0)
+        settled.setPixelSize(font.pixelSize());
+    else
+        settled.setPointSizeF(font.pointSizeF());
+    settled.setWeight(font.weight());
+    settled.setItalic(font.italic());
+    return settled;
+}
+} // namespace
+
+MonitorPlot::MonitorPlot(QChart* chart, QValueAxis* xAxis, QValueAxis* yAxis, const QLineSeries* series)
+    : QGraphicsItem(chart), chart_(chart), x_(xAxis), y_(yAxis), series_(series) {
+    // The chart stacks its items as background -1, plot area 0, shades 1, grid 2, axes 3, series 4:
+    // above its grid and axes, below its line series, so that the cursors stay on top of the samples.
+    setZValue(3.5);
+    // The chart draws the bottom axis's title, the left axis's line, ticks and labels, and takes the
+    // bottom axis's range while sampling stops; the grid and the bottom axis's labels are this item's.
+    x_->setLabelsVisible(false);
+    x_->setGridLineVisible(false);
+    x_->setLineVisible(false);
+    y_->setGridLineVisible(false);
+    FollowPlotArea();
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, [this] { FollowPlotArea(); });
+    font_ = SettledFont(x_->labelsFont());
+    QObject::connect(x_, &QValueAxis::labelsFontChanged, chart, [this] {
+        prepareGeometryChange();
+        font_ = SettledFont(x_->labelsFont());
+        labels_.clear();
+    });
+    QObject::connect(y_, &QValueAxis::rangeChanged, chart, [this] { Refresh(); });
+}
+
+void MonitorPlot::FollowPlotArea() {
+    prepareGeometryChange();
+    plot_ = chart_->plotArea();
+}
+
+void MonitorPlot::ShowRange(double xMin, double xMax) {
+    if (xMin == xMin_ && xMax == xMax_)
+        return;
+    xMin_ = xMin;
+    xMax_ = xMax;
+    Refresh();
+}
+
+void MonitorPlot::Refresh() {
+    // The plot and the label strip under it, not the corner beside it: the chart's left-axis labels
+    // there need no repainting.
+    const QRectF all = boundingRect();
+    update(plot_.adjusted(0, -1, 1, 1));
+    update(QRectF(all.left(), plot_.bottom(), all.width(), all.bottom() - plot_.bottom()));
+}
+
+QRectF MonitorPlot::boundingRect() const {
+    const double labelHeight = QFontMetricsF(font_).height();
+    return plot_.adjusted(-kLabelOverhang, -1, kLabelOverhang, kTickLength + labelHeight + 1);
+}
+
+const QStaticText& MonitorPlot::Label(qint64 value) {
+    auto it = labels_.find(value);
+    if (it == labels_.end()) {
+        if (labels_.size() >= kLabelCacheSize)
+            labels_.clear();
+        QStaticText text(QString::number(value));
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font_);
+        it = labels_.insert(value, text);
+    }
+    return *it;
+}
+
+void MonitorPlot::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    const double span = xMax_ - xMin_;
+    const double yMin = y_->min();
+    const double ySpan = y_->max() - yMin;
+    if (!(span > 0) || !(ySpan > 0) || plot_.isEmpty())
+        return;
+    const double xScale = plot_.width() / span;
+    const double yScale = plot_.height() / ySpan;
+    const auto px = [this, xScale](double x) { return plot_.left() + (x - xMin_) * xScale; };
+    const auto py = [this, yMin, yScale](double y) { return plot_.bottom() - (y - yMin) * yScale; };
+
+    // Grid lines and ticks at round steps from zero, as the chart's own axes have them; straight lines
+    // one pixel wide are filled as rectangles, which costs the raster engine least.
+    const QColor grid = x_->gridLinePen().color();
+    const QColor line = x_->linePen().color();
+    const double top = std::round(plot_.top());
+    const double bottom = std::round(plot_.bottom());
+    const double left = std::round(plot_.left());
+    const double width = std::round(plot_.right()) - left;
+    const double yStep = RoundTickStep(ySpan);
+    for (double tick = std::ceil(yMin / yStep) * yStep; tick <= y_->max() + yStep * 1e-9; tick += yStep)
+        painter->fillRect(QRectF(left, std::round(py(tick)), width, 1), grid);
+    const double xStep = RoundTickStep(span);
+    const double labelTop = bottom + kTickLength;
+    painter->setFont(font_);
+    painter->setPen(x_->labelsBrush().color());
+    for (double tick = std::ceil(xMin_ / xStep) * xStep; tick <= xMax_ + xStep * 1e-9; tick += xStep) {
+        const double x = std::round(px(tick));
+        painter->fillRect(QRectF(x, top, 1, bottom - top), grid);
+        painter->fillRect(QRectF(x, bottom, 1, kTickLength), line);
+        const QStaticText& label = Label(std::llround(tick));
+        painter->drawStaticText(QPointF(std::round(x - label.size().width() / 2), labelTop), label);
+    }
+    painter->fillRect(QRectF(left, bottom, width + 1, 1), line);
+
+    // The samples: one pixel wide lines take the raster engine's fast path; two of them, a pixel apart,
+    // give the weight of the chart's two-pixel series pen.
+    const QList<QPointF> points = series_->points();
+    if (points.size() < 2)
+        return;
+    QPolygonF polyline(points.size());
+    for (qsizetype i = 0; i < points.size(); ++i)
+        polyline[i] = QPointF(px(points[i].x()), py(points[i].y()));
+    painter->save();
+    painter->setClipRect(plot_);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(series_->color(), 1);
+    pen.setCosmetic(true);
+    painter->setPen(pen);
+    painter->drawPolyline(polyline);
+    painter->translate(0, 1);
+    painter->drawPolyline(polyline);
+    painter->restore();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFont>
+#include <QGraphicsItem>
+#include <QHash>
+#include <QStaticText>
+
+class QChart;
+class QLineSeries;
+class QValueAxis;
+
+// Draws one monitor chart's samples, its grid and its bottom axis's ticks and labels over the chart's
+// plot area, in place of the chart's own items for them. The chart's line item strokes the whole path
+// again on every change and its axis lays out new label documents on every step of the range, which at
+// ten redraws a second of a scrolling window of 600 samples costs several per cent of a core; this item
+// keeps the chart's look (theme colours and fonts, round ticks from zero) and only paints.
+// The series is not on the chart: it holds the points and the colour this item draws.
+class MonitorPlot : public QGraphicsItem {
+public:
+    MonitorPlot(QChart* chart, QValueAxis* xAxis, QValueAxis* yAxis, const QLineSeries* series);
+
+    // The bottom axis's range for the next paint; the left axis is the chart's own.
+    void ShowRange(double xMin, double xMax);
+    // The series's points or the left axis's range changed.
+    void Refresh();
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    void FollowPlotArea();
+    const QStaticText& Label(qint64 value);
+
+    QChart* chart_;
+    QValueAxis* x_;
+    QValueAxis* y_;
+    const QLineSeries* series_;
+    QRectF plot_;
+    double xMin_ = 0;
+    double xMax_ = 600;
+    QFont font_;
+    QHash<qint64, QStaticText> labels_;
+};
