@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,12 +154,44 @@ void ReportMissingHook(const char* name) {
     qCritical().noquote() << kMissingControlPrefix + QString::fromLatin1(name) << "(hook not filled)";
 }
 
-void PlaceDesignRow(QWidget* root, const DesignRow& d, const DesignStyle& style) {
-    QWidget* parent = *d.parent ? Ctl<QWidget>(root, d.parent) : root;
-    if (!parent)
-        return;
+namespace {
+// The named widgets under a root, each name to the widget a recursive findChild would return: the
+// children of an object are looked at before any of their subtrees, and the first match wins. A table
+// looks up two names per row; one walk of the tree instead of two per row.
+class ControlIndex {
+public:
+    explicit ControlIndex(const QObject* root) { AddChildrenOf(root); }
+
+    QWidget* Find(const char* name) const { return index_.value(QString::fromUtf8(name)); }
+    void Add(QWidget* widget) {
+        if (!index_.contains(widget->objectName()))
+            index_.insert(widget->objectName(), widget);
+    }
+
+private:
+    void AddChildrenOf(const QObject* parent) {
+        const QObjectList& children = parent->children();
+        for (QObject* child : children)
+            if (child->isWidgetType() && !child->objectName().isEmpty())
+                Add(static_cast<QWidget*>(child));
+        for (QObject* child : children)
+            AddChildrenOf(child);
+    }
+
+    QHash<QString, QWidget*> index_;
+};
+
+void PlaceRow(QWidget* root, const DesignRow& d, const DesignStyle& style, ControlIndex& index) {
+    QWidget* parent = root;
+    if (*d.parent) {
+        parent = index.Find(d.parent);
+        if (!parent) {
+            ReportMissingControl(root, QString::fromUtf8(d.parent), QWidget::staticMetaObject.className());
+            return;
+        }
+    }
     // An unnamed row is a caption of its own; looking up "" would find any control.
-    if (QWidget* existing = *d.name ? FindCtl<QWidget>(root, d.name) : nullptr) {
+    if (QWidget* existing = *d.name ? index.Find(d.name) : nullptr) {
         if (!d.adopt)
             return;
         if (existing->parentWidget() != parent) {
@@ -174,9 +207,18 @@ void PlaceDesignRow(QWidget* root, const DesignRow& d, const DesignStyle& style)
     w->setGeometry(d.x, d.y, d.w, d.h);
     if (d.hidden)
         w->hide();
+    if (*d.name)
+        index.Add(w);
+}
+} // namespace
+
+void PlaceDesignRow(QWidget* root, const DesignRow& row, const DesignStyle& style) {
+    ControlIndex index(root);
+    PlaceRow(root, row, style, index);
 }
 
 void BuildDesign(QWidget* root, std::span<const DesignRow> rows, const DesignStyle& style) {
+    ControlIndex index(root);
     for (const DesignRow& row : rows)
-        PlaceDesignRow(root, row, style);
+        PlaceRow(root, row, style, index);
 }

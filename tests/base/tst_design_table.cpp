@@ -1,0 +1,73 @@
+#include "base/design_table_ui.h"
+#include "missing_control_guard.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+// The builder finds a row's parent and an existing control by name as a lookup under the root would:
+// a control that is a direct child of a parent wins over one deeper in an earlier sibling's subtree.
+class DesignTableTest : public QObject {
+    Q_OBJECT
+private slots:
+    void rowsFindTheControlALookupFinds();
+    void laterRowsFindControlsEarlierRowsMade();
+    void missingParentIsReportedAndTheRowSkipped();
+};
+
+void DesignTableTest::rowsFindTheControlALookupFinds() {
+    QWidget root;
+    auto* outer = new QGroupBox(&root);
+    outer->setObjectName("outer");
+    auto* deep = new QGroupBox(outer);
+    deep->setObjectName("box");
+    auto* direct = new QGroupBox(&root);
+    direct->setObjectName("box");
+    QCOMPARE(root.findChild<QWidget*>("box"), direct);
+
+    const DesignRow rows[] = {
+        {DesignKind::Label, "lbl_in_box", "box", 1, 2, 30, 12, "x"},
+        {DesignKind::Group, "box", "outer", 5, 6, 70, 80, "", false, true},
+    };
+    BuildDesign(&root, rows);
+    auto* label = root.findChild<QLabel*>("lbl_in_box");
+    QVERIFY(label);
+    QCOMPARE(label->parentWidget(), direct);
+    // The adopting row moves the control a lookup finds, not the deeper one of the same name.
+    QCOMPARE(direct->parentWidget(), outer);
+    QCOMPARE(direct->geometry(), QRect(5, 6, 70, 80));
+    QCOMPARE(deep->parentWidget(), outer);
+}
+
+void DesignTableTest::laterRowsFindControlsEarlierRowsMade() {
+    QWidget root;
+    const DesignRow rows[] = {
+        {DesignKind::Group, "gb_a", "", 0, 0, 200, 100, "A"},
+        {DesignKind::Edit, "edit_a", "gb_a", 4, 20, 60, 22, "1"},
+        {DesignKind::Edit, "edit_a", "", 9, 9, 9, 9, "again"}, // exists: left alone
+        {DesignKind::Label, "", "gb_a", 70, 20, 30, 12, "caption"},
+        {DesignKind::Label, "", "gb_a", 70, 40, 30, 12, "second caption"},
+    };
+    BuildDesign(&root, rows);
+    auto* box = root.findChild<QGroupBox*>("gb_a");
+    QVERIFY(box);
+    const auto edits = root.findChildren<QLineEdit*>("edit_a");
+    QCOMPARE(edits.size(), 1);
+    QCOMPARE(edits.front()->parentWidget(), box);
+    QCOMPARE(edits.front()->text(), QString("1"));
+    QCOMPARE(box->findChildren<QLabel*>().size(), 2); // unnamed captions are never looked up
+}
+
+void DesignTableTest::missingParentIsReportedAndTheRowSkipped() {
+    QWidget root;
+    root.setObjectName("root");
+    const DesignRow rows[] = {{DesignKind::Label, "lbl_orphan", "gb_missing", 0, 0, 10, 10, "x"}};
+    MissingControlRecorder recorder;
+    BuildDesign(&root, rows);
+    QCOMPARE(recorder.lines, QStringList{"missing control: gb_missing (QWidget under root)"});
+    QVERIFY(!root.findChild<QLabel*>("lbl_orphan"));
+}
+
+QTEST_MAIN(DesignTableTest)
+#include "tst_design_table.moc"
