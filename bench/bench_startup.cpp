@@ -4,7 +4,8 @@
 // home folder and without an adapter. Runs go in pairs, in alternating order, and the bench prints the
 // median of the pairs' ratios: wall time, and user-space instructions counted by callgrind, which the
 // machine's load does not change. Goal: at most 2 times in wall time, at most 5 times in instructions.
-// Arguments: the number of wall-time pairs (15) and of instruction pairs (15).
+// Arguments: the number of wall-time pairs (15) and of instruction pairs (15). KESTRUM_BENCH_PROGRAM
+// names another build of the program to measure, such as an older one kept for a before-and-after.
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -182,7 +183,8 @@ std::optional<Pairs> RunPairs(const Subject& program, const Subject& empty, int 
 int main(int argc, char** argv) {
     const int wallPairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const int instructionPairs = argc > 2 ? std::max(0, std::atoi(argv[2])) : 15;
-    const Subject program{"kestrum", KESTRUM_PROGRAM, "iStart"};
+    const QByteArray other = qgetenv("KESTRUM_BENCH_PROGRAM");
+    const Subject program{"kestrum", other.isEmpty() ? KESTRUM_PROGRAM : other.constData(), "iStart"};
     const Subject empty{"empty main window", KESTRUM_EMPTY_WINDOW, "empty_main_window"};
 
     const auto wall = RunPairs(program, empty, wallPairs, false);
