@@ -43,8 +43,9 @@ void FillHooks(TiStart* window) {
 
 void WireDefinitionsForms(TiStart* window) {
     const MainFrame& frame = Frame();
+    // Its bottom edge inside the window, as the layout keeps it.
     frame.SheetControl->setGeometry(5, TiStart::kHeaderHeight, TiStart::kMinWidth - 35,
-                                    TiStart::kMinHeight - 80);
+                                    TiStart::kMinHeight - TiStart::kHeaderHeight - 5);
     BuildParameterPageControls(frame);
     BuildMainWindowDesign(frame);
     FillHooks(window);

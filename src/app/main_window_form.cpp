@@ -45,8 +45,9 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardPaths>
-#include <QTimer>
+#include <QStyle>
 
 namespace {
 constexpr uint32_t kFullAdapterMinimum = 0xB00D;
@@ -84,10 +85,19 @@ QString InstanceLockPath() {
 
 TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     setObjectName("iStart");
-    img_logo = new QLabel(this);
+    scroller = new QScrollArea(this);
+    scroller->setObjectName("main_scroller");
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(false);
+    canvas = new QWidget;
+    canvas->setObjectName("main_canvas");
+    canvas->resize(DesignWindowSize());
+    scroller->setWidget(canvas);
+    canvas->installEventFilter(this);
+    img_logo = new QLabel(canvas);
     img_logo->setObjectName("img_logo");
     img_logo->setGeometry(8, 8, 200, 60);
-    SheetControl = new QTabWidget(this);
+    SheetControl = new QTabWidget(canvas);
     SheetControl->setObjectName("SheetControl");
     for (int i = 0; i < kSheetCount; ++i) {
         auto* sheet = new QWidget;
@@ -98,7 +108,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     SheetControl->setCurrentIndex(kSheetSpeed); // the design opens on the Speed Curve page
     pc_register = new QTabWidget(sheets[kSheetRegister]);
     pc_register->setObjectName("pc_register");
-    Frame() = MainFrame{this, SheetControl, sheets, pc_register, img_logo};
+    Frame() = MainFrame{this, SheetControl, sheets, pc_register, img_logo, canvas};
     WireDeviceForms(this);
     WireDefinitionsForms(this);
     ConnectProductionTesterButtons(this);
@@ -108,6 +118,17 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     WireToolsForms(this);
     WireConfigForms(this);
     WireChipForms(this);
+    // What the wiring built on the window itself scrolls with the rest; windows of their own stay.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child == scroller || child->isWindow())
+            continue;
+        const bool hidden = child->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                            child->testAttribute(Qt::WA_WState_Hidden);
+        const QRect place = child->geometry();
+        child->setParent(canvas);
+        child->setGeometry(place);
+        child->setVisible(!hidden);
+    }
     FormCreate();
 }
 
@@ -135,7 +156,10 @@ void TiStart::FormCreate() {
     }
 
     setWindowTitle(MainWindowCaption());
-    setMinimumSize(kMinWidth, kMinHeight);
+    // The design's minimum, where the screen holds it; a smaller screen gets a window of its available
+    // area whose pages scroll.
+    setMinimumSize(SmallestWindowSize(this));
+    RestoreDesignSize(this);
     Parameters().IcInfoReadOnce = 0;
 
     Device().AdapterKind = 2;
@@ -291,21 +315,35 @@ void TiStart::FormPaint() {
     else if (Parameters().ReadingIcInfo == 0)
         ShowAdapterConnection(1);
 
-    if (Parameters().IcInfoReadOnce == 1 && Tuning().JobMask == 0 && !paintPopupQueued_) {
-        // Showing a window from inside a paint event is not allowed here; it runs right after it.
-        paintPopupQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
-            paintPopupQueued_ = false;
-            if (Parameters().IcInfoReadOnce != 1 || Tuning().JobMask != 0)
-                return;
-            if (TiTrans* popup = TransPopup()) {
-                popup->show();
-                popup->hide();
-            }
-            ProcessMessages();
-            Tuning().JobMask = 0;
-        });
+    if (Parameters().IcInfoReadOnce == 1 && Tuning().JobMask == 0) {
+        if (TiTrans* popup = TransPopup()) {
+            popup->show();
+            popup->hide();
+        }
+        // Showing the popup started the prompt blink; it ends before any message is served, or a click
+        // served meanwhile (the release of the press whose repaint asked for this run) would find the
+        // blink running and be refused as another request. The event loop this runs from serves the
+        // pending messages next.
+        Tuning().JobMask = 0;
     }
+}
+
+void TiStart::QueueFormPaint() {
+    // Any number of paints before it runs ask for one run.
+    if (formPaintQueued_)
+        return;
+    formPaintQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            formPaintQueued_ = false;
+            // A window frozen by a running operation has not painted since; the paint that ends the
+            // freeze asks again.
+            if (!updatesEnabled())
+                return;
+            FormPaint();
+        },
+        Qt::QueuedConnection);
 }
 
 void TiStart::FormResize() {
@@ -313,8 +351,23 @@ void TiStart::FormResize() {
         LayoutPage(2);
         LayoutPage(3);
     } else {
-        resize(kMinWidth, kMinHeight);
+        RestoreDesignSize(this);
     }
+}
+
+void TiStart::SizeCanvas() {
+    scroller->setGeometry(rect());
+    const QSize design = DesignWindowSize();
+    const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
+    // A scroll bar for one direction takes room from the other, which may then need one too.
+    bool across = false;
+    bool down = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        across = width() - (down ? bar : 0) < design.width();
+        down = height() - (across ? bar : 0) < design.height();
+    }
+    const QSize view(width() - (down ? bar : 0), height() - (across ? bar : 0));
+    canvas->resize(view.expandedTo(design));
 }
 
 void TiStart::FormClose() {
@@ -343,11 +396,18 @@ void TiStart::showEvent(QShowEvent* event) {
 
 void TiStart::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    FormPaint();
+    QueueFormPaint();
+}
+
+bool TiStart::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == canvas && event->type() == QEvent::Paint)
+        QueueFormPaint();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TiStart::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    SizeCanvas();
     FormResize();
 }
 
@@ -361,6 +421,14 @@ void TiStart::closeEvent(QCloseEvent* event) {
                                                         "Operation In Process, Please Close After It Ends!"));
         return;
     }
+    // The program ends with its main window: the other windows close first with their own steps (the
+    // monitor stops sampling before the tester supply goes off), and the event loop ends even though
+    // one of them was on screen.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible())
+            window->close();
+    }
     FormClose();
     event->accept();
+    QCoreApplication::quit();
 }

@@ -8,6 +8,8 @@
 
 #include <array>
 
+class QScrollArea;
+
 // The main window. Controls are children named as the program names them; the subsystem that owns a
 // page builds that page's controls and reaches others through Ctl<T>(name).
 class TiStart : public QWidget {
@@ -47,6 +49,10 @@ public:
     bool FormShown = false;
 
     QWidget* img_logo;
+    // The header and the pages sit on the canvas, which the scroller scrolls where the window is smaller
+    // than the design size (a small screen, or a large display scale).
+    QScrollArea* scroller;
+    QWidget* canvas;
     QTabWidget* SheetControl;
     std::array<QWidget*, kSheetCount> sheets{};
     QTabWidget* pc_register;
@@ -56,11 +62,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A paint of the canvas is a paint of the window: it asks for FormPaint as well.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void LanguageFileGate();
     void AdapterFirmwareCheck();
-    bool paintPopupQueued_ = false;
+    // FormPaint asked for by a paint, run once from the event loop after it: a paint event only paints.
+    void QueueFormPaint();
+    // The canvas takes the window's area, and at least the design size.
+    void SizeCanvas();
+    bool formPaintQueued_ = false;
 };
 
 // The main window caption: "Kestrum Test Program Version 3.01 " and the build date and time.

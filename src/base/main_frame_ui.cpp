@@ -1,6 +1,27 @@
 #include "base/main_frame_ui.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 #include <cstddef>
+
+namespace {
+constexpr int kDesignWidth = 1280;
+constexpr int kDesignHeight = 738;
+// The window manager's frame before the window has one to measure: a title bar and thin borders.
+constexpr QSize kFrameAllowance(8, 32);
+
+QSize FrameExtra(const QWidget* window) {
+    const QSize measured = window->frameGeometry().size() - window->geometry().size();
+    return measured.isEmpty() ? kFrameAllowance : measured.expandedTo(kFrameAllowance);
+}
+
+QSize AvailableSize(const QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : DesignWindowSize() + kFrameAllowance;
+}
+} // namespace
 
 QWidget* MainFrame::Sheet(int index) const {
     if (index < 0 || index >= kSheetCount)
@@ -8,7 +29,39 @@ QWidget* MainFrame::Sheet(int index) const {
     return sheets[static_cast<std::size_t>(index)];
 }
 
+QSize MainFrame::PageArea() const {
+    if (canvas)
+        return canvas->size();
+    return window ? window->size() : QSize();
+}
+
 MainFrame& Frame() {
     static MainFrame frame;
     return frame;
+}
+
+QSize DesignWindowSize() {
+    return {kDesignWidth, kDesignHeight};
+}
+
+bool DesignSizeFits(const QWidget* window) {
+    const QSize needed = DesignWindowSize() + FrameExtra(window);
+    const QSize available = AvailableSize(window);
+    return needed.width() <= available.width() && needed.height() <= available.height();
+}
+
+QSize SmallestWindowSize(const QWidget* window) {
+    return DesignWindowSize().boundedTo(AvailableSize(window) - FrameExtra(window));
+}
+
+void RestoreDesignSize(QWidget* window) {
+    if (!window)
+        return;
+    if (DesignSizeFits(window)) {
+        if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            window->setWindowState(window->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        window->resize(DesignWindowSize());
+    } else if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSize>
+
 #include <array>
 
 class QTabWidget;
@@ -27,8 +29,24 @@ struct MainFrame {
     std::array<QWidget*, kSheetCount> sheets{};
     QTabWidget* pc_register = nullptr;
     QWidget* img_logo = nullptr;
+    // What the header and the page control sit on: the window's area, or more than that, scrolled,
+    // where the window is smaller than its design size.
+    QWidget* canvas = nullptr;
     QWidget* Sheet(int index) const;
+    // The area the pages are laid out in: the canvas, or the window without one.
+    QSize PageArea() const;
 };
 
 // Filled by app/ when the main window is built, emptied when it is destroyed.
 MainFrame& Frame();
+
+// The main window's design size: what its pages are laid out for on a 96-DPI desktop.
+QSize DesignWindowSize();
+// Whether the window with its frame fits the available area of its screen at the design size.
+bool DesignSizeFits(const QWidget* window);
+// The smallest size the window takes: the design size, or the screen's available area without the
+// frame where that is smaller.
+QSize SmallestWindowSize(const QWidget* window);
+// The window at its design size where its screen holds it (a maximised window is restored first);
+// otherwise the window takes the screen's available area, maximised, and its pages scroll.
+void RestoreDesignSize(QWidget* window);

@@ -13,8 +13,8 @@
 #include <vector>
 
 namespace {
-// The main window's edits and combos offer no context menu, and its grids never scroll.
-constexpr DesignStyle kMainWindowStyle{.contextMenus = false, .gridScrollBars = false};
+// The main window's edits and combos offer no context menu; a grid whose rows overflow it scrolls.
+constexpr DesignStyle kMainWindowStyle{.contextMenus = false};
 
 // Design geometry. Positions the layout recomputes are only starting points; the ones it reads and
 // never sets (sizes of the fixed buttons and boxes, a few lefts) are the design's own.

@@ -14,10 +14,14 @@
 #include <QTabBar>
 #include <QTableView>
 
+#include <algorithm>
+
 using namespace page_layout;
 
 namespace {
 constexpr int kPitch = 24;
+// Below the page control's frame, inside the window.
+constexpr int kPageBottomGap = 5;
 
 QWidget* C(const MainFrame& w, const char* name) {
     return Ctl<QWidget>(w.window, name);
@@ -343,8 +347,10 @@ namespace page_layout {
 void FitPagesToWindow(const MainFrame& w) {
     DefinitionsState& defs = Definitions();
     QTabWidget* tabs = w.SheetControl;
-    if (w.window->width() != defs.ArrangedWidth || w.window->height() != defs.ArrangedHeight) {
-        tabs->resize(w.window->width() - tabs->x() - 25, w.window->height() - tabs->y() - 40);
+    // The window's area, or the larger canvas that scrolls in a window smaller than the design.
+    const QSize area = w.PageArea();
+    if (area.width() != defs.ArrangedWidth || area.height() != defs.ArrangedHeight) {
+        tabs->resize(area.width() - tabs->x() - 25, area.height() - tabs->y() - 40);
         SyncSheetSizes(w);
         IcOtpPage(w, tabs->width(), tabs->height());
         PwmPage(w, tabs->width(), tabs->height());
@@ -353,14 +359,15 @@ void FitPagesToWindow(const MainFrame& w) {
         InitialSettingPage(w);
     }
     ProductionButtons(w);
-    tabs->resize(w.window->width() - 35, w.window->height() - 80);
+    // The page control's bottom edge stays inside the window whatever the header's height.
+    tabs->resize(area.width() - 35, std::min(area.height() - 80, area.height() - tabs->y() - kPageBottomGap));
     SyncSheetSizes(w);
     ProductionGeometry(w);
     RegisterPage(w, tabs->width(), tabs->height());
     if (Device().AdapterKind == 1)
         SelfTestPage(w, tabs->width(), tabs->height());
     RunHook(PageLayoutHookSet().layoutRegisterGrid, "layoutRegisterGrid");
-    defs.ArrangedWidth = w.window->width();
-    defs.ArrangedHeight = w.window->height();
+    defs.ArrangedWidth = area.width();
+    defs.ArrangedHeight = area.height();
 }
 } // namespace page_layout

@@ -110,7 +110,8 @@ void BuildParameterPageControls(const MainFrame& frame) {
         grid->setModel(Chip().ic_info_grid.get());
         grid->verticalHeader()->hide();
         grid->horizontalHeader()->hide();
-        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Rows past its height scroll into view.
+        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
     BuildMainWindowDesign(frame);
 

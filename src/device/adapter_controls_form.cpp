@@ -243,7 +243,9 @@ void ShowAdapterConnection(uint8_t connected) {
     QWidget* window = frame.window;
     if (!window)
         return;
-    const AdapterControls& c = AdapterControlsPage();
+    AdapterControls& c = AdapterControlsPage();
+    const bool changed = c.shownConnection != int(connected == 1);
+    c.shownConnection = int(connected == 1);
     AdapterStatusDot* dot = c.adapter_status_dot;
     QWidget* power = c.btn_pwr_off;
     QWidget* buzzer = c.btn_buzzer_off;
@@ -265,7 +267,8 @@ void ShowAdapterConnection(uint8_t connected) {
         if (Device().AdapterKind == 1 && Config().TabEnables[3] != 0 &&
             !frame.SheetControl->isTabVisible(kSheetSelftest))
             frame.SheetControl->setTabVisible(kSheetSelftest, true);
-        LogLine("Bridge board connected!");
+        if (changed)
+            LogLine("Bridge board connected!");
         return;
     }
 
@@ -274,7 +277,8 @@ void ShowAdapterConnection(uint8_t connected) {
     frame.SheetControl->setEnabled(false);
     if (QLineEdit* info = c.edit_quadrel_info)
         info->clear();
-    LogLine("Bridge board disconnected!");
+    if (changed)
+        LogLine("Bridge board disconnected!");
     power->hide();
     buzzer->hide();
     velmora->hide();

@@ -35,6 +35,9 @@ struct AdapterControls {
     QPushButton* btn_buzzer_off = nullptr;
     QPushButton* btn_socket_sw = nullptr;
     QLineEdit* edit_velmora_msg = nullptr;
+    // The state the last ShowAdapterConnection showed: 1 connected, 0 not, -1 none yet. Its log line
+    // comes with a change only, not with every paint that shows it again.
+    int shownConnection = -1;
 };
 // The live controls of the main window; empty while there is none.
 AdapterControls& AdapterControlsPage();

@@ -81,7 +81,7 @@ void BuildProductionInfoGrid(QWidget* root) {
     grid->setModel(Parameters().grid_mp_info.get());
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->hide();
-    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Six rows of 24 pixels fill the grid's 160 without a hidden last row.
     grid->verticalHeader()->setMinimumSectionSize(1);
     grid->verticalHeader()->setDefaultSectionSize(24);

@@ -94,9 +94,10 @@ void ShowModelTabs(const ReadIcInfoControls& c) {
 
 void RebuildPages(const ReadIcInfoControls& c) {
     RunHook(ReadIcInfoHookSet().rememberShownPage, "rememberShownPage", c.SheetControl->currentIndex());
-    c.window->resize(c.window->minimumSize());
-    Definitions().ArrangedHeight = c.window->height();
-    Definitions().ArrangedWidth = c.window->width() - 1;
+    RestoreDesignSize(c.window);
+    const QSize area = Frame().PageArea();
+    Definitions().ArrangedHeight = area.height();
+    Definitions().ArrangedWidth = area.width() - 1;
     LayoutPage(2);
     LayoutPage(3);
     IcOtpPage::btn_clearClick();

@@ -284,7 +284,10 @@ void PageLayoutTest::resizeAfterIcInfoReLaysOncePerSize() {
     QCOMPARE(Window()->size(), QSize(1400, 800));
     QCOMPARE(Definitions().ArrangedWidth, 1400);
     QCOMPARE(Definitions().ArrangedHeight, 800);
-    QCOMPARE(Window()->SheetControl->size(), QSize(1400 - 35, 800 - 80));
+    // Below the header a height of the window's less 80 would reach past the window's bottom; the page
+    // control ends 5 pixels above it, its frame inside the window.
+    QCOMPARE(Window()->SheetControl->size(), QSize(1400 - 35, 800 - Window()->SheetControl->y() - 5));
+    QVERIFY(Window()->SheetControl->mapTo(Window(), QPoint(0, Window()->SheetControl->height())).y() < 800);
     // The boxes follow the page control's first size of the two.
     const int boxWidth = 1400 - Window()->SheetControl->x() - 25 - 20;
     QCOMPARE(C("gb_pwm")->width(), boxWidth);
