@@ -5,6 +5,7 @@
 #include "definitions/definitions_state.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -178,13 +179,20 @@ void BuildColumnRows(ControlPoolView& view, int group, QWidget* box, int left, i
     }
 }
 // Red for a value that moved away from its reference, black otherwise.
+// Only the active and inactive colour groups take it: a disabled control keeps the disabled colour of
+// its style, so that it looks disabled whatever it marks.
 void ShowDiffers(QWidget* widget, bool differs) {
     const QColor colour = differs ? QColor(Qt::red) : QColor(Qt::black);
     QPalette palette = widget->palette();
-    if (palette.color(QPalette::Text) == colour && palette.color(QPalette::ButtonText) == colour)
+    if (palette.color(QPalette::Active, QPalette::Text) == colour &&
+        palette.color(QPalette::Active, QPalette::ButtonText) == colour)
         return;
-    palette.setColor(QPalette::Text, colour);
-    palette.setColor(QPalette::ButtonText, colour);
+    const QPalette plain = QApplication::palette(widget);
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Active, role, colour);
+        palette.setColor(QPalette::Inactive, role, colour);
+        palette.setColor(QPalette::Disabled, role, plain.color(QPalette::Disabled, role));
+    }
     widget->setPalette(palette);
 }
 } // namespace

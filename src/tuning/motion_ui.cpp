@@ -25,6 +25,7 @@
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -58,16 +59,22 @@ void Warn(const QString& text) {
 }
 
 // Red marks a value that failed its check (edits) or that Send moved (combos).
+// A disabled control keeps its style's disabled colour, red or not, so that it looks disabled.
 void ShowRed(QWidget* widget, bool red) {
     QPalette palette = widget->palette();
     const QColor colour = red ? QColor(Qt::red) : QColor(Qt::black);
-    palette.setColor(QPalette::Text, colour);
-    palette.setColor(QPalette::ButtonText, colour);
+    const QPalette plain = QApplication::palette(widget);
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Active, role, colour);
+        palette.setColor(QPalette::Inactive, role, colour);
+        palette.setColor(QPalette::Disabled, role, plain.color(QPalette::Disabled, role));
+    }
     widget->setPalette(palette);
 }
 
+// The mark, whether or not the control is enabled now.
 bool IsRed(const QWidget* widget) {
-    return widget->palette().color(QPalette::Text) == QColor(Qt::red);
+    return widget->palette().color(QPalette::Active, QPalette::Text) == QColor(Qt::red);
 }
 
 // The edits of the lead-angle calculation, in the order of LeadAngleEdits.
