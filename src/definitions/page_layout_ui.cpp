@@ -365,6 +365,17 @@ void LayOutPageContents(const MainFrame& w) {
     if (auto* edit = Ctl<QLineEdit>(w.window, "tntedit_bin_file_name"))
         edit->clear();
 
+    LayoutPoolRows();
+
+    if (Device().AdapterKind == 1)
+        SetUpSelfTestPage(w);
+}
+} // namespace page_layout
+
+void LayoutPoolRows() {
+    const MainFrame& w = Frame();
+    if (!w.window)
+        return;
     PlacePwmRows();
     for (const PoolBox& box : kMotionPools)
         PlaceColumnRows(box.group);
@@ -373,11 +384,7 @@ void LayOutPageContents(const MainFrame& w) {
     for (const PoolBox& box : kProtectionPools)
         PlaceColumnRows(box.group);
     PlaceCommTrimRows(w);
-
-    if (Device().AdapterKind == 1)
-        SetUpSelfTestPage(w);
 }
-} // namespace page_layout
 
 void LayoutPage(unsigned part) {
     const MainFrame& w = Frame();

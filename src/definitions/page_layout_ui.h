@@ -10,6 +10,10 @@ class QWidget;
 // loaded, part 2 form geometry after a size change, part 3 the rows of the Speed Curve page. Any other
 // part does nothing.
 void LayoutPage(unsigned part);
+// The rows of part 1 that follow the DEF's attribute classes (the pool rows, the lead-angle, chip
+// temperature and comm-trim rows), for a DEF loaded again for the model already shown: the rest of part 1
+// belongs to a new model.
+void LayoutPoolRows();
 
 // What the layout asks of the pages above it, filled by the program when it builds the main window.
 // The monitor's two are empty while no monitor exists; an empty one of the others is reported.

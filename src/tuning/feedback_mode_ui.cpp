@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -119,6 +120,22 @@ void LayoutForMode(const SpeedCurveControls& page, int index) {
     LayoutPage(3);
 }
 
+// The pool rows hidden before the DEF is read again, as the model check hides them before its load: the
+// load shows the rows its attribute classes ask for and leaves the others as they were, so a row the
+// other mode showed (the PI box's Speed Loop Ki, back in open loop) would stay. The waveform's point
+// edits keep what they show: the combo fill that shows them may not run for their group here.
+void HidePoolRowsForReload() {
+    DefinitionsState& defs = Definitions();
+    std::array<bool, kWaveformPointEdits> pointEdits{};
+    for (size_t j = 0; j < pointEdits.size(); ++j)
+        pointEdits[j] = defs.PointEdits[j].Visible;
+    HideControlPools();
+    for (size_t j = 0; j < pointEdits.size(); ++j) {
+        defs.PointEdits[j].Visible = pointEdits[j];
+        TouchPointEdit(int(j));
+    }
+}
+
 // The definitions of the new mode: the DEF conditions follow the mode, so the records, pools and combo
 // items are read again; the condition list survives the reset.
 void ReloadDefinitions(int index) {
@@ -129,6 +146,7 @@ void ReloadDefinitions(int index) {
     Definitions().GroupRefreshMask =
         Tuning().Close2OpenRunning == 1 ? kCloseToOpenComboGroups : kAllComboGroups;
     ClearComboPools();
+    HidePoolRowsForReload();
     LogIfFailed(LoadRegXml(Chip().model.RegXmlPath), "LoadRegXml");
     LogIfFailed(LoadDefXml(Chip().model.DefXmlPath, 1), "LoadDefXml");
     ElementRecord& loopMode = Element("aMotorSpeedModeControl");
@@ -183,6 +201,13 @@ void ChangeFeedbackMode(const SpeedCurveControls& page) {
             Definitions().vle_cond_pool.SetValue("tOpenLoopMode", QString::number(index));
         LogLine("bICIsReadProtect1=" + QString::number(p.IcReadProtected));
         ReloadDefinitions(index);
+        // The reloaded DEF shows other rows in the new mode (the PI box's Speed Loop Ki in closed loop):
+        // every page is laid out again as after a new DEF, the boxes stacked anew, while the window is
+        // still frozen.
+        LayoutPoolRows();
+        Definitions().ArrangedWidth = Frame().PageArea().width() - 1;
+        LayoutPage(2);
+        LayoutPage(3);
 
         if (Tuning().Close2OpenRunning == 1) {
             LogIfFailed(WritePiGroupToBuffer(), "WritePiGroupToBuffer");
