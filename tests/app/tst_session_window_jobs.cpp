@@ -1,0 +1,162 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "app/secondary_forms_ui.h"
+#include "real_session_gui.h"
+#include "session_gui.h"
+#include "session_window_gui.h"
+#include "tools/register_dialogs_ui.h"
+#include "tools/tools_state.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+// The built program in a desktop with a window manager, driven by mouse and keys:
+// - a register page file loaded on the Register Access page leaves no job behind, so the Speed Curve
+//   page's scan starts afterwards instead of being refused as "another request";
+// - the controls a running duty scan disables are drawn in the disabled colour, not in the black of a
+//   live field, and come back black when the scan is stopped;
+// - closing the main window while the monitor window is open ends the program, the monitor with it.
+class SessionWindowJobsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pageFileLoadThenScan();
+    void closingWithTheMonitorOpenEndsTheProgram();
+};
+
+namespace {
+QByteArray PageFile(const QString& page) {
+    QByteArray bytes = "[" + page.toLatin1() + "]\r\n";
+    for (int r = 0; r < 4; ++r)
+        bytes += QString("   R%1,8008_00%2,1[7:0]h\r\n").arg(r).arg(0x40 + r, 2, 16, QChar('0')).toLatin1();
+    return bytes;
+}
+
+// A page chosen by its tab in the program and in the reference.
+void ShowSheet(RealSession& session, TiStart* ref, int sheet) {
+    QVERIFY(ref->SheetControl->isTabVisible(sheet));
+    const QImage before = session.Grab();
+    QVERIFY(session.ClickAt(SheetTabCentre(ref, sheet)));
+    QVERIFY(PictureChanges(session, before, 0.05, 10000));
+    ref->SheetControl->setCurrentIndex(sheet);
+    QCoreApplication::processEvents();
+}
+
+// How many pixels of a control's area in a picture of the window are (nearly) black: the text of a live
+// field. A disabled one draws its text grey.
+int BlackPixels(const QImage& picture, TiStart* ref, const QString& name) {
+    auto* control = ref->findChild<QWidget*>(name);
+    if (!control)
+        return -1;
+    const QRect area(control->mapTo(ref, QPoint(0, 0)), control->size());
+    int black = 0;
+    for (int y = area.top() + 2; y < area.bottom() - 1; ++y) {
+        for (int x = area.left() + 2; x < area.right() - 1; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            black += c.red() < 40 && c.green() < 40 && c.blue() < 40 ? 1 : 0;
+        }
+    }
+    return black;
+}
+
+// The controls the duty scan disables on the Speed Curve page.
+const QStringList kScanDisabled{
+    "edit_point1_val0",         "edit_point1_val1",        "edit_point2_val0",
+    "edit_point2_val1",         "edit_aLowSpeedDutyIndex", "edit_aLowSpeedOffDutyIndex",
+    "edit_aHighSpeedDutyIndex", "cb_aLowDutyMode",         "cb_aHighDutyMode"};
+} // namespace
+
+void SessionWindowJobsTest::pageFileLoadThenScan() {
+    if (!DesktopMissing().isEmpty())
+        QSKIP(qPrintable(DesktopMissing()));
+
+    GuiSession reference({.demoHome = true}, WindowStart::ByTest);
+    QVERIFY(SetIniKeyIn(reference.Home().File("Zorvex.ini"), "SHEET", "TAB_REGISTER_ACCESS_ENABLE", "1"));
+    QVERIFY(CreateForms());
+    TiStart* ref = HiddenReferenceWindow();
+    RealSession session("emulator");
+    QVERIFY(session.SetIniKey("SHEET", "TAB_REGISTER_ACCESS_ENABLE", "1"));
+    QVERIFY(session.WriteHomeFile("pages.txt", PageFile("Loaded")));
+    const QString failed = StartBeside(session, ref);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString read = ReadIcInfoBeside(session, ref);
+    QVERIFY2(read.isEmpty(), qPrintable(read));
+
+    // Register Access: Load, the Mode Select form's OK, the page file.
+    ShowSheet(session, ref, TiStart::kSheetRegister);
+    QWidget* mode = Forms().iSelectPage;
+    RegisterDialogs::BuildSelectPageForm(mode);
+    Tools().PageDialogMode = 2;
+    RegisterDialogs::SelectPageFormShow(mode);
+    mode->setAttribute(Qt::WA_DontShowOnScreen);
+    mode->show();
+    QCoreApplication::processEvents();
+    const std::optional<QPoint> confirm = ControlCentre(mode, "btn_page_confirm");
+    mode->hide();
+    QVERIFY(confirm);
+    CLICK(session, ref, "btn_register_load");
+    QVERIFY(!session.GrabWindowNamed("Mode Select", 10000).isNull());
+    QVERIFY(session.ClickInWindowNamed("Mode Select", *confirm));
+    QVERIFY(session.AnswerFileDialog("Open File", 10000, session.HomePath() + "pages.txt"));
+    const QImage loaded = session.Grab();
+    QTRY_VERIFY2_WITH_TIMEOUT(session.NoBoxShown(), "the page file loads without a box",
+                              ScaledTimeout(10000));
+    CHECK_CURRENT(session, "session_window_jobs_1_page_file");
+
+    // Speed Curve: the scan starts, it is not refused as another request.
+    ShowSheet(session, ref, TiStart::kSheetSpeed);
+    const QImage live = session.Grab();
+    for (const QString& name : kScanDisabled)
+        QVERIFY2(BlackPixels(live, ref, name) > 0, qPrintable(name + " is drawn live before the scan"));
+    const int mark = session.LogCount();
+    CLICK(session, ref, "btn_g_scan");
+    QTRY_VERIFY2_WITH_TIMEOUT(session.LogSeenSince(mark, "dNextSpeed="),
+                              qPrintable(session.LastLog(8).join('\n')), ScaledTimeout(20000));
+    QVERIFY2(session.NoBoxShown(), "no \"Another Request Is Running\" box");
+
+    // While it runs, the controls it disabled look disabled.
+    const QImage scanning = session.Grab();
+    QVERIFY(RealSession::SaveShot(scanning, "session_window_jobs_2_duty_scan.png"));
+    for (const QString& name : kScanDisabled)
+        QVERIFY2(BlackPixels(scanning, ref, name) == 0, qPrintable(name + " is drawn as a live field"));
+
+    // Stopped, they are live again.
+    CLICK(session, ref, "btn_g_scan");
+    QVERIFY2(QTest::qWaitFor([&] { return BlackPixels(session.Grab(), ref, "edit_aLowSpeedDutyIndex") > 0; },
+                             ScaledTimeout(20000)),
+             "the scan's controls come back");
+    QVERIFY(session.NoBoxShown());
+    Q_UNUSED(loaded);
+}
+
+void SessionWindowJobsTest::closingWithTheMonitorOpenEndsTheProgram() {
+    if (!DesktopMissing().isEmpty())
+        QSKIP(qPrintable(DesktopMissing()));
+
+    GuiSession reference({.demoHome = true}, WindowStart::Hidden);
+    TiStart* ref = HiddenReferenceWindow();
+    RealSession session("emulator");
+    const QString failed = StartBeside(session, ref);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString read = ReadIcInfoBeside(session, ref);
+    QVERIFY2(read.isEmpty(), qPrintable(read));
+
+    ShowSheet(session, ref, TiStart::kSheetMotion);
+    CLICK(session, ref, "btn_real_time_monitor");
+    QVERIFY2(!session.GrabWindowNamed("Speed Monitor", 20000).isNull(), "the monitor window opens");
+    const std::optional<qint64> pid = ProgramPid();
+    QVERIFY(pid);
+
+    // The main window's close button, as the window manager offers it: Alt+F4 on the active window.
+    QVERIFY(session.Activate());
+    QVERIFY(session.Keys({"alt+F4"}));
+    QTRY_VERIFY2_WITH_TIMEOUT(ProcessEnded(*pid), "the program ends with its main window",
+                              ScaledTimeout(20000));
+    QVERIFY2(session.WindowSizeNamed("Speed Monitor").isEmpty(), "the monitor window went with it");
+}
+
+REAL_SESSION_MAIN(SessionWindowJobsTest)
+#include "tst_session_window_jobs.moc"
