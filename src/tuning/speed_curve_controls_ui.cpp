@@ -18,6 +18,7 @@
 #include "tuning/speed_curve_8zone.h"
 #include "tuning/speed_curve_calc.h"
 #include "tuning/speed_curve_points.h"
+#include "tuning/speed_curve_points_ui.h"
 #include "tuning/speed_curve_ui.h"
 #include "tuning/tuning_state.h"
 
@@ -338,6 +339,7 @@ void edit_aZeroDutyOutputValueExit(const SpeedCurveControls& page) {
 
 void ConnectSpeedCurvePage(const SpeedCurveControls& page) {
     QObject* context = page.root;
+    TrackSpeedCurvePoints(page);
     ConnectButton(context, page.btn_spd_curve_refresh, [page] { btn_spd_curve_refreshClick(page); });
     ConnectButton(context, page.btn_spd_curve_wr2buf, [page] { btn_spd_curve_wr2bufClick(page); });
     ConnectButton(context, page.btn_rpm_add, [page] { btn_rpm_addClick(page); });

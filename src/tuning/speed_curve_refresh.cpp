@@ -27,7 +27,7 @@ struct Point {
 
 Point PointOf(const SpeedCurvePoints& points, int n) {
     const SpeedPointRow& row = points.rows[size_t(n - 1)];
-    return {StrToFloat(row.val0), StrToFloat(row.val1) * 0.01};
+    return {row.val0.Value(), row.val1.Value() * 0.01};
 }
 
 bool RowShown(const SpeedCurvePoints& points, int n) {
@@ -53,7 +53,7 @@ RefreshResult RefreshEightZone(const SpeedCurveConstants& k, const SpeedCurveInp
     result.eightZone = true;
     std::array<double, 9> outputs{};
     for (size_t i = 0; i < 9; ++i)
-        outputs[i] = ParseReal(page.points.rows[i].val0).value_or(std::nan(""));
+        outputs[i] = page.points.rows[i].val0.Parsed().value_or(std::nan(""));
     // A refused table must not reach the chip, so the computed one replaces the points only when whole.
     std::array<uint8_t, 9> points = asicPoints;
     std::array<double, 9> steps = zoneSteps;
@@ -71,12 +71,13 @@ RefreshResult RefreshEightZone(const SpeedCurveConstants& k, const SpeedCurveInp
 }
 } // namespace
 
-SpeedCurveInputs SpeedCurveInputsFromControls(const QHash<QString, ControlState>& controls) {
+SpeedCurveInputs SpeedCurveInputsFromControls(const QHash<QString, ControlState>& controls,
+                                              const SpeedCurvePoints& points) {
     SpeedCurveInputs page;
     page.poleText = controls.value("cb_vDefaultMotorPoleNum").CurrentText();
     page.feedbackIndex = controls.value("cb_cOpenLoopSpeedControl").ItemIndex;
     page.curveModeIndex = controls.value("cb_speed_curve_mode").ItemIndex;
-    page.points = SpeedCurvePointsFromControls(controls);
+    page.points = points;
     const ControlState lowDuty = controls.value("cb_aLowDutyMode");
     page.lowDutyModeText = lowDuty.CurrentText();
     page.lowDutyModeIndex = lowDuty.ItemIndex;
@@ -122,9 +123,9 @@ RefreshResult RefreshSpeedCurve(const SpeedCurveConstants& k, const SpeedCurveIn
     for (;;) {
         ProcessMessages();
         int highest = 0;
-        const double ld = StrToFloat(points.ld);
-        const double ldOff = StrToFloat(points.ldOff);
-        const double hd = StrToFloat(points.hd);
+        const double ld = points.ld.Value();
+        const double ldOff = points.ldOff.Value();
+        const double hd = points.hd.Value();
         const bool ldOffFails =
             k.method == 0 ? ld < ldOff + 3 && !(page.lowDutyModeIndex == 1 && page.lowDutyOffModeIndex == 1)
                           : ld < ldOff;
