@@ -97,8 +97,8 @@ void RebuildPages(const ReadIcInfoControls& c) {
     c.window->resize(c.window->minimumSize());
     Definitions().ArrangedHeight = c.window->height();
     Definitions().ArrangedWidth = c.window->width() - 1;
-    LayoutPage(2);
-    LayoutPage(3);
+    LayoutPage(kLayoutFormGeometry);
+    LayoutPage(kLayoutSpeedCurveRows);
     IcOtpPage::btn_clearClick();
 }
 
@@ -205,7 +205,7 @@ private:
             Tuning().SpeedCurveUnsent = 0;
             break;
         case S::LayoutOtpPage:
-            LayoutPage(1);
+            LayoutPage(kLayoutPageSetUp);
             break;
         case S::RebuildPages:
             RebuildPages(w_);
@@ -214,7 +214,7 @@ private:
             LcmDisplay::cb_lcm_displayChange();
             break;
         case S::LayoutPwmPage:
-            LayoutPage(3);
+            LayoutPage(kLayoutSpeedCurveRows);
             break;
         case S::ShowProductionPage:
             ShowProductionPage();

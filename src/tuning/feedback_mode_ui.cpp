@@ -116,7 +116,7 @@ void LayoutForMode(const SpeedCurveControls& page, int index) {
     if (Tuning().Close2OpenRunning == 0)
         UnlockSpeedPointEdits(page);
     // Shows btn_curve_fitting in open loop again, as every layout of the page does.
-    LayoutPage(3);
+    LayoutPage(kLayoutSpeedCurveRows);
 }
 
 // The definitions of the new mode: the DEF conditions follow the mode, so the records, pools and combo

@@ -287,7 +287,7 @@ void btn_rpm_addClick(const SpeedCurveControls& page) {
         SetText(Row(page, row).edit_val1, below.edit_val1 ? below.edit_val1->text() : QString());
     }
     UpdateSpeedPointButtons(page);
-    LayoutPage(3);
+    LayoutPage(kLayoutSpeedCurveRows);
 }
 
 void btn_rpm_subClick(const SpeedCurveControls& page) {
@@ -300,12 +300,12 @@ void btn_rpm_subClick(const SpeedCurveControls& page) {
         break;
     }
     UpdateSpeedPointButtons(page);
-    LayoutPage(3);
+    LayoutPage(kLayoutSpeedCurveRows);
 }
 
 void cb_speed_curve_modeChange(const SpeedCurveControls& page) {
     SetDefaultCurvePoints(page);
-    LayoutPage(3);
+    LayoutPage(kLayoutSpeedCurveRows);
     UpdateSpeedPointButtons(page);
     FocusParams(page);
     const int index = ComboIndex("cb_speed_curve_mode");
