@@ -194,7 +194,7 @@ void TiStart::FormShow() {
     MakeUIDefaultLanguage();
     for (int pool = 0; pool <= 18; ++pool)
         BuildControlPool(pool);
-    LayoutPage(1);
+    LayoutPage(kLayoutPageSetUp);
 
     Definitions().FeedbackModeReload = 0;
     InitializeElements();
@@ -348,8 +348,8 @@ void TiStart::QueueFormPaint() {
 
 void TiStart::FormResize() {
     if (Parameters().IcInfoReadOnce == 1) {
-        LayoutPage(2);
-        LayoutPage(3);
+        LayoutPage(kLayoutFormGeometry);
+        LayoutPage(kLayoutSpeedCurveRows);
     } else {
         RestoreDesignSize(this);
     }

@@ -33,11 +33,9 @@ void FillParametersHooks() {
     GroupSyncHooks& sync = GroupSyncHookSet();
     sync.readBackEq = [] { btn_read_back_eqClick(); };
     sync.readBackFlag = [] { btn_read_back_flagClick(); };
-    sync.setDefaultSpeedPoints = [] { SetDefaultSpeedPoints(); };
     sync.speedCurveRefresh = [] { btn_spd_curve_refreshClick(); };
     sync.speedCurveWrite = [] { btn_spd_curve_wr2bufClick(); };
-    sync.pwmRefresh = [] { btn_pwm_refreshClick(); };
-    sync.pwmWrite = [] { btn_pwm_write_2_bufferClick(); };
+    sync.normalDefaults = [] { return SpeedPageDefaultsHooks(); };
     sync.showApBuffer = [] {
         if (TiAPBuffer* viewer = Forms().iAPBuffer)
             viewer->show();

@@ -1,5 +1,7 @@
 #include "base/outside_file.h"
 
+#include "base/program_log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
@@ -185,4 +187,18 @@ OutsideFileError::OutsideFileError(const OutsideFileRead& read)
 void ThrowIfRefused(const OutsideFileRead& read) {
     if (!read.ok())
         throw OutsideFileError(read);
+}
+
+bool IsXmlRoot(const QDomElement& root, const QString& tag) {
+    return !root.isNull() && root.tagName() == tag;
+}
+
+bool HasInfoRoot(const QDomElement& root) {
+    if (root.isNull())
+        return false;
+    if (root.tagName() != "Info") {
+        LogLine("No Info");
+        return false;
+    }
+    return true;
 }

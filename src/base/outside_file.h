@@ -3,6 +3,7 @@
 #include "base/operation_edge.h"
 
 #include <QByteArray>
+#include <QDomElement>
 #include <QString>
 
 #include <cstdint>
@@ -44,6 +45,11 @@ OutsideFileRead CheckOutsideFile(const QString& path, qint64 maxBytes, qint64* s
 // Reads an XML file as above and refuses it, before any document is built from it, when its elements
 // nest deeper than maxDepth. A document that is not well-formed passes: its own parser reports it.
 OutsideFileRead ReadOutsideXml(const QString& path, qint64 maxBytes, int maxDepth = kMaxXmlDepth);
+
+// Whether a document's element is there and named `tag`, the root every XML reader checks first.
+bool IsXmlRoot(const QDomElement& root, const QString& tag);
+// The DEF and language readers' check: an "Info" root; a root of another name is logged as "No Info".
+bool HasInfoRoot(const QDomElement& root);
 
 // The depth check alone, for XML that comes as bytes; an empty text when it passes, else the message
 // for the file named.

@@ -181,6 +181,28 @@ uint16_t ReadPartNumber(const ChipProbeSettings& settings) {
     return GetBitField16(part, bytes);
 }
 
+QString PartNumberText(uint16_t part) {
+    return QString::asprintf("%04X", part);
+}
+
+std::optional<uint16_t> PartNumberOfText(const QString& text) {
+    if (text.size() != 4)
+        return std::nullopt;
+    uint16_t part = 0;
+    for (const QChar ch : text) {
+        const char c = ch.toLatin1();
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return std::nullopt;
+        part = uint16_t(part * 16 + digit);
+    }
+    return part;
+}
+
 uint8_t ReadIcCode(const ChipProbeSettings& settings) {
     if (settings.apBufferMode == 1) {
         const std::optional<QString> value = IcInfoValue(settings.icInfo, "aICCode");

@@ -2,7 +2,10 @@
 
 #include "base/status.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <optional>
 
 class StringGridModel;
 struct ChipState;
@@ -28,6 +31,11 @@ ChipProbeSettings ChipProbeSettingsOf(const ConfigState& config, const DeviceSta
 uint8_t DetectChip(const ChipProbeSettings& settings, uint8_t allowTester, int slotIndex);
 // 0xFFFF when the read fails.
 uint16_t ReadPartNumber(const ChipProbeSettings& settings);
+// The part number as files, logs and model signatures write it: four upper-case hexadecimal digits.
+QString PartNumberText(uint16_t part);
+// A part number written so; nothing for any other text, so that a comparison with the chip's number
+// says what a comparison of the two texts says.
+std::optional<uint16_t> PartNumberOfText(const QString& text);
 // 255 when the read fails.
 uint8_t ReadIcCode(const ChipProbeSettings& settings);
 // Releases the OTP write-only state; skipped (Done) when the DEF lacks it or bypassed

@@ -30,7 +30,8 @@ struct ZoneResult {
 // its REG and DEF files and its slot signature (the model texts themselves live with the definitions).
 struct ModelState {
     std::array<QString, 5> ModelChipVersions;
-    QString IcPartNumberText;
+    // The part number the chip answered; nothing before a chip answered or after a failed identification.
+    std::optional<uint16_t> IcPartNumber;
     QString IcChipVersionText;
     QString IcCodeText;
     QString DefXmlPath;

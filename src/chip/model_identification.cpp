@@ -152,14 +152,14 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Run& run) 
     }
 
     const uint16_t part = ReadPartNumber(probes);
-    LogLine(QString::asprintf("Part Number = %04X", part));
-    model.IcPartNumberText = QString::asprintf("%04X", part);
+    LogLine("Part Number = " + PartNumberText(part));
+    model.IcPartNumber = part;
     if (part == 0xFFFF) {
         scan.state = kStateAccessFail;
         return false;
     }
-    LogLine(QString("IC Part Num = %1, XML Part Num = %2").arg(model.IcPartNumberText, slot.partNumber));
-    if (StrToInt("0x" + model.IcPartNumberText) != StrToInt("0x" + slot.partNumber)) {
+    LogLine(QString("IC Part Num = %1, XML Part Num = %2").arg(PartNumberText(part), slot.partNumber));
+    if (part != StrToInt("0x" + slot.partNumber)) {
         scan.state = kStatePartNumber;
         return false;
     }
@@ -234,7 +234,7 @@ void ForgetModel(uint8_t checkState, const Run& run) {
     run.state.definitions.ModelInfo = ModelInfoTexts{};
     if (checkState != kStateChipVersion && checkState != kStateIcCode) {
         ModelState& model = run.state.model;
-        model.IcPartNumberText = "0";
+        model.IcPartNumber.reset();
         model.IcChipVersionText = "0";
         model.IcCodeText = "0";
     }
@@ -262,7 +262,7 @@ IdentificationResult Identify(const Run& run) {
         LogLine("InitAdapterLink Fail");
     QStringList iniText = LoadIniText(run.settings.iniFilePath);
     ModelState& model = run.state.model;
-    model.IcPartNumberText = "0";
+    model.IcPartNumber.reset();
     model.IcChipVersionText = "0";
     model.IcCodeText = "0";
 

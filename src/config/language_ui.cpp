@@ -300,12 +300,8 @@ Success LoadLanguageXml(const QString& path) {
     if (!document.setContent(read.bytes))
         return Success::Failed;
     const QDomElement root = document.documentElement();
-    if (root.isNull())
+    if (!HasInfoRoot(root))
         return Success::Failed;
-    if (root.tagName() != "Info") {
-        LogLine("No Info");
-        return Success::Failed;
-    }
     Success result = Success::Failed;
     for (QDomNode node = root.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (!node.isElement())

@@ -1,6 +1,7 @@
 #include "definitions/def_xml.h"
 
 #include "base/message_pump.h"
+#include "base/outside_file.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
 #include "definitions/definitions_state.h"
@@ -40,12 +41,8 @@ Success LoadDefXml(const QString& path, uint8_t icFound) {
     try {
         QDomDocument document;
         const QDomElement root = LoadXmlRoot(path, document);
-        if (root.isNull())
+        if (!HasInfoRoot(root))
             return Success::Failed;
-        if (root.tagName() != "Info") {
-            LogLine("No Info");
-            return Success::Failed;
-        }
         Success result = Success::Failed;
         DefinitionsState& defs = Definitions();
         for (QDomNode child = root.firstChild(); !child.isNull(); child = child.nextSibling()) {

@@ -26,5 +26,6 @@ void BurnTableChanged() {
 
 void ClearBurnTable() {
     Definitions().BurnTable.clear();
+    Definitions().BurnTableRead = false;
     BurnTableChanged();
 }

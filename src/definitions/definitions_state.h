@@ -47,6 +47,8 @@ struct DefinitionsState {
     // The OTP page's burn table: the register spec text of each image row, in order. The DEF loader
     // fills it, InitializeElements empties it; every change goes through BurnTableChanged.
     QStringList BurnTable;
+    // The DEF's burn-table group was read since the last empty: even with no rows it sizes the grid.
+    bool BurnTableRead = false;
     // Told of every change of the burn table, so the grid that shows it follows whichever layer loads
     // or empties it; a reset keeps it, as it keeps the pool view.
     void (*BurnTableFollower)() = nullptr;

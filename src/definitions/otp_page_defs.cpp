@@ -216,6 +216,7 @@ Success LoadOtpGroupFields(const QDomElement& group, int kind) {
     std::optional<ScopeUndo> burnTableLoaded;
     if (kind == 1) {
         defs.BurnTable.clear();
+        defs.BurnTableRead = true;
         burnTableLoaded.emplace(BurnTableChanged);
     }
     for (QDomNode child = group.firstChild(); !child.isNull(); child = child.nextSibling()) {

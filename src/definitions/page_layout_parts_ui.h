@@ -12,12 +12,13 @@ struct MainFrame;
 // records they read and small geometry helpers.
 namespace page_layout {
 
-// LayoutPage(1): the pages' contents once the pools are built or a DEF file is loaded (IC OTP grid and tester
-// controls, the pool rows, the lead-angle rows, the self-test memory grid).
+// LayoutPage(kLayoutPageSetUp): the pages' contents once the pools are built or a DEF file is loaded (IC OTP
+// grid and tester controls, the pool rows, the lead-angle rows, the self-test memory grid).
 void LayOutPageContents(const MainFrame& w);
-// LayoutPage(2): the pages' group boxes and panels for the window's size.
+// LayoutPage(kLayoutFormGeometry): the pages' group boxes and panels for the window's size.
 void FitPagesToWindow(const MainFrame& w);
-// LayoutPage(3): the rows of the Speed Curve page for the loop mode and the speed-curve method.
+// LayoutPage(kLayoutSpeedCurveRows): the rows of the Speed Curve page for the loop mode and the speed-curve
+// method.
 void LayOutSpeedCurvePage(const MainFrame& w);
 
 struct RowWidgets {

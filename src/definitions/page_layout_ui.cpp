@@ -391,13 +391,13 @@ void LayoutPage(unsigned part) {
     if (!w.window)
         return;
     switch (part) {
-    case 1:
+    case kLayoutPageSetUp:
         LayOutPageContents(w);
         break;
-    case 2:
+    case kLayoutFormGeometry:
         FitPagesToWindow(w);
         break;
-    case 3:
+    case kLayoutSpeedCurveRows:
         LayOutSpeedCurvePage(w);
         break;
     default:

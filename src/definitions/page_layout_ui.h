@@ -6,9 +6,14 @@
 class QTableView;
 class QWidget;
 
-// Arranges the main window's pages: part 1 page set-up after the pools were built or a DEF file was
-// loaded, part 2 form geometry after a size change, part 3 the rows of the Speed Curve page. Any other
-// part does nothing.
+// The parts of the main window's layout that LayoutPage arranges.
+enum LayoutPart : unsigned {
+    kLayoutPageSetUp = 1,     // page set-up after the pools were built or a DEF file was loaded
+    kLayoutFormGeometry = 2,  // form geometry after a size change
+    kLayoutSpeedCurveRows = 3 // the rows of the Speed Curve page for the loop mode and the method
+};
+
+// Arranges one part of the main window's pages; any other number does nothing.
 void LayoutPage(unsigned part);
 // The rows of part 1 that follow the DEF's attribute classes (the pool rows, the lead-angle, chip
 // temperature and comm-trim rows), for a DEF loaded again for the model already shown: the rest of part 1

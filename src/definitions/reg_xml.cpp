@@ -3,6 +3,7 @@
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
+#include "base/outside_file.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
 #include "definitions/definitions_state.h"
@@ -73,7 +74,7 @@ Success LoadRegXml(const QString& path) {
     try {
         QDomDocument document;
         const QDomElement root = LoadXmlRoot(path, document);
-        if (root.isNull() || root.tagName() != "chip") {
+        if (!IsXmlRoot(root, "chip")) {
             ShowMessageBox(WarningTitle(), "Component File Format Is Invalid!", DialogIcon::Warning);
             Definitions().TerminateRequested = 1;
             QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,

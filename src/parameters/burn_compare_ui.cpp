@@ -290,9 +290,8 @@ private:
         if (Tuning().WaveformUnsent != 0)
             return Failed(MessageText("btn_burn_waveform_buffer_is_different_from_gui_stop",
                                       "Waveform Buffer Is Different From GUI, Stop Burn To OTP!"));
-        if (!ValidateSpeedCurvePoints(SpeedCurvePointsFromControls(Definitions().FixedControls),
-                                      SpeedCurveConstantsFromDef().method)
-                 .ok)
+        // The points as the page's edits show them, whether or not a Refresh took them since.
+        if (!ValidateSpeedCurvePoints(Tuning().SpeedPoints, SpeedCurveConstantsFromDef().method).ok)
             return Failed(MessageText("speed_curve_speed_percent_duty_ng",
                                       "Speed/Percent/Duty Value Incorrect, Please Check!"));
         return std::nullopt;

@@ -133,11 +133,6 @@ QLineEdit* WindowEdit(const char* name) {
     QWidget* window = Frame().window;
     return window ? FindCtl<QLineEdit>(window, name) : nullptr;
 }
-
-void SetEditText(const char* name, const char* text) {
-    if (QLineEdit* edit = WindowEdit(name))
-        edit->setText(text);
-}
 } // namespace
 
 void GroupParamChange(int poolGroup, int tag) {
@@ -279,23 +274,10 @@ double ShownWaveformRatio() {
 }
 
 NormalDefaultsHooks PageDefaultsHooks() {
-    NormalDefaultsHooks hooks;
-    if (QLineEdit* edit = WindowEdit("edit_aZeroDutyOutputValue"))
-        hooks.zeroDutyOutputEditEnabled = edit->isEnabled();
-    hooks.readingIcInfo = Parameters().ReadingIcInfo == 1;
-    hooks.maxOtpAddress = Parameters().MaxOtpAddress;
-    hooks.setDefaultSpeedPoints = [] {
-        RunHook(GroupSyncHookSet().setDefaultSpeedPoints, "setDefaultSpeedPoints");
-    };
-    hooks.setSpeedEditDefaults = [] {
-        SetEditText("edit_aLowSpeedDutyIndex", "20");
-        SetEditText("edit_aLowSpeedOffDutyIndex", "15");
-        SetEditText("edit_aHighSpeedDutyIndex", "100");
-        SetEditText("edit_aZeroDutyOutputValue", "0");
-    };
-    hooks.speedCurveRefresh = [] { RunHook(GroupSyncHookSet().speedCurveRefresh, "speedCurveRefresh"); };
-    hooks.speedCurveWrite = [] { RunHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite"); };
-    hooks.pwmRefresh = [] { RunHook(GroupSyncHookSet().pwmRefresh, "pwmRefresh"); };
-    hooks.pwmWrite = [] { RunHook(GroupSyncHookSet().pwmWrite, "pwmWrite"); };
-    return hooks;
+    const std::function<NormalDefaultsHooks()>& build = GroupSyncHookSet().normalDefaults;
+    if (!build) {
+        ReportMissingHook("normalDefaults");
+        return {};
+    }
+    return build();
 }

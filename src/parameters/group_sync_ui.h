@@ -20,14 +20,14 @@ GroupSyncControls& GroupSyncPage();
 // The page handlers above this folder that the popup and the NORMAL default writers run, filled by the
 // program's wiring.
 struct GroupSyncHooks {
-    std::function<void()> readBackEq;            // Motion Control "Read Back" of the EQ
-    std::function<void()> readBackFlag;          // Motion Control "Read Back" of the flags
-    std::function<void()> setDefaultSpeedPoints; // the Speed Curve page's default points
-    std::function<void()> speedCurveRefresh;     // Speed Curve "Refresh"
-    std::function<void()> speedCurveWrite;       // Speed Curve "Wr Param To Buffer"
-    std::function<void()> pwmRefresh;            // Output PWM "Refresh"
-    std::function<void()> pwmWrite;              // Output PWM "Write To Buffer"
-    std::function<void()> showApBuffer;          // shows the AP Buffer viewer
+    std::function<void()> readBackEq;        // Motion Control "Read Back" of the EQ
+    std::function<void()> readBackFlag;      // Motion Control "Read Back" of the flags
+    std::function<void()> speedCurveRefresh; // Speed Curve "Refresh"
+    std::function<void()> speedCurveWrite;   // Speed Curve "Wr Param To Buffer"
+    std::function<void()> showApBuffer;      // shows the AP Buffer viewer
+    // The Speed Curve and Output PWM page handlers that the NORMAL default writers run, as the Speed
+    // Curve page builds them.
+    std::function<NormalDefaultsHooks()> normalDefaults;
 };
 GroupSyncHooks& GroupSyncHookSet();
 
@@ -46,5 +46,6 @@ void ConnectSheetPopup(const GroupSyncControls& c);
 
 // The waveform ratio that edit_shrink shows.
 double ShownWaveformRatio();
-// The Speed Curve and Output PWM page handlers that the NORMAL default writers run.
+// The Speed Curve and Output PWM page handlers that the NORMAL default writers run (the normalDefaults
+// hook's; none when the program left it empty, which is reported).
 NormalDefaultsHooks PageDefaultsHooks();

@@ -412,10 +412,9 @@ uint8_t RecheckChipIdentity(const DeviceState& device, const ChipProbeSettings& 
         return 1;
     if (forced)
         return 1;
-    const QString partText = QString::asprintf("%04X", part);
     const QString versionText = QString::asprintf("%X", version);
     const QString codeText = QString::asprintf("%X", code);
-    if (partText != items[1] || versionText != items[2] || codeText != items[3])
+    if (PartNumberOfText(items[1]) != part || versionText != items[2] || codeText != items[3])
         return 1;
     if (fill == 1) {
         // The rows the last read wrote for these three fields, found by their captions.

@@ -37,6 +37,12 @@ QString Format(const QString& format, const QByteArray& argument) {
     return QString::asprintf(format.toUtf8().constData(), argument.constData());
 }
 
+// The used-bank code the automatic choice gives the first writable bank b: the codes count down from 2
+// (bank 1 is 1, bank 2 is 0), whatever the DEF names bank 2's code.
+int32_t AutomaticBankCode(int bank) {
+    return 2 - bank;
+}
+
 // One pass of the burn: the step machine's state between steps.
 class BurnRun {
 public:
@@ -98,26 +104,27 @@ private:
                 return;
             report_.causeStep = failed;
             if (bank != 1) {
-                Fail(100, MessageText("btn_burn_to_otp_wr_bank2_fail", "Bank 2 Write Failed."));
+                Fail(kOtpBurnRetryStep, MessageText("btn_burn_to_otp_wr_bank2_fail", "Bank 2 Write Failed."));
                 return;
             }
             LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
             const BankState bank1 = CheckBankWritable(1, image_, g_, chip_);
             if (bank1 == BankState::ReadFailed) {
-                Fail(100, kReadFailText);
+                Fail(kOtpBurnRetryStep, kReadFailText);
                 return;
             }
             if (bank1 == BankState::Writable) {
-                Fail(100, MessageText("btn_burn_to_otp_wr_bank1_fail", "Bank 1 Write Failed."));
+                Fail(kOtpBurnRetryStep, MessageText("btn_burn_to_otp_wr_bank1_fail", "Bank 1 Write Failed."));
                 return;
             }
             // Bank 2 must take the whole image before its first byte is written, or it too would be
             // left half programmed; nothing has written it since the snapshot.
             const BankState bank2 = SnapshotBankState(2, image_, g_, expected_);
             if (bank2 != BankState::Writable) {
-                Fail(100, bank2 == BankState::ReadFailed
-                              ? kReadFailText
-                              : MessageText("btn_burn_to_otp_wr_bank2_fail", "Bank 2 Write Failed."));
+                Fail(kOtpBurnRetryStep,
+                     bank2 == BankState::ReadFailed
+                         ? kReadFailText
+                         : MessageText("btn_burn_to_otp_wr_bank2_fail", "Bank 2 Write Failed."));
                 return;
             }
             code_ = g_.bank2Code;
@@ -201,7 +208,7 @@ private:
         }
         for (int b = 1; b <= g_.bankMax; ++b) {
             if (SnapshotBankState(b, image_, g_, expected_) == BankState::Writable) {
-                code_ = 2 - b;
+                code_ = AutomaticBankCode(b);
                 return true;
             }
         }

@@ -83,10 +83,14 @@ struct OtpMismatch {
     uint8_t found = 0;
 };
 
+// The step a burn ends in when a write into the chosen bank failed: bank 1 is retried as bank 2, which
+// ends the burn when it cannot or bank 2 itself failed.
+constexpr int kOtpBurnRetryStep = 100;
+
 struct BurnReport {
     uint8_t result = 0; // 1 success, 0 failure
     QString text;
-    int step = 0;      // the step that ended the burn (100: the retry)
+    int step = 0;      // the step that ended the burn (kOtpBurnRetryStep: the retry)
     int causeStep = 0; // for an end in the retry: the step that failed before it
     std::optional<OtpMismatch> mismatch;
     int bank = 0; // the bank written last, 0 before any

@@ -33,9 +33,7 @@ void QuietDevice() {
 
 // The part number the identification confirmed; 0 (the reload-default bit left alone) before any.
 uint16_t IdentifiedPartNumber() {
-    bool ok = false;
-    const uint32_t part = Chip().model.IcPartNumberText.toUInt(&ok, 16);
-    return ok ? static_cast<uint16_t>(part) : 0;
+    return Chip().model.IcPartNumber.value_or(0);
 }
 
 QString ChecksumCaption(const OtpControls& c) {

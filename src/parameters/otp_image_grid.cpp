@@ -83,9 +83,9 @@ bool CellDiffers(const StringGridModel& grid, uint8_t compareType, int column, i
     return grid.Cell(pair->first, row) != grid.Cell(pair->second, row);
 }
 
-void ShowBurnTable(StringGridModel& grid, const QStringList& burnTable) {
+void ShowBurnTable(StringGridModel& grid, const QStringList& burnTable, bool read) {
     const int specs = static_cast<int>(burnTable.size());
-    if (specs > 0)
+    if (specs > 0 || read)
         grid.SetRowCount(specs + 6);
     for (int row = 1; row < grid.RowCount(); ++row)
         grid.SetCell(kOtpColSpec, row, row <= specs ? burnTable[row - 1] : QString());

@@ -59,9 +59,10 @@ std::optional<std::pair<int, int>> ComparedColumns(uint8_t compareType);
 // column whose text differs from its partner's, unless the text is exactly "0".
 bool CellDiffers(const StringGridModel& grid, uint8_t compareType, int column, int row);
 
-// Shows the burn table in column 0, one spec per row from row 1. A loaded table sets the row count to
-// its size + 6 (the header row and five spare rows); an empty one leaves the rows as they are.
-void ShowBurnTable(StringGridModel& grid, const QStringList& burnTable);
+// Shows the burn table in column 0, one spec per row from row 1. A table the DEF's group gave (`read`),
+// or any non-empty one, sets the row count to its size + 6 (the header row and five spare rows), so an
+// empty group leaves 6; an emptied table leaves the rows as they are.
+void ShowBurnTable(StringGridModel& grid, const QStringList& burnTable, bool read = false);
 
 // Empties one data column from row 1.
 void EmptyColumn(StringGridModel& grid, int column);

@@ -152,6 +152,31 @@ void Warn(const QString& text) {
 void Inform(const QString& text) {
     ShowInformation(MessageTexts().information, text);
 }
+// The warning a loaded copy gives when it holds no data (all 0xFF, all 0x00); empty when it holds some.
+struct BlankCopyTexts {
+    const char* allFfKey;
+    const char* allFf;
+    const char* allZeroKey;
+    const char* allZero;
+};
+QString BlankCopyText(int column, const BlankCopyTexts& texts) {
+    const ColumnClass cls = ClassifyColumn(*Parameters().otp_grid, column);
+    if (cls == kColumnAllFF)
+        return Slot(texts.allFfKey, texts.allFf);
+    if (cls == kColumnAllZero)
+        return Slot(texts.allZeroKey, texts.allZero);
+    return QString();
+}
+
+// The end of a load: the blank-copy warning or the completion box, neither while loads are quiet.
+void ShowLoadEnd(bool quiet, const QString& blankText, const QString& completeText) {
+    if (quiet)
+        return;
+    if (!blankText.isEmpty())
+        Warn(blankText);
+    else
+        Inform(completeText);
+}
 } // namespace
 
 uint8_t ReportReadProtected(uint8_t kind) {
@@ -251,20 +276,12 @@ void btn_from_ic_bufferClick(const OtpControls& c) {
             return;
         }
         c.edit_buffer_cs->setText(load.checksum);
-        QString classText;
-        const ColumnClass cls = ClassifyColumn(*Parameters().otp_grid, kOtpColBuffer);
-        if (cls == kColumnAllFF)
-            classText = Slot("btn_from_ic_buffer_all_ff", "All Buffer Data Is Empty(0xFF)!");
-        else if (cls == kColumnAllZero)
-            classText = Slot("btn_from_ic_buffer_all_00", "All Buffer Data Is 0x00!");
-        if (!classText.isEmpty())
+        const QString blank =
+            BlankCopyText(kOtpColBuffer, {"btn_from_ic_buffer_all_ff", "All Buffer Data Is Empty(0xFF)!",
+                                          "btn_from_ic_buffer_all_00", "All Buffer Data Is 0x00!"});
+        if (!blank.isEmpty())
             c.edit_buffer_cs->setText(QString());
-        if (quiet)
-            return;
-        if (!classText.isEmpty())
-            Warn(classText);
-        else
-            Inform(Slot("btn_from_ic_buffer_load_ok", "Load Data From IC Buffer Complete!"));
+        ShowLoadEnd(quiet, blank, Slot("btn_from_ic_buffer_load_ok", "Load Data From IC Buffer Complete!"));
     });
 }
 
@@ -301,28 +318,20 @@ void btn_ic_otpClick(const OtpControls& c) {
         }
         c.edit_otp_cs->setText(load.checksum);
         QuietWait();
-        QString classText;
+        QString blank;
         {
             const BusyFlag reading(Parameters().ReadingOtp);
             StopwatchStart(Base().TransStopwatch);
-            const ColumnClass cls = ClassifyColumn(*Parameters().otp_grid, kOtpColOtp);
-            if (cls == kColumnAllFF)
-                classText = Slot("btn_from_ic_otp_all_ff", "All OTP Data Is Empty(0xFF)!");
-            else if (cls == kColumnAllZero)
-                classText = Slot("btn_from_ic_otp_all_00", "All OTP Data Is 0x00!");
-            if (!classText.isEmpty()) {
+            blank = BlankCopyText(kOtpColOtp, {"btn_from_ic_otp_all_ff", "All OTP Data Is Empty(0xFF)!",
+                                               "btn_from_ic_otp_all_00", "All OTP Data Is 0x00!"});
+            if (!blank.isEmpty()) {
                 c.edit_otp_cs->setText(QString());
             } else {
                 PumpMessages();
                 PumpMessages();
             }
         }
-        if (quiet)
-            return;
-        if (!classText.isEmpty())
-            Warn(classText);
-        else
-            Inform(Slot("btn_load_data_from_otp_ok", "Load Data From IC OTP Complete!"));
+        ShowLoadEnd(quiet, blank, Slot("btn_load_data_from_otp_ok", "Load Data From IC OTP Complete!"));
     });
 }
 

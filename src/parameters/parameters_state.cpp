@@ -6,7 +6,8 @@
 
 namespace {
 void ShowDefinitionsBurnTable() {
-    ShowBurnTable(*ProgramState<ParametersState>().otp_grid, Definitions().BurnTable);
+    ShowBurnTable(*ProgramState<ParametersState>().otp_grid, Definitions().BurnTable,
+                  Definitions().BurnTableRead);
 }
 } // namespace
 

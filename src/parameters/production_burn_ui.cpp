@@ -20,6 +20,14 @@ void ShowProductionEntry(const ProductionLogEntry& entry) {
         AddProductionLogLine(entry.text, entry.meaning, entry.newLine);
 }
 
+ProductionBurnHooks ProductionPageBurnHooks(const ProductionControls& c) {
+    ProductionBurnHooks hooks;
+    hooks.log = ShowProductionEntry;
+    if (c.SheetControl)
+        hooks.supplyOff = [] { btn_mp_12v_offClick(); };
+    return hooks;
+}
+
 namespace ProductionButtons {
 void btn_mp_burnClick(const ProductionControls& c) {
     const PageControlDisabled<QPushButton> burn(c.btn_mp_burn);
@@ -37,10 +45,7 @@ void btn_mp_burnClick(const ProductionControls& c) {
     input.enableI2cAfterBurn = Config().EnableI2cAfterBurn;
     input.bypassDisableWriteOnly = Config().BypassDisableWriteOnly == 1;
 
-    ProductionBurnHooks hooks;
-    hooks.log = ShowProductionEntry;
-    if (c.SheetControl)
-        hooks.supplyOff = [] { btn_mp_12v_offClick(); };
+    const ProductionBurnHooks hooks = ProductionPageBurnHooks(c);
     const bool completed = RunAtEdge([&] {
         OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
         chip.pumpBetweenBytes = Device().AdapterKind == 1;

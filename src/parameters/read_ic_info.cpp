@@ -32,11 +32,11 @@ bool ChecksumMatches(uint16_t sum, const QString& iniText) {
 }
 } // namespace
 
-QString ModelCheckErrorText(uint8_t state, const QString& text, const QString& partNumberHex,
+QString ModelCheckErrorText(uint8_t state, const QString& text, std::optional<uint16_t> partNumber,
                             const QString& chipVersionHex, const QString& icCodeHex) {
     if (state != kStateChipVersion && state != kStateIcCode)
         return text;
-    return QString::asprintf("%s\n(%06d%02d%02d)", qUtf8Printable(text), HexTextToInt(partNumberHex),
+    return QString::asprintf("%s\n(%06d%02d%02d)", qUtf8Printable(text), int(partNumber.value_or(0)),
                              HexTextToInt(chipVersionHex), HexTextToInt(icCodeHex));
 }
 

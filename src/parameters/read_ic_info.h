@@ -7,14 +7,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 struct DefinitionsState;
 struct ModelState;
 
 // The error text of a failed model check. For a chip version (6) or IC code (9) that differs, the
-// chip's own identity follows on a new line: "(PPPPPPVVCC)", the part number in six decimal digits and
-// the chip version and IC code in two each, converted from the hexadecimal texts read from the chip.
-QString ModelCheckErrorText(uint8_t state, const QString& text, const QString& partNumberHex,
+// chip's own identity follows on a new line: "(PPPPPPVVCC)", the part number in six decimal digits (0 when
+// the chip gave none) and the chip version and IC code in two each, converted from the hexadecimal texts
+// read from the chip.
+QString ModelCheckErrorText(uint8_t state, const QString& text, std::optional<uint16_t> partNumber,
                             const QString& chipVersionHex, const QString& icCodeHex);
 
 // How loading a model for AP Buffer Mode ended. Every end but Loaded stops the program after its box.

@@ -318,7 +318,7 @@ ReadIcInfoOutcome Run::Main() {
         if (state == 6 || state == 9)
             LogLine("Error_End");
         outcome.box = ReadIcInfoBox{DialogIcon::Error,
-                                    ModelCheckErrorText(state, ModelCheckText(state), model.IcPartNumberText,
+                                    ModelCheckErrorText(state, ModelCheckText(state), model.IcPartNumber,
                                                         model.IcChipVersionText, model.IcCodeText)};
         return outcome;
     }

@@ -98,8 +98,8 @@ void RebuildPages(const ReadIcInfoControls& c) {
     const QSize area = Frame().PageArea();
     Definitions().ArrangedHeight = area.height();
     Definitions().ArrangedWidth = area.width() - 1;
-    LayoutPage(2);
-    LayoutPage(3);
+    LayoutPage(kLayoutFormGeometry);
+    LayoutPage(kLayoutSpeedCurveRows);
     IcOtpPage::btn_clearClick();
 }
 
@@ -206,7 +206,7 @@ private:
             Tuning().SpeedCurveUnsent = 0;
             break;
         case S::LayoutOtpPage:
-            LayoutPage(1);
+            LayoutPage(kLayoutPageSetUp);
             break;
         case S::RebuildPages:
             RebuildPages(w_);
@@ -215,7 +215,7 @@ private:
             LcmDisplay::cb_lcm_displayChange();
             break;
         case S::LayoutPwmPage:
-            LayoutPage(3);
+            LayoutPage(kLayoutSpeedCurveRows);
             break;
         case S::ShowProductionPage:
             ShowProductionPage();

@@ -24,7 +24,7 @@
 
 const FamilyPartNumbers& FamilyParts() {
     static const FamilyPartNumbers parts{
-        {"KM4D20", "KM4D21"}, {{{"4D20", "4D21"}}}, {"4D30", "4D31"}, "4D00"};
+        {"KM4D20", "KM4D21"}, {{{0x4D20, 0x4D21}}}, {0x4D30, 0x4D31}, 0x4D00};
     return parts;
 }
 
@@ -56,7 +56,7 @@ SettingFileIdentity SettingFileIdentityOf(const DeviceState& device, const Confi
     identity.apBufferMode = device.ApBufferMode != 0;
     identity.modelSignature = config.ModelSignature;
     identity.alias = definitions.ModelInfo.Alias;
-    identity.icPartNumberText = chip.model.IcPartNumberText;
+    identity.icPartNumber = chip.model.IcPartNumber;
     identity.icChipVersionText = chip.model.IcChipVersionText;
     identity.icCodeText = chip.model.IcCodeText;
     return identity;
@@ -75,7 +75,7 @@ std::optional<SettingFileHeader> SettingFileHeaderOf(const SettingFileIdentity& 
         return header;
     }
     header.partNum = identity.alias;
-    header.icNum = identity.icPartNumberText;
+    header.icNum = identity.icPartNumber ? PartNumberText(*identity.icPartNumber) : QString();
     header.chipVersion = identity.icChipVersionText;
     header.icCode = identity.icCodeText;
     if (header.icNum.isEmpty() || header.chipVersion.isEmpty() || header.icCode.isEmpty())
@@ -195,17 +195,18 @@ SettingFileError NumberError(const SettingFileImage& image, const SettingNumber&
 uint8_t CheckIdentity(const SettingFileHeaderText& file, const SettingFileLoadSettings& settings,
                       const ChipProbeSettings& probes) {
     const QString& release = file.releaseVersion;
-    QString chipPart = QString::asprintf("%04X", ReadPartNumber(probes));
-    QString filePart = file.icNum;
+    uint16_t chipPart = ReadPartNumber(probes);
+    // Nothing for a text the chip's number is never written as: it fits no chip.
+    std::optional<uint16_t> filePart = PartNumberOfText(file.icNum);
     const FamilyPartNumbers& family = FamilyParts();
-    if (filePart.isEmpty() && release == "0.1") {
+    if (file.icNum.isEmpty() && release == "0.1") {
         const QString& partNum = file.partNum;
         bool listed = false;
         for (const char* name : family.oldFormatNames)
             listed = listed || partNum.trimmed() == name;
         if (partNum.size() != 6 || !listed)
             return kSetNotSupported;
-        filePart = partNum.mid(2, 4);
+        filePart = PartNumberOfText(partNum.mid(2, 4));
         for (const auto& [from, to] : family.oldFormatSubstitutions) {
             if (filePart == from)
                 filePart = to;
@@ -214,14 +215,14 @@ uint8_t CheckIdentity(const SettingFileHeaderText& file, const SettingFileLoadSe
             return kSetChipMismatch;
     }
     if (probes.apBufferMode) {
-        if (filePart == "0000") {
-            for (const char* part : family.zeroWhenFileIsZero) {
+        if (filePart == 0) {
+            for (const uint16_t part : family.zeroWhenFileIsZero) {
                 if (chipPart == part)
-                    chipPart = "0000";
+                    chipPart = 0;
             }
         }
-        if (chipPart.trimmed() == family.alwaysZero)
-            chipPart = "0000";
+        if (chipPart == family.alwaysZero)
+            chipPart = 0;
     }
     if (filePart != chipPart)
         return kSetChipMismatch;

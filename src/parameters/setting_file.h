@@ -67,9 +67,9 @@ struct SettingPageValues {
 // the part numbers that count as "0000" in AP Buffer Mode.
 struct FamilyPartNumbers {
     std::array<const char*, 2> oldFormatNames;
-    std::array<std::pair<const char*, const char*>, 1> oldFormatSubstitutions;
-    std::array<const char*, 2> zeroWhenFileIsZero;
-    const char* alwaysZero;
+    std::array<std::pair<uint16_t, uint16_t>, 1> oldFormatSubstitutions;
+    std::array<uint16_t, 2> zeroWhenFileIsZero;
+    uint16_t alwaysZero;
 };
 const FamilyPartNumbers& FamilyParts();
 
@@ -84,7 +84,7 @@ struct SettingFileIdentity {
     bool apBufferMode = false;
     QString modelSignature;
     QString alias;
-    QString icPartNumberText;
+    std::optional<uint16_t> icPartNumber;
     QString icChipVersionText;
     QString icCodeText;
 };

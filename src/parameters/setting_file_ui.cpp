@@ -89,8 +89,9 @@ void ReadAllGroupsAfterLoad() {
     const GroupSyncHooks& pages = GroupSyncHookSet();
     RunPageHook(pages.speedCurveWrite, "speedCurveWrite");
     ReadGroupsBack({SyncGroup::Pwm, SyncGroup::Waveform});
-    RunPageHook(pages.pwmRefresh, "pwmRefresh");
-    RunPageHook(pages.pwmWrite, "pwmWrite");
+    const NormalDefaultsHooks pwm = PageDefaultsHooks();
+    RunPageHook(pwm.pwmRefresh, "pwmRefresh");
+    RunPageHook(pwm.pwmWrite, "pwmWrite");
     ReadGroupsBack({SyncGroup::Pi, SyncGroup::Hall, SyncGroup::FgPwmPin, SyncGroup::SoftStart,
                     SyncGroup::LeadAngle, SyncGroup::EqSelect});
     RunPageHook(SettingFileHookSet().clearAutoLeadAngleEdits, "clearAutoLeadAngleEdits");

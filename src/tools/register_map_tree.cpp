@@ -174,7 +174,7 @@ RegisterMapLoad BuildRegisterMapTree(const QByteArray& xml) {
     }
     const QDomElement root = document.documentElement();
     load.ok = true;
-    if (root.isNull() || root.tagName() != "chip")
+    if (!IsXmlRoot(root, "chip"))
         return load;
     const QDomElement core = FindRegCore(root);
     if (core.isNull())

@@ -137,6 +137,11 @@ BulkRowResult WriteRegisterRows(StringGridModel& grid, uint8_t all, bool readBac
             result.invalidRow = row;
             return result;
         }
+        // "0x" with no digits after it is no number: the write stops there, as at a spec that is none.
+        if (text == "0x") {
+            result.invalidRow = row;
+            return result;
+        }
         const bool hex = IsHexRowSpec(spec);
         const auto value = ParseWriteText(text, hex, RegisterFieldMaximum(*field));
         if (!value) {

@@ -2,6 +2,7 @@
 
 #include "base/delimited_split.h"
 #include "base/message_pump.h"
+#include "base/outside_file.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
 #include "definitions/xml_nodes.h"
@@ -190,7 +191,7 @@ SelfTestLoadResult LoadSelfTestXml(const QString& path, SelfTestDefinition& def)
     try {
         QDomDocument document;
         const QDomElement root = LoadXmlRoot(path, document);
-        if (root.isNull() || root.tagName() != "Info")
+        if (!IsXmlRoot(root, "Info"))
             return {false, "Self Test File Format Is Invalid!"};
         LoadInfo(root, def);
         return {true, {}};

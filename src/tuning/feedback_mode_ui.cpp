@@ -117,7 +117,7 @@ void LayoutForMode(const SpeedCurveControls& page, int index) {
     if (Tuning().Close2OpenRunning == 0)
         UnlockSpeedPointEdits(page);
     // Shows btn_curve_fitting in open loop again, as every layout of the page does.
-    LayoutPage(3);
+    LayoutPage(kLayoutSpeedCurveRows);
 }
 
 // The pool rows hidden before the DEF is read again, as the model check hides them before its load: the

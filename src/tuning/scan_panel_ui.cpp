@@ -291,7 +291,7 @@ bool ImportScanLog(const SpeedCurveControls& page, uint8_t series) {
             result = read->ok;
         }
     }
-    LayoutPage(3);
+    LayoutPage(kLayoutSpeedCurveRows);
     Enable(page.panel.chart_g_speed_curve, true);
     RepaintChart(page);
     return result;
@@ -325,7 +325,7 @@ bool ConvertCloseToOpenOnPage(const SpeedCurveControls& page) {
             SetPageValues(page, values);
         }
     }
-    LayoutPage(3);
+    LayoutPage(kLayoutSpeedCurveRows);
     return result;
 }
 

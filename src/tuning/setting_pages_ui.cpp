@@ -121,7 +121,7 @@ void ShowLoadedSpeedCurve(const SpeedCurveControls& speed, const LoadedSpeedCurv
 
 void ShowLoadedPwmMotion(const PwmPageControls& pwm, const MotionControls& motion,
                          const LoadedMotion& loaded) {
-    LayoutPage(3);
+    LayoutPage(kLayoutSpeedCurveRows);
     SetEdit(pwm.edit_shrink, "edit_shrink", loaded.waveformRatio);
     const std::array<std::pair<QLineEdit*, const char*>, 4> edits{
         {{motion.edit_lead_angle_max_speed, "edit_lead_angle_max_speed"},

@@ -12,6 +12,7 @@
 #include "tuning/test_modes.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -66,6 +67,51 @@ void ClearTrackingForNextPhase(SpeedChangeState& s) {
     s.MaxTimeText = "0";
 }
 
+// While command x has not run its time, or the supply is being waited for, its phase only logs and
+// samples; false once the phase is over.
+bool PhaseWaits(SpeedChangeState& s, int x, const SpeedChangeEnv& env) {
+    const uint32_t e = StopwatchElapsed(s.TestStopwatch);
+    if (int64_t(e) >= int64_t(Trunc(s.Time[x])) && !s.WaitingForPower)
+        return false;
+    LogLine(QString(x == kA ? "CMD_A" : "CMD_B") + ":iSpdChangeTimer" + QString::number(e));
+    bool powered = int64_t(StopwatchElapsed(s.PowerStopwatch)) >= int64_t(Trunc(s.PowerDelay));
+    // Command B's wait for the supply also runs its own time on top of the delay.
+    if (x == kB)
+        powered = powered &&
+                  int64_t(StopwatchElapsed(s.TestStopwatch)) >= int64_t(Trunc(s.Time[kB] + s.PowerDelay));
+    if (powered)
+        s.WaitingForPower = 0;
+    if (s.RpmLogOn)
+        TrackSpeedChangeSample(s, x, SpeedReading(env), StopwatchElapsed(s.TestStopwatch), Now());
+    return true;
+}
+
+// Command x's phase ends: its lines go to the RPM log and the other command's duty starts the other
+// phase. A duty that could not be sent ends the test: its outcome is given back.
+std::optional<SpeedChangeStepOutcome> StartOtherPhase(SpeedChangeState& s, int x, const SpeedChangeEnv& env,
+                                                      uint8_t& jobMask, bool evaluated) {
+    const int other = x == kA ? kB : kA;
+    if (s.RpmLogOn) {
+        AppendRpmLog(s, SpeedChangePhaseLines(s, x, s.CyclesLeft, LoggedTarget(s, x, env),
+                                              StopwatchElapsed(s.TestStopwatch), Now()));
+        ClearTrackingForNextPhase(s);
+        if (x == kA)
+            s.NeedHeader = 1;
+    }
+    if (!SendTestDuty(s.Duty[size_t(other)], env.pwmMode)) {
+        SpeedChangeStepOutcome failed = Failed(s, jobMask, TestDutyFailMessage(env.pwmMode));
+        failed.evaluated = evaluated;
+        return failed;
+    }
+    StopwatchStart(s.TestStopwatch);
+    s.RunningCmdB = other == kB ? 1 : 0;
+    if (env.powerSwitch)
+        s.PowerSwitchDue = 1;
+    s.ReachLogged = 0;
+    s.ReachLine.clear();
+    return std::nullopt;
+}
+
 SpeedChangeStepOutcome StepCommandA(SpeedChangeState& s, const SpeedChangeEnv& env, uint8_t& jobMask) {
     if (s.NeedHeader) {
         s.StartTimeText = Now();
@@ -92,15 +138,8 @@ SpeedChangeStepOutcome StepCommandA(SpeedChangeState& s, const SpeedChangeEnv& e
         s.PowerDelay = 0;
         s.WaitingForPower = 0;
     }
-    const uint32_t e = StopwatchElapsed(s.TestStopwatch);
-    if (int64_t(e) < int64_t(Trunc(s.Time[kA])) || s.WaitingForPower) {
-        LogLine("CMD_A:iSpdChangeTimer" + QString::number(e));
-        if (int64_t(StopwatchElapsed(s.PowerStopwatch)) >= int64_t(Trunc(s.PowerDelay)))
-            s.WaitingForPower = 0;
-        if (s.RpmLogOn)
-            TrackSpeedChangeSample(s, kA, SpeedReading(env), StopwatchElapsed(s.TestStopwatch), Now());
+    if (PhaseWaits(s, kA, env))
         return {};
-    }
 
     SpeedChangeStepOutcome out;
     const QString failure = EvaluateSpeedChange(s, kA, env);
@@ -108,24 +147,9 @@ SpeedChangeStepOutcome StepCommandA(SpeedChangeState& s, const SpeedChangeEnv& e
         return Failed(s, jobMask, failure);
     out.evaluated = true;
     LogLine("Command_B");
-    if (s.RpmLogOn) {
-        AppendRpmLog(s, SpeedChangePhaseLines(s, kA, s.CyclesLeft, LoggedTarget(s, kA, env),
-                                              StopwatchElapsed(s.TestStopwatch), Now()));
-        ClearTrackingForNextPhase(s);
-        s.NeedHeader = 1;
-    }
-    if (!SendTestDuty(s.Duty[kB], env.pwmMode)) {
-        SpeedChangeStepOutcome failed = Failed(s, jobMask, TestDutyFailMessage(env.pwmMode));
-        failed.evaluated = true;
-        return failed;
-    }
-    StopwatchStart(s.TestStopwatch);
-    s.RunningCmdB = 1;
-    if (env.powerSwitch)
-        s.PowerSwitchDue = 1;
+    if (auto failed = StartOtherPhase(s, kA, env, jobMask, out.evaluated))
+        return *failed;
     s.BEvaluationPending = 1;
-    s.ReachLogged = 0;
-    s.ReachLine.clear();
     return out;
 }
 
@@ -137,16 +161,8 @@ SpeedChangeStepOutcome StepCommandB(SpeedChangeState& s, const SpeedChangeEnv& e
     }
     if (!env.powerSwitch)
         s.PowerDelay = 0;
-    const uint32_t e = StopwatchElapsed(s.TestStopwatch);
-    if (int64_t(e) < int64_t(Trunc(s.Time[kB])) || s.WaitingForPower) {
-        LogLine("CMD_B:iSpdChangeTimer" + QString::number(e));
-        if (int64_t(StopwatchElapsed(s.PowerStopwatch)) >= int64_t(Trunc(s.PowerDelay)) &&
-            int64_t(StopwatchElapsed(s.TestStopwatch)) >= int64_t(Trunc(s.Time[kB] + s.PowerDelay)))
-            s.WaitingForPower = 0;
-        if (s.RpmLogOn)
-            TrackSpeedChangeSample(s, kB, SpeedReading(env), StopwatchElapsed(s.TestStopwatch), Now());
+    if (PhaseWaits(s, kB, env))
         return {};
-    }
 
     SpeedChangeStepOutcome out;
     LogLine("Enter===>>");
@@ -183,23 +199,9 @@ SpeedChangeStepOutcome StepCommandB(SpeedChangeState& s, const SpeedChangeEnv& e
         }
         s.WaitingForPower = 0;
     }
-    if (s.RpmLogOn) {
-        AppendRpmLog(s, SpeedChangePhaseLines(s, kB, s.CyclesLeft, LoggedTarget(s, kB, env),
-                                              StopwatchElapsed(s.TestStopwatch), Now()));
-        ClearTrackingForNextPhase(s);
-    }
-    if (!SendTestDuty(s.Duty[kA], env.pwmMode)) {
-        SpeedChangeStepOutcome failed = Failed(s, jobMask, TestDutyFailMessage(env.pwmMode));
-        failed.evaluated = out.evaluated;
-        return failed;
-    }
-    StopwatchStart(s.TestStopwatch);
-    s.RunningCmdB = 0;
-    if (env.powerSwitch)
-        s.PowerSwitchDue = 1;
-    s.ReachLogged = 0;
+    if (auto failed = StartOtherPhase(s, kB, env, jobMask, out.evaluated))
+        return *failed;
     s.NeedHeader = 1;
-    s.ReachLine.clear();
     if (s.CyclesLeft > 0)
         --s.CyclesLeft;
     return out;

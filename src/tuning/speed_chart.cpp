@@ -111,9 +111,9 @@ void PlotSpeedCurve(const SpeedCurveConstants& k, const SpeedChartInputs& in, co
     else
         chart.left = {-1, 101, "Speed Duty(%)"};
 
-    const double ld = StrToFloat(page.points.ld);
-    const double hd = StrToFloat(page.points.hd);
-    const double ldOff = hysteresis ? ld - kHysteresisStep : StrToFloat(page.points.ldOff);
+    const double ld = page.points.ld.Value();
+    const double hd = page.points.hd.Value();
+    const double ldOff = hysteresis ? ld - kHysteresisStep : page.points.ldOff.Value();
     const auto at = [&](double duty, int zone) {
         return DutyToTargetSpeed(k, in.pole, in.mode, duty, table[size_t(zone)]);
     };
@@ -135,7 +135,7 @@ void PlotSpeedCurve(const SpeedCurveConstants& k, const SpeedChartInputs& in, co
             if (hysteresis) {
                 const double zd = StrToFloat(in.zeroDutyOutput);
                 const double yZ = at(zd, ZoneForDuty(table, zd));
-                const double l = StrToFloat(page.points.ldOff);
+                const double l = page.points.ldOff.Value();
                 chart.Arrow(kHysteresisRiseArrow, l, 0, l, yZ, kChartBlue);
                 chart.Add(kHysteresisKeep, 0, yZ, kChartLowDuty);
                 chart.Add(kHysteresisKeep, l + kHysteresisStep, yZ, kChartLowDuty);
@@ -206,15 +206,15 @@ void PlotIntpolSpeedCurve(const SpeedCurveConstants& k, const SpeedChartInputs& 
     std::array<double, 9> x{};
     std::array<double, 9> y{};
     for (size_t n = 0; n < 9; ++n) {
-        x[n] = StrToFloat(page.points.rows[n].val1);
-        y[n] = StrToFloat(page.points.rows[n].val0);
+        x[n] = page.points.rows[n].val1.Value();
+        y[n] = page.points.rows[n].val0.Value();
     }
     const auto out = [&](double fraction) {
         return IntpolCurveOutput(k.inBits, k.outBits, points, steps, fraction);
     };
-    const double xLD = StrToFloat(page.points.ld) * 0.01;
-    const double xOff = StrToFloat(page.points.ldOff) * 0.01;
-    const double xHD = StrToFloat(page.points.hd) * 0.01;
+    const double xLD = page.points.ld.Value() * 0.01;
+    const double xOff = page.points.ldOff.Value() * 0.01;
+    const double xHD = page.points.hd.Value() * 0.01;
     const double vLD = RoundToDecimals(out(xLD), 2);
     const double vOff = RoundToDecimals(out(xOff), 2);
     const double vHD = RoundToDecimals(out(xHD), 2);

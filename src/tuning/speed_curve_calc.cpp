@@ -6,6 +6,7 @@
 #include "definitions/element_records.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 constexpr std::array<double, 4> kOffsetCandidates = {2047.0, 256.0, 64.0, 4.0};
@@ -36,6 +37,160 @@ ZoneCalcOutcome Failed(ZoneCalcOutcome outcome, int zone, const char* why) {
     LogLine(QString::asprintf("Zone%d calculate fail: %s", zone, why));
     outcome.result = kZoneFailed;
     return outcome;
+}
+// The resolutions of one calculation: R the input full scale, Nout, Nslope and Ngain the output,
+// slope and gain scales, s one zone-start step in input counts and Z the largest zone start.
+struct ZoneScales {
+    double R = 0;
+    double Nout = 0;
+    double Nslope = 0;
+    double Ngain = 0;
+    double s = 0;
+    double Z = 0;
+};
+
+ZoneScales ZoneScalesOf(const SpeedCurveConstants& k) {
+    ZoneScales n;
+    n.R = InputFullScale(k);
+    n.Nout = std::trunc(std::pow(2.0, k.outBits));
+    n.Nslope = std::trunc(std::pow(2.0, k.slopeBits));
+    n.Ngain = std::trunc(std::pow(2.0, k.gainBits));
+    n.s = std::pow(2.0, k.inBits - k.zoneOffsetBits);
+    n.Z = std::pow(2.0, k.zoneOffsetBits) - 1.0;
+    return n;
+}
+
+struct ChipPoints {
+    double X0 = 0;
+    double X1 = 0;
+    double Y0 = 0;
+    double Y1 = 0;
+};
+
+// The two points in chip units: input counts, and output counts (open loop) or speed units (closed).
+ChipPoints PointsInChipUnits(const SpeedCurveConstants& k, uint32_t pole, bool open,
+                             const std::array<double, 2>& y, const std::array<double, 2>& x, double nRPSC,
+                             const ZoneScales& n) {
+    ChipPoints p;
+    if (open) {
+        p.X0 = n.R * x[0];
+        p.X1 = n.R * x[1];
+        p.Y0 = y[0] * 0.01 * n.Nout;
+        p.Y1 = y[1] * 0.01 * n.Nout;
+        LogLine(QString::asprintf("x0 = %0.4f, y0 = %0.4f, x1 = %0.4f, y1 = %0.4f", p.X0, p.Y0, p.X1, p.Y1));
+    } else {
+        const double poleRatio = double(pole) / k.defaultPole;
+        p.X0 = RoundToDecimals(n.R * x[0], 2);
+        p.X1 = RoundToDecimals(n.R * x[1], 2);
+        p.Y0 = RoundToDecimals(y[0] / 60.0 * nRPSC * poleRatio, 5);
+        p.Y1 = RoundToDecimals(y[1] / 60.0 * nRPSC * poleRatio, 5);
+        LogLine(QString::asprintf("x0 = %f, y0 = %f, x1 = %f, y1 = %f", p.X0, p.Y0, p.X1, p.Y1));
+    }
+    return p;
+}
+
+// The line through the two points in the page's units (output fraction or RPM per input fraction).
+RealLine RealLineThrough(bool open, const std::array<double, 2>& y, const std::array<double, 2>& x) {
+    RealLine line;
+    if (open) {
+        line.slope = (y[1] - y[0]) * 0.01 / (x[1] - x[0]);
+        line.offset = y[1] * 0.01 - line.slope * x[1];
+    } else {
+        line.slope = (y[1] - y[0]) / (x[1] - x[0]);
+        line.offset = y[1] - line.slope * x[1];
+    }
+    return line;
+}
+
+// The zone start as a fraction of full duty: the zone's first point, the LD Off duty for zone 0 under
+// method 0, else where the line crosses zero (not below 0).
+double ZoneStart(const SpeedCurveConstants& k, int zone, double x0, double ldOffPercent, double a0, double b0,
+                 double X0, double R) {
+    double xmin;
+    if (zone > 0) {
+        xmin = x0;
+    } else if (k.method == 0) {
+        xmin = ldOffPercent * 0.01;
+    } else {
+        xmin = -b0 / a0 / R;
+        if (!(xmin >= 0))
+            xmin = 0;
+        LogLine(QString::asprintf("%0.2f(Xmin)->%0.2f(Xmax)", X0, R));
+    }
+    LogLine(QString::asprintf("LDOffMin= %0.1f%%", xmin * 100));
+    return xmin;
+}
+
+// The zone start in input counts, rounded up to a whole zone-start step; 3 counts later under methods
+// 1 to 3.
+double QuantisedZoneStart(const SpeedCurveConstants& k, double xmin, const ZoneScales& n) {
+    double Xq = 0;
+    if (!(n.s / n.R > xmin)) {
+        double u = n.Z * xmin;
+        if (std::trunc(u) < u)
+            u = std::trunc(u) + 1;
+        Xq = n.s * u;
+    }
+    if (k.method >= 1 && k.method <= 3)
+        Xq += 3;
+    return Xq;
+}
+
+// The first offset candidate whose ratio is at most 4 (from candidate 2 on under method 0, which falls
+// back on candidate 2); nothing under another method.
+std::optional<int> OffsetCandidate(const SpeedCurveConstants& k, double a1, double b1, double Xq, double R) {
+    const bool laterMethod = k.method >= 1 && k.method <= 3;
+    if (k.method != 0 && !laterMethod)
+        return std::nullopt;
+    const double Xmax = R;
+    int index = -1;
+    double q = 0;
+    for (int c = laterMethod ? 0 : 2; c < 4; ++c) {
+        q = RoundToDecimals(kOffsetCandidates[size_t(c)] * a1 * (Xmax - Xq) / ((R - Xq) * b1), 5);
+        LogLine(QString::asprintf("dTempArrayVal[%d]= %0.4f", c, q));
+        if (q <= 4.0) {
+            index = c;
+            break;
+        }
+    }
+    if (index < 0 && k.method == 0)
+        index = 2;
+    if (index < 0)
+        return std::nullopt;
+    LogLine(QString::asprintf("dMinRange=%0.4f,idx=%d", q, index));
+    LogLine(QString::asprintf("b2 select result=>%d,value=>%0.4f", int(kOffsetCandidates[size_t(index)]), q));
+    return index;
+}
+
+// Writes the row's computed fields; its spare fields keep what they held.
+void StoreZoneRow(ZoneTable& table, int zone, const ZoneResult& row, const ZoneScales& n) {
+    ZoneResult& stored = table[size_t(zone & 3)];
+    const auto spare = stored.Spare;
+    stored = row;
+    stored.Spare = spare;
+    LogLine(QString::asprintf("idx=%d, Xmin= %0.4f, Slope= %0.4f, Offset= %0.4f, Gain= %0.4f, nRPSC= %0.4f",
+                              zone, row.Xmin, row.Slope, row.Offset, row.Gain, row.nRPSC));
+    LogLine(QString::asprintf("iZone = %d, StartPosX= %0.4f, CurveOfs = %0.4f", zone, row.StartPosX,
+                              row.CurveOfs));
+    LogLine(QString::asprintf("Resolution,iSpeedSlopeResolution(%d),iSpeedGainResolution(%d)",
+                              CheckedToInt32(n.Nslope).value_or(0), CheckedToInt32(n.Ngain).value_or(0)));
+    ProcessMessages();
+}
+
+// The register values' range, checked on the written row: a negative slope passes under method 3 only.
+uint8_t RangeCheck(const SpeedCurveConstants& k, const ZoneResult& row, const ZoneScales& n) {
+    if (row.AsicA2 < 0 || row.AsicA3 < 0) {
+        if (k.method == 3 && row.AsicA2 < 0 && row.AsicA3 >= 0) {
+            LogLine("Method 3 skip SPEED_CAL_FAIL_ASIC_MINUS");
+            return kZoneOk;
+        }
+        LogLine("SPEED_CAL_FAIL_ASIC_MINUS");
+        return kZoneAsicMinus;
+    }
+    if (row.AsicA2 <= n.Nslope && row.AsicA3 <= n.Ngain)
+        return kZoneOk;
+    LogLine("SPEED_CAL_FAIL_ASIC_OVER");
+    return kZoneAsicOver;
 }
 } // namespace
 
@@ -69,116 +224,55 @@ ZoneCalcOutcome ComputeZoneParameters(const SpeedCurveConstants& k, uint32_t pol
     ZoneCalcOutcome outcome;
     LogLine(QString::asprintf("dRpm[0]= %0.4f, dPcent[0]= %0.4f", y[0], x[0]));
     LogLine(QString::asprintf("dRpm[1]= %0.4f, dPcent[1]= %0.4f", y[1], x[1]));
-    const double R = InputFullScale(k);
-    const double Nout = std::trunc(std::pow(2.0, k.outBits));
-    const double Nslope = std::trunc(std::pow(2.0, k.slopeBits));
-    const double Ngain = std::trunc(std::pow(2.0, k.gainBits));
-    const double s = std::pow(2.0, k.inBits - k.zoneOffsetBits);
-    const double Z = std::pow(2.0, k.zoneOffsetBits) - 1.0;
+    const ZoneScales n = ZoneScalesOf(k);
     LogLine(QString::asprintf("For zone%d parameters calculate!", zone));
 
     const bool open = double(mode) == k.openCode;
-    double X0, X1, Y0, Y1;
-    if (open) {
+    if (open)
         nRPSC = 4.0;
-        X0 = R * x[0];
-        X1 = R * x[1];
-        Y0 = y[0] * 0.01 * Nout;
-        Y1 = y[1] * 0.01 * Nout;
-        LogLine(QString::asprintf("x0 = %0.4f, y0 = %0.4f, x1 = %0.4f, y1 = %0.4f", X0, Y0, X1, Y1));
-    } else {
-        const double poleRatio = double(pole) / k.defaultPole;
-        X0 = RoundToDecimals(R * x[0], 2);
-        X1 = RoundToDecimals(R * x[1], 2);
-        Y0 = RoundToDecimals(y[0] / 60.0 * nRPSC * poleRatio, 5);
-        Y1 = RoundToDecimals(y[1] / 60.0 * nRPSC * poleRatio, 5);
-        LogLine(QString::asprintf("x0 = %f, y0 = %f, x1 = %f, y1 = %f", X0, Y0, X1, Y1));
-    }
-
-    if (open) {
-        outcome.realSlope = (y[1] - y[0]) * 0.01 / (x[1] - x[0]);
-        outcome.realOffset = y[1] * 0.01 - outcome.realSlope * x[1];
-    } else {
-        outcome.realSlope = (y[1] - y[0]) / (x[1] - x[0]);
-        outcome.realOffset = y[1] - outcome.realSlope * x[1];
-    }
+    const ChipPoints p = PointsInChipUnits(k, pole, open, y, x, nRPSC, n);
+    const RealLine line = RealLineThrough(open, y, x);
+    outcome.realSlope = line.slope;
+    outcome.realOffset = line.offset;
     LogLine(QString::asprintf("Feedback Moe= %d, dRealSlope = %0.4f, dRealOffset = %0.4f", mode,
                               outcome.realSlope, outcome.realOffset));
     ProcessMessages();
 
-    if (X1 == X0 || !Finite({X0, X1, Y0, Y1}))
+    if (p.X1 == p.X0 || !Finite({p.X0, p.X1, p.Y0, p.Y1}))
         return Failed(outcome, zone, "the two points give no line");
-    const double a0 = RoundToDecimals((Y1 - Y0) / (X1 - X0), 5);
-    const double b0 = RoundToDecimals(Y1 - a0 * X1, 5);
+    const double a0 = RoundToDecimals((p.Y1 - p.Y0) / (p.X1 - p.X0), 5);
+    const double b0 = RoundToDecimals(p.Y1 - a0 * p.X1, 5);
     LogLine(QString::asprintf("a0= %0.5f, b0= %0.5f", a0, b0));
 
-    double xmin;
-    if (zone > 0) {
-        xmin = x[0];
-    } else if (k.method == 0) {
-        xmin = ldOffPercent * 0.01;
-    } else {
-        xmin = -b0 / a0 / R;
-        if (!(xmin >= 0))
-            xmin = 0;
-        LogLine(QString::asprintf("%0.2f(Xmin)->%0.2f(Xmax)", X0, R));
-    }
-    LogLine(QString::asprintf("LDOffMin= %0.1f%%", xmin * 100));
-
-    double Xq = 0;
-    if (!(s / R > xmin)) {
-        double u = Z * xmin;
-        if (std::trunc(u) < u)
-            u = std::trunc(u) + 1;
-        Xq = s * u;
-    }
-    const bool laterMethod = k.method >= 1 && k.method <= 3;
-    if (laterMethod)
-        Xq += 3;
-    const double Xmax = R;
+    const double Xq = QuantisedZoneStart(k, ZoneStart(k, zone, x[0], ldOffPercent, a0, b0, p.X0, n.R), n);
+    const double Xmax = n.R;
     LogLine(QString::asprintf("Xmax= %0.4f, Xmin= %0.4f", Xmax, Xq));
     ProcessMessages();
 
     const double a1 = a0;
     const double b1 = RoundToDecimals(a0 * Xq + b0, 5);
     LogLine(QString::asprintf("a1= %0.5f, b1= %0.5f", a1, b1));
-    if (b1 == 0 || R == Xq || !Finite({a0, b0, Xq, b1}))
+    if (b1 == 0 || n.R == Xq || !Finite({a0, b0, Xq, b1}))
         return Failed(outcome, zone, "the zone start gives no offset");
 
-    int index = -1;
-    double q = 0;
-    const int first = laterMethod ? 0 : 2;
-    if (k.method == 0 || laterMethod) {
-        for (int c = first; c < 4; ++c) {
-            q = RoundToDecimals(kOffsetCandidates[size_t(c)] * a1 * (Xmax - Xq) / ((R - Xq) * b1), 5);
-            LogLine(QString::asprintf("dTempArrayVal[%d]= %0.4f", c, q));
-            if (q <= 4.0) {
-                index = c;
-                break;
-            }
-        }
-        if (index < 0 && k.method == 0)
-            index = 2;
-    }
-    if (index < 0)
+    const std::optional<int> index = OffsetCandidate(k, a1, b1, Xq, n.R);
+    if (!index)
         return Failed(outcome, zone, "no offset candidate fits");
-    const double b2 = kOffsetCandidates[size_t(index)];
-    LogLine(QString::asprintf("dMinRange=%0.4f,idx=%d", q, index));
-    LogLine(QString::asprintf("b2 select result=>%d,value=>%0.4f", int(b2), q));
+    const double b2 = kOffsetCandidates[size_t(*index)];
 
     const double A = RoundToDecimals(b2 * a0 * (Xmax - Xq), 0) / ((Xmax - Xq) * b1);
-    const double slopeStep = 4.0 / Nslope;
+    const double slopeStep = 4.0 / n.Nslope;
     const double a2 = slopeStep * std::trunc(A / slopeStep);
     LogLine(QString::asprintf("a2= %0.4f,b2= %0.4f", a2, b2));
     if (a2 == 0 || !Finite({A, a2}))
         return Failed(outcome, zone, "the slope is zero");
 
-    const double p = a1 / a2;
-    LogLine(QString::asprintf("Pre_a3= %0.4f", p));
-    const double gainStep = 4.0 / Ngain;
-    const double a3 = gainStep * std::trunc(p / gainStep);
+    const double pre = a1 / a2;
+    LogLine(QString::asprintf("Pre_a3= %0.4f", pre));
+    const double gainStep = 4.0 / n.Ngain;
+    const double a3 = gainStep * std::trunc(pre / gainStep);
     LogLine(QString::asprintf("a3= %0.4f", a3));
-    if (!Finite({p, a3}))
+    if (!Finite({pre, a3}))
         return Failed(outcome, zone, "the gain is no number");
     if (a3 > 4.0) {
         LogLine("SPEED_CAL_FAIL_ASIC_OVER");
@@ -186,50 +280,26 @@ ZoneCalcOutcome ComputeZoneParameters(const SpeedCurveConstants& k, uint32_t pol
         return outcome;
     }
 
-    const double asicA2 = RoundToDecimals(32767.0 * (a2 * k.slopeGain) * 0.125, 0);
-    const double asicA3 = RoundToDecimals(32767.0 * (a3 * k.slopeGain) * 0.125, 0);
-    const double zoneOffset = k.method == 0 ? std::trunc(2 * Xq / s) : std::trunc(Xq / s);
-    LogLine(QString::asprintf("ASIC-A2= %0.0f,ASIC-A3= %0.0f,ZoneOffset= %0.0f", asicA2, asicA3, zoneOffset));
-    if (!Finite({asicA2, asicA3, zoneOffset}))
-        return Failed(outcome, zone, "a register value is no number");
-
-    ZoneResult& row = table[size_t(zone & 3)];
+    ZoneResult row;
     row.Xmin = Xq;
     row.Xmax = Xmax;
     row.Slope = a2;
     row.Offset = b2;
     row.Gain = a3;
     row.nRPSC = nRPSC;
-    row.AsicA2 = asicA2;
-    row.AsicA3 = asicA3;
-    row.ZoneOffset = zoneOffset;
-    row.CurveOfs = index;
+    row.AsicA2 = RoundToDecimals(32767.0 * (a2 * k.slopeGain) * 0.125, 0);
+    row.AsicA3 = RoundToDecimals(32767.0 * (a3 * k.slopeGain) * 0.125, 0);
+    row.ZoneOffset = k.method == 0 ? std::trunc(2 * Xq / n.s) : std::trunc(Xq / n.s);
+    row.CurveOfs = *index;
     row.valid = 1;
     row.StartPosX = x[0] * 100;
-    LogLine(QString::asprintf("idx=%d, Xmin= %0.4f, Slope= %0.4f, Offset= %0.4f, Gain= %0.4f, nRPSC= %0.4f",
-                              zone, row.Xmin, row.Slope, row.Offset, row.Gain, row.nRPSC));
-    LogLine(QString::asprintf("iZone = %d, StartPosX= %0.4f, CurveOfs = %0.4f", zone, row.StartPosX,
-                              row.CurveOfs));
-    LogLine(QString::asprintf("Resolution,iSpeedSlopeResolution(%d),iSpeedGainResolution(%d)",
-                              CheckedToInt32(Nslope).value_or(0), CheckedToInt32(Ngain).value_or(0)));
-    ProcessMessages();
+    LogLine(QString::asprintf("ASIC-A2= %0.0f,ASIC-A3= %0.0f,ZoneOffset= %0.0f", row.AsicA2, row.AsicA3,
+                              row.ZoneOffset));
+    if (!Finite({row.AsicA2, row.AsicA3, row.ZoneOffset}))
+        return Failed(outcome, zone, "a register value is no number");
+    StoreZoneRow(table, zone, row, n);
 
-    if (asicA2 < 0 || asicA3 < 0) {
-        if (k.method == 3 && asicA2 < 0 && asicA3 >= 0) {
-            LogLine("Method 3 skip SPEED_CAL_FAIL_ASIC_MINUS");
-            outcome.result = kZoneOk;
-            return outcome;
-        }
-        LogLine("SPEED_CAL_FAIL_ASIC_MINUS");
-        outcome.result = kZoneAsicMinus;
-        return outcome;
-    }
-    if (asicA2 <= Nslope && asicA3 <= Ngain) {
-        outcome.result = kZoneOk;
-        return outcome;
-    }
-    LogLine("SPEED_CAL_FAIL_ASIC_OVER");
-    outcome.result = kZoneAsicOver;
+    outcome.result = RangeCheck(k, row, n);
     return outcome;
 }
 

@@ -18,6 +18,7 @@
 #include "tuning/speed_curve_8zone.h"
 #include "tuning/speed_curve_calc.h"
 #include "tuning/speed_curve_points.h"
+#include "tuning/speed_curve_points_ui.h"
 #include "tuning/speed_curve_ui.h"
 #include "tuning/tuning_state.h"
 
@@ -286,7 +287,7 @@ void btn_rpm_addClick(const SpeedCurveControls& page) {
         SetText(Row(page, row).edit_val1, below.edit_val1 ? below.edit_val1->text() : QString());
     }
     UpdateSpeedPointButtons(page);
-    LayoutPage(3);
+    LayoutPage(kLayoutSpeedCurveRows);
 }
 
 void btn_rpm_subClick(const SpeedCurveControls& page) {
@@ -299,12 +300,12 @@ void btn_rpm_subClick(const SpeedCurveControls& page) {
         break;
     }
     UpdateSpeedPointButtons(page);
-    LayoutPage(3);
+    LayoutPage(kLayoutSpeedCurveRows);
 }
 
 void cb_speed_curve_modeChange(const SpeedCurveControls& page) {
     SetDefaultCurvePoints(page);
-    LayoutPage(3);
+    LayoutPage(kLayoutSpeedCurveRows);
     UpdateSpeedPointButtons(page);
     FocusParams(page);
     const int index = ComboIndex("cb_speed_curve_mode");
@@ -338,6 +339,7 @@ void edit_aZeroDutyOutputValueExit(const SpeedCurveControls& page) {
 
 void ConnectSpeedCurvePage(const SpeedCurveControls& page) {
     QObject* context = page.root;
+    TrackSpeedCurvePoints(page);
     ConnectButton(context, page.btn_spd_curve_refresh, [page] { btn_spd_curve_refreshClick(page); });
     ConnectButton(context, page.btn_spd_curve_wr2buf, [page] { btn_spd_curve_wr2bufClick(page); });
     ConnectButton(context, page.btn_rpm_add, [page] { btn_rpm_addClick(page); });

@@ -1,7 +1,6 @@
 #include "tuning/speed_curve_points.h"
 
 #include "base/text_utils.h"
-#include "definitions/control_pools.h"
 
 #include <cmath>
 
@@ -24,6 +23,16 @@ double StrToFloat(const QString& text) {
     return *value;
 }
 
+SpeedNumber::SpeedNumber(const QString& text) : text_(text), value_(ParseReal(text)) {}
+
+SpeedNumber::SpeedNumber(const char* text) : SpeedNumber(QString(text)) {}
+
+double SpeedNumber::Value() const {
+    if (!value_)
+        throw ConversionError(text_);
+    return *value_;
+}
+
 namespace {
 QString PointEdit(int row, int value) {
     return QString("edit_point%1_val%2").arg(row).arg(value);
@@ -40,25 +49,28 @@ PointCheck ValidateSpeedCurvePoints(const SpeedCurvePoints& points, double metho
         const SpeedPointRow& row = points.rows[size_t(n - 1)];
         if (!row.shown)
             continue;
-        if (row.val1.isEmpty() && check.offending.empty())
+        if (row.val1.Text().isEmpty() && check.offending.empty())
             check.focusPoint4Duty = n == 4;
-        const bool v1Bad = row.val1.isEmpty() || !HasAtMostOneDot(row.val1) || !ParseReal(row.val1);
-        const bool v0Bad = row.val0.trimmed().isEmpty() || !HasAtMostOneDot(row.val0) || !ParseReal(row.val0);
+        const bool v1Bad =
+            row.val1.Text().isEmpty() || !HasAtMostOneDot(row.val1.Text()) || !row.val1.Parsed();
+        const bool v0Bad =
+            row.val0.Text().trimmed().isEmpty() || !HasAtMostOneDot(row.val0.Text()) || !row.val0.Parsed();
         if (v1Bad)
             check.offending.push_back(PointEdit(n, 1));
         if (v0Bad)
             check.offending.push_back(PointEdit(n, 0));
         if (n <= 5 && !v0Bad && !v1Bad) {
-            value[size_t(n - 1)] = *ParseReal(row.val0);
-            duty[size_t(n - 1)] = *ParseReal(row.val1);
+            value[size_t(n - 1)] = *row.val0.Parsed();
+            duty[size_t(n - 1)] = *row.val1.Parsed();
             shown[size_t(n - 1)] = true;
         }
     }
-    const std::pair<const QString*, const char*> limits[] = {{&points.ld, "edit_aLowSpeedDutyIndex"},
-                                                             {&points.ldOff, "edit_aLowSpeedOffDutyIndex"},
-                                                             {&points.hd, "edit_aHighSpeedDutyIndex"}};
+    const std::pair<const SpeedNumber*, const char*> limits[] = {
+        {&points.ld, "edit_aLowSpeedDutyIndex"},
+        {&points.ldOff, "edit_aLowSpeedOffDutyIndex"},
+        {&points.hd, "edit_aHighSpeedDutyIndex"}};
     for (const auto& [limit, name] : limits)
-        if (limit->isEmpty() || !ParseReal(*limit))
+        if (limit->Text().isEmpty() || !limit->Parsed())
             check.offending.push_back(name);
     if (!check.offending.empty())
         return check;
@@ -88,19 +100,4 @@ PointCheck ValidateSpeedCurvePoints(const SpeedCurvePoints& points, double metho
     }
     check.ok = true;
     return check;
-}
-
-SpeedCurvePoints SpeedCurvePointsFromControls(const QHash<QString, ControlState>& controls) {
-    SpeedCurvePoints points;
-    for (int n = 1; n <= 9; ++n) {
-        SpeedPointRow& row = points.rows[size_t(n - 1)];
-        const ControlState duty = controls.value(QString("edit_point%1_val1").arg(n));
-        row.shown = duty.Visible;
-        row.val1 = duty.Caption;
-        row.val0 = controls.value(QString("edit_point%1_val0").arg(n)).Caption;
-    }
-    points.ld = controls.value("edit_aLowSpeedDutyIndex").Caption;
-    points.ldOff = controls.value("edit_aLowSpeedOffDutyIndex").Caption;
-    points.hd = controls.value("edit_aHighSpeedDutyIndex").Caption;
-    return points;
 }

@@ -1,27 +1,44 @@
 #pragma once
 
-#include "definitions/control_state.h"
-
-#include <QHash>
 #include <QString>
 
 #include <array>
 #include <optional>
 #include <vector>
 
+// A number text of the Speed Curve page as the user sees it, parsed once when it is set: the checks
+// read the text, the calculations the value.
+class SpeedNumber {
+public:
+    SpeedNumber() = default;
+    SpeedNumber(const QString& text); // NOLINT(google-explicit-constructor): a text becomes its number
+    SpeedNumber(const char* text);    // NOLINT(google-explicit-constructor)
+
+    const QString& Text() const { return text_; }
+    // Nothing for an empty, malformed or infinite text.
+    const std::optional<double>& Parsed() const { return value_; }
+    // The value, or the conversion error that ends the operation at hand.
+    double Value() const;
+
+private:
+    QString text_;
+    std::optional<double> value_;
+};
+
 // One point row of the Speed Curve page: val0 the speed or output duty, val1 the input duty (percent).
 struct SpeedPointRow {
     bool shown = false; // the row's input-duty edit is visible
-    QString val0;
-    QString val1;
+    SpeedNumber val0;
+    SpeedNumber val1;
+    bool named = false; // the row's name label is visible: the zone that starts at it is in use
 };
 
-// The page's point rows and duty limits, as the controls' models hold them.
+// The page's point rows and duty limits, as the page's edits show them.
 struct SpeedCurvePoints {
     std::array<SpeedPointRow, 9> rows;
-    QString ld;
-    QString ldOff;
-    QString hd;
+    SpeedNumber ld;
+    SpeedNumber ldOff;
+    SpeedNumber hd;
 };
 
 struct PointCheck {
@@ -41,6 +58,3 @@ double StrToFloat(const QString& text);
 // The point check of Refresh and Burn. Beyond the shown rows' texts, it refuses a value or duty limit
 // that is no number, so that no such text reaches the calculation.
 PointCheck ValidateSpeedCurvePoints(const SpeedCurvePoints& points, double method);
-
-// The page's point rows and limits from the fixed controls' models.
-SpeedCurvePoints SpeedCurvePointsFromControls(const QHash<QString, ControlState>& controls);

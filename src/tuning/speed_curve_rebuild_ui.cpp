@@ -66,7 +66,7 @@ void ReverseZoneParameters(const SpeedCurveControls& page, const SpeedCurveConst
             SetEdit(row.edit_val0, values->val0);
         }
     }
-    LayoutPage(3);
+    LayoutPage(kLayoutSpeedCurveRows);
 }
 } // namespace
 

@@ -27,7 +27,7 @@ struct Point {
 
 Point PointOf(const SpeedCurvePoints& points, int n) {
     const SpeedPointRow& row = points.rows[size_t(n - 1)];
-    return {StrToFloat(row.val0), StrToFloat(row.val1) * 0.01};
+    return {row.val0.Value(), row.val1.Value() * 0.01};
 }
 
 bool RowShown(const SpeedCurvePoints& points, int n) {
@@ -53,7 +53,7 @@ RefreshResult RefreshEightZone(const SpeedCurveConstants& k, const SpeedCurveInp
     result.eightZone = true;
     std::array<double, 9> outputs{};
     for (size_t i = 0; i < 9; ++i)
-        outputs[i] = ParseReal(page.points.rows[i].val0).value_or(std::nan(""));
+        outputs[i] = page.points.rows[i].val0.Parsed().value_or(std::nan(""));
     // A refused table must not reach the chip, so the computed one replaces the points only when whole.
     std::array<uint8_t, 9> points = asicPoints;
     std::array<double, 9> steps = zoneSteps;
@@ -69,14 +69,140 @@ RefreshResult RefreshEightZone(const SpeedCurveConstants& k, const SpeedCurveInp
     result.completed = true;
     return result;
 }
+struct DutyLimits {
+    double ld = 0;
+    double ldOff = 0;
+    double hd = 0;
+};
+
+// The LD, LD Off and HD checks of each attempt, in their order; None when all pass.
+RefreshStop CheckDutyLimits(const SpeedCurveConstants& k, const SpeedCurveInputs& page, const DutyLimits& d) {
+    const bool ldOffFails =
+        k.method == 0 ? d.ld < d.ldOff + 3 && !(page.lowDutyModeIndex == 1 && page.lowDutyOffModeIndex == 1)
+                      : d.ld < d.ldOff;
+    if (ldOffFails)
+        return RefreshStop::LdLdOff;
+    const bool hysteresis = page.lowDutyModeText.contains("Stop") &&
+                            page.lowDutyOffModeText.contains("Enable") && page.zeroDutyLabelVisible &&
+                            page.zeroDutyModeText.contains("Max") && k.method >= 2;
+    // Rounded so that a gap of 3.12 typed as two percentages passes as written.
+    if (hysteresis && RoundToDecimals(d.ld - d.ldOff, 6) < kHysteresisGap)
+        return RefreshStop::LdLdOffHysteresis;
+    if (d.ld > 50 || d.hd < 50)
+        return RefreshStop::LdHd;
+    return RefreshStop::None;
+}
+
+// One attempt at the four zones: the last zone's result, whether a zone asks for the coarser unit, and
+// the points of the last zone calculated.
+struct ZoneAttempt {
+    uint8_t result = kZoneOk;
+    bool retry = false;
+    double nRPSC = 16.0;
+    int highest = 0; // the highest zone calculated
+    Point first;
+    Point second;
+    ZoneCalcOutcome outcome;
+};
+
+// Zone 0 from points 1 and 2, grid rows 0 and 1, then zones 1 to 3 while the last one passed and its
+// point row is shown.
+ZoneAttempt CalculateZones(const SpeedCurveConstants& k, const SpeedCurveInputs& page, uint32_t pole,
+                           const DutyLimits& d, double nRPSC, ZoneTable& table, StringGridModel& grid) {
+    const SpeedCurvePoints& points = page.points;
+    const int mode = page.feedbackIndex;
+    ZoneAttempt a;
+    a.nRPSC = nRPSC;
+    for (int zone = 0; zone <= 3; ++zone) {
+        if (zone > 0 && (a.result != kZoneOk || !RowShown(points, zone + 2)))
+            break;
+        a.highest = zone;
+        a.first = PointOf(points, zone + 1);
+        a.second = PointOf(points, zone + 2);
+        a.outcome = ComputeZoneParameters(k, pole, mode, d.ldOff, {a.first.y, a.second.y},
+                                          {a.first.x, a.second.x}, zone, nRPSC, table);
+        a.result = a.outcome.result;
+        if (a.result == kZoneAsicOver && nRPSC == 16.0) {
+            a.retry = true;
+            return a;
+        }
+        if (a.result != kZoneOk)
+            LogLine(QString::asprintf("Zone%d_Error", zone));
+        if (zone == 0) {
+            SetRow(grid, 0, "Zone0:nRPSC,SpdOffset",
+                   QString::asprintf("%0.0f,%0.0f", table[0].nRPSC, table[0].Offset));
+            SetRow(grid, 1, "LD_Off idx,LD idx, HD idx",
+                   Whole(DutyIndex(d.ldOff, k.ldOffBits)) + "," + Whole(DutyIndex(d.ld, k.ldBits)) + "," +
+                       Whole(DutyIndex(d.hd, k.hdBits) - 256));
+        }
+    }
+    return a;
+}
+
+// A closed-loop curve whose top speed the speed register cannot hold is calculated again at unit 4;
+// at unit 4 already it stands, with a log line.
+bool TopSpeedRetry(const SpeedCurveConstants& k, int mode, uint32_t pole, const ZoneTable& table,
+                   const ZoneAttempt& a, double nRPSC) {
+    if (mode != k.closeCode)
+        return false;
+    const double maxSpeed = DutyToTargetSpeed(k, pole, int(k.closeCode), 100, table[size_t(a.highest)]);
+    LogLine(QString::asprintf("MaxSpeed=%0.0f", maxSpeed));
+    if (std::pow(2.0, k.speedBits) >= maxSpeed)
+        return false;
+    if (nRPSC == 16.0)
+        return true;
+    LogLine("MaxOutputValur_Error");
+    return false;
+}
+
+void LogCalculationFailure(const ZoneCalcOutcome& outcome, const ZoneResult& zone0) {
+    LogLine(QString::asprintf("RealSlope=%f,RealOffset=%f", outcome.realSlope, outcome.realOffset));
+    LogLine(QString::asprintf("dASIC_Slope=%f,dASIC_Offset=%f,ASIC_SpeedGain=%f", zone0.Slope, zone0.Offset,
+                              zone0.Gain));
+    LogLine(QString::asprintf("dASIC_nRPSC=%f,dASIC_dXmin=%0.0f", zone0.nRPSC, zone0.Xmin));
+}
+
+// Grid rows 2 to 7 of a computed curve: the first zone's duty range, the target line from the last
+// zone's first point to the last shown point, and zone 0's register values.
+void FillEquationRows(const SpeedCurveConstants& k, int mode, uint32_t pole, double nRPSC, const Point& first,
+                      const Point& second, const ZoneResult& z0, StringGridModel& grid) {
+    const double R = std::trunc(std::pow(2.0, k.inBits) - 1.0);
+    const double Nout = std::pow(2.0, k.outBits);
+    const double ratio = double(pole) / k.defaultPole;
+    double X0 = R * first.x;
+    double X1 = R * second.x;
+    double Y0, Y1, O;
+    if (mode == k.openCode) {
+        Y0 = first.y * 0.01 * Nout;
+        Y1 = second.y * 0.01 * Nout;
+        O = Nout * first.x;
+    } else {
+        Y0 = RoundToDecimals(first.y / 60.0 * nRPSC * ratio, 5);
+        Y1 = RoundToDecimals(second.y / 60.0 * nRPSC * ratio, 5);
+        X0 = RoundToDecimals(X0, 2);
+        X1 = RoundToDecimals(X1, 2);
+        O = first.y / 60.0 * nRPSC * ratio;
+    }
+    const double S = (Y1 - Y0) / (X1 - X0);
+    SetRow(grid, 2, "Calculated Duty Index", QString::asprintf("%0.1f(Xmin)->%0.0f(Xmax)", z0.Xmin, z0.Xmax));
+    SetRow(grid, 3, "Calculated Speed", QString::asprintf("%0.3f(Ymin)->%0.3f(Ymax)", Y0, Y1));
+    SetRow(grid, 4, "Target Equation", QString::asprintf("%0.3f(Slope)->%0.3f(Offset)", S, O));
+    SetRow(grid, 5, "Re-Commend Equation",
+           QString::asprintf("%0.3f(Slope)->%0.3f(Offset)", z0.Offset * S * (X1 - X0) / ((X1 - X0) * Y0),
+                             z0.Offset));
+    SetRow(grid, 6, "Default Slope(A2) to ASIC", QString::number(z0.AsicA2, 'g', 15));
+    SetRow(grid, 7, "Speed Gain To ASIC", QString::number(z0.AsicA3, 'g', 15));
+    grid.SetRowCount(8);
+}
 } // namespace
 
-SpeedCurveInputs SpeedCurveInputsFromControls(const QHash<QString, ControlState>& controls) {
+SpeedCurveInputs SpeedCurveInputsFromControls(const QHash<QString, ControlState>& controls,
+                                              const SpeedCurvePoints& points) {
     SpeedCurveInputs page;
     page.poleText = controls.value("cb_vDefaultMotorPoleNum").CurrentText();
     page.feedbackIndex = controls.value("cb_cOpenLoopSpeedControl").ItemIndex;
     page.curveModeIndex = controls.value("cb_speed_curve_mode").ItemIndex;
-    page.points = SpeedCurvePointsFromControls(controls);
+    page.points = points;
     const ControlState lowDuty = controls.value("cb_aLowDutyMode");
     page.lowDutyModeText = lowDuty.CurrentText();
     page.lowDutyModeIndex = lowDuty.ItemIndex;
@@ -113,96 +239,30 @@ RefreshResult RefreshSpeedCurve(const SpeedCurveConstants& k, const SpeedCurveIn
 
     const SpeedCurvePoints& points = page.points;
     const int mode = page.feedbackIndex;
-    const bool open = mode == k.openCode;
-    double nRPSC = 16.0;
-    uint8_t zoneResult = kZoneOk;
-    Point first;
-    Point second;
-    ZoneCalcOutcome outcome;
-    for (;;) {
+    ZoneAttempt attempt;
+    // The whole curve again at the coarser speed unit when a zone or the top speed does not fit.
+    for (double nRPSC = 16.0;;) {
         ProcessMessages();
-        int highest = 0;
-        const double ld = StrToFloat(points.ld);
-        const double ldOff = StrToFloat(points.ldOff);
-        const double hd = StrToFloat(points.hd);
-        const bool ldOffFails =
-            k.method == 0 ? ld < ldOff + 3 && !(page.lowDutyModeIndex == 1 && page.lowDutyOffModeIndex == 1)
-                          : ld < ldOff;
-        if (ldOffFails) {
-            result.stop = RefreshStop::LdLdOff;
-            result.focusLd = true;
-            return result;
-        }
-        const bool hysteresis = page.lowDutyModeText.contains("Stop") &&
-                                page.lowDutyOffModeText.contains("Enable") && page.zeroDutyLabelVisible &&
-                                page.zeroDutyModeText.contains("Max") && k.method >= 2;
-        // Rounded so that a gap of 3.12 typed as two percentages passes as written.
-        if (hysteresis && RoundToDecimals(ld - ldOff, 6) < kHysteresisGap) {
-            result.stop = RefreshStop::LdLdOffHysteresis;
-            return result;
-        }
-        if (ld > 50 || hd < 50) {
-            result.stop = RefreshStop::LdHd;
+        const DutyLimits limits{points.ld.Value(), points.ldOff.Value(), points.hd.Value()};
+        const RefreshStop stop = CheckDutyLimits(k, page, limits);
+        if (stop != RefreshStop::None) {
+            result.stop = stop;
+            result.focusLd = stop == RefreshStop::LdLdOff;
             return result;
         }
         table = ZoneTable{};
-
-        first = PointOf(points, 1);
-        second = PointOf(points, 2);
-        outcome = ComputeZoneParameters(k, pole, mode, ldOff, {first.y, second.y}, {first.x, second.x}, 0,
-                                        nRPSC, table);
-        zoneResult = outcome.result;
-        if (zoneResult == kZoneAsicOver && nRPSC == 16.0) {
+        attempt = CalculateZones(k, page, pole, limits, nRPSC, table, grid);
+        // The top speed is looked at whatever the zones gave.
+        if (attempt.retry || TopSpeedRetry(k, mode, pole, table, attempt, nRPSC)) {
             nRPSC = 4.0;
             continue;
         }
-        if (zoneResult != kZoneOk)
-            LogLine("Zone0_Error");
-        SetRow(grid, 0, "Zone0:nRPSC,SpdOffset",
-               QString::asprintf("%0.0f,%0.0f", table[0].nRPSC, table[0].Offset));
-        SetRow(grid, 1, "LD_Off idx,LD idx, HD idx",
-               Whole(DutyIndex(ldOff, k.ldOffBits)) + "," + Whole(DutyIndex(ld, k.ldBits)) + "," +
-                   Whole(DutyIndex(hd, k.hdBits) - 256));
-
-        bool retry = false;
-        for (int zone = 1; zone <= 3 && zoneResult == kZoneOk && RowShown(points, zone + 2); ++zone) {
-            highest = zone;
-            first = PointOf(points, zone + 1);
-            second = PointOf(points, zone + 2);
-            outcome = ComputeZoneParameters(k, pole, mode, ldOff, {first.y, second.y}, {first.x, second.x},
-                                            zone, nRPSC, table);
-            zoneResult = outcome.result;
-            if (zoneResult == kZoneAsicOver && nRPSC == 16.0) {
-                retry = true;
-                break;
-            }
-            if (zoneResult != kZoneOk)
-                LogLine(QString::asprintf("Zone%d_Error", zone));
-        }
-        if (retry) {
-            nRPSC = 4.0;
-            continue;
-        }
-        if (mode != k.closeCode)
-            break;
-        const double maxSpeed = DutyToTargetSpeed(k, pole, int(k.closeCode), 100, table[size_t(highest)]);
-        LogLine(QString::asprintf("MaxSpeed=%0.0f", maxSpeed));
-        if (std::pow(2.0, k.speedBits) >= maxSpeed)
-            break;
-        if (nRPSC == 16.0) {
-            nRPSC = 4.0;
-            continue;
-        }
-        LogLine("MaxOutputValur_Error");
         break;
     }
 
     const int last = LastShownRow(points);
-    if (zoneResult != kZoneOk) {
-        LogLine(QString::asprintf("RealSlope=%f,RealOffset=%f", outcome.realSlope, outcome.realOffset));
-        LogLine(QString::asprintf("dASIC_Slope=%f,dASIC_Offset=%f,ASIC_SpeedGain=%f", table[0].Slope,
-                                  table[0].Offset, table[0].Gain));
-        LogLine(QString::asprintf("dASIC_nRPSC=%f,dASIC_dXmin=%0.0f", table[0].nRPSC, table[0].Xmin));
+    if (attempt.result != kZoneOk) {
+        LogCalculationFailure(attempt.outcome, table[0]);
         for (int row = 0; row < grid.RowCount(); ++row)
             grid.SetCell(1, row, QString());
         const Point p1 = PointOf(points, 1);
@@ -212,37 +272,8 @@ RefreshResult RefreshSpeedCurve(const SpeedCurveConstants& k, const SpeedCurveIn
         return result;
     }
 
-    if (last > 2)
-        second = PointOf(points, last);
-    const double R = std::trunc(std::pow(2.0, k.inBits) - 1.0);
-    const double Nout = std::pow(2.0, k.outBits);
-    const double ratio = double(pole) / k.defaultPole;
-    double X0 = R * first.x;
-    double X1 = R * second.x;
-    double Y0, Y1, O;
-    if (open) {
-        Y0 = first.y * 0.01 * Nout;
-        Y1 = second.y * 0.01 * Nout;
-        O = Nout * first.x;
-    } else {
-        Y0 = RoundToDecimals(first.y / 60.0 * nRPSC * ratio, 5);
-        Y1 = RoundToDecimals(second.y / 60.0 * nRPSC * ratio, 5);
-        X0 = RoundToDecimals(X0, 2);
-        X1 = RoundToDecimals(X1, 2);
-        O = first.y / 60.0 * nRPSC * ratio;
-    }
-    const double S = (Y1 - Y0) / (X1 - X0);
-    const ZoneResult& z0 = table[0];
-    SetRow(grid, 2, "Calculated Duty Index", QString::asprintf("%0.1f(Xmin)->%0.0f(Xmax)", z0.Xmin, z0.Xmax));
-    SetRow(grid, 3, "Calculated Speed", QString::asprintf("%0.3f(Ymin)->%0.3f(Ymax)", Y0, Y1));
-    SetRow(grid, 4, "Target Equation", QString::asprintf("%0.3f(Slope)->%0.3f(Offset)", S, O));
-    SetRow(grid, 5, "Re-Commend Equation",
-           QString::asprintf("%0.3f(Slope)->%0.3f(Offset)", z0.Offset * S * (X1 - X0) / ((X1 - X0) * Y0),
-                             z0.Offset));
-    SetRow(grid, 6, "Default Slope(A2) to ASIC", QString::number(z0.AsicA2, 'g', 15));
-    SetRow(grid, 7, "Speed Gain To ASIC", QString::number(z0.AsicA3, 'g', 15));
-    grid.SetRowCount(8);
-
+    const Point second = last > 2 ? PointOf(points, last) : attempt.second;
+    FillEquationRows(k, mode, pole, attempt.nRPSC, attempt.first, second, table[0], grid);
     const Point p1 = PointOf(points, 1);
     result.line = ComputeRealSlopeOffset(k, pole, mode, {p1.y, second.y}, {p1.x, second.x});
     if (!RowShown(points, 3))

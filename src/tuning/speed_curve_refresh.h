@@ -1,9 +1,11 @@
 #pragma once
 
+#include "definitions/control_state.h"
 #include "definitions/string_grid_model.h"
 #include "tuning/speed_curve_calc.h"
 #include "tuning/speed_curve_points.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -24,8 +26,9 @@ struct SpeedCurveInputs {
     bool zeroDutyLabelVisible = false;
 };
 
-// The page's inputs from the fixed controls' models.
-SpeedCurveInputs SpeedCurveInputsFromControls(const QHash<QString, ControlState>& controls);
+// The page's inputs from the fixed controls' models and the points the page's edits show.
+SpeedCurveInputs SpeedCurveInputsFromControls(const QHash<QString, ControlState>& controls,
+                                              const SpeedCurvePoints& points);
 
 // Why a Refresh stopped; the handler turns it into its message.
 enum class RefreshStop : uint8_t {

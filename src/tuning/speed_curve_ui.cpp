@@ -42,17 +42,13 @@ bool SpeedPageActive() {
     return pages && pages->currentIndex() == kSheetSpeed;
 }
 
-// The page's edits hold what the user typed: their models take it before the logic reads them.
+// The duty-limit edits hold what the user typed: their models take it before the chart and the speed
+// entry read them. The points themselves follow the edits as they change (Tuning().SpeedPoints).
 void CaptureSpeedPageEdits(const SpeedCurveControls& page) {
     if (!page.root)
         return;
-    std::vector<QWidget*> widgets = {page.edit_aLowSpeedDutyIndex, page.edit_aLowSpeedOffDutyIndex,
-                                     page.edit_aHighSpeedDutyIndex, page.edit_aZeroDutyOutputValue};
-    for (const SpeedPointRowControls& row : page.points) {
-        widgets.push_back(row.edit_val0);
-        widgets.push_back(row.edit_val1);
-        widgets.push_back(row.lbl_name);
-    }
+    const std::vector<QWidget*> widgets = {page.edit_aLowSpeedDutyIndex, page.edit_aLowSpeedOffDutyIndex,
+                                           page.edit_aHighSpeedDutyIndex, page.edit_aZeroDutyOutputValue};
     for (QWidget* widget : widgets)
         if (widget) {
             ControlState& state = FixedControl(widget->objectName());
@@ -194,7 +190,8 @@ void btn_spd_curve_refreshClick(const SpeedCurveControls& page) {
         const bool onPage = SpeedPageActive();
         CaptureSpeedPageEdits(page);
         const SpeedCurveConstants constants = SpeedCurveConstantsFromDef();
-        const SpeedCurveInputs values = SpeedCurveInputsFromControls(Definitions().FixedControls);
+        const SpeedCurveInputs values =
+            SpeedCurveInputsFromControls(Definitions().FixedControls, Tuning().SpeedPoints);
         const RefreshResult r = RefreshSpeedCurve(constants, values, Chip().ZoneResults, Tuning().AsicPoints,
                                                   Tuning().ZoneStepTable, *Tuning().grid_speed_params);
         ShowSpeedParamsGrid(page.grid_speed_params);
@@ -286,8 +283,8 @@ void btn_spd_curve_wr2bufClick(const SpeedCurveControls& page) {
         if (onPage && Parameters().SendingToBuffer == 0)
             popup.emplace(Frame().window);
         const SpeedCurveConstants k = SpeedCurveConstantsFromDef();
-        SpeedCurveWriteInputs in = SpeedCurveWriteInputsFromControls(k, Definitions().FixedControls,
-                                                                     Tuning().AsicPoints, Chip().ZoneResults);
+        SpeedCurveWriteInputs in = SpeedCurveWriteInputsFromControls(
+            k, Definitions().FixedControls, Tuning().SpeedPoints, Tuning().AsicPoints, Chip().ZoneResults);
         in.bypassDisableWriteOnly = Config().BypassDisableWriteOnly == 1;
         status = WriteSpeedCurveToBuffer(k, in);
     });

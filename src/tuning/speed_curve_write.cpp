@@ -53,6 +53,7 @@ uint32_t PercentCount(double percent, double bits) {
 
 SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls(const SpeedCurveConstants& k,
                                                         const QHash<QString, ControlState>& controls,
+                                                        const SpeedCurvePoints& points,
                                                         const std::array<uint8_t, 9>& asicPoints,
                                                         const ZoneTable& table) {
     SpeedCurveWriteInputs in;
@@ -60,9 +61,9 @@ SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls(const SpeedCurveConstant
     in.asicPoints = asicPoints;
     in.table = table;
     in.feedbackIndex = controls.value("cb_cOpenLoopSpeedControl").ItemIndex;
-    in.ld = controls.value("edit_aLowSpeedDutyIndex").Caption;
-    in.ldOff = controls.value("edit_aLowSpeedOffDutyIndex").Caption;
-    in.hd = controls.value("edit_aHighSpeedDutyIndex").Caption;
+    in.ld = points.ld;
+    in.ldOff = points.ldOff;
+    in.hd = points.hd;
     const ControlState zeroOutput = controls.value("edit_aZeroDutyOutputValue");
     in.zeroDutyOutput = zeroOutput.Caption;
     in.zeroDutyOutputEnabled = zeroOutput.Enabled;
@@ -72,7 +73,7 @@ SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls(const SpeedCurveConstant
     in.zeroDutyMode = controls.value("cb_aZeroDutyMode").ItemIndex;
     in.fullDutyMode = controls.value("cb_aFullDutyMode").ItemIndex;
     for (int n = 3; n <= 5; ++n)
-        in.pointShown[size_t(n - 3)] = controls.value(QString("lbl_point%1_name").arg(n)).Visible;
+        in.pointShown[size_t(n - 3)] = points.rows[size_t(n - 1)].named;
     return in;
 }
 
@@ -89,9 +90,9 @@ ScsiStatus WriteSpeedCurveToBuffer(const SpeedCurveConstants& k, const SpeedCurv
             const double mode = in.feedbackIndex == closed ? closed : std::trunc(k.openCode);
             writes.push_back({"aMotorSpeedModeControl", RegisterValue(mode)});
         }
-        writes.push_back({"aLowSpeedDutyIndex", PercentCount(StrToFloat(in.ld), k.ldBits)});
-        writes.push_back({"aLowSpeedOffDutyIndex", PercentCount(StrToFloat(in.ldOff), k.ldOffBits)});
-        writes.push_back({"aHighSpeedDutyIndex", PercentCount(StrToFloat(in.hd), k.hdBits)});
+        writes.push_back({"aLowSpeedDutyIndex", PercentCount(in.ld.Value(), k.ldBits)});
+        writes.push_back({"aLowSpeedOffDutyIndex", PercentCount(in.ldOff.Value(), k.ldOffBits)});
+        writes.push_back({"aHighSpeedDutyIndex", PercentCount(in.hd.Value(), k.hdBits)});
         const double zones = k.slopeCount;
         for (int n = 1; n <= 4; ++n) {
             const ZoneResult& row = in.table[size_t(n - 1)];

@@ -3,6 +3,7 @@
 #include "base/status.h"
 #include "definitions/control_state.h"
 #include "tuning/speed_curve_calc.h"
+#include "tuning/speed_curve_points.h"
 
 #include <QHash>
 #include <QString>
@@ -16,9 +17,9 @@ struct SpeedCurveWriteInputs {
     std::array<uint8_t, 9> asicPoints{};
     ZoneTable table{};
     int feedbackIndex = -1;
-    QString ld;
-    QString ldOff;
-    QString hd;
+    SpeedNumber ld;
+    SpeedNumber ldOff;
+    SpeedNumber hd;
     QString zeroDutyOutput;
     bool zeroDutyOutputEnabled = false;
     int lowDutyMode = 0;
@@ -30,9 +31,11 @@ struct SpeedCurveWriteInputs {
     bool bypassDisableWriteOnly = false; // BYPASS_DISABLE_WRITE_ONLY 1: the write-only state is left as it is
 };
 
-// The inputs from the page's control models and the last Refresh's points and zone table.
+// The inputs from the page's control models, the points its edits show, and the last Refresh's eight-zone
+// points and zone table.
 SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls(const SpeedCurveConstants& k,
                                                         const QHash<QString, ControlState>& controls,
+                                                        const SpeedCurvePoints& points,
                                                         const std::array<uint8_t, 9>& asicPoints,
                                                         const ZoneTable& table);
 

@@ -5,6 +5,7 @@
 #include "tuning/monitor_sampling.h"
 #include "tuning/speed_change_test.h"
 #include "tuning/speed_chart.h"
+#include "tuning/speed_curve_points.h"
 #include "tuning/speed_readback.h"
 #include "tuning/waveform.h"
 
@@ -31,6 +32,8 @@ struct TuningState {
     uint8_t PwmModeFlag = 0;
     uint8_t MonitorLogFlag = 0;
     uint8_t Close2OpenRunning = 0; // set while Close2Open runs the feedback-mode change
+    // The Speed Curve page's points and duty limits as its edits show them, kept as the user types.
+    SpeedCurvePoints SpeedPoints;
     std::array<uint8_t, 9> AsicPoints{};
     // The Speed Curve page's hidden parameter grid (label, value); the page's grid shows it.
     std::shared_ptr<StringGridModel> grid_speed_params = std::make_shared<StringGridModel>(2, 8);

@@ -1,5 +1,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "log_listener.h"
 #include "session_gui.h"
 #include "test_home.h"
 
@@ -120,71 +121,6 @@ std::optional<QString> Run(const QString& program, const QStringList& arguments)
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
-// The program's log lines, as its log window listener receives them: one datagram per line. The
-// program never waits for a listener and drops a line that finds the queue full (ten datagrams by
-// default), so the lines are drained on a thread of their own and never only between the test's steps.
-class LogListener {
-public:
-    explicit LogListener(const QString& path) {
-        fd_ = socket(AF_UNIX, SOCK_DGRAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = path.toLocal8Bit();
-        if (fd_ < 0 || size_t(name.size()) >= sizeof(address.sun_path))
-            return;
-        memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-            close(fd_);
-            fd_ = -1;
-            return;
-        }
-        // Woken at least this often to see whether the listener is closing.
-        timeval tick{0, 100000};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof(tick));
-        reader_ = std::thread([this] { Drain(); });
-    }
-    ~LogListener() {
-        stop_ = true;
-        if (reader_.joinable())
-            reader_.join();
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    bool Bound() const { return fd_ >= 0; }
-    // True once a line with `text` was received.
-    bool Seen(const QString& text) const {
-        std::lock_guard<std::mutex> hold(mutex_);
-        for (const QString& line : lines_) {
-            if (line.contains(text))
-                return true;
-        }
-        return false;
-    }
-    QStringList Last(int count) const {
-        std::lock_guard<std::mutex> hold(mutex_);
-        return lines_.mid(std::max<qsizetype>(0, lines_.size() - count));
-    }
-
-private:
-    void Drain() {
-        char block[512];
-        while (!stop_) {
-            const ssize_t n = recv(fd_, block, sizeof(block), 0);
-            if (n <= 0)
-                continue;
-            const QString line = QString::fromLocal8Bit(block, int(strnlen(block, size_t(n))));
-            std::lock_guard<std::mutex> hold(mutex_);
-            lines_ << line;
-        }
-    }
-
-    int fd_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread reader_;
-    mutable std::mutex mutex_;
-    QStringList lines_;
-};
-
 struct WindowGeometry {
     QString id;
     QRect rect;
@@ -282,8 +218,11 @@ void ReadIcInfoScreenshotsTest::readIcInfoInTheRealWindow() {
     QVERIFY(home.isValid() && runtime.isValid());
     QVERIFY(CopyTree(DemoHomeSource(), home.path()));
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The program never waits for a listener and drops a line that finds the queue full, so the lines are
+    // drained on a thread of their own and never only between the test's steps.
     LogListener log(runtime.path() + "/Morvane");
     QVERIFY(log.Bound());
+    log.StartReader();
 
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

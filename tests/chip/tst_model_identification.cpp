@@ -51,7 +51,7 @@ void ModelIdentificationTest::demoChipPasses() {
     const IdentificationResult result = f.IdentifyCore();
     QCOMPARE(int(result.state), 0);
     QCOMPARE(ModelCheckText(0), QString("Check IC Pass!"));
-    QCOMPARE(Chip().model.IcPartNumberText, QString("4D21"));
+    QCOMPARE(Chip().model.IcPartNumber, std::optional<uint16_t>(0x4D21));
     QCOMPARE(Chip().model.IcChipVersionText, QString("2"));
     QCOMPARE(Chip().model.IcCodeText, QString("6"));
     QCOMPARE(int(Config().IcChanged), 1);
@@ -148,7 +148,7 @@ void ModelIdentificationTest::states() {
     if (state == 6 || state == 9) // the chip's answers stay for display
         QVERIFY(Chip().model.IcChipVersionText != "0");
     if (state == 8)
-        QCOMPARE(Chip().model.IcPartNumberText, QString("0"));
+        QVERIFY(!Chip().model.IcPartNumber);
     if (state == 10) {
         const StringGridModel& grid = *Chip().ic_info_grid;
         QCOMPARE(grid.ColCount(), 2);
@@ -285,14 +285,14 @@ void ModelIdentificationTest::identifiesIntoTheStateItIsGiven() {
     const IdentificationResult result =
         RunModelIdentification(LocalSettings(f, apBufferMode, grid), state, QuietHooks());
     QCOMPARE(int(result.state), 0);
-    QCOMPARE(model.IcPartNumberText, QString("4D21"));
+    QCOMPARE(model.IcPartNumber, std::optional<uint16_t>(0x4D21));
     QVERIFY(model.DefXmlPath.endsWith("XML/ZX4D21_DEF.xml"));
     QVERIFY(signature.endsWith(",4D21,2,6,ZX4D21_REG.xml,ZX4D21_DEF.xml"));
     QCOMPARE(int(changed), 1);
     QCOMPARE(presets[0].alias, QString("SIN001"));
     QCOMPARE(Definitions().ModelInfo.PartNumber, QString("4D21"));
 
-    QVERIFY(Chip().model.IcPartNumberText.isEmpty());
+    QVERIFY(!Chip().model.IcPartNumber);
     QVERIFY(Chip().model.DefXmlPath.isEmpty());
     QVERIFY(Config().ModelSignature.isEmpty());
     QCOMPARE(int(Config().IcChanged), 0);

@@ -400,6 +400,11 @@ void DefXmlTest::pageOrderRules() {
              Success::Done);
     QCOMPARE(Parameters().otp_grid->RowCount(), 8);
     QCOMPARE(Parameters().otp_grid->Cell(0, 3), QString());
+    // A burn-table group without rows leaves the header row and five spare rows.
+    QCOMPARE(LoadDefText(home, DefWithPage("OTPAccessParm", value + BurnTable(0, 0) + cond), 1),
+             Success::Done);
+    QCOMPARE(Parameters().otp_grid->RowCount(), 6);
+    QCOMPARE(Parameters().otp_grid->Cell(0, 1), QString());
 }
 
 void DefXmlTest::icInformationItems_data() {

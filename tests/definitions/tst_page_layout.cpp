@@ -107,7 +107,7 @@ void PageLayoutTest::otpGridHeader() {
     QFETCH(QString, version);
     QFETCH(QString, column4);
     Device().AdapterVersionText = version;
-    LayoutPage(1);
+    LayoutPage(kLayoutPageSetUp);
     QCOMPARE(Cell("otp_grid", 0, 0), QString("Address"));
     QCOMPARE(Cell("otp_grid", 1, 0), QString("File"));
     QCOMPARE(Cell("otp_grid", 2, 0), QString("IC Buffer"));
@@ -130,23 +130,23 @@ void PageLayoutTest::otpGridKeepsALoadedBurnTable() {
     StringGridModel& grid = *Parameters().otp_grid;
     grid.SetRowCount(12);
     grid.SetCell(0, 1, "0x40");
-    LayoutPage(1);
+    LayoutPage(kLayoutPageSetUp);
     QCOMPARE(grid.RowCount(), 12);
 
     // Blanks and control characters count as empty.
     grid.SetCell(0, 1, " \t\r");
-    LayoutPage(1);
+    LayoutPage(kLayoutPageSetUp);
     QCOMPARE(grid.RowCount(), 30);
 }
 
 void PageLayoutTest::apBufferModeCaptions() {
     Device().ApBufferMode = 1;
-    LayoutPage(1);
+    LayoutPage(kLayoutPageSetUp);
     QCOMPARE(Cell("otp_grid", 2, 0), QString("AP Buffer"));
     for (const char* name : {"btn_from_ic_buffer", "rdo_from_buffer", "rdo_to_buffer"})
         QCOMPARE(Window()->Ctl<QAbstractButton>(name)->text(), QString("AP Buffer"));
     Device().ApBufferMode = 0;
-    LayoutPage(1);
+    LayoutPage(kLayoutPageSetUp);
     QCOMPARE(Cell("otp_grid", 2, 0), QString("IC Buffer"));
 }
 
@@ -156,7 +156,7 @@ void PageLayoutTest::RestartWithEmulator(Persona persona) {
 }
 
 void PageLayoutTest::testerControlsHiddenWithoutAdapter() {
-    LayoutPage(1);
+    LayoutPage(kLayoutPageSetUp);
     for (const char* name : {"btn_buzzer_off", "btn_pwr_off", "edit_velmora_msg"})
         QVERIFY2(C(name)->isHidden(), name);
     QCOMPARE(C("btn_socket_sw")->y(), C("btn_option")->y());
@@ -164,7 +164,7 @@ void PageLayoutTest::testerControlsHiddenWithoutAdapter() {
 
 void PageLayoutTest::testerControlsShownWithBoard() {
     RestartWithEmulator(Persona::Full);
-    LayoutPage(1);
+    LayoutPage(kLayoutPageSetUp);
     QWidget* info = C("gb_info_window");
     QWidget* option = C("btn_option");
     QWidget* buzzer = C("btn_buzzer_off");
@@ -184,7 +184,7 @@ void PageLayoutTest::testerControlsShownWithBoard() {
 void PageLayoutTest::selfTestGridOnLiteAdapter() {
     RestartWithEmulator(Persona::Lite);
     QCOMPARE(int(Device().AdapterKind), 1);
-    LayoutPage(1);
+    LayoutPage(kLayoutPageSetUp);
 
     auto* grid = Window()->Ctl<QTableView>("memory_selftest");
     QCOMPARE(grid->model()->columnCount(), 33);
@@ -221,7 +221,7 @@ void PageLayoutTest::testModeButtonsSpread() {
     Window()->Ctl<QLineEdit>("edit_test_mode_duty")->setText("37.9");
     Parameters().IcInfoReadOnce = 1;
     Definitions().ArrangedWidth = 0;
-    LayoutPage(2);
+    LayoutPage(kLayoutFormGeometry);
 
     const int W = C("gb_test_mode")->width();
     const int w = C("btn_disable_all_test_mode")->width();
@@ -249,14 +249,14 @@ void PageLayoutTest::testModeButtonsSpread() {
     // An emptied duty edit leaves the trackbar alone and the arrangement completes.
     Window()->Ctl<QLineEdit>("edit_test_mode_duty")->clear();
     Definitions().ArrangedWidth = 0;
-    LayoutPage(2);
+    LayoutPage(kLayoutFormGeometry);
     QCOMPARE(Window()->Ctl<QSlider>("trackbar_duty")->value(), 37);
     QCOMPARE(Definitions().ArrangedWidth, Window()->width());
 }
 
 void PageLayoutTest::toolsButtons() {
     Definitions().ArrangedWidth = 0;
-    LayoutPage(2);
+    LayoutPage(kLayoutFormGeometry);
     const int s = (400 - 2 * C("btn_disable_read_protect")->width()) / 3;
     QCOMPARE(C("gb_tools")->geometry(), QRect(0, 0, 400, C("gb_tools")->height()));
     QCOMPARE(C("btn_disable_read_protect")->pos(), QPoint(s, 24));
@@ -294,7 +294,7 @@ void PageLayoutTest::resizeAfterIcInfoReLaysOncePerSize() {
 
     // The same size again skips the box work: a box moved by hand stays where it is.
     C("gb_pwm")->resize(10, 10);
-    LayoutPage(2);
+    LayoutPage(kLayoutFormGeometry);
     QCOMPARE(C("gb_pwm")->size(), QSize(10, 10));
     Window()->resize(1300, 800);
     QCOMPARE(C("gb_pwm")->width(), boxWidth - 100);

@@ -100,13 +100,13 @@ void PageLayoutDemoTest::initTestCase() {
     // What Read IC Info does once the model is known.
     for (int i = 0; i <= TiStart::kSheetInitParam; ++i)
         Window()->SheetControl->setTabVisible(i, true);
-    LayoutPage(1);
+    LayoutPage(kLayoutPageSetUp);
     Parameters().IcInfoReadOnce = 1;
     Window()->resize(TiStart::kMinWidth, TiStart::kMinHeight);
     Definitions().ArrangedHeight = Window()->height();
     Definitions().ArrangedWidth = Window()->width() - 1;
-    LayoutPage(2);
-    LayoutPage(3);
+    LayoutPage(kLayoutFormGeometry);
+    LayoutPage(kLayoutSpeedCurveRows);
 }
 
 void PageLayoutDemoTest::cleanupTestCase() {

@@ -61,9 +61,9 @@ bool SelfEnabled(const QWidget* w) {
 }
 
 void Arrange() {
-    LayoutPage(1);
+    LayoutPage(kLayoutPageSetUp);
     Definitions().ArrangedWidth = 0;
-    LayoutPage(2);
+    LayoutPage(kLayoutFormGeometry);
 }
 } // namespace
 
@@ -315,7 +315,7 @@ void PageLayoutRowsTest::commTrimRows() {
     QCOMPARE(readBack->pos(), QPoint(8, Label(kPoolComm3Trim, 1)->geometry().bottom() + 1 + 8));
     QCOMPARE(C("gb_comm_trim")->height(), readBack->geometry().bottom() + 1 + 12);
 
-    LayoutPage(1); // alone, part 1 puts it below the rows
+    LayoutPage(kLayoutPageSetUp); // alone, part 1 puts it below the rows
     QCOMPARE(readBack->pos(), QPoint(8, 16 + 24 * r));
     QCOMPARE(C("gb_comm_trim")->height(), readBack->geometry().bottom() + 1 + 10);
 }
@@ -356,7 +356,7 @@ void PageLayoutRowsTest::speedCurvePitch() {
     Element("aFullDutyMode").attrClass = kAttrVisible;
     Parameters().IcInfoReadOnce = 1;
     Arrange();
-    LayoutPage(3);
+    LayoutPage(kLayoutSpeedCurveRows);
     QCOMPARE(C("lbl_point1_name")->y(), 18);
     QCOMPARE(C("lbl_point2_name")->y(), 18 + pitch);
     QCOMPARE(C("edit_point2_val0")->y(), 18 + pitch - 2);
@@ -398,7 +398,7 @@ void PageLayoutRowsTest::speedCurveLoopModes() {
     loop->setCurrentIndex(openLoop ? 1 : 0);
     Parameters().IcInfoReadOnce = 1;
     Arrange();
-    LayoutPage(3);
+    LayoutPage(kLayoutSpeedCurveRows);
 
     QWidget* shownButton = C(openLoop ? "btn_curve_fitting" : "btn_close_2_open");
     QVERIFY(!shownButton->isHidden());

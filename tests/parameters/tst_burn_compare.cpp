@@ -37,6 +37,8 @@ private slots:
     void fileNotLoadedWholeIsRefused();
     void commonChecksRefuse_data();
     void commonChecksRefuse();
+    void speedPointsAsShownStopTheBurn_data();
+    void speedPointsAsShownStopTheBurn();
     void blankSourceAsksFirst_data();
     void blankSourceAsksFirst();
     void textThatIsNoNumberNeverBurns_data();
@@ -88,19 +90,22 @@ struct BurnPage : IdentificationWindowFixture {
         ValidSpeedCurve();
     }
 
-    // Two rising points and the duty limits, so that the curve check lets a burn to OTP or file go on.
+    // Two rising points and the duty limits on the Speed Curve page, so that the curve check lets a burn
+    // to OTP or file go on.
     static void ValidSpeedCurve() {
         const QStringList val0{"500", "2500"};
         const QStringList val1{"20", "100"};
+        TiStart* window = Forms().iStart;
         for (int n = 1; n <= 9; ++n) {
-            ControlState& duty = FixedControl(QString("edit_point%1_val1").arg(n));
-            duty.Visible = n <= 2;
-            duty.Caption = n <= 2 ? val1[n - 1] : QString();
-            FixedControl(QString("edit_point%1_val0").arg(n)).Caption = n <= 2 ? val0[n - 1] : QString();
+            auto* duty = window->Ctl<QLineEdit>(QString("edit_point%1_val1").arg(n));
+            duty->setVisible(n <= 2);
+            duty->setText(n <= 2 ? val1[n - 1] : QString());
+            window->Ctl<QLineEdit>(QString("edit_point%1_val0").arg(n))
+                ->setText(n <= 2 ? val0[n - 1] : QString());
         }
-        FixedControl("edit_aLowSpeedDutyIndex").Caption = "20";
-        FixedControl("edit_aLowSpeedOffDutyIndex").Caption = "15";
-        FixedControl("edit_aHighSpeedDutyIndex").Caption = "100";
+        window->Ctl<QLineEdit>("edit_aLowSpeedDutyIndex")->setText("20");
+        window->Ctl<QLineEdit>("edit_aLowSpeedOffDutyIndex")->setText("15");
+        window->Ctl<QLineEdit>("edit_aHighSpeedDutyIndex")->setText("100");
     }
 
     static void Check(const char* source, const char* target) {
@@ -246,6 +251,55 @@ void BurnCompareTest::commonChecksRefuse() {
     QCOMPARE(Config().ModelSignature.isEmpty(), refusal == Refusal::NoChip);
     QCOMPARE(page.Count(CommandFamily::BufWrite, mark), 0);
     QCOMPARE(page.Count(CommandFamily::MemWrite, mark), 0);
+    QVERIFY(page.emulator->OtpEvents().empty());
+}
+
+void BurnCompareTest::speedPointsAsShownStopTheBurn_data() {
+    QTest::addColumn<Persona>("persona");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    for (const auto& [persona, name] : {std::pair{Persona::Full, "full"}, {Persona::Lite, "lite"}}) {
+        QTest::addRow("%s, file to otp", name) << persona << "rdo_from_file"
+                                               << "rdo_to_otp";
+        QTest::addRow("%s, buffer to file", name) << persona << "rdo_from_buffer"
+                                                  << "rdo_to_file";
+    }
+}
+
+// Point 1's input duty emptied on the Speed Curve page and no Refresh since: the burn checks the points
+// the page shows, not the ones the last Refresh took, and stops before a file dialog or an OTP byte.
+void BurnCompareTest::speedPointsAsShownStopTheBurn() {
+    QFETCH(Persona, persona);
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    BurnPage page(persona);
+    BurnPage::FillFile(Pattern);
+    TiStart* window = Forms().iStart;
+    window->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
+    auto* duty = window->Ctl<QLineEdit>("edit_point1_val1");
+    duty->setFocus();
+    duty->selectAll();
+    QTest::keyClick(duty, Qt::Key_Backspace);
+    QCOMPARE(duty->text(), QString());
+    window->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
+    BurnPage::Check(qPrintable(source), qPrintable(target));
+    page.dialogs->AnswerButton(DialogButton::Ok);
+    const uint64_t mark = page.Mark();
+    BurnPage::Burn();
+    QCOMPARE(page.Texts(), QStringList{"Speed/Percent/Duty Value Incorrect, Please Check!"});
+    QCOMPARE(page.dialogs->calls.size(), 1);
+    QCOMPARE(page.dialogs->calls[0].icon, DialogIcon::Warning);
+    QCOMPARE(page.Count(CommandFamily::BufWrite, mark), 0);
+    QVERIFY(page.emulator->OtpEvents().empty());
+
+    if (target != "rdo_to_otp")
+        return;
+    // Typed back, the same burn goes past the check to the burn's own question.
+    QTest::keyClicks(duty, "20");
+    page.dialogs->calls.clear();
+    page.dialogs->AnswerButton(DialogButton::No);
+    BurnPage::Burn();
+    QCOMPARE(page.Texts(), QStringList{"Are You Sure To Burn OTP?"});
     QVERIFY(page.emulator->OtpEvents().empty());
 }
 

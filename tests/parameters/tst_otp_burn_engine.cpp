@@ -289,7 +289,7 @@ void OtpBurnEngineTest::bank2UnusableInTheRetryWritesNothingThere() {
     const BurnReport report = s.Burn();
     QCOMPARE(report.text, QString("Bank 2 Write Failed."));
     QCOMPARE(report.result, uint8_t(0));
-    QCOMPARE(report.step, 100);
+    QCOMPARE(report.step, kOtpBurnRetryStep);
     QCOMPARE(report.causeStep, 5);
     QCOMPARE(report.mismatch->address, 0x16u);
     for (int address : s.ProgrammedAddresses())

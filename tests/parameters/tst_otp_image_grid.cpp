@@ -216,18 +216,22 @@ void OtpImageGridTest::showBurnTable_data() {
     QTest::addColumn<int>("rowsBefore");
     QTest::addColumn<int>("specsBefore");
     QTest::addColumn<int>("specs");
+    QTest::addColumn<bool>("read"); // the DEF's group gave the table
     QTest::addColumn<int>("rowsAfter");
-    QTest::newRow("first load grows the grid") << 30 << 0 << 48 << 54;
-    QTest::newRow("first load shrinks the grid") << 30 << 0 << 3 << 9;
-    QTest::newRow("shorter table leaves no earlier spec") << 54 << 48 << 40 << 46;
-    QTest::newRow("longer table") << 46 << 40 << 48 << 54;
-    QTest::newRow("emptied table keeps the rows") << 54 << 48 << 0 << 54;
+    QTest::newRow("first load grows the grid") << 30 << 0 << 48 << true << 54;
+    QTest::newRow("first load shrinks the grid") << 30 << 0 << 3 << true << 9;
+    QTest::newRow("shorter table leaves no earlier spec") << 54 << 48 << 40 << true << 46;
+    QTest::newRow("longer table") << 46 << 40 << 48 << true << 54;
+    QTest::newRow("emptied table keeps the rows") << 54 << 48 << 0 << false << 54;
+    QTest::newRow("group without rows leaves six") << 30 << 0 << 0 << true << 6;
+    QTest::newRow("group without rows after a table") << 54 << 48 << 0 << true << 6;
 }
 
 void OtpImageGridTest::showBurnTable() {
     QFETCH(int, rowsBefore);
     QFETCH(int, specsBefore);
     QFETCH(int, specs);
+    QFETCH(bool, read);
     QFETCH(int, rowsAfter);
     StringGridModel grid(kOtpGridColumns, rowsBefore);
     grid.SetCell(kOtpColSpec, 0, "Address");
@@ -239,7 +243,7 @@ void OtpImageGridTest::showBurnTable() {
     for (int n = 0; n < specs; ++n)
         table << QString::asprintf("NEW,8008_00%02X,1[7:0]h", 0x40 + n);
 
-    ShowBurnTable(grid, table);
+    ShowBurnTable(grid, table, read);
     QCOMPARE(grid.RowCount(), rowsAfter);
     QCOMPARE(grid.ColCount(), kOtpGridColumns);
     for (int row = 1; row < grid.RowCount(); ++row)

@@ -365,7 +365,7 @@ void ReadIcInfoTest::errorTextCarriesTheIdentityDigits_data() {
 void ReadIcInfoTest::errorTextCarriesTheIdentityDigits() {
     QFETCH(int, state);
     QFETCH(QString, expected);
-    QCOMPARE(ModelCheckErrorText(uint8_t(state), "T", "12", "A", "3"), expected);
+    QCOMPARE(ModelCheckErrorText(uint8_t(state), "T", uint16_t(0x12), "A", "3"), expected);
 }
 
 void ReadIcInfoTest::apBufferQuestionAnsweredNo() {
@@ -523,7 +523,7 @@ void ReadIcInfoTest::secondModelReplacesTheBurnTable() {
     const QStringList second = AddShorterSecondModel(fixture);
     QCOMPARE(second.size(), 40);
     ClickReadIcInfo();
-    QCOMPARE(Chip().model.IcPartNumberText, QString("4D21"));
+    QCOMPARE(Chip().model.IcPartNumber, std::optional<uint16_t>(0x4D21));
     const QStringList first = Definitions().BurnTable;
     QCOMPARE(first.size(), 48);
     QCOMPARE(GridSpecs(), first + QStringList(5, QString()));
@@ -542,7 +542,7 @@ void ReadIcInfoTest::secondModelReplacesTheBurnTable() {
         chip.partNumber = 0x4D22;
         fixture.emulator->InsertChip(chip);
         ClickReadIcInfo();
-        QCOMPARE(Chip().model.IcPartNumberText, QString("4D22"));
+        QCOMPARE(Chip().model.IcPartNumber, std::optional<uint16_t>(0x4D22));
     }
     QCOMPARE(Definitions().BurnTable, second);
     QCOMPARE(Parameters().otp_grid->RowCount(), 40 + 6);

@@ -582,7 +582,7 @@ void SettingFileTest::headerOfTheIdentity() {
     identity.apBufferMode = apBufferMode;
     identity.modelSignature = signature;
     identity.alias = alias;
-    identity.icPartNumberText = "4D21";
+    identity.icPartNumber = 0x4D21;
     identity.icChipVersionText = chipVersion;
     identity.icCodeText = icCode;
     const std::optional<SettingFileHeader> made = SettingFileHeaderOf(identity);
@@ -663,7 +663,7 @@ void SettingFileTest::identityChecks() {
     QFETCH(QString, chipVersion);
     QFETCH(int, result);
     LoadSession s;
-    QCOMPARE(Chip().model.IcPartNumberText, QString("4D21"));
+    QCOMPARE(Chip().model.IcPartNumber, std::optional<uint16_t>(0x4D21));
     QByteArray bytes =
         QString("PartNum         %1\r\nXMLVersion      1.0\r\nICNum           %2\r\nChipVersion     %3\r\n"
                 "ICCode          %4\r\nReleaseVersion  %5\r\n")

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -56,6 +57,17 @@ public:
         return lines_;
     }
     bool Has(const QString& line) { return Take().contains(line); }
+    // True once a line holding `text` arrived.
+    bool Seen(const QString& text) {
+        const QStringList lines = Take();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&text](const QString& line) { return line.contains(text); });
+    }
+    // The last `count` lines.
+    QStringList Last(int count) {
+        const QStringList lines = Take();
+        return lines.mid(std::max<qsizetype>(0, lines.size() - count));
+    }
     // The size of each block received; every block must be 512 bytes.
     QList<int> Sizes() {
         Take();

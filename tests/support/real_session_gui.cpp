@@ -4,6 +4,7 @@
 #include "app/main_window_form.h"
 #include "config/ini_store.h"
 #include "emulated_session.h"
+#include "log_listener.h"
 #include "test_home.h"
 
 #include <QAbstractButton>
@@ -481,61 +482,6 @@ int RunUnderDesktop(int argc, char** argv, QObject* (*make)()) {
     return result;
 }
 
-// The program's log lines, one datagram each. The program never waits for a listener and drops a
-// line that finds the queue full, so the lines are drained on a thread of their own.
-class LogDrain {
-public:
-    explicit LogDrain(const QString& path) {
-        fd_ = socket(AF_UNIX, SOCK_DGRAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = path.toLocal8Bit();
-        if (fd_ < 0 || size_t(name.size()) >= sizeof(address.sun_path))
-            return;
-        memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-            close(fd_);
-            fd_ = -1;
-            return;
-        }
-        // Woken at least this often to see whether the drain is closing.
-        timeval tick{0, 100000};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof(tick));
-        reader_ = std::thread([this] { Drain(); });
-    }
-    ~LogDrain() {
-        stop_ = true;
-        if (reader_.joinable())
-            reader_.join();
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    bool Bound() const { return fd_ >= 0; }
-    QStringList Lines() const {
-        std::lock_guard<std::mutex> hold(mutex_);
-        return lines_;
-    }
-
-private:
-    void Drain() {
-        char block[1024];
-        while (!stop_) {
-            const ssize_t n = recv(fd_, block, sizeof(block), 0);
-            if (n <= 0)
-                continue;
-            const QString line = QString::fromLocal8Bit(block, int(strnlen(block, size_t(n))));
-            std::lock_guard<std::mutex> hold(mutex_);
-            lines_ << line;
-        }
-    }
-
-    int fd_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread reader_;
-    mutable std::mutex mutex_;
-    QStringList lines_;
-};
-
 RealSession::RealSession(const QString& adapter) : adapter_(adapter) {}
 
 RealSession::~RealSession() {
@@ -579,9 +525,11 @@ QString RealSession::Start() {
     if (!CopyHome())
         return "the demo home was not copied";
     QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    log_ = std::make_unique<LogDrain>(runtime_.path() + "/Morvane");
+    log_ = std::make_unique<LogListener>(runtime_.path() + "/Morvane");
     if (!log_->Bound())
         return "the log socket was not bound";
+    // The program drops a line that finds the queue full: the lines are drained on a thread of their own.
+    log_->StartReader();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", TheDesktop().display);
     env.insert("QT_QPA_PLATFORM", "xcb");
@@ -627,13 +575,13 @@ bool RealSession::LogSeen(const QString& text) const {
 }
 
 int RealSession::LogCount() const {
-    return log_ ? int(log_->Lines().size()) : 0;
+    return log_ ? int(log_->Take().size()) : 0;
 }
 
 bool RealSession::LogSeenSince(int from, const QString& text) const {
     if (!log_)
         return false;
-    const QStringList lines = log_->Lines();
+    const QStringList lines = log_->Take();
     for (int i = std::max(0, from); i < lines.size(); ++i) {
         if (lines[i].contains(text))
             return true;
@@ -653,12 +601,12 @@ bool RealSession::WaitLog(const QString& text, int ms) const {
 }
 
 QStringList RealSession::LogSince(int from) const {
-    const QStringList lines = log_ ? log_->Lines() : QStringList();
+    const QStringList lines = log_ ? log_->Take() : QStringList();
     return lines.mid(std::clamp<qsizetype>(from, 0, lines.size()));
 }
 
 QStringList RealSession::LastLog(int count) const {
-    const QStringList lines = log_ ? log_->Lines() : QStringList();
+    const QStringList lines = log_ ? log_->Take() : QStringList();
     return lines.mid(std::max<qsizetype>(0, lines.size() - count));
 }
 

@@ -40,7 +40,7 @@ int RunUnderDesktop(int argc, char** argv, QObject* (*make)());
         return RunUnderDesktop(argc, argv, [] { return static_cast<QObject*>(new TestObject); });            \
     }
 
-class LogDrain;
+class LogListener;
 
 class RealSession {
 public:
@@ -130,7 +130,7 @@ private:
     QTemporaryDir home_;
     QTemporaryDir runtime_;
     bool homeCopied_ = false;
-    std::unique_ptr<LogDrain> log_;
+    std::unique_ptr<LogListener> log_;
     QProcess program_;
     QString windowId_;
     QRect rect_;

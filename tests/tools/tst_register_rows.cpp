@@ -48,6 +48,7 @@ private slots:
     void bulkReadSelectedOnly();
     void bulkReadStopsAtInvalidSpec();
     void bulkWriteSkipsBadTextsAndReadsBack();
+    void bulkWriteStopsAtBarePrefix();
     void rowMoves();
     void addressDialog_data();
     void addressDialog();
@@ -344,6 +345,20 @@ void RegisterRowsTest::bulkWriteSkipsBadTextsAndReadsBack() {
     QCOMPARE(grid->Cell(kRead, 2), QString("0x0F"));
     QCOMPARE(grid->Cell(kRead, 4), QString("7"));
     QCOMPARE(session->Emulator().Chip().Stored(0xD2), uint8_t(0x0F));
+}
+
+// A Write text of "0x" alone stops the bulk write at its row; the rows before it are written.
+void RegisterRowsTest::bulkWriteStopsAtBarePrefix() {
+    session->Emulator().Chip().SetStored(0xD1, 0);
+    session->Emulator().Chip().SetStored(0xD3, 0);
+    SetRow(*grid, 1, "A,8008_00D1,1[7:0]h", "0x12");
+    SetRow(*grid, 2, "B,8008_00D2,1[7:0]h", "0x");
+    SetRow(*grid, 3, "C,8008_00D3,1[7:0]h", "0x34");
+    QCOMPARE(WriteRegisterRows(*grid, 1, false).invalidRow, 2);
+    QCOMPARE(session->Emulator().Chip().Stored(0xD1), uint8_t(0x12));
+    QCOMPARE(session->Emulator().Chip().Stored(0xD3), uint8_t(0));
+    QCOMPARE(grid->Cell(kWrite, 2), QString("0x"));
+    QCOMPARE(grid->Cell(kWrite, 3), QString("0x34"));
 }
 
 void RegisterRowsTest::rowMoves() {

@@ -308,7 +308,7 @@ void SpeedChartTest::screenshotAfterRefresh() {
     QVERIFY(window);
     window->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
     FillPage(window, {});
-    LayoutPage(3);
+    LayoutPage(kLayoutSpeedCurveRows);
     btn_spd_curve_refreshClick();
     QCOMPARE(session.Dialogs().MessageTexts(), QStringList{});
     QVERIFY(!Points(window, kRealSpeedCurve).isEmpty());
