@@ -206,8 +206,8 @@ void ChangeFeedbackMode(const SpeedCurveControls& page) {
         // still frozen.
         LayoutPoolRows();
         Definitions().ArrangedWidth = Frame().PageArea().width() - 1;
-        LayoutPage(2);
-        LayoutPage(3);
+        LayoutPage(kLayoutFormGeometry);
+        LayoutPage(kLayoutSpeedCurveRows);
 
         if (Tuning().Close2OpenRunning == 1) {
             LogIfFailed(WritePiGroupToBuffer(), "WritePiGroupToBuffer");

@@ -359,23 +359,25 @@ bool Modal(xcb_window_t window) {
 // (a pump polls without sleeping, a chip access or a sleep waits elsewhere). A modal box waits here too;
 // the callers look for boxes themselves.
 bool MainThreadWaits(qint64 pid) {
+    // A kernel without the syscall file leaves only the sleeping state to go by.
     QFile call(QString("/proc/%1/syscall").arg(pid));
-    if (!call.open(QIODevice::ReadOnly))
-        return false;
-    bool number = false;
-    const long nr = QString::fromLatin1(call.readAll()).section(' ', 0, 0).toLong(&number);
-    if (!number)
-        return false; // "running"
-    bool waits = false;
+    const QByteArray what = call.open(QIODevice::ReadOnly) ? call.readAll() : QByteArray();
+    if (!what.isEmpty()) {
+        bool number = false;
+        const long nr = QString::fromLatin1(what).section(' ', 0, 0).toLong(&number);
+        if (!number)
+            return false; // "running"
+        bool waits = false;
 #ifdef SYS_poll
-    waits = waits || nr == SYS_poll;
+        waits = waits || nr == SYS_poll;
 #endif
 #ifdef SYS_epoll_wait
-    waits = waits || nr == SYS_epoll_wait;
+        waits = waits || nr == SYS_epoll_wait;
 #endif
-    waits = waits || nr == SYS_ppoll || nr == SYS_epoll_pwait || nr == SYS_pselect6;
-    if (!waits)
-        return false;
+        waits = waits || nr == SYS_ppoll || nr == SYS_epoll_pwait || nr == SYS_pselect6;
+        if (!waits)
+            return false;
+    }
     // Woken (its events came) but not yet running: it is not idle.
     QFile stat(QString("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
