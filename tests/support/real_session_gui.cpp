@@ -767,7 +767,13 @@ QString RealSession::SaveFailure(const QString& reason) {
     const bool shot = !screen.isNull() && screen.save(base + ".png");
     QFile log(base + ".log");
     if (log.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        log.write(("Failure: " + reason + "\nThe last 50 log lines of the program:\n").toUtf8());
+        QString program = "The program runs.";
+        if (program_.state() == QProcess::NotRunning)
+            program = program_.exitStatus() == QProcess::CrashExit
+                          ? QString("The program crashed.")
+                          : QString("The program ended with exit code %1.").arg(program_.exitCode());
+        log.write(
+            ("Failure: " + reason + "\n" + program + "\nThe last 50 log lines of the program:\n").toUtf8());
         log.write(LastLog(50).join('\n').toUtf8() + '\n');
     }
     const QString paths = (shot ? base + ".png and " : QString()) + base + ".log";
