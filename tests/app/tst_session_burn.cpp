@@ -29,17 +29,7 @@ QSize QuestionBox(const QString& text) {
 } // namespace
 
 void SessionBurnTest::burnsTheChipAndRoundTripsASettingFile() {
-    if (!DesktopMissing().isEmpty())
-        QSKIP(qPrintable(DesktopMissing()));
-
-    GuiSession reference({.demoHome = true}, WindowStart::Hidden);
-    TiStart* ref = HiddenReferenceWindow();
-    RealSession session("emulator");
-    const QString failed = StartBeside(session, ref);
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
-
-    const QString read = ReadIcInfoBeside(session, ref);
-    QVERIFY2(read.isEmpty(), qPrintable(read));
+    OPEN_SESSION_BESIDE(session, ref, {});
 
     // IC Buffer -> IC OTP: the burn asks first, then reports the good burn of the fresh demo chip.
     CHOOSE(session, ref, "rdo_from_buffer");

@@ -152,14 +152,7 @@ QString Describe(const PopupWatch& watch) {
 } // namespace
 
 void SessionMessagesTest::inProcessPopupShowsItsPromptWhileItsWorkRuns() {
-    if (!DesktopMissing().isEmpty())
-        QSKIP(qPrintable(DesktopMissing()));
-
-    GuiSession reference({.demoHome = true}, WindowStart::Hidden);
-    TiStart* ref = HiddenReferenceWindow();
-    RealSession session("emulator-lite");
-    const QString failed = StartBeside(session, ref);
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    OPEN_SESSION_BESIDE(session, ref, {.lite = true, .readIcInfo = false});
 
     // Read IC Info: the popup is up for the whole read, its prompt painted.
     CLICK(session, ref, "btn_read_ic_info");
@@ -192,16 +185,7 @@ void SessionMessagesTest::inProcessPopupShowsItsPromptWhileItsWorkRuns() {
 }
 
 void SessionMessagesTest::monitorOpensInsideTheScreenBesideOrOnTheMainWindow() {
-    if (!DesktopMissing().isEmpty())
-        QSKIP(qPrintable(DesktopMissing()));
-
-    GuiSession reference({.demoHome = true}, WindowStart::Hidden);
-    TiStart* ref = HiddenReferenceWindow();
-    RealSession session("emulator");
-    const QString failed = StartBeside(session, ref);
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    const QString read = ReadIcInfoBeside(session, ref);
-    QVERIFY2(read.isEmpty(), qPrintable(read));
+    OPEN_SESSION_BESIDE(session, ref, {});
     QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetMotion), ScaledTimeout(30000));
     QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetMotion)));
     ref->SheetControl->setCurrentIndex(TiStart::kSheetMotion);

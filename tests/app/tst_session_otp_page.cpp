@@ -17,17 +17,7 @@ private slots:
 };
 
 void SessionOtpPageTest::icBufferLoadShowsAPaintedBoxAndTheFilledColumn() {
-    if (!DesktopMissing().isEmpty())
-        QSKIP(qPrintable(DesktopMissing()));
-
-    GuiSession reference({.demoHome = true}, WindowStart::Hidden);
-    TiStart* ref = HiddenReferenceWindow();
-    RealSession session("emulator");
-    const QString failed = StartBeside(session, ref);
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
-
-    const QString read = ReadIcInfoBeside(session, ref);
-    QVERIFY2(read.isEmpty(), qPrintable(read));
+    OPEN_SESSION_BESIDE(session, ref, {});
 
     // The IC Buffer column filled from the chip.
     const QImage beforeLoad = session.Grab();

@@ -42,18 +42,10 @@ QByteArray ProductionSetFile() {
 } // namespace
 
 void SessionProductionTest::setLoadedAndBurned() {
-    if (!DesktopMissing().isEmpty())
-        QSKIP(qPrintable(DesktopMissing()));
-
-    GuiSession reference({.demoHome = true}, WindowStart::ByTest);
-    QVERIFY(SetIniKeyIn(reference.Home().File("Zorvex.ini"), "PRODUCTION", "PRODUCTION_MODE", "1"));
-    QVERIFY(CreateForms());
-    TiStart* ref = HiddenReferenceWindow();
-    RealSession session("emulator");
-    QVERIFY(session.SetIniKey("PRODUCTION", "PRODUCTION_MODE", "1"));
-    QVERIFY(session.WriteHomeFile("session_production.Set", ProductionSetFile()));
-    const QString failed = StartBeside(session, ref);
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    OPEN_SESSION_BESIDE(session, ref,
+                        {.readIcInfo = false,
+                         .ini = {{"PRODUCTION", "PRODUCTION_MODE", "1"}},
+                         .files = {{"session_production.Set", ProductionSetFile()}}});
     CHECK_CURRENT(session, "session_production_0_start");
 
     // The set through the open dialog: its identity fills the page and BURN is enabled, without a box.

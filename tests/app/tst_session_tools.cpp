@@ -43,25 +43,9 @@ void ShowSheet(RealSession& session, TiStart* ref, int sheet, const QString& sho
 } // namespace
 
 void SessionToolsTest::registerAccessReadsThePageRows() {
-    if (!DesktopMissing().isEmpty())
-        QSKIP(qPrintable(DesktopMissing()));
-
-    GuiSession reference({.demoHome = true}, WindowStart::ByTest);
-    QVERIFY(SetIniKeyIn(reference.Home().File("Zorvex.ini"), "SHEET", "TAB_REGISTER_ACCESS_ENABLE", "1"));
-    {
-        QFile page(reference.Home().File("DEF_PG.TXT"));
-        QVERIFY(page.open(QIODevice::WriteOnly));
-        page.write(PageFile());
-    }
-    QVERIFY(CreateForms());
-    TiStart* ref = HiddenReferenceWindow();
-    RealSession session("emulator");
-    QVERIFY(session.SetIniKey("SHEET", "TAB_REGISTER_ACCESS_ENABLE", "1"));
-    QVERIFY(session.WriteHomeFile("DEF_PG.TXT", PageFile()));
-    const QString failed = StartBeside(session, ref);
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    const QString read = ReadIcInfoBeside(session, ref);
-    QVERIFY2(read.isEmpty(), qPrintable(read));
+    OPEN_SESSION_BESIDE(
+        session, ref,
+        {.ini = {{"SHEET", "TAB_REGISTER_ACCESS_ENABLE", "1"}}, .files = {{"DEF_PG.TXT", PageFile()}}});
 
     ShowSheet(session, ref, TiStart::kSheetRegister, "session_tools_1_register_access");
     if (QTest::currentTestFailed())
@@ -76,21 +60,10 @@ void SessionToolsTest::registerAccessReadsThePageRows() {
 }
 
 void SessionToolsTest::liteAdapterShowsSelfTestAndFlashPages() {
-    if (!DesktopMissing().isEmpty())
-        QSKIP(qPrintable(DesktopMissing()));
-
-    GuiSession reference({.persona = Persona::Lite, .demoHome = true}, WindowStart::ByTest);
-    for (const char* key : {"TAB_SELFTEST_ENABLE", "TAB_FLASH_BIN_ENABLE"})
-        QVERIFY(SetIniKeyIn(reference.Home().File("Zorvex.ini"), "SHEET", key, "1"));
-    QVERIFY(CreateForms());
-    TiStart* ref = HiddenReferenceWindow();
-    RealSession session("emulator-lite");
-    for (const char* key : {"TAB_SELFTEST_ENABLE", "TAB_FLASH_BIN_ENABLE"})
-        QVERIFY(session.SetIniKey("SHEET", key, "1"));
-    const QString failed = StartBeside(session, ref);
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    const QString read = ReadIcInfoBeside(session, ref);
-    QVERIFY2(read.isEmpty(), qPrintable(read));
+    OPEN_SESSION_BESIDE(
+        session, ref,
+        {.lite = true,
+         .ini = {{"SHEET", "TAB_SELFTEST_ENABLE", "1"}, {"SHEET", "TAB_FLASH_BIN_ENABLE", "1"}}});
 
     ShowSheet(session, ref, TiStart::kSheetSelftest, "session_tools_3_lite_self_test");
     if (QTest::currentTestFailed())

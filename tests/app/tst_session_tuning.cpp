@@ -29,15 +29,8 @@ QPoint TabCentre(TiStart* reference, int sheet) {
 } // namespace
 
 void SessionTuningTest::readIcInfoSpeedCurveAndMonitor() {
-    if (!DesktopMissing().isEmpty())
-        QSKIP(qPrintable(DesktopMissing()));
-
     // The reference: the program's window built here and brought to the same state, never mapped.
-    GuiSession reference({.demoHome = true}, WindowStart::Hidden);
-    TiStart* ref = HiddenReferenceWindow();
-    RealSession session("emulator");
-    const QString failed = StartBeside(session, ref);
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    OPEN_SESSION_BESIDE(session, ref, {.readIcInfo = false});
     const QImage before = session.Grab();
     QVERIFY(RealSession::SaveShot(before, "session_tuning_0_start.png"));
 

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <array>
+#include <optional>
 
 // The built program in a desktop with a window manager: the Speed Curve page's feedback mode changed from
 // open loop to closed loop and back, through its combo. After each change every page shows its current
@@ -77,6 +78,33 @@ QLabel* PiLimitLabel(TiStart* ref) {
     return nullptr;
 }
 
+// The feedback mode's index in its combo: 0 open loop, 1 closed loop.
+struct ModeChange {
+    int index;
+    const char* name;
+    const char* shot;
+};
+constexpr ModeChange kChanges[] = {{1, "closed loop", "session_window_feedback_1_closed"},
+                                   {0, "open loop again", "session_window_feedback_2_open_again"},
+                                   {1, "closed loop again", "session_window_feedback_3_closed_again"}};
+
+// The reference's pages in a mode: no overlaps; the Speed Loop Ki row shows in closed loop only, on a row
+// of its own beside PI Output Limit.
+void CheckModeLayout(TiStart* ref, int index, const char* name) {
+    const QStringList overlaps = OverlapsOf(ref);
+    QVERIFY2(overlaps.isEmpty(), qPrintable(QString(name) + ":\n" + overlaps.join('\n')));
+    QWidget* motion = ref->Sheet(TiStart::kSheetMotion);
+    QLabel* ki = KiLabel(ref);
+    if (index == 0) {
+        QVERIFY2(!ki || !ki->isVisibleTo(motion), qPrintable(QString(name) + " hides Speed Loop Ki"));
+        return;
+    }
+    QLabel* limit = PiLimitLabel(ref);
+    QVERIFY2(ki && ki->isVisibleTo(motion), qPrintable(QString(name) + " shows Speed Loop Ki"));
+    QVERIFY(limit && limit->isVisibleTo(motion));
+    QVERIFY2(ki->y() != limit->y(), "Speed Loop Ki has a row of its own");
+}
+
 // A page chosen by its tab in the program; the picture must follow and show its current state.
 void WalkPages(RealSession& session, TiStart* ref, const QString& shot) {
     for (int page : kPages) {
@@ -114,69 +142,42 @@ void ChangeMode(RealSession& session, TiStart* ref, int index) {
 } // namespace
 
 void SessionWindowFeedbackTest::feedbackModeBothWays() {
-    if (!DesktopMissing().isEmpty())
-        QSKIP(qPrintable(DesktopMissing()));
-
-    GuiSession reference({.demoHome = true}, WindowStart::Hidden);
-    TiStart* ref = HiddenReferenceWindow();
-    RealSession session("emulator");
-    const QString failed = StartBeside(session, ref);
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    const QString read = ReadIcInfoBeside(session, ref);
-    QVERIFY2(read.isEmpty(), qPrintable(read));
+    OPEN_SESSION_BESIDE(session, ref, {});
 
     // Open loop after a fresh read: the layouts to come back to.
-    const Layouts freshOpen = LayoutsOf(ref);
-    QStringList overlaps = OverlapsOf(ref);
-    QVERIFY2(overlaps.isEmpty(), qPrintable("fresh open loop:\n" + overlaps.join('\n')));
-    QVERIFY(!KiLabel(ref) || !KiLabel(ref)->isVisibleTo(ref->Sheet(TiStart::kSheetMotion)));
+    std::array<std::optional<Layouts>, 2> firstOfMode{LayoutsOf(ref), std::nullopt};
+    CheckModeLayout(ref, 0, "fresh open loop");
+    if (QTest::currentTestFailed())
+        return;
     WalkPages(session, ref, "session_window_feedback_0_open");
     if (QTest::currentTestFailed())
         return;
 
-    // Closed loop.
-    QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetSpeed)));
-    ref->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
-    QCoreApplication::processEvents();
-    ChangeMode(session, ref, 1);
-    if (QTest::currentTestFailed())
-        return;
-    const Layouts closed = LayoutsOf(ref);
-    overlaps = OverlapsOf(ref);
-    QVERIFY2(overlaps.isEmpty(), qPrintable("closed loop:\n" + overlaps.join('\n')));
-    QLabel* ki = KiLabel(ref);
-    QLabel* limit = PiLimitLabel(ref);
-    QVERIFY2(ki && ki->isVisibleTo(ref->Sheet(TiStart::kSheetMotion)), "closed loop shows Speed Loop Ki");
-    QVERIFY(limit && limit->isVisibleTo(ref->Sheet(TiStart::kSheetMotion)));
-    QVERIFY2(ki->y() != limit->y(), "Speed Loop Ki has a row of its own");
-    WalkPages(session, ref, "session_window_feedback_1_closed");
-    if (QTest::currentTestFailed())
-        return;
-
-    // Back to open loop: the layouts of the fresh read.
-    QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetSpeed)));
-    ref->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
-    QCoreApplication::processEvents();
-    ChangeMode(session, ref, 0);
-    if (QTest::currentTestFailed())
-        return;
-    QStringList differences = DifferencesOf(ref, freshOpen, LayoutsOf(ref));
-    QVERIFY2(differences.isEmpty(), qPrintable("open loop again:\n" + differences.join('\n')));
-    QVERIFY2(!KiLabel(ref)->isVisibleTo(ref->Sheet(TiStart::kSheetMotion)), "open loop hides Speed Loop Ki");
-    WalkPages(session, ref, "session_window_feedback_2_open_again");
-    if (QTest::currentTestFailed())
-        return;
-
-    // And closed loop once more: the closed-loop layouts again.
-    QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetSpeed)));
-    ref->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
-    QCoreApplication::processEvents();
-    ChangeMode(session, ref, 1);
-    if (QTest::currentTestFailed())
-        return;
-    differences = DifferencesOf(ref, closed, LayoutsOf(ref));
-    QVERIFY2(differences.isEmpty(), qPrintable("closed loop again:\n" + differences.join('\n')));
-    CHECK_CURRENT(session, "session_window_feedback_3_closed_again");
+    // Closed loop, back to open loop, closed loop once more: each time the layouts of that mode as first
+    // seen, and every page showing its current state.
+    for (const ModeChange& change : kChanges) {
+        QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetSpeed)));
+        ref->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
+        QCoreApplication::processEvents();
+        ChangeMode(session, ref, change.index);
+        if (QTest::currentTestFailed())
+            return;
+        CheckModeLayout(ref, change.index, change.name);
+        if (QTest::currentTestFailed())
+            return;
+        const Layouts now = LayoutsOf(ref);
+        std::optional<Layouts>& first = firstOfMode[size_t(change.index)];
+        if (first) {
+            const QStringList differences = DifferencesOf(ref, *first, now);
+            QVERIFY2(differences.isEmpty(),
+                     qPrintable(QString(change.name) + ":\n" + differences.join('\n')));
+        } else {
+            first = now;
+        }
+        WalkPages(session, ref, change.shot);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 REAL_SESSION_MAIN(SessionWindowFeedbackTest)

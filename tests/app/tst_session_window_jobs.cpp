@@ -70,20 +70,9 @@ const QStringList kScanDisabled{
 } // namespace
 
 void SessionWindowJobsTest::pageFileLoadThenScan() {
-    if (!DesktopMissing().isEmpty())
-        QSKIP(qPrintable(DesktopMissing()));
-
-    GuiSession reference({.demoHome = true}, WindowStart::ByTest);
-    QVERIFY(SetIniKeyIn(reference.Home().File("Zorvex.ini"), "SHEET", "TAB_REGISTER_ACCESS_ENABLE", "1"));
-    QVERIFY(CreateForms());
-    TiStart* ref = HiddenReferenceWindow();
-    RealSession session("emulator");
-    QVERIFY(session.SetIniKey("SHEET", "TAB_REGISTER_ACCESS_ENABLE", "1"));
-    QVERIFY(session.WriteHomeFile("pages.txt", PageFile("Loaded")));
-    const QString failed = StartBeside(session, ref);
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    const QString read = ReadIcInfoBeside(session, ref);
-    QVERIFY2(read.isEmpty(), qPrintable(read));
+    OPEN_SESSION_BESIDE(session, ref,
+                        {.ini = {{"SHEET", "TAB_REGISTER_ACCESS_ENABLE", "1"}},
+                         .files = {{"pages.txt", PageFile("Loaded")}}});
 
     // Register Access: Load, the Mode Select form's OK, the page file.
     ShowSheet(session, ref, TiStart::kSheetRegister);
@@ -133,16 +122,7 @@ void SessionWindowJobsTest::pageFileLoadThenScan() {
 }
 
 void SessionWindowJobsTest::closingWithTheMonitorOpenEndsTheProgram() {
-    if (!DesktopMissing().isEmpty())
-        QSKIP(qPrintable(DesktopMissing()));
-
-    GuiSession reference({.demoHome = true}, WindowStart::Hidden);
-    TiStart* ref = HiddenReferenceWindow();
-    RealSession session("emulator");
-    const QString failed = StartBeside(session, ref);
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    const QString read = ReadIcInfoBeside(session, ref);
-    QVERIFY2(read.isEmpty(), qPrintable(read));
+    OPEN_SESSION_BESIDE(session, ref, {});
 
     ShowSheet(session, ref, TiStart::kSheetMotion);
     CLICK(session, ref, "btn_real_time_monitor");

@@ -34,18 +34,11 @@ void SessionWindowScaleTest::readIcInfoAndPageWalk_data() {
 }
 
 void SessionWindowScaleTest::readIcInfoAndPageWalk() {
-    if (!DesktopMissing().isEmpty())
-        QSKIP(qPrintable(DesktopMissing()));
     QFETCH(bool, lite);
     QFETCH(double, scale);
     const QString tag = QString("session_window_scale_%1_%2").arg(lite ? "lite" : "full").arg(scale * 10);
 
-    GuiSession reference({.persona = lite ? Persona::Lite : Persona::Full, .demoHome = true},
-                         WindowStart::Hidden);
-    TiStart* ref = HiddenReferenceWindow();
-    RealSession session(lite ? "emulator-lite" : "emulator");
-    const QString failed = StartScaled(session, scale);
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    OPEN_SESSION_BESIDE(session, ref, {.lite = lite, .readIcInfo = false, .scale = scale});
 
     // The window with its title bar fits the screen, and it takes most of it. (The position xdotool
     // reports of a window the window manager framed is off by the frame; its size is right.)

@@ -5,6 +5,7 @@
 #include "config/ini_store.h"
 #include "emulated_session.h"
 #include "log_listener.h"
+#include "session_window_gui.h"
 #include "test_home.h"
 
 #include <QAbstractButton>
@@ -922,6 +923,41 @@ QString ReadIcInfoBeside(RealSession& session, TiStart* reference) {
     reference->resize(session.WindowRect().size());
     QCoreApplication::processEvents();
     return {};
+}
+
+SessionBeside::SessionBeside(const SessionOpening& opening)
+    : referenceSession_({.persona = opening.lite ? Persona::Lite : Persona::Full, .demoHome = true},
+                        WindowStart::ByTest),
+      session_(opening.lite ? "emulator-lite" : "emulator") {
+    failed_ = Open(opening);
+}
+
+QString SessionBeside::Open(const SessionOpening& opening) {
+    // The reference's start-up finds what the program's finds: its forms are made after the home is ready.
+    for (const SessionOpening::IniKey& setting : opening.ini) {
+        const QString where = setting.section + "/" + setting.key;
+        if (!SetIniKeyIn(referenceSession_.Home().File("Zorvex.ini"), setting.section, setting.key,
+                         setting.value))
+            return where + " was not set in the reference's INI";
+        if (!session_.SetIniKey(setting.section, setting.key, setting.value))
+            return where + " was not set in the program's INI";
+    }
+    for (const SessionOpening::HomeFile& file : opening.files) {
+        QFile written(referenceSession_.Home().File(file.name));
+        if (!written.open(QIODevice::WriteOnly) || written.write(file.bytes) != file.bytes.size())
+            return file.name + " was not written into the reference's home";
+        if (!session_.WriteHomeFile(file.name, file.bytes))
+            return file.name + " was not written into the program's home";
+    }
+    if (!CreateForms())
+        return "the reference's forms were not created";
+    reference_ = HiddenReferenceWindow();
+    if (opening.scale != 1.0)
+        return StartScaled(session_, opening.scale);
+    const QString failed = StartBeside(session_, reference_);
+    if (!failed.isEmpty() || !opening.readIcInfo)
+        return failed;
+    return ReadIcInfoBeside(session_, reference_);
 }
 
 bool SetIniKeyIn(const QString& iniPath, const QString& section, const QString& key, const QString& value) {

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "session_gui.h"
+
 #include <memory>
 #include <optional>
 
@@ -152,6 +154,60 @@ QString StartBeside(RealSession& session, TiStart* reference);
 // Read IC Info clicked in the program, waited for to its end with no box left, then run in the reference,
 // which takes the program's window size and so shows the same pages; the reason when it failed.
 QString ReadIcInfoBeside(RealSession& session, TiStart* reference);
+
+// How a real-session test opens: the program started on its adapter beside the reference window, both
+// on homes prepared alike.
+struct SessionOpening {
+    struct IniKey {
+        QString section;
+        QString key;
+        QString value;
+    };
+    struct HomeFile {
+        QString name;
+        QByteArray bytes;
+    };
+    bool lite = false;      // the Lite adapter in the program, the Lite persona in the reference
+    bool readIcInfo = true; // Read IC Info in both before the test goes on (ReadIcInfoBeside)
+    // The program's display scale; at another scale the program only starts (StartScaled), and the test
+    // sizes the reference and reads.
+    double scale = 1.0;
+    QList<IniKey> ini = {};     // set in both homes before the start
+    QList<HomeFile> files = {}; // written into both homes before the start
+};
+
+// The program started in a real session beside its reference window (see StartBeside), its home and the
+// reference's prepared by the opening. The reference goes after the session: a failed test's picture is
+// taken while the screen still shows the moment.
+class SessionBeside {
+public:
+    explicit SessionBeside(const SessionOpening& opening);
+    SessionBeside(const SessionBeside&) = delete;
+    SessionBeside& operator=(const SessionBeside&) = delete;
+
+    // Why the opening failed; empty when the program's window is on screen (and read, when asked).
+    const QString& Failed() const { return failed_; }
+    RealSession& Session() { return session_; }
+    TiStart* Reference() const { return reference_; }
+
+private:
+    QString Open(const SessionOpening& opening);
+
+    GuiSession referenceSession_;
+    RealSession session_;
+    TiStart* reference_ = nullptr;
+    QString failed_;
+};
+
+// In a test function: skips (or, in CI, has failed already) without a desktop, opens the session beside
+// its reference as the options ask, and names the two. OPEN_SESSION_BESIDE(session, ref, {.lite = true}).
+#define OPEN_SESSION_BESIDE(session, ref, ...)                                                               \
+    if (!DesktopMissing().isEmpty())                                                                         \
+        QSKIP(qPrintable(DesktopMissing()));                                                                 \
+    SessionBeside session##Opened(SessionOpening __VA_ARGS__);                                               \
+    QVERIFY2(session##Opened.Failed().isEmpty(), qPrintable(session##Opened.Failed()));                      \
+    RealSession& session = session##Opened.Session();                                                        \
+    TiStart* ref = session##Opened.Reference()
 
 // Share of the pixels in which two images of one size differ (1 when the sizes differ).
 double DifferingShare(const QImage& a, const QImage& b);
