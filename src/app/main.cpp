@@ -1,4 +1,5 @@
 #include "app/program_entry_ui.h"
+#include "base/program_log.h"
 #include "config/options_password.h"
 #include "emulator/quadrel_emulator.h"
 
@@ -29,6 +30,8 @@ bool IsHelp(const char* arg) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is written: a save past a file-size limit must fail, not end the program.
+    IgnoreFileSizeSignal();
     bool help = false;
     bool setPassword = false;
     for (int i = 1; i < argc; ++i) {

@@ -179,7 +179,9 @@ void TiStart::FormCreate() {
         home = QCoreApplication::applicationDirPath();
     Base().ExeFolder = QDir(home).absolutePath() + "/";
     Config().IniFilePath = Base().ExeFolder + "Zorvex.ini";
-    EnsureIniFile(Config().IniFilePath);
+    // Something at the INI path that is no INI file (a pipe, a device) was named in a box: no start on it.
+    if (!IsGood(EnsureIniFile(Config().IniFilePath)))
+        ShowMainForm = false;
 
     SetUpIcInfoGrid();
 

@@ -117,12 +117,13 @@ QString LogLineTimeStamp() {
     return QTime::currentTime().toString("hh:mm:ss.zzz");
 }
 
+void IgnoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 Success AppendLogLine(const QString& filePath, const QString& text) {
     if (filePath.isEmpty())
         return Success::Done;
-    // A write past a file-size limit then fails with EFBIG instead of ending the program.
-    static const bool sizeSignalIgnored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
-    (void)sizeSignalIgnored;
     const QByteArray line = (LogLineTimeStamp() + '\t' + text + "\r\n").toLatin1();
     const int fd = ::open(QFile::encodeName(filePath).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);

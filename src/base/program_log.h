@@ -34,6 +34,10 @@ QByteArray MorvaneBlock(const QString& text);
 // Path of the viewer's datagram socket: $XDG_RUNTIME_DIR/Morvane, else /tmp/Morvane-<uid>.
 QString MorvaneSocketPath();
 
+// Makes a write past a file-size limit fail with EFBIG instead of ending the program with SIGXFSZ. The
+// program sets it first thing, before any file is written.
+void IgnoreFileSizeSignal();
+
 // Appends one time-stamped line. Failed when it could not be written whole (the file cannot be
 // opened, the disk is full, a file-size limit is met); a line written in part is taken back, so that a
 // log never ends mid-line. An empty path writes nothing and is Done.

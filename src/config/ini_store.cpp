@@ -5,10 +5,10 @@
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
+#include "base/outside_file.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 IniFileError::IniFileError(const QString& text) : OperationError(text.toStdString()), text(text) {}
@@ -24,10 +24,10 @@ QString TrimControls(const QString& text) {
 }
 
 QStringList LoadIniText(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw IniFileError(QString("Cannot open file \"%1\". %2").arg(path, file.errorString()));
-    const QStringList stored = SplitTextLines(DecodeTextFile(file.readAll()));
+    const OutsideFileRead read = ReadOutsideFile(path, kMaxIniFileBytes);
+    if (!read.ok())
+        throw IniFileError(read.message);
+    const QStringList stored = SplitTextLines(DecodeTextFile(read.bytes));
     QStringList plain;
     plain.reserve(stored.size());
     for (const QString& line : stored)
@@ -93,23 +93,25 @@ QString IniLookup(QStringList& iniText, uint8_t writeFlag, const QString& sectio
 }
 
 uint16_t FileChecksum16(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file of at most the XML readers' size is summed: a FIFO would block the sum and a
+    // device would feed it for ever. A file the XML loaders would refuse sums as one that is missing.
+    const OutsideFileRead read = ReadOutsideFile(path, kMaxXmlFileBytes);
+    if (!read.ok()) {
+        if (read.refusal != OutsideFileRefusal::CannotOpen)
+            LogLine(read.message);
         return 0;
+    }
     // The pump itself runs the queue at most every 10 ms; asking it every 1 KiB instead of after every
     // byte keeps the window just as responsive without a clock read per byte.
     constexpr qsizetype kPumpStride = 1024;
     uint16_t sum = 0;
-    QByteArray chunk;
-    while (!(chunk = file.read(64 * 1024)).isEmpty()) {
-        const auto* data = reinterpret_cast<const uint8_t*>(chunk.constData());
-        const qsizetype n = chunk.size();
-        for (qsizetype begin = 0; begin < n; begin += kPumpStride) {
-            const qsizetype end = std::min(n, begin + kPumpStride);
-            for (qsizetype i = begin; i < end; ++i)
-                sum = static_cast<uint16_t>(sum + data[i]);
-            PumpMessages();
-        }
+    const auto* data = reinterpret_cast<const uint8_t*>(read.bytes.constData());
+    const qsizetype n = read.bytes.size();
+    for (qsizetype begin = 0; begin < n; begin += kPumpStride) {
+        const qsizetype end = std::min(n, begin + kPumpStride);
+        for (qsizetype i = begin; i < end; ++i)
+            sum = static_cast<uint16_t>(sum + data[i]);
+        PumpMessages();
     }
     return sum;
 }
@@ -161,10 +163,17 @@ void WriteDefaultIni(const QString& path) {
     SaveIniText(path, DefaultIniLines());
 }
 
-void EnsureIniFile(const QString& iniPath) {
+Success EnsureIniFile(const QString& iniPath) {
     if (FileIsReadable(iniPath)) {
         LogLine("FileExist");
-        return;
+        // Something that is there but no INI file the program can read (a pipe, a device, a huge file)
+        // is the user's: it is named and left as it is, and the program does not start on it.
+        const OutsideFileRead check = CheckOutsideFile(iniPath, kMaxIniFileBytes);
+        if (check.ok())
+            return Success::Done;
+        LogLine(check.message);
+        ShowError(MessageTexts().error, check.message);
+        return Success::Failed;
     }
     LogLine("FileNotExist");
     try {
@@ -173,4 +182,5 @@ void EnsureIniFile(const QString& iniPath) {
         LogLine(e.text);
         ShowError(MessageTexts().error, e.text);
     }
+    return Success::Done;
 }

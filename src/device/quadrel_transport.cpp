@@ -24,10 +24,13 @@ ScsiStatus SendThroughBuffer(Transport& adapter, const Cdb& cdb, uint8_t* data, 
         std::memcpy(buffer, data, length);
     const TransportResult result =
         adapter.Send(cdb, std::span<uint8_t>(buffer, length), DirectionOf(direction), timeoutS * 1000);
+    const QString failure = result.refused || result.status != 0 ? adapter.LastFailure() : QString();
     if (result.refused) {
-        LogLine(QString("ErrorCode=%1").arg(result.errorCode));
+        LogLine(failure.isEmpty() ? QString("ErrorCode=%1").arg(result.errorCode) : failure);
         return ScsiStatus::CheckCondition;
     }
+    if (!failure.isEmpty())
+        LogLine(failure);
     if (length > 0)
         std::memcpy(data, buffer, length);
     return ScsiStatusFromByte(result.status);

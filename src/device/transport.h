@@ -24,6 +24,10 @@ public:
                                  DataDirection direction, uint32_t timeoutMs) = 0;
     // The node path the log names ("/dev/sg1", "emulator").
     virtual QString Path() const = 0;
+    // Why the last command failed on its way (a short data-in, a host or driver error, a status other
+    // than good), for the sender to log once instead of the error number; empty when the back-end says
+    // nothing more.
+    virtual QString LastFailure() const { return QString(); }
 };
 
 // Opens the emulated adapter for a candidate name ("emulator", "emulator-lite"). The program and the

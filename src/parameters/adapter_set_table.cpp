@@ -10,6 +10,7 @@
 #include "config/model_catalogue.h"
 #include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
+#include "device/device_state.h"
 #include "device/register_access.h"
 #include "device/vendor_commands.h"
 #include "parameters/ic_info.h"
@@ -17,6 +18,7 @@
 #include "parameters/parameter_image.h"
 #include "parameters/setting_text.h"
 
+#include <algorithm>
 #include <vector>
 
 void VersionToBytes(const QString& version, std::span<uint8_t, 2> bytes) {
@@ -189,6 +191,17 @@ AdapterTableWrite WriteAdapterSetTable(StringGridModel& grid, const AdapterTable
     VersionToBytes("3.01 ", std::span<uint8_t, 2>(image.data() + kSetTableVersionOffset, 2));
 
     write.result = AccessAdapterSettingImage(kAccessWrite, image.data());
+    // The adapter burns chips on its own from this table: a write it acknowledged but did not keep would
+    // go unseen until chips came out wrong, so the table is read back and every byte compared.
+    if (IsGood(write.result)) {
+        std::vector<uint8_t> stored(kSetTableSize, 0);
+        const size_t kept = Device().AdapterKind == 1 ? kLiteSettingImageSize : kFullSettingImageSize;
+        if (!IsGood(AccessAdapterSettingImage(kAccessRead, stored.data())) ||
+            !std::equal(image.begin(), image.begin() + static_cast<long>(kept), stored.begin())) {
+            LogLine("Quadrel Table Read Back Differs");
+            write = Stopped(write);
+        }
+    }
     LogLine(QString::asprintf("Table Write Time %d(ms)", static_cast<int>(StopwatchElapsed(started))));
     return write;
 }

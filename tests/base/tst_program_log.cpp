@@ -237,6 +237,7 @@ void ProgramLogTest::failedLogWriteStopsTheLog() {
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
         path = ::geteuid() == 0 ? QString("/proc/kestrum-log-test/scan.txt") : folder + "/scan.txt";
     } else {
+        IgnoreFileSizeSignal(); // as the program does first thing
         QVERIFY(IsGood(AppendLogLine(path, "first")));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -2,10 +2,13 @@
 #include "base/base_state.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
+#include "hostile_files.h"
+#include "scripted_dialogs.h"
 #include "test_home.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -111,13 +114,15 @@ private slots:
     void saveFailureKeepsOldFile();
     void fileChecksum_data();
     void fileChecksum();
+    void filesThatAreNoFile_data();
+    void filesThatAreNoFile();
 };
 
 void IniStoreTest::firstStartWritesDefaultFile() {
     TestHome home;
     LogCapture log(home);
     const QString path = home.File("Zorvex.ini");
-    EnsureIniFile(path);
+    QCOMPARE(EnsureIniFile(path), Success::Done);
     const QStringList expected = ExpectedDefaultLines();
     QCOMPARE(expected.size(), 285);
     QCOMPARE(ReadAll(path), StoredBytes(expected));
@@ -136,7 +141,7 @@ void IniStoreTest::existingFileIsKept() {
     const QString path = home.File("Zorvex.ini");
     const QByteArray own = StoredBytes({"[MISC]", "TESTER=1"});
     WriteAll(path, own);
-    EnsureIniFile(path);
+    QCOMPARE(EnsureIniFile(path), Success::Done);
     QCOMPARE(ReadAll(path), own);
     QCOMPARE(log.Lines(), QStringList{"FileExist"});
 }
@@ -387,6 +392,42 @@ void IniStoreTest::fileChecksum() {
     if (exists)
         WriteAll(path, bytes);
     QCOMPARE(int(FileChecksum16(path)), sum);
+}
+
+void IniStoreTest::filesThatAreNoFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO without a writer") << "fifo"
+                                           << "is a pipe, not a file.";
+    QTest::newRow("link to /dev/zero") << "zero"
+                                       << "is a device, not a file.";
+}
+
+// A pipe would block the start for ever and /dev/zero would feed the INI reader and the DEF/REG sum
+// without end: each is refused at once, named with its reason, and left as it is.
+void IniStoreTest::filesThatAreNoFile() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TestHome home;
+    LogCapture log(home);
+    ScriptedDialogs dialogs;
+    dialogs.AnswerButton(DialogButton::Ok);
+    HostileFiles files;
+    const QString path = kind == "fifo" ? files.Fifo() : files.DeviceLink();
+    const QString message = QString("File \"%1\" %2").arg(path, reason);
+
+    try {
+        LoadIniText(path);
+        QFAIL("the INI reader took it");
+    } catch (const IniFileError& e) {
+        QCOMPARE(e.text, message);
+    }
+    QCOMPARE(int(FileChecksum16(path)), 0);
+    QCOMPARE(EnsureIniFile(path), Success::Failed);
+    QCOMPARE(dialogs.MessageTexts(), QStringList{message});
+    QCOMPARE(log.Lines(), (QStringList{message, "FileExist", message}));
+    const QFileInfo after(path);
+    QVERIFY(kind == "fifo" ? !after.isFile() && after.exists() : after.isSymLink());
 }
 
 QTEST_GUILESS_MAIN(IniStoreTest)

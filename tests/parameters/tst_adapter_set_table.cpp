@@ -30,6 +30,8 @@ private slots:
     void failedReadsWriteNothing_data();
     void failedReadsWriteNothing();
     void valueThatIsNoNumberWritesNothing();
+    void writeTheAdapterDidNotKeepFails_data();
+    void writeTheAdapterDidNotKeepFails();
     void versionToBytes_data();
     void versionToBytes();
     void lcmPairCodes();
@@ -76,6 +78,15 @@ struct TableSession : IdentificationFixture {
             QTest::qFail("the test file could not be written", __FILE__, __LINE__);
         return file.fileName();
     }
+    // The set-table reads and writes since the mark, in order.
+    std::vector<CommandRecord> TableCommands(uint64_t mark) {
+        std::vector<CommandRecord> table;
+        for (const CommandRecord& record : Since(mark)) {
+            if (record.family == CommandFamily::MemRead || record.family == CommandFamily::MemWrite)
+                table.push_back(record);
+        }
+        return table;
+    }
     bool WroteToAdapter(uint64_t mark) {
         for (const CommandRecord& record : Since(mark)) {
             if (record.family == CommandFamily::MemWrite)
@@ -117,18 +128,16 @@ void AdapterSetTableTest::chipCopyLayout() {
     QVERIFY(write.lcmComboToDefault);
     QCOMPARE(s.loads, 1);
 
-    // One read of the stored table, one write of it, each the whole table of the adapter.
-    std::vector<CommandRecord> table;
-    for (const CommandRecord& record : s.Since(mark)) {
-        if (record.family == CommandFamily::MemRead || record.family == CommandFamily::MemWrite)
-            table.push_back(record);
-    }
-    QCOMPARE(table.size(), size_t{2});
+    // One read of the stored table, one write of it and one read back, each the whole table.
+    const std::vector<CommandRecord> table = s.TableCommands(mark);
+    QCOMPARE(table.size(), size_t{3});
     const uint8_t kind = persona == static_cast<int>(Persona::Lite) ? 1 : 0;
     QCOMPARE(table[0].cdb, SettingImageBlock(kAccessRead, kind));
     QCOMPARE(table[1].cdb, SettingImageBlock(kAccessWrite, kind));
     QCOMPARE(int(table[1].length), size);
     QCOMPARE(table[1].out.size(), size);
+    QCOMPARE(table[2].cdb, SettingImageBlock(kAccessRead, kind));
+    QCOMPARE(int(table[2].length), size);
 
     uint16_t sum = 0;
     for (int i = 0; i < kRows; ++i)
@@ -345,6 +354,32 @@ void AdapterSetTableTest::failedReadsWriteNothing() {
     QVERIFY(!s.WroteToAdapter(mark));
     QCOMPARE(s.emulator->SettingImage(), s.seeded);
     QCOMPARE(s.Grid().Cell(kOtpColQuadrel, 1), column4);
+}
+
+void AdapterSetTableTest::writeTheAdapterDidNotKeepFails_data() {
+    QTest::addColumn<int>("persona");
+    QTest::newRow("full") << static_cast<int>(Persona::Full);
+    QTest::newRow("lite") << static_cast<int>(Persona::Lite);
+}
+
+// An adapter that acknowledges the write and keeps its old table would burn chips on its own from that
+// old table: the read-back finds it.
+void AdapterSetTableTest::writeTheAdapterDidNotKeepFails() {
+    QFETCH(int, persona);
+    TableSession s(static_cast<Persona>(persona));
+    const bool lite = persona == static_cast<int>(Persona::Lite);
+    s.emulator->Faults().LyingWrite(LyingTarget::AdapterRegion,
+                                    lite ? kLiteSettingImageAddress : kFullSettingImageAddress);
+    const uint64_t mark = s.Mark();
+    const AdapterTableWrite write = s.Write(s.OtpRequest(Value));
+    QVERIFY(!IsGood(write.result));
+    QCOMPARE(write.message, QString("Burn To Quadrel Fail!"));
+    QCOMPARE(s.emulator->SettingImage(), s.seeded);
+    const std::vector<CommandRecord> table = s.TableCommands(mark);
+    QCOMPARE(table.size(), size_t{3});
+    QCOMPARE(table[1].family, CommandFamily::MemWrite);
+    QCOMPARE(table[1].status, uint8_t{0}); // acknowledged
+    QCOMPARE(table[2].family, CommandFamily::MemRead);
 }
 
 void AdapterSetTableTest::valueThatIsNoNumberWritesNothing() {
