@@ -6,6 +6,7 @@
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
+#include "base/number_edit_ui.h"
 #include "base/operation_edge.h"
 #include "base/outside_file.h"
 #include "base/program_log.h"
@@ -29,6 +30,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -37,8 +39,8 @@ namespace {
 constexpr int kMaxWaveforms = 100;
 constexpr int kMaxModels = 20;
 
-// Lets only the keystrokes of one FilterKey mode (and backspace) reach an edit; pasted text is not
-// filtered.
+// Lets only the keystrokes of one FilterKey mode (and backspace) reach an edit; pasted text is left to
+// the edit's validator.
 class KeyFilter : public QObject {
 public:
     KeyFilter(QObject* parent, uint8_t mode) : QObject(parent), mode_(mode) {}
@@ -220,6 +222,14 @@ Tini_options::Tini_options(QWidget* parent) : QDialog(parent) {
 
     edit_12v_freq->installEventFilter(new KeyFilter(edit_12v_freq, 0));
     edit_chip_ver->installEventFilter(new KeyFilter(edit_chip_ver, 3));
+    // Beyond the keys, typed or pasted text is only what each number holds: the pulse is a 16-bit count,
+    // the part number 16 bits and the IC code 8 bits in hexadecimal digits, and the chip versions one
+    // hexadecimal digit each (their count has its own message).
+    SetNumberRange(edit_12v_freq, {65535, 0});
+    SetNumberRange(edit_partnum, {0xFFFF, 0, false, true});
+    SetNumberRange(edit_ic_code, {0xFF, 0, false, true});
+    edit_chip_ver->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9A-Fa-f]*"), edit_chip_ver));
     gb_waveform_list->setToolTip("Maxumum Quantity is 20");
     grid_waveform_list->setContextMenuPolicy(Qt::CustomContextMenu);
     cb_options_method->addItems({"Asy_0", "Sin_1"});
@@ -642,7 +652,7 @@ void Tini_options::btn_ini_updateClick() {
         StrToInt(TrimControls(edit_12v_freq->text()));
     } catch (const ConversionError&) {
         edit_12v_freq->setFocus();
-        WarnEditor("Data Format Error!");
+        WarnEditor(FieldCaption(edit_12v_freq) + ": Data Format Error!");
         return;
     }
     gb_options->setEnabled(false);

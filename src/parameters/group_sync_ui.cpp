@@ -60,15 +60,6 @@ void FocusBox(const char* name) {
     }
 }
 
-// Runs a page handler of a higher folder; one the program did not fill is reported like a missing
-// control.
-void RunHook(const std::function<void()>& hook, const char* name) {
-    if (hook)
-        hook();
-    else
-        ReportMissingControl(nullptr, name, "hook");
-}
-
 struct SendFailureText {
     SyncGroup group;
     const char* key;

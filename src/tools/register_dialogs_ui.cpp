@@ -3,6 +3,7 @@
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
+#include "base/number_edit_ui.h"
 #include "tools/register_row_field.h"
 #include "tools/tools_state.h"
 
@@ -86,6 +87,9 @@ void BuildAddressInfoForm(QWidget* form) {
     BuildDesign(form, kAddressInfo);
     Ctl<QComboBox>(form, "cb_adr_width")->addItems({"1", "2"});
     Ctl<QComboBox>(form, "cb_adr_type")->addItems({"Hex", "Dec"});
+    // The bit positions of a 16-bit register at most.
+    SetNumberRange(Ctl<QLineEdit>(form, "edit_adr_msb"), {15, 0});
+    SetNumberRange(Ctl<QLineEdit>(form, "edit_adr_lsb"), {15, 0});
     QObject::connect(Ctl<QPushButton>(form, "btn_adr_done"), &QPushButton::clicked, form,
                      [form] { btn_adr_doneClick(form); });
     QObject::connect(Ctl<QPushButton>(form, "btn_adr_cancel"), &QPushButton::clicked, form,

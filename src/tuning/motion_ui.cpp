@@ -3,6 +3,7 @@
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
+#include "base/number_edit_ui.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
@@ -30,10 +31,10 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QTabWidget>
 
@@ -150,19 +151,6 @@ void SetTrackbar(const MotionControls& page, int position) {
     trackbar_dutyChange(slider->value(), page);
 }
 
-// The angle edits take a minus sign only while the chip's lead-angle method has signed angles.
-class AngleKeyValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& text, int&) const override {
-        const bool signedAngles = Element("vAutoLeadAngleMethod").value != 0.0f;
-        for (const QChar c : text)
-            if (!c.isDigit() && !(signedAngles && c == '-'))
-                return Invalid;
-        return Acceptable;
-    }
-};
-
 // The monitor group's display edits never keep the focus: the group takes it as soon as one gets it.
 class MonitorDisplayFocus : public QObject {
 public:
@@ -177,6 +165,26 @@ protected:
 
 private:
     QWidget* group_;
+};
+
+// Enter in the test duty edit runs its handler whatever the edit holds: the validator keeps typing to a
+// duty, and the handler's own refusals still answer a text put there another way.
+class DutyEnter : public QObject {
+public:
+    DutyEnter(const MotionControls& page, QObject* parent) : QObject(parent), page_(page) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                edit_test_mode_dutyKeyUp(page_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const MotionControls page_;
 };
 
 void SendDuty(double duty) {
@@ -290,7 +298,9 @@ void btn_read_back_angleClick(const MotionControls& page) {
 }
 
 void btn_lead_angle_calculateClick(const MotionControls& page) {
-    RunAtEdge([&page] {
+    const std::vector<const QLineEdit*> read{page.edit_lead_angle_max_speed, page.edit_lead_angle_min_speed,
+                                             page.edit_lead_angle_max_angle, page.edit_lead_angle_min_angle};
+    RunFieldsAtEdge(read, [&page] {
         LeadAngleEdits edits = ReadLeadEdits(page);
         edits.red.fill(false);
         ShowLeadEdits(page, edits);
@@ -332,7 +342,12 @@ void btn_lead_angle_calculateClick(const MotionControls& page) {
 }
 
 void btn_lead_angle_sendClick(const MotionControls& page) {
-    RunAtEdge([&page] {
+    // The result edits in the order Send reads them.
+    const std::vector<const QLineEdit*> read{
+        page.edit_aAutoLeadAngleStartSpeed, page.edit_aAutoLeadAngleStartAngle,
+        page.edit_aAutoLeadAngleSpeedInterval, page.edit_aLeadAnglePolarity,
+        page.edit_aAutoLeadAngleChangeMode};
+    RunFieldsAtEdge(read, [&page] {
         const bool active = MotionPageActive();
         const LeadAngleEdits edits = ReadLeadEdits(page);
         const QString refusal = LeadAngleSendRefusal(edits);
@@ -421,16 +436,29 @@ void ConnectMotionPage(const MotionControls& page) {
         });
     }
     if (QLineEdit* edit = page.edit_test_mode_duty) {
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), edit));
-        QObject::connect(edit, &QLineEdit::returnPressed, context,
-                         [page] { edit_test_mode_dutyKeyUp(page); });
+        SetNumberRange(edit, {100, 2});
+        edit->installEventFilter(new DutyEnter(page, edit));
     }
+    // Speeds in whole RPM; angles in whole degrees, signed while the model's lead-angle method takes a sign.
+    // The results are what Send writes: byte fields, speeds and intervals with three decimals, the start
+    // angle signed, polarity and change mode 0 or 1.
     for (QLineEdit* edit : {page.edit_lead_angle_max_speed, page.edit_lead_angle_min_speed})
-        if (edit)
-            edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+        SetNumberRange(edit, {kMaxSpeedRpm, 0});
+    SetNumberRange(page.edit_aAutoLeadAngleStartSpeed, {255, 3});
+    SetNumberRange(page.edit_aAutoLeadAngleSpeedInterval, {255, 3});
+    SetNumberRange(page.edit_aAutoLeadAngleStartAngle, {kMaxLeadAngle, 0, true});
+    SetNumberRange(page.edit_aLeadAnglePolarity, {1, 0});
+    SetNumberRange(page.edit_aAutoLeadAngleChangeMode, {1, 0});
+    // An angle edit's nearest label is the speed's unit; its caption is the row's.
+    if (page.edit_lead_angle_max_angle)
+        page.edit_lead_angle_max_angle->setProperty(kCaptionLabel, "lbl_lead_angle_max_speed");
+    if (page.edit_lead_angle_min_angle)
+        page.edit_lead_angle_min_angle->setProperty(kCaptionLabel, "lbl_lead_angle_min_speed");
     for (QLineEdit* edit : {page.edit_lead_angle_max_angle, page.edit_lead_angle_min_angle}) {
         if (edit) {
-            edit->setValidator(new AngleKeyValidator(edit));
+            SetNumberRange(edit, [] {
+                return NumberRange{kMaxLeadAngle, 0, Element("vAutoLeadAngleMethod").value != 0.0f};
+            });
             QObject::connect(edit, &QLineEdit::editingFinished, context,
                              [edit] { edit_lead_angle_angleExit(edit); });
         }

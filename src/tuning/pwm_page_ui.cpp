@@ -4,6 +4,7 @@
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
+#include "base/number_edit_ui.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
@@ -168,7 +169,7 @@ void waveformClick(QAction* item, const PwmPageControls& page) {
 
 void btn_pwm_refreshClick(const PwmPageControls& page) {
     // A refresh that shows only what the chip was last sent leaves nothing unsent.
-    if (RunAtEdge([&page] { RebuildWaveformChart(page); })) {
+    if (RunFieldsAtEdge({page.edit_shrink}, [&page] { RebuildWaveformChart(page); })) {
         Tuning().WaveformUnsent = NothingNewToSend(page) ? 0 : 1;
         Tuning().WaveformRefreshed = 1;
     }
@@ -224,6 +225,7 @@ void ConnectPwmPage(const PwmPageControls& page) {
     if (!box || !shrink)
         return;
     shrink->setText("100.0");
+    SetNumberRange(shrink, {kMaxShrinkPercent, 2});
     shrink->setContextMenuPolicy(Qt::NoContextMenu);
     auto* filter = new PwmPageFilter(context, box, shrink, page.waveform_popup);
     box->installEventFilter(filter);

@@ -44,7 +44,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -449,8 +448,8 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
         FitEditTo(edit, "000/000");
     LayoutSpeedChangeGroup(this, true, true);
 
-    edit_sample_time->setValidator(
-        new QRegularExpressionValidator(QRegularExpression("\\d*"), edit_sample_time));
+    // The sampling period in whole ms, as the 32-bit count it is read into.
+    SetNumberRange(edit_sample_time, {2147483647, 0});
     spdbtn_play->setCheckable(true);
     rb_point_a->setChecked(true);
 

@@ -437,7 +437,8 @@ void Connect(const SpeedCurveControls& page, QAbstractButton* button,
 
 void btn_g_scanClick(const SpeedCurveControls& page) {
     if (page.root)
-        RunAtEdge([&page] { StartOrStopScan(page); });
+        RunFieldsAtEdge({page.panel.edit_g_interval_time, page.edit_aLowSpeedDutyIndex},
+                        [&page] { StartOrStopScan(page); });
 }
 
 void edit_g_interval_timeExit(const SpeedCurveControls& page) {

@@ -23,6 +23,7 @@
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -97,9 +98,14 @@ void SetDutyEditsEditable(const SpeedCurveControls& page, bool editable) {
         if (!edit)
             continue;
         edit->setReadOnly(!editable);
+        // A fixed duty has the button colour; a disabled edit keeps its style's disabled background, as
+        // the colour marks keep its disabled text colour.
+        const QPalette plain = QApplication::palette(edit);
         QPalette palette = edit->palette();
-        palette.setColor(QPalette::Base,
-                         editable ? QPalette().color(QPalette::Base) : QPalette().color(QPalette::Button));
+        const QPalette::ColorRole background = editable ? QPalette::Base : QPalette::Button;
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::Base, plain.color(group, background));
+        palette.setColor(QPalette::Disabled, QPalette::Base, plain.color(QPalette::Disabled, QPalette::Base));
         edit->setPalette(palette);
     }
 }

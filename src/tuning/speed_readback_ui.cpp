@@ -216,6 +216,12 @@ SpeedEntryContext EntryContext() {
     c.zoneSteps = Tuning().ZoneStepTable;
     return c;
 }
+// The fields the speed entry reads: the one left, then the duty limits the conversion takes.
+std::vector<const QLineEdit*> EntryFields(const QLineEdit* entry) {
+    const SpeedCurveControls& curve = SpeedCurvePage();
+    return {entry, curve.edit_aLowSpeedDutyIndex, curve.edit_aLowSpeedOffDutyIndex,
+            curve.edit_aHighSpeedDutyIndex};
+}
 } // namespace
 
 bool AverageSpeedStep() {
@@ -256,7 +262,7 @@ void btn_read_back_speed_avgClick(const SpeedReadbackControls& page) {
 }
 
 void edit_g_input_pwm_dutyExit(const SpeedReadbackControls& page) {
-    RunFieldAtEdge(page.edit_g_input_pwm_duty, [&page] {
+    RunFieldsAtEdge(EntryFields(page.edit_g_input_pwm_duty), [&page] {
         if (!HasSpeedCurvePoints())
             return;
         const double duty = StrToFloat(EditText(page.edit_g_input_pwm_duty));
@@ -265,7 +271,7 @@ void edit_g_input_pwm_dutyExit(const SpeedReadbackControls& page) {
 }
 
 void edit_g_control_speed_rpmExit(const SpeedReadbackControls& page) {
-    RunFieldAtEdge(page.edit_g_control_speed_rpm, [&page] {
+    RunFieldsAtEdge(EntryFields(page.edit_g_control_speed_rpm), [&page] {
         if (!HasSpeedCurvePoints())
             return;
         const double speed = StrToFloat(EditText(page.edit_g_control_speed_rpm));

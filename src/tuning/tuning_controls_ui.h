@@ -36,6 +36,10 @@ constexpr int kSpeedTargetRows = 5;
 // a 32-bit millisecond count many times over.
 constexpr double kMaxSpeedRpm = 99999;
 constexpr double kMaxIntervalMs = 9999999;
+// A waveform shrink in percent: above 255 x 100 % every point of 1 or more is clipped to 255 anyway.
+constexpr double kMaxShrinkPercent = 25500;
+// A lead angle in whole degrees: the start angle's chip field holds its magnitude in one byte.
+constexpr double kMaxLeadAngle = 255;
 
 // The scan panel at the right of the Speed Curve page: the chart, the speed entry and the duty scan.
 struct ScanPanelControls {

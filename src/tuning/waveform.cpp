@@ -81,7 +81,7 @@ int ScaledWaveformPoint(int itemIndex, double shrink) {
 double ShrinkFactor(const QString& percentText) {
     const std::optional<double> percent = DecimalOf(percentText);
     if (!percent)
-        throw ConversionError(QString("'%1' is not a valid floating point value").arg(percentText));
+        throw ConversionError(percentText);
     return *percent * 0.01;
 }
 

@@ -13,9 +13,11 @@
 #include "unreadable_file.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -82,6 +84,8 @@ private slots:
     void updateMessageByPage();
     void productionModeClearsInitialSetting();
     void emptyPowerPulseIsRefused();
+    void numberEditsTakeWhatTheirNumberHolds_data();
+    void numberEditsTakeWhatTheirNumberHolds();
     void saveFailureIsShown();
     void waveformEditing();
     void waveformLimitsAndDuplicates();
@@ -349,7 +353,9 @@ void OptionsEditorTest::emptyPowerPulseIsRefused() {
         e->chkbox_pwm_support->setChecked(true);
         session_->Dialogs().AnswerButton(DialogButton::Ok);
         e->btn_ini_update->click();
-        QCOMPARE(session_->Dialogs().MessageTexts().last(), QString("Data Format Error!"));
+        // The refusal names the field by the caption beside it.
+        QCOMPARE(session_->Dialogs().MessageTexts().last(),
+                 QString("Power Control Pulse: Data Format Error!"));
         QCOMPARE(session_->Dialogs().calls.last().icon, DialogIcon::Warning);
         QCOMPARE(LoadIniText(Config().IniFilePath), DefaultIniLines());
     }
@@ -360,6 +366,52 @@ void OptionsEditorTest::emptyPowerPulseIsRefused() {
     QCOMPARE(e->edit_12v_freq->text(), QString("12"));
     QTest::keyClicks(e->edit_chip_ver, "1gAf");
     QCOMPARE(e->edit_chip_ver->text(), QString("1Af"));
+}
+
+// Typed or pasted, each number edit keeps only what its number holds: a 16-bit pulse count, a 16-bit
+// part number and an 8-bit IC code in hexadecimal digits, chip versions of one hexadecimal digit each.
+void OptionsEditorTest::numberEditsTakeWhatTheirNumberHolds_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("pulse: 16 bits") << "edit_12v_freq"
+                                    << "70000" << false << "7000";
+    QTest::newRow("pulse: letters pasted") << "edit_12v_freq"
+                                           << "12V" << true << "";
+    QTest::newRow("pulse: digits pasted") << "edit_12v_freq"
+                                          << "65535" << true << "65535";
+    QTest::newRow("part number: hexadecimal, 16 bits") << "edit_partnum"
+                                                       << "12g3F4" << false << "123F";
+    QTest::newRow("part number: a prefix pasted") << "edit_partnum"
+                                                  << "0x12" << true << "";
+    QTest::newRow("IC code: 8 bits") << "edit_ic_code"
+                                     << "1FF" << false << "1F";
+    QTest::newRow("chip versions: letters pasted") << "edit_chip_ver"
+                                                   << "1G" << true << "";
+    QTest::newRow("chip versions: six digits pasted") << "edit_chip_ver"
+                                                      << "12345A" << true << "12345A";
+}
+
+void OptionsEditorTest::numberEditsTakeWhatTheirNumberHolds() {
+    QFETCH(QString, edit);
+    QFETCH(QString, typed);
+    QFETCH(bool, pasted);
+    QFETCH(QString, kept);
+    Tini_options* e = OpenEditor(session_->Dialogs());
+    QLineEdit* field = e->findChild<QLineEdit*>(edit);
+    QVERIFY(field);
+    const size_t asked = session_->Dialogs().calls.size();
+    field->clear();
+    field->setFocus();
+    if (pasted) {
+        QGuiApplication::clipboard()->setText(typed);
+        field->paste();
+    } else {
+        QTest::keyClicks(field, typed);
+    }
+    QCOMPARE(field->text(), kept);
+    QCOMPARE(session_->Dialogs().calls.size(), asked);
 }
 
 void OptionsEditorTest::saveFailureIsShown() {

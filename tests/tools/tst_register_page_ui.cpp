@@ -115,6 +115,7 @@ private slots:
     void choicesOfOneEnumerationElement();
     void rowButtonsOnTheChip();
     void addressDialog();
+    void addressBitsTakeBitPositionsOnly();
     void cutAndPaste();
     void pagesAndPopup();
     void pageFileSaveAndLoad();
@@ -387,6 +388,30 @@ void RegisterPageUiTest::addressDialog() {
     });
     Control<QAbstractButton>("btn_adr_para")->click();
     QCOMPARE(Grid().Cell(kSpec, 1), QString("DEFAULT,8008_0000,1[7:0]h"));
+}
+
+// MSB and LSB are bit positions of a 16-bit register: typed letters and positions above 15 stay out, so
+// that OK cannot meet a position the row cannot hold from typing.
+void RegisterPageUiTest::addressBitsTakeBitPositionsOnly() {
+    Grid().SetCell(kSpec, 1, "GAIN,8008_0012,1[7:4]h");
+    ClickCell(1, kSpec);
+    QWidget* form = reinterpret_cast<QWidget*>(Forms().iAdrInfo);
+    QStringList kept;
+    WhenShown(form, [form, &kept] {
+        for (const char* name : {"edit_adr_msb", "edit_adr_lsb"}) {
+            auto* edit = form->findChild<QLineEdit*>(name);
+            edit->clear();
+            QTest::keyClicks(edit, "x16");
+            kept << edit->text();
+            edit->clear();
+            QTest::keyClicks(edit, "-1.5");
+            kept << edit->text();
+        }
+        form->findChild<QPushButton*>("btn_adr_cancel")->click();
+    });
+    Control<QAbstractButton>("btn_adr_para")->click();
+    QCOMPARE(kept, (QStringList{"1", "15", "1", "15"}));
+    QCOMPARE(Grid().Cell(kSpec, 1), QString("GAIN,8008_0012,1[7:4]h"));
 }
 
 void RegisterPageUiTest::cutAndPaste() {

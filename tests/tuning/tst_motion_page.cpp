@@ -81,8 +81,12 @@ private slots:
         Trackbar()->setValue(30);
         quiet.unblock();
         session->Dialogs().AnswerButton(DialogButton::Ok);
+        // The edit takes no more than 100 as typed; the handler's own refusal still guards a text put there
+        // another way.
         DutyEdit()->clear();
         QTest::keyClicks(DutyEdit(), "150");
+        QCOMPARE(DutyEdit()->text(), QString("15"));
+        DutyEdit()->setText("150");
         const uint64_t mark = session->Mark();
         QTest::keyClick(DutyEdit(), Qt::Key_Return);
         QCOMPARE(Trackbar()->value(), 50);
@@ -114,8 +118,7 @@ private slots:
         Trackbar()->setValue(100);
         quiet.unblock();
         session->Dialogs().AnswerButton(DialogButton::Ok);
-        DutyEdit()->clear();
-        QTest::keyClicks(DutyEdit(), "100.5");
+        DutyEdit()->setText("100.5");
         const uint64_t mark = session->Mark();
         QTest::keyClick(DutyEdit(), Qt::Key_Return);
         QCOMPARE(DutyWrites(mark), (QList<int>{511}));

@@ -15,6 +15,7 @@
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -279,6 +280,17 @@ void SpeedPageControlsTest::curveModeWritesItsFieldAndLaysOutTheRows() {
     }
     QVERIFY(!W("btn_rpm_add")->isEnabled());
     QVERIFY(!W("btn_rpm_sub")->isEnabled());
+    // A fixed duty has the button colour; a disabled one keeps its style's disabled background.
+    const QPalette plain = QApplication::palette(Edit("edit_point1_val1"));
+    const auto background = [](const QLineEdit* edit, QPalette::ColorGroup group) {
+        return edit->palette().color(group, QPalette::Base);
+    };
+    for (int n = 1; n <= 9; ++n) {
+        const QLineEdit* duty = Edit(QString("edit_point%1_val1").arg(n));
+        QCOMPARE(background(duty, QPalette::Active), plain.color(QPalette::Active, QPalette::Button));
+        QCOMPARE(background(duty, QPalette::Inactive), plain.color(QPalette::Inactive, QPalette::Button));
+        QCOMPARE(background(duty, QPalette::Disabled), plain.color(QPalette::Disabled, QPalette::Base));
+    }
 
     // Back to the sloped curve: two editable rows and the open-loop default points; the field gets 1.
     FixedControl("cb_speed_curve_mode").Select(1);
@@ -289,6 +301,10 @@ void SpeedPageControlsTest::curveModeWritesItsFieldAndLaysOutTheRows() {
     QCOMPARE(uint8_t(sent.back().out.at(0)) & 0x02, 0x02);
     QVERIFY(!RowShown(3));
     QVERIFY(!Edit("edit_point1_val1")->isReadOnly());
+    QCOMPARE(background(Edit("edit_point1_val1"), QPalette::Active),
+             plain.color(QPalette::Active, QPalette::Base));
+    QCOMPARE(background(Edit("edit_point1_val1"), QPalette::Disabled),
+             plain.color(QPalette::Disabled, QPalette::Base));
     QCOMPARE(Edit("edit_point1_val0")->text(), QString("10"));
     QCOMPARE(Edit("edit_point2_val0")->text(), QString("100"));
     QCOMPARE(Edit("edit_point2_val1")->text(), QString("100"));
