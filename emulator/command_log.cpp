@@ -1,5 +1,7 @@
 #include "emulator/command_log.h"
 
+#include <QFile>
+
 QString FamilyName(CommandFamily family) {
     static const char* const kNames[] = {
         "Inquiry",      "LinkOpen",     "RegRead8",  "RegRead16", "RegWrite8",  "RegWrite16",
@@ -10,8 +12,21 @@ QString FamilyName(CommandFamily family) {
     return QString::fromLatin1(kNames[static_cast<int>(family)]);
 }
 
+CommandLog::CommandLog() = default;
+CommandLog::~CommandLog() = default;
+
+bool CommandLog::RecordTo(const QString& path) {
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return false;
+    record_ = std::move(file);
+    return true;
+}
+
 void CommandLog::Append(CommandRecord record) {
     record.seq = nextSeq_++;
+    if (record_)
+        record_->write((DumpLine(record) + '\n').toUtf8());
     records_.push_back(std::move(record));
     if (capacity_ > 0) {
         while (records_.size() > capacity_)

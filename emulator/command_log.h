@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QFile;
 
 // What a command block was taken for; Rejected for every block the adapter refused to take.
 enum class CommandFamily {
@@ -70,6 +73,14 @@ public:
     void Append(CommandRecord record);
     // A ring of the last n records (0: unlimited); the sequence numbers keep counting.
     void SetCapacity(size_t n);
+    // Appends every record from now on as its dump line to the file, one line at a time, so that what a
+    // program sent can be read after it ended. False when the file cannot be opened.
+    bool RecordTo(const QString& path);
+
+    CommandLog();
+    ~CommandLog();
+    CommandLog(const CommandLog&) = delete;
+    CommandLog& operator=(const CommandLog&) = delete;
     void Clear();
 
     uint64_t Mark() const { return nextSeq_; } // the sequence number the next record gets
@@ -92,4 +103,5 @@ private:
     std::deque<CommandRecord> records_;
     size_t capacity_ = 0;
     uint64_t nextSeq_ = 1;
+    std::unique_ptr<QFile> record_;
 };

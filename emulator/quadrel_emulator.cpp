@@ -270,6 +270,10 @@ bool InstallEmulatorFromEnvironment() {
     auto emulator = std::make_shared<QuadrelEmulator>(lite ? Persona::Lite : Persona::Full);
     emulator->SetPath(QString::fromLatin1(choice));
     emulator->Options().autoRunSelfTest = lite;
+    // Where asked, every command block is written down as it comes, for a test to read afterwards.
+    const QString record = qEnvironmentVariable("KESTRUM_EMULATOR_RECORD");
+    if (!record.isEmpty())
+        emulator->Log().RecordTo(record);
     InstallEmulatorOpener(std::move(emulator));
     return true;
 }

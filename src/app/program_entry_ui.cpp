@@ -3,8 +3,10 @@
 #include "app/app_state.h"
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "app/program_signals_ui.h"
 #include "app/qt_dialog_service_form.h"
 #include "app/secondary_forms_ui.h"
+#include "base/device_operation_ui.h"
 #include "base/trans_form.h"
 #include "config/options_editor_form.h"
 #include "device/ap_buffer_form.h"
@@ -33,6 +35,7 @@ FormSet& Forms() {
 }
 
 bool CreateForms() {
+    ConnectDeviceOperationLock();
     FormSet& f = Forms();
     f.iStart = new TiStart;
     f.iAPBuffer = new TiAPBuffer;
@@ -68,6 +71,7 @@ void DestroyForms() {
     delete std::exchange(f.ini_options, nullptr);
     delete std::exchange(f.iAPBuffer, nullptr);
     delete std::exchange(f.iStart, nullptr);
+    DisconnectDeviceOperationLock();
     if (App().InstanceMutex) {
         App().InstanceMutex->unlock();
         App().InstanceMutex.reset();
@@ -87,10 +91,12 @@ int WinMain(int argc, char** argv) {
     QApplication::setApplicationName("Zorvex GUI");
     QtDialogService dialogs;
     SetDialogService(&dialogs);
+    ProgramSignals* endSignals = InstallProgramSignals();
+    int exitCode = 0;
     try {
         if (CreateForms()) {
             Forms().iStart->show();
-            QApplication::exec();
+            exitCode = QApplication::exec();
         }
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QString(), QString::fromLocal8Bit(e.what()));
@@ -98,6 +104,7 @@ int WinMain(int argc, char** argv) {
         QMessageBox::critical(nullptr, QString(), QString());
     }
     DestroyForms();
+    RemoveProgramSignals(endSignals);
     SetDialogService(nullptr);
-    return 0;
+    return exitCode;
 }

@@ -36,6 +36,14 @@ struct BaseState {
     int64_t WholeFileWriteLimit = -1;
     // Operations running that must not be cut off half way (see UninterruptibleOperation).
     int UninterruptibleOperations = 0;
+    // Device operations running (see DeviceOperation), the outermost one's number and the event depth
+    // it runs at, and whether it expects the adapter to re-enumerate.
+    int DeviceOperations = 0;
+    uint64_t DeviceOperationSerial = 0;
+    int DeviceOperationDepth = 0;
+    bool LinkChangeExpected = false;
+    // Message pumps running, one inside the other.
+    int PumpDepth = 0;
     QString TransPromptText; // the line the "In Process" popup shows and blinks
     uint32_t TransStopwatch = 0;
 };

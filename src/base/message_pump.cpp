@@ -9,6 +9,16 @@
 namespace {
 constexpr int64_t kPumpIntervalMs = 10;
 
+// Counts the pump as one level of events deeper, so that the running device operation can tell its own
+// commands from those of the events it pumps.
+void ProcessEventsCounted() {
+    struct Level {
+        Level() { ++Base().PumpDepth; }
+        ~Level() { --Base().PumpDepth; }
+    } level;
+    QCoreApplication::processEvents();
+}
+
 int64_t SteadyNowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -20,10 +30,10 @@ void PumpMessages() {
     if (now - Base().LastPumpMs < kPumpIntervalMs)
         return;
     Base().LastPumpMs = now;
-    QCoreApplication::processEvents();
+    ProcessEventsCounted();
 }
 
 void ProcessMessages() {
     Base().LastPumpMs = SteadyNowMs();
-    QCoreApplication::processEvents();
+    ProcessEventsCounted();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/device_operation.h"
+
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -122,7 +124,8 @@ private:
     bool was_;
 };
 
-// A busy flag set to 1 for the operation and given back its former value.
+// A busy flag set to 1 for the operation and given back its former value. Every busy flag marks an
+// operation that talks to the adapter, so it holds a device operation too.
 class BusyFlag {
 public:
     explicit BusyFlag(uint8_t& flag) : flag_(flag), was_(flag) { flag_ = 1; }
@@ -131,6 +134,7 @@ public:
     BusyFlag& operator=(const BusyFlag&) = delete;
 
 private:
+    DeviceOperation device_;
     uint8_t& flag_;
     uint8_t was_;
 };

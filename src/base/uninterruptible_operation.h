@@ -1,19 +1,27 @@
 #pragma once
 
 #include "base/base_state.h"
+#include "base/device_operation.h"
 
 // Held for the whole of an operation that leaves a chip or the adapter spoiled when cut off half way (an
 // OTP write, a production burn, a set-table write, a firmware update). The main window refuses to close
-// while one is held, since closing switches the tester supply off and releases the instance lock.
+// while one is held, since closing switches the tester supply off and releases the instance lock. It is
+// a device operation all along.
 class UninterruptibleOperation {
 public:
-    UninterruptibleOperation() { ++Base().UninterruptibleOperations; }
+    explicit UninterruptibleOperation(LinkChange linkChange = LinkChange::EndsOperation)
+        : device_(linkChange) {
+        ++Base().UninterruptibleOperations;
+    }
     ~UninterruptibleOperation() {
         if (Base().UninterruptibleOperations > 0)
             --Base().UninterruptibleOperations;
     }
     UninterruptibleOperation(const UninterruptibleOperation&) = delete;
     UninterruptibleOperation& operator=(const UninterruptibleOperation&) = delete;
+
+private:
+    DeviceOperation device_;
 };
 
 inline bool UninterruptibleOperationRunning() {

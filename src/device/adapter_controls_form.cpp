@@ -1,6 +1,7 @@
 #include "device/adapter_controls_form.h"
 
 #include "base/design_table_ui.h"
+#include "base/device_operation_ui.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_pump.h"
@@ -261,7 +262,7 @@ void ShowAdapterConnection(uint8_t connected) {
         if (dot)
             dot->SetColour(Qt::green);
         if (Parameters().ReadingIcInfo == 0) {
-            frame.SheetControl->setEnabled(true);
+            SetEnabledOutsideOperation(frame.SheetControl, true);
             ResumeWindowUpdates(*window);
         }
         if (Device().AdapterKind == 1 && Config().TabEnables[3] != 0 &&
@@ -274,7 +275,7 @@ void ShowAdapterConnection(uint8_t connected) {
 
     if (dot)
         dot->SetColour(Qt::red);
-    frame.SheetControl->setEnabled(false);
+    SetEnabledOutsideOperation(frame.SheetControl, false);
     if (QLineEdit* info = c.edit_quadrel_info)
         info->clear();
     if (changed)
@@ -341,7 +342,7 @@ void OnDeviceRemoveComplete() {
         ok = IdentifyAdapter();
     ShowAdapterConnection(SuccessByte(ok));
     if (!IsGood(ok))
-        dev.AdapterHandle.reset();
+        ForgetAdapter();
 }
 
 void btn_buzzer_offClick(const AdapterControls& controls) {

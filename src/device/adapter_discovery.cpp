@@ -1,5 +1,6 @@
 #include "device/adapter_discovery.h"
 
+#include "base/device_operation.h"
 #include "base/message_pump.h"
 #include "base/program_log.h"
 #include "device/device_events.h"
@@ -38,6 +39,28 @@ std::shared_ptr<Transport> OpenCandidate(const QString& candidate) {
 }
 
 // Bytes from..to of the reply as text, ending at a zero byte.
+// The open adapter changes: an operation running meanwhile has lost its link.
+void SetAdapterHandle(std::shared_ptr<Transport> handle) {
+    DeviceState& dev = Device();
+    if (handle == dev.AdapterHandle)
+        return;
+    dev.AdapterHandle = std::move(handle);
+    if (DeviceOperationRunning())
+        dev.LinkChangedInOperation = DeviceOperationSerial();
+}
+
+// The discovery's own commands: they reach the adapter even from inside an operation's pumped events.
+class Discovering {
+public:
+    Discovering() : was_(Device().Discovering) { Device().Discovering = 1; }
+    ~Discovering() { Device().Discovering = was_; }
+    Discovering(const Discovering&) = delete;
+    Discovering& operator=(const Discovering&) = delete;
+
+private:
+    uint8_t was_;
+};
+
 QString InquiryText(const std::array<uint8_t, 36>& reply, size_t from, size_t to) {
     QByteArray bytes;
     for (size_t i = from; i <= to && reply[i] != 0; ++i)
@@ -70,19 +93,20 @@ QStringList AdapterCandidates() {
 }
 
 Success ScanAdapterDrives() {
-    DeviceState& dev = Device();
-    dev.AdapterHandle.reset();
+    const Discovering discovering;
+    SetAdapterHandle(nullptr);
     for (const QString& candidate : AdapterCandidates()) {
         PumpMessages();
         LogLine(candidate);
-        dev.AdapterHandle = OpenCandidate(candidate);
-        if (!dev.AdapterHandle)
+        std::shared_ptr<Transport> handle = OpenCandidate(candidate);
+        if (!handle)
             continue;
+        SetAdapterHandle(std::move(handle));
         if (IsGood(IdentifyAdapter())) {
             LogLine(candidate);
             return Success::Done;
         }
-        dev.AdapterHandle.reset();
+        SetAdapterHandle(nullptr);
     }
     return Success::Failed;
 }
@@ -92,10 +116,11 @@ bool AdapterOpen() {
 }
 
 void ForgetAdapter() {
-    Device().AdapterHandle.reset();
+    SetAdapterHandle(nullptr);
 }
 
 Success IdentifyAdapter() {
+    const Discovering discovering;
     DeviceState& dev = Device();
     dev.AdapterBootCode = 0;
     dev.AdapterKind = 2;

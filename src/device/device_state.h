@@ -35,6 +35,12 @@ struct DeviceState {
     QSet<QString> UnopenableNodesLogged;
     // Every device wait lasts this share of its time; tests shorten it, the program never does.
     double DelayScale = 1.0;
+    // The device operation during which the open adapter changed (a removal or an arrival), and the one
+    // whose refused commands were logged; 0 for none.
+    uint64_t LinkChangedInOperation = 0;
+    uint64_t RefusalLoggedInOperation = 0;
+    // Set while the drive discovery identifies an adapter: its commands are no operation's.
+    uint8_t Discovering = 0;
     // Set when an adapter check asked the application to end.
     bool TerminateRequested = false;
 };

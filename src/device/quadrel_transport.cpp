@@ -1,5 +1,6 @@
 #include "device/quadrel_transport.h"
 
+#include "base/device_operation.h"
 #include "base/message_pump.h"
 #include "base/program_log.h"
 #include "device/device_state.h"
@@ -35,6 +36,28 @@ ScsiStatus SendThroughBuffer(Transport& adapter, const Cdb& cdb, uint8_t* data, 
         std::memcpy(data, buffer, length);
     return ScsiStatusFromByte(result.status);
 }
+// While a device operation runs only its own commands reach the adapter, and none once the adapter it
+// began on went away or another arrived: a command from an event pumped inside it (a click, a timer,
+// another window), or one after a re-plug, fails here without reaching the adapter. The drive
+// discovery's own commands always go. Logged once per operation.
+bool RefusedForOperation() {
+    DeviceState& dev = Device();
+    if (!DeviceOperationRunning() || dev.Discovering)
+        return false;
+    const uint64_t operation = DeviceOperationSerial();
+    QString why;
+    if (InsideOperationEvents())
+        why = "Command Refused, Operation In Process";
+    else if (dev.LinkChangedInOperation == operation && !DeviceOperationExpectsLinkChange())
+        why = "Command Refused, Quadrel Changed During Operation";
+    else
+        return false;
+    if (dev.RefusalLoggedInOperation != operation) {
+        dev.RefusalLoggedInOperation = operation;
+        LogLine(why);
+    }
+    return true;
+}
 } // namespace
 
 ScsiStatus SendCdbDirect(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction,
@@ -44,6 +67,9 @@ ScsiStatus SendCdbDirect(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t
         return ScsiStatus::CheckCondition;
     if (Device().PumpWhileSending == 1)
         PumpMessages();
+    // Checked after the pump: a removal it delivered ends the operation before this command.
+    if (RefusedForOperation() || adapter != Device().AdapterHandle)
+        return ScsiStatus::CheckCondition;
     std::array<uint8_t, kDirectMaxLength> bounce;
     const ScsiStatus status =
         SendThroughBuffer(*adapter, cdb, data, length, direction, timeoutS, bounce.data());
@@ -55,7 +81,7 @@ ScsiStatus SendCdbDirect(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t
 ScsiStatus SendCdbBuffered(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction,
                            uint32_t timeoutS) {
     const std::shared_ptr<Transport> adapter = Device().AdapterHandle;
-    if (!adapter || length > kBufferedMaxLength)
+    if (!adapter || length > kBufferedMaxLength || RefusedForOperation())
         return ScsiStatus::CheckCondition;
     std::vector<uint8_t> buffer(length);
     return SendThroughBuffer(*adapter, cdb, data, length, direction, timeoutS, buffer.data());

@@ -542,6 +542,10 @@ private:
         if (g_.BankOfCode(code_) != 1)
             return Fail(kRetryNoBankText);
         Emit(LogMeaning::Problem, "Retry Next Bank!", true);
+        // A chip that stopped answering (its supply lost) failed the bank through its reads: the spare
+        // bank would fail the same way and be named taken.
+        if (!chip_.IcPresent())
+            return Fail(kBankReadFailText);
         const BankState state = Bank2State();
         if (state != BankState::Writable)
             return Fail(state == BankState::ReadFailed ? kBankReadFailText : kRetryNoBankText);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/device_operation.h"
 #include "chip/chip_state.h"
 #include "definitions/definitions_state.h"
 #include "device/device_state.h"
@@ -32,6 +33,7 @@ public:
     ReadingIcInfoScope& operator=(const ReadingIcInfoScope&) = delete;
 
 private:
+    DeviceOperation operation_;
     ParametersState& parameters_;
     DeviceState& device_;
     ChipState& chip_;

@@ -4,6 +4,7 @@
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
+#include "base/message_pump.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
 #include "base/scope_guards.h"
@@ -123,6 +124,8 @@ void WaitForApModelChoice() {
     TiAPBuffer* viewer = ApBufferViewer();
     if (!viewer)
         return;
+    // The one window Read IC Info lets the user reach while it waits.
+    viewer->setEnabled(true);
     viewer->show();
     viewer->activateWindow();
     QEventLoop loop;
@@ -197,7 +200,7 @@ private:
             lock_.reset();
             break;
         case S::PumpEvents:
-            QCoreApplication::processEvents();
+            ProcessMessages();
             break;
         case S::UnlockSpeedPoints:
             RunHook(ReadIcInfoHookSet().unlockSpeedPoints, "unlockSpeedPoints");

@@ -154,7 +154,8 @@ void btn_update_fwClick(const FlashToolControls& w) {
     bool ok = false;
     {
         // No job may talk to the adapter and no click may start anything while it is being flashed.
-        const UninterruptibleOperation updating;
+        // The adapter re-enumerates into and out of its boot code under the update: that is no loss.
+        const UninterruptibleOperation updating(LinkChange::Expected);
         QuietWait();
         PageControlDisabled<QWidget> inputOff(Frame().window);
         ClearAdapterSetTable(Device().AdapterKind);

@@ -1,0 +1,91 @@
+#include "base/device_operation_ui.h"
+
+#include "base/device_operation.h"
+#include "base/main_frame_ui.h"
+#include "base/trans_form.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTabWidget>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace {
+struct OperationLock {
+    QObject context;
+    // The controls given back when the operation ends.
+    std::vector<QPointer<QWidget>> locked;
+};
+
+std::unique_ptr<OperationLock>& Lock() {
+    static std::unique_ptr<OperationLock> lock;
+    return lock;
+}
+
+// Windows that only show the operation, or that it asks in, stay as they are.
+bool ShowsOrAsks(QWidget* window) {
+    const Qt::WindowType type = window->windowType();
+    return type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop ||
+           window->isModal() || window == TransPopup() || window == ProgressPopup();
+}
+
+void LockControls(OperationLock& lock) {
+    lock.locked.clear();
+    const auto disable = [&lock](QWidget* widget) {
+        if (!widget || !widget->isEnabled())
+            return;
+        widget->setEnabled(false);
+        lock.locked.emplace_back(widget);
+    };
+    disable(Frame().SheetControl);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != Frame().window && window->isVisible() && !ShowsOrAsks(window))
+            disable(window);
+    }
+}
+
+void UnlockControls(OperationLock& lock) {
+    for (const QPointer<QWidget>& widget : lock.locked) {
+        if (widget)
+            widget->setEnabled(true);
+    }
+    lock.locked.clear();
+}
+} // namespace
+
+void ConnectDeviceOperationLock() {
+    std::unique_ptr<OperationLock>& lock = Lock();
+    if (lock)
+        return;
+    lock = std::make_unique<OperationLock>();
+    OperationLock* held = lock.get();
+    DeviceOperationEvents& events = DeviceOperationNotifier();
+    QObject::connect(&events, &DeviceOperationEvents::Started, &held->context,
+                     [held] { LockControls(*held); });
+    QObject::connect(&events, &DeviceOperationEvents::Ended, &held->context,
+                     [held] { UnlockControls(*held); });
+}
+
+void SetEnabledOutsideOperation(QWidget* widget, bool enabled) {
+    if (!widget)
+        return;
+    OperationLock* lock = Lock().get();
+    if (!lock || !DeviceOperationRunning()) {
+        widget->setEnabled(enabled);
+        return;
+    }
+    std::erase_if(lock->locked, [widget](const QPointer<QWidget>& held) { return held == widget; });
+    if (enabled)
+        lock->locked.emplace_back(widget);
+    else
+        widget->setEnabled(false);
+}
+
+void DisconnectDeviceOperationLock() {
+    std::unique_ptr<OperationLock>& lock = Lock();
+    if (lock)
+        UnlockControls(*lock);
+    lock.reset();
+}

@@ -1,0 +1,196 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "real_session_gui.h"
+#include "session_gui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <chrono>
+#include <csignal>
+#include <optional>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+// The built program asked to end by signals in the middle of a production burn on the emulated Lite
+// adapter: it lets the burn finish whole, says in its log why it waits, switches the tester supply off as
+// a close does and then ends with 128 + the first signal. The emulator writes down every command block it
+// got, which shows the order: the last OTP byte written, then the supply off, then nothing.
+class SessionSignalTest : public QObject {
+    Q_OBJECT
+private slots:
+    void signalsDuringABurnWaitForIt();
+};
+
+namespace {
+constexpr int kRows = 48;
+
+QByteArray ProductionSetFile() {
+    QStringList lines = {"PartNum         ZX4D21",
+                         "XMLVersion      1.0",
+                         "ICNum           4D21",
+                         "ChipVersion     2",
+                         "ICCode          6",
+                         "ReleaseVersion  0.2",
+                         "ReleaseDate     20261214",
+                         "APReversion     3.01",
+                         "",
+                         "[ICOTP]"};
+    unsigned sum = 0;
+    for (int i = 0; i < kRows; ++i) {
+        const unsigned value = (0x21 + 11 * i) & 0xFF;
+        sum += value;
+        lines << QString::asprintf("ADDRESS%02d=TUNE%02X,8008_00%02X,1[7:0]h", i, 0x40 + i, 0x40 + i);
+        lines << QString::asprintf("DATA%02d=0x%02X", i, value);
+    }
+    lines << QString::asprintf("CS=0x%04X", sum & 0xFFFF);
+    return lines.join("\r\n").toLatin1();
+}
+
+// The built program this test started: the child of this process that runs KESTRUM_PROGRAM; 0 when none.
+pid_t ProgramPid() {
+    const QString program = QFileInfo(qEnvironmentVariable("KESTRUM_PROGRAM")).canonicalFilePath();
+    const QString self = QString::number(::getpid());
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = static_cast<pid_t>(entry.toInt(&number));
+        if (!number)
+            continue;
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": the name may hold spaces, so the fields count from its last ')'.
+        const QString line = QString::fromLatin1(stat.readAll());
+        const QStringList fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == self &&
+            QFileInfo("/proc/" + entry + "/exe").canonicalFilePath() == program)
+            return pid;
+    }
+    return 0;
+}
+
+// How the program ended, once it did: its wait status, looked at without reaping it, so that the
+// harness's own process object still finds it. Nothing here runs the event loop meanwhile, where that
+// object would reap it first. Empty when it did not end within the time.
+std::optional<int> WaitStatusOf(pid_t pid, int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ScaledTimeout(ms)) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return std::nullopt;
+        if (info.si_pid == pid)
+            return info.si_code == CLD_EXITED ? info.si_status << 8 : info.si_status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+// A log line seen since a mark; the log comes on a thread of its own, so no event of this process runs.
+bool LogSeenWithoutEvents(const RealSession& session, int mark, const QString& text, int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!session.LogSeenSince(mark, text)) {
+        if (waited.elapsed() > ScaledTimeout(ms))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+int IndexOf(const QStringList& lines, const QString& start, int from = 0) {
+    for (int i = from; i < lines.size(); ++i) {
+        if (lines[i].startsWith(start))
+            return i;
+    }
+    return -1;
+}
+} // namespace
+
+void SessionSignalTest::signalsDuringABurnWaitForIt() {
+    if (!DesktopMissing().isEmpty())
+        QSKIP(qPrintable(DesktopMissing()));
+
+    GuiSession reference({.persona = Persona::Lite, .demoHome = true}, WindowStart::ByTest);
+    QVERIFY(SetIniKeyIn(reference.Home().File("Zorvex.ini"), "PRODUCTION", "PRODUCTION_MODE", "1"));
+    QVERIFY(CreateForms());
+    TiStart* ref = HiddenReferenceWindow();
+    RealSession session("emulator-lite");
+    QVERIFY(session.SetIniKey("PRODUCTION", "PRODUCTION_MODE", "1"));
+    QVERIFY(session.WriteHomeFile("session_signal.Set", ProductionSetFile()));
+    // The harness hands the program this process's environment.
+    const QString recordPath = session.HomePath() + "commands.txt";
+    qputenv("KESTRUM_EMULATOR_RECORD", QFile::encodeName(recordPath));
+    const QString failed = StartBeside(session, ref);
+    qunsetenv("KESTRUM_EMULATOR_RECORD");
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+    CLICK(session, ref, "btn_mp_load_set");
+    QVERIFY2(session.AnswerFileDialog("Load Setting File", 30000, session.HomePath() + "session_signal.Set"),
+             qPrintable(session.LastLog(12).join('\n')));
+    QTRY_VERIFY2_WITH_TIMEOUT(session.NoBoxShown(), qPrintable(session.LastLog(12).join('\n')),
+                              ScaledTimeout(15000));
+
+    // The reference holds no set: its BURN takes the state the program's took with the set loaded.
+    ref->Ctl<QWidget>("btn_mp_burn")->setEnabled(true);
+
+    // BURN, and once it writes the bank, SIGTERM and then SIGINT.
+    const int mark = session.LogCount();
+    CLICK(session, ref, "btn_mp_burn");
+    QTRY_VERIFY2_WITH_TIMEOUT(session.LogSeenSince(mark, "BWrProcess==>>5"),
+                              qPrintable(session.LastLog(12).join('\n')), ScaledTimeout(60000));
+    const pid_t pid = ProgramPid();
+    QVERIFY(pid > 0);
+    // One after the other: two pending at once are taken lowest number first.
+    QCOMPARE(::kill(pid, SIGTERM), 0);
+    QVERIFY2(LogSeenWithoutEvents(session, mark, "Signal 15 Received", 30000),
+             qPrintable(session.LastLog(12).join('\n')));
+    QCOMPARE(::kill(pid, SIGINT), 0);
+
+    const std::optional<int> status = WaitStatusOf(pid, 60000);
+    QVERIFY2(status, qPrintable(session.LastLog(20).join('\n')));
+    QVERIFY2(WIFEXITED(*status), qPrintable(QString::number(*status)));
+    QCOMPARE(WEXITSTATUS(*status), 128 + SIGTERM);
+
+    // The log: both signals waited for the burn, which ended whole, and nothing of it came after the end.
+    const QStringList log = session.LogSince(mark);
+    const int term = IndexOf(log, "Signal 15 Received, Program Ends After The Operation In Process");
+    const int interrupt = IndexOf(log, "Signal 2 Received, Program Ends After The Operation In Process");
+    const int verdict = IndexOf(log, "Production Burn ");
+    QVERIFY2(term >= 0 && interrupt > term, qPrintable(log.join('\n')));
+    QVERIFY2(verdict > interrupt, qPrintable(log.join('\n')));
+    QVERIFY2(log[verdict].startsWith("Production Burn PASS"), qPrintable(log[verdict]));
+
+    // The commands: every bank byte programmed, then the supply switched off, then nothing more.
+    QFile record(recordPath);
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QStringList commands = QString::fromUtf8(record.readAll()).split('\n', Qt::SkipEmptyParts);
+    int lastOtpWrite = -1;
+    int bankWrites = 0;
+    int lastSupply = -1;
+    for (int i = 0; i < commands.size(); ++i) {
+        // Single writes of the OTP write-data register, 0x80080002.
+        if (commands[i].contains(" F7 01 00 80 08 00 02 00 00 04 00 00 ")) {
+            lastOtpWrite = i;
+            ++bankWrites;
+        }
+        if (commands[i].contains(" F8 0F 00 06 "))
+            lastSupply = i;
+    }
+    QVERIFY2(bankWrites >= kRows, qPrintable(QString::number(bankWrites)));
+    QVERIFY2(lastSupply > lastOtpWrite, qPrintable(commands.mid(lastOtpWrite).join('\n')));
+    const QString off = commands[lastSupply];
+    QVERIFY2(off.contains(" F8 0F 00 06 82 ") || off.contains(" F8 0F 00 06 02 "), qPrintable(off));
+    // After the supply went off nothing but the close's own steps reached the adapter: no OTP command.
+    for (int i = lastSupply + 1; i < commands.size(); ++i)
+        QVERIFY2(!commands[i].contains(" F7 01 00 80 08 00 0"), qPrintable(commands[i]));
+}
+
+REAL_SESSION_MAIN(SessionSignalTest)
+#include "tst_session_signal.moc"
