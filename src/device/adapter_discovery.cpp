@@ -115,6 +115,12 @@ bool AdapterOpen() {
     return Device().AdapterHandle != nullptr;
 }
 
+bool AdapterChangedInOperation() {
+    const uint64_t operation = DeviceOperationSerial();
+    return operation != 0 && Device().LinkChangedInOperation == operation &&
+           !DeviceOperationExpectsLinkChange();
+}
+
 void ForgetAdapter() {
     SetAdapterHandle(nullptr);
 }

@@ -20,5 +20,8 @@ Success ScanAdapterDrives();
 bool AdapterOpen();
 // Drops the open adapter's handle, which is stale once the adapter re-enumerates.
 void ForgetAdapter();
+// The adapter went away or another arrived during the running device operation (one that does not expect
+// it to re-enumerate): nothing the operation saw since holds for the chip now in the socket.
+bool AdapterChangedInOperation();
 // Reads the INQUIRY data of the open adapter: kind, boot code, version and info text. Done: accepted.
 Success IdentifyAdapter();

@@ -6,6 +6,7 @@
 #include "device/device_state.h"
 #include "device/transport.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -27,6 +28,9 @@ ScsiStatus SendThroughBuffer(Transport& adapter, const Cdb& cdb, uint8_t* data, 
         adapter.Send(cdb, std::span<uint8_t>(buffer, length), DirectionOf(direction), timeoutS * 1000);
     const QString failure = result.refused || result.status != 0 ? adapter.LastFailure() : QString();
     if (result.refused) {
+        // The node is gone: the adapter was removed under the running operation.
+        if (result.errorCode == ENODEV && DeviceOperationRunning() && !Device().Discovering)
+            Device().LinkChangedInOperation = DeviceOperationSerial();
         LogLine(failure.isEmpty() ? QString("ErrorCode=%1").arg(result.errorCode) : failure);
         return ScsiStatus::CheckCondition;
     }

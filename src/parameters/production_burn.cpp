@@ -16,6 +16,7 @@
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
+#include "device/adapter_discovery.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "device/vendor_commands.h"
@@ -185,11 +186,16 @@ public:
                 Fail(QString::fromStdString(e.what()));
             }
         }
+        const bool testerAnswers = hooks_.supplyOff && TesterBoardAnswers(ReadTesterBoardStatus());
+        // The adapter went away or came anew during the burn, even after its last verify: the chip in the
+        // socket may be another one, so no pass holds for it.
+        if (out_.result == 1 && AdapterChangedInOperation())
+            Fail(kBankReadFailText);
         Emit(out_.result == 1 ? LogMeaning::Pass : LogMeaning::Fail, out_.status, true);
         LogLine(QString::asprintf("Production Burn %s, Step=%d: ", out_.result == 1 ? "PASS" : "FAIL",
                                   out_.step) +
                 out_.status);
-        if (hooks_.supplyOff && TesterBoardAnswers(ReadTesterBoardStatus()))
+        if (testerAnswers)
             hooks_.supplyOff();
         return out_;
     }

@@ -32,6 +32,7 @@ private slots:
     void replugMidBankFailsTheBurn_data();
     void replugMidBankFailsTheBurn();
     void removalAloneFailsTheBurn();
+    void replugAfterTheLastVerifyFailsTheBurn();
     void controlsLockedWhileTheBurnRuns();
     void controlsGivenBackOnEveryWayOut_data();
     void controlsGivenBackOnEveryWayOut();
@@ -78,7 +79,7 @@ private:
 };
 
 struct LiteProduction : IdentificationWindowFixture {
-    LiteProduction() : IdentificationWindowFixture(Persona::Lite) {
+    explicit LiteProduction(Persona persona = Persona::Lite) : IdentificationWindowFixture(persona) {
         for (int i = 0; i < kRows; ++i) {
             input.addresses << QString::asprintf("TUNE%02X,8008_00%02X,1[7:0]h", 0x40 + i, 0x40 + i);
             input.data << QString::asprintf("0x%02X", SetValue(i));
@@ -175,6 +176,49 @@ void DeviceOperationTest::removalAloneFailsTheBurn() {
     QCOMPARE(r.result, uint8_t(0));
     QVERIFY(!Device().AdapterHandle);
     QCOMPARE(CommandsAfter(*s.emulator, unplugSeq), QStringList());
+}
+
+// The chip as the production burn reaches it, swapped for a fresh one with the adapter unplugged and
+// plugged in again right after the burn set OTP mode 0, its last command to the chip.
+class ChipSwappedAtTheEnd : public OtpChipAccess {
+public:
+    explicit ChipSwappedAtTheEnd(QuadrelEmulator& emulator)
+        : OtpChipAccess(ChipProbeSettingsOf(Config(), Device(), Chip())), emulator_(emulator) {}
+    // Mode 0: idle.
+    ScsiStatus SetMode(uint8_t mode) override {
+        const ScsiStatus status = OtpChipAccess::SetMode(mode);
+        if (mode == 0 && !swapped && emulator_.Otp().at(kBank1 + kRows - 1) != '\xFF') {
+            swapped = true;
+            burned = emulator_.Otp();
+            supplyAtSwap = emulator_.SupplyHistory().size();
+            emulator_.Unplug();
+            emulator_.InsertChip();
+            emulator_.Plug();
+        }
+        return status;
+    }
+    bool swapped = false;
+    QByteArray burned;
+    size_t supplyAtSwap = 0;
+
+private:
+    QuadrelEmulator& emulator_;
+};
+
+// Whole and verified, but the adapter went away before the burn's end: the chip now in the socket is
+// another, so the burn is no pass, and the supply is not switched through the new link either.
+void DeviceOperationTest::replugAfterTheLastVerifyFailsTheBurn() {
+    for (const Persona persona : {Persona::Full, Persona::Lite}) {
+        LiteProduction s(persona);
+        ChipSwappedAtTheEnd chip(*s.emulator);
+        const ProductionBurnResult r = s.Burn(chip);
+        QVERIFY(chip.swapped);
+        QCOMPARE(s.Programmed(chip.burned), kRows);
+        QCOMPARE(r.result, uint8_t(0));
+        QCOMPARE(r.status, QString("Read OTP Fail!"));
+        QCOMPARE(s.emulator->SupplyHistory().size(), chip.supplyAtSwap);
+        QCOMPARE(s.emulator->Otp(), ChipSetup().profile.FreshOtp());
+    }
 }
 
 // A click on "12V Off" between two bytes would cut the supply under the bank: the controls of every
