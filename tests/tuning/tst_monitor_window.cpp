@@ -13,6 +13,7 @@
 #include "tuning/real_monitor_form.h"
 #include "tuning/speed_curve_ui.h"
 #include "tuning/tuning_state.h"
+#include "tuning/window_placement.h"
 
 #include <QAbstractButton>
 #include <QChart>
@@ -25,6 +26,7 @@
 #include <QLineSeries>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -45,6 +47,7 @@ private slots:
     void closingStopsSampling();
     void loopModeCaptionsTheGroup();
     void opensFromTheMotionPageAndComesBackFromItsIcon();
+    void opensInsideTheScreenCentredOnTheMainWindow();
     void resizeLaysOutTheCharts();
 
 private:
@@ -338,6 +341,28 @@ void MonitorWindowTest::opensFromTheMotionPageAndComesBackFromItsIcon() {
     QVERIFY(!w->isVisible());
     QCOMPARE(OpenMonitorFromMotionPage(), w);
     QCOMPARE(fixture.dialogs->calls.size(), 0);
+}
+
+// With no room beside it on this screen, the window opens centred on the main window wherever that
+// stands, and inside the screen's available area.
+void MonitorWindowTest::opensInsideTheScreenCentredOnTheMainWindow() {
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    TiStart* main = Forms().iStart;
+    main->move(300, 200);
+    QTRY_COMPARE(main->frameGeometry().topLeft(), QPoint(300, 200));
+    TiRealMonitor* w = OpenMonitorFromMotionPage();
+    QVERIFY(w);
+    const QRect available = main->screen()->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    QVERIFY(main->frameGeometry().right() + frame.width() > available.right());
+    QCOMPARE(frame.topLeft(), PlaceBesideOrCentred(available, main->frameGeometry(), frame.size()));
+    QVERIFY2(
+        available.contains(frame),
+        qPrintable(
+            QString("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    QVERIFY(std::abs(frame.center().x() - main->frameGeometry().center().x()) <= 1);
+    w->close();
 }
 
 void MonitorWindowTest::resizeLaysOutTheCharts() {

@@ -28,6 +28,7 @@ private slots:
     void captionSkipsAnotherFieldsUnit();
     void handlersNameTheFieldWhoseTextFailed_data();
     void handlersNameTheFieldWhoseTextFailed();
+    void speedEntryNamesItsField();
 };
 
 void NumberEditsTest::editsTakeOnlyWhatTheirNumberHolds_data() {
@@ -55,6 +56,13 @@ void NumberEditsTest::editsTakeOnlyWhatTheirNumberHolds_data() {
     QTest::newRow("scan interval: digits") << "edit_g_interval_time"
                                            << "-2000ms"
                                            << "2000";
+    // The key filters already drop letters there; the range is the validator's alone.
+    QTest::newRow("target speed: five digits") << "edit_target_rpm2"
+                                               << "1234567"
+                                               << "12345";
+    QTest::newRow("scan interval: seven digits") << "edit_g_interval_time"
+                                                 << "123456789"
+                                                 << "1234567";
     QTest::newRow("shrink: up to 25500 %, two decimals") << "edit_shrink"
                                                          << "30000.555"
                                                          << "3000.55";
@@ -206,6 +214,23 @@ void NumberEditsTest::handlersNameTheFieldWhoseTextFailed() {
     control->setEnabled(true);
     control->click();
     QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{message});
+}
+
+// An emptied speed entry still reaches its handler when the user leaves it; the box names the entry.
+void NumberEditsTest::speedEntryNamesItsField() {
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    TiStart* window = Forms().iStart;
+    QLineEdit* speed = window->Ctl<QLineEdit>("edit_g_control_speed_rpm");
+    QVERIFY(speed->isEnabled());
+    speed->setFocus();
+    speed->selectAll();
+    QTest::keyClick(speed, Qt::Key_Delete);
+    fixture.dialogs->AnswerButton(DialogButton::Ok);
+    QTest::keyClick(speed, Qt::Key_Return);
+    const QString caption = FieldCaption(speed);
+    QVERIFY(!caption.startsWith("edit_"));
+    QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{caption + ": '' is not a valid integer value"});
 }
 
 QTEST_MAIN(NumberEditsTest)
