@@ -24,9 +24,9 @@ void FillHooks(TiStart* window) {
     };
     PageLayoutHookSet() = {
         .applyLoopModeToMonitor =
-            [](int loopMode) { ApplyLoopModeToMonitor(Forms().iRealMonitor, loopMode); },
+            [](int loopMode) { ApplyLoopModeToMonitor(Forms().iRealMonitor.Built(), loopMode); },
         .monitorPowerSwitch = []() -> QWidget* {
-            TiRealMonitor* monitor = Forms().iRealMonitor;
+            TiRealMonitor* monitor = Forms().iRealMonitor.Built();
             return monitor ? monitor->findChild<QWidget*>("chkbox_power_sw") : nullptr;
         },
         .zeroDutyModeChanged = [] { cb_aZeroDutyModeChange(); },

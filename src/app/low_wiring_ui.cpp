@@ -18,10 +18,12 @@
 #include "tuning/pwm_page_ui.h"
 
 void WireConfigForms(TiStart* window) {
+    // The windows built so far: one built later gets its texts when it is built.
     LanguageHookSet().forms = [] {
         const FormSet& f = Forms();
-        return QList<QWidget*>{f.iStart,       f.iAPBuffer,   f.ini_options,
-                               f.iRealMonitor, f.iSelectPage, f.iAdrInfo};
+        return QList<QWidget*>{
+            f.iStart,      f.iAPBuffer.Built(), f.ini_options.Built(), f.iRealMonitor.Built(),
+            f.iSelectPage, f.iAdrInfo};
     };
     WaveformMenuHookSet().presetChosen = [](QAction* item) { waveformClick(item); };
     OptionsGatePage() = BindOptionsGateControls(window);

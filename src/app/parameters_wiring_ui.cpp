@@ -54,7 +54,7 @@ void FillParametersHooks() {
             duty->setText(MessageText("btn_duty_pwm_mode0", "Duty Mode"));
     };
     readIcInfo.resetSessionFlags = ResetSessionFlags;
-    readIcInfo.apBufferViewer = [] { return Forms().iAPBuffer; };
+    readIcInfo.apBufferViewer = [] { return Forms().iAPBuffer.get(); };
 
     SettingFileHooks& setting = SettingFileHookSet();
     setting.pageValues = [] { return CollectSettingPageValues(SpeedCurvePage(), PwmPage(), MotionPage()); };

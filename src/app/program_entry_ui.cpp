@@ -29,6 +29,30 @@ constexpr char kProgramFontFamily[] = "Carlito";
 constexpr int kProgramFontPixels = 11;
 } // namespace
 
+namespace {
+TiAPBuffer* apBufferViewer = nullptr;
+bool apBufferBuiltOnDemand = false;
+
+TiAPBuffer* BuiltApBufferViewer() {
+    return apBufferViewer;
+}
+
+TiAPBuffer* OpenApBufferViewer() {
+    // Its show handler lists the models and fills its grid from the state every time it opens.
+    if (!apBufferViewer && apBufferBuiltOnDemand)
+        apBufferViewer = new TiAPBuffer;
+    return apBufferViewer;
+}
+
+TiRealMonitor* BuiltRealMonitor() {
+    return RealMonitorWindow();
+}
+} // namespace
+
+FormSet::FormSet()
+    : iAPBuffer(BuiltApBufferViewer, OpenApBufferViewer), ini_options(OptionsEditor, OpenOptionsEditor),
+      iRealMonitor(BuiltRealMonitor, OpenRealMonitorWindow) {}
+
 FormSet& Forms() {
     static FormSet forms;
     return forms;
@@ -38,16 +62,17 @@ bool CreateForms() {
     ConnectDeviceOperationLock();
     FormSet& f = Forms();
     f.iStart = new TiStart;
-    f.iAPBuffer = new TiAPBuffer;
-    f.ini_options = new Tini_options;
-    SetOptionsEditor(f.ini_options);
+    // The AP buffer viewer, the options editor, the monitor and the "In Process" popup are built when they
+    // are first opened.
+    apBufferBuiltOnDemand = true;
+    SetOptionsEditorBuiltOnDemand(true);
     SetProgressPopup(new TiProgress);
-    f.iRealMonitor = RealMonitorWindow() = new TiRealMonitor;
+    SetRealMonitorBuiltOnDemand(true);
     TransPopupHookSet().shown = [] {
         if (Tuning().JobMask == 0)
             StartJob(JobBit::PromptBlink);
     };
-    SetTransPopup(new TiTrans);
+    SetTransPopupBuiltOnDemand(true);
     f.iSelectPage = new TiSelectPage;
     f.iAdrInfo = new TiAdrInfo;
     return f.iStart->ShowMainForm;
@@ -58,18 +83,22 @@ void DestroyForms() {
     FormSet& f = Forms();
     delete std::exchange(f.iAdrInfo, nullptr);
     delete std::exchange(f.iSelectPage, nullptr);
-    TiTrans* trans = TransPopup();
+    SetTransPopupBuiltOnDemand(false);
+    TiTrans* trans = BuiltTransPopup();
     SetTransPopup(nullptr);
     delete trans;
     TransPopupHookSet() = {};
-    RealMonitorWindow() = nullptr;
-    delete std::exchange(f.iRealMonitor, nullptr);
+    SetRealMonitorBuiltOnDemand(false);
+    delete std::exchange(RealMonitorWindow(), nullptr);
     TiProgress* progress = ProgressPopup();
     SetProgressPopup(nullptr);
     delete progress;
+    SetOptionsEditorBuiltOnDemand(false);
+    Tini_options* editor = OptionsEditor();
     SetOptionsEditor(nullptr);
-    delete std::exchange(f.ini_options, nullptr);
-    delete std::exchange(f.iAPBuffer, nullptr);
+    delete editor;
+    apBufferBuiltOnDemand = false;
+    delete std::exchange(apBufferViewer, nullptr);
     delete std::exchange(f.iStart, nullptr);
     DisconnectDeviceOperationLock();
     if (App().InstanceMutex) {

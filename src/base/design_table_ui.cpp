@@ -154,44 +154,45 @@ void ReportMissingHook(const char* name) {
     qCritical().noquote() << kMissingControlPrefix + QString::fromLatin1(name) << "(hook not filled)";
 }
 
+NamedObjectIndex::NamedObjectIndex(const QObject* root, Scope scope) : scope_(scope) {
+    if (root)
+        AddChildrenOf(root);
+}
+
+QWidget* NamedObjectIndex::FindWidget(const char* name) const {
+    QObject* object = index_.value(QString::fromUtf8(name));
+    return object && object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
+}
+
+void NamedObjectIndex::Add(QObject* object) {
+    if (!index_.contains(object->objectName()))
+        index_.insert(object->objectName(), object);
+}
+
+void NamedObjectIndex::AddChildrenOf(const QObject* parent) {
+    const QObjectList& children = parent->children();
+    for (QObject* child : children)
+        if ((scope_ == Scope::Objects || child->isWidgetType()) && !child->objectName().isEmpty())
+            Add(child);
+    for (QObject* child : children)
+        AddChildrenOf(child);
+}
+
 namespace {
-// The named widgets under a root, each name to the widget a recursive findChild would return: the
-// children of an object are looked at before any of their subtrees, and the first match wins. A table
-// looks up two names per row; one walk of the tree instead of two per row.
-class ControlIndex {
-public:
-    explicit ControlIndex(const QObject* root) { AddChildrenOf(root); }
-
-    QWidget* Find(const char* name) const { return index_.value(QString::fromUtf8(name)); }
-    void Add(QWidget* widget) {
-        if (!index_.contains(widget->objectName()))
-            index_.insert(widget->objectName(), widget);
-    }
-
-private:
-    void AddChildrenOf(const QObject* parent) {
-        const QObjectList& children = parent->children();
-        for (QObject* child : children)
-            if (child->isWidgetType() && !child->objectName().isEmpty())
-                Add(static_cast<QWidget*>(child));
-        for (QObject* child : children)
-            AddChildrenOf(child);
-    }
-
-    QHash<QString, QWidget*> index_;
-};
+// A table looks up two names per row: one walk of the tree instead of two per row.
+using ControlIndex = NamedObjectIndex;
 
 void PlaceRow(QWidget* root, const DesignRow& d, const DesignStyle& style, ControlIndex& index) {
     QWidget* parent = root;
     if (*d.parent) {
-        parent = index.Find(d.parent);
+        parent = index.FindWidget(d.parent);
         if (!parent) {
             ReportMissingControl(root, QString::fromUtf8(d.parent), QWidget::staticMetaObject.className());
             return;
         }
     }
     // An unnamed row is a caption of its own; looking up "" would find any control.
-    if (QWidget* existing = *d.name ? index.Find(d.name) : nullptr) {
+    if (QWidget* existing = *d.name ? index.FindWidget(d.name) : nullptr) {
         if (!d.adopt)
             return;
         if (existing->parentWidget() != parent) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -56,6 +57,27 @@ void PlaceDesignRow(QWidget* root, const DesignRow& row, const DesignStyle& styl
 double RoundTickStep(double span);
 // Ticks at round steps from zero, kept round whenever the axis's range changes.
 void SetRoundTicks(QValueAxis* axis);
+
+// The named objects under a root, each name to the object a recursive findChild would return: the
+// children of an object are looked at before any of their subtrees, and the first match wins. One walk
+// of the tree serves any number of look-ups, where each findChild walks it again. The index does not
+// follow the tree: it serves a pass that creates, renames and deletes nothing it looks up.
+class NamedObjectIndex {
+public:
+    enum class Scope { Widgets, Objects }; // widgets only (findChild<QWidget*>), or any object
+    explicit NamedObjectIndex(const QObject* root, Scope scope = Scope::Widgets);
+
+    QObject* Find(const QString& name) const { return index_.value(name); }
+    QWidget* FindWidget(const char* name) const;
+    // A control created after the walk; an earlier one of the same name keeps the name.
+    void Add(QObject* object);
+
+private:
+    void AddChildrenOf(const QObject* parent);
+
+    Scope scope_;
+    QHash<QString, QObject*> index_;
+};
 
 // The fixed prefix of the message for a control looked up and not found.
 inline constexpr char kMissingControlPrefix[] = "missing control: ";

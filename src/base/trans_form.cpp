@@ -125,6 +125,7 @@ void TiProgress::btn_gauge_okClick() {
 
 namespace {
 TiTrans* transPopup = nullptr;
+bool transPopupBuiltOnDemand = false;
 TiProgress* progressPopup = nullptr;
 } // namespace
 
@@ -134,7 +135,17 @@ TransPopupHooks& TransPopupHookSet() {
 }
 
 TiTrans* TransPopup() {
+    if (!transPopup && transPopupBuiltOnDemand)
+        transPopup = new TiTrans;
     return transPopup;
+}
+
+TiTrans* BuiltTransPopup() {
+    return transPopup;
+}
+
+void SetTransPopupBuiltOnDemand(bool onDemand) {
+    transPopupBuiltOnDemand = onDemand;
 }
 
 void SetTransPopup(TiTrans* popup) {

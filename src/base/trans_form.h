@@ -51,8 +51,12 @@ struct TransPopupHooks {
 };
 TransPopupHooks& TransPopupHookSet();
 
-// The two popups, created and destroyed by app/ with the main window; nullptr when not created.
+// The two popups, destroyed by app/ with the main window; nullptr when not created. The "In Process"
+// popup is built the first time an operation asks for it, not at start-up, once app/ lets it be built.
 TiTrans* TransPopup();
+// The popup if it exists, never building it: for what only matters to a popup already shown.
+TiTrans* BuiltTransPopup();
 void SetTransPopup(TiTrans* popup);
+void SetTransPopupBuiltOnDemand(bool onDemand);
 TiProgress* ProgressPopup();
 void SetProgressPopup(TiProgress* popup);

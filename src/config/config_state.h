@@ -49,6 +49,7 @@ struct ConfigState {
 
     std::array<WAVEFORM_TABLE, 100> WaveformTable{};
     QList<LanguageCaptionText> LanguageCaptions;
+    bool BuiltInLanguageSet = false; // MakeUIDefaultLanguage has run: windows built later get its texts
 };
 
 ConfigState& Config();

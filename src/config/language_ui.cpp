@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QDomDocument>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -23,7 +24,48 @@
 namespace {
 using K = LanguageTargetKind;
 
+// One pass over the key tables (the built-in texts, a language file's display, the kept captions)
+// finds each form once and each control through an index of its form built once, where a search by
+// name would walk the whole window for every key. A pass creates, renames and deletes no control.
+class LanguagePass {
+public:
+    LanguagePass() : outer_(active_) {
+        active_ = this;
+        if (const auto& forms = LanguageHookSet().forms)
+            for (QWidget* form : forms())
+                if (form && !forms_.contains(form->objectName()))
+                    forms_.insert(form->objectName(), form);
+    }
+    ~LanguagePass() { active_ = outer_; }
+    LanguagePass(const LanguagePass&) = delete;
+    LanguagePass& operator=(const LanguagePass&) = delete;
+
+    static LanguagePass* Active() { return active_; }
+
+    // A form the program does not list yet (it is being built).
+    void Include(QWidget* form) {
+        if (!forms_.contains(form->objectName()))
+            forms_.insert(form->objectName(), form);
+    }
+
+    QWidget* Form(const QString& name) const { return forms_.value(name); }
+    QObject* Find(QWidget* form, const QString& name) {
+        auto at = indexes_.find(form);
+        if (at == indexes_.end())
+            at = indexes_.emplace(form, form, NamedObjectIndex::Scope::Objects);
+        return at->Find(name);
+    }
+
+private:
+    static inline LanguagePass* active_ = nullptr;
+    LanguagePass* outer_;
+    QHash<QString, QWidget*> forms_;
+    QHash<QWidget*, NamedObjectIndex> indexes_;
+};
+
 QWidget* FormNamed(const QString& name) {
+    if (LanguagePass* pass = LanguagePass::Active())
+        return pass->Form(name);
     const auto& forms = LanguageHookSet().forms;
     if (!forms)
         return nullptr;
@@ -40,6 +82,8 @@ QObject* TargetObject(const QString& formName, const QString& name) {
         return nullptr;
     if (form->objectName() == name)
         return form;
+    if (LanguagePass* pass = LanguagePass::Active())
+        return pass->Find(form, name);
     return form->findChild<QObject*>(name);
 }
 
@@ -140,6 +184,14 @@ void RefreshOtpPageSlotCaptions() {
         model->setData(model->index(0, column), titles[column]);
 }
 
+constexpr char kMonitorForm[] = "iRealMonitor";
+
+// The built-in text of the monitor's speed-change group, before the loop mode captions it.
+void SetMonitorSpeedChangeCaption() {
+    if (QObject* box = TargetObject(kMonitorForm, "gb_speed_change_test"))
+        SetCaption(box, MessageTexts().areas.value("gb_speed_change_open"));
+}
+
 // The text of an element that holds one piece of text; nothing for any other element.
 std::optional<QString> SingleText(const QDomElement& element) {
     const QDomNodeList children = element.childNodes();
@@ -156,6 +208,7 @@ LanguageHooks& LanguageHookSet() {
 
 void MakeUIDefaultLanguage() {
     LogLine("MakeUIDefaultLanguage");
+    const LanguagePass pass;
     for (const QString& group : LanguageGroupNames()) {
         for (const LanguageKeyRow& row : LanguageKeyTable(group)) {
             for (const LanguageTarget& target : row.targets) {
@@ -218,8 +271,32 @@ void MakeUIDefaultLanguage() {
         if (auto* label = FindCtl<QLabel>(window, "lbl_g_control_rpm"))
             label->setText(MessageTexts().areas.value("lbl_open_output_pwm_setting"));
     }
-    if (QObject* box = TargetObject("iRealMonitor", "gb_speed_change_test"))
-        SetCaption(box, MessageTexts().areas.value("gb_speed_change_open"));
+    SetMonitorSpeedChangeCaption();
+    Config().BuiltInLanguageSet = true;
+}
+
+void ApplyLanguageToForm(QWidget* form) {
+    if (!form)
+        return;
+    const QString name = form->objectName();
+    LanguagePass pass;
+    pass.Include(form);
+    if (Config().BuiltInLanguageSet) {
+        for (const QString& group : LanguageGroupNames()) {
+            for (const LanguageKeyRow& row : LanguageKeyTable(group)) {
+                for (const LanguageTarget& target : row.targets) {
+                    if (target.builtIn && target.form == name && IsControlTarget(target.kind))
+                        SetOnControl(target, row.english);
+                }
+            }
+        }
+        if (name == kMonitorForm)
+            SetMonitorSpeedChangeCaption();
+    }
+    for (const LanguageCaptionText& c : Config().LanguageCaptions) {
+        if (c.form == name)
+            SetOnControl({static_cast<K>(c.kind), c.form, c.name, false}, c.text);
+    }
 }
 
 void ApplyLanguageText(const QString& group, const QString& key, const QString& text) {
@@ -248,6 +325,7 @@ void ApplyLanguageText(const QString& group, const QString& key, const QString& 
 }
 
 void ApplyLanguageCaptions() {
+    const LanguagePass pass;
     for (const LanguageCaptionText& c : Config().LanguageCaptions)
         SetOnControl({static_cast<K>(c.kind), c.form, c.name, false}, c.text);
 }
@@ -284,6 +362,7 @@ void LoadLanguageSheetGroup(const QDomElement& sheetGroup) {
 }
 
 void LoadLanguageDisplay(const QDomElement& display) {
+    const LanguagePass pass;
     for (QDomNode node = display.firstChild(); !node.isNull(); node = node.nextSibling()) {
         if (node.isElement() && node.toElement().tagName() == "SheetGroup")
             LoadLanguageSheetGroup(node.toElement());

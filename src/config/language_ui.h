@@ -30,6 +30,11 @@ void LoadLanguageSheetGroup(const QDomElement& sheetGroup);
 // Applies one key and text of the selected group; a key that the group's table lacks does nothing.
 void ApplyLanguageText(const QString& group, const QString& key, const QString& text);
 
+// Gives a window built after start-up what the language texts gave the windows that existed then: the
+// built-in texts of its controls (once MakeUIDefaultLanguage has run) and the captions and hints the
+// language file gave.
+void ApplyLanguageToForm(QWidget* form);
+
 // Applies the captions and hints that the language file gave again, to every control that exists
 // now; page builders call it after they created controls that a language key names.
 void ApplyLanguageCaptions();

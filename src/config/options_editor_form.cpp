@@ -150,6 +150,7 @@ void WarnEditor(const QString& text) {
 }
 
 Tini_options* editorForm = nullptr;
+bool editorBuiltOnDemand = false;
 
 void LockMainWindow(bool locked) {
     QWidget* window = Frame().window;
@@ -682,8 +683,19 @@ void SetOptionsEditor(Tini_options* editor) {
     editorForm = editor;
 }
 
+void SetOptionsEditorBuiltOnDemand(bool onDemand) {
+    editorBuiltOnDemand = onDemand;
+}
+
+Tini_options* OpenOptionsEditor() {
+    // Its show handler loads the INI file every time it opens: nothing of start-up is missed.
+    if (!editorForm && editorBuiltOnDemand)
+        editorForm = new Tini_options;
+    return editorForm;
+}
+
 void ShowOptionsEditor() {
-    Tini_options* editor = OptionsEditor();
+    Tini_options* editor = OpenOptionsEditor();
     if (!editor)
         return;
     LockMainWindow(true);

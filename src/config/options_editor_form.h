@@ -123,8 +123,14 @@ private:
     void WriteKeys();
 };
 
-// The one editor, created and destroyed by app/ with the main window; nullptr when not created.
+// The one editor, built the first time it is opened and destroyed by app/ with the main window; nullptr
+// while it does not exist.
 Tini_options* OptionsEditor();
 void SetOptionsEditor(Tini_options* editor);
+// Lets OpenOptionsEditor build the editor: the program turns it on when it creates its forms and off
+// when it destroys them.
+void SetOptionsEditorBuiltOnDemand(bool onDemand);
+// The editor, built now when it does not exist yet and may be built; nullptr otherwise.
+Tini_options* OpenOptionsEditor();
 // Shows the editor over the main window and locks the main window's drawing until it closes.
 void ShowOptionsEditor();

@@ -76,8 +76,8 @@ void ShowTransPopup() {
 }
 
 void HideTransPopup() {
-    if (TransPopup())
-        TransPopup()->hide();
+    if (TiTrans* popup = BuiltTransPopup())
+        popup->hide();
 }
 
 // The self test runs on the Lite adapter only, so its tab needs that adapter besides the INI switch.

@@ -33,7 +33,7 @@ void SetCaption(QAbstractButton* button, const QString& text) {
 }
 
 void BlinkPrompt() {
-    TiTrans* popup = TransPopup();
+    TiTrans* popup = BuiltTransPopup();
     if (!popup)
         return;
     if (!popup->lbl_PromptMsg->text().isEmpty() && AnyBlinkBusyFlag())
@@ -78,7 +78,7 @@ void BlinkCaptions() {
 }
 
 void RestoreAndSuspend() {
-    if (TiTrans* popup = TransPopup())
+    if (TiTrans* popup = BuiltTransPopup())
         popup->lbl_PromptMsg->setText(Base().TransPromptText);
     const ScanPanelControls& panel = SpeedCurvePage().panel;
     SetCaption(SpeedReadbackPage().btn_read_back_speed_avg,

@@ -373,7 +373,7 @@ void btn_lead_angle_sendClick(const MotionControls& page) {
 }
 
 void btn_real_time_monitorClick() {
-    TiRealMonitor* monitor = RealMonitorWindow();
+    TiRealMonitor* monitor = OpenRealMonitorWindow();
     if (!monitor)
         return;
     if (monitor->isMinimized())

@@ -12,6 +12,7 @@
 #include "chip/chip_probes.h"
 #include "chip/chip_state.h"
 #include "chip/speed_command.h"
+#include "config/language_ui.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/page_layout_parts_ui.h"
@@ -371,6 +372,26 @@ void LayoutSpeedChangeGroup(TiRealMonitor* w, bool targets, bool power) {
 
 TiRealMonitor*& RealMonitorWindow() {
     static TiRealMonitor* window = nullptr;
+    return window;
+}
+
+namespace {
+bool monitorBuiltOnDemand = false;
+} // namespace
+
+void SetRealMonitorBuiltOnDemand(bool onDemand) {
+    monitorBuiltOnDemand = onDemand;
+}
+
+TiRealMonitor* OpenRealMonitorWindow() {
+    TiRealMonitor*& window = RealMonitorWindow();
+    if (window || !monitorBuiltOnDemand)
+        return window;
+    window = new TiRealMonitor;
+    ApplyLanguageToForm(window);
+    // The page layout captions the speed-change group by the loop mode once the main window is up.
+    if (Frame().window && Frame().window->isVisible())
+        ApplyLoopModeToMonitor(window, FixedControl("cb_cOpenLoopSpeedControl").ItemIndex);
     return window;
 }
 

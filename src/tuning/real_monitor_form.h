@@ -103,9 +103,16 @@ private:
     int laidOutHeight_ = 820;
 };
 
-// The monitor window while it exists, else nullptr: set by the program when it makes the window and
-// cleared when it destroys it.
+// The monitor window while it exists, else nullptr: set when the window is built and cleared by the
+// program when it destroys it.
 TiRealMonitor*& RealMonitorWindow();
+// Lets OpenRealMonitorWindow build the window: the program turns it on when it creates its forms and
+// off when it destroys them.
+void SetRealMonitorBuiltOnDemand(bool onDemand);
+// The monitor window, built now when it does not exist yet and may be built: the window is built the
+// first time it is opened, not at start-up, and gets then what start-up gave the other windows (the
+// language texts, the speed-change group of the loop mode). nullptr while it may not be built.
+TiRealMonitor* OpenRealMonitorWindow();
 
 // Captions the monitor's speed-change group by the speed-control combo's loop mode and lays it out; the
 // integer is not used.
