@@ -28,7 +28,7 @@ std::unique_ptr<OperationLock>& Lock() {
 bool ShowsOrAsks(QWidget* window) {
     const Qt::WindowType type = window->windowType();
     return type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop ||
-           window->isModal() || window == TransPopup() || window == ProgressPopup();
+           window->isModal() || window == BuiltTransPopup() || window == ProgressPopup();
 }
 
 void LockControls(OperationLock& lock) {

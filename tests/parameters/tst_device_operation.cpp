@@ -226,7 +226,7 @@ void DeviceOperationTest::replugAfterTheLastVerifyFailsTheBurn() {
 void DeviceOperationTest::controlsLockedWhileTheBurnRuns() {
     LiteProduction s;
     ShowProductionPage();
-    TiRealMonitor* monitor = RealMonitorWindow();
+    TiRealMonitor* monitor = Forms().iRealMonitor;
     monitor->show();
     Forms().ini_options->show();
     QWidget* off = Control("btn_mp_12v_off");
@@ -280,7 +280,7 @@ void DeviceOperationTest::controlsGivenBackOnEveryWayOut() {
     QFETCH(QString, way);
     LiteProduction s;
     ShowProductionPage();
-    TiRealMonitor* monitor = RealMonitorWindow();
+    TiRealMonitor* monitor = Forms().iRealMonitor;
     monitor->show();
     ProductionSet& set = Parameters().LoadedProductionSet;
     set.addresses = s.input.addresses;
