@@ -9,7 +9,6 @@
 #include "monitor_opening_gui.h"
 #include "speed_curve_fixture_gui.h"
 #include "tuning/bg_thread.h"
-#include "tuning/job_steps.h"
 #include "tuning/speed_curve_ui.h"
 #include "tuning/tuning_state.h"
 
@@ -31,15 +30,17 @@ private slots:
     void bothChartsDrawnAfterSampling();
 
 private:
+    // The program's own job ticker takes the samples, one per period; the test waits until n more came.
+    // (Stepping the sampling from the test as well raced the ticker: a wait stretched past a period by a
+    // loaded machine let the ticker add a sample after the goal.)
     static bool SampleUntil(uint32_t n) {
         const uint32_t goal = Tuning().Monitor.XCounter + n;
-        for (int i = 0; i < 5000 && Tuning().Monitor.XCounter < goal; ++i) {
-            if (!(Tuning().JobMask & JobBit::Sampling))
-                return false;
-            SamplingStep();
-            QTest::qWait(2);
-        }
-        return Tuning().Monitor.XCounter >= goal;
+        return QTest::qWaitFor(
+                   [goal] {
+                       return Tuning().Monitor.XCounter >= goal || !(Tuning().JobMask & JobBit::Sampling);
+                   },
+                   ScaledTimeout(30000)) &&
+               Tuning().Monitor.XCounter >= goal;
     }
 
     // Strongly red pixels of the picture inside a widget's area.
@@ -76,8 +77,11 @@ void MonitorScreenshotTest::bothChartsDrawnAfterSampling() {
     QVERIFY(SampleUntil(40));
     w->spdbtn_play->click(); // the stop draws the charts at once
     QCOMPARE(fixture.dialogs->calls.size(), 0);
-    QCOMPARE(w->Series1->count(), 80);
-    QCOMPARE(w->Series2->count(), 80);
+    // Every sample taken shows in both charts; how many came before the stop depends on the machine.
+    const int taken = int(Tuning().Monitor.XCounter);
+    QVERIFY(taken >= 80);
+    QCOMPARE(w->Series1->count(), taken);
+    QCOMPARE(w->Series2->count(), taken);
 
     const QImage image = w->grab().toImage();
     const QString folder = QString(KESTRUM_BINARY_DIR) + "/screenshots";

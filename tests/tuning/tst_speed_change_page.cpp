@@ -1,6 +1,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
+#include "base/stopwatch.h"
 #include "chip/speed_command.h"
 #include "definitions/control_pools.h"
 #include "identification_fixture.h"
@@ -64,9 +65,20 @@ private:
 
     static void Execute() { Monitor()->btn_speed_change_cmd->click(); }
 
-    // Ticks the job ticker until the test's bit is clear.
+    // Ticks the job ticker until the test's bit is clear. The test keeps the phases' clock, and the
+    // window's own ticker waits meanwhile: a logged phase's clock stays at its start until the phase has
+    // a sample, then its time is over (at once, when nothing is logged); a wait for the supply runs on
+    // from there in real time. On a loaded machine a tick that came only after the real 30 ms had run
+    // out left the phase without the sample its log lines report.
     static bool TickUntilStopped() {
+        SpeedChangeState& s = Tuning().SpeedChange;
         for (int n = 0; n < 20000 && (Tuning().JobMask & JobBit::SpeedChange); ++n) {
+            if (Tuning().Thread)
+                Tuning().Thread->Suspend();
+            if (s.RpmLogOn && s.MaxTimeText == "0")
+                StopwatchStart(s.TestStopwatch);
+            else if (!s.WaitingForPower)
+                s.TestStopwatch = StopwatchNow() - uint32_t(s.Time[s.RunningCmdB ? 1 : 0]) - 1;
             JobTick();
             QTest::qWait(1);
         }

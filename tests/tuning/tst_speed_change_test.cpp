@@ -97,11 +97,24 @@ bool Start(SpeedChangeState& s, const SpeedChangeTexts& texts, const SpeedChange
     return true;
 }
 
+// One pass of the test with the phase's clock kept by the test: before a logged phase's first sample
+// the clock stays at the phase's start, after it (at once, when nothing is logged) the phase's time is
+// over; a wait for the supply runs on from there in real time. A phase ends when the test has what it
+// checks, not when a loaded machine comes back to it: a pass that came only after the real time had run
+// out left the phase without a sample in the log.
+SpeedChangeStepOutcome Pass(SpeedChangeState& s, const SpeedChangeEnv& env) {
+    if (s.RpmLogOn && s.MaxTimeText == "0")
+        StopwatchStart(s.TestStopwatch);
+    else if (!s.WaitingForPower)
+        s.TestStopwatch = StopwatchNow() - uint32_t(s.Time[s.RunningCmdB ? 1 : 0]) - 1;
+    return RunSpeedChangeStep(s, env, Tuning().JobMask);
+}
+
 // Runs the test's passes until it ends; returns the warnings shown.
 QStringList RunToEnd(SpeedChangeState& s, const SpeedChangeEnv& env) {
     QStringList warnings;
     for (int n = 0; n < 20000 && (Tuning().JobMask & JobBit::SpeedChange); ++n) {
-        const SpeedChangeStepOutcome out = RunSpeedChangeStep(s, env, Tuning().JobMask);
+        const SpeedChangeStepOutcome out = Pass(s, env);
         if (!out.warning.isEmpty())
             warnings << out.warning;
         QTest::qWait(1);
@@ -391,12 +404,12 @@ void SpeedChangeTest::motorMissingTheWindowOnceCountsOneFail() {
     QVERIFY(Start(s, Texts("50", "30", QString::number(int(rA)), QString::number(int(rB)), "2"), env, log));
     bool missed = false;
     for (int n = 0; n < 20000 && (Tuning().JobMask & JobBit::SpeedChange); ++n) {
-        // The second A phase is over: the reading of its evaluation comes out at twice the speed.
-        if (!missed && s.RunningCmdB == 0 && s.CyclesLeft == 1 && StopwatchElapsed(s.TestStopwatch) >= 20) {
+        // The second A phase has its sample: its evaluation in the next pass reads twice the speed.
+        if (!missed && s.RunningCmdB == 0 && s.CyclesLeft == 1 && s.MaxTimeText != "0") {
             session->Emulator().Motor().SpikeNextReads(1, 2.1);
             missed = true;
         }
-        QVERIFY(RunSpeedChangeStep(s, env, Tuning().JobMask).warning.isEmpty());
+        QVERIFY(Pass(s, env).warning.isEmpty());
         QTest::qWait(1);
     }
     QVERIFY(missed);
