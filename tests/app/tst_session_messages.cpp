@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 
 // The built program in a desktop with a window manager, driven by mouse and keys: the "In Process"
 // popup shows its prompt while the work it announces blocks the program (a Lite burn, Read IC Info)
@@ -120,9 +121,16 @@ struct PopupWatch {
     QImage prompted;
 };
 
-PopupWatch WatchPopup(const QString& title, int ms) {
+// The popup is looked for by this process itself, not by helper programs: its prompt blinks (shown for
+// half a second, then blank for half a second), and a short operation's popup found only after its
+// first half second, as helper programs started per look on a loaded machine found it, showed no prompt
+// for the rest of its time.
+PopupWatch WatchPopup(RealSession& session, const QString& title, int ms) {
     PopupWatch watch;
-    watch.id = WaitProgramWindowNamed(title, ms);
+    QElapsedTimer waited;
+    waited.start();
+    while ((watch.id = session.ShownWindowNamed(title)).isEmpty() && waited.elapsed() <= ScaledTimeout(ms))
+        QThread::msleep(2);
     if (watch.id.isEmpty())
         return watch;
     QElapsedTimer shown;
@@ -136,8 +144,7 @@ PopupWatch WatchPopup(const QString& title, int ms) {
             watch.prompted = picture;
         if (n == 0)
             watch.extents = FrameExtents(watch.id);
-        // Whether it is still up is asked of the window manager now and then; a grab is much quicker.
-        if (n % 8 == 7 && ProgramWindowNamed(title).isEmpty())
+        if (session.ShownWindowNamed(title).isEmpty())
             break;
     }
     return watch;
@@ -156,7 +163,7 @@ void SessionMessagesTest::inProcessPopupShowsItsPromptWhileItsWorkRuns() {
 
     // Read IC Info: the popup is up for the whole read, its prompt painted.
     CLICK(session, ref, "btn_read_ic_info");
-    const PopupWatch reading = WatchPopup("In Progess", 30000);
+    const PopupWatch reading = WatchPopup(session, "In Progess", 30000);
     QVERIFY2(!reading.id.isEmpty(), qPrintable(session.LastLog(12).join('\n')));
     QVERIFY2(!reading.prompted.isNull(), qPrintable(Describe(reading)));
     QVERIFY(RealSession::SaveShot(reading.prompted, "session_in_process_read_ic_info.png"));
@@ -175,7 +182,7 @@ void SessionMessagesTest::inProcessPopupShowsItsPromptWhileItsWorkRuns() {
     CHOOSE(session, ref, "rdo_to_otp");
     CLICK(session, ref, "btn_burn");
     QVERIFY2(session.AnswerBox("Question", 30000, "alt+y"), qPrintable(session.LastLog(12).join('\n')));
-    const PopupWatch burning = WatchPopup("In Progess", 30000);
+    const PopupWatch burning = WatchPopup(session, "In Progess", 30000);
     QVERIFY2(!burning.id.isEmpty(), qPrintable(session.LastLog(12).join('\n')));
     QVERIFY2(!burning.prompted.isNull(), qPrintable(Describe(burning)));
     QVERIFY(RealSession::SaveShot(burning.prompted, "session_in_process_lite_burn.png"));

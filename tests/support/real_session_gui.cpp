@@ -854,6 +854,16 @@ bool RealSession::AnswerFileDialog(const QString& title, int ms, const QString& 
            Run("xdotool", {"key", "--clearmodifiers", "Return"}).has_value();
 }
 
+QString RealSession::ShownWindowNamed(const QString& title) {
+    if (program_.state() != QProcess::Running)
+        return {};
+    for (xcb_window_t window : ShownWindowsOf(program_.processId())) {
+        if (WindowTitle(window) == title)
+            return QString::number(window);
+    }
+    return {};
+}
+
 QSize RealSession::WindowSizeNamed(const QString& title) {
     const QString id = WaitWindowNamed(title, 0);
     if (id.isEmpty())

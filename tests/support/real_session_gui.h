@@ -111,6 +111,10 @@ public:
     // True when no box (a top-level window other than the main one) is on screen once the program is
     // idle (or, when it stays busy, at the end of that wait).
     bool NoBoxShown();
+    // The X id of a shown window of the program with exactly this title, asked of the X server by this
+    // process itself: quick enough to catch a window that is up for a moment, where a helper program
+    // started per look may come too late on a loaded machine. Empty when none is shown now.
+    QString ShownWindowNamed(const QString& title);
     // The size of another window of the program by its title; an empty size when none is on screen.
     QSize WindowSizeNamed(const QString& title);
     // A file dialog with this title: waits for it, types the path into its file-name field and presses
