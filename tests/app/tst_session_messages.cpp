@@ -214,6 +214,11 @@ void SessionMessagesTest::monitorOpensInsideTheScreenBesideOrOnTheMainWindow() {
         const QString monitorId = WaitProgramWindowNamed("Speed Monitor", 20000);
         QVERIFY2(!monitorId.isEmpty(), "the monitor window opens");
         QTRY_VERIFY_WITH_TIMEOUT(FrameExtents(monitorId).size() == 4, ScaledTimeout(10000));
+        // The frame extents are answered before the window manager takes the window on; measured before
+        // it has placed and framed the window, the monitor stood where the program mapped it, without
+        // its frame.
+        const QString settled = session.WaitIdle();
+        QVERIFY2(settled.isEmpty(), qPrintable(settled));
         QVERIFY(!GrabId(monitorId).isNull());
         const QRect monitor = FrameRect(monitorId);
         qInfo() << "screen" << screen << "main window" << main << "monitor" << monitor;
