@@ -18,6 +18,56 @@
 
 namespace {
 constexpr const char* kItemsRevision = "itemsRevision";
+// Set on a combo box whose state asks for a typed entry while it is not on screen: it gets its line
+// edit when it is first shown.
+constexpr const char* kEditableOnShow = "editableOnShow";
+
+// The line edit of an editable combo box brings a completer and a popup list with it, the dearest
+// part of a combo box to build; a pool combo box on a page nobody has opened yet does without them
+// until it is shown. Readers of the state (StateOfWidget) count a waiting combo box as editable.
+class EditableOnShow : public QObject {
+public:
+    explicit EditableOnShow(QComboBox* combo) : QObject(combo), combo_(combo) {
+        setObjectName(kEditableOnShow);
+        combo->installEventFilter(this);
+    }
+
+    // The one filter a combo box needs, made when its first typed entry is put off.
+    static void Attach(QComboBox* combo) {
+        if (!combo->findChild<QObject*>(kEditableOnShow, Qt::FindDirectChildrenOnly))
+            new EditableOnShow(combo);
+    }
+
+    static void MakeEditable(QComboBox* combo) {
+        combo->setProperty(kEditableOnShow, false);
+        if (combo->isEditable())
+            return;
+        combo->setEditable(true);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == combo_ && event->type() == QEvent::Show && combo_->property(kEditableOnShow).toBool())
+            MakeEditable(combo_);
+        return false;
+    }
+
+private:
+    QComboBox* combo_;
+};
+
+void ShowEditable(QComboBox* combo, bool editable) {
+    if (!editable) {
+        if (combo->property(kEditableOnShow).toBool())
+            combo->setProperty(kEditableOnShow, false);
+        combo->setEditable(false);
+    } else if (combo->isEditable() || combo->isVisible()) {
+        EditableOnShow::MakeEditable(combo);
+    } else {
+        combo->setProperty(kEditableOnShow, true);
+        EditableOnShow::Attach(combo);
+    }
+}
 
 struct ColumnLayout {
     int group;
@@ -231,7 +281,7 @@ void ShowComboState(QComboBox* combo, const ControlState& state) {
         combo->addItems(state.Items);
         combo->setProperty(kItemsRevision, state.ItemsRevision);
     }
-    combo->setEditable(!state.DropDownList);
+    ShowEditable(combo, !state.DropDownList);
     if (state.Width > 0)
         combo->resize(state.Width, combo->height());
     combo->setCurrentIndex(state.ItemIndex);
@@ -258,7 +308,7 @@ ControlState StateOfWidget(QWidget* widget) {
         for (int i = 0; i < combo->count(); ++i)
             state.Items.append(combo->itemText(i));
         state.ItemIndex = combo->currentIndex();
-        state.DropDownList = !combo->isEditable();
+        state.DropDownList = !combo->isEditable() && !combo->property(kEditableOnShow).toBool();
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         state.Caption = edit->text();
     }

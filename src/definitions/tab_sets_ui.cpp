@@ -21,6 +21,10 @@ void ShowFlashTabOnly() {
 }
 
 void ShowOtpTabOnly() {
+    // The OTP page first: hiding the current page makes the next one current, and each page made
+    // current on the way would be laid out and polished for nothing.
+    if (QTabWidget* tabs = Frame().SheetControl; tabs && tabs->isTabVisible(kSheetOtp))
+        tabs->setCurrentIndex(kSheetOtp);
     for (int i = 0; i < kSheetCount; ++i) {
         if (i != kSheetOtp)
             SetTabShown(i, false);

@@ -13,7 +13,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -49,6 +52,7 @@ private slots:
     void fillingRunsNoChangeHandler();
     void userPickReachesTheModel();
     void demoModelOnTheWindow();
+    void editableRowOffScreenGetsItsLineEditWhenShown();
 };
 
 void ControlPoolsUiTest::rowsPerPool() {
@@ -76,7 +80,8 @@ void ControlPoolsUiTest::pwmGridLayout() {
         QVERIFY(pwm.Combos[i]->isHidden());
         QVERIFY(!pwm.Labels[i]->isEnabled());
         QVERIFY(!pwm.Combos[i]->isEnabled());
-        QVERIFY(pwm.Combos[i]->isEditable());
+        // Editable, as the model asks; a hidden combo box gets its line edit when first shown.
+        QVERIFY(!StateOfWidget(pwm.Combos[i]).DropDownList);
     }
 }
 
@@ -283,6 +288,60 @@ void ControlPoolsUiTest::demoModelOnTheWindow() {
     QComboBox* bank = w.Widgets(kPoolIcInformation).Combos[4];
     QCOMPARE(bank->currentText(), QString("Auto (default)"));
     QVERIFY(!bank->isHidden());
+}
+
+void ControlPoolsUiTest::editableRowOffScreenGetsItsLineEditWhenShown() {
+    GuiSession session({.adapter = false, .demoHome = true});
+    auto* window = Forms().iStart;
+    const auto textColour = [](QWidget* w) { return w->palette().color(QPalette::Active, QPalette::Text); };
+    const auto showRow = [](int group, int row, bool differs) {
+        ControlState& state = Pool(group).Combos[static_cast<size_t>(row)];
+        state.SetItems({"0:low", "1:high"});
+        state.Select(1);
+        state.DropDownList = false;
+        state.Visible = true;
+        state.Enabled = true;
+        state.Differs = differs;
+        TouchPoolRow(group, row);
+    };
+
+    // On the page on screen: editable at once.
+    QComboBox* onScreen = PoolView(window)->Widgets(kPoolIcInformation).Combos[2];
+    showRow(kPoolIcInformation, 2, true);
+    QVERIFY(onScreen->isVisible());
+    QVERIFY(onScreen->isEditable());
+    QCOMPARE(textColour(onScreen->lineEdit()), QColor(Qt::red));
+
+    // On a page not opened yet: reported editable, built so when its page opens.
+    window->SheetControl->setTabVisible(TiStart::kSheetMotion, true); // as a Read IC Info would
+    QComboBox* offScreen = PoolView(window)->Widgets(kPoolHall).Combos[1];
+    showRow(kPoolHall, 1, true);
+    QVERIFY(!offScreen->isVisible());
+    QVERIFY(!StateOfWidget(offScreen).DropDownList);
+    QTabBar* bar = window->SheetControl->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(TiStart::kSheetMotion).center());
+    QCOMPARE(window->SheetControl->currentIndex(), int(TiStart::kSheetMotion));
+    QVERIFY(offScreen->isVisible());
+    QVERIFY(offScreen->isEditable());
+    QCOMPARE(offScreen->currentText(), QString("1:high"));
+    QVERIFY(!StateOfWidget(offScreen).DropDownList);
+    // The red of a changed value was on the combo box before its line edit existed; it follows the
+    // combo box back to black all the same.
+    QCOMPARE(textColour(offScreen->lineEdit()), QColor(Qt::red));
+    showRow(kPoolHall, 1, false);
+    QCOMPARE(textColour(offScreen->lineEdit()), QColor(Qt::black));
+    QCOMPARE(textColour(offScreen->lineEdit()), textColour(offScreen));
+
+    // A row the model turns into a list while it waits gets no line edit.
+    QComboBox* waiting = PoolView(window)->Widgets(kPoolPi).Combos[0];
+    showRow(kPoolPi, 0, false);
+    Pool(kPoolPi).Combos[0].Visible = false;
+    TouchPoolRow(kPoolPi, 0);
+    Pool(kPoolPi).Combos[0].DropDownList = true;
+    Pool(kPoolPi).Combos[0].Visible = true;
+    TouchPoolRow(kPoolPi, 0);
+    QVERIFY(!waiting->isEditable());
+    QVERIFY(StateOfWidget(waiting).DropDownList);
 }
 
 QTEST_MAIN(ControlPoolsUiTest)
