@@ -1,5 +1,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "demo_production_set.h"
 #include "real_session_gui.h"
 #include "session_gui.h"
 
@@ -16,36 +17,11 @@ private slots:
     void setLoadedAndBurned();
 };
 
-namespace {
-// A set of the demo model: its identity and the 48 rows of the model's burn table.
-QByteArray ProductionSetFile() {
-    QStringList lines = {"PartNum         ZX4D21",
-                         "XMLVersion      1.0",
-                         "ICNum           4D21",
-                         "ChipVersion     2",
-                         "ICCode          6",
-                         "ReleaseVersion  0.2",
-                         "ReleaseDate     20261214",
-                         "APReversion     3.01",
-                         "",
-                         "[ICOTP]"};
-    unsigned sum = 0;
-    for (int i = 0; i < 48; ++i) {
-        const unsigned value = (0x21 + 11 * i) & 0xFF;
-        sum += value;
-        lines << QString::asprintf("ADDRESS%02d=TUNE%02X,8008_00%02X,1[7:0]h", i, 0x40 + i, 0x40 + i);
-        lines << QString::asprintf("DATA%02d=0x%02X", i, value);
-    }
-    lines << QString::asprintf("CS=0x%04X", sum & 0xFFFF);
-    return lines.join("\r\n").toLatin1();
-}
-} // namespace
-
 void SessionProductionTest::setLoadedAndBurned() {
     OPEN_SESSION_BESIDE(session, ref,
                         {.readIcInfo = false,
                          .ini = {{"PRODUCTION", "PRODUCTION_MODE", "1"}},
-                         .files = {{"session_production.Set", ProductionSetFile()}}});
+                         .files = {{"session_production.Set", DemoProductionSetFile()}}});
     CHECK_CURRENT(session, "session_production_0_start");
 
     // The set through the open dialog: its identity fills the page and BURN is enabled, without a box.

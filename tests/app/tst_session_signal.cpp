@@ -1,5 +1,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "demo_production_set.h"
 #include "real_session_gui.h"
 #include "session_gui.h"
 
@@ -29,30 +30,6 @@ private slots:
 };
 
 namespace {
-constexpr int kRows = 48;
-
-QByteArray ProductionSetFile() {
-    QStringList lines = {"PartNum         ZX4D21",
-                         "XMLVersion      1.0",
-                         "ICNum           4D21",
-                         "ChipVersion     2",
-                         "ICCode          6",
-                         "ReleaseVersion  0.2",
-                         "ReleaseDate     20261214",
-                         "APReversion     3.01",
-                         "",
-                         "[ICOTP]"};
-    unsigned sum = 0;
-    for (int i = 0; i < kRows; ++i) {
-        const unsigned value = (0x21 + 11 * i) & 0xFF;
-        sum += value;
-        lines << QString::asprintf("ADDRESS%02d=TUNE%02X,8008_00%02X,1[7:0]h", i, 0x40 + i, 0x40 + i);
-        lines << QString::asprintf("DATA%02d=0x%02X", i, value);
-    }
-    lines << QString::asprintf("CS=0x%04X", sum & 0xFFFF);
-    return lines.join("\r\n").toLatin1();
-}
-
 // The built program this test started: the child of this process that runs KESTRUM_PROGRAM; 0 when none.
 pid_t ProgramPid() {
     const QString program = QFileInfo(qEnvironmentVariable("KESTRUM_PROGRAM")).canonicalFilePath();
@@ -123,7 +100,7 @@ void SessionSignalTest::signalsDuringABurnWaitForIt() {
     TiStart* ref = HiddenReferenceWindow();
     RealSession session("emulator-lite");
     QVERIFY(session.SetIniKey("PRODUCTION", "PRODUCTION_MODE", "1"));
-    QVERIFY(session.WriteHomeFile("session_signal.Set", ProductionSetFile()));
+    QVERIFY(session.WriteHomeFile("session_signal.Set", DemoProductionSetFile()));
     // The harness hands the program this process's environment.
     const QString recordPath = session.HomePath() + "commands.txt";
     qputenv("KESTRUM_EMULATOR_RECORD", QFile::encodeName(recordPath));
@@ -183,7 +160,7 @@ void SessionSignalTest::signalsDuringABurnWaitForIt() {
         if (commands[i].contains(" F8 0F 00 06 "))
             lastSupply = i;
     }
-    QVERIFY2(bankWrites >= kRows, qPrintable(QString::number(bankWrites)));
+    QVERIFY2(bankWrites >= kDemoSetRows, qPrintable(QString::number(bankWrites)));
     QVERIFY2(lastSupply > lastOtpWrite, qPrintable(commands.mid(lastOtpWrite).join('\n')));
     const QString off = commands[lastSupply];
     QVERIFY2(off.contains(" F8 0F 00 06 82 ") || off.contains(" F8 0F 00 06 02 "), qPrintable(off));

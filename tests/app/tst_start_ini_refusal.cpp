@@ -7,8 +7,6 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <sys/stat.h>
-
 // An INI path taken by something that is no INI file: the program names it in one box and does not
 // start, without blocking on it, reading it without end or writing over it.
 class StartIniRefusalTest : public QObject {
@@ -19,12 +17,7 @@ private slots:
 };
 
 void StartIniRefusalTest::iniThatIsNoFileEndsTheStart_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("FIFO without a writer") << "fifo"
-                                           << "is a pipe, not a file.";
-    QTest::newRow("link to /dev/zero") << "zero"
-                                       << "is a device, not a file.";
+    AddNoFileRows();
 }
 
 void StartIniRefusalTest::iniThatIsNoFileEndsTheStart() {
@@ -33,10 +26,7 @@ void StartIniRefusalTest::iniThatIsNoFileEndsTheStart() {
     GuiSession session({.adapter = false}, WindowStart::ByTest);
     const QString ini = session.Home().File("Zorvex.ini");
     QFile::remove(ini);
-    if (kind == "fifo")
-        QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
-    else
-        QVERIFY(QFile::link("/dev/zero", ini));
+    QVERIFY(MakeNoFile(kind, ini));
 
     ScriptedDialogs& dialogs = session.Dialogs();
     dialogs.AnswerButton(DialogButton::Ok);

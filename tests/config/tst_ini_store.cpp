@@ -395,12 +395,7 @@ void IniStoreTest::fileChecksum() {
 }
 
 void IniStoreTest::filesThatAreNoFile_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("FIFO without a writer") << "fifo"
-                                           << "is a pipe, not a file.";
-    QTest::newRow("link to /dev/zero") << "zero"
-                                       << "is a device, not a file.";
+    AddNoFileRows();
 }
 
 // A pipe would block the start for ever and /dev/zero would feed the INI reader and the DEF/REG sum

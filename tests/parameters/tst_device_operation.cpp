@@ -8,6 +8,7 @@
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "config/options_editor_form.h"
+#include "demo_production_set.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "device/vendor_commands.h"
@@ -40,12 +41,7 @@ private slots:
 };
 
 namespace {
-constexpr int kRows = 48; // the demo burn table, 8008_0040..8008_006F
 constexpr int kBank1 = 0x10;
-
-uint8_t SetValue(int i) {
-    return static_cast<uint8_t>(0x5B + 13 * i);
-}
 
 // The chip as the production burn reaches it on the Lite adapter. Once the bank holds the given number
 // of programmed bytes, an event is posted that does what a hand would there (unplug, click), and the
@@ -70,7 +66,7 @@ private:
     int BankPulses() const {
         int n = 0;
         for (const OtpEvent& e : emulator_.OtpEvents())
-            n += e.address >= kBank1 && e.address < kBank1 + kRows ? 1 : 0;
+            n += e.address >= kBank1 && e.address < kBank1 + kDemoSetRows ? 1 : 0;
         return n;
     }
     QuadrelEmulator& emulator_;
@@ -79,28 +75,16 @@ private:
 };
 
 struct LiteProduction : IdentificationWindowFixture {
-    explicit LiteProduction(Persona persona = Persona::Lite) : IdentificationWindowFixture(persona) {
-        for (int i = 0; i < kRows; ++i) {
-            input.addresses << QString::asprintf("TUNE%02X,8008_00%02X,1[7:0]h", 0x40 + i, 0x40 + i);
-            input.data << QString::asprintf("0x%02X", SetValue(i));
-        }
-        input.icNum = "4D21";
-        input.chipVersion = "2";
-        input.icCode = "6";
-        input.releaseVersion = "0.2";
-        input.iniPath = Config().IniFilePath;
-        input.exeFolder = Base().ExeFolder;
-    }
+    explicit LiteProduction(Persona persona = Persona::Lite) : IdentificationWindowFixture(persona) {}
     ProductionBurnResult Burn(OtpChipAccess& chip) {
         ProductionBurnHooks hooks;
         hooks.supplyOff = [] { LogIfFailed(SetTesterBoardPower(kSupplyOff), "12V Off"); };
-        return ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()), *Chip().ic_info_grid,
-                              Parameters().MaxOtpAddress, chip, hooks);
+        return BurnOnSession(input, chip, hooks);
     }
     int Programmed(const QByteArray& otp) const {
         int n = 0;
-        for (int i = 0; i < kRows; ++i)
-            n += static_cast<uint8_t>(otp.at(kBank1 + i)) == SetValue(i) ? 1 : 0;
+        for (int i = 0; i < kDemoSetRows; ++i)
+            n += static_cast<uint8_t>(otp.at(kBank1 + i)) == DemoBurnValue(i) ? 1 : 0;
         return n;
     }
     // The supply switched off since a position of the supply history.
@@ -112,7 +96,7 @@ struct LiteProduction : IdentificationWindowFixture {
         }
         return false;
     }
-    ProductionBurnInput input;
+    ProductionBurnInput input = DemoProductionBurnInput();
 };
 
 // The commands that reached the adapter after a sequence number, other than the drive discovery's
@@ -187,7 +171,7 @@ public:
     // Mode 0: idle.
     ScsiStatus SetMode(uint8_t mode) override {
         const ScsiStatus status = OtpChipAccess::SetMode(mode);
-        if (mode == 0 && !swapped && emulator_.Otp().at(kBank1 + kRows - 1) != '\xFF') {
+        if (mode == 0 && !swapped && emulator_.Otp().at(kBank1 + kDemoSetRows - 1) != '\xFF') {
             swapped = true;
             burned = emulator_.Otp();
             supplyAtSwap = emulator_.SupplyHistory().size();
@@ -213,7 +197,7 @@ void DeviceOperationTest::replugAfterTheLastVerifyFailsTheBurn() {
         ChipSwappedAtTheEnd chip(*s.emulator);
         const ProductionBurnResult r = s.Burn(chip);
         QVERIFY(chip.swapped);
-        QCOMPARE(s.Programmed(chip.burned), kRows);
+        QCOMPARE(s.Programmed(chip.burned), kDemoSetRows);
         QCOMPARE(r.result, uint8_t(0));
         QCOMPARE(r.status, QString("Read OTP Fail!"));
         QCOMPARE(s.emulator->SupplyHistory().size(), chip.supplyAtSwap);
@@ -255,7 +239,7 @@ void DeviceOperationTest::controlsLockedWhileTheBurnRuns() {
                                         "iRealMonitor", "ini_options"}));
     QVERIFY(!pumpedCommandGood);
     QCOMPARE(r.status, QString("PASS, Write OTP OK!"));
-    QCOMPARE(s.Programmed(s.emulator->Otp()), kRows);
+    QCOMPARE(s.Programmed(s.emulator->Otp()), kDemoSetRows);
     // Off only once, at the burn's own end.
     const auto& supply = s.emulator->SupplyHistory();
     QVERIFY(supply.size() > supplyBefore);
@@ -302,7 +286,7 @@ void DeviceOperationTest::controlsGivenBackOnEveryWayOut() {
     QVERIFY(monitor->isEnabled());
     QVERIFY(Control("btn_mp_12v_off")->isEnabled());
     if (way == "pass")
-        QCOMPARE(s.Programmed(s.emulator->Otp()), kRows);
+        QCOMPARE(s.Programmed(s.emulator->Otp()), kDemoSetRows);
     else
         QCOMPARE(s.Programmed(s.emulator->Otp()), 0);
 }
@@ -319,7 +303,8 @@ void DeviceOperationTest::supplyLossNamesTheReadFailure() {
     const ProductionBurnResult r = s.Burn(chip);
     QCOMPARE(r.result, uint8_t(0));
     QCOMPARE(r.status, QString("Read OTP Fail!"));
-    QCOMPARE(s.emulator->Otp().mid(0x40, kRows), QByteArray(kRows, '\xFF')); // bank 2 stays blank
+    QCOMPARE(s.emulator->Otp().mid(0x40, kDemoSetRows),
+             QByteArray(kDemoSetRows, '\xFF')); // bank 2 stays blank
 }
 
 QTEST_MAIN(DeviceOperationTest)

@@ -3,6 +3,7 @@
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
+#include "demo_production_set.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "identification_fixture.h"
@@ -41,12 +42,7 @@ private slots:
 };
 
 namespace {
-constexpr int kRows = 48; // the demo burn table, 8008_0040..8008_006F
 constexpr uint8_t kOtpModeOffset = 0x80;
-
-uint8_t DemoValue(int i) {
-    return static_cast<uint8_t>(0x5B + 13 * i);
-}
 
 QString Line(const ProductionLogEntry& e) {
     if (e.kind == ProductionLogEntry::Kind::Clear)
@@ -63,21 +59,9 @@ QStringList Lines(const ProductionBurnResult& r) {
 }
 
 struct ProductionSession : IdentificationFixture {
-    ProductionBurnInput input;
+    ProductionBurnInput input = DemoProductionBurnInput();
     QByteArray otpAtSwitchOff; // the chip's OTP when the burn switched the board off
 
-    ProductionSession() {
-        for (int i = 0; i < kRows; ++i) {
-            input.addresses << QString::asprintf("TUNE%02X,8008_00%02X,1[7:0]h", 0x40 + i, 0x40 + i);
-            input.data << QString::asprintf("0x%02X", DemoValue(i));
-        }
-        input.icNum = "4D21";
-        input.chipVersion = "2";
-        input.icCode = "6";
-        input.releaseVersion = "0.2";
-        input.iniPath = Config().IniFilePath;
-        input.exeFolder = Base().ExeFolder;
-    }
     ProductionBurnResult Burn() {
         OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
         ProductionBurnHooks hooks;
@@ -85,17 +69,16 @@ struct ProductionSession : IdentificationFixture {
             otpAtSwitchOff = emulator->Otp();
             LogIfFailed(SetTesterBoardPower(kSupplyOff), "12V Off");
         };
-        return ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()), *Chip().ic_info_grid,
-                              Parameters().MaxOtpAddress, chip, hooks);
+        return BurnOnSession(input, chip, hooks);
     }
     uint8_t Otp(int address) const { return static_cast<uint8_t>(emulator->Otp().at(address)); }
     bool BankHoldsSet(int offset) const { return HoldsSet(emulator->Otp(), offset); }
     static bool HoldsSet(const QByteArray& otp, int offset) {
         unsigned sum = 0;
-        for (int i = 0; i < kRows; ++i) {
-            if (static_cast<uint8_t>(otp.at(offset + i)) != DemoValue(i))
+        for (int i = 0; i < kDemoSetRows; ++i) {
+            if (static_cast<uint8_t>(otp.at(offset + i)) != DemoBurnValue(i))
                 return false;
-            sum += DemoValue(i);
+            sum += DemoBurnValue(i);
         }
         const uint8_t usedBank = (static_cast<uint8_t>(otp.at(0x02)) >> 4) & 1;
         return usedBank == (offset == 0x10 ? 1 : 0) &&
@@ -138,9 +121,9 @@ struct ProductionSession : IdentificationFixture {
 QByteArray ChipAfter(bool checksum, bool i2cCleared) {
     QByteArray otp = ChipSetup().profile.FreshOtp();
     unsigned sum = 0;
-    for (int i = 0; i < kRows; ++i) {
-        otp[0x10 + i] = static_cast<char>(DemoValue(i));
-        sum += DemoValue(i);
+    for (int i = 0; i < kDemoSetRows; ++i) {
+        otp[0x10 + i] = static_cast<char>(DemoBurnValue(i));
+        sum += DemoBurnValue(i);
     }
     if (checksum)
         otp[0x0E] = static_cast<char>(sum);
@@ -269,7 +252,7 @@ void ProductionBurnTest::setRowsNotMatchingTheBurnTableWriteNothing() {
 void ProductionBurnTest::badByteInBank1RetriesIntoBank2() {
     ProductionSession s;
     s.emulator->Faults().StuckOtpBits(0x15, 0x01, true); // bank 1 row 5 keeps bit 0 at 1
-    const uint8_t want = DemoValue(5);
+    const uint8_t want = DemoBurnValue(5);
     QVERIFY((want & 0x01) == 0);
     const ProductionBurnResult r = s.Burn();
     const QStringList lines = Lines(r);

@@ -2,6 +2,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/dialog_service.h"
+#include "demo_production_set.h"
 #include "device/device_state.h"
 #include "hostile_files.h"
 #include "identification_fixture.h"
@@ -32,32 +33,15 @@ private slots:
 };
 
 namespace {
-constexpr int kRows = 48;
-
+// The demo set file written into the home folder; its path, or nothing when it could not be written.
 QString WriteSet(const QString& path, const QString& cs = QString(), const QString& badData = QString()) {
-    QStringList lines = {"PartNum         ZX4D21",
-                         "XMLVersion      1.0",
-                         "ICNum           4D21",
-                         "ChipVersion     2",
-                         "ICCode          6",
-                         "ReleaseVersion  0.2",
-                         "ReleaseDate     20261214",
-                         "APReversion     3.01",
-                         "",
-                         "[ICOTP]"};
-    unsigned sum = 0;
-    for (int i = 0; i < kRows; ++i) {
-        const uint8_t v = static_cast<uint8_t>(0x21 + 11 * i);
-        sum += v;
-        lines << QString::asprintf("ADDRESS%02d=TUNE%02X,8008_00%02X,1[7:0]h", i, 0x40 + i, 0x40 + i);
-        lines << QString::asprintf("DATA%02d=", i) +
-                     (i == 9 && !badData.isEmpty() ? badData : QString::asprintf("0x%02X", v));
-    }
-    lines << "CS=" + (cs.isEmpty() ? QString::asprintf("0x%04X", sum & 0xFFFF) : cs);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QString();
-    file.write(lines.join("\r\n").toLatin1());
+    // A bad DATA text stands in row 9, the file's line 30.
+    file.write(
+        DemoProductionSetFile(DemoSetFileValues(), cs,
+                              badData.isEmpty() ? QMap<int, QString>() : QMap<int, QString>{{9, badData}}));
     return path;
 }
 
@@ -87,7 +71,7 @@ void ProductionSetFormTest::goodLoadEnablesBothAndShowsTheIdentity() {
     const QStringList info = {w.Info(0), w.Info(1), w.Info(2), w.Info(3), w.Info(4), w.Info(5)};
     QCOMPARE(info, QStringList({"ZX4D21", "2", "6", "0.2", "20261214", QString("0x17A8")}));
     QCOMPARE(Parameters().LoadedProductionSet.icNum, QString("4D21"));
-    QCOMPARE(Parameters().LoadedProductionSet.addresses.size(), kRows);
+    QCOMPARE(Parameters().LoadedProductionSet.addresses.size(), kDemoSetRows);
     QVERIFY(w.dialogs->MessageTexts().isEmpty());
 }
 
@@ -138,7 +122,7 @@ void ProductionSetFormTest::fileThatIsNoSetIsRefused() {
     QCOMPARE(w.C<QLineEdit>("tntedit_production_set_file_name")->text(), good);
     QCOMPARE(w.Info(0), QString("ZX4D21"));
     QCOMPARE(w.Info(5), QString("0x17A8"));
-    QCOMPARE(Parameters().LoadedProductionSet.addresses.size(), kRows);
+    QCOMPARE(Parameters().LoadedProductionSet.addresses.size(), kDemoSetRows);
 }
 
 void ProductionSetFormTest::cancelledDialogKeepsTheSet() {
@@ -148,14 +132,14 @@ void ProductionSetFormTest::cancelledDialogKeepsTheSet() {
     w.C<QPushButton>("btn_mp_load_set")->click();
     QVERIFY(w.BurnEnabled());
     QCOMPARE(Parameters().LoadedProductionSet.icNum, QString());
-    QCOMPARE(Parameters().LoadedProductionSet.addresses.size(), kRows);
+    QCOMPARE(Parameters().LoadedProductionSet.addresses.size(), kDemoSetRows);
 }
 
 void ProductionSetFormTest::burnFromThePage() {
     ProductionWindow w;
     w.Load(WriteSet(w.home->File("good.Set")));
     w.C<QPushButton>("btn_mp_burn")->click();
-    for (int i = 0; i < kRows; ++i)
+    for (int i = 0; i < kDemoSetRows; ++i)
         QCOMPARE(uint8_t(w.emulator->Otp().at(0x10 + i)), uint8_t(0x21 + 11 * i));
     QCOMPARE(uint8_t(w.emulator->Otp().at(0x0E)), uint8_t(0xA8));
     QVERIFY(w.BurnEnabled());
@@ -192,7 +176,7 @@ void ProductionSetFormTest::closeDuringALiteBurnIsRefused() {
     closer.stop();
     Device().DelayScale = 0.0;
 
-    QVERIFY2(programmedAtClose >= 10 && programmedAtClose < kRows,
+    QVERIFY2(programmedAtClose >= 10 && programmedAtClose < kDemoSetRows,
              qPrintable(QString::number(programmedAtClose)));
     QVERIFY(!closed);
     QVERIFY(lockHeld);
@@ -205,7 +189,7 @@ void ProductionSetFormTest::closeDuringALiteBurnIsRefused() {
         QVERIFY(supply[i].after != TesterSupply::Off);
     QCOMPARE(supply.back().after, TesterSupply::Off);
     QByteArray expected = ChipSetup().profile.FreshOtp();
-    for (int i = 0; i < kRows; ++i)
+    for (int i = 0; i < kDemoSetRows; ++i)
         expected[0x10 + i] = static_cast<char>(0x21 + 11 * i);
     expected[0x0E] = static_cast<char>(0xA8);
     expected[0x00] = static_cast<char>(0xF7); // the I2C wait bypass cleared

@@ -2,21 +2,37 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 HostileFiles::HostileFiles() = default;
 
+void AddNoFileRows() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO without a writer") << "fifo"
+                                           << "is a pipe, not a file.";
+    QTest::newRow("link to /dev/zero") << "zero"
+                                       << "is a device, not a file.";
+}
+
+bool MakeNoFile(const QString& kind, const QString& path) {
+    if (kind == "fifo")
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    return kind == "zero" && QFile::link("/dev/zero", path);
+}
+
 QString HostileFiles::Fifo() {
     const QString path = dir_.filePath("pipe.Set");
-    ::mkfifo(QFile::encodeName(path).constData(), 0600);
+    MakeNoFile("fifo", path);
     return path;
 }
 
 QString HostileFiles::DeviceLink() {
     const QString path = dir_.filePath("zero.Set");
-    QFile::link("/dev/zero", path);
+    MakeNoFile("zero", path);
     return path;
 }
 

@@ -25,3 +25,10 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// The two files of a path that are no file, as rows of a test's table: column "kind" ("fifo", "zero")
+// and column "reason", the words a reader's refusal ends with.
+void AddNoFileRows();
+// Makes one of those kinds at the path: a FIFO without a writer or a link to /dev/zero. False when it
+// could not.
+bool MakeNoFile(const QString& kind, const QString& path);

@@ -111,8 +111,9 @@ void StopChild(pid_t& pid) {
     pid = -1;
 }
 
-// Runs a helper program; its standard output, or nothing when it failed or took too long.
-std::optional<QString> Run(const QString& program, const QStringList& arguments) {
+} // namespace
+
+std::optional<QString> RunHelperProgram(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(ScaledTimeout(10000))) {
@@ -124,6 +125,9 @@ std::optional<QString> Run(const QString& program, const QStringList& arguments)
         return std::nullopt;
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
+
+namespace {
+constexpr auto& Run = RunHelperProgram;
 
 // Xvfb picks a free display itself and writes its number to a pipe once it accepts connections, so
 // that test programs running side by side never race for one display.

@@ -35,6 +35,9 @@ bool StartDesktop();
 void StopDesktop();
 QString DesktopMissing();
 
+// Runs a helper program (xdotool, ...); its standard output, or nothing when it failed or took too long.
+std::optional<QString> RunHelperProgram(const QString& program, const QStringList& arguments);
+
 // Runs a test object under the desktop: REAL_SESSION_MAIN(TestClass) in place of QTEST_MAIN.
 int RunUnderDesktop(int argc, char** argv, QObject* (*make)());
 #define REAL_SESSION_MAIN(TestObject)                                                                        \

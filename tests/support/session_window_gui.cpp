@@ -5,7 +5,6 @@
 #include "real_session_gui.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -40,19 +39,6 @@ void Collect(QWidget* sheet, QWidget* parent, QList<ControlPlace>& places) {
                                child->isVisibleTo(sheet)};
         Collect(sheet, child, places);
     }
-}
-
-std::optional<QString> RunTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(ScaledTimeout(10000))) {
-        process.kill();
-        process.waitForFinished();
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 } // namespace
 
@@ -148,11 +134,11 @@ QStringList Overlaps(QWidget* sheet, const QStringList& designed) {
 
 std::optional<qint64> ProgramPid() {
     const std::optional<QString> ids =
-        RunTool("xdotool", {"search", "--onlyvisible", "--name", "^Kestrum Test Program"});
+        RunHelperProgram("xdotool", {"search", "--onlyvisible", "--name", "^Kestrum Test Program"});
     if (!ids || ids->trimmed().isEmpty())
         return std::nullopt;
     const std::optional<QString> pid =
-        RunTool("xdotool", {"getwindowpid", ids->trimmed().split('\n').first().trimmed()});
+        RunHelperProgram("xdotool", {"getwindowpid", ids->trimmed().split('\n').first().trimmed()});
     bool ok = false;
     const qint64 value = pid ? pid->trimmed().toLongLong(&ok) : 0;
     return ok && value > 0 ? std::optional<qint64>(value) : std::nullopt;
