@@ -8,6 +8,7 @@
 #include "device/vendor_commands.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 uint16_t Mask(const REG_STRU& field, int topBit) {
@@ -24,6 +25,21 @@ bool InApBufferRange(uint32_t address) {
 ScsiStatus ReadFromAdapter(const REG_STRU& field, std::array<uint8_t, 4>& bytes) {
     bytes.fill(0);
     return SendCdbDirect(RegisterBlock(field.address, field.width, false), bytes.data(), 4, kDataIn);
+}
+
+// The items both spec readers read: the address, and the width with its bit range; the name before them
+// is never read. None for a text of fewer than three items. What a malformed item gives stays each
+// reader's own rule.
+struct SpecItems {
+    QString address;
+    QString width;
+};
+
+std::optional<SpecItems> SplitSpecItems(const QString& text) {
+    const QStringList items = SplitDelimited(text, ',');
+    if (items.size() < 3)
+        return std::nullopt;
+    return SpecItems{items[1], items[2]};
 }
 } // namespace
 
@@ -123,16 +139,17 @@ uint8_t MergeComboField(const REG_STRU& entry, uint8_t imageByte) {
 }
 
 REG_STRU ParseRegisterSpec(const QString& text) {
-    const QStringList items = SplitDelimited(text, ',');
-    if (items.size() < 3 || items[1].size() < 2 || items[2].size() < 3)
+    const std::optional<SpecItems> items = SplitSpecItems(text);
+    if (!items || items->address.size() < 2 || items->width.size() < 3)
         throw RegisterSpecError(text);
     REG_STRU field;
     try {
-        field.address = kChipRegisterBase + static_cast<uint32_t>(HexTextToInt(items[1].right(2)) & 0xFF);
+        field.address =
+            kChipRegisterBase + static_cast<uint32_t>(HexTextToInt(items->address.right(2)) & 0xFF);
     } catch (const ConversionError&) {
         throw RegisterSpecError(text);
     }
-    const QString& bits = items[2];
+    const QString& bits = items->width;
     auto digit = [&](int at) {
         if (at >= bits.size() || !bits[at].isDigit())
             throw RegisterSpecError(text);
@@ -160,15 +177,15 @@ REG_STRU ParseRegisterSpec(const QString& text) {
 }
 
 AddressSpec ParseAddressSpec(const QString& text) {
-    const QStringList items = SplitDelimited(text, ',');
-    if (items.size() < 3)
+    const std::optional<SpecItems> items = SplitSpecItems(text);
+    if (!items)
         throw ConversionError(text);
     AddressSpec spec;
-    QString address = items[1];
+    QString address = items->address;
     address.remove('_');
     spec.address = static_cast<uint32_t>(StrToInt("$" + address));
 
-    const QString width = items[2];
+    const QString& width = items->width;
     if (width.isEmpty())
         throw ConversionError(text);
     spec.width = static_cast<uint8_t>(StrToInt(width.left(1)));
