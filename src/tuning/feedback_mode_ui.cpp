@@ -23,11 +23,11 @@
 #include "definitions/reg_xml.h"
 #include "device/device_state.h"
 #include "parameters/group_sync.h"
+#include "parameters/group_sync_ui.h"
 #include "parameters/ic_info.h"
 #include "parameters/parameters_state.h"
 #include "tuning/feedback_mode.h"
 #include "tuning/motion_ui.h"
-#include "tuning/pwm_page_ui.h"
 #include "tuning/real_monitor_form.h"
 #include "tuning/speed_chart_ui.h"
 #include "tuning/speed_curve_calc.h"
@@ -157,11 +157,6 @@ void ReloadDefinitions(int index) {
 
 QString ChecksumCaption(const SpeedCurveControls& page) {
     return page.lbl_checksum ? page.lbl_checksum->text() : QString("CheckSum");
-}
-
-double ShownWaveformRatio() {
-    const QLineEdit* shrink = PwmPage().edit_shrink;
-    return WaveformRatio(shrink ? shrink->text() : QString("100.0"));
 }
 
 void ChangeFeedbackMode(const SpeedCurveControls& page) {
