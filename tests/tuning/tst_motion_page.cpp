@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -204,6 +205,44 @@ private slots:
         session->Dialogs().AnswerButton(DialogButton::Ok);
         Window()->Ctl<QAbstractButton>("btn_lead_angle_send")->click();
         QCOMPARE(session->Dialogs().MessageTexts().size(), 2);
+    }
+
+    // The five results are read-outs of Calculate: nothing typed, deleted, cut or pasted changes one, so
+    // Send writes what Calculate showed.
+    void resultEditsKeepTheirTextWhateverIsTyped_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("start speed") << "edit_aAutoLeadAngleStartSpeed"
+                                     << "12.34567";
+        QTest::newRow("speed interval") << "edit_aAutoLeadAngleSpeedInterval"
+                                        << "300";
+        QTest::newRow("start angle") << "edit_aAutoLeadAngleStartAngle"
+                                     << "-20-";
+        QTest::newRow("polarity") << "edit_aLeadAnglePolarity"
+                                  << "21";
+        QTest::newRow("change mode") << "edit_aAutoLeadAngleChangeMode"
+                                     << "x0";
+    }
+
+    void resultEditsKeepTheirTextWhateverIsTyped() {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QLineEdit* field = Window()->Ctl<QLineEdit>(edit);
+        field->setVisible(true);
+        field->setEnabled(true);
+        field->setText("1");
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, typed);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+        QApplication::clipboard()->setText("7");
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->text(), QString("1"));
+        QVERIFY(session->Dialogs().calls.empty());
     }
 
     void angleWithInnerMinusIsEmptied() {

@@ -81,21 +81,6 @@ void NumberEditsTest::editsTakeOnlyWhatTheirNumberHolds_data() {
     QTest::newRow("lead speed: five digits") << "edit_lead_angle_min_speed"
                                              << "1234567"
                                              << "12345";
-    QTest::newRow("start speed: three decimals") << "edit_aAutoLeadAngleStartSpeed"
-                                                 << "12.34567"
-                                                 << "12.345";
-    QTest::newRow("speed interval: a byte") << "edit_aAutoLeadAngleSpeedInterval"
-                                            << "300"
-                                            << "30";
-    QTest::newRow("start angle: signed") << "edit_aAutoLeadAngleStartAngle"
-                                         << "-20-"
-                                         << "-20";
-    QTest::newRow("polarity: 0 or 1") << "edit_aLeadAnglePolarity"
-                                      << "21"
-                                      << "1";
-    QTest::newRow("change mode: 0 or 1") << "edit_aAutoLeadAngleChangeMode"
-                                         << "x0"
-                                         << "0";
 }
 
 void NumberEditsTest::editsTakeOnlyWhatTheirNumberHolds() {
@@ -206,7 +191,11 @@ void NumberEditsTest::handlersNameTheFieldWhoseTextFailed() {
         edit->setVisible(true);
         edit->setEnabled(true);
         edit->clear();
-        QTest::keyClicks(edit, parts[1]);
+        // A read-out takes no typing: its text stands there as the handler that fills it would leave it.
+        if (edit->isReadOnly())
+            edit->setText(parts[1]);
+        else
+            QTest::keyClicks(edit, parts[1]);
         QCOMPARE(edit->text(), parts[1]);
     }
     fixture.dialogs->AnswerButton(DialogButton::Ok);
