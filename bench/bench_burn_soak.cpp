@@ -2,7 +2,8 @@
 // flipped OTP reads, lying and failing writes, unplug at a random command, faulted part-number reads,
 // flipped bits of the OTP read-data register, reads of byte 0 or 2 gone wrong once, three times in a row
 // or every time, dropped writes of the OTP address register, unplug and re-plug with the same or another
-// chip, a supply drop, short OTP data replies).
+// chip, a supply drop, short OTP data replies, a program pulse that also changes a neighbouring byte or
+// the byte one address bit away).
 // Usage: bench_burn_soak [seed] [burns] [lite]. With "lite" the adapter is the Lite one and the burn
 // lets the event loop run between bytes, as the program does there, with the program's own plug and
 // unplug handlers connected. Prints the burns, the faults injected, the "Write OTP OK!" count and the
@@ -10,8 +11,10 @@
 // checksum, used-bank field and cleared reload-default bit and every other byte as before the burn, or an
 // OK of a burn during which the adapter went away: the goal is zero), the host time per burn (device
 // waits take no time), the commands of a clean burn, and the chips the burn spoiled, whatever its
-// outcome (a byte outside the banks and checksums changed beyond the bits the burn clears: the goal is
-// zero).
+// outcome (a byte outside the banks and checksums changed beyond the bits the burn clears, unless a
+// chip fault changed it itself: the goal is zero), the burns that wrote on into a bank past one of
+// its bytes that did not take (the goal is zero: the bank stops at its first bad byte, so that the spare
+// bank can still take the image), and the failures of burns without a fault (the goal is zero).
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "definitions/definitions_state.h"
@@ -61,7 +64,7 @@ int main(int argc, char** argv) {
 
     std::mt19937_64 rng(seed);
     int oks = 0, falseOks = 0, faulted = 0, firedTotal = 0, okAfterFault = 0, okAfterUnplug = 0, spoiled = 0,
-        spoiledByMisreads = 0;
+        spoiledByMisreads = 0, wroteOn = 0, cleanFails = 0;
     qint64 hostNs = 0;
     uint64_t cleanCommands = 0;
     for (int burn = 0; burn < burns; ++burn) {
@@ -101,13 +104,26 @@ int main(int argc, char** argv) {
         const bool unplugged = AdapterWentAway(emulator.FaultsFired(), firedBefore, emulator.Log().Mark());
         // A burn never changes bytes 0 and 2 beyond the reload-default and used-bank bits, nor any byte
         // outside the banks, whatever its outcome (a chip swapped meanwhile is another chip).
-        const int spoiledAt = unplugged ? -1 : SpoiledByte(before, emulator.Otp(), stuck, 0x01, 0x10);
+        const int spoiledAt = unplugged ? -1
+                                        : SpoiledByte(before, emulator.Otp(), stuck, 0x01, 0x10,
+                                                      BytesTheChipChanged(emulator.OtpEvents()));
+        const int wroteOnAt = WroteOnPastBadByte(emulator.OtpEvents());
+        if (wroteOnAt >= 0) {
+            ++wroteOn;
+            std::printf(
+                "wrote on past a bad byte: burn %d, fault kind %d, \"%s\", OTP 0x%02X written after\n", burn,
+                kind, qPrintable(report.text), wroteOnAt);
+        }
         if (spoiledAt >= 0) {
             ++spoiled;
             spoiledByMisreads += kind == kPermanentMisreadKind ? 1 : 0;
             std::printf("spoiled chip: burn %d, fault kind %d, \"%s\", OTP 0x%02X 0x%02X -> 0x%02X\n", burn,
                         kind, qPrintable(report.text), spoiledAt, uint8_t(before.at(spoiledAt)),
                         uint8_t(emulator.Otp().at(spoiledAt)));
+        }
+        if (kind <= 1 && report.result != 1) {
+            ++cleanFails;
+            std::printf("failure of a fault-free burn: burn %d: %s\n", burn, qPrintable(report.text));
         }
         if (report.result == 1 && report.text == "Write OTP OK!") {
             ++oks;
@@ -148,11 +164,13 @@ int main(int argc, char** argv) {
     std::printf("chips spoiled by the burn %d (%d of them by a read path that misreads byte 0 or 2 every "
                 "time)\n",
                 spoiled, spoiledByMisreads);
+    std::printf("burns that wrote on into a bank past one of its bytes that did not take %d\n", wroteOn);
+    std::printf("failures of fault-free burns %d\n", cleanFails);
     std::printf("host time per burn %.1f us (device waits take no time)\n",
                 static_cast<double>(hostNs) / 1e3 / burns);
     std::printf("commands of a clean burn %llu, %lld of them for the whole-chip proof (%.0f ms at the Lite "
                 "adapter's 1 ms pause)\n",
                 static_cast<unsigned long long>(cleanCommands), static_cast<long long>(added),
                 static_cast<double>(added));
-    return falseOks == 0 && spoiled == spoiledByMisreads ? 0 : 2;
+    return falseOks == 0 && spoiled == spoiledByMisreads && wroteOn == 0 && cleanFails == 0 ? 0 : 2;
 }

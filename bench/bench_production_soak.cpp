@@ -3,15 +3,18 @@
 // failing and lying writes, unplug at a random command, faulted part-number reads, flipped bits of the
 // OTP read-data register, reads of byte 0 or 2 gone wrong once, three times in a row or every time,
 // dropped writes of the OTP address register, unplug and re-plug with the same or another chip, a supply
-// drop, short OTP data replies, used chips and chips of another model.
+// drop, short OTP data replies, a program pulse that also changes a neighbouring byte or the byte one
+// address bit away, used chips and chips of another model.
 // Usage: bench_production_soak [seed] [chips] [lite]. With "lite" the adapter is the Lite one and the
 // burn lets the event loop run between bytes, with the program's own plug and unplug handlers connected.
 // Prints the chips, PASS, FAIL, the false PASS (a PASS for a chip whose OTP, byte by byte, is not the set
 // in the reported bank with its checksum, used-bank field and cleared I2C bit and every other byte as
 // before the burn, or a PASS of a burn during which the adapter went away: the goal is zero), the FAILs
 // of chips that had no fault at all, the chips the burn spoiled, whatever its outcome (a byte outside the
-// banks and checksums changed beyond the bits the burn clears: the goal is zero), and chips per second
-// of host time (device waits take no time).
+// banks and checksums changed beyond the bits the burn clears, unless a chip fault changed it itself: the
+// goal is zero), the chips whose burn wrote on into a bank past one of its bytes that did not take (the
+// goal is zero: the bank stops at its first bad byte, so that the spare bank can still take the set),
+// and chips per second of host time (device waits take no time).
 #include "base/base_state.h"
 #include "base/program_log.h"
 #include "chip/chip_state.h"
@@ -69,14 +72,16 @@ int main(int argc, char** argv) {
     emulator.SetChipSupplier([&next](int) { return next; });
 
     int passes = 0, fails = 0, falsePasses = 0, cleanFails = 0, faulted = 0, otherModel = 0, usedChips = 0;
-    int passAfterUnplug = 0, spoiled = 0, spoiledByMisreads = 0;
+    int passAfterUnplug = 0, spoiled = 0, spoiledByMisreads = 0, wroteOn = 0;
     uint64_t cleanCommands = 0;
     qint64 hostNs = 0;
     QByteArray otpAtEnd;
+    std::vector<OtpEvent> eventsAtEnd;
     bool switchedOff = false;
     ProductionBurnHooks hooks;
     hooks.supplyOff = [&] {
         otpAtEnd = emulator.Otp();
+        eventsAtEnd = emulator.OtpEvents();
         switchedOff = true;
         LogIfFailed(SetTesterBoardPower(kSupplyOff), "12V Off");
     };
@@ -128,7 +133,16 @@ int main(int argc, char** argv) {
         const bool unplugged = AdapterWentAway(emulator.FaultsFired(), firedBefore, emulator.Log().Mark());
         // A burn never changes bytes 0 and 2 beyond the I2C and used-bank bits, nor any byte outside the
         // banks, whatever its outcome (a chip swapped meanwhile is another chip).
-        const int spoiledAt = unplugged ? -1 : SpoiledByte(before, otp, stuck, 0x08, 0x10);
+        const std::vector<OtpEvent> events = switchedOff ? eventsAtEnd : emulator.OtpEvents();
+        const int spoiledAt =
+            unplugged ? -1 : SpoiledByte(before, otp, stuck, 0x08, 0x10, BytesTheChipChanged(events));
+        const int wroteOnAt = WroteOnPastBadByte(events);
+        if (wroteOnAt >= 0) {
+            ++wroteOn;
+            std::printf(
+                "wrote on past a bad byte: chip %d, fault kind %d, \"%s\", OTP 0x%02X written after\n", chip,
+                kind, qPrintable(r.status), wroteOnAt);
+        }
         if (spoiledAt >= 0) {
             ++spoiled;
             spoiledByMisreads += kind == kPermanentMisreadKind ? 1 : 0;
@@ -188,6 +202,8 @@ int main(int argc, char** argv) {
     std::printf("chips spoiled by the burn %d (%d of them by a read path that misreads byte 0 or 2 every "
                 "time)\n",
                 spoiled, spoiledByMisreads);
+    std::printf("chips whose burn wrote on into a bank past one of its bytes that did not take %d\n",
+                wroteOn);
     std::printf("%.1f chips per second of host time (device waits take no time)\n", chips / seconds);
-    return falsePasses == 0 && spoiled == spoiledByMisreads ? 0 : 2;
+    return falsePasses == 0 && spoiled == spoiledByMisreads && wroteOn == 0 ? 0 : 2;
 }

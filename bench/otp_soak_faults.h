@@ -4,9 +4,12 @@
 // chip reported good.
 #include "base/message_pump.h"
 #include "emulator/fault_plan.h"
+#include "emulator/otp_engine.h"
 #include "parameters/otp_burn_engine.h"
 
 #include <QByteArray>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstdlib>
@@ -70,7 +73,7 @@ inline ChipDifference FirstDifference(const QByteArray& before, const QByteArray
     return {};
 }
 
-constexpr int kOtpFaultKinds = 19;
+constexpr int kOtpFaultKinds = 21;
 
 // Arms the fault of one kind (0 and 1 clean; 2 stuck bits, 3 over-programmed bits, 4 flipped OTP reads,
 // 5 a lying write, 6 a failing command, 7 an unplug, the last two at a command up to `commands`; 8 a
@@ -81,8 +84,13 @@ constexpr int kOtpFaultKinds = 19;
 // before a bit-field write; 14 three equal misreads in a row of byte 0 or 2; 15 an unplug and re-plug
 // with the same chip and 16 with another chip put into the socket meanwhile, at a command up to
 // `commands`; 17 a supply drop of a few commands there; 18 short data-in replies of OTP data reads at
-// one address); true when a fault was armed. Stuck bits are recorded so that the check sees what the
-// chip holds.
+// one address; 19 a program pulse that also clears a bit of the byte before or after it and 20 one that
+// also programs the byte one address bit away, each at one of the burn's pulses, its own byte right);
+// true when a fault was armed. Stuck bits are recorded so that the check sees what the chip holds.
+// The program pulses of a clean burn into bank 1: its 48 bytes, the used-bank field (or the I2C bit), the
+// checksum and the reload-default bit.
+constexpr uint64_t kBurnPulses = 51;
+
 inline bool ArmOtpFault(std::mt19937_64& rng, FaultPlan& faults, int kind, uint64_t commands,
                         std::vector<Stuck>& stuck) {
     const uint8_t address = static_cast<uint8_t>(0x10 + rng() % 0x60);
@@ -151,23 +159,68 @@ inline bool ArmOtpFault(std::mt19937_64& rng, FaultPlan& faults, int kind, uint6
         faults.ShortReply(otpRead, 0, static_cast<int>(1 + rng() % 3));
         return true;
     }
+    case 19:
+        faults.DisturbOnProgram(1 + rng() % kBurnPulses, (rng() & 1) ? -1 : 1, mask);
+        return true;
+    case 20:
+        faults.DoubleSelectOnProgram(1 + rng() % kBurnPulses, static_cast<uint8_t>(rng() % 7));
+        return true;
     default:
         return false;
     }
 }
 
+// The bytes a chip fault changed beside the byte a pulse programmed (program disturb, a double select):
+// the chip's doing, not the operation's.
+inline std::vector<int> BytesTheChipChanged(const std::vector<OtpEvent>& events) {
+    std::vector<int> bytes;
+    for (const OtpEvent& e : events) {
+        if (e.otherAddress >= 0)
+            bytes.push_back(e.otherAddress);
+    }
+    return bytes;
+}
+
 // A chip the operation spoiled: a byte outside the banks and their checksums that changed, except the
-// bits of bytes 0 and 2 the operation means to clear (seen through the stuck bits armed for it); -1 when
-// none did.
+// bits of bytes 0 and 2 the operation means to clear (seen through the stuck bits armed for it) and the
+// bytes a chip fault changed itself; -1 when none did.
 inline int SpoiledByte(const QByteArray& before, const QByteArray& after, const std::vector<Stuck>& stuck,
-                       uint8_t byte0Clears, uint8_t byte2Clears) {
+                       uint8_t byte0Clears, uint8_t byte2Clears, const std::vector<int>& chipChanged) {
     for (int a = 0; a < before.size() && a < after.size(); ++a) {
         if (a == 0x0E || a == 0x0F || (a >= 0x10 && a < 0x70))
+            continue;
+        if (std::find(chipChanged.begin(), chipChanged.end(), a) != chipChanged.end())
             continue;
         const uint8_t allowed = a == 0x00 ? byte0Clears : a == 0x02 ? byte2Clears : 0;
         const uint8_t changed = static_cast<uint8_t>(Held(before, stuck, a) ^ Held(after, stuck, a));
         if (changed & ~allowed)
             return a;
+    }
+    return -1;
+}
+
+// The bank (1 or 2) an OTP byte of the demo chip belongs to, its checksum included; 0 for none.
+inline int BankOfByte(int address) {
+    if (address == 0x0E || (address >= 0x10 && address < 0x40))
+        return 1;
+    if (address == 0x0F || (address >= 0x40 && address < 0x70))
+        return 2;
+    return 0;
+}
+
+// A burn that went on writing into a bank after a pulse there left its byte other than the value written:
+// the bad byte was not stopped at, so the bank was finished (and the chip told to load it) where the
+// spare bank could still have taken the image. The address of the first such later pulse; -1 for none.
+inline int WroteOnPastBadByte(const std::vector<OtpEvent>& events) {
+    int badBank = 0;
+    for (const OtpEvent& e : events) {
+        const int bank = BankOfByte(e.address);
+        if (bank == 0)
+            continue;
+        if (bank == badBank)
+            return e.address;
+        if (badBank == 0 && e.after != e.data)
+            badBank = bank;
     }
     return -1;
 }

@@ -218,8 +218,27 @@ void ChipModel::ProgramPulse(uint8_t data) {
                 faults_.Fire(QString::asprintf("OverProgramOtpBits %02X", address));
             }
         }
+        PulseSideEffects(address, data, event);
     }
     otpEvents_.push_back(event);
+}
+
+void ChipModel::PulseSideEffects(uint8_t address, uint8_t data, OtpEvent& event) {
+    for (auto& side : faults_.pulseSide_) {
+        if (++side.pulses != side.nth)
+            continue;
+        const bool disturb = side.addressBit < 0;
+        const int other = disturb ? int(address) + side.delta : int(address) ^ (1 << side.addressBit);
+        if (other < 0 || other >= otp_.Size() || other == address)
+            continue;
+        const uint8_t at = static_cast<uint8_t>(other);
+        event.otherAddress = other;
+        event.otherBefore = otp_.Read(at, StuckFor(at));
+        event.otherAfter =
+            otp_.Program(at, disturb ? static_cast<uint8_t>(~side.mask) : data, StuckFor(at)).after;
+        faults_.Fire(QString::asprintf(
+            disturb ? "DisturbOnProgram %02X -> %02X" : "DoubleSelectOnProgram %02X -> %02X", address, at));
+    }
 }
 
 uint8_t ChipModel::PulseMask(uint8_t offset) const {

@@ -113,6 +113,8 @@ private:
     uint8_t ReadOtpData();
     uint8_t ReadOtpWithFaults(uint8_t address);
     void ProgramPulse(uint8_t data);
+    // The faults by which a pulse that programmed its own byte also changes another.
+    void PulseSideEffects(uint8_t address, uint8_t data, OtpEvent& event);
     uint16_t Monitor(int kind);
     uint8_t ComputedByte(uint8_t offset, bool* computed, bool evaluate);
     uint8_t PulseMask(uint8_t offset) const;

@@ -36,6 +36,14 @@ void FaultPlan::FlipNthOtpRead(uint8_t address, uint8_t mask, uint64_t nth, uint
     flipNthOtp_.push_back({address, mask, nth, count});
 }
 
+void FaultPlan::DisturbOnProgram(uint64_t nthPulse, int delta, uint8_t mask) {
+    pulseSide_.push_back({nthPulse, delta, mask, -1});
+}
+
+void FaultPlan::DoubleSelectOnProgram(uint64_t nthPulse, uint8_t addressBit) {
+    pulseSide_.push_back({nthPulse, 0, 0, addressBit});
+}
+
 void FaultPlan::LyingWrite(LyingTarget target, uint32_t where, int times) {
     lying_.push_back({target, where, times});
 }

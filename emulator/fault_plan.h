@@ -59,6 +59,14 @@ public:
     // count - 1 reads after it alike: reads gone wrong, as in the read of a read-modify-write, while the
     // byte itself holds.
     void FlipNthOtpRead(uint8_t address, uint8_t mask, uint64_t nth, uint64_t count = 1);
+    // Program pulse n after arming (1 = the next one) programs its own byte right and also clears the
+    // masked bits of the byte at its address + delta: program disturb, a neighbouring cell taking part of
+    // the pulse's high voltage. Only a read of that other byte can see it.
+    void DisturbOnProgram(uint64_t nthPulse, int delta, uint8_t mask);
+    // Program pulse n after arming programs its own byte right and also ANDs its data into the byte whose
+    // address differs in the given address bit: a glitch on that address line during the pulse selects
+    // both rows. Reads decode right, so only a read of that other byte can see it.
+    void DoubleSelectOnProgram(uint64_t nthPulse, uint8_t addressBit);
     // Writes report success and change nothing: a window register offset, an OTP address or the adapter
     // memory region holding the address; times -1 means always.
     void LyingWrite(LyingTarget target, uint32_t where, int times = -1);
@@ -139,6 +147,13 @@ private:
         int skip;
         int times;
     };
+    struct PulseSide {
+        uint64_t nth;
+        int delta;      // disturb: the other byte's distance
+        uint8_t mask;   // disturb: the bits cleared there
+        int addressBit; // double select: the address line (-1: a disturb)
+        uint64_t pulses = 0;
+    };
     struct Lying {
         LyingTarget target;
         uint32_t where;
@@ -160,6 +175,7 @@ private:
     std::vector<StuckBits> overProgramOtp_;
     std::vector<FlipOtp> flipOtp_;
     std::vector<FlipNthOtp> flipNthOtp_;
+    std::vector<PulseSide> pulseSide_;
     std::vector<Lying> lying_;
     std::vector<Short> short_;
     std::vector<Dropped> dropped_;

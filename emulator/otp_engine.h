@@ -13,6 +13,10 @@ struct OtpEvent {
     uint8_t after = 0;
     QString reason;   // empty when the pulse programmed; else why it had no (full) effect
     uint64_t seq = 0; // the command that gave the pulse
+    // Another byte the pulse changed through a chip fault (program disturb, a double select): -1 when none.
+    int otherAddress = -1;
+    uint8_t otherBefore = 0;
+    uint8_t otherAfter = 0;
 };
 
 // Bits of one OTP byte that programming cannot change: mask, and which of them read 1.

@@ -53,6 +53,8 @@ private slots:
     void failWhereLatchedOtpAddress();
     void flippedOtpReads();
     void nthOtpReadFlipped();
+    void pulseAlsoChangesAnotherByte_data();
+    void pulseAlsoChangesAnotherByte();
 };
 
 void EmulatorChipTest::freshOtp() {
@@ -465,6 +467,56 @@ void EmulatorChipTest::nthOtpReadFlipped() {
     QCOMPARE(static_cast<uint8_t>(emu.Otp()[0x02]), 0xF1);
     QCOMPARE(emu.FaultsFired().size(), size_t(1));
     QCOMPARE(emu.FaultsFired().front().what, QString("FlipNthOtpRead 02"));
+}
+
+// A pulse that programs its own byte right and also changes another one: program disturb of a neighbour
+// (its masked bits cleared) or a double select through one address line (the data ANDed in there too).
+// Only the pulse counted from arming does it; reads decode right throughout.
+void EmulatorChipTest::pulseAlsoChangesAnotherByte_data() {
+    QTest::addColumn<bool>("disturb");
+    QTest::addColumn<int>("parameter"); // disturb: the distance; double select: the address bit
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("other");
+    QTest::addColumn<int>("otherAfter");
+    QTest::newRow("disturb of the byte before") << true << -1 << 0x80 << 0x1F << 0x7F;
+    QTest::newRow("disturb of the byte after") << true << 1 << 0x04 << 0x21 << 0xFB;
+    QTest::newRow("double select across the banks") << false << 6 << 0 << 0x60 << 0xA5;
+    QTest::newRow("double select of a factory byte") << false << 5 << 0 << 0x00 << 0xA5;
+}
+
+void EmulatorChipTest::pulseAlsoChangesAnotherByte() {
+    QFETCH(bool, disturb);
+    QFETCH(int, parameter);
+    QFETCH(int, mask);
+    QFETCH(int, other);
+    QFETCH(int, otherAfter);
+    QuadrelEmulator emu;
+    if (disturb)
+        emu.Faults().DisturbOnProgram(2, parameter, uint8_t(mask));
+    else
+        emu.Faults().DoubleSelectOnProgram(2, uint8_t(parameter));
+    const QByteArray fresh = emu.Otp();
+    WriteOtp(emu, 0x30, 0x00); // pulse 1: nothing else changes
+    QByteArray want = fresh;
+    want[0x30] = 0x00;
+    QCOMPARE(emu.Otp().toHex(' '), want.toHex(' '));
+    WriteOtp(emu, 0x20, 0xA5); // pulse 2
+    QCOMPARE(ReadOtp(emu, 0x20), 0xA5);
+    QCOMPARE(ReadOtp(emu, other), otherAfter);
+    want[0x20] = static_cast<char>(0xA5);
+    want[other] = static_cast<char>(otherAfter);
+    QCOMPARE(emu.Otp().toHex(' '), want.toHex(' '));
+    const OtpEvent& e = emu.OtpEvents().back();
+    QCOMPARE(int(e.address), 0x20);
+    QCOMPARE(int(e.after), 0xA5);
+    QCOMPARE(e.otherAddress, other);
+    QCOMPARE(int(e.otherBefore), int(uint8_t(fresh.at(other))));
+    QCOMPARE(int(e.otherAfter), otherAfter);
+    QCOMPARE(emu.FaultsFired().size(), size_t(1));
+    WriteOtp(emu, 0x22, 0x00); // pulse 3: nothing else changes
+    want[0x22] = 0x00;
+    QCOMPARE(emu.Otp().toHex(' '), want.toHex(' '));
+    QCOMPARE(emu.OtpEvents().back().otherAddress, -1);
 }
 
 QTEST_GUILESS_MAIN(EmulatorChipTest)

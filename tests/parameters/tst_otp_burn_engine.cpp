@@ -41,6 +41,8 @@ private slots:
     void threeEqualMisreadsAtAMergeProgramNothing_data();
     void threeEqualMisreadsAtAMergeProgramNothing();
     void oneMisreadOfTheUsedBankBitKeepsBank1();
+    void pulseThatAlsoChangesAnotherByte_data();
+    void pulseThatAlsoChangesAnotherByte();
     void manualBankOverAUsedBankIsRefused();
     void manualBankChoice_data();
     void manualBankChoice();
@@ -585,6 +587,80 @@ void OtpBurnEngineTest::oneMisreadOfTheUsedBankBitKeepsBank1() {
     QCOMPARE(report.text, QString("Write OTP OK!"));
     QCOMPARE(report.bank, 1);
     QCOMPARE(Hex(s.emulator->Otp()), Hex(ChipAfter(true, true)));
+}
+
+// A program pulse that writes its own byte right and also changes another one (program disturb of a
+// neighbour, a double select through one address line): every byte verifies as it is written, so only
+// the whole chip read at the end finds the other byte, and the burn fails naming it. A disturbed bit of
+// a byte still to be written is found at that byte's own verify, and the image moves to bank 2; a bit
+// the byte clears anyway does no harm. Pulses 1..48 write bank 1, 49 the used-bank field, 50 the
+// checksum, 51 the reload-default bit.
+void OtpBurnEngineTest::pulseThatAlsoChangesAnotherByte_data() {
+    QTest::addColumn<bool>("disturb");
+    QTest::addColumn<int>("pulse");
+    QTest::addColumn<int>("parameter"); // disturb: the distance; double select: the address bit
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("other"); // the byte changed beside the pulse's own
+    QTest::addColumn<int>("found"); // what it holds then
+    QTest::addColumn<int>("bank");  // 0: the burn fails
+    QTest::newRow("disturb of the bank 2 checksum") << true << 1 << -1 << 0x80 << 0x0F << 0x7F << 0;
+    QTest::newRow("disturb of a written byte")
+        << true << 8 << -1 << 0x01 << 0x16 << (DemoValue(6) & 0xFE) << 0;
+    QTest::newRow("disturb of bank 2") << true << 48 << 1 << 0x04 << 0x40 << 0xFB << 0;
+    QTest::newRow("double select into bank 2") << false << 1 << 6 << 0 << 0x50 << int(DemoValue(0)) << 0;
+    QTest::newRow("double select of a written byte")
+        << false << 50 << 4 << 0 << 0x1E << (DemoValue(14) & Checksum()) << 0;
+    QTest::newRow("double select of byte 2") << false << 51 << 1 << 0 << 0x02 << 0xF0 << 0;
+    QTest::newRow("disturb of the next byte: its verify moves to bank 2")
+        << true << 1 << 1 << 0x08 << 0x11 << (DemoValue(1) & 0xF7) << 2;
+    QTest::newRow("disturb of a bit the next byte clears") << true << 1 << 1 << 0x01 << 0x11 << -1 << 1;
+}
+
+void OtpBurnEngineTest::pulseThatAlsoChangesAnotherByte() {
+    QFETCH(bool, disturb);
+    QFETCH(int, pulse);
+    QFETCH(int, parameter);
+    QFETCH(int, mask);
+    QFETCH(int, other);
+    QFETCH(int, found);
+    QFETCH(int, bank);
+    BurnSession s;
+    LogListener log;
+    QVERIFY(log.Bound());
+    if (disturb)
+        s.emulator->Faults().DisturbOnProgram(uint64_t(pulse), parameter, uint8_t(mask));
+    else
+        s.emulator->Faults().DoubleSelectOnProgram(uint64_t(pulse), uint8_t(parameter));
+    const BurnReport report = s.Burn();
+    QCOMPARE(s.emulator->FaultsFired().size(), size_t(1));
+    if (bank == 0) {
+        const QString text =
+            QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X", other,
+                              uint8_t(ChipAfter(true, true).at(other)), found);
+        QCOMPARE(report.text, text);
+        QCOMPARE(report.result, uint8_t(0));
+        QCOMPARE(report.step, 9);
+        QVERIFY(report.mismatch);
+        QCOMPARE(int(report.mismatch->address), other);
+        QVERIFY(log.Has("Burn OTP Fail, Step=9: " + text));
+        // The burn wrote what it means, once, and nothing more: the chip differs in the other byte only.
+        QByteArray want = ChipAfter(true, true);
+        want[other] = static_cast<char>(found);
+        QCOMPARE(Hex(s.emulator->Otp()), Hex(want));
+        return;
+    }
+    QCOMPARE(report.text, QString("Write OTP OK!"));
+    QCOMPARE(report.bank, bank);
+    const QString wrong = WrongByte(s.emulator->Otp(), bank);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    if (bank == 1) {
+        QCOMPARE(Hex(s.emulator->Otp()), Hex(ChipAfter(true, true)));
+    } else {
+        QVERIFY(report.mismatch);
+        QCOMPARE(int(report.mismatch->address), other);
+        QCOMPARE(int(report.mismatch->found), found);
+        QCOMPARE(s.Otp(0x12), uint8_t(0xFF)); // bank 1 stopped at the byte that did not take
+    }
 }
 
 // A chip whose bank 1 is active and bank 2 used, with bank 1 chosen by hand: the bank gets the same
