@@ -107,6 +107,12 @@ private:
                 Fail(kOtpBurnRetryStep, MessageText("btn_burn_to_otp_wr_bank2_fail", "Bank 2 Write Failed."));
                 return;
             }
+            // A chip that stopped answering failed the bank through its reads: bank 1 would read as taken
+            // and the spare bank be spent on a chip that cannot take it.
+            if (!chip_.IcPresent()) {
+                Fail(kOtpBurnRetryStep, kReadFailText);
+                return;
+            }
             LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
             const BankState bank1 = CheckBankWritable(1, image_, g_, chip_);
             if (bank1 == BankState::ReadFailed) {

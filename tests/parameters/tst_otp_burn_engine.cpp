@@ -43,6 +43,7 @@ private slots:
     void oneMisreadOfTheUsedBankBitKeepsBank1();
     void pulseThatAlsoChangesAnotherByte_data();
     void pulseThatAlsoChangesAnotherByte();
+    void chipThatStopsAnsweringInBank1SpendsNoSpareBank();
     void manualBankOverAUsedBankIsRefused();
     void manualBankChoice_data();
     void manualBankChoice();
@@ -661,6 +662,46 @@ void OtpBurnEngineTest::pulseThatAlsoChangesAnotherByte() {
         QCOMPARE(int(report.mismatch->found), found);
         QCOMPARE(s.Otp(0x12), uint8_t(0xFF)); // bank 1 stopped at the byte that did not take
     }
+}
+
+// The chip stops answering (its supply lost for good) in the middle of bank 1: the bank fails through
+// its reads and writes, and the retry finds no chip before it reads bank 1 again, so no command names a
+// byte of bank 2 and the burn ends with the read failure.
+void OtpBurnEngineTest::chipThatStopsAnsweringInBank1SpendsNoSpareBank() {
+    BurnSession s;
+    // Where bank 1's tenth byte is written, found by a burn of a clean chip before.
+    const uint64_t start = s.Mark();
+    QCOMPARE(s.Burn().text, QString("Write OTP OK!"));
+    uint64_t tenth = 0;
+    for (const OtpEvent& e : s.emulator->OtpEvents()) {
+        if (e.address == 0x19)
+            tenth = e.seq;
+    }
+    QVERIFY(tenth > start);
+    s.emulator->InsertChip();
+    s.emulator->Faults().SupplyDropAfter(tenth - start + 1, 1000000);
+    LogListener log;
+    QVERIFY(log.Bound());
+    log.StartReader(); // the chip probe's lines come in a burst
+    const uint64_t mark = s.Mark();
+    const BurnReport report = s.Burn();
+    QCOMPARE(report.text, QString("Read OTP Fail!"));
+    QCOMPARE(report.result, uint8_t(0));
+    QCOMPARE(report.step, kOtpBurnRetryStep);
+    QCOMPARE(report.causeStep, 5);
+    QTRY_VERIFY(log.Has("Burn OTP Fail, Step=100, After Step=5: Read OTP Fail!"));
+    QCOMPARE(s.ProgrammedAddresses().size(), 10);
+    QCOMPARE(s.ProgrammedAddresses().back(), 0x19);
+    // No write of the OTP address register named a byte of bank 2 or the bank-2 checksum.
+    for (const CommandRecord& r : s.Since(mark)) {
+        if (r.family == CommandFamily::RegWrite8 && r.cdb[6] == 0x01) {
+            const int address = uint8_t(r.out.at(0));
+            QVERIFY2(address != 0x0F && (address < 0x40 || address >= 0x70),
+                     qPrintable(QString::asprintf("OTP address 0x%02X sent", address)));
+        }
+    }
+    for (int a = 0x40; a < 0x70; ++a)
+        QCOMPARE(s.Otp(a), uint8_t(0xFF));
 }
 
 // A chip whose bank 1 is active and bank 2 used, with bank 1 chosen by hand: the bank gets the same
