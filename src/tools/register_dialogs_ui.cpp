@@ -131,7 +131,7 @@ void btn_adr_cancelClick(QWidget* form) {
 void BuildSelectPageForm(QWidget* form) {
     if (FindCtl<QWidget>(form, "btn_page_confirm"))
         return;
-    form->setWindowTitle("Mode Select");
+    // The caption is the form's own (the language file may have replaced it); only the frame is set here.
     form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     form->resize(220, 135);
     BuildDesign(form, kSelectPage);

@@ -3,8 +3,10 @@
 #include "base/action_sign_ui.h"
 #include "base/base_state.h"
 #include "base/outside_file.h"
+#include "config/language_ui.h"
 #include "emulator/quadrel_emulator.h"
 #include "hostile_files.h"
+#include "self_test_files.h"
 #include "session_gui.h"
 #include "tools/register_access_page_ui.h"
 #include "tools/register_grid.h"
@@ -119,6 +121,7 @@ private slots:
     void cutAndPaste();
     void pagesAndPopup();
     void pageFileSaveAndLoad();
+    void modeSelectShowsTheLanguageTexts();
     void failedSaveWarnsAndKeepsTheOldFile();
     void pageFilesThatAreNoPageFileCloseNothing_data();
     void pageFilesThatAreNoPageFileCloseNothing();
@@ -602,6 +605,36 @@ void RegisterPageUiTest::pageFileSaveAndLoad() {
              QString("Load Page File Fail!\nFile \"%1\" cannot be opened: No such file or directory.")
                  .arg(session->Home().File("missing.txt")));
     QCOMPARE(Pages()->count(), 2);
+}
+
+// The language file loaded at start names the Mode Select form's caption, groups and radio buttons; the
+// form shows them when Load or Save first asks, not its built-in English.
+void RegisterPageUiTest::modeSelectShowsTheLanguageTexts() {
+    const QString language = session->Home().File("lang.xml");
+    QVERIFY(self_test_files::WriteFile(
+        language, "<Info><Display><SheetGroup><GroupName>SheetRegisterAccess</GroupName>"
+                  "<field><ObjName>form_select_caption</ObjName><Caption>Modus</Caption></field>"
+                  "<field><ObjName>select_gb_open_option_caption</ObjName><Caption>Laden</Caption></field>"
+                  "<field><ObjName>select_rb_close_all</ObjName><Caption>Alle zu</Caption></field>"
+                  "<field><ObjName>select_rb_keep_current</ObjName><Caption>Behalten</Caption></field>"
+                  "</SheetGroup></Display></Info>"));
+    QCOMPARE(LoadLanguageXml(language), Success::Done);
+    Grid().SetCell(kSpec, 1, "AAA,8008_0012,1[7:0]h");
+    const QString path = session->Home().File("pages.txt");
+    session->Dialogs().AnswerPath(path);
+    Control<QAbstractButton>("btn_register_save")->click();
+
+    QWidget* mode = reinterpret_cast<QWidget*>(Forms().iSelectPage);
+    QStringList shown;
+    WhenShown(mode, [mode, &shown] {
+        shown << mode->windowTitle() << mode->findChild<QGroupBox*>("gb_open_option")->title()
+              << mode->findChild<QRadioButton*>("rb_close_all")->text()
+              << mode->findChild<QRadioButton*>("rb_keep_current")->text();
+        mode->findChild<QPushButton*>("btn_page_confirm")->click();
+    });
+    session->Dialogs().AnswerPath(path);
+    Control<QAbstractButton>("btn_register_load")->click();
+    QCOMPARE(shown, (QStringList{"Modus", "Laden", "Alle zu", "Behalten"}));
 }
 
 void RegisterPageUiTest::pageFilesThatAreNoPageFileCloseNothing_data() {
