@@ -670,7 +670,7 @@ void TiRealMonitor::PlaceBesideMainWindow() {
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    if (frameGeometry().size() != size()) {
+    if (!neverMapped_ && frameGeometry().size() != size()) {
         // Framed before: the frame's own size, and a move places the frame.
         move(PlaceBesideOrCentred(available, main->frameGeometry(), frameGeometry().size()));
         return;
@@ -683,6 +683,7 @@ void TiRealMonitor::PlaceBesideMainWindow() {
                            main->frameGeometry().bottom() - main->geometry().bottom());
     const QPoint at = PlaceBesideOrCentred(available, main->frameGeometry(), size().grownBy(margins));
     setGeometry(QRect(at + QPoint(margins.left(), margins.top()), size()));
+    neverMapped_ = false;
 }
 
 void TiRealMonitor::showEvent(QShowEvent* event) {
@@ -702,6 +703,19 @@ void TiRealMonitor::closeEvent(QCloseEvent* event) {
     RedrawCharts();
     redraw_->stop();
     QWidget::closeEvent(event);
+    // The next open is placed as a window the window manager has never seen. A withdrawn window keeps
+    // Qt's idea of its frame and gravity from the last mapping, and the window manager placed it off by
+    // its title bar, or by its border when the frame was forgotten half way.
+    if (event->isAccepted())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isVisible()) {
+                    destroy();
+                    neverMapped_ = true;
+                }
+            },
+            Qt::QueuedConnection);
 }
 
 bool TiRealMonitor::eventFilter(QObject* watched, QEvent* event) {

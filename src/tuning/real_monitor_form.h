@@ -101,6 +101,8 @@ private:
     uint64_t drawnRevision_ = ~uint64_t(0);
     int laidOutWidth_ = 920;
     int laidOutHeight_ = 820;
+    // No native window the window manager has framed: the frame Qt remembers is not the one it will get.
+    bool neverMapped_ = true;
 };
 
 // The monitor window while it exists, else nullptr: set when the window is built and cleared by the

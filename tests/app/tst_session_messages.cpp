@@ -66,15 +66,20 @@ QString WaitProgramWindowNamed(const QString& title, int ms) {
 }
 
 // The client area in screen coordinates.
+// The client area where the X server has it. xdotool's geometry adds the client's offset inside its
+// frame once more, so it reads a window a title bar lower than it is.
 QRect ClientRect(const QString& id) {
-    const std::optional<QString> shell = Run("xdotool", {"getwindowgeometry", "--shell", id});
+    const std::optional<QString> text = Run("xwininfo", {"-id", id});
     QHash<QString, int> v;
-    for (const QString& line : shell.value_or(QString()).split('\n')) {
-        const QStringList pair = line.trimmed().split('=');
-        if (pair.size() == 2)
-            v[pair[0]] = pair[1].toInt();
+    for (const QString& line : text.value_or(QString()).split('\n')) {
+        const QString key = line.section(':', 0, 0).trimmed();
+        bool number = false;
+        const int value = line.section(':', 1).trimmed().toInt(&number);
+        if (number)
+            v[key] = value;
     }
-    return QRect(v.value("X"), v.value("Y"), v.value("WIDTH"), v.value("HEIGHT"));
+    return QRect(v.value("Absolute upper-left X"), v.value("Absolute upper-left Y"), v.value("Width"),
+                 v.value("Height"));
 }
 
 // The window manager's frame around the client area: left, right, top, bottom.
@@ -221,12 +226,15 @@ void SessionMessagesTest::monitorOpensInsideTheScreenBesideOrOnTheMainWindow() {
         QVERIFY2(settled.isEmpty(), qPrintable(settled));
         QVERIFY(!GrabId(monitorId).isNull());
         const QRect monitor = FrameRect(monitorId);
-        qInfo() << "screen" << screen << "main window" << main << "monitor" << monitor;
+        qInfo() << "screen" << screen << "main window" << main << "monitor" << monitor << "extents"
+                << FrameExtents(monitorId);
         QVERIFY2(screen.contains(monitor), "the monitor lies inside the available screen area");
         const bool roomBeside = main.right() + monitor.width() <= screen.right() ||
                                 main.left() - monitor.width() >= screen.left();
         if (roomBeside) {
             QVERIFY2(!monitor.intersects(main), "beside the main window, not over it");
+            // Its frame where the program put it: flush with the main window, its title bar on the screen.
+            QCOMPARE(monitor.topLeft(), QPoint(main.right() + 1, std::max(main.top(), screen.top())));
             QVERIFY(RealSession::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
                                           "session_monitor_beside_main_window.png"));
         } else {
