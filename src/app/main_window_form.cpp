@@ -9,6 +9,7 @@
 #include "app/tools_wiring_ui.h"
 #include "app/tuning_wiring_ui.h"
 #include "base/base_state.h"
+#include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
@@ -85,6 +86,7 @@ QString InstanceLockPath() {
 
 TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     setObjectName("iStart");
+    const ControlLookupCache lookups(this); // the wiring looks hundreds of controls up by name
     scroller = new QScrollArea(this);
     scroller->setObjectName("main_scroller");
     scroller->setFrameShape(QFrame::NoFrame);
@@ -193,6 +195,7 @@ void TiStart::FormCreate() {
 }
 
 void TiStart::FormShow() {
+    const ControlLookupCache lookups(this);
     MakeUIDefaultLanguage();
     for (int pool = 0; pool <= 18; ++pool)
         BuildControlPool(pool);

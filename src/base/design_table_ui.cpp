@@ -3,7 +3,10 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QChildEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHash>
@@ -174,8 +177,91 @@ void NamedObjectIndex::AddChildrenOf(const QObject* parent) {
     for (QObject* child : children)
         if ((scope_ == Scope::Objects || child->isWidgetType()) && !child->objectName().isEmpty())
             Add(child);
+    // A widget's parent is a widget: no widget lies under any other object.
     for (QObject* child : children)
-        AddChildrenOf(child);
+        if (scope_ == Scope::Objects || child->isWidgetType())
+            AddChildrenOf(child);
+}
+
+// Notes each widget that any object of the program's thread gains as a child, and forgets the index
+// when one loses a child (it may be gone).
+class ControlLookupCache::TreeWatch : public QObject {
+public:
+    explicit TreeWatch(ControlLookupCache* cache) : cache_(cache) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (cache_->index_) {
+            QObject* child =
+                event->type() == QEvent::ChildAdded ? static_cast<QChildEvent*>(event)->child() : nullptr;
+            if (child && child->isWidgetType())
+                cache_->added_.append(child);
+            else if (event->type() == QEvent::ChildRemoved)
+                cache_->Forget();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ControlLookupCache* cache_;
+};
+
+namespace {
+ControlLookupCache* activeLookupCache = nullptr;
+// Objects looked through at one look-up before the index is built again instead.
+constexpr int kAddedLimit = 64;
+
+bool TreeCarries(const QObject* widget, const QString& name, int& seen) {
+    ++seen;
+    if (widget->objectName() == name)
+        return true;
+    for (const QObject* child : widget->children())
+        if (child->isWidgetType() && TreeCarries(child, name, seen))
+            return true;
+    return false;
+}
+} // namespace
+
+ControlLookupCache::ControlLookupCache(const QObject* root)
+    : root_(root), outer_(activeLookupCache), watch_(new TreeWatch(this)) {
+    activeLookupCache = this;
+}
+
+ControlLookupCache::~ControlLookupCache() {
+    activeLookupCache = outer_;
+    delete watch_;
+    Forget();
+}
+
+void ControlLookupCache::Forget() {
+    delete index_;
+    index_ = nullptr;
+    added_.clear();
+}
+
+bool ControlLookupCache::AddedCarry(const QString& name, int& seen) const {
+    for (const QPointer<QObject>& object : added_)
+        if (object && TreeCarries(object, name, seen))
+            return true;
+    return false;
+}
+
+QWidget* ControlLookupCache::Lookup(const QObject* root, const QString& name) {
+    // Only the innermost cache answers, and only for its own root.
+    ControlLookupCache* cache = activeLookupCache;
+    if (!cache || !root || root != cache->root_ || name.isEmpty())
+        return nullptr;
+    int seen = 0;
+    if (cache->index_ && cache->AddedCarry(name, seen))
+        return nullptr; // where it stands against the indexed one is for findChild to tell
+    if (!cache->index_ || seen > kAddedLimit) {
+        cache->Forget();
+        cache->index_ = new NamedObjectIndex(root, NamedObjectIndex::Scope::Widgets);
+    }
+    QObject* known = cache->index_->Find(name);
+    return known && known->objectName() == name ? static_cast<QWidget*>(known) : nullptr;
 }
 
 namespace {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 class QValueAxis;
@@ -96,15 +99,51 @@ void RunHook(const std::function<void(Params...)>& hook, const char* name, Args&
         ReportMissingHook(name);
 }
 
-// A control the form always has: a missing one is reported, never ignored.
-template <class T> T* Ctl(const QObject* root, const QString& name) {
-    if (T* control = root->findChild<T*>(name))
-        return control;
-    ReportMissingControl(root, name, T::staticMetaObject.className());
-    return nullptr;
-}
+// Building and wiring the main window looks its controls up by name hundreds of times, and each
+// findChild walks the whole window. While a ControlLookupCache of a root lives, Ctl and FindCtl under
+// that root first ask an index of the root's named widgets. Widgets added since the index was built
+// are looked through at each look-up (a name they carry, given at any time, sends the look-up to
+// findChild), and a removal or too many additions build the index again. An answer must still carry
+// the name and be of the type asked for; anything else, a miss included, goes to findChild. What the
+// index cannot see is a widget it already holds renamed to the name of a widget that comes after it;
+// the cache serves the building of a window, where a control is named as it is made.
+class ControlLookupCache {
+public:
+    explicit ControlLookupCache(const QObject* root);
+    ~ControlLookupCache();
+    ControlLookupCache(const ControlLookupCache&) = delete;
+    ControlLookupCache& operator=(const ControlLookupCache&) = delete;
+
+    // The widget of this name under root that findChild<QWidget*> finds first, when a cache of root
+    // lives and can tell; nullptr otherwise.
+    static QWidget* Lookup(const QObject* root, const QString& name);
+
+private:
+    class TreeWatch;
+    bool AddedCarry(const QString& name, int& seen) const;
+    void Forget();
+
+    const QObject* root_;
+    ControlLookupCache* outer_;
+    TreeWatch* watch_;
+    NamedObjectIndex* index_ = nullptr;
+    QList<QPointer<QObject>> added_; // widgets given a parent since the index was built
+};
 
 // A control that may legitimately not exist yet (built later, or only on some pages).
 template <class T> T* FindCtl(const QObject* root, const QString& name) {
+    if constexpr (std::is_base_of_v<QWidget, T>) {
+        if (QWidget* known = ControlLookupCache::Lookup(root, name))
+            if (T* control = qobject_cast<T*>(known))
+                return control;
+    }
     return root->findChild<T*>(name);
+}
+
+// A control the form always has: a missing one is reported, never ignored.
+template <class T> T* Ctl(const QObject* root, const QString& name) {
+    if (T* control = FindCtl<T>(root, name))
+        return control;
+    ReportMissingControl(root, name, T::staticMetaObject.className());
+    return nullptr;
 }

@@ -200,8 +200,7 @@ void btn_update_fwClick(const FlashToolControls& w) {
 }
 
 void BuildFlashToolPage(QWidget* root) {
-    for (const DesignRow& row : kFlashRows)
-        PlaceDesignRow(root, row);
+    BuildDesign(root, kFlashRows);
     if (!FindCtl<QProgressBar>(root, "gauge_fw")) {
         auto* group = Ctl<QWidget>(root, "gb_flash");
         auto* gauge = new QProgressBar(group);

@@ -14,6 +14,7 @@ private slots:
     void rowsFindTheControlALookupFinds();
     void laterRowsFindControlsEarlierRowsMade();
     void missingParentIsReportedAndTheRowSkipped();
+    void cachedLookupsAnswerAsFindChild();
 };
 
 void DesignTableTest::rowsFindTheControlALookupFinds() {
@@ -67,6 +68,62 @@ void DesignTableTest::missingParentIsReportedAndTheRowSkipped() {
     BuildDesign(&root, rows);
     QCOMPARE(recorder.lines, QStringList{"missing control: gb_missing (QWidget under root)"});
     QVERIFY(!root.findChild<QLabel*>("lbl_orphan"));
+}
+
+void DesignTableTest::cachedLookupsAnswerAsFindChild() {
+    QWidget root;
+    root.setObjectName("root");
+    auto* outer = new QGroupBox(&root);
+    outer->setObjectName("outer");
+    auto* deepLabel = new QLabel(outer);
+    deepLabel->setObjectName("dup");
+    auto* deepEdit = new QLineEdit(outer);
+    deepEdit->setObjectName("dup");
+    auto* side = new QGroupBox(&root);
+    side->setObjectName("side");
+    QWidget other;
+
+    // Each step changes the tree or a name under a live cache; every look-up must still give what
+    // findChild gives.
+    const auto same = [&root](const char* step) {
+        for (const char* name : {"dup", "outer", "side", "renamed", "late", "none"}) {
+            const QString n = QString::fromLatin1(name);
+            const QByteArray where = QByteArray(step) + ": " + name;
+            QVERIFY2(FindCtl<QWidget>(&root, n) == root.findChild<QWidget*>(n), where.constData());
+            QVERIFY2(FindCtl<QLabel>(&root, n) == root.findChild<QLabel*>(n), where.constData());
+            QVERIFY2(FindCtl<QLineEdit>(&root, n) == root.findChild<QLineEdit*>(n), where.constData());
+            QVERIFY2(FindCtl<QGroupBox>(&root, n) == root.findChild<QGroupBox*>(n), where.constData());
+        }
+    };
+    {
+        const ControlLookupCache lookups(&root);
+        same("built");
+        QCOMPARE(ControlLookupCache::Lookup(&root, "dup"), deepLabel);
+        QCOMPARE(FindCtl<QLineEdit>(&root, "dup"), deepEdit); // the first of the type asked for
+        QVERIFY(!ControlLookupCache::Lookup(&other, "dup"));  // another root is not served
+
+        auto* direct = new QLineEdit(&root); // a direct child of the root comes before any subtree
+        direct->setObjectName("dup");
+        same("direct child added");
+        QCOMPARE(FindCtl<QWidget>(&root, "dup"), direct);
+
+        delete direct;
+        same("direct child deleted");
+        deepLabel->setObjectName("renamed");
+        same("label renamed");
+        deepEdit->setParent(side);
+        same("edit moved");
+        auto* late = new QLabel;
+        late->setObjectName("late");
+        late->setParent(side);
+        same("named before added");
+
+        MissingControlRecorder recorder;
+        QVERIFY(!Ctl<QWidget>(&root, "none"));
+        QCOMPARE(recorder.lines, QStringList{"missing control: none (QWidget under root)"});
+    }
+    QVERIFY(!ControlLookupCache::Lookup(&root, "side"));
+    same("cache gone");
 }
 
 QTEST_MAIN(DesignTableTest)
