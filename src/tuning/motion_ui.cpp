@@ -449,6 +449,20 @@ void ConnectMotionPage(const MotionControls& page) {
     SetNumberRange(page.edit_aAutoLeadAngleStartAngle, {kMaxLeadAngle, 0, true});
     SetNumberRange(page.edit_aLeadAnglePolarity, {1, 0});
     SetNumberRange(page.edit_aAutoLeadAngleChangeMode, {1, 0});
+    // The results are read-outs of Calculate: grey, bold, and passed over by the Tab key.
+    for (QLineEdit* edit : {page.edit_aAutoLeadAngleStartSpeed, page.edit_aAutoLeadAngleStartAngle,
+                            page.edit_aAutoLeadAngleSpeedInterval, page.edit_aLeadAnglePolarity,
+                            page.edit_aAutoLeadAngleChangeMode}) {
+        if (!edit)
+            continue;
+        QFont bold = edit->font();
+        bold.setBold(true);
+        edit->setFont(bold);
+        QPalette grey = edit->palette();
+        grey.setColor(QPalette::Base, grey.color(QPalette::Button));
+        edit->setPalette(grey);
+        edit->setFocusPolicy(Qt::ClickFocus);
+    }
     // An angle edit's nearest label is the speed's unit; its caption is the row's.
     if (page.edit_lead_angle_max_angle)
         page.edit_lead_angle_max_angle->setProperty(kCaptionLabel, "lbl_lead_angle_max_speed");

@@ -245,6 +245,28 @@ private slots:
         QVERIFY(session->Dialogs().calls.empty());
     }
 
+    // They look like read-outs and the Tab key passes them by: grey, bold, and from the combo of the same
+    // field the focus moves on to another control.
+    void resultEditsLookLikeReadOutsAndTabPassesThem() {
+        for (const char* field :
+             {"aAutoLeadAngleStartSpeed", "aAutoLeadAngleStartAngle", "aAutoLeadAngleSpeedInterval",
+              "aLeadAnglePolarity", "aAutoLeadAngleChangeMode"}) {
+            QLineEdit* edit = Window()->Ctl<QLineEdit>(QString("edit_") + field);
+            QComboBox* combo = Window()->Ctl<QComboBox>(QString("cb_") + field);
+            QVERIFY2(edit->font().bold(), field);
+            QCOMPARE(edit->palette().color(QPalette::Base), edit->palette().color(QPalette::Button));
+            for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(combo)}) {
+                w->setVisible(true);
+                w->setEnabled(true);
+            }
+            combo->setFocus();
+            QCOMPARE(Window()->focusWidget(), combo);
+            QTest::keyClick(combo, Qt::Key_Tab);
+            QVERIFY2(Window()->focusWidget() != combo, field);
+            QVERIFY2(Window()->focusWidget() != edit, field);
+        }
+    }
+
     void angleWithInnerMinusIsEmptied() {
         QLineEdit* edit = Window()->Ctl<QLineEdit>("edit_lead_angle_max_angle");
         session->Dialogs().AnswerButton(DialogButton::Ok);
