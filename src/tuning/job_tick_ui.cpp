@@ -95,7 +95,9 @@ void RestoreAndSuspend() {
     }
     EnableScanControls(true);
     ProcessMessages();
-    if (Tuning().Thread && !Tuning().Thread->Suspended())
+    // A job started by an event pumped just now (a click on Scan) needs the ticker: suspended, it would
+    // never step, its controls left disabled.
+    if (Tuning().JobMask == 0 && Tuning().Thread && !Tuning().Thread->Suspended())
         Tuning().Thread->Suspend();
 }
 

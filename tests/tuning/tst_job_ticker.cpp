@@ -10,6 +10,7 @@
 #include "tuning/tuning_controls_ui.h"
 #include "tuning/tuning_state.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -56,6 +57,7 @@ private slots:
     void popupShowStartsBlinkOnlyWhenIdle();
     void emptyPromptStaysEmpty();
     void quietWait();
+    void jobStartedWhileTheTickerWindsDownKeepsItRunning();
     void restoreCaptions();
     void scanCaptionBlink();
     void noTickReenteredDuringModalBox();
@@ -163,6 +165,22 @@ void JobTickerTest::quietWait() {
     QuietWait();
     QCOMPARE(int(Tuning().JobMask), 0);
     QVERIFY(thread->Suspended());
+}
+
+// The tick that finds no job restores the page and pumps the events waiting; a job one of them starts
+// (a click on Scan landing in that moment) keeps the ticker running, else it never steps.
+void JobTickerTest::jobStartedWhileTheTickerWindsDownKeepsItRunning() {
+    BGThread* thread = Tuning().Thread;
+    StartJob(JobBit::AverageSpeed);
+    QVERIFY(!thread->Suspended());
+    Tuning().JobMask = 0;
+    QMetaObject::invokeMethod(
+        qApp, [] { StartJob(JobBit::Sampling); }, Qt::QueuedConnection);
+    JobTick();
+    QCOMPARE(int(Tuning().JobMask), int(JobBit::Sampling));
+    QVERIFY(!thread->Suspended());
+    Tuning().JobMask = 0;
+    QTRY_VERIFY(thread->Suspended());
 }
 
 void JobTickerTest::restoreCaptions() {
