@@ -86,4 +86,4 @@ void RegisterSpecTextsTest::eachRuleReadsTheText() {
 }
 
 QTEST_APPLESS_MAIN(RegisterSpecTextsTest)
-#include "tst_register_spec_texts.moc"
+#include "tst_register_field_texts.moc"
