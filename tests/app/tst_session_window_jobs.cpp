@@ -102,6 +102,7 @@ void SessionWindowJobsTest::pageFileLoadThenScan() {
         QVERIFY2(BlackPixels(live, ref, name) > 0, qPrintable(name + " is drawn live before the scan"));
     const int mark = session.LogCount();
     CLICK(session, ref, "btn_g_scan");
+    session.SetJobRunning(true);
     QTRY_VERIFY2_WITH_TIMEOUT(session.LogSeenSince(mark, "dNextSpeed="),
                               qPrintable(session.LastLog(8).join('\n')), ScaledTimeout(20000));
     QVERIFY2(session.NoBoxShown(), "no \"Another Request Is Running\" box");
@@ -114,6 +115,7 @@ void SessionWindowJobsTest::pageFileLoadThenScan() {
 
     // Stopped, they are live again.
     CLICK(session, ref, "btn_g_scan");
+    session.SetJobRunning(false);
     QVERIFY2(QTest::qWaitFor([&] { return BlackPixels(session.Grab(), ref, "edit_aLowSpeedDutyIndex") > 0; },
                              ScaledTimeout(20000)),
              "the scan's controls come back");

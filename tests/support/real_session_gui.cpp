@@ -360,10 +360,14 @@ bool Modal(xcb_window_t window) {
     return false;
 }
 
+// An event-loop wait shorter than this is a timer ticking an operation along.
+constexpr int kTickingWaitMs = 3;
+
 // The program's main thread sleeps in its event loop's wait: no operation runs and none pumps messages
 // (a pump polls without sleeping, a chip access or a sleep waits elsewhere). A modal box waits here too;
-// the callers look for boxes themselves.
-bool MainThreadWaits(qint64 pid) {
+// the callers look for boxes themselves. Unless a ticking job is allowed, a wait that ends within a
+// tick is not idle.
+bool MainThreadWaits(qint64 pid, bool tickingAllowed) {
     // A kernel without the syscall file leaves only the sleeping state to go by.
     QFile call(QString("/proc/%1/syscall").arg(pid));
     const QByteArray what = call.open(QIODevice::ReadOnly) ? call.readAll() : QByteArray();
@@ -374,7 +378,16 @@ bool MainThreadWaits(qint64 pid) {
             return false; // "running"
         bool waits = false;
 #ifdef SYS_poll
-        waits = waits || nr == SYS_poll;
+        if (nr == SYS_poll) {
+            // A wait of a millisecond or two is a ticking timer: the job ticker steps an operation that
+            // way, and between its ticks the thread sleeps here although the operation is not done.
+            // The third argument is the time-out in ms, -1 for none.
+            const QString argument = QString::fromLatin1(what).section(' ', 3, 3);
+            const int timeout = int(uint32_t(argument.toULongLong(&number, 16)));
+            if (!tickingAllowed && number && timeout >= 0 && timeout < kTickingWaitMs)
+                return false;
+            waits = true;
+        }
 #endif
 #ifdef SYS_epoll_wait
         waits = waits || nr == SYS_epoll_wait;
@@ -627,7 +640,7 @@ QString RealSession::WaitIdle(int ms) {
     while (waited.elapsed() <= ScaledTimeout(ms)) {
         if (program_.state() != QProcess::Running)
             return "the program ended";
-        if (!MainThreadWaits(pid)) {
+        if (!MainThreadWaits(pid, jobRuns_)) {
             quiet = 0;
             QTest::qWait(10);
             continue;

@@ -74,6 +74,9 @@ public:
     // The program idle: its main thread waits in its event loop (no operation runs and none pumps
     // messages), twice with the window manager's work done in between; the reason when it did not come.
     QString WaitIdle(int ms = 30000);
+    // While a job is meant to run (a duty scan), its ticker keeps the program from
+    // ever being idle: the waits then take the event loop's wait between two ticks as the moment.
+    void SetJobRunning(bool runs) { jobRuns_ = runs; }
     // The program idle and the main window the top one at a point of its client area, with no modal box
     // of the program open; the reason when that did not come.
     QString WaitClickable(const QPoint& offset, int ms = 30000);
@@ -144,6 +147,7 @@ private:
     QString windowId_;
     QRect rect_;
     QString problem_;
+    bool jobRuns_ = false;
 };
 
 // Rewrites one key of an INI file in the program's own encoding.
