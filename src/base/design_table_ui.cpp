@@ -25,6 +25,8 @@
 #include <QtGlobal>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 QChartView* MakeChart(QWidget* parent) {
@@ -308,4 +310,66 @@ void BuildDesign(QWidget* root, std::span<const DesignRow> rows, const DesignSty
     ControlIndex index(root);
     for (const DesignRow& row : rows)
         PlaceRow(root, row, style, index);
+}
+
+namespace {
+constexpr const char* kFirstShowWork = "first_show_work";
+
+class FirstShowWork : public QObject {
+public:
+    explicit FirstShowWork(QWidget* page) : QObject(page), page_(page) {
+        setObjectName(kFirstShowWork);
+        page->installEventFilter(this);
+    }
+
+    static FirstShowWork* Of(const QWidget* page) {
+        return page ? page->findChild<FirstShowWork*>(kFirstShowWork, Qt::FindDirectChildrenOnly) : nullptr;
+    }
+
+    void Add(std::function<void()> work) { work_.push_back(std::move(work)); }
+
+    // Runs everything once; the object goes with it, so that work asked for meanwhile runs at once.
+    void Run() {
+        page_->removeEventFilter(this);
+        setParent(nullptr);
+        const std::unique_ptr<FirstShowWork> gone(this);
+        for (const std::function<void()>& work : work_)
+            work();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == page_ && event->type() == QEvent::Show) {
+            Run();
+            return false;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* page_;
+    std::vector<std::function<void()>> work_;
+};
+} // namespace
+
+void WhenPageFirstShown(QWidget* page, std::function<void()> work) {
+    if (!page || !work)
+        return;
+    FirstShowWork* waiting = FirstShowWork::Of(page);
+    if (!waiting && page->isVisible()) {
+        work();
+        return;
+    }
+    if (!waiting)
+        waiting = new FirstShowWork(page);
+    waiting->Add(std::move(work));
+}
+
+void BuildPageNow(QWidget* page) {
+    if (FirstShowWork* waiting = FirstShowWork::Of(page))
+        waiting->Run();
+}
+
+bool PageWaitsForShow(const QWidget* page) {
+    return FirstShowWork::Of(page) != nullptr;
 }

@@ -130,6 +130,15 @@ private:
     QList<QPointer<QObject>> added_; // widgets given a parent since the index was built
 };
 
+// Work that a page needs only once it is on screen (rows nobody sees before, its look) waits for the
+// page's first show and runs then, in the order it was asked for, before the page paints; a page on
+// screen runs it at once. A caller that reads or writes such a page's controls before it was shown
+// runs the waiting work first with BuildPageNow.
+void WhenPageFirstShown(QWidget* page, std::function<void()> work);
+void BuildPageNow(QWidget* page);
+// Whether work waits for the page's first show.
+bool PageWaitsForShow(const QWidget* page);
+
 // A control that may legitimately not exist yet (built later, or only on some pages).
 template <class T> T* FindCtl(const QObject* root, const QString& name) {
     if constexpr (std::is_base_of_v<QWidget, T>) {

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -123,11 +124,20 @@ QString SetToQuadrelCaption(const QString& adapterVersionText) {
 }
 
 void ConnectProductionPage(const ProductionControls& c) {
-    for (QWidget* control : c.sheet_product->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        QFont font = control->font();
-        font.setFamily(kPageFont);
-        control->setFont(font);
-    }
+    // Each font change makes its control measure its text again; on a page not shown yet that is work
+    // for nothing, so the page's controls of now take the page's font when it is first shown.
+    QList<QPointer<QWidget>> controls;
+    for (QWidget* control : c.sheet_product->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        controls.append(control);
+    WhenPageFirstShown(c.sheet_product, [controls] {
+        for (QWidget* control : controls) {
+            if (!control)
+                continue;
+            QFont font = control->font();
+            font.setFamily(kPageFont);
+            control->setFont(font);
+        }
+    });
     for (QWidget* button : {c.btn_mp_burn, c.btn_mp_set_2_quadrel}) {
         if (button)
             button->setEnabled(false); // a good set load enables them

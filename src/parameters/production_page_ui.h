@@ -37,8 +37,8 @@ ProductionControls BindProductionControls(QWidget* root);
 // The live window's page; empty while there is no window.
 ProductionControls& ProductionPage();
 
-// The Production page: its controls' fonts and starting states, the identity grid on its model, the
-// log and the small display handlers.
+// The Production page: its controls' fonts (taken at its first show) and starting states, the
+// identity grid on its model, the log and the small display handlers.
 void ConnectProductionPage(const ProductionControls& c);
 
 // The production view: only the Production tab (the Register Access tab keeps its visibility), the

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 
 // The builder finds a row's parent and an existing control by name as a lookup under the root would:
@@ -15,6 +16,7 @@ private slots:
     void laterRowsFindControlsEarlierRowsMade();
     void missingParentIsReportedAndTheRowSkipped();
     void cachedLookupsAnswerAsFindChild();
+    void pageWorkWaitsForTheFirstShow();
 };
 
 void DesignTableTest::rowsFindTheControlALookupFinds() {
@@ -124,6 +126,46 @@ void DesignTableTest::cachedLookupsAnswerAsFindChild() {
     }
     QVERIFY(!ControlLookupCache::Lookup(&root, "side"));
     same("cache gone");
+}
+
+void DesignTableTest::pageWorkWaitsForTheFirstShow() {
+    QTabWidget tabs;
+    auto* first = new QWidget;
+    auto* second = new QWidget;
+    tabs.addTab(first, "first");
+    tabs.addTab(second, "second");
+    QStringList ran;
+    WhenPageFirstShown(second, [&] { ran << "rows"; });
+    WhenPageFirstShown(second, [&] {
+        ran << "look";
+        // Work asked for by the work itself finds the page on screen and runs at once.
+        WhenPageFirstShown(second, [&] { ran << "late"; });
+    });
+    QVERIFY(PageWaitsForShow(second));
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QVERIFY(ran.isEmpty()); // the page behind is not shown
+    // A page on screen runs work at once.
+    WhenPageFirstShown(first, [&] { ran << "first"; });
+    QCOMPARE(ran, QStringList{"first"});
+    QVERIFY(!PageWaitsForShow(first));
+
+    tabs.setCurrentWidget(second);
+    QCOMPARE(ran, (QStringList{"first", "rows", "look", "late"}));
+    QVERIFY(!PageWaitsForShow(second));
+    tabs.setCurrentWidget(first);
+    tabs.setCurrentWidget(second);
+    QCOMPARE(ran.size(), 4); // once only
+
+    // A reader before the show runs the waiting work itself, once.
+    QWidget hidden;
+    int built = 0;
+    WhenPageFirstShown(&hidden, [&] { ++built; });
+    BuildPageNow(&hidden);
+    BuildPageNow(&hidden);
+    QCOMPARE(built, 1);
+    hidden.show();
+    QCOMPARE(built, 1);
 }
 
 QTEST_MAIN(DesignTableTest)

@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
@@ -236,9 +238,27 @@ void ProductionPageTest::pageStartsWaitingForASet() {
     QVERIFY(!W()->Ctl<QWidget>("btn_mp_set_2_quadrel")->isEnabled());
     QVERIFY(W()->Ctl<QLineEdit>("tntedit_production_set_file_name")->isReadOnly());
     QVERIFY(W()->Ctl<QTextEdit>("redit_mp_msg")->isReadOnly());
-    for (QWidget* control :
-         W()->Sheet(TiStart::kSheetProduct)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+
+    // The page's font comes with its first show: every control of the page in it, at its own size and
+    // weight.
+    QWidget* page = W()->Sheet(TiStart::kSheetProduct);
+    const QList<QWidget*> controls = page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(controls.size() > 10);
+    QHash<QWidget*, QFont> before;
+    for (QWidget* control : controls)
+        before.insert(control, control->font());
+    W()->SheetControl->setTabVisible(TiStart::kSheetProduct, true);
+    QTabBar* bar = W()->SheetControl->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(TiStart::kSheetProduct).center());
+    QCOMPARE(W()->SheetControl->currentWidget(), page);
+    for (QWidget* control : controls) {
+        QFont expected = before.value(control);
+        expected.setFamily("Cambria");
         QCOMPARE(control->font().family(), QString("Cambria"));
+        QCOMPARE(control->font().pointSizeF(), expected.pointSizeF());
+        QCOMPARE(control->font().bold(), expected.bold());
+        QCOMPARE(control->font(), expected);
+    }
 }
 
 void ProductionPageTest::fileNameNeverKeepsTheFocus() {
