@@ -230,14 +230,9 @@ void TiStart::FormShow() {
 
     Tools().RegisterColumnWidths = {20, 270, 70, 150, 305};
 
-    const QString pageFile = Base().ExeFolder + "DEF_PG.TXT";
-    if (FileIsReadable(pageFile)) {
-        LogIfFailed(LoadRegisterPages(pc_register, pageFile), "LoadRegisterPages");
-        HideRowEditors(1);
-    }
     // A page file missing or refused leaves one empty page.
-    if (pc_register && pc_register->count() == 0)
-        NewRegisterPage(pc_register);
+    const QString pageFile = Base().ExeFolder + "DEF_PG.TXT";
+    LogIfFailed(OpenStartRegisterPages(FileIsReadable(pageFile) ? pageFile : QString()), "LoadRegisterPages");
 
     const std::array<std::pair<const char*, const char*>, 5> registerCaptions{{
         {"btn_read_all", "RD\nAll"},
@@ -387,8 +382,10 @@ void TiStart::FormClose() {
     if (QFile::exists(pageFile))
         QFile::remove(pageFile);
     // One whole-file write of every page, so that a failure leaves no half file.
-    if (SheetControl->currentWidget() == sheets[kSheetRegister])
+    if (SheetControl->currentWidget() == sheets[kSheetRegister]) {
+        BuildPageNow(sheets[kSheetRegister]);
         LogIfFailed(SaveAllRegisterPages(pc_register, pageFile), "SaveAllRegisterPages");
+    }
 }
 
 void TiStart::showEvent(QShowEvent* event) {

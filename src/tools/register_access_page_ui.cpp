@@ -44,6 +44,8 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include <memory>
+
 using namespace register_grid;
 
 namespace {
@@ -475,6 +477,30 @@ Success LoadRegisterPages(const RegisterControls& c, QTabWidget* pages, const QS
         return Success::Failed;
     ShowRegisterPages(c, pages, parsed);
     return Success::Done;
+}
+
+Success OpenStartRegisterPages(const RegisterControls& c, const QString& path) {
+    const bool fromFile = !path.isEmpty();
+    auto parsed = std::make_shared<RegisterPageFile>();
+    bool read = false;
+    if (fromFile) {
+        OutsideFileRead refusal;
+        *parsed = ReadRegisterPageFile(path, refusal);
+        if (!refusal.ok())
+            LogLine(refusal.message);
+        read = refusal.ok() && c.pc_register;
+    }
+    // A grid costs as much as a page of controls; nobody sees one before the page is shown.
+    WhenPageFirstShown(c.sheet_register, [c, parsed, fromFile, read] {
+        QTabWidget* pages = c.pc_register;
+        if (read)
+            ShowRegisterPages(c, pages, *parsed);
+        if (fromFile)
+            HideRowEditors(c, 1);
+        if (pages && pages->count() == 0)
+            NewRegisterPage(c, pages);
+    });
+    return !fromFile || read ? Success::Done : Success::Failed;
 }
 
 void ShowRegisterPages(const RegisterControls& c, QTabWidget* pages, const RegisterPageFile& parsed) {
@@ -1309,4 +1335,8 @@ void LayoutRegisterGrid() {
 
 Success LoadRegisterPages(QTabWidget* pages, const QString& path) {
     return LoadRegisterPages(RegisterPage(), pages, path);
+}
+
+Success OpenStartRegisterPages(const QString& path) {
+    return OpenStartRegisterPages(RegisterPage(), path);
 }

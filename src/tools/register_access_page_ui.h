@@ -71,6 +71,11 @@ void ConnectRegisterAccess(const RegisterControls& c);
 // kept (the grid grows). A file that is no page file (not a regular file, too large, too many lines)
 // is logged and leaves the pages as they were.
 Success LoadRegisterPages(const RegisterControls& c, QTabWidget* pages, const QString& path);
+// The start's pages: the page file, when there is one, is read now (a refusal is logged now, as any
+// load logs it); its pages, or one empty page when none is open, are added when the Register Access
+// page is first shown (BuildPageNow on the page adds them at once). Done when there was no file or it
+// could be read.
+Success OpenStartRegisterPages(const RegisterControls& c, const QString& path);
 // The pages of a file read before, added after the open ones.
 void ShowRegisterPages(const RegisterControls& c, QTabWidget* pages, const RegisterPageFile& parsed);
 void NewRegisterPage(const RegisterControls& c, QTabWidget* pages);
@@ -90,6 +95,7 @@ QString PromptRegisterFileName(const RegisterControls& c, int save);
 
 // The same on the live window's page, for callers outside the page's handlers.
 Success LoadRegisterPages(QTabWidget* pages, const QString& path);
+Success OpenStartRegisterPages(const QString& path);
 void NewRegisterPage(QTabWidget* pages);
 void HideRowEditors(int repaint);
 void LayoutRegisterGrid();

@@ -6,6 +6,7 @@
 #include "config/language_ui.h"
 #include "emulator/quadrel_emulator.h"
 #include "hostile_files.h"
+#include "log_listener.h"
 #include "self_test_files.h"
 #include "session_gui.h"
 #include "tools/register_access_page_ui.h"
@@ -128,6 +129,7 @@ private slots:
     void mapFilesThatAreNoMapKeepTheTree_data();
     void mapFilesThatAreNoMapKeepTheTree();
     void startupReadsDefaultPageFile();
+    void startupLogsARefusedPageFileAtOnce();
     void shutdownRewritesDefaultPageFile_data();
     void shutdownRewritesDefaultPageFile();
 
@@ -746,6 +748,11 @@ void RegisterPageUiTest::startupReadsDefaultPageFile() {
     }
     QVERIFY(CreateForms());
     QVERIFY(started.ShowMainWindow());
+    // The file's pages come with the page's first show, by its tab.
+    Window()->SheetControl->setTabVisible(TiStart::kSheetRegister, true);
+    QTabBar* bar = Window()->SheetControl->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(TiStart::kSheetRegister).center());
+    QCOMPARE(Window()->SheetControl->currentIndex(), int(TiStart::kSheetRegister));
     QCOMPARE(Pages()->count(), 2);
     QCOMPARE(Pages()->tabText(0), QString("First"));
     QCOMPARE(Pages()->currentIndex(), 1);
@@ -753,6 +760,35 @@ void RegisterPageUiTest::startupReadsDefaultPageFile() {
     QCOMPARE(firstGrid->RowCount(), 36);
     QCOMPARE(firstGrid->Cell(kSpec, 35), QString("R35,8008_0023,1[7:0]h"));
     QCOMPARE(Grid().Cell(kFlag, 1), QString("v"));
+    DestroyForms();
+}
+
+void RegisterPageUiTest::startupLogsARefusedPageFileAtOnce() {
+    session.reset();
+    GuiSession started(SessionOptions{.connect = true}, WindowStart::ByTest);
+    const QString path = started.Home().File("DEF_PG.TXT");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(kMaxRegisterPageFileLines + 1, '\n'));
+    }
+    LogListener log;
+    QVERIFY(log.Bound());
+    log.StartReader();
+    QVERIFY(CreateForms());
+    QVERIFY(started.ShowMainWindow());
+    // The refusal is logged by the start, whether the page is ever opened or not.
+    QTRY_VERIFY_WITH_TIMEOUT(log.Has("LoadRegisterPages Fail"), 10000);
+    const QStringList lines = log.Take();
+    const qsizetype refused = lines.indexOf(TooManyRows(path, kMaxRegisterPageFileLines).message);
+    QVERIFY2(refused >= 0, qPrintable(lines.join('\n')));
+    QCOMPARE(lines.value(refused + 1), QString("LoadRegisterPages Fail"));
+
+    Window()->SheetControl->setTabVisible(TiStart::kSheetRegister, true);
+    QTabBar* bar = Window()->SheetControl->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(TiStart::kSheetRegister).center());
+    QCOMPARE(Pages()->count(), 1);
+    QCOMPARE(Pages()->tabText(0), QString("Page1"));
     DestroyForms();
 }
 
