@@ -5,6 +5,7 @@
 #include "app/low_wiring_ui.h"
 #include "app/page_switching_ui.h"
 #include "app/parameters_wiring_ui.h"
+#include "app/program_signals_ui.h"
 #include "app/session_flags.h"
 #include "app/tools_wiring_ui.h"
 #include "app/tuning_wiring_ui.h"
@@ -421,6 +422,10 @@ void TiStart::closeEvent(QCloseEvent* event) {
         LogLine("Close Refused, Operation In Process");
         ShowWarning(MessageTexts().warning, MessageText("close_during_operation",
                                                         "Operation In Process, Please Close After It Ends!"));
+        return;
+    }
+    if (CloseWaitsForOperation(this)) {
+        event->ignore();
         return;
     }
     // The program ends with its main window: the other windows close first with their own steps (the

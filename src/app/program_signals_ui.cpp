@@ -7,6 +7,7 @@
 #include "base/program_log.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -122,6 +123,37 @@ ProgramSignals* InstallProgramSignals() {
     for (int number : kEndSignals)
         ::sigaction(number, &action, nullptr);
     return handler;
+}
+
+namespace {
+// A put-off close is under way: further closes meanwhile add nothing.
+bool closeWaits = false;
+
+// Closes the window once nothing runs; retried from the event loop until then.
+void CloseWhenIdle(const QPointer<QWidget>& window) {
+    if (!window) {
+        closeWaits = false;
+        return;
+    }
+    if (!ProgramIdle()) {
+        QTimer::singleShot(kIdleRetryMs, window, [window] { CloseWhenIdle(window); });
+        return;
+    }
+    closeWaits = false;
+    window->close();
+}
+} // namespace
+
+bool CloseWaitsForOperation(QWidget* window) {
+    if (!DeviceOperationRunning())
+        return false;
+    if (closeWaits)
+        return true;
+    closeWaits = true;
+    LogLine("Close Waits For The Operation In Process");
+    const QPointer<QWidget> target(window);
+    QTimer::singleShot(kIdleRetryMs, window, [target] { CloseWhenIdle(target); });
+    return true;
 }
 
 void RemoveProgramSignals(ProgramSignals* handler) {

@@ -19,12 +19,15 @@
 //   page's scan starts afterwards instead of being refused as "another request";
 // - the controls a running duty scan disables are drawn in the disabled colour, not in the black of a
 //   live field, and come back black when the scan is stopped;
-// - closing the main window while the monitor window is open ends the program, the monitor with it.
+// - closing the main window while the monitor window is open ends the program, the monitor with it;
+// - closing it while a write to the chip runs waits for the write, then runs the close's own steps: the
+//   tester supply goes off after the write's last command.
 class SessionWindowJobsTest : public QObject {
     Q_OBJECT
 private slots:
     void pageFileLoadThenScan();
     void closingWithTheMonitorOpenEndsTheProgram();
+    void closingDuringAWriteWaitsForIt();
 };
 
 namespace {
@@ -138,6 +141,50 @@ void SessionWindowJobsTest::closingWithTheMonitorOpenEndsTheProgram() {
     QTRY_VERIFY2_WITH_TIMEOUT(ProcessEnded(*pid), "the program ends with its main window",
                               ScaledTimeout(20000));
     QVERIFY2(session.WindowSizeNamed("Speed Monitor").isEmpty(), "the monitor window went with it");
+}
+
+void SessionWindowJobsTest::closingDuringAWriteWaitsForIt() {
+    if (!DesktopMissing().isEmpty())
+        QSKIP(qPrintable(DesktopMissing()));
+    GuiSession referenceSession({.demoHome = true}, WindowStart::ByTest);
+    QVERIFY(CreateForms());
+    TiStart* ref = HiddenReferenceWindow();
+    RealSession session;
+    // The harness hands the program this process's environment.
+    const QString recordPath = session.HomePath() + "commands.txt";
+    qputenv("KESTRUM_EMULATOR_RECORD", QFile::encodeName(recordPath));
+    const QString failed = StartBeside(session, ref);
+    qunsetenv("KESTRUM_EMULATOR_RECORD");
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString read = ReadIcInfoBeside(session, ref);
+    QVERIFY2(read.isEmpty(), qPrintable(read));
+
+    // Wr Param To Buffer keeps its popup up for two seconds after the write, the write still running.
+    ShowSheet(session, ref, TiStart::kSheetSpeed);
+    CLICK(session, ref, "btn_spd_curve_refresh");
+    QVERIFY2(session.NoBoxShown(), qPrintable(session.LastLog(8).join('\n')));
+    const std::optional<qint64> pid = ProgramPid();
+    QVERIFY(pid);
+    const int mark = session.LogCount();
+    CLICK(session, ref, "btn_spd_curve_wr2buf");
+    QTRY_VERIFY2_WITH_TIMEOUT(!session.ShownWindowNamed("In Progess").isEmpty(), "the write's popup shows",
+                              ScaledTimeout(10000));
+    // The window manager's close of the main window, sent at once: the harness's keys wait for the
+    // program to be idle, which it is not until the write ends.
+    QVERIFY(RunHelperProgram("xdotool", {"search", "--onlyvisible", "--name", "^Kestrum Test Program",
+                                         "windowactivate", "--sync", "key", "alt+F4"}));
+    QTRY_VERIFY2_WITH_TIMEOUT(ProcessEnded(*pid), qPrintable(session.LastLog(8).join('\n')),
+                              ScaledTimeout(20000));
+
+    QFile record(recordPath);
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QStringList commands = QString::fromUtf8(record.readAll()).split('\n', Qt::SkipEmptyParts);
+    QVERIFY(!commands.isEmpty());
+    QVERIFY2(commands.last().contains(" F8 0F 00 06 82 "),
+             qPrintable("the last command is not the supply off: " + commands.last()));
+    const QStringList log = session.LogSince(mark);
+    QVERIFY2(!log.contains("Command Refused, Operation In Process"), qPrintable(log.join('\n')));
+    QVERIFY2(log.contains("Close Waits For The Operation In Process"), qPrintable(log.join('\n')));
 }
 
 REAL_SESSION_MAIN(SessionWindowJobsTest)
