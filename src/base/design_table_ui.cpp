@@ -314,6 +314,7 @@ void BuildDesign(QWidget* root, std::span<const DesignRow> rows, const DesignSty
 
 namespace {
 constexpr const char* kFirstShowWork = "first_show_work";
+bool pageWorkAtOnce = false;
 
 class FirstShowWork : public QObject {
 public:
@@ -356,7 +357,7 @@ void WhenPageFirstShown(QWidget* page, std::function<void()> work) {
     if (!page || !work)
         return;
     FirstShowWork* waiting = FirstShowWork::Of(page);
-    if (!waiting && page->isVisible()) {
+    if (!waiting && (page->isVisible() || pageWorkAtOnce)) {
         work();
         return;
     }
@@ -372,4 +373,8 @@ void BuildPageNow(QWidget* page) {
 
 bool PageWaitsForShow(const QWidget* page) {
     return FirstShowWork::Of(page) != nullptr;
+}
+
+void SetPageWorkAtOnce(bool atOnce) {
+    pageWorkAtOnce = atOnce;
 }

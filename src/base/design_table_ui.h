@@ -138,6 +138,9 @@ void WhenPageFirstShown(QWidget* page, std::function<void()> work);
 void BuildPageNow(QWidget* page);
 // Whether work waits for the page's first show.
 bool PageWaitsForShow(const QWidget* page);
+// With true, such work runs at once, as where every page is built with the window (the reference a
+// page built at its first show is held to).
+void SetPageWorkAtOnce(bool atOnce);
 
 // A control that may legitimately not exist yet (built later, or only on some pages).
 template <class T> T* FindCtl(const QObject* root, const QString& name) {

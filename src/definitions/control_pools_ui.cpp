@@ -89,27 +89,15 @@ constexpr std::array<ColumnLayout, 9> kColumnLayouts{{
     {kPoolOthersMode, "gb_others_mode_parameter", 16 + 25 * 30, 31, 0, 250},
 }};
 
-int Right(const QWidget* w) {
-    return w->x() + w->width();
+int Right(const QRect& r) {
+    return r.x() + r.width();
 }
 
-int Bottom(const QWidget* w) {
-    return w->y() + w->height();
-}
-
-QComboBox* NewRowCombo(QWidget* box, int left, int top, int width, int height) {
-    auto* combo = new QComboBox(box);
-    combo->setGeometry(left, top, width, height);
-    return combo;
+int Bottom(const QRect& r) {
+    return r.y() + r.height();
 }
 
 constexpr int kLabelHeight = 17;
-
-QLabel* NewRowLabel(QWidget* box, int left, int top, int width, int height = kLabelHeight) {
-    auto* label = new QLabel(box);
-    label->setGeometry(left, top, width, height);
-    return label;
-}
 
 void UsePopup(QWidget* widget, QMenu* popup) {
     if (!popup)
@@ -120,9 +108,9 @@ void UsePopup(QWidget* widget, QMenu* popup) {
 }
 
 // A read-only value edit of the pools: grey, bold, out of the tab order.
-QLineEdit* NewValueEdit(QWidget* box, int left, int top, int width) {
+QLineEdit* NewValueEdit(QWidget* box, const QRect& place) {
     auto* edit = new QLineEdit(box);
-    edit->setGeometry(left, top, width, 22);
+    edit->setGeometry(place);
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
     QFont font = edit->font();
@@ -134,100 +122,99 @@ QLineEdit* NewValueEdit(QWidget* box, int left, int top, int width) {
     return edit;
 }
 
-void BuildWaveformRows(ControlPoolView& view, QWidget* window) {
-    const int group = kPoolWaveform;
-    ControlPool& pool = Pool(group);
-    PoolWidgets& widgets = view.Widgets(group);
-    auto* box = Ctl<QGroupBox>(window, "gb_waveform");
-    auto* popup = Ctl<QMenu>(window, "waveform_popup");
-    box->resize(box->width(), 22 * 17 + 16);
-    const int pitch = box->height() / 18 + 2;
+// The entries of a pool whose rows are a label and a combo box, as the builders start them.
+void StartLabelComboEntries(ControlPool& pool, bool visible, bool enabled, bool dropDownList) {
     for (int i = 0; i < pool.Size(); ++i) {
-        QLabel* label = NewRowLabel(box, 8, i * pitch + 16, 200, 22);
-        QComboBox* combo = NewRowCombo(box, Right(label), label->y() - 2, 150, 22);
-        UsePopup(combo, popup);
         pool.Labels[i] = ControlState{};
-        pool.Labels[i].Visible = true;
+        pool.Labels[i].Visible = visible;
+        pool.Labels[i].Enabled = enabled;
         pool.Combos[i] = ControlState{};
-        pool.Combos[i].Visible = true;
-        pool.Combos[i].DropDownList = true;
-        widgets.Labels.append(label);
-        widgets.Combos.append(combo);
-        view.TrackPoolCombo(group, i, combo);
-        view.PoolRowChanged(group, i);
-    }
-    QWidget* row0 = widgets.Combos.first();
-    auto* shrinkLabel = Ctl<QWidget>(window, "lbl_shrink");
-    auto* shrinkEdit = Ctl<QWidget>(window, "edit_shrink");
-    auto* shrinkUnit = Ctl<QWidget>(window, "lbl_shrink_unit");
-    shrinkLabel->move(Right(row0) + 40, row0->y());
-    shrinkEdit->move(Right(shrinkLabel) + 10, shrinkLabel->y() - 2);
-    shrinkUnit->move(Right(shrinkEdit) + 5, shrinkLabel->y());
-    for (int j = 0; j < kWaveformPointEdits; ++j) {
-        QLineEdit* edit = NewValueEdit(box, shrinkLabel->x(), widgets.Combos[j + 1]->y(), 110);
-        UsePopup(edit, popup);
-        edit->installEventFilter(&view);
-        Definitions().PointEdits[static_cast<size_t>(j)] = ControlState{};
-        Definitions().PointEdits[static_cast<size_t>(j)].Visible = true;
-        view.PointEdits().append(edit);
-        view.PointEditChanged(j);
+        pool.Combos[i].Visible = visible;
+        pool.Combos[i].Enabled = enabled;
+        pool.Combos[i].DropDownList = dropDownList;
     }
 }
 
-void BuildCommTrimRows(ControlPoolView& view, QWidget* window, int group) {
+PoolPlan PlanWaveformRows(QWidget* window) {
+    const int group = kPoolWaveform;
     ControlPool& pool = Pool(group);
-    PoolWidgets& widgets = view.Widgets(group);
-    auto* box = Ctl<QGroupBox>(window, "gb_comm_trim");
+    PoolPlan plan;
+    plan.group = group;
+    auto* box = Ctl<QGroupBox>(window, "gb_waveform");
+    plan.box = box;
+    plan.popup = Ctl<QMenu>(window, "waveform_popup");
+    box->resize(box->width(), 22 * 17 + 16);
+    const int pitch = box->height() / 18 + 2;
+    StartLabelComboEntries(pool, true, true, true);
+    for (int i = 0; i < pool.Size(); ++i) {
+        PoolRowPlan row;
+        row.label = QRect(8, i * pitch + 16, 200, 22);
+        row.combo = QRect(Right(row.label), row.label.y() - 2, 150, 22);
+        plan.rows.append(row);
+    }
+    const QRect row0 = plan.rows.first().combo;
+    auto* shrinkLabel = Ctl<QWidget>(window, "lbl_shrink");
+    auto* shrinkEdit = Ctl<QWidget>(window, "edit_shrink");
+    auto* shrinkUnit = Ctl<QWidget>(window, "lbl_shrink_unit");
+    shrinkLabel->move(Right(row0) + 40, row0.y());
+    shrinkEdit->move(shrinkLabel->x() + shrinkLabel->width() + 10, shrinkLabel->y() - 2);
+    shrinkUnit->move(shrinkEdit->x() + shrinkEdit->width() + 5, shrinkLabel->y());
+    for (int j = 0; j < kWaveformPointEdits; ++j) {
+        plan.pointEdits.append(QRect(shrinkLabel->x(), plan.rows[j + 1].combo.y(), 110, 22));
+        Definitions().PointEdits[static_cast<size_t>(j)] = ControlState{};
+        Definitions().PointEdits[static_cast<size_t>(j)].Visible = true;
+    }
+    return plan;
+}
+
+PoolPlan PlanCommTrimRows(const ControlPoolView& view, QWidget* window, int group) {
+    ControlPool& pool = Pool(group);
+    PoolPlan plan;
+    plan.group = group;
+    plan.box = Ctl<QGroupBox>(window, "gb_comm_trim");
+    plan.editMenu = false;
     // The first row's combo and Burn button clear the frame's top line under the group's title.
     int top = 24;
-    if (group > kPoolComm0Trim) {
-        const QList<QLabel*>& previous = view.Widgets(group - 1).Labels;
+    if (group > kPoolComm0Trim && view.Planned(group - 1)) {
+        const QList<PoolRowPlan>& previous = view.Plan(group - 1).rows;
         if (!previous.isEmpty())
-            top = Bottom(previous.last()) + 25;
+            top = Bottom(previous.last().label) + 25;
     }
     const int trim = group - kPoolComm0Trim;
     auto* button = Ctl<QWidget>(window, QString("btn_comm%1_trim").arg(trim));
+    StartLabelComboEntries(pool, true, true, true);
     for (int i = 0; i < pool.Size(); ++i) {
-        QLabel* label = NewRowLabel(box, 8, i * 25 + top, 250);
-        QComboBox* combo = NewRowCombo(box, Right(label), label->y() - 2, 320, 22);
-        QLineEdit* edit = NewValueEdit(box, Right(combo) + 2 * 10 + button->width(), combo->y(), 80);
-        edit->setContextMenuPolicy(Qt::NoContextMenu);
-        pool.Labels[i] = ControlState{};
-        pool.Labels[i].Visible = true;
-        pool.Combos[i] = ControlState{};
-        pool.Combos[i].Visible = true;
-        pool.Combos[i].DropDownList = true;
+        PoolRowPlan row;
+        row.label = QRect(8, i * 25 + top, 250, kLabelHeight);
+        row.combo = QRect(Right(row.label), row.label.y() - 2, 320, 22);
+        row.edit = QRect(Right(row.combo) + 2 * 10 + button->width(), row.combo.y(), 80, 22);
         pool.Edits[i] = ControlState{};
         pool.Edits[i].Visible = true;
-        widgets.Labels.append(label);
-        widgets.Combos.append(combo);
-        widgets.Edits.append(edit);
-        view.TrackPoolCombo(group, i, combo);
-        view.PoolRowChanged(group, i);
+        plan.rows.append(row);
     }
-    QWidget* row0 = widgets.Combos.first();
-    button->move(Right(row0) + 10, row0->y() - 2);
+    const QRect row0 = plan.rows.first().combo;
+    button->move(Right(row0) + 10, row0.y() - 2);
+    return plan;
 }
 
 // Rows of the column layout: combo right of its label, two pixels higher, reaching to 25 pixels short
 // of the box's right edge.
-void BuildColumnRows(ControlPoolView& view, int group, QWidget* box, int left, int top, int pitch,
-                     int labelWidth) {
+PoolPlan PlanColumnRows(int group, QWidget* box, int left, int top, int pitch, int labelWidth) {
     ControlPool& pool = Pool(group);
-    PoolWidgets& widgets = view.Widgets(group);
+    PoolPlan plan;
+    plan.group = group;
+    plan.box = box;
+    StartLabelComboEntries(pool, false, true, true);
     for (int i = 0; i < pool.Size(); ++i) {
-        QLabel* label = NewRowLabel(box, left, i * pitch + top, labelWidth);
-        const int comboLeft = label->x() + label->width();
-        QComboBox* combo = NewRowCombo(box, comboLeft, label->y() - 2, box->width() - comboLeft - 25, 22);
-        pool.Labels[i] = ControlState{};
-        pool.Combos[i] = ControlState{};
-        pool.Combos[i].DropDownList = true;
-        widgets.Labels.append(label);
-        widgets.Combos.append(combo);
-        view.TrackPoolCombo(group, i, combo);
-        view.PoolRowChanged(group, i);
+        PoolRowPlan row;
+        row.label = QRect(left, i * pitch + top, labelWidth, kLabelHeight);
+        const int comboLeft = Right(row.label);
+        row.combo = QRect(comboLeft, row.label.y() - 2, box->width() - comboLeft - 25, 22);
+        plan.rows.append(row);
     }
+    return plan;
 }
+
 // Red for a value that moved away from its reference, black otherwise.
 // Only the active and inactive colour groups take it: a disabled control keeps the disabled colour of
 // its style, so that it looks disabled whatever it marks.
@@ -319,7 +306,7 @@ void ControlPoolView::PoolRowChanged(int group, int row) {
     if (group < 0 || group >= kPoolGroupCount)
         return;
     ControlPool& pool = Pool(group);
-    PoolWidgets& widgets = Widgets(group);
+    PoolWidgets& widgets = BuiltWidgets(group);
     if (row < 0 || row >= pool.Size())
         return;
     if (row < widgets.Labels.size() && row < static_cast<int>(pool.Labels.size()))
@@ -393,12 +380,9 @@ void BuildControlPool(int poolIndex) {
     if (poolIndex < 0 || poolIndex >= kPoolGroupCount || poolIndex == 6 || poolIndex == 7)
         return;
     EmptyPoolEntries(poolIndex);
-    if (!view)
-        return;
-    ControlPool& pool = Pool(poolIndex);
-    PoolWidgets& widgets = view->Widgets(poolIndex);
-    if (!widgets.Combos.isEmpty())
+    if (!view || view->Planned(poolIndex))
         return; // the rows live as long as the window
+    ControlPool& pool = Pool(poolIndex);
 
     for (const ColumnLayout& layout : kColumnLayouts) {
         if (layout.group != poolIndex)
@@ -406,59 +390,179 @@ void BuildControlPool(int poolIndex) {
         auto* box = Ctl<QGroupBox>(window, layout.box);
         box->resize(box->width(), layout.boxHeight);
         const int pitch = box->height() / layout.pitchDivisor + layout.pitchAdd;
-        BuildColumnRows(*view, poolIndex, box, 8, 16, pitch, layout.labelWidth);
+        view->MakeRows(PlanColumnRows(poolIndex, box, 8, 16, pitch, layout.labelWidth));
         return;
     }
 
     if (poolIndex == kPoolTools) {
         auto* box = Ctl<QGroupBox>(window, "gb_tools");
         auto* button = Ctl<QWidget>(window, "btn_enable_h_bridge_test_mode");
-        BuildColumnRows(*view, poolIndex, box, button->x(), Bottom(button) + 25, 25, 180);
+        view->MakeRows(
+            PlanColumnRows(poolIndex, box, button->x(), button->y() + button->height() + 25, 25, 180));
         return;
     }
 
     if (poolIndex == kPoolPwm) {
+        PoolPlan plan;
+        plan.group = poolIndex;
         auto* box = Ctl<QGroupBox>(window, "gb_pwm");
+        plan.box = box;
         box->resize(box->width(), 25 * 10 + 16);
         const int pitch = box->height() / 11;
+        StartLabelComboEntries(pool, false, false, false);
         for (int i = 0; i < pool.Size(); ++i) {
             const int column = i / 8;
             const int line = i % 8;
-            QLabel* label = NewRowLabel(box, (200 + 380 + 40) * column + 8, line * pitch + 16, 200);
-            QComboBox* combo = NewRowCombo(box, Right(label), label->y() - 2, 380, 25);
-            pool.Labels[i] = ControlState{};
-            pool.Labels[i].Enabled = false;
-            pool.Combos[i] = ControlState{};
-            pool.Combos[i].Enabled = false;
-            widgets.Labels.append(label);
-            widgets.Combos.append(combo);
-            view->TrackPoolCombo(poolIndex, i, combo);
-            view->PoolRowChanged(poolIndex, i);
+            PoolRowPlan row;
+            row.label = QRect((200 + 380 + 40) * column + 8, line * pitch + 16, 200, kLabelHeight);
+            row.combo = QRect(Right(row.label), row.label.y() - 2, 380, 25);
+            plan.rows.append(row);
         }
+        view->MakeRows(plan);
         return;
     }
 
     if (poolIndex == kPoolWaveform) {
-        BuildWaveformRows(*view, window);
+        view->MakeRows(PlanWaveformRows(window));
         return;
     }
 
     if (IsCommTrimGroup(poolIndex)) {
-        BuildCommTrimRows(*view, window, poolIndex);
+        view->MakeRows(PlanCommTrimRows(*view, window, poolIndex));
         return;
     }
 
     if (poolIndex == kPoolIcInformation) {
+        PoolPlan plan;
+        plan.group = poolIndex;
         auto* grid = Ctl<QTableView>(window, "ic_info_grid");
-        QWidget* sheet = frame.Sheet(kSheetOtp);
+        plan.box = frame.Sheet(kSheetOtp);
         const int pitch = grid->verticalHeader()->defaultSectionSize();
         for (int j = 0; j < pool.Size(); ++j) {
-            QComboBox* combo = NewRowCombo(sheet, Right(grid) + 8, j * pitch + grid->y() + 3, 300, 22);
+            PoolRowPlan row;
+            row.combo = QRect(grid->x() + grid->width() + 8, j * pitch + grid->y() + 3, 300, 22);
             pool.Combos[j] = ControlState{};
             pool.Combos[j].DropDownList = true;
-            widgets.Combos.append(combo);
-            view->TrackPoolCombo(poolIndex, j, combo);
-            view->PoolRowChanged(poolIndex, j);
+            plan.rows.append(row);
+        }
+        view->MakeRows(plan);
+    }
+}
+
+PoolWidgets& ControlPoolView::Widgets(int group) {
+    if (group >= 0 && group < kPoolGroupCount && Planned(group))
+        BuildPageNow(PageOf(Plan(group).box));
+    return BuiltWidgets(group);
+}
+
+QList<QLineEdit*>& ControlPoolView::PointEdits() {
+    Widgets(kPoolWaveform);
+    return pointEdits_;
+}
+
+QWidget* ControlPoolView::PageOf(const QWidget* box) const {
+    const MainFrame& frame = Frame();
+    for (QWidget* w = const_cast<QWidget*>(box); w; w = w->parentWidget()) {
+        for (int i = 0; frame.window == window_ && i < kSheetCount; ++i) {
+            if (frame.Sheet(i) == w)
+                return w;
         }
     }
+    return const_cast<QWidget*>(box); // a box on no page: made when it shows
+}
+
+void ControlPoolView::MakeRows(const PoolPlan& plan) {
+    if (plan.group < 0 || plan.group >= kPoolGroupCount || !plan.box || Planned(plan.group))
+        return;
+    plans_[static_cast<size_t>(plan.group)] = plan;
+    // A combo box costs Qt more set-up than any other control here, and the pools hold some 170 of
+    // them, most on pages nobody has opened yet.
+    WhenPageFirstShown(PageOf(plan.box), [this, group = plan.group] { CreateRows(Plan(group)); });
+}
+
+void ControlPoolView::CreateRows(const PoolPlan& plan) {
+    QWidget* box = plan.box;
+    if (!box)
+        return;
+    const int group = plan.group;
+    PoolWidgets& widgets = pools_[static_cast<size_t>(group)];
+    for (int i = 0; i < plan.rows.size(); ++i) {
+        const PoolRowPlan& row = plan.rows[i];
+        if (!row.label.isEmpty()) {
+            auto* label = new QLabel(box);
+            label->setGeometry(row.label);
+            widgets.Labels.append(label);
+        }
+        auto* combo = new QComboBox(box);
+        combo->setGeometry(row.combo);
+        UsePopup(combo, plan.popup);
+        widgets.Combos.append(combo);
+        if (!row.edit.isEmpty()) {
+            QLineEdit* edit = NewValueEdit(box, row.edit);
+            if (!plan.editMenu)
+                edit->setContextMenuPolicy(Qt::NoContextMenu);
+            widgets.Edits.append(edit);
+        }
+        TrackPoolCombo(group, i, combo);
+        PoolRowChanged(group, i);
+    }
+    for (int j = 0; j < plan.pointEdits.size(); ++j) {
+        QLineEdit* edit = NewValueEdit(box, plan.pointEdits[j]);
+        UsePopup(edit, plan.popup);
+        edit->installEventFilter(this);
+        pointEdits_.append(edit);
+        PointEditChanged(j);
+    }
+    const QHash<int, RowSpot>& places = places_[static_cast<size_t>(group)];
+    for (auto it = places.begin(); it != places.end(); ++it)
+        PlaceBuiltRow(group, it.key(), it.value());
+}
+
+void ControlPoolView::PlaceRow(int group, int row, QPoint labelAt, int editGap) {
+    if (group < 0 || group >= kPoolGroupCount)
+        return;
+    const RowSpot place{labelAt, editGap};
+    if (BuiltWidgets(group).Combos.isEmpty())
+        places_[static_cast<size_t>(group)].insert(row, place);
+    else
+        PlaceBuiltRow(group, row, place);
+}
+
+void ControlPoolView::PlaceBuiltRow(int group, int row, const RowSpot& place) {
+    const PoolWidgets& widgets = BuiltWidgets(group);
+    if (row < 0 || row >= widgets.Labels.size() || row >= widgets.Combos.size())
+        return;
+    QLabel* label = widgets.Labels[row];
+    QComboBox* combo = widgets.Combos[row];
+    label->move(place.labelAt);
+    combo->move(label->x() + label->width(), label->y() - 2);
+    if (place.editGap >= 0 && row < widgets.Edits.size())
+        widgets.Edits[row]->move(combo->x() + combo->width() + place.editGap, combo->y());
+}
+
+std::pair<QRect, QRect> ControlPoolView::RowPlace(int group, int row) const {
+    if (group < 0 || group >= kPoolGroupCount || row < 0)
+        return {};
+    const PoolWidgets& widgets = pools_[static_cast<size_t>(group)];
+    if (!widgets.Combos.isEmpty()) {
+        const QRect label = row < widgets.Labels.size() ? widgets.Labels[row]->geometry() : QRect();
+        const QRect combo = row < widgets.Combos.size() ? widgets.Combos[row]->geometry() : QRect();
+        return {label, combo};
+    }
+    const PoolPlan& plan = Plan(group);
+    if (!Planned(group) || row >= plan.rows.size())
+        return {};
+    // As the made row will be: its planned rectangles, the width its state gives the combo box, and
+    // the latest place the layout gave it.
+    QRect label = plan.rows[row].label;
+    QRect combo = plan.rows[row].combo;
+    const ControlPool& pool = Pool(group);
+    if (row < static_cast<int>(pool.Combos.size()) && pool.Combos[static_cast<size_t>(row)].Width > 0)
+        combo.setWidth(pool.Combos[static_cast<size_t>(row)].Width);
+    const auto place = places_[static_cast<size_t>(group)].constFind(row);
+    if (place != places_[static_cast<size_t>(group)].constEnd() && !label.isNull()) {
+        label.moveTopLeft(place->labelAt);
+        combo.moveTopLeft(QPoint(label.x() + label.width(), label.y() - 2));
+    }
+    return {label, combo};
 }

@@ -3,17 +3,23 @@
 #include "definitions/control_pools.h"
 #include "definitions/control_state.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 
 #include <array>
 #include <functional>
+#include <utility>
 
 class QComboBox;
 class QEvent;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QWidget;
 
 // The handlers a pick in a pool combo box runs (by the row's OnChange) and a click on a waveform point
@@ -32,6 +38,23 @@ struct PoolWidgets {
     QList<QLineEdit*> Edits;
 };
 
+// Where the rows of a pool go in their group box, planned when the pool is built; the widgets are made
+// from the plan when the page that shows them is first shown. An empty rectangle: the row has no such
+// widget.
+struct PoolRowPlan {
+    QRect label;
+    QRect combo;
+    QRect edit;
+};
+struct PoolPlan {
+    int group = -1;
+    QPointer<QWidget> box;
+    QList<PoolRowPlan> rows;
+    QPointer<QMenu> popup;   // the rows' context menu (the waveform pool)
+    bool editMenu = true;    // false: the value edits have no context menu (the trim pools)
+    QList<QRect> pointEdits; // the waveform point edits
+};
+
 // The main window's pool widgets and the view that makes them and the fixed controls of the
 // parameter pages show their states. One per main window, found by its object name.
 class ControlPoolView : public QObject, public ControlObserver {
@@ -44,9 +67,25 @@ public:
     void PointEditChanged(int index) override;
     void FixedControlChanged(const QString& name) override;
 
-    PoolWidgets& Widgets(int group) { return pools_[static_cast<size_t>(group)]; }
-    QList<QLineEdit*>& PointEdits() { return pointEdits_; }
+    // The rows of a pool; rows that wait for their page's first show are built first, with the rest of
+    // that page's waiting work.
+    PoolWidgets& Widgets(int group);
+    QList<QLineEdit*>& PointEdits();
+    // The rows made so far, without building any.
+    PoolWidgets& BuiltWidgets(int group) { return pools_[static_cast<size_t>(group)]; }
     QWidget* Window() const { return window_; }
+
+    // Makes the planned rows now, or when the page of their box is first shown. A pool is planned once.
+    void MakeRows(const PoolPlan& plan);
+    bool Planned(int group) const { return plans_[static_cast<size_t>(group)].group >= 0; }
+    const PoolPlan& Plan(int group) const { return plans_[static_cast<size_t>(group)]; }
+    // Puts a row's label at a place, its combo box right of it two pixels higher and its value edit
+    // (editGap >= 0) that far right of the combo box. A row not made yet takes the latest place when
+    // it is made.
+    void PlaceRow(int group, int row, QPoint labelAt, int editGap = -1);
+    // Where a row's label and combo box are, or will be when it is made (null: neither made nor
+    // planned).
+    std::pair<QRect, QRect> RowPlace(int group, int row) const;
 
     // Makes a fixed combo box report the user's pick into its state before any handler runs.
     void TrackFixedCombo(QComboBox* combo);
@@ -58,8 +97,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct RowSpot {
+        QPoint labelAt;
+        int editGap = -1;
+    };
+    void CreateRows(const PoolPlan& plan);
+    void PlaceBuiltRow(int group, int row, const RowSpot& place);
+    QWidget* PageOf(const QWidget* box) const;
+
     QWidget* window_;
     std::array<PoolWidgets, kPoolGroupCount> pools_;
+    std::array<PoolPlan, kPoolGroupCount> plans_;
+    std::array<QHash<int, RowSpot>, kPoolGroupCount> places_;
     QList<QLineEdit*> pointEdits_;
 };
 
@@ -73,6 +122,7 @@ void ShowEditState(QLineEdit* edit, const ControlState& state);
 // The state that a widget shows, to seed the model of a fixed control.
 ControlState StateOfWidget(QWidget* widget);
 
-// Empties a group's pool entries and creates its rows in its group box (groups 0 to 18; 6, 7 and
-// anything above 18 do nothing).
+// Empties a group's pool entries and plans its rows in its group box, which are made when their page
+// is first shown or its rows are first asked for (groups 0 to 18; 6, 7 and anything above 18 do
+// nothing).
 void BuildControlPool(int poolIndex);

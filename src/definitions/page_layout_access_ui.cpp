@@ -44,19 +44,18 @@ int PoolRows(int group) {
     return PoolHasRows(group) ? kPoolSizes[group] : 0;
 }
 
-RowWidgets PoolRow(int group, int row) {
+void PlacePoolRow(int group, int row, QPoint labelAt, int editGap) {
+    ControlPoolView* view = PoolView(Frame().window);
+    if (view && ValidRow(group, row))
+        view->PlaceRow(group, row, labelAt, editGap);
+}
+
+PoolRowRects PoolRowPlace(int group, int row) {
     ControlPoolView* view = PoolView(Frame().window);
     if (!view || !ValidRow(group, row))
         return {};
-    PoolWidgets& widgets = view->Widgets(group);
-    RowWidgets result;
-    if (row < widgets.Labels.size())
-        result.label = widgets.Labels[row];
-    if (row < widgets.Combos.size())
-        result.combo = widgets.Combos[row];
-    if (row < widgets.Edits.size())
-        result.edit = widgets.Edits[row];
-    return result;
+    const auto [label, combo] = view->RowPlace(group, row);
+    return {label, combo};
 }
 
 bool PoolRowShown(int group, int row) {

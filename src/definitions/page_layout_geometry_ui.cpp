@@ -251,22 +251,21 @@ void InitialSettingPage(const MainFrame& w) {
     QWidget* hBridge = C(w, "btn_enable_h_bridge_test_mode");
     Move(hBridge, s, BottomOf(duty) + 10);
 
-    QWidget* lastCombo = nullptr;
+    QRect lastCombo;
     for (int k = 0; k < PoolRows(kToolsGroup) && k < 10; ++k) {
-        const RowWidgets row = PoolRow(kToolsGroup, k);
-        Move(row.label, LeftOf(hBridge), BottomOf(hBridge) + 34 + 22 * k);
-        Move(row.combo, RightOf(row.label), TopOf(row.label) - 2);
+        PlacePoolRow(kToolsGroup, k, QPoint(LeftOf(hBridge), BottomOf(hBridge) + 34 + 22 * k));
         const uint8_t cls = PoolEntryClass(kToolsGroup, k);
         if (cls > 1)
             SetPoolRow(kToolsGroup, k, true, cls != 2);
-        lastCombo = row.combo;
+        lastCombo = PoolRowPlace(kToolsGroup, k).combo;
     }
-    if (lastCombo)
-        SetHeight(tools, BottomOf(lastCombo) + 12);
+    if (!lastCombo.isNull())
+        SetHeight(tools, lastCombo.y() + lastCombo.height() + 12);
 
     if (PoolRows(kComm3Group) > 1) {
         QWidget* readBack = C(w, "btn_comm_trim_read_back_otp");
-        Move(readBack, 8, BottomOf(PoolRow(kComm3Group, 1).label) + 8);
+        const QRect label = PoolRowPlace(kComm3Group, 1).label;
+        Move(readBack, 8, (label.isNull() ? 0 : label.y() + label.height()) + 8);
         SetHeight(C(w, "gb_comm_trim"), BottomOf(readBack) + 12);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -21,13 +23,17 @@ void FitPagesToWindow(const MainFrame& w);
 // method.
 void LayOutSpeedCurvePage(const MainFrame& w);
 
-struct RowWidgets {
-    QWidget* label = nullptr;
-    QWidget* combo = nullptr;
-    QWidget* edit = nullptr;
-};
 int PoolRows(int group);
-RowWidgets PoolRow(int group, int row);
+// Puts a pool row's label at a place, its combo box right of it and its value edit (editGap >= 0)
+// that far right of the combo box; a row not made yet takes the place when it is made.
+void PlacePoolRow(int group, int row, QPoint labelAt, int editGap = -1);
+// Where a pool row's label and combo box are, or will be when the row is made; null rectangles while
+// the pool has no rows.
+struct PoolRowRects {
+    QRect label;
+    QRect combo;
+};
+PoolRowRects PoolRowPlace(int group, int row);
 bool PoolRowShown(int group, int row); // the row's label is shown
 uint8_t PoolEntryClass(int group, int row);
 // Shows (with the label and edit enabled and the combo enabled as given) or hides a pool row.

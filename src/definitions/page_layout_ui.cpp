@@ -147,9 +147,7 @@ void PlacePwmRows() {
         }
         if (!PoolRowShown(kGroup, i))
             continue;
-        const RowWidgets row = PoolRow(kGroup, i);
-        Move(row.label, 8 + 620 * column, kRowTop + kRowPitch * r);
-        Move(row.combo, RightOf(row.label), TopOf(row.label) - 2);
+        PlacePoolRow(kGroup, i, QPoint(8 + 620 * column, kRowTop + kRowPitch * r));
         ++r;
     }
 }
@@ -159,9 +157,7 @@ void PlaceColumnRows(int group) {
     for (int i = 0; i < PoolRows(group); ++i) {
         if (!PoolRowShown(group, i))
             continue;
-        const RowWidgets row = PoolRow(group, i);
-        Move(row.label, 8, kRowTop + kRowPitch * k);
-        Move(row.combo, RightOf(row.label), TopOf(row.label) - 2);
+        PlacePoolRow(group, i, QPoint(8, kRowTop + kRowPitch * k));
         ++k;
     }
 }
@@ -269,10 +265,7 @@ void PlaceCommTrimRows(const MainFrame& w) {
                 continue;
             }
             SetPoolRow(group, i, true, true);
-            const RowWidgets row = PoolRow(group, i);
-            Move(row.label, 8, kRowTop + kRowPitch * r);
-            Move(row.combo, RightOf(row.label), TopOf(row.label) - 2);
-            Move(row.edit, RightOf(row.combo) + 20 + WidthOf(button), TopOf(row.combo));
+            PlacePoolRow(group, i, QPoint(8, kRowTop + kRowPitch * r), 20 + WidthOf(button));
             ++r;
         }
         SetTop(button, kRowTop + kRowPitch * (r - 1) - 4);

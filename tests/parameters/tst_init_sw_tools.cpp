@@ -266,6 +266,7 @@ void InitSwToolsTest::readBackNamesTheFailedAreas() {
     QCOMPARE(Pool(kPoolComm2Trim).Edits[0].Caption, QString());
     QCOMPARE(Pool(kPoolComm3Trim).Edits[0].Caption, QString("15"));
     // The edit on the page shows it.
+    QVERIFY(session.ClickSheetTab(TiStart::kSheetInitParam));
     const QList<QLineEdit*> edits = W()->Ctl<QWidget>("gb_comm_trim")->findChildren<QLineEdit*>();
     QVERIFY(std::any_of(edits.begin(), edits.end(), [](QLineEdit* e) { return e->text() == "15"; }));
 

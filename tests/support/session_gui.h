@@ -15,4 +15,7 @@ public:
 
     // Shows the main window and waits until it is on screen.
     bool ShowMainWindow();
+    // Opens a page of the shown main window by a click on its tab, the tab made visible first as the
+    // program makes it visible (a Read IC Info, the INI's page switches). True once the page is current.
+    bool ClickSheetTab(int sheet);
 };

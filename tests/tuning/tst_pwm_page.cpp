@@ -175,6 +175,7 @@ void PwmPageTest::asymmetricPresetChoosesTypeZero() {
     const ControlPool& pool = Pool(kPoolWaveform);
     QCOMPARE(pool.Combos[0].ItemIndex, 0);
     QVERIFY(!pool.Combos[0].Enabled);
+    QVERIFY(session.ClickSheetTab(TiStart::kSheetPwm));
     QVERIFY(!Window()->Ctl<QWidget>("gb_waveform")->findChildren<QComboBox*>().isEmpty());
     QCOMPARE(Definitions().PointEdits[15].Caption, QString("240")); // shrink 100.0 shows them unchanged
     QCOMPARE(Window()->Ctl<QLineEdit>("edit_shrink")->text(), QString("100.0"));

@@ -1,0 +1,244 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "base/design_table_ui.h"
+#include "base/dialog_service.h"
+#include "base/text_utils.h"
+#include "burn_path_gui.h"
+#include "config/ini_store.h"
+#include "identification_fixture.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+
+// The pages that the user has not opened yet get their late parts (pool rows, the register grids, the
+// Production page's font) when first shown. Built so, a page must hold what it holds when everything is
+// built with the window: the same controls, texts, values, states and geometry, after the start read an
+// INI with values of its own and a language file, the demo chip was read and a setting file loaded.
+class PagesBuiltOnShowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void pageBuiltAtItsFirstShowEqualsOneBuiltWithTheWindow_data();
+    void pageBuiltAtItsFirstShowEqualsOneBuiltWithTheWindow();
+};
+
+namespace {
+TiStart* W() {
+    return Forms().iStart;
+}
+
+// The demo home with INI values that differ from the shipped ones and a start language file; the
+// window is created by the test once they are in place.
+struct DemoStart : IdentificationFixture {
+    DemoStart() : IdentificationFixture(Persona::Full, WithWindow{}) {}
+    ~DemoStart() { DestroyForms(); }
+};
+
+QString LanguageFile() {
+    const QList<std::pair<QString, QList<std::pair<QString, QString>>>> groups{
+        {"SheetWaveformPage",
+         {{"sheet_pwm", "PWM-Seite"}, {"gb_waveform", "Wellenform"}, {"lbl_shrink", "Stauchung"}}},
+        {"SheetMotionControlPage", {{"gb_pi_parameter", "PI-Werte"}, {"gb_hall_interface", "Hall"}}},
+        {"SheetProtectPage", {{"gb_current_protect_parameter", "Stromschutz"}}},
+        {"SheetInitSWSettingPage", {{"gb_comm_trim", "Abgleich"}, {"btn_comm0_trim", "Brennen"}}},
+    };
+    QString xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Info>\n<ReleaseDate>2026/12/14</ReleaseDate>\n"
+        "<Display>\n";
+    for (const auto& [group, fields] : groups) {
+        xml += "<SheetGroup><GroupName>" + group + "</GroupName>";
+        for (const auto& [name, caption] : fields)
+            xml += "<field><ObjName>" + name + "</ObjName><Caption>" + caption + "</Caption></field>";
+        xml += "</SheetGroup>\n";
+    }
+    return xml + "</Display>\n</Info>\n";
+}
+
+void PrepareHome(DemoStart& s) {
+    QDir().mkpath(s.home->Path() + "XML");
+    const QString languagePath = s.home->Path() + "XML/lang.xml";
+    QFile language(languagePath);
+    QVERIFY(language.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    language.write(LanguageFile().toUtf8());
+    language.close();
+    const QString iniPath = s.home->File("Zorvex.ini");
+    QStringList ini = LoadIniText(iniPath);
+    struct Value {
+        const char* section;
+        const char* key;
+        QString value;
+    };
+    const Value values[] = {
+        {"SHEET", "TAB_INITIAL_PARAMETER_SETTING_ENABLE", "1"},
+        {"SHEET", "TAB_REGISTER_ACCESS_ENABLE", "1"},
+        {"PRODUCTION", "LCM_DISPYLAY", "0"},
+        {"PRODUCTION", "CLOSE_READ_PROTECT", "0"},
+        {"MISC", "PWM_SUPPORT", "1"},
+        {"MISC", "START_PAGE", "lang.xml"},
+        {"MISC", "START_PAGE_CS", QString::asprintf("0x%04X", FileChecksum16(languagePath))},
+    };
+    for (const Value& v : values)
+        IniLookup(ini, 1, v.section, v.key, v.value);
+    SaveIniText(iniPath, ini);
+}
+
+// The start, the demo chip read by Read IC Info, and a setting file of it with a waveform ratio of its
+// own loaded by its button; nothing shown but the IC OTP page.
+void StartAndLoad(DemoStart& s) {
+    PrepareHome(s);
+    QVERIFY(CreateForms());
+    W()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(W(), ScaledTimeout(5000)));
+    s.dialogs->AllowUnscriptedMessages(true);
+    ClickMainButton("btn_read_ic_info");
+    s.dialogs->calls.clear();
+    const QString path = s.home->File("pages.Set");
+    QVERIFY(ChooseBurnPath("rdo_from_buffer", "rdo_to_file"));
+    s.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
+    ClickMainButton("btn_burn");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    QString text = QString::fromLatin1(bytes);
+    text.replace(QRegularExpression("WAVEFORM_RATIO=[0-9.]*"), "WAVEFORM_RATIO=87.5");
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toLatin1());
+    file.close();
+    s.dialogs->AnswerPath(path);
+    ClickMainButton("btn_from_setting_file");
+    s.dialogs->AllowUnscriptedMessages(false);
+    QCOMPARE(W()->SheetControl->currentIndex(), int(TiStart::kSheetOtp));
+}
+
+bool Recursed(const QWidget* w) {
+    static const QStringList kinds{"QWidget",        "QGroupBox",  "QFrame",
+                                   "QStackedWidget", "QTabWidget", "QSplitter"};
+    return kinds.contains(QString::fromLatin1(w->metaObject()->className()));
+}
+
+QString Rect(const QRect& r) {
+    return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// One line per control of the page: what the user sees of it and what the program reads from it.
+void Describe(QWidget* parent, QWidget* page, QStringList& lines) {
+    for (QWidget* w : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w->isWindow())
+            continue;
+        QString line =
+            QString("%1 %2 in %3 | %4 | hidden %5 shown %6 | enabled %7 | font %8 | colour %9")
+                .arg(w->metaObject()->className(), w->objectName(), parent->objectName(), Rect(w->geometry()))
+                .arg(w->isHidden())
+                .arg(w->isVisibleTo(page))
+                .arg(!w->testAttribute(Qt::WA_ForceDisabled))
+                .arg(w->font().toString(), w->palette().color(QPalette::Active, QPalette::Text).name());
+        if (auto* label = qobject_cast<QLabel*>(w))
+            line += " | text " + label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            line += QString(" | text %1 checked %2").arg(button->text()).arg(button->isChecked());
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            line += QString(" | text %1 read-only %2").arg(edit->text()).arg(edit->isReadOnly());
+        if (auto* box = qobject_cast<QGroupBox*>(w))
+            line += " | title " + box->title();
+        if (auto* memo = qobject_cast<QTextEdit*>(w))
+            line += " | text " + memo->toPlainText();
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i)
+                items << combo->itemText(i);
+            line += QString(" | items %1 current %2 editable %3")
+                        .arg(items.join('/'))
+                        .arg(combo->currentIndex())
+                        .arg(combo->isEditable());
+        }
+        if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+            QStringList captions;
+            for (int i = 0; i < tabs->count(); ++i)
+                captions << tabs->tabText(i);
+            line += QString(" | tabs %1 current %2").arg(captions.join('/')).arg(tabs->currentIndex());
+        }
+        if (auto* grid = qobject_cast<QTableView*>(w); grid && grid->model()) {
+            QStringList widths;
+            for (int c = 0; c < grid->model()->columnCount(); ++c)
+                widths << QString::number(grid->columnWidth(c));
+            line += QString(" | cells %1x%2 widths %3")
+                        .arg(grid->model()->rowCount())
+                        .arg(grid->model()->columnCount())
+                        .arg(widths.join('/'));
+        }
+        lines << line;
+        if (Recursed(w))
+            Describe(w, page, lines);
+    }
+}
+
+// The page opened by its tab, described.
+QStringList OpenedPage(int sheet) {
+    QTabWidget* pages = W()->SheetControl;
+    pages->setTabVisible(sheet, true);
+    QTabBar* bar = pages->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(sheet).center());
+    if (pages->currentIndex() != sheet)
+        return {"the tab did not open its page"};
+    QStringList lines;
+    QWidget* page = W()->Sheet(sheet);
+    Describe(page, page, lines);
+    return lines;
+}
+
+QStringList Run(bool atOnce, int sheet) {
+    SetPageWorkAtOnce(atOnce);
+    DemoStart s;
+    StartAndLoad(s);
+    if (QTest::currentTestFailed())
+        return {};
+    if (PageWaitsForShow(W()->Sheet(sheet)) == atOnce)
+        return {atOnce ? "the page waited for its show" : "the page was built before its show"};
+    return OpenedPage(sheet);
+}
+} // namespace
+
+void PagesBuiltOnShowTest::cleanup() {
+    SetPageWorkAtOnce(false);
+}
+
+void PagesBuiltOnShowTest::pageBuiltAtItsFirstShowEqualsOneBuiltWithTheWindow_data() {
+    QTest::addColumn<int>("sheet");
+    QTest::newRow("Output PWM and Waveform") << int(TiStart::kSheetPwm);
+    QTest::newRow("Motion Control") << int(TiStart::kSheetMotion);
+    QTest::newRow("Protection") << int(TiStart::kSheetProtection);
+    QTest::newRow("Initial SW Setting") << int(TiStart::kSheetInitParam);
+    QTest::newRow("Production") << int(TiStart::kSheetProduct);
+    QTest::newRow("Register Access") << int(TiStart::kSheetRegister);
+}
+
+void PagesBuiltOnShowTest::pageBuiltAtItsFirstShowEqualsOneBuiltWithTheWindow() {
+    QFETCH(int, sheet);
+    const QStringList eager = Run(true, sheet);
+    QVERIFY(!QTest::currentTestFailed());
+    const QStringList late = Run(false, sheet);
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(eager.size() > 10);
+    for (int i = 0; i < std::min(eager.size(), late.size()); ++i)
+        QVERIFY2(eager[i] == late[i],
+                 qPrintable(QString("line %1\n  with the window: %2\n  at first show: %3")
+                                .arg(i)
+                                .arg(eager[i], late[i])));
+    QCOMPARE(late.size(), eager.size());
+}
+
+QTEST_MAIN(PagesBuiltOnShowTest)
+#include "tst_pages_built_on_show.moc"
