@@ -130,6 +130,7 @@ private slots:
     void mapFilesThatAreNoMapKeepTheTree();
     void startupReadsDefaultPageFile();
     void startupLogsARefusedPageFileAtOnce();
+    void closeOnTheUnshownPageKeepsTheFilePages();
     void shutdownRewritesDefaultPageFile_data();
     void shutdownRewritesDefaultPageFile();
 
@@ -789,6 +790,32 @@ void RegisterPageUiTest::startupLogsARefusedPageFileAtOnce() {
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(TiStart::kSheetRegister).center());
     QCOMPARE(Pages()->count(), 1);
     QCOMPARE(Pages()->tabText(0), QString("Page1"));
+    DestroyForms();
+}
+
+void RegisterPageUiTest::closeOnTheUnshownPageKeepsTheFilePages() {
+    session.reset();
+    GuiSession started(SessionOptions{.connect = true}, WindowStart::ByTest);
+    const QString path = started.Home().File("DEF_PG.TXT");
+    const QByteArray bytes = "[Kept]\r\n   K,8008_0001,1[7:0]h\r\n";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QVERIFY(CreateForms());
+    QVERIFY(started.ShowMainWindow());
+    // The Register Access page made current while the window is not on screen is never shown; the close
+    // saves it all the same, with the file's page in it.
+    Window()->hide();
+    Window()->SheetControl->setTabVisible(TiStart::kSheetRegister, true);
+    Window()->SheetControl->setCurrentIndex(TiStart::kSheetRegister);
+    Window()->FormClose();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    QVERIFY2(saved.startsWith(bytes), saved.left(80).constData());
+    QVERIFY(!saved.contains("[Page")); // the file's page only, no empty one
     DestroyForms();
 }
 
