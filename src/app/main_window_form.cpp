@@ -17,7 +17,6 @@
 #include "base/program_log.h"
 #include "base/text_utils.h"
 #include "base/trans_form.h"
-#include "base/uninterruptible_operation.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/language_ui.h"
@@ -417,13 +416,7 @@ void TiStart::resizeEvent(QResizeEvent* event) {
 void TiStart::closeEvent(QCloseEvent* event) {
     // Closing now would switch the tester supply off and release the instance lock under a running burn
     // or update, which goes on from the pumped events: the chip or the adapter would be left half written.
-    if (UninterruptibleOperationRunning()) {
-        event->ignore();
-        LogLine("Close Refused, Operation In Process");
-        ShowWarning(MessageTexts().warning, MessageText("close_during_operation",
-                                                        "Operation In Process, Please Close After It Ends!"));
-        return;
-    }
+    // A box here would hold the burn at the byte it reached until answered, so the close only waits.
     if (CloseWaitsForOperation(this)) {
         event->ignore();
         return;

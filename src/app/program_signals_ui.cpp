@@ -126,20 +126,17 @@ ProgramSignals* InstallProgramSignals() {
 }
 
 namespace {
-// A put-off close is under way: further closes meanwhile add nothing.
-bool closeWaits = false;
+// The window whose close waits for the operation: further closes meanwhile add nothing.
+QPointer<QWidget> closeWaiting;
 
-// Closes the window once nothing runs; retried from the event loop until then.
-void CloseWhenIdle(const QPointer<QWidget>& window) {
-    if (!window) {
-        closeWaits = false;
-        return;
-    }
+// Closes the window once nothing runs; retried from the event loop until then. The window is the
+// timer's context, so nothing runs once it is gone.
+void CloseWhenIdle(QWidget* window) {
     if (!ProgramIdle()) {
         QTimer::singleShot(kIdleRetryMs, window, [window] { CloseWhenIdle(window); });
         return;
     }
-    closeWaits = false;
+    closeWaiting = nullptr;
     window->close();
 }
 } // namespace
@@ -147,12 +144,11 @@ void CloseWhenIdle(const QPointer<QWidget>& window) {
 bool CloseWaitsForOperation(QWidget* window) {
     if (!DeviceOperationRunning())
         return false;
-    if (closeWaits)
+    if (closeWaiting == window)
         return true;
-    closeWaits = true;
+    closeWaiting = window;
     LogLine("Close Waits For The Operation In Process");
-    const QPointer<QWidget> target(window);
-    QTimer::singleShot(kIdleRetryMs, window, [target] { CloseWhenIdle(target); });
+    QTimer::singleShot(kIdleRetryMs, window, [window] { CloseWhenIdle(window); });
     return true;
 }
 

@@ -11,6 +11,7 @@ void RemoveProgramSignals(ProgramSignals* handler);
 class QWidget;
 // A close of the main window asked for while a device operation runs waits for it. Its steps run from
 // inside the operation's pumped events otherwise, where the adapter refuses their commands (the tester
-// supply stays on), and the program ends under the operation. True when the close was put off: the
-// window is closed again once nothing runs, and a box the operation leaves is answered first.
+// supply stays on), and the program ends under the operation; a burn or update cut off there leaves the
+// chip or the adapter half written. True when the close was put off: the window is closed again once
+// nothing runs, and a box the operation leaves is answered first.
 bool CloseWaitsForOperation(QWidget* window);

@@ -21,13 +21,15 @@
 //   live field, and come back black when the scan is stopped;
 // - closing the main window while the monitor window is open ends the program, the monitor with it;
 // - closing it while a write to the chip runs waits for the write, then runs the close's own steps: the
-//   tester supply goes off after the write's last command.
+//   tester supply goes off after the write's last command;
+// - closing it during a burn lets the burn run to its end and report, with no box in its middle.
 class SessionWindowJobsTest : public QObject {
     Q_OBJECT
 private slots:
     void pageFileLoadThenScan();
     void closingWithTheMonitorOpenEndsTheProgram();
     void closingDuringAWriteWaitsForIt();
+    void closingDuringABurnLetsItEnd();
 };
 
 namespace {
@@ -185,6 +187,37 @@ void SessionWindowJobsTest::closingDuringAWriteWaitsForIt() {
     const QStringList log = session.LogSince(mark);
     QVERIFY2(!log.contains("Command Refused, Operation In Process"), qPrintable(log.join('\n')));
     QVERIFY2(log.contains("Close Waits For The Operation In Process"), qPrintable(log.join('\n')));
+}
+
+void SessionWindowJobsTest::closingDuringABurnLetsItEnd() {
+    OPEN_SESSION_BESIDE(session, ref, {.lite = true});
+    const std::optional<qint64> pid = ProgramPid();
+    QVERIFY(pid);
+
+    // IC Buffer -> IC OTP on the Lite adapter, whose pauses make the burn pump events between the bytes.
+    CHOOSE(session, ref, "rdo_from_buffer");
+    CHOOSE(session, ref, "rdo_to_otp");
+    CLICK(session, ref, "btn_burn");
+    QVERIFY2(!session.GrabWindowNamed("Question", 30000).isNull(), qPrintable(session.LastLog(8).join('\n')));
+    const int mark = session.LogCount();
+    QVERIFY(session.AnswerBox("Question", 10000, "alt+y"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!session.ShownWindowNamed("In Progess").isEmpty() ||
+                                  session.LogSeenSince(mark, "Burn To OTP Complete!"),
+                              "the burn's popup shows", ScaledTimeout(10000));
+    // The window manager's close of the main window, sent at once, as in the write above.
+    QVERIFY(RunHelperProgram("xdotool", {"search", "--onlyvisible", "--name", "^Kestrum Test Program",
+                                         "windowactivate", "--sync", "key", "alt+F4"}));
+
+    // The burn goes on to its own result box; no box stops it half way.
+    const QImage result = session.GrabWindowNamed("Information", 60000);
+    QVERIFY2(!result.isNull(), qPrintable(session.LastLog(8).join('\n')));
+    QVERIFY2(session.ShownWindowNamed("Warning").isEmpty(), qPrintable(session.LastLog(8).join('\n')));
+    const QStringList log = session.LogSince(mark);
+    if (!log.contains("Close Waits For The Operation In Process"))
+        QSKIP("the close came after the burn had ended");
+    QVERIFY(session.AnswerBox("Information", 10000));
+    QTRY_VERIFY2_WITH_TIMEOUT(ProcessEnded(*pid), qPrintable(session.LastLog(8).join('\n')),
+                              ScaledTimeout(20000));
 }
 
 REAL_SESSION_MAIN(SessionWindowJobsTest)

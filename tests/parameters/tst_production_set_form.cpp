@@ -27,7 +27,7 @@ private slots:
     void fileThatIsNoSetIsRefused();
     void cancelledDialogKeepsTheSet();
     void burnFromThePage();
-    void closeDuringALiteBurnIsRefused();
+    void closeDuringALiteBurnWaitsForIt();
     void writeToQuadrelWithoutDisplayLinesDoesNothing();
     void writeToQuadrelStoresTheSet();
 };
@@ -147,10 +147,10 @@ void ProductionSetFormTest::burnFromThePage() {
     QVERIFY(w.dialogs->MessageTexts().isEmpty());
 }
 
-// Closing the window while a Lite burn pumps events between OTP bytes: the close is refused with a
-// message, the burn runs to its end with the supply on and the instance lock held, and the chip holds the
-// whole set. Afterwards the window closes.
-void ProductionSetFormTest::closeDuringALiteBurnIsRefused() {
+// Closing the window while a Lite burn pumps events between OTP bytes: the close waits, without a box
+// that would hold the burn until answered; the burn runs to its end with the supply on and the instance
+// lock held, and the chip holds the whole set. Afterwards the window closes.
+void ProductionSetFormTest::closeDuringALiteBurnWaitsForIt() {
     ProductionWindow w(Persona::Lite);
     w.Load(WriteSet(w.home->File("good.Set")));
     QVERIFY(w.BurnEnabled());
@@ -181,7 +181,7 @@ void ProductionSetFormTest::closeDuringALiteBurnIsRefused() {
     QVERIFY(!closed);
     QVERIFY(lockHeld);
     QVERIFY(window->isVisible());
-    QCOMPARE(w.dialogs->MessageTexts(), QStringList{"Operation In Process, Please Close After It Ends!"});
+    QCOMPARE(w.dialogs->MessageTexts(), QStringList{});
     // The supply went to 7.5 V for the writes and off only at the burn's end.
     const std::vector<SupplyChange>& supply = w.emulator->SupplyHistory();
     QVERIFY(supply.size() > supplyBefore + 1);

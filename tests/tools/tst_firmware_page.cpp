@@ -253,8 +253,9 @@ private slots:
                               QString("File \"%1\": Lite Image Refused On Full Quadrel.").arg(lite)}));
     }
 
-    // Closing the window while the image goes over is refused: the adapter is never left half flashed.
-    void closeDuringTheUpdateIsRefused() {
+    // Closing the window while the image goes over waits for the update, without a box that would hold it
+    // half way until answered: the adapter is never left half flashed.
+    void closeDuringTheUpdateWaitsForIt() {
         Start(Persona::Full);
         const QByteArray image = Image(kFullLargeImageSize);
         Choose(image);
@@ -278,7 +279,6 @@ private slots:
         QCOMPARE(
             Session().Dialogs().MessageTexts(),
             QStringList({"Update The Quadrel Firmware With\n" + Tools().FirmwareImagePath + " ?",
-                         "Operation In Process, Please Close After It Ends!",
                          "<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To Get The Latest Status."}));
         QCOMPARE(Session().Emulator().ReceivedFirmware(), image);
     }
