@@ -107,7 +107,9 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
         SheetControl->addTab(sheet, kSheets[static_cast<size_t>(i)].caption);
         sheets[static_cast<size_t>(i)] = sheet;
     }
-    SheetControl->setCurrentIndex(kSheetSpeed); // the design opens on the Speed Curve page
+    // The start shows the IC OTP page first (ShowOtpTabOnly); a window shown on the design's Speed Curve
+    // page would lay that page out and polish its controls for a view nobody gets.
+    SheetControl->setCurrentIndex(kSheetOtp);
     pc_register = new QTabWidget(sheets[kSheetRegister]);
     pc_register->setObjectName("pc_register");
     Frame() = MainFrame{this, SheetControl, sheets, pc_register, img_logo, canvas};
