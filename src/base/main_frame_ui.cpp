@@ -50,8 +50,12 @@ bool DesignSizeFits(const QWidget* window) {
     return needed.width() <= available.width() && needed.height() <= available.height();
 }
 
+QSize FitToScreen(const QWidget* window, const QSize& size) {
+    return size.boundedTo(AvailableSize(window) - FrameExtra(window));
+}
+
 QSize SmallestWindowSize(const QWidget* window) {
-    return DesignWindowSize().boundedTo(AvailableSize(window) - FrameExtra(window));
+    return FitToScreen(window, DesignWindowSize());
 }
 
 void RestoreDesignSize(QWidget* window) {

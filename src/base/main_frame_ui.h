@@ -44,6 +44,8 @@ MainFrame& Frame();
 QSize DesignWindowSize();
 // Whether the window with its frame fits the available area of its screen at the design size.
 bool DesignSizeFits(const QWidget* window);
+// The size, or the screen's available area without the window's frame where that is smaller.
+QSize FitToScreen(const QWidget* window, const QSize& size);
 // The smallest size the window takes: the design size, or the screen's available area without the
 // frame where that is smaller.
 QSize SmallestWindowSize(const QWidget* window);

@@ -47,6 +47,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -60,6 +61,7 @@
 namespace {
 // The design width; the speed-change group may ask for more.
 constexpr int kMonitorMinimumWidth = 920;
+constexpr int kMonitorMinimumHeight = 820;
 
 // The charts follow the samples at most ten times a second: the eye needs no more.
 constexpr int kRedrawMs = 100;
@@ -366,7 +368,7 @@ void LayoutSpeedChangeGroup(TiRealMonitor* w, bool targets, bool power) {
         if (!child->isHidden())
             right = std::max(right, child->geometry().right());
     }
-    w->setMinimumWidth(std::max(kMonitorMinimumWidth, w->gb_speed_change_test->x() + right + 10 + 30));
+    w->SetContentMinimumWidth(std::max(kMonitorMinimumWidth, w->gb_speed_change_test->x() + right + 10 + 30));
 }
 } // namespace
 
@@ -399,8 +401,8 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     setObjectName("iRealMonitor");
     setWindowTitle(MessageText("irealmonitor_Caption", "Speed Monitor"));
     setFont(QFont("Cambria", 13));
-    setMinimumSize(kMonitorMinimumWidth, 820);
-    resize(900, 800);
+    SetContentMinimumWidth(kMonitorMinimumWidth);
+    resize(FitToScreen(this, QSize(900, 800).expandedTo(contentMinimum_)));
     for (const auto& [name, text] :
          {std::pair{"spdbtn_play", QStringLiteral("\u25B6")}, std::pair{"spdbtn_left", QStringLiteral("<")},
           std::pair{"spdbtn_right", QStringLiteral(">")}}) {
@@ -409,6 +411,26 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
         button->setText(text);
     }
     BuildDesign(this, kMonitorDesign);
+    // On a screen smaller than the design (a high display scale) the window fits the screen and its
+    // controls scroll, as the main window's pages do.
+    scroller_ = new QScrollArea(this);
+    scroller_->setObjectName("monitor_scroller");
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(false);
+    canvas_ = new QWidget;
+    canvas_->setObjectName("monitor_canvas");
+    canvas_->resize(kMonitorMinimumWidth, kMonitorMinimumHeight);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child == scroller_ || child->isWindow())
+            continue;
+        const bool hidden = child->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                            child->testAttribute(Qt::WA_WState_Hidden);
+        const QRect place = child->geometry();
+        child->setParent(canvas_);
+        child->setGeometry(place);
+        child->setVisible(!hidden);
+    }
+    scroller_->setWidget(canvas_);
 
     gb_speed_change_test = Ctl<QGroupBox>(this, "gb_speed_change_test");
     edit_cmd_a_duty = Ctl<QLineEdit>(this, "edit_cmd_a_duty");
@@ -634,10 +656,37 @@ void TiRealMonitor::RedrawCharts() {
     eqPlot_->Refresh();
 }
 
+void TiRealMonitor::SetContentMinimumWidth(int width) {
+    contentMinimum_ = QSize(width, kMonitorMinimumHeight);
+    setMinimumSize(FitToScreen(this, contentMinimum_));
+    SizeCanvas();
+}
+
+void TiRealMonitor::SizeCanvas() {
+    if (!scroller_)
+        return;
+    scroller_->setGeometry(rect());
+    const int bar = scroller_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
+    // A scroll bar for one direction takes room from the other, which may then need one too.
+    bool across = false;
+    bool down = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        across = width() - (down ? bar : 0) < contentMinimum_.width();
+        down = height() - (across ? bar : 0) < contentMinimum_.height();
+    }
+    const QSize view(width() - (down ? bar : 0), height() - (across ? bar : 0));
+    canvas_->resize(view.expandedTo(contentMinimum_));
+    LayOutCanvas();
+}
+
 void TiRealMonitor::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int w = width();
-    const int h = height();
+    SizeCanvas();
+}
+
+void TiRealMonitor::LayOutCanvas() {
+    const int w = canvas_->width();
+    const int h = canvas_->height();
     if (w == laidOutWidth_ && h == laidOutHeight_)
         return;
     gb_speed_change_test->resize(w - gb_speed_change_test->x() - 30, gb_speed_change_test->height());

@@ -13,6 +13,7 @@ class QLineSeries;
 class MonitorPlot;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTimer;
 class QToolButton;
 class QValueAxis;
@@ -80,6 +81,8 @@ public:
     void edit_cmd_a_dutyKeyUp(int key);
     // Puts the sample store on the charts when it changed since the last drawing.
     void RedrawCharts();
+    // The width the controls need; the window takes it where the screen has room, else they scroll.
+    void SetContentMinimumWidth(int width);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -90,6 +93,10 @@ protected:
 private:
     // Opens inside the screen's available area, beside the main window where there is room.
     void PlaceBesideMainWindow();
+    // The canvas at the window's size less its scroll bars, never below what the controls need.
+    void SizeCanvas();
+    // The charts and the save rows follow the canvas's size.
+    void LayOutCanvas();
 
     QValueAxis* speedX_ = nullptr;
     QValueAxis* speedY_ = nullptr;
@@ -99,6 +106,9 @@ private:
     MonitorPlot* eqPlot_ = nullptr;
     QTimer* redraw_ = nullptr;
     uint64_t drawnRevision_ = ~uint64_t(0);
+    QScrollArea* scroller_ = nullptr;
+    QWidget* canvas_ = nullptr;
+    QSize contentMinimum_{920, 820};
     int laidOutWidth_ = 920;
     int laidOutHeight_ = 820;
     // No native window the window manager has framed: the frame Qt remembers is not the one it will get.

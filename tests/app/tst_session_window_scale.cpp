@@ -5,8 +5,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
+
+#include <algorithm>
+#include <optional>
 
 // The built program at a display scale of 1.5 and 2 on a 1600 x 1000 screen, on the full and the Lite
 // adapter: the window lies on the screen (at those scales the design size does not fit, so it takes the
@@ -18,6 +22,8 @@ class SessionWindowScaleTest : public QObject {
 private slots:
     void readIcInfoAndPageWalk_data();
     void readIcInfoAndPageWalk();
+    void monitorFitsTheScreenAndScrolls_data();
+    void monitorFitsTheScreenAndScrolls();
 };
 
 namespace {
@@ -89,6 +95,74 @@ void SessionWindowScaleTest::readIcInfoAndPageWalk() {
     QVERIFY(session.ClickAt(trough));
     QVERIFY2(PictureChanges(session, unscrolled, 0.05, 10000), "the page scrolls");
     QVERIFY(RealSession::SaveShot(session.Grab(), tag + "_scrolled.png"));
+}
+
+void SessionWindowScaleTest::monitorFitsTheScreenAndScrolls_data() {
+    QTest::addColumn<double>("scale");
+    QTest::newRow("1.25") << 1.25;
+    QTest::newRow("2") << 2.0;
+}
+
+// The monitor's controls need 920 x 820 logical pixels: more than the screen holds at these scales. The
+// window with its title bar stays on the screen, and its controls scroll.
+void SessionWindowScaleTest::monitorFitsTheScreenAndScrolls() {
+    QFETCH(double, scale);
+    const QString tag = QString("session_window_scale_monitor_%1").arg(scale * 100);
+    OPEN_SESSION_BESIDE(session, ref, {.readIcInfo = false, .scale = scale});
+    ref->resize(DesignWindowSize());
+    QCoreApplication::processEvents();
+
+    QVERIFY(ClickScaled(session, ref, "btn_read_ic_info", scale));
+    QVERIFY2(session.WaitLog("Total Read IC time(ms)=", 60000), qPrintable(session.LastLog(12).join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(15000));
+    QTest::mouseClick(ref->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetMotion), ScaledTimeout(30000));
+    ref->resize(DesignWindowSize());
+    QCoreApplication::processEvents();
+
+    const QImage before = session.Grab();
+    QVERIFY(ClickTabScaled(session, ref, TiStart::kSheetMotion, scale));
+    QVERIFY(PictureChanges(session, before, 0.02, 10000));
+    ref->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
+    QCoreApplication::processEvents();
+    // Where the page is wider than the window, it is scrolled to its right end first, by clicks into the
+    // trough of the bottom scroll bar until the picture stops changing.
+    const QSize client = session.WindowRect().size();
+    const int bar = ref->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize design = DesignWindowSize();
+    const bool down = client.height() / scale < design.height();
+    const int view = int(client.width() / scale) - (down ? bar : 0);
+    const int shift = std::max(0, design.width() - view);
+    for (int click = 0; shift > 0 && click < 10; ++click) {
+        const QImage shown = session.Grab();
+        QVERIFY(session.ClickAt({client.width() - int(40 * scale), client.height() - int(6 * scale)}));
+        if (!PictureChanges(session, shown, 0.01, 2000))
+            break;
+    }
+    const std::optional<QPoint> button = ControlCentre(ref, "btn_real_time_monitor");
+    QVERIFY(button);
+    QVERIFY2(session.ClickAt(ScaledPoint(*button - QPoint(shift, 0), scale)),
+             qPrintable(session.LastProblem()));
+    const QImage opened = session.GrabWindowNamed("Speed Monitor", 20000);
+    QVERIFY2(!opened.isNull(), "the monitor window opens");
+
+    // The client area and a title bar fit the screen (the frame's exact size is the window manager's).
+    const QSize monitor = session.WindowSizeNamed("Speed Monitor");
+    const QString size = QString("monitor %1x%2").arg(monitor.width()).arg(monitor.height());
+    QVERIFY2(monitor.width() <= kScreen.width() && monitor.height() <= kScreen.height() - 20,
+             qPrintable(size));
+    QVERIFY(RealSession::SaveShot(opened, tag + ".png"));
+
+    // A click into the scroll bar along the window's right edge, below its handle, brings the lower part
+    // of the controls into view.
+    const QPoint trough(monitor.width() - int(6 * scale), monitor.height() - int(40 * scale));
+    QVERIFY(session.ClickInWindowNamed("Speed Monitor", trough));
+    QVERIFY2(
+        QTest::qWaitFor(
+            [&] { return DifferingShare(opened, session.GrabWindowNamed("Speed Monitor", 5000)) > 0.02; },
+            ScaledTimeout(10000)),
+        "the monitor's controls scroll");
+    QVERIFY(RealSession::SaveShot(session.GrabWindowNamed("Speed Monitor", 5000), tag + "_scrolled.png"));
 }
 
 REAL_SESSION_MAIN(SessionWindowScaleTest)
