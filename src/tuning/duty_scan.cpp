@@ -12,6 +12,8 @@
 namespace {
 
 constexpr uint32_t kReadingsPerStep = 20;
+// The spike filter discards at most this many readings in a row.
+constexpr uint8_t kSpikeReadings = 3;
 
 uint8_t ScanSeries(const DutyScanState& state) {
     return state.Line == 0 ? 8 : 9;
@@ -52,6 +54,7 @@ QString StartDutyScan(const ScanStart& start, DutyScanState& state) {
     state.Count = 0;
     state.Sum = 0;
     state.PrevReading = 0;
+    state.Discarded = 0;
     state.Line = start.line;
     state.LogFlag = start.log ? 1 : 0;
     state.LogFile = start.logFile;
@@ -70,13 +73,17 @@ ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartMo
         return out;
     ++state.Count;
     const double reading = SpeedCommand(pwmMode ? 1 : 2, 0, scale);
-    if (state.PrevReading != 0 && reading > state.PrevReading * 2) {
+    // A spike is one reading or a few; a speed that stays above twice the last kept reading is the
+    // motor's own (a low reading while it spins up), and is kept, or the scan would never move on.
+    if (state.PrevReading != 0 && reading > state.PrevReading * 2 && state.Discarded < kSpikeReadings) {
+        ++state.Discarded;
         LogLine(QString::asprintf("Abort RPM==>>RetRPM=%f, preRPM*2=%f", reading, state.PrevReading * 2));
         --state.Count;
         StopwatchStart(state.Stopwatch);
         out.continueTick = false;
         return out;
     }
+    state.Discarded = 0;
     state.PrevReading = reading;
     if (reading == -1) {
         out.jobEnds = true;

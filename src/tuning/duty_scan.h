@@ -17,6 +17,7 @@ struct DutyScanState {
     uint32_t Sum = 0;
     bool Started = false;     // set by a start; a job bit without one takes no readings
     double PrevReading = 0.0; // 0 = none yet
+    uint8_t Discarded = 0;    // readings the spike filter discarded in a row
     uint8_t Line = 0;         // 0 draws on Series8, else Series9
     double Duty = 0.0;        // the current step's own duty, which the scan button's caption blinks
     // The scan's own log, apart from the monitor's, so that sampling started meanwhile cannot redirect it.

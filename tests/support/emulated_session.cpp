@@ -64,6 +64,26 @@ int ScaledTimeout(int ms) {
     return qEnvironmentVariableIsSet("CI") ? ms * 5 : ms;
 }
 
+void StoreDemoSpeedCurve(ChipModel& chip) {
+    const ChipProfile& profile = chip.Profile();
+    const auto set16 = [&chip](uint8_t offset, uint16_t value) {
+        chip.SetStored(offset, uint8_t(value & 0xFF));
+        chip.SetStored(uint8_t(offset + 1), uint8_t(value >> 8));
+    };
+    chip.SetStored(profile.modeOffset, 0x03);
+    chip.SetStored(profile.lowDutyOffset, 51);
+    chip.SetStored(profile.lowDutyOffOffset, 38);
+    chip.SetStored(profile.highDutyOffset, 255);
+    set16(profile.slopeOffset, 5467);
+    set16(uint8_t(profile.slopeOffset + 2), 2000);
+    for (int zone = 1; zone < 4; ++zone) {
+        set16(uint8_t(profile.slopeOffset + 4 * zone), 0xFFFF);
+        set16(uint8_t(profile.slopeOffset + 4 * zone + 2), 0xFFFF);
+    }
+    chip.SetStored(profile.zoneOffsetStart, 0);
+    chip.SetStored(profile.curveOffsetStart, 3);
+}
+
 QList<int> PwmOutputs(const std::vector<CommandRecord>& records) {
     QList<int> values;
     for (const CommandRecord& r : records) {

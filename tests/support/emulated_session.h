@@ -66,5 +66,9 @@ QList<Write8> RegisterWrites8(const std::vector<CommandRecord>& records);
 // The adapter's PWM outputs commanded in a command log, in 0.1 %: F8 0C 10 10 .. VH VL 04 00.
 QList<int> PwmOutputs(const std::vector<CommandRecord>& records);
 
+// A closed-loop curve at 16 RPS from 500 RPM at 20 % to 2500 RPM at 100 % (zone 1 only), with the duty
+// limits LD 20 %, LD Off 15 % and HD 100 %, straight into the emulated chip's registers.
+void StoreDemoSpeedCurve(ChipModel& chip);
+
 // A wait or time-out of a test, longer on a shared CI machine (CI set) than on a workstation.
 int ScaledTimeout(int ms);

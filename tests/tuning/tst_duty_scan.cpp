@@ -52,6 +52,8 @@ private slots:
     void scanLogReadsBackThroughImport_data();
     void scanLogReadsBackThroughImport();
     void failedReadingStopsTheScan();
+    void spikeFilter_data();
+    void spikeFilter();
     void failedLogWriteStopsOnlyTheLog();
     void jobBitWithoutStartReadsNothing();
     void dutyModeCommandsTheChipsInputDuty();
@@ -153,6 +155,63 @@ void DutyScanTest::scanLogReadsBackThroughImport() {
     QCOMPARE(int(line.size()), steps);
     QCOMPARE(line.back().x(), 100.0);
     QCOMPARE(state.Duty, ld + steps);
+}
+
+void DutyScanTest::spikeFilter_data() {
+    QTest::addColumn<int>("spikes");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<int>("discarded");
+    // Up to three readings in a row above twice the last kept one are spikes, and are not counted.
+    QTest::newRow("one spike") << 1 << 2.1 << 1;
+    QTest::newRow("three spikes") << 3 << 2.1 << 3;
+    QTest::newRow("below twice is kept") << 1 << 1.9 << 0;
+    // A low reading (the motor spinning up, a dropped count): the speed after it stays above twice that
+    // reading. Three readings are discarded, then the speed is taken as it is.
+    QTest::newRow("one low reading") << 1 << 0.1 << 3;
+}
+
+void DutyScanTest::spikeFilter() {
+    QFETCH(int, spikes);
+    QFETCH(double, factor);
+    QFETCH(int, discarded);
+    SessionOptions options;
+    options.connect = true;
+    options.demoElements = true;
+    EmulatedSession session(options);
+    PrepareScan();
+    session.Emulator().Motor().Settings().instant = true;
+    StoreDemoSpeedCurve(session.Emulator().Chip());
+    ScanStart start;
+    start.ld = 20;
+    start.pwmMode = kPwmMode;
+    DutyScanState state;
+    SpeedChartModel chart;
+    QCOMPARE(StartDutyScan(start, state), QString());
+    // The chip's own input duty, which its duty test mode follows, holds the motor at one speed; the
+    // scan's PWM steps do not move it.
+    QVERIFY(SendSpeedStep(50, false));
+    const SpeedScale scale = SpeedScaleOf(Definitions().FixedControls, Chip());
+    // Two readings first, so that the filter has a speed to compare with (the very first reading of a
+    // scan is never filtered).
+    for (int n = 0; n < 2; ++n) {
+        state.SubInterval = 0;
+        (void)RunDutyScanStep(state, kPwmMode, chart, scale);
+    }
+    QVERIFY(state.PrevReading > 0);
+    session.Emulator().Motor().SpikeNextReads(spikes, factor);
+    int readings = 2;
+    bool ended = false;
+    for (int n = 0; n < 5000 && !ended; ++n) {
+        state.SubInterval = 0;
+        const ScanStepOutcome out = RunDutyScanStep(state, kPwmMode, chart, scale);
+        QCOMPARE(out.warningKey, QString());
+        ++readings;
+        ended = out.jobEnds;
+    }
+    QVERIFY2(ended, "the scan ends");
+    // Each of the 81 steps (20 % to 100 %) counts 20 readings; a discarded one is read again.
+    QCOMPARE(readings, 81 * 20 + discarded);
+    QCOMPARE(int(chart.points[8].size()), 81);
 }
 
 void DutyScanTest::failedReadingStopsTheScan() {

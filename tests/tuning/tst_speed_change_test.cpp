@@ -29,26 +29,7 @@ std::unique_ptr<EmulatedSession> PwmSession() {
     options.demoElements = true;
     auto session = std::make_unique<EmulatedSession>(options);
     session->Emulator().Motor().Settings().instant = true;
-    // A closed-loop curve at 16 RPS from 500 RPM at 20 % to 2500 RPM at 100 % (zone 1 only), with the
-    // duty limits LD 20 %, LD Off 15 % and HD 100 %, straight into the chip's registers.
-    ChipModel& chip = session->Emulator().Chip();
-    const ChipProfile& profile = chip.Profile();
-    const auto set16 = [&chip](uint8_t offset, uint16_t value) {
-        chip.SetStored(offset, uint8_t(value & 0xFF));
-        chip.SetStored(uint8_t(offset + 1), uint8_t(value >> 8));
-    };
-    chip.SetStored(profile.modeOffset, 0x03);
-    chip.SetStored(profile.lowDutyOffset, 51);
-    chip.SetStored(profile.lowDutyOffOffset, 38);
-    chip.SetStored(profile.highDutyOffset, 255);
-    set16(profile.slopeOffset, 5467);
-    set16(uint8_t(profile.slopeOffset + 2), 2000);
-    for (int zone = 1; zone < 4; ++zone) {
-        set16(uint8_t(profile.slopeOffset + 4 * zone), 0xFFFF);
-        set16(uint8_t(profile.slopeOffset + 4 * zone + 2), 0xFFFF);
-    }
-    chip.SetStored(profile.zoneOffsetStart, 0);
-    chip.SetStored(profile.curveOffsetStart, 3);
+    StoreDemoSpeedCurve(session->Emulator().Chip());
     ControlState& pole = Definitions().FixedControls["cb_vDefaultMotorPoleNum"];
     pole.SetItems({"2", "4"});
     pole.Select(1);
