@@ -3,19 +3,22 @@
 #include "parameters/parameters_state.h"
 #include "tuning/tuning_state.h"
 
-BGThread::BGThread(bool createSuspended, QObject* parent) : QObject(parent) {
+BGThread::BGThread(bool createSuspended, QObject* parent) : QObject(parent), timer_(this) {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(1);
     connect(&timer_, &QTimer::timeout, this, &BGThread::OnTimeout);
     if (!createSuspended)
-        timer_.start();
+        Resume();
 }
 
 void BGThread::Resume() {
-    if (!timer_.isActive()) {
-        timer_.setInterval(1);
+    if (!suspended_)
+        return;
+    suspended_ = false;
+    timer_.setInterval(1);
+    // Inside a tick the timer restarts when the tick ends.
+    if (!inTick_)
         timer_.start();
-    }
 }
 
 void BGThread::SetTickGap(int ms) {
@@ -25,11 +28,11 @@ void BGThread::SetTickGap(int ms) {
 }
 
 void BGThread::Suspend() {
+    suspended_ = true;
     timer_.stop();
 }
 
 void BGThread::OnTimeout() {
-    // A modal box or a message pump inside a tick lets the timer fire again; that tick is skipped.
     if (inTick_ || !tick_)
         return;
     RunTickNow();
@@ -40,8 +43,13 @@ void BGThread::RunTickNow() {
         return;
     const bool outer = inTick_;
     inTick_ = true;
+    // A modal box or a message pump inside a tick must not be woken every millisecond by ticks that
+    // would only be skipped: the timer rests until the tick ends.
+    timer_.stop();
     tick_();
     inTick_ = outer;
+    if (!inTick_ && !suspended_ && !timer_.isActive())
+        timer_.start();
 }
 
 void StartJob(uint8_t bit) {

@@ -18,7 +18,7 @@ public:
     void Suspend();
     // The wait before the next tick, at least 1 ms; a resume and every new job go back to 1 ms.
     void SetTickGap(int ms);
-    bool Suspended() const { return !timer_.isActive(); }
+    bool Suspended() const { return suspended_; }
     // Runs one tick now, outside the timer (the quiet wait's restoring tick).
     void RunTickNow();
     bool InTick() const { return inTick_; }
@@ -29,6 +29,7 @@ private:
     QTimer timer_;
     std::function<void()> tick_;
     bool inTick_ = false;
+    bool suspended_ = true;
 };
 
 // Job protocol on the GUI thread.

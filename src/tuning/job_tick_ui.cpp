@@ -2,7 +2,6 @@
 
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
-#include "base/message_pump.h"
 #include "base/message_texts.h"
 #include "base/stopwatch.h"
 #include "base/trans_form.h"
@@ -94,10 +93,9 @@ void RestoreAndSuspend() {
             w->setEnabled(true);
     }
     EnableScanControls(true);
-    ProcessMessages();
-    // A job started by an event pumped just now (a click on Scan) needs the ticker: suspended, it would
-    // never step, its controls left disabled.
-    if (Tuning().JobMask == 0 && Tuning().Thread && !Tuning().Thread->Suspended())
+    // No message pump here: a click let in now would run its whole operation, boxes and all, inside
+    // this tick.
+    if (Tuning().Thread && !Tuning().Thread->Suspended())
         Tuning().Thread->Suspend();
 }
 

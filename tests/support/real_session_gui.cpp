@@ -33,7 +33,7 @@
 #include <functional>
 #include <mutex>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
@@ -102,6 +102,26 @@ Desktop& TheDesktop() {
     return desktop;
 }
 
+// Ties a child's life to this test program's: a test killed by its time-out or a fatal check leaves no
+// X server, window manager or program behind to hold the test runner's output pipe open.
+void DieWithParent(pid_t parent) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
+}
+
+// Starts a program as a child that ends with this process; the child's pid, or -1.
+pid_t SpawnTied(char* const argv[]) {
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        DieWithParent(parent);
+        ::execve(argv[0], argv, environ);
+        ::_exit(127);
+    }
+    return pid;
+}
+
 void StopChild(pid_t& pid) {
     if (pid <= 0)
         return;
@@ -146,7 +166,8 @@ bool StartXvfb(Desktop& desktop, const QString& xvfb) {
                     const_cast<char*>("-nolisten"),
                     const_cast<char*>("tcp"),
                     nullptr};
-    const bool spawned = posix_spawn(&desktop.xvfb, argv[0], nullptr, nullptr, argv, environ) == 0;
+    desktop.xvfb = SpawnTied(argv);
+    const bool spawned = desktop.xvfb > 0;
     close(ready[1]);
     if (!spawned) {
         desktop.xvfb = -1;
@@ -174,7 +195,8 @@ bool WmSync(int ms);
 bool StartOpenbox(Desktop& desktop, const QString& openbox) {
     const QByteArray program = openbox.toLocal8Bit();
     char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("--sm-disable"), nullptr};
-    if (posix_spawn(&desktop.openbox, argv[0], nullptr, nullptr, argv, environ) != 0) {
+    desktop.openbox = SpawnTied(argv);
+    if (desktop.openbox <= 0) {
         desktop.openbox = -1;
         return false;
     }
@@ -558,6 +580,7 @@ QString RealSession::Start() {
     env.insert("XDG_RUNTIME_DIR", runtime_.path());
     program_.setProcessEnvironment(env);
     program_.setProcessChannelMode(QProcess::ForwardedChannels);
+    program_.setChildProcessModifier([parent = ::getpid()] { DieWithParent(parent); });
     program_.start(qEnvironmentVariable("KESTRUM_PROGRAM"), {});
     if (!program_.waitForStarted(ScaledTimeout(10000)))
         return "the built program did not start";

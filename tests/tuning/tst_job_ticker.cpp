@@ -167,8 +167,9 @@ void JobTickerTest::quietWait() {
     QVERIFY(thread->Suspended());
 }
 
-// The tick that finds no job restores the page and pumps the events waiting; a job one of them starts
-// (a click on Scan landing in that moment) keeps the ticker running, else it never steps.
+// The tick that finds no job restores the page and suspends the ticker without letting waiting events
+// in: a click landing in that moment (on Burn, say) would otherwise run its whole operation, result box
+// and all, inside the tick. A job that click starts afterwards resumes the ticker, else it never steps.
 void JobTickerTest::jobStartedWhileTheTickerWindsDownKeepsItRunning() {
     BGThread* thread = Tuning().Thread;
     StartJob(JobBit::AverageSpeed);
@@ -177,7 +178,9 @@ void JobTickerTest::jobStartedWhileTheTickerWindsDownKeepsItRunning() {
     QMetaObject::invokeMethod(
         qApp, [] { StartJob(JobBit::Sampling); }, Qt::QueuedConnection);
     JobTick();
-    QCOMPARE(int(Tuning().JobMask), int(JobBit::Sampling));
+    QCOMPARE(int(Tuning().JobMask), 0);
+    QVERIFY(thread->Suspended());
+    QTRY_COMPARE(int(Tuning().JobMask), int(JobBit::Sampling));
     QVERIFY(!thread->Suspended());
     Tuning().JobMask = 0;
     QTRY_VERIFY(thread->Suspended());
@@ -237,17 +240,37 @@ void JobTickerTest::noTickReenteredDuringModalBox() {
     int depth = 0;
     int maxDepth = 0;
     ModalSpinDialogs modal;
+    std::optional<bool> tickingDuringBox;
     thread.SetTick([&] {
         ++entered;
         maxDepth = std::max(maxDepth, ++depth);
-        if (entered == 1)
+        if (entered == 1) {
+            // Ticks that would only be skipped must not wake the box's event loop every millisecond.
+            QTimer::singleShot(20, [&] { tickingDuringBox = thread.findChild<QTimer*>()->isActive(); });
             ShowInformation(QString(), "modal inside a tick");
+        }
         --depth;
     });
     thread.Resume();
     QTRY_VERIFY(entered >= 3);
     thread.Suspend();
     QCOMPARE(maxDepth, 1);
+    QCOMPARE(tickingDuringBox, std::optional<bool>(false));
+    // A resume inside a tick takes effect when the tick ends; a suspend inside one holds.
+    int ticks = 0;
+    thread.SetTick([&] {
+        if (++ticks == 1) {
+            thread.Suspend();
+            thread.Resume();
+        } else if (ticks == 2) {
+            thread.Suspend();
+        }
+    });
+    thread.Resume();
+    QTRY_COMPARE(ticks, 2);
+    QTest::qWait(20);
+    QCOMPARE(ticks, 2);
+    QVERIFY(thread.Suspended());
 }
 
 void JobTickerTest::progressBoxHidesResultLine() {
