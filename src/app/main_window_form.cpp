@@ -48,7 +48,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardPaths>
-#include <QStyle>
 
 namespace {
 constexpr uint32_t kFullAdapterMinimum = 0xB00D;
@@ -123,16 +122,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     WireConfigForms(this);
     WireChipForms(this);
     // What the wiring built on the window itself scrolls with the rest; windows of their own stay.
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child == scroller || child->isWindow())
-            continue;
-        const bool hidden = child->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
-                            child->testAttribute(Qt::WA_WState_Hidden);
-        const QRect place = child->geometry();
-        child->setParent(canvas);
-        child->setGeometry(place);
-        child->setVisible(!hidden);
-    }
+    MoveChildrenToCanvas(this, scroller, canvas);
     FormCreate();
 }
 
@@ -358,18 +348,7 @@ void TiStart::FormResize() {
 }
 
 void TiStart::SizeCanvas() {
-    scroller->setGeometry(rect());
-    const QSize design = DesignWindowSize();
-    const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
-    // A scroll bar for one direction takes room from the other, which may then need one too.
-    bool across = false;
-    bool down = false;
-    for (int pass = 0; pass < 2; ++pass) {
-        across = width() - (down ? bar : 0) < design.width();
-        down = height() - (across ? bar : 0) < design.height();
-    }
-    const QSize view(width() - (down ? bar : 0), height() - (across ? bar : 0));
-    canvas->resize(view.expandedTo(design));
+    SizeScrolledCanvas(this, scroller, canvas, DesignWindowSize());
 }
 
 void TiStart::FormClose() {

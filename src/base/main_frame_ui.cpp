@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
 
 #include <cstddef>
@@ -68,4 +70,31 @@ void RestoreDesignSize(QWidget* window) {
     } else if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
     }
+}
+
+void MoveChildrenToCanvas(QWidget* window, const QScrollArea* scroller, QWidget* canvas) {
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child == scroller || child->isWindow())
+            continue;
+        const bool hidden = child->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                            child->testAttribute(Qt::WA_WState_Hidden);
+        const QRect place = child->geometry();
+        child->setParent(canvas);
+        child->setGeometry(place);
+        child->setVisible(!hidden);
+    }
+}
+
+void SizeScrolledCanvas(const QWidget* window, QScrollArea* scroller, QWidget* canvas, const QSize& content) {
+    scroller->setGeometry(window->rect());
+    const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
+    // A scroll bar for one direction takes room from the other, which may then need one too.
+    bool across = false;
+    bool down = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        across = window->width() - (down ? bar : 0) < content.width();
+        down = window->height() - (across ? bar : 0) < content.height();
+    }
+    const QSize view(window->width() - (down ? bar : 0), window->height() - (across ? bar : 0));
+    canvas->resize(view.expandedTo(content));
 }

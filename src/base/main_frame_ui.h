@@ -4,6 +4,7 @@
 
 #include <array>
 
+class QScrollArea;
 class QTabWidget;
 class QWidget;
 
@@ -52,3 +53,10 @@ QSize SmallestWindowSize(const QWidget* window);
 // The window at its design size where its screen holds it (a maximised window is restored first);
 // otherwise the window takes the screen's available area, maximised, and its pages scroll.
 void RestoreDesignSize(QWidget* window);
+
+// Moves the window's own controls (not the scroll area, not windows of their own) onto the canvas the
+// scroll area shows, each at its place and with its shown or hidden state.
+void MoveChildrenToCanvas(QWidget* window, const QScrollArea* scroller, QWidget* canvas);
+// Fills the window with its scroll area and sizes the canvas to the view, but never below the content's
+// size: the canvas scrolls where the window is smaller than that.
+void SizeScrolledCanvas(const QWidget* window, QScrollArea* scroller, QWidget* canvas, const QSize& content);

@@ -420,16 +420,7 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     canvas_ = new QWidget;
     canvas_->setObjectName("monitor_canvas");
     canvas_->resize(kMonitorMinimumWidth, kMonitorMinimumHeight);
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child == scroller_ || child->isWindow())
-            continue;
-        const bool hidden = child->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
-                            child->testAttribute(Qt::WA_WState_Hidden);
-        const QRect place = child->geometry();
-        child->setParent(canvas_);
-        child->setGeometry(place);
-        child->setVisible(!hidden);
-    }
+    MoveChildrenToCanvas(this, scroller_, canvas_);
     scroller_->setWidget(canvas_);
 
     gb_speed_change_test = Ctl<QGroupBox>(this, "gb_speed_change_test");
@@ -665,17 +656,7 @@ void TiRealMonitor::SetContentMinimumWidth(int width) {
 void TiRealMonitor::SizeCanvas() {
     if (!scroller_)
         return;
-    scroller_->setGeometry(rect());
-    const int bar = scroller_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
-    // A scroll bar for one direction takes room from the other, which may then need one too.
-    bool across = false;
-    bool down = false;
-    for (int pass = 0; pass < 2; ++pass) {
-        across = width() - (down ? bar : 0) < contentMinimum_.width();
-        down = height() - (across ? bar : 0) < contentMinimum_.height();
-    }
-    const QSize view(width() - (down ? bar : 0), height() - (across ? bar : 0));
-    canvas_->resize(view.expandedTo(contentMinimum_));
+    SizeScrolledCanvas(this, scroller_, canvas_, contentMinimum_);
     LayOutCanvas();
 }
 

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -26,17 +27,19 @@ void PrepareScan() {
 }
 
 // Runs the scan job until it ends; each reading is due at once. True when the scan ended its job.
-bool RunScan(DutyScanState& state, SpeedChartModel& chart, QStringList& warnings, bool pwmMode = kPwmMode) {
-    for (int n = 0; n < 5000; ++n) {
+// Steps the scan until its job ends; the number of steps it took, or nothing when it never ended.
+std::optional<int> RunScan(DutyScanState& state, SpeedChartModel& chart, QStringList& warnings,
+                           bool pwmMode = kPwmMode) {
+    for (int n = 1; n <= 5000; ++n) {
         state.SubInterval = 0;
         const ScanStepOutcome out =
             RunDutyScanStep(state, pwmMode, chart, SpeedScaleOf(Definitions().FixedControls, Chip()));
         if (!out.warningKey.isEmpty())
             warnings << out.warningKey;
         if (out.jobEnds)
-            return true;
+            return n;
     }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace
@@ -123,7 +126,7 @@ void DutyScanTest::scanLogReadsBackThroughImport() {
     QCOMPARE(StartDutyScan(start, state), QString());
     QCOMPARE(state.SubInterval, 50);
     QStringList warnings;
-    const bool ended = RunScan(state, chart, warnings);
+    const bool ended = RunScan(state, chart, warnings).has_value();
     QCOMPARE(warnings, QStringList());
     QVERIFY(ended);
 
@@ -199,18 +202,12 @@ void DutyScanTest::spikeFilter() {
     }
     QVERIFY(state.PrevReading > 0);
     session.Emulator().Motor().SpikeNextReads(spikes, factor);
-    int readings = 2;
-    bool ended = false;
-    for (int n = 0; n < 5000 && !ended; ++n) {
-        state.SubInterval = 0;
-        const ScanStepOutcome out = RunDutyScanStep(state, kPwmMode, chart, scale);
-        QCOMPARE(out.warningKey, QString());
-        ++readings;
-        ended = out.jobEnds;
-    }
-    QVERIFY2(ended, "the scan ends");
+    QStringList warnings;
+    const std::optional<int> steps = RunScan(state, chart, warnings);
+    QCOMPARE(warnings, QStringList());
+    QVERIFY2(steps, "the scan ends");
     // Each of the 81 steps (20 % to 100 %) counts 20 readings; a discarded one is read again.
-    QCOMPARE(readings, 81 * 20 + discarded);
+    QCOMPARE(2 + *steps, 81 * 20 + discarded);
     QCOMPARE(int(chart.points[8].size()), 81);
 }
 
@@ -227,7 +224,7 @@ void DutyScanTest::failedReadingStopsTheScan() {
     speed.family = CommandFamily::SpeedCount;
     session.Emulator().Faults().FailWhere(speed);
     QStringList warnings;
-    const bool ended = RunScan(state, chart, warnings);
+    const bool ended = RunScan(state, chart, warnings).has_value();
     QCOMPARE(warnings, QStringList{"scan_read_pwm_fail"});
     QVERIFY(ended);
     QVERIFY(chart.points[8].empty());
@@ -266,7 +263,7 @@ void DutyScanTest::failedLogWriteStopsOnlyTheLog() {
     QCOMPARE(state.LogFlag, uint8_t(0));
     QVERIFY(state.LogFile.isEmpty());
     QStringList warnings;
-    const bool ended = RunScan(state, chart, warnings);
+    const bool ended = RunScan(state, chart, warnings).has_value();
     QCOMPARE(warnings, QStringList());
     QVERIFY(ended);
     QCOMPARE(int(chart.points[8].size()), 81);
