@@ -11,6 +11,7 @@
 #include "app/tuning_wiring_ui.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
+#include "base/device_operation.h"
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
 #include "base/message_texts.h"
@@ -302,9 +303,12 @@ void TiStart::AdapterFirmwareCheck() {
 }
 
 void TiStart::FormPaint() {
+    // A paint served between two commands of a running operation (a Lite burn pumps between bytes)
+    // sends no tester-board command of its own: the transport would refuse it. The first paint after
+    // the operation brings the dot and the supply controls up to date.
     if (!Device().AdapterHandle)
         ShowAdapterConnection(0);
-    else if (Parameters().ReadingIcInfo == 0)
+    else if (Parameters().ReadingIcInfo == 0 && !InsideOperationEvents())
         ShowAdapterConnection(1);
 
     if (Parameters().IcInfoReadOnce == 1 && Tuning().JobMask == 0) {

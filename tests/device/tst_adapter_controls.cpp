@@ -1,5 +1,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/device_operation.h"
+#include "base/message_pump.h"
 #include "config/config_state.h"
 #include "device/adapter_controls_form.h"
 #include "device/device_events.h"
@@ -33,6 +35,7 @@ private slots:
     void unplugAndPlug();
     void removalOfAnotherDeviceKeepsAdapter();
     void arrivalWhileOpenOnlyLogs();
+    void paintInsideAnOperationSendsNothing();
     void tooOldOnArrival_data();
     void tooOldOnArrival();
     void testerAbsentShowsNoControls();
@@ -231,6 +234,28 @@ void AdapterControlsTest::arrivalWhileOpenOnlyLogs() {
     emit DeviceNotifier().Arrival();
     QCOMPARE(Mark(), before);
     QCOMPARE(listener.Take(), QStringList{"Device Found_00"});
+}
+
+// A Lite burn pumps messages between its bytes; a repaint of the main window served there must not
+// query the tester board: that command would come between two of the burn's, and the transport refuses
+// it with a log line that reads like a fault. The first paint after the operation queries as before.
+void AdapterControlsTest::paintInsideAnOperationSendsNothing() {
+    Start();
+    QTRY_COMPARE(Dot()->Colour(), QColor(Qt::green));
+    LogListener listener;
+    listener.StartReader();
+    const uint64_t before = Mark();
+    {
+        const DeviceOperation operation;
+        Forms().iStart->repaint();
+        for (int n = 0; n < 20; ++n)
+            ProcessMessages();
+        QCOMPARE(BlocksSince(before), QByteArrayList());
+    }
+    QVERIFY(!listener.Take().contains("Command Refused, Operation In Process"));
+    const QByteArray status = Hex("F8 0F 00 01 00 00 00 00 00 00 00 00").toHex(' ').toUpper();
+    Forms().iStart->repaint();
+    QTRY_VERIFY(BlocksSince(before).contains(status));
 }
 
 void AdapterControlsTest::tooOldOnArrival_data() {
