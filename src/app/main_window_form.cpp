@@ -313,8 +313,14 @@ void TiStart::FormPaint() {
 
     if (Parameters().IcInfoReadOnce == 1 && Tuning().JobMask == 0) {
         if (TiTrans* popup = TransPopup()) {
+            // Shown for its show's own steps, never on the screen: mapped, it stood over the middle of the
+            // main window until the window manager caught up with the hide, and took the clicks meant for
+            // the controls under it. Every hover and page switch repaints, so every click risked it.
+            const bool offScreen = popup->testAttribute(Qt::WA_DontShowOnScreen);
+            popup->setAttribute(Qt::WA_DontShowOnScreen, true);
             popup->show();
             popup->hide();
+            popup->setAttribute(Qt::WA_DontShowOnScreen, offScreen);
         }
         // Showing the popup started the prompt blink; it ends before any message is served, or a click
         // served meanwhile (the release of the press whose repaint asked for this run) would find the

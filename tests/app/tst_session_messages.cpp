@@ -16,12 +16,14 @@
 // The built program in a desktop with a window manager, driven by mouse and keys: the "In Process"
 // popup shows its prompt while the work it announces blocks the program (a Lite burn, Read IC Info)
 // and carries no window-manager buttons; the monitor window opens inside the screen, beside the main
-// window where there is room for it, else centred on it.
+// window where there is room for it, else centred on it. While no work runs the popup never comes on
+// screen: the pointer passing over buttons and a page switch put no window over the main one.
 class SessionMessagesTest : public QObject {
     Q_OBJECT
 private slots:
     void inProcessPopupShowsItsPromptWhileItsWorkRuns();
     void monitorOpensInsideTheScreenBesideOrOnTheMainWindow();
+    void inProcessPopupStaysOffScreenWhileNoWorkRuns();
 };
 
 namespace {
@@ -250,6 +252,24 @@ void SessionMessagesTest::monitorOpensInsideTheScreenBesideOrOnTheMainWindow() {
         QVERIFY(Run("xdotool", {"key", "--clearmodifiers", "alt+F4"}));
         QTRY_VERIFY_WITH_TIMEOUT(ProgramWindowNamed("Speed Monitor").isEmpty(), ScaledTimeout(10000));
     }
+}
+
+void SessionMessagesTest::inProcessPopupStaysOffScreenWhileNoWorkRuns() {
+    OPEN_SESSION_BESIDE(session, ref, {});
+
+    // After Read IC Info each repaint of the main window (the page switch here repaints it all) shows
+    // and hides the popup for its show's own steps. Put on the screen, it lay over the middle of the main
+    // window until the window manager had caught up, and a click meant for a control under it went to
+    // the popup.
+    session.WatchShownWindows();
+    for (const char* name : {"btn_burn", "btn_compare", "btn_read_ic_info", "btn_from_setting_file"}) {
+        const std::optional<QPoint> at = ControlCentre(ref, name);
+        QVERIFY2(at, name);
+        QVERIFY2(session.HoverAt(*at), qPrintable(QString(name) + ": " + session.LastProblem()));
+    }
+    QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetSpeed)));
+    const QStringList shown = session.WindowsShownSinceWatch();
+    QVERIFY2(shown.isEmpty(), qPrintable("windows put on screen: " + shown.join(", ")));
 }
 
 REAL_SESSION_MAIN(SessionMessagesTest)

@@ -55,6 +55,10 @@ struct XLink {
     xcb_window_t root = 0;
     xcb_window_t probe = 0; // never mapped; the window manager writes its frame extents on request
     QHash<QByteArray, xcb_atom_t> atoms;
+    // The windows the window manager took on (framed to show them) since the watch began: a window put
+    // on screen for a moment is gone again before any look at the screen finds it.
+    bool watching = false;
+    QList<xcb_window_t> taken;
 
     bool Open(const QString& display) {
         connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
@@ -67,14 +71,26 @@ struct XLink {
         const uint32_t events[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
         xcb_create_window(connection, 0, probe, root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                           XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, events);
+        // The window manager's framing of a window shows as the window's reparenting away from the root.
+        const uint32_t rootEvents[] = {XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+        xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, rootEvents);
         xcb_flush(connection);
         return true;
+    }
+    void Note(const xcb_generic_event_t* event) {
+        if (!watching || (event->response_type & 0x7f) != XCB_REPARENT_NOTIFY)
+            return;
+        const auto* moved = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+        if (moved->event == root && moved->parent != root)
+            taken << moved->window;
     }
     void Close() {
         if (connection)
             xcb_disconnect(connection);
         connection = nullptr;
         atoms.clear();
+        watching = false;
+        taken.clear();
     }
     xcb_atom_t Atom(const char* name) {
         const auto known = atoms.constFind(name);
@@ -256,6 +272,7 @@ bool WmSync(int ms) {
     pollfd readable{xcb_get_file_descriptor(x.connection), POLLIN, 0};
     while (waited.elapsed() <= ms) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(x.connection)) {
+            x.Note(event);
             const auto* changed = reinterpret_cast<xcb_property_notify_event_t*>(event);
             const bool answered = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
                                   changed->window == x.probe && changed->atom == extents &&
@@ -723,6 +740,17 @@ bool RealSession::ClickAt(const QPoint& offset) {
         .has_value();
 }
 
+bool RealSession::HoverAt(const QPoint& offset) {
+    const QString unreachable = WaitClickable(offset);
+    if (!unreachable.isEmpty()) {
+        problem_ = "no hover: " + unreachable;
+        return false;
+    }
+    return Run("xdotool", {"mousemove", "--sync", "--window", windowId_, QString::number(offset.x()),
+                           QString::number(offset.y())})
+        .has_value();
+}
+
 bool RealSession::Activate() {
     return Settle() && Run("xdotool", {"windowactivate", "--sync", windowId_}).has_value();
 }
@@ -892,6 +920,30 @@ bool RealSession::AnswerFileDialog(const QString& title, int ms, const QString& 
     // The dialog opens with the focus in its file-name field; what it proposes there is replaced.
     return Run("xdotool", {"key", "--clearmodifiers", "ctrl+a", "BackSpace"}).has_value() && Type(path) &&
            Run("xdotool", {"key", "--clearmodifiers", "Return"}).has_value();
+}
+
+void RealSession::WatchShownWindows() {
+    XLink& x = TheDesktop().x;
+    WmSync(ScaledTimeout(5000)); // what was shown before the watch is not counted
+    x.taken.clear();
+    x.watching = x.connection != nullptr;
+}
+
+QStringList RealSession::WindowsShownSinceWatch() {
+    Settle();
+    WmSync(ScaledTimeout(5000));
+    XLink& x = TheDesktop().x;
+    QStringList titles;
+    for (xcb_window_t window : x.taken) {
+        // The reference window's own popups share the screen: only the program's windows count.
+        const QByteArray owner = Property(window, x.Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+        if (owner.size() == 4 &&
+            *reinterpret_cast<const uint32_t*>(owner.constData()) != uint32_t(program_.processId()))
+            continue;
+        const QString title = WindowTitle(window);
+        titles << (title.isEmpty() ? QString("a window without a title") : title);
+    }
+    return titles;
 }
 
 QString RealSession::ShownWindowNamed(const QString& title) {

@@ -88,6 +88,8 @@ public:
 
     // The mouse and keyboard; offsets are within the main window's client area.
     bool ClickAt(const QPoint& offset);
+    // The pointer moved over a point of the main window, as a user's hand passes over a control.
+    bool HoverAt(const QPoint& offset);
     bool Keys(const QStringList& keys);
     // Makes the main window the active one: the keys go to its focused control again, even where another
     // window of the program lies over it.
@@ -121,6 +123,11 @@ public:
     // process itself: quick enough to catch a window that is up for a moment, where a helper program
     // started per look may come too late on a loaded machine. Empty when none is shown now.
     QString ShownWindowNamed(const QString& title);
+    // The windows the window manager puts on screen from now on are noted, however briefly they stay.
+    void WatchShownWindows();
+    // The titles of the windows put on screen since WatchShownWindows, once the program is idle; the
+    // watch goes on.
+    QStringList WindowsShownSinceWatch();
     // The size of another window of the program by its title; an empty size when none is on screen.
     QSize WindowSizeNamed(const QString& title);
     // A file dialog with this title: waits for it, types the path into its file-name field and presses
