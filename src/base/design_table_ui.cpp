@@ -29,8 +29,9 @@
 #include <vector>
 
 namespace {
-QChartView* MakeChart(QWidget* parent) {
-    auto* chart = new QChart;
+// One line series over a bottom and a left value axis, without a legend: what every design chart starts
+// with before its form gives it its own series and ranges.
+void FillChart(QChart* chart) {
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->hide();
     auto* series = new QLineSeries;
@@ -45,7 +46,18 @@ QChartView* MakeChart(QWidget* parent) {
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisX);
     series->attachAxis(axisY);
-    auto* view = new QChartView(chart, parent);
+}
+
+QChartView* MakeChart(QWidget* parent, const DesignStyle& style) {
+    QChartView* view = nullptr;
+    if (style.chartsOnFirstShow) {
+        view = new QChartView(parent); // with an empty chart of its own
+        WhenPageFirstShown(view, [view] { FillChart(view->chart()); });
+    } else {
+        auto* chart = new QChart;
+        FillChart(chart);
+        view = new QChartView(chart, parent);
+    }
     view->setRenderHint(QPainter::Antialiasing, false);
     return view;
 }
@@ -85,7 +97,7 @@ QWidget* Make(const DesignRow& d, const DesignStyle& style, QWidget* parent) {
         return grid;
     }
     case DesignKind::Chart:
-        return MakeChart(parent);
+        return MakeChart(parent, style);
     case DesignKind::Panel: {
         auto* frame = new QFrame(parent);
         frame->setFrameShape(QFrame::StyledPanel);
@@ -369,6 +381,13 @@ void WhenPageFirstShown(QWidget* page, std::function<void()> work) {
 void BuildPageNow(QWidget* page) {
     if (FirstShowWork* waiting = FirstShowWork::Of(page))
         waiting->Run();
+}
+
+QChart* ChartOf(QChartView* view) {
+    if (!view)
+        return nullptr;
+    BuildPageNow(view);
+    return view->chart();
 }
 
 bool PageWaitsForShow(const QWidget* page) {

@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <utility>
 
+class QChart;
+class QChartView;
 class QValueAxis;
 class QWidget;
 
@@ -48,6 +50,9 @@ struct DesignRow {
 struct DesignStyle {
     bool contextMenus = true;   // edits and combos offer their context menu
     bool gridScrollBars = true; // grids scroll vertically when their rows overflow
+    // A chart's axes and series are made at the chart's first show, or when ChartOf first asks for
+    // them: a chart on a page nobody has opened costs its layout and text measuring for nothing.
+    bool chartsOnFirstShow = false;
 };
 
 // Creates each row's control under the root. A named control that already exists is left alone, or
@@ -136,6 +141,9 @@ private:
 // runs the waiting work first with BuildPageNow.
 void WhenPageFirstShown(QWidget* page, std::function<void()> work);
 void BuildPageNow(QWidget* page);
+// The chart of a view that a design table made, with its axes and series (and any work on them that
+// waits for the view's first show) made first. Every reader and writer of such a chart goes through it.
+QChart* ChartOf(QChartView* view);
 // Whether work waits for the page's first show.
 bool PageWaitsForShow(const QWidget* page);
 // With true, such work runs at once, as where every page is built with the window (the reference a

@@ -13,8 +13,9 @@
 #include <vector>
 
 namespace {
-// The main window's edits and combos offer no context menu; a grid whose rows overflow it scrolls.
-constexpr DesignStyle kMainWindowStyle{.contextMenus = false};
+// The main window's edits and combos offer no context menu; a grid whose rows overflow it scrolls. Its
+// charts sit on pages the start does not show: their axes and series wait for their first show.
+constexpr DesignStyle kMainWindowStyle{.contextMenus = false, .chartsOnFirstShow = true};
 
 // Design geometry. Positions the layout recomputes are only starting points; the ones it reads and
 // never sets (sizes of the fixed buttons and boxes, a few lefts) are the design's own.

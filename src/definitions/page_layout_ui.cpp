@@ -110,23 +110,26 @@ void SetUpSpeedChart(const MainFrame& w) {
         return;
     view->setEnabled(false);
     view->setRubberBand(QChartView::NoRubberBand);
-    QChart* chart = view->chart();
-    if (!chart->series().isEmpty()) {
-        if (auto* series = qobject_cast<QLineSeries*>(chart->series().first()))
-            series->clear();
-    }
-    const auto bottom = chart->axes(Qt::Horizontal);
-    const auto left = chart->axes(Qt::Vertical);
-    if (!bottom.isEmpty()) {
-        if (auto* axis = qobject_cast<QValueAxis*>(bottom.first())) {
-            axis->setRange(0, 100);
-            axis->setMinorTickCount(0);
+    // The chart's axes and series are made at its first show; their start values follow them then.
+    WhenPageFirstShown(view, [view] {
+        QChart* chart = view->chart();
+        if (!chart->series().isEmpty()) {
+            if (auto* series = qobject_cast<QLineSeries*>(chart->series().first()))
+                series->clear();
         }
-    }
-    if (!left.isEmpty()) {
-        if (auto* axis = qobject_cast<QValueAxis*>(left.first()))
-            axis->setRange(0, 3000);
-    }
+        const auto bottom = chart->axes(Qt::Horizontal);
+        const auto left = chart->axes(Qt::Vertical);
+        if (!bottom.isEmpty()) {
+            if (auto* axis = qobject_cast<QValueAxis*>(bottom.first())) {
+                axis->setRange(0, 100);
+                axis->setMinorTickCount(0);
+            }
+        }
+        if (!left.isEmpty()) {
+            if (auto* axis = qobject_cast<QValueAxis*>(left.first()))
+                axis->setRange(0, 3000);
+        }
+    });
 }
 
 // The PWM pool in columns of at most eight shown rows; the column pitch is the pool's design (label,

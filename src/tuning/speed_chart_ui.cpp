@@ -148,14 +148,14 @@ void EnsureImportSeries(QChart* chart) {
 QLineSeries* SpeedChartSeries(QChartView* view, uint8_t series) {
     if (!view)
         return nullptr;
-    for (QAbstractSeries* s : view->chart()->series())
+    for (QAbstractSeries* s : ChartOf(view)->series())
         if (s->objectName() == SeriesName(series))
             return qobject_cast<QLineSeries*>(s);
     return nullptr;
 }
 
 std::vector<ChartArrow> SpeedChartArrows(QChartView* view, uint8_t series) {
-    ArrowLayer* layer = view ? Arrows(view->chart()) : nullptr;
+    ArrowLayer* layer = view ? Arrows(ChartOf(view)) : nullptr;
     if (!layer || series >= layer->arrows.size())
         return {};
     return layer->arrows[series];
@@ -164,7 +164,7 @@ std::vector<ChartArrow> SpeedChartArrows(QChartView* view, uint8_t series) {
 void ShowSpeedChart(QChartView* view) {
     if (!view)
         return;
-    QChart* chart = view->chart();
+    QChart* chart = ChartOf(view);
     chart->setAnimationOptions(QChart::NoAnimation);
     EnsureSeries(chart);
     EnsureImportSeries(chart);

@@ -1,5 +1,6 @@
 #include "tuning/waveform_ui.h"
 
+#include "base/design_table_ui.h"
 #include "base/text_utils.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
@@ -108,7 +109,7 @@ void RebuildWaveformChart(const PwmPageControls& page) {
 void ShowWaveformChart(QChartView* view) {
     if (!view)
         return;
-    QChart* chart = view->chart();
+    QChart* chart = ChartOf(view);
     EnsureSeries(chart);
     const WaveformDrawing& drawing = Tuning().Waveform;
     WaveformChartSeries(view, "Series6")->replace(Comb(drawing.purple));
@@ -122,7 +123,7 @@ void ShowWaveformChart(QChartView* view) {
 QLineSeries* WaveformChartSeries(QChartView* view, const QString& objectName) {
     if (!view)
         return nullptr;
-    for (QAbstractSeries* s : view->chart()->series())
+    for (QAbstractSeries* s : ChartOf(view)->series())
         if (s->objectName() == objectName)
             return qobject_cast<QLineSeries*>(s);
     return nullptr;

@@ -8,6 +8,8 @@
 #include "identification_fixture.h"
 
 #include <QAbstractButton>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -21,11 +23,16 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QValueAxis>
+#include <QXYSeries>
+
+#include <algorithm>
 
 // The pages that the user has not opened yet get their late parts (pool rows, the register grids, the
-// Production page's font) when first shown. Built so, a page must hold what it holds when everything is
-// built with the window: the same controls, texts, values, states and geometry, after the start read an
-// INI with values of its own and a language file, the demo chip was read and a setting file loaded.
+// Production page's font, the charts' axes and series) when first shown. Built so, a page must hold what it
+// holds when everything is built with the window: the same controls, texts, values, states and geometry,
+// after the start read an INI with values of its own and a language file, and again once the demo chip
+// was read and a setting file loaded.
 class PagesBuiltOnShowTest : public QObject {
     Q_OBJECT
 private slots:
@@ -94,13 +101,15 @@ void PrepareHome(DemoStart& s) {
     SaveIniText(iniPath, ini);
 }
 
-// The start, the demo chip read by Read IC Info, and a setting file of it with a waveform ratio of its
-// own loaded by its button; nothing shown but the IC OTP page.
-void StartAndLoad(DemoStart& s) {
+// The start, then (with read) the demo chip read by Read IC Info, and a setting file of it with a
+// waveform ratio of its own loaded by its button; nothing shown but the IC OTP page.
+void StartAndLoad(DemoStart& s, bool read) {
     PrepareHome(s);
     QVERIFY(CreateForms());
     W()->show();
     QVERIFY(QTest::qWaitForWindowExposed(W(), ScaledTimeout(5000)));
+    if (!read)
+        return;
     s.dialogs->AllowUnscriptedMessages(true);
     ClickMainButton("btn_read_ic_info");
     s.dialogs->calls.clear();
@@ -131,6 +140,56 @@ bool Recursed(const QWidget* w) {
 
 QString Rect(const QRect& r) {
     return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QString Alignment(Qt::Alignment side) {
+    return QString::number(int(side));
+}
+
+// What a chart shows and how: its axes with their ranges, ticks and titles, its series with their
+// points, colours and axes. Read as it is, without building anything that waits.
+QString DescribeChart(QChartView* view) {
+    QChart* chart = view->chart();
+    QString text = QString(" | rubber band %1 antialiased %2 animation %3 legend %4 title %5")
+                       .arg(int(view->rubberBand()))
+                       .arg(view->renderHints().testFlag(QPainter::Antialiasing))
+                       .arg(int(chart->animationOptions()))
+                       .arg(chart->legend()->isVisible())
+                       .arg(chart->title());
+    for (QAbstractAxis* axis : chart->axes()) {
+        text += QString(" | axis %1 %2 shown %3 title %4")
+                    .arg(axis->metaObject()->className(), Alignment(axis->alignment()))
+                    .arg(axis->isVisible())
+                    .arg(axis->titleText());
+        if (auto* value = qobject_cast<QValueAxis*>(axis))
+            text += QString(" range %1..%2 ticks %3 %4 from %5 minor %6 format %7")
+                        .arg(value->min())
+                        .arg(value->max())
+                        .arg(int(value->tickType()))
+                        .arg(value->tickInterval())
+                        .arg(value->tickAnchor())
+                        .arg(value->minorTickCount())
+                        .arg(value->labelFormat());
+    }
+    for (QAbstractSeries* series : chart->series()) {
+        QStringList axes;
+        for (QAbstractAxis* axis : series->attachedAxes())
+            axes << Alignment(axis->alignment());
+        text += QString(" | series %1 %2 shown %3 axes %4")
+                    .arg(series->metaObject()->className(), series->objectName())
+                    .arg(series->isVisible())
+                    .arg(axes.join('/'));
+        if (auto* xy = qobject_cast<QXYSeries*>(series)) {
+            QStringList points;
+            for (const QPointF& p : xy->points())
+                points << QString("%1;%2").arg(p.x()).arg(p.y());
+            text += QString(" colour %1 width %2 points %3")
+                        .arg(xy->color().name())
+                        .arg(xy->pen().widthF())
+                        .arg(points.join(' '));
+        }
+    }
+    return text;
 }
 
 // One line per control of the page: what the user sees of it and what the program reads from it.
@@ -170,6 +229,8 @@ void Describe(QWidget* parent, QWidget* page, QStringList& lines) {
                 captions << tabs->tabText(i);
             line += QString(" | tabs %1 current %2").arg(captions.join('/')).arg(tabs->currentIndex());
         }
+        if (auto* view = qobject_cast<QChartView*>(w))
+            line += DescribeChart(view);
         if (auto* grid = qobject_cast<QTableView*>(w); grid && grid->model()) {
             QStringList widths;
             for (int c = 0; c < grid->model()->columnCount(); ++c)
@@ -199,13 +260,24 @@ QStringList OpenedPage(int sheet) {
     return lines;
 }
 
-QStringList Run(bool atOnce, int sheet) {
+// Whether the page or a control on it has work waiting for its first show.
+bool WaitsForShow(QWidget* page) {
+    if (PageWaitsForShow(page))
+        return true;
+    const auto controls = page->findChildren<QWidget*>();
+    return std::any_of(controls.begin(), controls.end(), [](QWidget* w) { return PageWaitsForShow(w); });
+}
+
+// The page described after the start (and the read), with everything built with the window (atOnce) or
+// as the program does it. Built late, the page must still wait for its show where waits says so (a
+// chart is drawn, and so built, by the read).
+QStringList Run(bool atOnce, int sheet, bool read, bool waits) {
     SetPageWorkAtOnce(atOnce);
     DemoStart s;
-    StartAndLoad(s);
+    StartAndLoad(s, read);
     if (QTest::currentTestFailed())
         return {};
-    if (PageWaitsForShow(W()->Sheet(sheet)) == atOnce)
+    if (WaitsForShow(W()->Sheet(sheet)) != (waits && !atOnce))
         return {atOnce ? "the page waited for its show" : "the page was built before its show"};
     return OpenedPage(sheet);
 }
@@ -217,19 +289,26 @@ void PagesBuiltOnShowTest::cleanup() {
 
 void PagesBuiltOnShowTest::pageBuiltAtItsFirstShowEqualsOneBuiltWithTheWindow_data() {
     QTest::addColumn<int>("sheet");
-    QTest::newRow("Output PWM and Waveform") << int(TiStart::kSheetPwm);
-    QTest::newRow("Motion Control") << int(TiStart::kSheetMotion);
-    QTest::newRow("Protection") << int(TiStart::kSheetProtection);
-    QTest::newRow("Initial SW Setting") << int(TiStart::kSheetInitParam);
-    QTest::newRow("Production") << int(TiStart::kSheetProduct);
-    QTest::newRow("Register Access") << int(TiStart::kSheetRegister);
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("Speed Curve, at start") << int(TiStart::kSheetSpeed) << false << true;
+    QTest::newRow("Speed Curve") << int(TiStart::kSheetSpeed) << true << false;
+    QTest::newRow("Output PWM and Waveform, at start") << int(TiStart::kSheetPwm) << false << true;
+    QTest::newRow("Output PWM and Waveform") << int(TiStart::kSheetPwm) << true << true;
+    QTest::newRow("Motion Control") << int(TiStart::kSheetMotion) << true << true;
+    QTest::newRow("Protection") << int(TiStart::kSheetProtection) << true << true;
+    QTest::newRow("Initial SW Setting") << int(TiStart::kSheetInitParam) << true << true;
+    QTest::newRow("Production") << int(TiStart::kSheetProduct) << true << true;
+    QTest::newRow("Register Access") << int(TiStart::kSheetRegister) << true << true;
 }
 
 void PagesBuiltOnShowTest::pageBuiltAtItsFirstShowEqualsOneBuiltWithTheWindow() {
     QFETCH(int, sheet);
-    const QStringList eager = Run(true, sheet);
+    QFETCH(bool, read);
+    QFETCH(bool, waits);
+    const QStringList eager = Run(true, sheet, read, waits);
     QVERIFY(!QTest::currentTestFailed());
-    const QStringList late = Run(false, sheet);
+    const QStringList late = Run(false, sheet, read, waits);
     QVERIFY(!QTest::currentTestFailed());
     QVERIFY(eager.size() > 10);
     for (int i = 0; i < std::min(eager.size(), late.size()); ++i)

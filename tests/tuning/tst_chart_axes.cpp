@@ -27,7 +27,7 @@ struct AxisLook {
 };
 
 QValueAxis* Axis(QChartView* view, Qt::Alignment side) {
-    for (QAbstractAxis* axis : view->chart()->axes())
+    for (QAbstractAxis* axis : ChartOf(view)->axes())
         if (axis->alignment() == side)
             return qobject_cast<QValueAxis*>(axis);
     return nullptr;

@@ -1,5 +1,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/design_table_ui.h"
 #include "chip/chip_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/element_records.h"
@@ -101,7 +102,7 @@ double TargetAt(double duty, int zone, int mode) {
 
 QValueAxis* LeftAxis(TiStart* window) {
     auto* view = window->Ctl<QChartView>("chart_g_speed_curve");
-    const auto axes = view->chart()->axes(Qt::Vertical);
+    const auto axes = ChartOf(view)->axes(Qt::Vertical);
     return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.first());
 }
 
