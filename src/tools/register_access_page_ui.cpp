@@ -537,6 +537,7 @@ void btn_load_xmlClick(const RegisterControls& c) {
     auto* button = c.btn_load_xml;
     if (!edit)
         return;
+    BuildPageNow(c.sheet_register); // the search box's edit text is written below
     FileDialogRequest request;
     request.title = button ? button->text() : QString("Select XML");
     request.filter = "XML File(*.XML)|*.xml";
@@ -588,6 +589,7 @@ void btn_load_xmlClick(const RegisterControls& c) {
 }
 
 void FindRegisterNode(const RegisterControls& c, const QString& text) {
+    BuildPageNow(c.sheet_register);
     auto* combo = c.cb_register_search;
     auto* tree = c.treeview_register;
     if (!combo || !tree)
@@ -608,6 +610,7 @@ void FindRegisterNode(const RegisterControls& c, const QString& text) {
 }
 
 void FindRegisterInTree(const RegisterControls& c, int direction) {
+    BuildPageNow(c.sheet_register);
     auto* combo = c.cb_register_search;
     if (!combo)
         return;
@@ -1235,10 +1238,14 @@ RegisterControls& RegisterPage() {
 void ConnectRegisterAccess(const RegisterControls& c) {
     RegisterAccessEvents* events = EventsOf(c);
     events->c = c;
+    // The search box gets its edit line when the page is first shown, or when a form first reads or
+    // writes its text: made editable on a page nobody has opened, it costs a whole line edit at start.
     if (QComboBox* combo = c.cb_register_search) {
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->lineEdit()->installEventFilter(events);
+        WhenPageFirstShown(c.sheet_register, [combo, events] {
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->lineEdit()->installEventFilter(events);
+        });
     }
     if (QTreeWidget* tree = c.treeview_register) {
         tree->setDragEnabled(true);

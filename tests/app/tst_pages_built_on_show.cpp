@@ -218,10 +218,12 @@ void Describe(QWidget* parent, QWidget* page, QStringList& lines) {
             QStringList items;
             for (int i = 0; i < combo->count(); ++i)
                 items << combo->itemText(i);
-            line += QString(" | items %1 current %2 editable %3")
+            line += QString(" | items %1 current %2 text %3 editable %4 inserts %5")
                         .arg(items.join('/'))
                         .arg(combo->currentIndex())
-                        .arg(combo->isEditable());
+                        .arg(combo->currentText())
+                        .arg(combo->isEditable())
+                        .arg(int(combo->insertPolicy()));
         }
         if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
             QStringList captions;
@@ -269,15 +271,21 @@ bool WaitsForShow(QWidget* page) {
 }
 
 // The page described after the start (and the read), with everything built with the window (atOnce) or
-// as the program does it. Built late, the page must still wait for its show where waits says so (a
-// chart is drawn, and so built, by the read).
-QStringList Run(bool atOnce, int sheet, bool read, bool waits) {
+// as the program does it. Built late, the page must still wait for its show where waits says so (a chart
+// drawn by the read, or a map loaded into the search box, builds what they touch at once). With loadMap, the
+// demo register map is loaded through its button before the page is opened, which fills the page's search
+// box.
+QStringList Run(bool atOnce, int sheet, bool read, bool waits, bool loadMap) {
     SetPageWorkAtOnce(atOnce);
     DemoStart s;
     StartAndLoad(s, read);
     if (QTest::currentTestFailed())
         return {};
-    if (WaitsForShow(W()->Sheet(sheet)) != (waits && !atOnce))
+    if (loadMap) {
+        s.dialogs->AnswerPath(QStringLiteral(KESTRUM_SOURCE_DIR) + "/data/demo/XML/ZX4D21_REG.xml");
+        ClickMainButton("btn_load_xml");
+    }
+    if (waits && WaitsForShow(W()->Sheet(sheet)) == atOnce)
         return {atOnce ? "the page waited for its show" : "the page was built before its show"};
     return OpenedPage(sheet);
 }
@@ -291,24 +299,30 @@ void PagesBuiltOnShowTest::pageBuiltAtItsFirstShowEqualsOneBuiltWithTheWindow_da
     QTest::addColumn<int>("sheet");
     QTest::addColumn<bool>("read");
     QTest::addColumn<bool>("waits");
-    QTest::newRow("Speed Curve, at start") << int(TiStart::kSheetSpeed) << false << true;
-    QTest::newRow("Speed Curve") << int(TiStart::kSheetSpeed) << true << false;
-    QTest::newRow("Output PWM and Waveform, at start") << int(TiStart::kSheetPwm) << false << true;
-    QTest::newRow("Output PWM and Waveform") << int(TiStart::kSheetPwm) << true << true;
-    QTest::newRow("Motion Control") << int(TiStart::kSheetMotion) << true << true;
-    QTest::newRow("Protection") << int(TiStart::kSheetProtection) << true << true;
-    QTest::newRow("Initial SW Setting") << int(TiStart::kSheetInitParam) << true << true;
-    QTest::newRow("Production") << int(TiStart::kSheetProduct) << true << true;
-    QTest::newRow("Register Access") << int(TiStart::kSheetRegister) << true << true;
+    QTest::addColumn<bool>("loadMap");
+    const auto row = [](const char* name, int sheet, bool read, bool waits, bool loadMap = false) {
+        QTest::newRow(name) << sheet << read << waits << loadMap;
+    };
+    row("Speed Curve, at start", TiStart::kSheetSpeed, false, true);
+    row("Speed Curve", TiStart::kSheetSpeed, true, false);
+    row("Output PWM and Waveform, at start", TiStart::kSheetPwm, false, true);
+    row("Output PWM and Waveform", TiStart::kSheetPwm, true, true);
+    row("Motion Control", TiStart::kSheetMotion, true, true);
+    row("Protection", TiStart::kSheetProtection, true, true);
+    row("Initial SW Setting", TiStart::kSheetInitParam, true, true);
+    row("Production", TiStart::kSheetProduct, true, true);
+    row("Register Access", TiStart::kSheetRegister, true, true);
+    row("Register Access, map loaded before", TiStart::kSheetRegister, false, false, true);
 }
 
 void PagesBuiltOnShowTest::pageBuiltAtItsFirstShowEqualsOneBuiltWithTheWindow() {
     QFETCH(int, sheet);
     QFETCH(bool, read);
     QFETCH(bool, waits);
-    const QStringList eager = Run(true, sheet, read, waits);
+    QFETCH(bool, loadMap);
+    const QStringList eager = Run(true, sheet, read, waits, loadMap);
     QVERIFY(!QTest::currentTestFailed());
-    const QStringList late = Run(false, sheet, read, waits);
+    const QStringList late = Run(false, sheet, read, waits, loadMap);
     QVERIFY(!QTest::currentTestFailed());
     QVERIFY(eager.size() > 10);
     for (int i = 0; i < std::min(eager.size(), late.size()); ++i)
