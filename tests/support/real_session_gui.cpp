@@ -41,6 +41,7 @@
 #include <thread>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 extern char** environ;
 
@@ -236,9 +237,64 @@ QString ScreenshotFolder() {
     return folder;
 }
 
+// What a process of the desktop is doing: its state, the kernel function it sleeps in and its system call.
+QString ProcessState(const QString& name, qint64 pid) {
+    const auto read = [pid](const char* what) {
+        QFile file(QString("/proc/%1/%2").arg(pid).arg(what));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+    };
+    const QString stat = read("stat");
+    const qsizetype close = stat.lastIndexOf(')');
+    const QString state = close > 0 ? stat.mid(close + 2, 1) : QString("gone");
+    return QString("%1 (pid %2): state %3, waits in %4, system call %5")
+        .arg(name)
+        .arg(pid)
+        .arg(state, read("wchan"), read("syscall").section(' ', 0, 0));
+}
+
+qint64 ProgramPidForDiagnosis = -1;
+
+// The X server answers a round trip on the harness's own connection within the time. The pictures are
+// taken through the application's connection, which waits for the server's answer without end: a
+// server that stopped answering held a test until the test runner killed it, with nothing said.
+void RequireServerAnswer() {
+    XLink& x = TheDesktop().x;
+    if (!x.connection)
+        return;
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(x.connection);
+    xcb_flush(x.connection);
+    QElapsedTimer waited;
+    waited.start();
+    pollfd readable{xcb_get_file_descriptor(x.connection), POLLIN, 0};
+    while (!xcb_connection_has_error(x.connection)) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x.connection)) {
+            x.Note(event);
+            free(event);
+        }
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(x.connection, cookie.sequence, &reply, &error)) {
+            free(reply);
+            free(error);
+            return;
+        }
+        if (waited.elapsed() > ScaledTimeout(10000))
+            break;
+        poll(&readable, 1, 20);
+    }
+    const Desktop& desktop = TheDesktop();
+    QStringList states{ProcessState("Xvfb", desktop.xvfb), ProcessState("openbox", desktop.openbox)};
+    if (ProgramPidForDiagnosis > 0)
+        states << ProcessState("the program", ProgramPidForDiagnosis);
+    // Every later picture would wait for ever too: the test program ends here, saying where things stand.
+    qFatal("real session: the X server did not answer within %d ms; %s", ScaledTimeout(10000),
+           qPrintable(states.join("; ")));
+}
+
 // A window's client area, found by the X server itself (a reparenting window manager makes the
 // positions xdotool reports unreliable).
 QImage GrabXWindow(const QString& id) {
+    RequireServerAnswer();
     return QGuiApplication::primaryScreen()
         ->grabWindow(WId(id.toULongLong()))
         .toImage()
@@ -601,6 +657,7 @@ QString RealSession::Start() {
     program_.start(qEnvironmentVariable("KESTRUM_PROGRAM"), {});
     if (!program_.waitForStarted(ScaledTimeout(10000)))
         return "the built program did not start";
+    ProgramPidForDiagnosis = program_.processId();
     QElapsedTimer waited;
     waited.start();
     while (!FindWindow()) {
@@ -832,6 +889,7 @@ QString RealSession::SaveFailure(const QString& reason) {
            QFile::exists(QString("%1/%2-%3.log").arg(folder, stem).arg(n)))
         ++n;
     const QString base = QString("%1/%2-%3").arg(folder, stem).arg(n);
+    RequireServerAnswer();
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const bool shot = !screen.isNull() && screen.save(base + ".png");
     QFile log(base + ".log");
