@@ -770,7 +770,26 @@ QString RealSession::WaitReachable(const QString& window, const QPoint& offset, 
 }
 
 QString RealSession::WaitClickable(const QPoint& offset, int ms) {
-    return WaitReachable(windowId_, offset, ms);
+    // The click points are measured in the reference, laid out at the size the program's window had
+    // when last found: at another size the controls stand elsewhere, and the point may lie on another.
+    QElapsedTimer waited;
+    waited.start();
+    QString unclickable;
+    do {
+        unclickable = WaitReachable(windowId_, offset, ms);
+        if (!unclickable.isEmpty())
+            return unclickable;
+        const QSize size = WindowSize(XId(windowId_));
+        if (size == rect_.size())
+            return {};
+        unclickable = QString("the window is %1 x %2, not the %3 x %4 its click points were measured at")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(rect_.width())
+                          .arg(rect_.height());
+        QTest::qWait(50);
+    } while (waited.elapsed() <= ScaledTimeout(ms));
+    return unclickable;
 }
 
 bool RealSession::Settle() {
