@@ -34,8 +34,6 @@ struct BaseState {
     bool MorvaneRetryQueued = false;
     // Bytes after which WriteWholeFile fails as a full disk would; -1 for no limit. Only fault tests set it.
     int64_t WholeFileWriteLimit = -1;
-    // Operations running that must not be cut off half way (see UninterruptibleOperation).
-    int UninterruptibleOperations = 0;
     // Device operations running (see DeviceOperation), the outermost one's number and the event depth
     // it runs at, and whether it expects the adapter to re-enumerate.
     int DeviceOperations = 0;

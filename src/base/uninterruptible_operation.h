@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/base_state.h"
 #include "base/device_operation.h"
 
 // Held for the whole of an operation that leaves a chip or the adapter spoiled when cut off half way (an
@@ -10,20 +9,10 @@
 class UninterruptibleOperation {
 public:
     explicit UninterruptibleOperation(LinkChange linkChange = LinkChange::EndsOperation)
-        : device_(linkChange) {
-        ++Base().UninterruptibleOperations;
-    }
-    ~UninterruptibleOperation() {
-        if (Base().UninterruptibleOperations > 0)
-            --Base().UninterruptibleOperations;
-    }
+        : device_(linkChange) {}
     UninterruptibleOperation(const UninterruptibleOperation&) = delete;
     UninterruptibleOperation& operator=(const UninterruptibleOperation&) = delete;
 
 private:
     DeviceOperation device_;
 };
-
-inline bool UninterruptibleOperationRunning() {
-    return Base().UninterruptibleOperations > 0;
-}
