@@ -1001,7 +1001,9 @@ bool RealSession::AnswerFileDialog(const QString& title, int ms, const QString& 
 
 void RealSession::WatchShownWindows() {
     XLink& x = TheDesktop().x;
-    WmSync(ScaledTimeout(5000)); // what was shown before the watch is not counted
+    // What the program showed before the watch (the tail of the operation before it) is not counted.
+    Settle();
+    WmSync(ScaledTimeout(5000));
     x.taken.clear();
     x.watching = x.connection != nullptr;
 }
