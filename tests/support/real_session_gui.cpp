@@ -584,6 +584,11 @@ int RunUnderDesktop(int argc, char** argv, QObject* (*make)()) {
                 qPrintable(DesktopMissing()));
         return 1;
     }
+    // CI's waits are five times longer, and a data row that waits for several slow steps can outlast
+    // QTest's own five minutes per function while every wait of it is within its time-out. The limit
+    // grows with the waits, staying under the test runner's 900 s for the whole program.
+    if (qEnvironmentVariableIsSet("CI") && !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "840000");
     int result = 0;
     {
         // Without the desktop (outside CI) the test runs offscreen and skips itself with the reason.
