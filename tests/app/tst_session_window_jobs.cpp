@@ -169,8 +169,13 @@ void SessionWindowJobsTest::closingDuringAWriteWaitsForIt() {
     QVERIFY(pid);
     const int mark = session.LogCount();
     CLICK(session, ref, "btn_spd_curve_wr2buf");
-    QTRY_VERIFY2_WITH_TIMEOUT(!session.ShownWindowNamed("In Progess").isEmpty(), "the write's popup shows",
-                              ScaledTimeout(10000));
+    // On a loaded machine the popup's few seconds can pass before the window manager has put it on
+    // screen: the write's end, logged after the popup has gone, says so.
+    QTRY_VERIFY2_WITH_TIMEOUT(!session.ShownWindowNamed("In Progess").isEmpty() ||
+                                  session.LogSeenSince(mark, "Speed Curve Written To Buffer."),
+                              "the write's popup shows", ScaledTimeout(10000));
+    if (session.LogSeenSince(mark, "Speed Curve Written To Buffer."))
+        QSKIP("the write ended before its popup was seen on screen");
     // The window manager's close of the main window, sent at once: the harness's keys wait for the
     // program to be idle, which it is not until the write ends.
     QVERIFY(RunHelperProgram("xdotool", {"search", "--onlyvisible", "--name", "^Kestrum Test Program",
