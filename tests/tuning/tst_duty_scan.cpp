@@ -26,8 +26,16 @@ void PrepareScan() {
     Element("vInputPWMDutyResolutionBit").value = 10;
 }
 
-// Runs the scan job until it ends; each reading is due at once. True when the scan ended its job.
-// Steps the scan until its job ends; the number of steps it took, or nothing when it never ended.
+// A scan in PWM mode from the low duty ld.
+ScanStart PwmScanFrom(double ld) {
+    ScanStart start;
+    start.ld = ld;
+    start.pwmMode = kPwmMode;
+    return start;
+}
+
+// Steps the scan until its job ends, each reading due at once; the number of steps it took, or nothing
+// when it never ended.
 std::optional<int> RunScan(DutyScanState& state, SpeedChartModel& chart, QStringList& warnings,
                            bool pwmMode = kPwmMode) {
     for (int n = 1; n <= 5000; ++n) {
@@ -107,9 +115,7 @@ void DutyScanTest::scanLogReadsBackThroughImport() {
     PrepareScan();
     session.Emulator().Motor().Settings().instant = true;
     const QString log = session.Home().File("scan.txt");
-    ScanStart start;
-    start.ld = ld;
-    start.pwmMode = kPwmMode;
+    ScanStart start = PwmScanFrom(ld);
     start.intervalMs = 1000;
     start.log = true;
     start.logFile = log;
@@ -184,9 +190,7 @@ void DutyScanTest::spikeFilter() {
     PrepareScan();
     session.Emulator().Motor().Settings().instant = true;
     StoreDemoSpeedCurve(session.Emulator().Chip());
-    ScanStart start;
-    start.ld = 20;
-    start.pwmMode = kPwmMode;
+    ScanStart start = PwmScanFrom(20);
     DutyScanState state;
     SpeedChartModel chart;
     QCOMPARE(StartDutyScan(start, state), QString());
@@ -214,9 +218,7 @@ void DutyScanTest::spikeFilter() {
 void DutyScanTest::failedReadingStopsTheScan() {
     EmulatedSession session(ConnectedDemoElements());
     PrepareScan();
-    ScanStart start;
-    start.ld = 20;
-    start.pwmMode = kPwmMode;
+    ScanStart start = PwmScanFrom(20);
     DutyScanState state;
     SpeedChartModel chart;
     QCOMPARE(StartDutyScan(start, state), QString());
@@ -249,9 +251,7 @@ void DutyScanTest::failedLogWriteStopsOnlyTheLog() {
     PrepareScan();
     session.Emulator().Motor().Settings().instant = true;
     session.Dialogs().AnswerButton(DialogButton::Ok);
-    ScanStart start;
-    start.ld = 20;
-    start.pwmMode = kPwmMode;
+    ScanStart start = PwmScanFrom(20);
     start.intervalMs = 1000;
     start.log = true;
     start.logFile = "/dev/full";
