@@ -87,10 +87,7 @@ QString InstanceLockPath() {
 TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     setObjectName("iStart");
     const ControlLookupCache lookups(this); // the wiring looks hundreds of controls up by name
-    scroller = new QScrollArea(this);
-    scroller->setObjectName("main_scroller");
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(false);
+    scroller = new CanvasScrollArea(this, "main_scroller");
     canvas = new QWidget;
     canvas->setObjectName("main_canvas");
     canvas->resize(DesignWindowSize());

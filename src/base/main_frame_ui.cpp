@@ -72,6 +72,21 @@ void RestoreDesignSize(QWidget* window) {
     }
 }
 
+CanvasScrollArea::CanvasScrollArea(QWidget* window, const char* name) : QScrollArea(window) {
+    setObjectName(name);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+}
+
+bool CanvasScrollArea::focusNextPrevChild(bool next) {
+    // Qt hands focus on from a control it has just disabled or hidden; QScrollArea would then scroll
+    // the next control into view, and the page would jump under the user's pointer.
+    const QWidget* leaving = window()->focusWidget();
+    if (leaving && (!leaving->isEnabled() || !leaving->isVisible()))
+        return QWidget::focusNextPrevChild(next);
+    return QScrollArea::focusNextPrevChild(next);
+}
+
 void MoveChildrenToCanvas(QWidget* window, const QScrollArea* scroller, QWidget* canvas) {
     for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child == scroller || child->isWindow())

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QScrollArea>
 #include <QSize>
 
 #include <array>
 
-class QScrollArea;
 class QTabWidget;
 class QWidget;
 
@@ -53,6 +53,17 @@ QSize SmallestWindowSize(const QWidget* window);
 // The window at its design size where its screen holds it (a maximised window is restored first);
 // otherwise the window takes the screen's available area, maximised, and its pages scroll.
 void RestoreDesignSize(QWidget* window);
+
+// The scroll area a window's canvas scrolls in. Where focus leaves a control because it was disabled or
+// hidden (an operation greys its own button while it runs), the view stays where the user left it; a
+// focus move by the keyboard still brings the newly focused control into view.
+class CanvasScrollArea : public QScrollArea {
+public:
+    CanvasScrollArea(QWidget* window, const char* name);
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+};
 
 // Moves the window's own controls (not the scroll area, not windows of their own) onto the canvas the
 // scroll area shows, each at its place and with its shown or hidden state.

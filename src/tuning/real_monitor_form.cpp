@@ -413,10 +413,7 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     BuildDesign(this, kMonitorDesign);
     // On a screen smaller than the design (a high display scale) the window fits the screen and its
     // controls scroll, as the main window's pages do.
-    scroller_ = new QScrollArea(this);
-    scroller_->setObjectName("monitor_scroller");
-    scroller_->setFrameShape(QFrame::NoFrame);
-    scroller_->setWidgetResizable(false);
+    scroller_ = new CanvasScrollArea(this, "monitor_scroller");
     canvas_ = new QWidget;
     canvas_->setObjectName("monitor_canvas");
     canvas_->resize(kMonitorMinimumWidth, kMonitorMinimumHeight);

@@ -3,6 +3,7 @@
 #include "app/main_window_form.h"
 #include "base/base_state.h"
 #include "device/device_state.h"
+#include "identification_fixture.h"
 #include "missing_control_guard.h"
 #include "parameters/parameters_state.h"
 #include "session_gui.h"
@@ -10,12 +11,16 @@
 #include "tuning/bg_thread.h"
 #include "tuning/tuning_state.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLockFile>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 
@@ -27,6 +32,7 @@ private slots:
     void startUpState();
     void sheetsKeepTheirIndexes();
     void resizeSnapsBackBeforeIcInfo();
+    void focusHandOffLeavesThePageWhereItWas();
     void closeDeletesDefaultPageFile();
     void teardownReachesNoPageFilter();
     void firmwareCheck_data();
@@ -120,6 +126,38 @@ void MainWindowTest::resizeSnapsBackBeforeIcInfo() {
     Parameters().IcInfoReadOnce = 1;
     w->resize(1500, 900);
     QCOMPARE(w->size(), QSize(1500, 900));
+}
+
+// A window smaller than its page scrolls (a high display scale). Read IC Info greys its own button while
+// it runs and Qt hands the focus on to the next control, which lies beyond the view's right edge; the page
+// stays where the user had it. Tab still brings the control it focuses into view.
+void MainWindowTest::focusHandOffLeavesThePageWhereItWas() {
+    IdentificationWindowFixture fixture;
+    fixture.dialogs->AllowUnscriptedMessages(true);
+    fixture.emulator->Motor().Settings().instant = true;
+    TiStart* window = Forms().iStart;
+    auto* read = window->Ctl<QAbstractButton>("btn_read_ic_info");
+    const auto readIcInfo = [&] {
+        const uint64_t mark = fixture.Mark();
+        QTest::mouseClick(read, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return read->isEnabled() && fixture.Since(mark).size() > 0; },
+                               ScaledTimeout(10000));
+    };
+    // Until the first Read IC Info the window snaps back to its design size; the design size is its
+    // smallest only on a screen that holds it, and this one stands for a smaller screen.
+    QVERIFY(readIcInfo());
+    window->setMinimumSize(0, 0);
+    window->resize(700, 450);
+    QScrollBar* across = window->scroller->horizontalScrollBar();
+    QTRY_VERIFY(across->maximum() > 0);
+    QCOMPARE(across->value(), 0);
+    QVERIFY(readIcInfo());
+    QCOMPARE(across->value(), 0);
+
+    read->setFocus();
+    QTest::keyClick(read, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != read);
+    QTRY_VERIFY2(across->value() > 0, "Tab scrolls the focused control into view");
 }
 
 void MainWindowTest::teardownReachesNoPageFilter() {
