@@ -2,7 +2,6 @@
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "config/ini_store.h"
 #include "emulated_session.h"
 #include "log_listener.h"
 #include "session_window_gui.h"
@@ -1144,15 +1143,6 @@ QString SessionBeside::Open(const SessionOpening& opening) {
     if (!failed.isEmpty() || !opening.readIcInfo)
         return failed;
     return ReadIcInfoBeside(session_, reference_);
-}
-
-bool SetIniKeyIn(const QString& iniPath, const QString& section, const QString& key, const QString& value) {
-    QStringList text = LoadIniText(iniPath);
-    if (text.isEmpty())
-        return false;
-    IniLookup(text, 1, section, key, value);
-    SaveIniText(iniPath, text);
-    return IniLookup(text, 0, section, key, QString()) == value;
 }
 
 int ColourCount(const QImage& image) {

@@ -157,9 +157,6 @@ private:
     bool jobRuns_ = false;
 };
 
-// Rewrites one key of an INI file in the program's own encoding.
-bool SetIniKeyIn(const QString& iniPath, const QString& section, const QString& key, const QString& value);
-
 // How many colours every second pixel of every second row holds: a window never painted is one flat colour.
 int ColourCount(const QImage& image);
 

@@ -1,6 +1,7 @@
 #include "test_home.h"
 
 #include "base/program_state.h"
+#include "config/ini_store.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -48,4 +49,13 @@ bool CopyTree(const QString& from, const QString& to) {
         QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     }
     return true;
+}
+
+bool SetIniKeyIn(const QString& iniPath, const QString& section, const QString& key, const QString& value) {
+    QStringList text = LoadIniText(iniPath);
+    if (text.isEmpty())
+        return false;
+    IniLookup(text, 1, section, key, value);
+    SaveIniText(iniPath, text);
+    return IniLookup(text, 0, section, key, QString()) == value;
 }

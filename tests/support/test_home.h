@@ -24,3 +24,5 @@ private:
 QString DemoHomeSource();
 // Copies a folder tree.
 bool CopyTree(const QString& from, const QString& to);
+// Rewrites one key of an INI file in the program's own encoding.
+bool SetIniKeyIn(const QString& iniPath, const QString& section, const QString& key, const QString& value);

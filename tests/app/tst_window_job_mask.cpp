@@ -1,9 +1,9 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
-#include "real_session_gui.h"
 #include "scripted_dialogs.h"
 #include "session_gui.h"
+#include "test_home.h"
 #include "tuning/bg_thread.h"
 #include "tuning/tuning_state.h"
 
@@ -21,7 +21,7 @@
 // Every job bit an operation sets is cleared on every way out: the operations of a session run in turn
 // through their controls, on the program's window with the emulated demo chip, and after each one the
 // job mask is empty again (a bit left set refuses the next scan or monitor as "another request").
-class SessionWindowJobMaskTest : public QObject {
+class WindowJobMaskTest : public QObject {
     Q_OBJECT
 private slots:
     void everyOperationLeavesNoJob();
@@ -70,7 +70,7 @@ void ChooseFeedbackMode(int index) {
 }
 } // namespace
 
-void SessionWindowJobMaskTest::everyOperationLeavesNoJob() {
+void WindowJobMaskTest::everyOperationLeavesNoJob() {
     GuiSession session({.demoHome = true}, WindowStart::ByTest);
     QVERIFY(SetIniKeyIn(session.Home().File("Zorvex.ini"), "SHEET", "TAB_REGISTER_ACCESS_ENABLE", "1"));
     {
@@ -140,5 +140,5 @@ void SessionWindowJobMaskTest::everyOperationLeavesNoJob() {
     NO_JOB_AFTER("Read IC Info again");
 }
 
-QTEST_MAIN(SessionWindowJobMaskTest)
-#include "tst_session_window_job_mask.moc"
+QTEST_MAIN(WindowJobMaskTest)
+#include "tst_window_job_mask.moc"
