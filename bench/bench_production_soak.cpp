@@ -15,10 +15,10 @@
 // goal is zero), the chips whose burn wrote on into a bank past one of its bytes that did not take (the
 // goal is zero: the bank stops at its first bad byte, so that the spare bank can still take the set),
 // and chips per second of host time (device waits take no time).
-#include "base/base_state.h"
 #include "base/program_log.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
+#include "demo_production_set.h"
 #include "device/adapter_controls_form.h"
 #include "device/adapter_discovery.h"
 #include "device/device_events.h"
@@ -35,10 +35,6 @@
 #include <cstdio>
 #include <random>
 
-namespace {
-constexpr int kRows = 48; // the demo burn table
-} // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     uint64_t seed = 20261214;
@@ -53,18 +49,9 @@ int main(int argc, char** argv) {
 
     std::mt19937_64 rng(seed);
     std::vector<uint8_t> set;
-    ProductionBurnInput input;
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < kDemoSetRows; ++i)
         set.push_back(static_cast<uint8_t>(rng()));
-        input.addresses << QString::asprintf("TUNE%02X,8008_00%02X,1[7:0]h", 0x40 + i, 0x40 + i);
-        input.data << QString::asprintf("0x%02X", set.back());
-    }
-    input.icNum = "4D21";
-    input.chipVersion = "2";
-    input.icCode = "6";
-    input.releaseVersion = "0.2";
-    input.iniPath = Config().IniFilePath;
-    input.exeFolder = Base().ExeFolder;
+    const ProductionBurnInput input = DemoProductionBurnInput(set);
 
     // The chip the next switch-off brings: fresh, used (bank 1 taken) or of another model.
     ChipSetup next;
@@ -111,7 +98,7 @@ int main(int argc, char** argv) {
         } else if (draw == 1) {
             nextKind = ChipKind::Used;
             QByteArray used = next.profile.FreshOtp();
-            used[0x10 + static_cast<int>(rng() % kRows)] = 0x00;
+            used[0x10 + static_cast<int>(rng() % kDemoSetRows)] = 0x00;
             next.otp = used;
             ++usedChips;
         }

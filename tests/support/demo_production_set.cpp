@@ -49,10 +49,17 @@ uint8_t DemoBurnValue(int row) {
 }
 
 ProductionBurnInput DemoProductionBurnInput() {
+    std::vector<uint8_t> values;
+    for (int i = 0; i < kDemoSetRows; ++i)
+        values.push_back(DemoBurnValue(i));
+    return DemoProductionBurnInput(values);
+}
+
+ProductionBurnInput DemoProductionBurnInput(const std::vector<uint8_t>& values) {
     ProductionBurnInput input;
-    for (int i = 0; i < kDemoSetRows; ++i) {
-        input.addresses << DemoRowAddress(i);
-        input.data << QString::asprintf("0x%02X", DemoBurnValue(i));
+    for (size_t i = 0; i < values.size(); ++i) {
+        input.addresses << DemoRowAddress(int(i));
+        input.data << QString::asprintf("0x%02X", values[i]);
     }
     input.icNum = "4D21";
     input.chipVersion = "2";

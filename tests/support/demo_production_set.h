@@ -7,6 +7,9 @@
 #include <QMap>
 #include <QString>
 
+#include <cstdint>
+#include <vector>
+
 // The demo model's production set as the tests hand it over: one row per row of the model's burn table,
 // TUNE40..TUNE6F at 8008_0040..8008_006F, with the demo chip's identity.
 constexpr int kDemoSetRows = 48;
@@ -25,6 +28,8 @@ uint8_t DemoBurnValue(int row);
 // The production burn's input for the set of those values, with the INI file and program folder of the
 // session the test runs.
 ProductionBurnInput DemoProductionBurnInput();
+// The same for a set of other values, one per row.
+ProductionBurnInput DemoProductionBurnInput(const std::vector<uint8_t>& values);
 // The production burn of the input on the chip, with the session's probe settings, IC info grid and OTP size.
 ProductionBurnResult BurnOnSession(const ProductionBurnInput& input, OtpChipAccess& chip,
                                    const ProductionBurnHooks& hooks);
