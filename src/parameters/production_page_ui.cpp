@@ -76,19 +76,37 @@ private:
 void BuildProductionInfoGrid(QWidget* root) {
     if (FindCtl<QWidget>(root, "grid_mp_info"))
         return;
-    auto* grid = new QTableView(Ctl<QWidget>(root, "sheet_product"));
+    QWidget* page = Ctl<QWidget>(root, "sheet_product");
+    auto* grid = new QTableView(page);
     grid->setObjectName("grid_mp_info");
     grid->setGeometry(8, 200, 200, 160);
-    grid->setModel(Parameters().grid_mp_info.get());
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->hide();
-    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // Six rows of 24 pixels fill the grid's 160 without a hidden last row.
-    grid->verticalHeader()->setMinimumSectionSize(1);
-    grid->verticalHeader()->setDefaultSectionSize(24);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setItemDelegate(new MpInfoDelegate(grid));
+    // A view takes its model's rows and columns into its headers; on a page nobody has opened yet that
+    // waits for the page's first show, or for the first reader (ProductionInfoGrid).
+    const QPointer<QTableView> view(grid);
+    const auto setUp = [view] {
+        if (!view)
+            return;
+        view->setModel(Parameters().grid_mp_info.get());
+        view->verticalHeader()->hide();
+        view->horizontalHeader()->hide();
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // Six rows of 24 pixels fill the grid's 160 without a hidden last row.
+        view->verticalHeader()->setMinimumSectionSize(1);
+        view->verticalHeader()->setDefaultSectionSize(24);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setItemDelegate(new MpInfoDelegate(view));
+    };
+    if (page)
+        WhenPageFirstShown(page, setUp);
+    else
+        setUp();
+}
+
+QTableView* ProductionInfoGrid(const ProductionControls& c) {
+    if (c.grid_mp_info)
+        BuildPageNow(c.sheet_product);
+    return c.grid_mp_info;
 }
 
 ProductionControls BindProductionControls(QWidget* root) {
@@ -161,7 +179,7 @@ void ShowProductionPage(const ProductionControls& c) {
         c.btn_mp_set_2_quadrel->setText(SetToQuadrelCaption(Device().AdapterVersionText));
 
     StringGridModel& info = *Parameters().grid_mp_info;
-    if (QTableView* grid = c.grid_mp_info) {
+    if (QTableView* grid = ProductionInfoGrid(c)) {
         const int width = grid->width() / 2 - 2;
         grid->setColumnWidth(0, width);
         grid->setColumnWidth(1, width);

@@ -32,7 +32,11 @@ struct ProductionControls {
     QTextEdit* memo_mp_lcm_display = nullptr; // optional
 };
 // Builds the identity grid (grid_mp_info) on the page; the page's design table has no grid kind for it.
+// The grid gets its model and look at the page's first show.
 void BuildProductionInfoGrid(QWidget* root);
+// The identity grid on its model, with the page's waiting work done first. Every reader and writer of
+// the grid goes through it.
+QTableView* ProductionInfoGrid(const ProductionControls& c);
 ProductionControls BindProductionControls(QWidget* root);
 // The live window's page; empty while there is no window.
 ProductionControls& ProductionPage();

@@ -33,7 +33,7 @@ void SetSetButtons(const ProductionControls& c, bool enabled) {
 
 // Column 1 of grid_mp_info; the page gives column 0 its captions.
 void ShowSetInfo(const ProductionControls& c, const ProductionSet& set) {
-    QTableView* grid = c.grid_mp_info;
+    QTableView* grid = ProductionInfoGrid(c);
     if (!grid || !grid->model())
         return;
     if (auto* table = qobject_cast<QTableWidget*>(grid)) {

@@ -5,6 +5,7 @@
 #include "base/text_utils.h"
 #include "burn_path_gui.h"
 #include "config/ini_store.h"
+#include "demo_production_set.h"
 #include "identification_fixture.h"
 
 #include <QAbstractButton>
@@ -233,14 +234,29 @@ void Describe(QWidget* parent, QWidget* page, QStringList& lines) {
         }
         if (auto* view = qobject_cast<QChartView*>(w))
             line += DescribeChart(view);
-        if (auto* grid = qobject_cast<QTableView*>(w); grid && grid->model()) {
-            QStringList widths;
-            for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (auto* grid = qobject_cast<QTableView*>(w)) {
+            const QAbstractItemModel* model = grid->model();
+            QStringList widths, heights, cells;
+            for (int c = 0; model && c < model->columnCount(); ++c)
                 widths << QString::number(grid->columnWidth(c));
-            line += QString(" | cells %1x%2 widths %3")
-                        .arg(grid->model()->rowCount())
-                        .arg(grid->model()->columnCount())
-                        .arg(widths.join('/'));
+            for (int r = 0; model && r < model->rowCount(); ++r) {
+                heights << QString::number(grid->rowHeight(r));
+                for (int c = 0; c < model->columnCount(); ++c)
+                    cells << model->index(r, c).data().toString();
+            }
+            line += QString(" | model %1 cells %2x%3 widths %4 heights %5 texts %6 | headers %7 %8 | "
+                            "scroll %9 %10 | edits %11 selects %12 | delegate %13")
+                        .arg(model != nullptr)
+                        .arg(model ? model->rowCount() : 0)
+                        .arg(model ? model->columnCount() : 0)
+                        .arg(widths.join('/'), heights.join('/'), cells.join('/'))
+                        .arg(grid->horizontalHeader()->isHidden())
+                        .arg(grid->verticalHeader()->isHidden())
+                        .arg(int(grid->verticalScrollBarPolicy()))
+                        .arg(int(grid->horizontalScrollBarPolicy()))
+                        .arg(int(grid->editTriggers()))
+                        .arg(int(grid->selectionMode()))
+                        .arg(grid->itemDelegate() ? grid->itemDelegate()->metaObject()->className() : "");
         }
         lines << line;
         if (Recursed(w))
@@ -274,8 +290,9 @@ bool WaitsForShow(QWidget* page) {
 // as the program does it. Built late, the page must still wait for its show where waits says so (a chart
 // drawn by the read, or a map loaded into the search box, builds what they touch at once). With loadMap, the
 // demo register map is loaded through its button before the page is opened, which fills the page's search
-// box.
-QStringList Run(bool atOnce, int sheet, bool read, bool waits, bool loadMap) {
+// box. With loadSet, a production set is loaded through the Production page's button before the page is
+// opened, which shows the set's identity in the page's grid.
+QStringList Run(bool atOnce, int sheet, bool read, bool waits, bool loadMap, bool loadSet) {
     SetPageWorkAtOnce(atOnce);
     DemoStart s;
     StartAndLoad(s, read);
@@ -285,9 +302,21 @@ QStringList Run(bool atOnce, int sheet, bool read, bool waits, bool loadMap) {
         s.dialogs->AnswerPath(QStringLiteral(KESTRUM_SOURCE_DIR) + "/data/demo/XML/ZX4D21_REG.xml");
         ClickMainButton("btn_load_xml");
     }
+    if (loadSet) {
+        const QString path = s.home->File("production.Set");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(DemoProductionSetFile()) < 0)
+            return {"the set file could not be written"};
+        file.close();
+        s.dialogs->AnswerPath(path);
+        ClickMainButton("btn_mp_load_set");
+    }
     if (waits && WaitsForShow(W()->Sheet(sheet)) == atOnce)
         return {atOnce ? "the page waited for its show" : "the page was built before its show"};
-    return OpenedPage(sheet);
+    // Each run has a home of its own, which a file name on the page names, and a log line its time.
+    return OpenedPage(sheet)
+        .replaceInStrings(s.home->Path(), "<home>/")
+        .replaceInStrings(QRegularExpression("\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d"), "hh:mm:ss.zzz");
 }
 } // namespace
 
@@ -300,8 +329,10 @@ void PagesBuiltOnShowTest::pageBuiltAtItsFirstShowEqualsOneBuiltWithTheWindow_da
     QTest::addColumn<bool>("read");
     QTest::addColumn<bool>("waits");
     QTest::addColumn<bool>("loadMap");
-    const auto row = [](const char* name, int sheet, bool read, bool waits, bool loadMap = false) {
-        QTest::newRow(name) << sheet << read << waits << loadMap;
+    QTest::addColumn<bool>("loadSet");
+    const auto row = [](const char* name, int sheet, bool read, bool waits, bool loadMap = false,
+                        bool loadSet = false) {
+        QTest::newRow(name) << sheet << read << waits << loadMap << loadSet;
     };
     row("Speed Curve, at start", TiStart::kSheetSpeed, false, true);
     row("Speed Curve", TiStart::kSheetSpeed, true, false);
@@ -311,6 +342,8 @@ void PagesBuiltOnShowTest::pageBuiltAtItsFirstShowEqualsOneBuiltWithTheWindow_da
     row("Protection", TiStart::kSheetProtection, true, true);
     row("Initial SW Setting", TiStart::kSheetInitParam, true, true);
     row("Production", TiStart::kSheetProduct, true, true);
+    row("Production, at start", TiStart::kSheetProduct, false, true);
+    row("Production, set loaded before", TiStart::kSheetProduct, false, false, false, true);
     row("Register Access", TiStart::kSheetRegister, true, true);
     row("Register Access, map loaded before", TiStart::kSheetRegister, false, false, true);
 }
@@ -320,9 +353,10 @@ void PagesBuiltOnShowTest::pageBuiltAtItsFirstShowEqualsOneBuiltWithTheWindow() 
     QFETCH(bool, read);
     QFETCH(bool, waits);
     QFETCH(bool, loadMap);
-    const QStringList eager = Run(true, sheet, read, waits, loadMap);
+    QFETCH(bool, loadSet);
+    const QStringList eager = Run(true, sheet, read, waits, loadMap, loadSet);
     QVERIFY(!QTest::currentTestFailed());
-    const QStringList late = Run(false, sheet, read, waits, loadMap);
+    const QStringList late = Run(false, sheet, read, waits, loadMap, loadSet);
     QVERIFY(!QTest::currentTestFailed());
     QVERIFY(eager.size() > 10);
     for (int i = 0; i < std::min(eager.size(), late.size()); ++i)
