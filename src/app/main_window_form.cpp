@@ -103,6 +103,10 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
         sheet->setObjectName(kSheets[static_cast<size_t>(i)].name);
         SheetControl->addTab(sheet, kSheets[static_cast<size_t>(i)].caption);
         sheets[static_cast<size_t>(i)] = sheet;
+        // The start shows the IC OTP tab alone (ShowOtpTabOnly). The tab bar measures every tab shown
+        // at each change of a tab, so tabs shown until then would be measured again and again.
+        if (i != kSheetOtp)
+            SheetControl->setTabVisible(i, false);
     }
     // The start shows the IC OTP page first (ShowOtpTabOnly); a window shown on the design's Speed Curve
     // page would lay that page out and polish its controls for a view nobody gets.

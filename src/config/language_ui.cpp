@@ -98,7 +98,9 @@ void SetCaption(QObject* target, const QString& text) {
     for (QWidget* p = widget->parentWidget(); p; p = p->parentWidget()) {
         if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
             if (const int index = tabs->indexOf(widget); index >= 0) {
-                tabs->setTabText(index, text);
+                // The tab bar lays every tab out again on a new text, even an equal one.
+                if (tabs->tabText(index) != text)
+                    tabs->setTabText(index, text);
                 return;
             }
             break;
