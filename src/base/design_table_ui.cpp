@@ -24,6 +24,7 @@
 #include <QValueAxis>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -171,9 +172,18 @@ void ReportMissingHook(const char* name) {
     qCritical().noquote() << kMissingControlPrefix + QString::fromLatin1(name) << "(hook not filled)";
 }
 
+namespace {
+// The most names an index has held: a walk of a big tree reserves room for them once instead of growing
+// the table step by step.
+qsizetype largestIndex = 0;
+} // namespace
+
 NamedObjectIndex::NamedObjectIndex(const QObject* root, Scope scope) : scope_(scope) {
-    if (root)
-        AddChildrenOf(root);
+    if (!root)
+        return;
+    index_.reserve(largestIndex);
+    AddChildrenOf(root);
+    largestIndex = std::max(largestIndex, index_.size());
 }
 
 QWidget* NamedObjectIndex::FindWidget(const char* name) const {
@@ -182,8 +192,10 @@ QWidget* NamedObjectIndex::FindWidget(const char* name) const {
 }
 
 void NamedObjectIndex::Add(QObject* object) {
-    if (!index_.contains(object->objectName()))
-        index_.insert(object->objectName(), object);
+    // One look-up: a name not held yet gets an empty slot, which only the first object of it fills.
+    QObject*& slot = index_[object->objectName()];
+    if (!slot)
+        slot = object;
 }
 
 void NamedObjectIndex::AddChildrenOf(const QObject* parent) {
