@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
 
     std::mt19937_64 rng(seed);
     int oks = 0, falseOks = 0, faulted = 0, firedTotal = 0, okAfterFault = 0, okAfterUnplug = 0, spoiled = 0,
-        spoiledByMisreads = 0, wroteOn = 0, cleanFails = 0;
+        wroteOn = 0, cleanFails = 0;
     qint64 hostNs = 0;
     uint64_t cleanCommands = 0;
     for (int burn = 0; burn < burns; ++burn) {
@@ -116,7 +116,6 @@ int main(int argc, char** argv) {
         }
         if (spoiledAt >= 0) {
             ++spoiled;
-            spoiledByMisreads += kind == kPermanentMisreadKind ? 1 : 0;
             std::printf("spoiled chip: burn %d, fault kind %d, \"%s\", OTP 0x%02X 0x%02X -> 0x%02X\n", burn,
                         kind, qPrintable(report.text), spoiledAt, uint8_t(before.at(spoiledAt)),
                         uint8_t(emulator.Otp().at(spoiledAt)));
@@ -161,9 +160,7 @@ int main(int argc, char** argv) {
     std::printf("\"Write OTP OK!\" %d (%d of them after a fault fired), false OKs %d (%d with the chip right "
                 "but the adapter gone away meanwhile)\n",
                 oks, okAfterFault, falseOks, okAfterUnplug);
-    std::printf("chips spoiled by the burn %d (%d of them by a read path that misreads byte 0 or 2 every "
-                "time)\n",
-                spoiled, spoiledByMisreads);
+    std::printf("chips spoiled by the burn %d\n", spoiled);
     std::printf("burns that wrote on into a bank past one of its bytes that did not take %d\n", wroteOn);
     std::printf("failures of fault-free burns %d\n", cleanFails);
     std::printf("host time per burn %.1f us (device waits take no time)\n",
@@ -172,5 +169,5 @@ int main(int argc, char** argv) {
                 "adapter's 1 ms pause)\n",
                 static_cast<unsigned long long>(cleanCommands), static_cast<long long>(added),
                 static_cast<double>(added));
-    return falseOks == 0 && spoiled == spoiledByMisreads && wroteOn == 0 && cleanFails == 0 ? 0 : 2;
+    return falseOks == 0 && spoiled == 0 && wroteOn == 0 && cleanFails == 0 ? 0 : 2;
 }

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     emulator.SetChipSupplier([&next](int) { return next; });
 
     int passes = 0, fails = 0, falsePasses = 0, cleanFails = 0, faulted = 0, otherModel = 0, usedChips = 0;
-    int passAfterUnplug = 0, spoiled = 0, spoiledByMisreads = 0, wroteOn = 0;
+    int passAfterUnplug = 0, spoiled = 0, wroteOn = 0;
     uint64_t cleanCommands = 0;
     qint64 hostNs = 0;
     QByteArray otpAtEnd;
@@ -132,7 +132,6 @@ int main(int argc, char** argv) {
         }
         if (spoiledAt >= 0) {
             ++spoiled;
-            spoiledByMisreads += kind == kPermanentMisreadKind ? 1 : 0;
             std::printf("spoiled chip: chip %d, fault kind %d, \"%s\", OTP 0x%02X 0x%02X -> 0x%02X\n", chip,
                         kind, qPrintable(r.status), spoiledAt, uint8_t(before.at(spoiledAt)),
                         uint8_t(otp.at(spoiledAt)));
@@ -186,11 +185,9 @@ int main(int argc, char** argv) {
                 "meanwhile), FAIL of fault-free fresh "
                 "chips %d\n",
                 passes, fails, falsePasses, passAfterUnplug, cleanFails);
-    std::printf("chips spoiled by the burn %d (%d of them by a read path that misreads byte 0 or 2 every "
-                "time)\n",
-                spoiled, spoiledByMisreads);
+    std::printf("chips spoiled by the burn %d\n", spoiled);
     std::printf("chips whose burn wrote on into a bank past one of its bytes that did not take %d\n",
                 wroteOn);
     std::printf("%.1f chips per second of host time (device waits take no time)\n", chips / seconds);
-    return falsePasses == 0 && spoiled == spoiledByMisreads && wroteOn == 0 ? 0 : 2;
+    return falsePasses == 0 && spoiled == 0 && wroteOn == 0 ? 0 : 2;
 }

@@ -237,10 +237,6 @@ public:
     }
 };
 
-// The fault kind that reads byte 0 or 2 wrong every time: no read through that path can tell the
-// snapshot is wrong, so the first merge may program a neighbour bit before the read-back fails it.
-constexpr int kPermanentMisreadKind = 12;
-
 // The adapter was unplugged during the operation: a fault that took it away fired before the
 // operation's last command (end: the log mark after it).
 inline bool AdapterWentAway(const std::vector<FiredFault>& fired, size_t from, uint64_t end) {

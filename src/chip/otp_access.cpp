@@ -131,9 +131,11 @@ Success WriteOtpBitField(const REG_STRU& field, uint8_t value, OtpByteDifference
     // Reads that agree on a value the chip did not hold before the operation program nothing.
     if (expectedOld && old != *expectedOld)
         return fail(*expectedOld, old);
-    // The value is kept to the field, so that the neighbouring bits of the byte are never programmed.
+    // The byte must hold the merge afterwards, but what goes out has every bit outside the field at 1: OTP
+    // bits only go from 1 to 0, so on a chip read right the two program the same, and a neighbour bit
+    // that every read gets wrong (no read can tell) is never programmed.
     const uint8_t updated = MergeOtpField(field, old, value);
-    if (!IsGood(WriteConfirmedAddress(address, updated)))
+    if (!IsGood(WriteConfirmedAddress(address, MergeOtpField(field, 0xFF, value))))
         return Success::Failed;
     uint8_t back = 0;
     if (!IsGood(ReadConfirmedAddress(address, &back))) {

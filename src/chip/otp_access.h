@@ -21,11 +21,12 @@ ScsiStatus WriteOtpByte(const REG_STRU& field, const uint8_t* data);
 ScsiStatus WriteOtpByteAtConfirmedAddress(const REG_STRU& field, uint8_t data);
 // Read-modify-write of the field's bits in its OTP byte. The byte read for the merge is read twice more
 // and must be equal each time before anything is programmed, and the byte read back must equal the merged
-// byte as a whole: a neighbour bit read wrong would otherwise be programmed to 0 for good, unseen by a check
-// of the field alone. Given the byte the chip must hold now (from the operation's confirmed snapshot), the
-// merge read must also equal it, so that reads that agree on a wrong value program nothing. Each address
-// written is read back from the address register, so that a dropped address write never lets the reads
-// and the write reach another byte. A difference is logged and, when asked, handed back.
+// byte as a whole. Only the field's bits are programmed: the byte written has every other bit at 1, which
+// programs nothing, so a neighbour bit read wrong is never programmed to 0 for good. Given the byte the chip
+// must hold now (from the operation's confirmed snapshot), the merge read must also equal it, so that reads
+// that agree on a wrong value program nothing. Each address written is read back from the address register,
+// so that a dropped address write never lets the reads and the write reach another byte. A difference is
+// logged and, when asked, handed back.
 Success WriteOtpBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference = nullptr,
                          std::optional<uint8_t> expectedOld = std::nullopt);
 ScsiStatus SetOtpMode(uint8_t mode);

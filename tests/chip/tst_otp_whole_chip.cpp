@@ -28,6 +28,8 @@ private slots:
     void threeEqualMisreadsAtTheMergeProgramNothing();
     void droppedAddressWritesAtTheMergeProgramNothing_data();
     void droppedAddressWritesAtTheMergeProgramNothing();
+    void neighbourBitReadWrongEveryTimeIsNeverProgrammed_data();
+    void neighbourBitReadWrongEveryTimeIsNeverProgrammed();
 
 private:
     QuadrelEmulator& Emulator() { return session->Emulator(); }
@@ -265,6 +267,44 @@ void OtpWholeChipTest::droppedAddressWritesAtTheMergeProgramNothing() {
     QCOMPARE(Emulator().OtpEvents().size(), before + (written ? 1 : 0));
     QCOMPARE(uint8_t(Emulator().Otp().at(0x0E)), uint8_t(0x5A));
     QCOMPARE(uint8_t(Emulator().Otp().at(0)), uint8_t(written ? 0xFE : 0xFF));
+}
+
+// A read path that gets one bit of the byte wrong every time: the snapshot, the merge read and the
+// read-back all agree, so no read can tell. Only the field's bits go out as 0, so the chip ends as it
+// must; a bit the chip holds at 1 and reads as 0 would otherwise be programmed for good.
+void OtpWholeChipTest::neighbourBitReadWrongEveryTimeIsNeverProgrammed_data() {
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("lsb");
+    QTest::addColumn<int>("msb");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("flip");
+    QTest::addColumn<int>("chipAfter");
+    QTest::addColumn<int>("dataSent");
+    // A fresh demo chip: byte 0 0xFF, byte 2 0xF1.
+    QTest::newRow("used bank, read protect read as on") << 2 << 4 << 4 << 0 << 0x80 << 0xE1 << 0xEF;
+    QTest::newRow("used bank, bit 6 read as 0") << 2 << 4 << 4 << 0 << 0x40 << 0xE1 << 0xEF;
+    QTest::newRow("used bank, version bit read as 1") << 2 << 4 << 4 << 0 << 0x02 << 0xE1 << 0xEF;
+    QTest::newRow("reload default, map version bit read as 0") << 0 << 0 << 0 << 0 << 0x10 << 0xFE << 0xFE;
+    QTest::newRow("I2C time-out mode, bit 0 read as 0") << 0 << 1 << 2 << 0 << 0x01 << 0xF9 << 0xF9;
+}
+
+void OtpWholeChipTest::neighbourBitReadWrongEveryTimeIsNeverProgrammed() {
+    QFETCH(int, address);
+    QFETCH(int, lsb);
+    QFETCH(int, msb);
+    QFETCH(int, value);
+    QFETCH(int, flip);
+    QFETCH(int, chipAfter);
+    QFETCH(int, dataSent);
+    const uint8_t fresh = uint8_t(Emulator().Otp().at(address));
+    Emulator().Faults().FlipOtpReadBits(uint32_t(address), uint8_t(flip), 1.0);
+    const REG_STRU field = Field(uint8_t(address), uint8_t(lsb), uint8_t(msb));
+    const uint8_t seen = uint8_t(fresh ^ flip); // what the confirmed snapshot holds
+    const Success written = WriteOtpBitField(field, uint8_t(value), nullptr, seen);
+    QCOMPARE(Emulator().OtpEvents().size(), size_t(1));
+    QCOMPARE(Emulator().OtpEvents().front().data, uint8_t(dataSent));
+    QCOMPARE(Emulator().Otp().at(address), char(chipAfter));
+    QCOMPARE(written, Success::Done);
 }
 
 QTEST_GUILESS_MAIN(OtpWholeChipTest)

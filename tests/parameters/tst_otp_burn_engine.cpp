@@ -169,7 +169,7 @@ QString StrayPulse(const std::vector<OtpEvent>& events) {
         else if (e.address == 0x00)
             meant = e.data == 0xFE;
         else if (e.address == 0x02)
-            meant = e.data == 0xF1 || e.data == 0xE1;
+            meant = e.data == 0xFF || e.data == 0xEF; // the used-bank field alone: code 1 or 0
         if (!meant)
             return QString::asprintf("OTP 0x%02X programmed with 0x%02X", e.address, e.data);
     }
