@@ -32,6 +32,8 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -167,6 +169,13 @@ Tini_options::Tini_options(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     BuildDesign(this, kOptionsDesign);
+    // On a screen smaller than the design (a high display scale) the editor fits the screen and its
+    // controls scroll, as the main window's pages do: Update and Close stay within reach.
+    scroller_ = new CanvasScrollArea(this, "options_scroller");
+    canvas_ = new QWidget;
+    canvas_->setObjectName("options_canvas");
+    MoveChildrenToCanvas(this, scroller_, canvas_);
+    scroller_->setWidget(canvas_);
     // Each member is the control of its own name.
     const auto bind = [this](auto*& member, const char* name) {
         member = Ctl<std::remove_reference_t<decltype(*member)>>(this, name);
@@ -307,8 +316,33 @@ void Tini_options::FormCreate() {
     btn_ini_close->move(model.right() + 1 - btn_ini_close->width(), model.bottom() + 1 + 2);
     btn_ini_update->move(btn_ini_close->x() - 10 - btn_ini_update->width(), btn_ini_close->y());
     gb_options->resize(model.right() + 11, btn_ini_close->geometry().bottom() + 10);
-    setFixedSize(gb_options->geometry().right() + 9,
-                 gb_options->y() + btn_ini_close->geometry().bottom() + 60);
+    contentSize_ =
+        QSize(gb_options->geometry().right() + 9, gb_options->y() + btn_ini_close->geometry().bottom() + 60);
+    // The design size where the screen holds it, as before; a smaller size and scroll bars where not,
+    // with room for the bar of the one direction that scrolls when the screen has that room.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    QSize wanted = contentSize_;
+    for (int pass = 0; pass < 2; ++pass) {
+        const QSize fit = FitToScreen(this, wanted);
+        if (fit.height() < contentSize_.height())
+            wanted.setWidth(contentSize_.width() + bar);
+        if (fit.width() < contentSize_.width())
+            wanted.setHeight(contentSize_.height() + bar);
+    }
+    setMaximumSize(wanted);
+    setMinimumSize(FitToScreen(this, contentSize_));
+    resize(FitToScreen(this, wanted));
+    SizeCanvas();
+}
+
+void Tini_options::SizeCanvas() {
+    if (scroller_ && contentSize_.isValid())
+        SizeScrolledCanvas(this, scroller_, canvas_, contentSize_);
+}
+
+void Tini_options::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    SizeCanvas();
 }
 
 void Tini_options::showEvent(QShowEvent* event) {

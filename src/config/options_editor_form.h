@@ -14,6 +14,7 @@ class QListWidget;
 class QMenu;
 class QAction;
 class QPushButton;
+class QScrollArea;
 class QTableWidget;
 
 // The options editor: edits the whole INI file and writes every key it knows on "Update". It is modal
@@ -105,9 +106,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void done(int result) override;
 
 private:
+    void SizeCanvas();
     void AddSortedWaveform(const QString& item);
     // The file picker of the three "..." buttons: a file of the XML folder, else the empty text.
     QString PickXmlFile(const QString& title);
@@ -121,6 +124,11 @@ private:
     };
     std::vector<OptionBox> OptionBoxes() const;
     void WriteKeys();
+
+    // The controls lie on a canvas that scrolls where the screen is smaller than the editor's design.
+    QScrollArea* scroller_ = nullptr;
+    QWidget* canvas_ = nullptr;
+    QSize contentSize_;
 };
 
 // The one editor, built the first time it is opened and destroyed by app/ with the main window; nullptr

@@ -1055,6 +1055,17 @@ QSize RealSession::WindowSizeNamed(const QString& title) {
     return QSize(values.value("WIDTH"), values.value("HEIGHT"));
 }
 
+QRect RealSession::WindowRectNamed(const QString& title) {
+    const QString id = WaitWindowNamed(title, 0);
+    if (id.isEmpty())
+        return {};
+    const xcb_window_t window = XId(id);
+    const std::optional<QPoint> origin = RootOrigin(window);
+    if (!origin)
+        return {};
+    return QRect(*origin, WindowSize(window));
+}
+
 QImage RealSession::GrabWindowNamed(const QString& title, int ms) {
     const QString id = WaitWindowNamed(title, ms);
     if (id.isEmpty())

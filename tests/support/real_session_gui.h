@@ -130,6 +130,9 @@ public:
     QStringList WindowsShownSinceWatch();
     // The size of another window of the program by its title; an empty size when none is on screen.
     QSize WindowSizeNamed(const QString& title);
+    // Where another window of the program by its title lies on the screen (its client area, without the
+    // window manager's frame); an empty rectangle when none is on screen.
+    QRect WindowRectNamed(const QString& title);
     // A file dialog with this title: waits for it, types the path into its file-name field and presses
     // Return. False when none came.
     bool AnswerFileDialog(const QString& title, int ms, const QString& path);
