@@ -73,6 +73,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
         if (watched == window_->SheetControl || watched == window_->SheetControl->tabBar()) {
+            // An operation disables the page control and gives it back at its end.
+            if (type == QEvent::EnabledChange && watched == window_->SheetControl->tabBar())
+                ColourTabCaptions();
             if (type == QEvent::MouseButtonRelease)
                 window_->SheetControlMouseUp(static_cast<QMouseEvent*>(event)->button());
             if (!userChange_ &&

@@ -39,15 +39,24 @@ void ApplySheetFlags() {
     SetTabShown(kSheetSelftest, flags[3] == 1);
 }
 
-void HighlightActiveTab() {
+void ColourTabCaptions() {
     const MainFrame& w = Frame();
     if (!w.SheetControl)
         return;
     QTabBar* bar = w.SheetControl->tabBar();
     const int active = w.SheetControl->currentIndex();
-    const QColor normal = bar->palette().color(QPalette::WindowText);
-    for (int i = 0; i < kSheetCount; ++i)
-        bar->setTabTextColor(i, i == active ? QColor(Qt::blue) : normal);
+    // A tab's own colour holds in every palette group, so a caption given one looks live on a disabled
+    // bar: only the active tab of a bar that takes clicks has one.
+    for (int i = 0; i < bar->count(); ++i)
+        bar->setTabTextColor(i, i == active && bar->isEnabled() ? QColor(Qt::blue) : QColor());
+}
+
+void HighlightActiveTab() {
+    const MainFrame& w = Frame();
+    if (!w.SheetControl)
+        return;
+    ColourTabCaptions();
+    const int active = w.SheetControl->currentIndex();
 
     static const char* const kFocus[] = {
         "gb_load_parameters",           "gb_spd_params", "gb_pwm", "gb_pi_parameter",

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -22,7 +23,9 @@
 // - closing the main window while the monitor window is open ends the program, the monitor with it;
 // - closing it while a write to the chip runs waits for the write, then runs the close's own steps: the
 //   tester supply goes off after the write's last command;
-// - closing it during a burn lets the burn run to its end and report, with no box in its middle.
+// - closing it during a burn lets the burn run to its end and report, with no box in its middle;
+// - while Read IC Info asks its question, the page control it disabled draws its tab captions grey, the
+//   active tab's blue included, and they come back black and blue at the read's end.
 class SessionWindowJobsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -30,6 +33,7 @@ private slots:
     void closingWithTheMonitorOpenEndsTheProgram();
     void closingDuringAWriteWaitsForIt();
     void closingDuringABurnLetsItEnd();
+    void operationGreysTheTabCaptions();
 };
 
 namespace {
@@ -65,6 +69,33 @@ int BlackPixels(const QImage& picture, TiStart* ref, const QString& name) {
         }
     }
     return black;
+}
+
+// How many pixels of a tab's caption in a picture of the window are drawn as live text: nearly black, or
+// the blue of the active tab. A disabled tab bar draws its captions grey.
+int LiveCaptionPixels(const QImage& picture, TiStart* ref, int sheet) {
+    QTabBar* bar = ref->SheetControl->tabBar();
+    const QRect area(bar->mapTo(ref, bar->tabRect(sheet).topLeft()), bar->tabRect(sheet).size());
+    int live = 0;
+    for (int y = area.top() + 3; y < area.bottom() - 2; ++y) {
+        for (int x = area.left() + 3; x < area.right() - 2; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            const bool black = c.red() < 60 && c.green() < 60 && c.blue() < 60;
+            const bool blue = c.blue() > 180 && c.red() < 90 && c.green() < 90;
+            live += black || blue ? 1 : 0;
+        }
+    }
+    return live;
+}
+
+// The shown tabs whose captions are drawn live (or not) in a picture; empty when none is.
+QStringList TabsDrawn(const QImage& picture, TiStart* ref, bool live) {
+    QStringList tabs;
+    for (int sheet = 0; sheet < TiStart::kSheetCount; ++sheet) {
+        if (ref->SheetControl->isTabVisible(sheet) && (LiveCaptionPixels(picture, ref, sheet) > 0) == live)
+            tabs << ref->SheetControl->tabText(sheet);
+    }
+    return tabs;
 }
 
 // The controls the duty scan disables on the Speed Curve page.
@@ -223,6 +254,29 @@ void SessionWindowJobsTest::closingDuringABurnLetsItEnd() {
     QVERIFY(session.AnswerBox("Information", 10000));
     QTRY_VERIFY2_WITH_TIMEOUT(ProcessEnded(*pid), qPrintable(session.LastLog(8).join('\n')),
                               ScaledTimeout(20000));
+}
+
+void SessionWindowJobsTest::operationGreysTheTabCaptions() {
+    OPEN_SESSION_BESIDE(session, ref, {});
+    QVERIFY(ref->SheetControl->isTabVisible(TiStart::kSheetSpeed));
+    const QStringList dim = TabsDrawn(session.Grab(), ref, false);
+    QVERIFY2(dim.isEmpty(), qPrintable("drawn grey before the read: " + dim.join(", ")));
+
+    // A second read of the same chip asks whether to reload the defaults, with the page control disabled.
+    CLICK(session, ref, "btn_read_ic_info");
+    QTRY_VERIFY2_WITH_TIMEOUT(!session.ShownWindowNamed("Question").isEmpty(), "the read asks",
+                              ScaledTimeout(30000));
+    const QImage asking = session.Grab();
+    QVERIFY(RealSession::SaveShot(asking, "session_window_jobs_tabs_during_read.png"));
+    const QStringList live = TabsDrawn(asking, ref, true);
+    QVERIFY2(live.isEmpty(), qPrintable("drawn live while the read runs: " + live.join(", ")));
+
+    // No: the read ends, and the captions are live again.
+    QVERIFY(session.AnswerBox("Question", 10000, "Return"));
+    QTRY_VERIFY2_WITH_TIMEOUT(session.NoBoxShown(), "the read ends without a box", ScaledTimeout(30000));
+    QVERIFY2(QTest::qWaitFor([&] { return TabsDrawn(session.Grab(), ref, false).isEmpty(); },
+                             ScaledTimeout(20000)),
+             qPrintable("drawn grey after the read: " + TabsDrawn(session.Grab(), ref, false).join(", ")));
 }
 
 REAL_SESSION_MAIN(SessionWindowJobsTest)
