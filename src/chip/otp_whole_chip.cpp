@@ -4,6 +4,7 @@
 #include "base/text_utils.h"
 #include "chip/otp_access.h"
 #include "definitions/element_records.h"
+#include "device/adapter_discovery.h"
 
 #include <algorithm>
 
@@ -127,7 +128,9 @@ OtpSnapshotState ReadOtpSnapshot(const WholeOtpReader& read, std::vector<uint8_t
 WholeOtpVerify VerifyWholeOtp(const WholeOtpReader& read, const ExpectedOtpImage& expected,
                               OtpByteDifference* difference) {
     std::vector<uint8_t> bytes;
-    if (!IsGood(read(bytes))) {
+    // The adapter went away or came anew during the operation (a command after the read found the link
+    // gone, and a failed clean-up after it is only logged): the chip now in the socket may be another.
+    if (!IsGood(read(bytes)) || AdapterChangedInOperation()) {
         LogLine("Verify OTP - Read OTP Fail");
         return WholeOtpVerify::ReadFailed;
     }

@@ -14,6 +14,7 @@ private slots:
     void composesTheByte();
     void writeReadsFirstAndBack();
     void wholeChipIsVerifiedAtTheEnd();
+    void replugDuringTheFinalReadFails();
     void valueThatCannotBeProgrammedIsNotPulsed();
     void lyingWriteIsFoundByTheReadBack();
     void failedReadBeforeWriteWritesNothing();
@@ -170,6 +171,18 @@ void CommTrimTest::wholeChipIsVerifiedAtTheEnd() {
     session.Emulator().Faults().FlipNthOtpRead(0x20, 0x01, 3);
     QCOMPARE(int(WriteCommTrimByte(OtpByteField(7), 0xF9)), int(CommTrimWrite::ChipDifferent));
     QCOMPARE(session.Emulator().FaultsFired().size(), size_t(1));
+}
+
+// The adapter unplugged and plugged in again with another chip in the socket after the final read of the
+// whole chip has read its last byte and checked the address (the two commands left switch the continuous
+// read off): the bytes read were the old chip's, but the chip in the socket is another.
+void CommTrimTest::replugDuringTheFinalReadFails() {
+    EmulatedSession session(Connected());
+    constexpr uint64_t kWhole = 138;
+    session.Emulator().Faults().ReplugAfter(2 * kWhole + 7 + 5 + kWhole - 2, true);
+    QCOMPARE(int(WriteCommTrimByte(OtpByteField(7), 0xF9)), int(CommTrimWrite::ChipDifferent));
+    QCOMPARE(session.Emulator().FaultsFired().size(), size_t(1));
+    QCOMPARE(Otp(session, 7), uint8_t(0xFF));
 }
 
 void CommTrimTest::valueThatCannotBeProgrammedIsNotPulsed() {
