@@ -88,7 +88,7 @@ private:
         const uint8_t byte = expected_.At(field.address);
         return GetBitField8(field, &byte);
     }
-    bool ProgramField(const ElementRecord& field, uint8_t v, uint8_t old);
+    bool ProgramField(const ElementRecord& field, uint8_t v, uint8_t old, bool keptFromChip = false);
 
     bool Fail(const char* key, const char* builtIn, int phase) {
         text = PhaseText(key, builtIn, phase);
@@ -104,14 +104,16 @@ private:
 // Programs v into the field and reads it back. OTP bits only go from 1 to 0, so a value that needs a
 // bit the chip already holds at 0 (or one wider than the field) cannot be programmed: it is refused
 // before anything is sent rather than left half-written. The byte the merge reads must be the one the
-// snapshot and the earlier writes give.
-bool IcInfoWriter::ProgramField(const ElementRecord& field, uint8_t v, uint8_t old) {
+// snapshot and the earlier writes give. A value kept from the chip (the used bank on Auto, the reload bit
+// as a burn left it) is only read back: on a chip read right its pulse programs nothing, and on one whose
+// reads of the field are always wrong it would program the misread value for good.
+bool IcInfoWriter::ProgramField(const ElementRecord& field, uint8_t v, uint8_t old, bool keptFromChip) {
     const uint8_t max = static_cast<uint8_t>(BitFieldMask8(field) >> field.lsb);
     if (v > max || (v & old) != v || !expected_.Holds(field.address))
         return false;
     const uint8_t before = expected_.At(field.address);
     expected_.ProgramField(field, v);
-    if (!IsGood(WriteOtpBitField(field, v, nullptr, before)))
+    if (!keptFromChip && !IsGood(WriteOtpBitField(field, v, nullptr, before)))
         return false;
     uint8_t readBack = 0;
     return ReadOtpField(field, readBack) && readBack == v;
@@ -126,13 +128,15 @@ bool IcInfoWriter::WriteField(const FieldTexts& f) {
         return Fail(f.indexKey, kIndexText, f.phase);
     uint8_t v = static_cast<uint8_t>(ComboOf(entry).ItemIndex & 0xFF);
     const uint8_t old = ExpectedField(field);
-    if (afterBurn_.reloadDefaultAsBurned && QByteArray(f.name) == "aEnableReLoadDefaultTable")
+    const bool asBurned =
+        afterBurn_.reloadDefaultAsBurned && QByteArray(f.name) == "aEnableReLoadDefaultTable";
+    if (asBurned)
         v = old;
     if (QByteArray(f.name) == "TimeHour" && old > kLastHour && v == kLastHour) {
         LogLine(QString::asprintf("TimeHour %d kept", old));
         return true;
     }
-    if (!ProgramField(field, v, old))
+    if (!ProgramField(field, v, old, asBurned))
         return Fail(f.failKey, f.failText, f.phase);
     return true;
 }
@@ -147,7 +151,7 @@ bool IcInfoWriter::ChooseBank() {
     const uint8_t n = automatic ? usedBankCode_ : static_cast<uint8_t>(combo.ItemIndex & 0xFF);
     if ((n & usedBankCode_) != n)
         return Fail("update_ic_info_to_otp_ng_06", "Selected Bank Invalid(Phase%d)! Process Terminated.", 4);
-    if (!ProgramField(field, n, usedBankCode_))
+    if (!ProgramField(field, n, usedBankCode_, automatic))
         return Fail("update_ic_info_to_otp_ng_05", "Write Used Bank Fail(Phase%d)! Process Terminated.", 4);
     return true;
 }

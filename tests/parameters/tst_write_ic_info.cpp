@@ -31,6 +31,8 @@ private slots:
     void reloadBitAfterABurn();
     void wholeChipIsVerifiedAtTheEnd();
     void threeEqualMisreadsAtAMergeProgramNothing();
+    void usedBankOnAutoIsNeverProgrammedFromAMisread();
+    void replugDuringTheFinalReadFails();
 };
 
 namespace {
@@ -105,7 +107,7 @@ void WriteIcInfoTest::fieldThatCannotBeProgrammedWritesNothing_data() {
                                  << "Update OTP Map NG(Phase2)! Process Terminated." << QList<int>{};
     QTest::newRow("read protect") << "aEnableOTPReadProtect" << 0x02 << 0x71 << 1
                                   << "Update OTP Read Protect Fail(Phase5)! Process Terminated."
-                                  << QList<int>{0x00, 0x02};
+                                  << QList<int>{0x00};
     QTest::newRow("CP version") << "CPVersion" << 0x02 << 0xF4 << 0x3
                                 << "Update CP Version Fail(Phase8)! Process Terminated."
                                 << QList<int>{0x00, 0x02};
@@ -301,18 +303,54 @@ void WriteIcInfoTest::wholeChipIsVerifiedAtTheEnd() {
     QCOMPARE(text, QString("Verify OTP Fail, Address=0x20, Expected=0xFF, Found=0xFE"));
 }
 
-// Three equal misreads of byte 2 (read protection read as 0) from the used-bank field's merge read on:
+// Three equal misreads of byte 2 (read protection read as 0) from the read-protect field's merge read on:
 // the reads agree with each other but not with the snapshot, so the bit is never programmed.
 void WriteIcInfoTest::threeEqualMisreadsAtAMergeProgramNothing() {
     IdentificationFixture fixture;
     ReadDemoInfo(fixture);
-    // Byte 2 is read twice for the snapshot; the used-bank merge read is the third.
-    fixture.emulator->Faults().FlipNthOtpRead(0x02, 0x80, 3, 3);
+    // Byte 2 is read twice for the snapshot and once for the used bank on Auto (only read back); the
+    // read-protect merge read is the fourth.
+    fixture.emulator->Faults().FlipNthOtpRead(0x02, 0x80, 4, 3);
     QString text;
     QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Failed);
-    QCOMPARE(text, QString("Write Used Bank Fail(Phase4)! Process Terminated."));
+    QCOMPARE(text, QString("Update OTP Read Protect Fail(Phase5)! Process Terminated."));
     QCOMPARE(uint8_t(fixture.emulator->Otp().at(2)), uint8_t(0xF1));
     QVERIFY(!PulsedAddresses(fixture).contains(2));
+}
+
+// The used-bank bit (byte 2 bit 4) read as 0 every time: the chip seems to use bank 2, and no read can
+// tell. On Auto the field keeps what the chip holds, so it is only read back: the chip keeps bank 1 and
+// no pulse at byte 2 clears the bit.
+void WriteIcInfoTest::usedBankOnAutoIsNeverProgrammedFromAMisread() {
+    IdentificationFixture fixture;
+    ReadDemoInfo(fixture);
+    ComboOf("aOTPBank").Select(2);
+    QCOMPARE(ComboOf("aOTPBank").CurrentText(), QString("Auto (default)"));
+    fixture.emulator->Faults().FlipOtpReadBits(0x02, 0x10, 1.0);
+    QString text;
+    QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Done);
+    QCOMPARE(text, QString("Update Completed."));
+    QCOMPARE(uint8_t(fixture.emulator->Otp().at(2)), uint8_t(0xF1));
+    for (const OtpEvent& e : fixture.emulator->OtpEvents())
+        QVERIFY2(e.address != 2 || (e.data & 0x10), qPrintable(QString::number(e.data, 16)));
+}
+
+// The adapter unplugged and plugged in again with another chip in the socket while the final read of the
+// whole chip ends (after its last OTP byte and the address check): the bytes read were the old chip's, but
+// the chip in the socket is another, so the run fails.
+void WriteIcInfoTest::replugDuringTheFinalReadFails() {
+    IdentificationFixture fixture;
+    ReadDemoInfo(fixture);
+    QString text;
+    const uint64_t mark = fixture.Mark();
+    QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Done);
+    const uint64_t commands = fixture.Since(mark).size();
+    // A fresh chip, and the same run again: the last two commands switch the continuous read off.
+    fixture.emulator->InsertChip();
+    fixture.emulator->Faults().ReplugAfter(commands - 2, true);
+    QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Failed);
+    QCOMPARE(text, QString("Read OTP Fail!"));
+    QCOMPARE(fixture.emulator->Otp(), ChipSetup().profile.FreshOtp());
 }
 
 QTEST_GUILESS_MAIN(WriteIcInfoTest)
