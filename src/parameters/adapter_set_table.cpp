@@ -49,6 +49,7 @@ struct TableIdentity {
     uint16_t partNumber = 0;
     QString chipVersion;
     QString icCode;
+    bool operator==(const TableIdentity&) const = default;
 };
 
 // The identity from the setting file's header; none when the file cannot be read.
@@ -66,22 +67,9 @@ std::optional<TableIdentity> FileIdentity(const QString& path, const QString& fi
     return identity;
 }
 
-// The identity read from the chip; none when a read failed, since a table with a made-up identity would
-// let the adapter burn chips it was never meant for.
-std::optional<TableIdentity> ChipIdentity(const AdapterTableRequest& request,
-                                          const ChipProbeSettings& probes) {
+// The chip's registers and IC code once; none when a read failed.
+std::optional<TableIdentity> ReadChipIdentity() {
     TableIdentity identity;
-    if (probes.apBufferMode) {
-        const uint16_t part = ReadPartNumber(probes);
-        if (part == 0xFFFF)
-            return std::nullopt;
-        const bool zeroModel =
-            request.icInfoPartName.mid(2, 4) == QString::asprintf("%X", kZeroPartNumberModel);
-        identity.partNumber = zeroModel ? 0 : part;
-        identity.chipVersion = QString::asprintf("%X", DetectChip(probes, 0, 0));
-        identity.icCode = request.icInfoIcCode;
-        return identity;
-    }
     uint8_t bytes[4] = {};
     const REG_STRU& partField = Element("aChipPartNum");
     if (!IsGood(ReadRegister(partField, bytes)))
@@ -97,6 +85,37 @@ std::optional<TableIdentity> ChipIdentity(const AdapterTableRequest& request,
     if (!IsGood(ReadOtpByte(codeField, codeBytes)))
         return std::nullopt;
     identity.icCode = QString::asprintf("%X", GetBitField8(codeField, codeBytes));
+    return identity;
+}
+
+// The identity read from the chip; none when a read failed, since a table with a made-up identity would
+// let the adapter burn chips it was never meant for. The chip is read twice and both must agree, and a
+// chip version 0 names no chip: a chip that stopped answering reads zeros, and one misread would go into
+// every chip the adapter then burns on its own.
+std::optional<TableIdentity> ChipIdentity(const AdapterTableRequest& request,
+                                          const ChipProbeSettings& probes) {
+    if (probes.apBufferMode) {
+        TableIdentity identity;
+        const uint16_t part = ReadPartNumber(probes);
+        if (part == 0xFFFF)
+            return std::nullopt;
+        const bool zeroModel =
+            request.icInfoPartName.mid(2, 4) == QString::asprintf("%X", kZeroPartNumberModel);
+        identity.partNumber = zeroModel ? 0 : part;
+        identity.chipVersion = QString::asprintf("%X", DetectChip(probes, 0, 0));
+        identity.icCode = request.icInfoIcCode;
+        return identity;
+    }
+    const std::optional<TableIdentity> identity = ReadChipIdentity();
+    if (!identity)
+        return std::nullopt;
+    const std::optional<TableIdentity> again = ReadChipIdentity();
+    if (!again)
+        return std::nullopt;
+    if (*again != *identity || identity->chipVersion == "0") {
+        LogLine("Read Chip Identity Fail");
+        return std::nullopt;
+    }
     return identity;
 }
 

@@ -32,6 +32,8 @@ private slots:
     void valueThatIsNoNumberWritesNothing();
     void writeTheAdapterDidNotKeepFails_data();
     void writeTheAdapterDidNotKeepFails();
+    void chipIdentityMustReadTheSameTwice_data();
+    void chipIdentityMustReadTheSameTwice();
     void versionToBytes_data();
     void versionToBytes();
     void lcmPairCodes();
@@ -395,6 +397,49 @@ void AdapterSetTableTest::valueThatIsNoNumberWritesNothing() {
     QVERIFY_THROWS_EXCEPTION(ConversionError, s.Write(request));
     QVERIFY(!s.WroteToAdapter(mark));
     QVERIFY(s.Grid().Cell(kOtpColQuadrel, 1).isEmpty());
+}
+
+// The chip's identity goes into every chip the adapter then burns on its own: it is read twice, and a
+// read that differs (one misread of the IC code, one read while the chip had no supply) or a chip that
+// does not answer (version 0) writes nothing. Commands: 1 the stored table, 2..8 the first identity
+// read (part number, version, then the IC code's OTP byte), 9..15 the second.
+void AdapterSetTableTest::chipIdentityMustReadTheSameTwice_data() {
+    QTest::addColumn<int>("fault");
+    QTest::newRow("IC code misread at its first read") << 0;
+    QTest::newRow("IC code misread at its second read") << 1;
+    QTest::newRow("no supply while the first version is read") << 2;
+    QTest::newRow("no supply from the first identity read on") << 3;
+    QTest::newRow("no supply while the second part number is read") << 4;
+}
+
+void AdapterSetTableTest::chipIdentityMustReadTheSameTwice() {
+    QFETCH(int, fault);
+    TableSession s;
+    FaultPlan& faults = s.emulator->Faults();
+    switch (fault) {
+    case 0:
+        faults.FlipNthOtpRead(0x01, 0x01, 1);
+        break;
+    case 1:
+        faults.FlipNthOtpRead(0x01, 0x02, 2);
+        break;
+    case 2:
+        faults.SupplyDropAfter(2, 1);
+        break;
+    case 3:
+        faults.SupplyDropAfter(1, 1000);
+        break;
+    default:
+        faults.SupplyDropAfter(8, 1);
+        break;
+    }
+    const uint64_t mark = s.Mark();
+    const AdapterTableWrite write = s.Write(s.OtpRequest(Value));
+    QVERIFY(!s.emulator->FaultsFired().empty());
+    QVERIFY(!IsGood(write.result));
+    QCOMPARE(write.message, QString("Burn To Quadrel Fail!"));
+    QVERIFY(!s.WroteToAdapter(mark));
+    QCOMPARE(s.emulator->SettingImage(), s.seeded);
 }
 
 void AdapterSetTableTest::versionToBytes_data() {
