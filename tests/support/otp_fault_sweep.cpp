@@ -1,0 +1,155 @@
+#include "otp_fault_sweep.h"
+
+#include <algorithm>
+
+namespace {
+constexpr uint64_t kSweepGuard = 100000; // an open-ended kind that keeps firing is a broken fault
+} // namespace
+
+QString SweepCounts::Summary() const {
+    return QString("%1 cases, %2 with the fault fired, %3 successes with the chip right, %4 failures, %5 "
+                   "problems")
+        .arg(cases)
+        .arg(fired)
+        .arg(successes)
+        .arg(failures)
+        .arg(problems.size());
+}
+
+SweepCounts RunSweep(const std::vector<SweepKind>& kinds, const SweepRun& run) {
+    SweepCounts counts;
+    for (const SweepKind& kind : kinds) {
+        const uint64_t last = kind.last ? kind.last : kSweepGuard;
+        for (uint64_t i = kind.first; i <= last; ++i) {
+            const SweepCase c = run([&](FaultPlan& plan) { kind.arm(plan, i); });
+            if (!kind.last && !c.fired)
+                break;
+            ++counts.cases;
+            counts.fired += c.fired ? 1 : 0;
+            const QString name = kind.name.contains("%1") ? kind.name.arg(i) : kind.name;
+            if (!c.fired)
+                counts.unfired << name;
+            if (!c.problem.isEmpty())
+                counts.problems << name + ": " + c.problem;
+            else if (c.success)
+                ++counts.successes;
+            else
+                ++counts.failures;
+        }
+    }
+    return counts;
+}
+
+std::vector<SweepKind> PositionKinds(uint64_t commands) {
+    // A change of the adapter or of the supply after the last command is no longer inside the run.
+    const uint64_t inside = commands > 0 ? commands - 1 : 0;
+    return {
+        {"status 2 at command %1", [](FaultPlan& p, uint64_t n) { p.FailNth(n); }, 1, commands},
+        {"refused command %1", [](FaultPlan& p, uint64_t n) { p.RefuseNth(n); }, 1, commands},
+        {"unplugged after command %1", [](FaultPlan& p, uint64_t n) { p.UnplugAfter(n); }, 1, inside},
+        {"re-plugged, same chip, after command %1", [](FaultPlan& p, uint64_t n) { p.ReplugAfter(n, false); },
+         1, inside},
+        {"re-plugged, fresh chip, after command %1", [](FaultPlan& p, uint64_t n) { p.ReplugAfter(n, true); },
+         1, inside},
+        {"supply dropped for one command after command %1",
+         [](FaultPlan& p, uint64_t n) { p.SupplyDropAfter(n, 1); }, 0, inside},
+        {"supply dropped for good after command %1",
+         [commands](FaultPlan& p, uint64_t n) { p.SupplyDropAfter(n, commands + 1); }, 0, inside},
+    };
+}
+
+std::vector<SweepKind> OtpKinds(const QList<int>& addresses, const QByteArray& before,
+                                const QByteArray& meant) {
+    std::vector<SweepKind> kinds;
+    for (const int address : addresses) {
+        const auto a = static_cast<uint8_t>(address);
+        const auto was = static_cast<uint8_t>(before.at(address));
+        const auto must = static_cast<uint8_t>(meant.at(address));
+        const QString at = QString::asprintf("byte 0x%02X", address);
+        for (int bit = 0; bit < 8; ++bit) {
+            const auto mask = static_cast<uint8_t>(1u << bit);
+            const QString b = QString::asprintf(" bit %d", bit);
+            kinds.push_back({at + b + " read wrong every time",
+                             [a, mask](FaultPlan& p, uint64_t) { p.FlipOtpReadBits(a, mask, 1.0); }, 1, 1});
+            kinds.push_back({at + b + " read wrong at its read %1",
+                             [a, mask](FaultPlan& p, uint64_t n) { p.FlipNthOtpRead(a, mask, n, 1); }});
+            kinds.push_back({at + b + " read wrong three times from its read %1",
+                             [a, mask](FaultPlan& p, uint64_t n) { p.FlipNthOtpRead(a, mask, n, 3); }});
+            if ((was & mask) && !(must & mask))
+                kinds.push_back({at + b + " stuck at 1",
+                                 [a, mask](FaultPlan& p, uint64_t) { p.StuckOtpBits(a, mask, true); }, 1, 1});
+            if (must & mask)
+                kinds.push_back({at + b + " cleared too by a pulse",
+                                 [a, mask](FaultPlan& p, uint64_t) { p.OverProgramOtpBits(a, mask); }, 1, 1});
+        }
+        kinds.push_back({at + " pulse without effect, once",
+                         [a](FaultPlan& p, uint64_t) { p.LyingWrite(LyingTarget::Otp, a, 1); }, 1, 1});
+        kinds.push_back({at + " pulses without effect",
+                         [a](FaultPlan& p, uint64_t) { p.LyingWrite(LyingTarget::Otp, a, -1); }, 1, 1});
+        kinds.push_back({at + " every access fails",
+                         [a](FaultPlan& p, uint64_t) {
+                             FaultMatch match;
+                             match.otpAddress = a;
+                             p.FailWhere(match);
+                         },
+                         1, 1});
+    }
+    return kinds;
+}
+
+std::vector<SweepKind> DroppedWriteKinds(const QList<Write8>& writes) {
+    std::vector<SweepKind> kinds;
+    for (const Write8& w : writes) {
+        for (const int times : {1, 3, 6}) {
+            const QString name = QString::asprintf("%d write(s) of 0x%02X to register 0x%02X dropped after ",
+                                                   times, w.value, w.offset) +
+                                 "%1";
+            kinds.push_back({name,
+                             [w, times](FaultPlan& p, uint64_t skip) {
+                                 p.DropRegisterWrites(w.offset, w.value, static_cast<int>(skip), times);
+                             },
+                             0, 0});
+        }
+    }
+    return kinds;
+}
+
+bool PulseHeldBack(const std::vector<OtpEvent>& pulses) {
+    return std::any_of(pulses.begin(), pulses.end(), [](const OtpEvent& e) { return !e.reason.isEmpty(); });
+}
+
+QList<int> PulsedAddresses(const std::vector<OtpEvent>& pulses) {
+    QList<int> addresses;
+    for (const OtpEvent& e : pulses) {
+        if (!addresses.contains(e.address))
+            addresses << e.address;
+    }
+    return addresses;
+}
+
+QList<Write8> DistinctWrites(const std::vector<CommandRecord>& records, const QList<int>& offsets) {
+    QList<Write8> writes;
+    for (const Write8& w : RegisterWrites8(records)) {
+        if (offsets.contains(w.offset) && !writes.contains(w))
+            writes << w;
+    }
+    return writes;
+}
+
+QString JudgeOtpRun(const QByteArray& meant, const QByteArray& after, const std::vector<OtpEvent>& pulses,
+                    bool success) {
+    for (const OtpEvent& e : pulses) {
+        const auto must = static_cast<uint8_t>(meant.at(e.address));
+        if ((must & ~e.data) != 0)
+            return QString::asprintf("a pulse at 0x%02X sent 0x%02X, where the chip must keep 0x%02X",
+                                     e.address, e.data, must);
+    }
+    if (!success)
+        return {};
+    for (qsizetype a = 0; a < meant.size(); ++a) {
+        if (after.at(a) != meant.at(a))
+            return QString::asprintf("success with byte 0x%02X 0x%02X, where it must be 0x%02X", int(a),
+                                     uint8_t(after.at(a)), uint8_t(meant.at(a)));
+    }
+    return {};
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "emulated_session.h"
+
+#include "emulator/fault_plan.h"
+#include "emulator/otp_engine.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// A family of single faults swept over an operation: armed with an index from first to last, or, with
+// last 0, until the fault no longer fires (past the last read or write it can reach in the run).
+struct SweepKind {
+    QString name; // "%1" takes the index
+    std::function<void(FaultPlan&, uint64_t)> arm;
+    uint64_t first = 1;
+    uint64_t last = 0;
+};
+
+// What one faulted run of the operation gave.
+struct SweepCase {
+    bool fired = false;   // the armed fault acted at least once
+    bool success = false; // the operation reported success
+    QString problem;      // empty when the run is sound
+};
+using SweepRun = std::function<SweepCase(const std::function<void(FaultPlan&)>& arm)>;
+
+struct SweepCounts {
+    int cases = 0;
+    int fired = 0;
+    int successes = 0; // reported success, with everything right
+    int failures = 0;
+    QStringList problems; // "kind index: problem"
+    QStringList unfired;  // the cases whose fault never acted
+    QString Summary() const;
+};
+SweepCounts RunSweep(const std::vector<SweepKind>& kinds, const SweepRun& run);
+
+// Faults at each command position 1..commands of a clean run: a failed status, a refusal, an unplug, a
+// re-plug with the same chip and with a fresh one, a chip supply drop over the next command and over the
+// rest of the run.
+std::vector<SweepKind> PositionKinds(uint64_t commands);
+
+// Faults of the OTP path at the bytes a clean run programs (meant differs from before there, or a pulse
+// reached it): each bit of each byte read wrong every time, once at each read and three reads in a row
+// from each read; a pulse at the byte without effect once and always; each bit the run clears stuck at 1;
+// each bit the run keeps at 1 cleared too by a pulse at the byte; every access to the byte failing.
+std::vector<SweepKind> OtpKinds(const QList<int>& addresses, const QByteArray& before,
+                                const QByteArray& meant);
+
+// Register writes acknowledged and dropped, one, three and six in a row, after each count of such
+// writes that went through: each distinct 8-bit write (offset, value) given, as a clean run sends them to
+// the OTP control, address and write-data registers.
+std::vector<SweepKind> DroppedWriteKinds(const QList<Write8>& writes);
+
+// Whether a pulse was held back by a chip fault (a stuck bit, a lying write): such faults show in the
+// pulse's reason rather than in the emulator's list of faults fired.
+bool PulseHeldBack(const std::vector<OtpEvent>& pulses);
+// The bytes a clean run's pulses reached, in order of first use.
+QList<int> PulsedAddresses(const std::vector<OtpEvent>& pulses);
+// The distinct 8-bit writes of a command log to the given register offsets, in order of first use.
+QList<Write8> DistinctWrites(const std::vector<CommandRecord>& records, const QList<int>& offsets);
+
+// An OTP operation judged: no pulse sends a 0 where the chip must keep a 1 (nothing outside what the
+// operation means is ever programmed by it), and a success comes only with every byte of the chip what
+// the operation means. Empty when sound.
+QString JudgeOtpRun(const QByteArray& meant, const QByteArray& after, const std::vector<OtpEvent>& pulses,
+                    bool success);
