@@ -176,10 +176,11 @@ RegisterMapLoad BuildRegisterMapTree(const QByteArray& xml) {
     load.ok = true;
     if (!IsXmlRoot(root, "chip"))
         return load;
-    const QDomElement core = FindRegCore(root);
-    if (core.isNull())
-        return load;
     try {
+        // The release date before the core is read as a text too: an element in its place is a bad file.
+        const QDomElement core = FindRegCore(root);
+        if (core.isNull())
+            return load;
         TreeBuilder(load.tree).Core(core);
     } catch (const XmlLoadError& error) {
         load = RegisterMapLoad{false, error.text, {}};

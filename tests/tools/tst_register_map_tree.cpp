@@ -211,6 +211,8 @@ void RegisterMapTreeTest::filesWithoutMap_data() {
     QTest::newRow("no core") << QByteArray("<chip><other/></chip>") << true;
     QTest::newRow("not XML") << QByteArray("<chip><core>") << false;
     QTest::newRow("empty file") << QByteArray() << false;
+    QTest::newRow("release date holds an element")
+        << QByteArray("<chip><ReleaseDate><b/></ReleaseDate><core/></chip>") << false;
     QTest::newRow("width no number") << MapWith("<register><mnemonic>R</mnemonic><heading>h</heading>"
                                                 "<field><mnemonic>F</mnemonic><bitWidth>x</bitWidth></field>"
                                                 "</register>")
