@@ -1,0 +1,207 @@
+// Write IC Info into fresh emulated demo chips, each with new random field values and one seeded fault in
+// its OTP bytes 0..6 or on its commands (a stuck or over-programmed bit, flipped OTP reads now and then,
+// a pulse without effect, a failed command, an unplug, one misread, three equal misreads in a row or one
+// that repeats every time, dropped writes of the OTP address register, an unplug and re-plug with the same
+// or another chip, a supply drop, flipped bits of the OTP read-data register).
+// Usage: bench_write_ic_info_soak [seed] [runs] [lite]. Prints the runs, the faults injected, the
+// "Update Completed." count and the false OKs (a completion for a chip whose OTP, byte by byte, is not the
+// fresh chip with the chosen fields, or a completion of a run during which the adapter went away: the
+// goal is zero), the chips the run spoiled whatever its outcome (a pulse that sent a 0 where the chip
+// must keep a 1: the goal is zero), the failures of runs without a fault (the goal is zero), the host time
+// per run (device waits take no time) and the commands of a clean run.
+#include "chip/chip_state.h"
+#include "config/config_state.h"
+#include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
+#include "device/adapter_controls_form.h"
+#include "device/adapter_discovery.h"
+#include "device/device_events.h"
+#include "device/device_state.h"
+#include "device/vendor_commands.h"
+#include "identification_fixture.h"
+#include "otp_fault_sweep.h"
+#include "otp_soak_faults.h"
+#include "parameters/ic_info.h"
+#include "parameters/parameters_state.h"
+#include "parameters/write_ic_info.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <random>
+
+namespace {
+constexpr int kInfoFaultKinds = 16;
+// A clean run's commands less its last: an unplug or re-plug after the last one is no longer inside it.
+constexpr uint64_t kRunCommands = 825;
+
+ControlState& Combo(const char* name) {
+    return Pool(kPoolIcInformation).Combos[size_t(FindIcInfoEntry(Element(name)))];
+}
+
+// New field values a fresh demo chip can take (only bits at 1 in its factory bytes), chosen in the combos,
+// and the whole OTP they mean: byte 0 map version, bypass, time-out mode and reload; byte 1 kept; byte 2
+// kept (bank on Auto, read protect and CP version as read); die X and Y; day and hour.
+QByteArray ChooseFields(std::mt19937_64& rng) {
+    const int map = int(rng() % 16), bypass = int(rng() % 2), timeout = int(rng() % 4),
+              reload = int(rng() % 2);
+    const int dieX = int(rng() & 0x12), dieY = int(rng() & 0x34), day = int(rng() & 0x0E),
+              hour = int(rng() & 0x09);
+    Combo("aOTPMapVersion").Select(map);
+    Combo("aByPassWaitI2CMode").Select(bypass);
+    Combo("aI2CTimeOutMode").Select(timeout);
+    Combo("aEnableReLoadDefaultTable").Select(reload);
+    Combo("DieXLocation").Select(dieX);
+    Combo("DieYLocation").Select(dieY);
+    Combo("TimeDay").Select(day);
+    Combo("TimeHour").Select(hour);
+    Combo("aOTPBank").Select(2);
+    QByteArray otp = ChipSetup().profile.FreshOtp();
+    otp[0] = char((map << 4) | (bypass << 3) | (timeout << 1) | reload);
+    otp[3] = char(dieX);
+    otp[4] = char(dieY);
+    otp[5] = char(0xE0 | day);
+    otp[6] = char(0xE0 | hour);
+    return otp;
+}
+
+// One fault of the kind (0 and 1: none), at a byte 0..6 or a command of the run.
+bool ArmInfoFault(std::mt19937_64& rng, FaultPlan& faults, int kind) {
+    const auto address = static_cast<uint8_t>(rng() % 7);
+    const auto mask = static_cast<uint8_t>(1u << (rng() % 8));
+    const uint64_t command = 1 + rng() % kRunCommands;
+    switch (kind) {
+    case 2:
+        faults.StuckOtpBits(address, mask, true);
+        return true;
+    case 3:
+        faults.OverProgramOtpBits(address, mask);
+        return true;
+    case 4:
+        faults.FlipOtpReadBits((rng() & 1) ? address : -1, mask, 0.02);
+        return true;
+    case 5:
+        faults.LyingWrite(LyingTarget::Otp, address, 1);
+        return true;
+    case 6:
+        faults.FailNth(command);
+        return true;
+    case 7:
+        faults.UnplugAfter(command);
+        return true;
+    case 8:
+        faults.FlipNthOtpRead(address, mask, 1 + rng() % 8);
+        return true;
+    case 9:
+        faults.FlipNthOtpRead(address, mask, 1 + rng() % 8, 3);
+        return true;
+    case 10:
+        faults.FlipOtpReadBits(address, mask, 1.0);
+        return true;
+    case 11:
+        faults.DropRegisterWrites(0x01, address, static_cast<int>(rng() % 8), (rng() & 1) ? 3 : 6);
+        return true;
+    case 12:
+    case 13:
+        faults.ReplugAfter(command, kind == 13);
+        return true;
+    case 14:
+        faults.SupplyDropAfter(command, 1 + rng() % 12);
+        return true;
+    case 15:
+        faults.FlipRegisterBits(0x03, mask, static_cast<int>(2 + rng() % 60));
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    uint64_t seed = 20261216;
+    int runs = 2000;
+    SoakArguments(argc, argv, seed, runs);
+    const bool lite = argc > 3 && QByteArray(argv[3]) == "lite";
+    IdentificationFixture fixture(lite ? Persona::Lite : Persona::Full);
+    QObject::connect(&DeviceNotifier(), &DeviceEvents::Arrival, &app, &OnDeviceArrival);
+    QObject::connect(&DeviceNotifier(), &DeviceEvents::RemoveComplete, &app, &OnDeviceRemoveComplete);
+    const IdentificationResult identified = fixture.IdentifyCore();
+    if (identified.error || identified.state != 0 ||
+        ReadIcInfo(*Parameters().otp_grid, *Chip().ic_info_grid, "CheckSum",
+                   IcInfoSettingsOf(Config(), Chip(), Definitions()),
+                   IcInfoStateOf(Config(), Device(), Chip(), Parameters())) != 1) {
+        std::printf("the demo model was not identified and read (state %d)\n", identified.state);
+        return 1;
+    }
+    QuadrelEmulator& emulator = *fixture.emulator;
+    emulator.SetLogCapacity(4096);
+
+    std::mt19937_64 rng(seed);
+    int oks = 0, falseOks = 0, faulted = 0, firedTotal = 0, okAfterFault = 0, spoiled = 0, cleanFails = 0;
+    qint64 hostNs = 0;
+    uint64_t cleanCommands = 0;
+    for (int run = 0; run < runs; ++run) {
+        const QByteArray meant = ChooseFields(rng);
+        emulator.Faults().Clear();
+        QCoreApplication::processEvents();
+        if (!emulator.IsPresent()) {
+            emulator.Plug();
+            QCoreApplication::processEvents();
+        }
+        emulator.InsertChip();
+        if (static_cast<int>(ScanAdapterDrives()) != 1) {
+            std::printf("run %d: the adapter was not found again\n", run);
+            return 1;
+        }
+        const int kind = run == 0 ? 0 : static_cast<int>(rng() % kInfoFaultKinds);
+        faulted += ArmInfoFault(rng, emulator.Faults(), kind) ? 1 : 0;
+        const uint64_t mark = emulator.Log().Mark();
+        const size_t firedBefore = emulator.FaultsFired().size();
+        QString text;
+        QElapsedTimer timer;
+        timer.start();
+        const bool done = IsGood(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())));
+        hostNs += timer.nsecsElapsed();
+        if (run == 0)
+            cleanCommands = emulator.Log().Mark() - mark;
+        const int fired = static_cast<int>(emulator.FaultsFired().size() - firedBefore);
+        firedTotal += fired;
+        const bool unplugged = AdapterWentAway(emulator.FaultsFired(), firedBefore, emulator.Log().Mark());
+        // A chip swapped meanwhile is another chip: the pulses were the first one's.
+        const QString problem =
+            unplugged ? QString() : JudgeOtpRun(meant, emulator.Otp(), emulator.OtpEvents(), false);
+        if (!problem.isEmpty()) {
+            ++spoiled;
+            std::printf("spoiled chip: run %d, fault kind %d, \"%s\", %s\n", run, kind, qPrintable(text),
+                        qPrintable(problem));
+        }
+        if (kind <= 1 && !done) {
+            ++cleanFails;
+            std::printf("failure of a fault-free run: run %d: %s\n", run, qPrintable(text));
+        }
+        if (done) {
+            ++oks;
+            okAfterFault += fired > 0 ? 1 : 0;
+            const QString wrong = JudgeOtpRun(meant, emulator.Otp(), {}, true);
+            if (unplugged || !wrong.isEmpty()) {
+                ++falseOks;
+                std::printf("false OK: run %d, fault kind %d: %s\n", run, kind,
+                            unplugged ? "the adapter went away during the run" : qPrintable(wrong));
+            }
+        }
+    }
+    std::printf("seed %llu: runs %d, runs with a fault armed %d, faults fired %d\n",
+                static_cast<unsigned long long>(seed), runs, faulted, firedTotal);
+    std::printf("%s adapter\n", lite ? "Lite" : "full");
+    std::printf("\"Update Completed.\" %d (%d of them after a fault fired), false OKs %d\n", oks,
+                okAfterFault, falseOks);
+    std::printf("chips spoiled by the run %d\n", spoiled);
+    std::printf("failures of fault-free runs %d\n", cleanFails);
+    std::printf("host time per run %.1f us (device waits take no time)\n",
+                static_cast<double>(hostNs) / 1e3 / runs);
+    std::printf("commands of a clean run %llu\n", static_cast<unsigned long long>(cleanCommands));
+    return falseOks == 0 && spoiled == 0 && cleanFails == 0 ? 0 : 2;
+}
