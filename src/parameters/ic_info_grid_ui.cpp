@@ -56,6 +56,8 @@ void SetUpIcInfoGrid() {
     if (!grid)
         return;
     grid->resize(250, 355);
+    // Rows past the design height scroll into view until a read sizes the grid to its rows.
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid->setColumnWidth(0, 122);
     grid->setColumnWidth(1, 122);
 }
@@ -72,9 +74,14 @@ void ShowIcInfoRows() {
     if (!grid)
         return;
     const int rows = Chip().ic_info_grid->RowCount() - 1;
-    const int pitch = grid->rowHeight(0) + 1;
-    if (rows > 0)
-        grid->resize(grid->width(), pitch * rows);
+    // A view's row height takes in its grid line, so the rows follow one another at that height; the
+    // frame lies around them. The grid shows exactly its filled rows: the empty last one needs no bar.
+    const int pitch = grid->rowHeight(0);
+    const int top = grid->y() + grid->frameWidth();
+    if (rows > 0) {
+        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        grid->resize(grid->width(), pitch * rows + 2 * grid->frameWidth());
+    }
     ControlPoolView* view = WindowPoolView();
     if (!view)
         return;
@@ -92,7 +99,7 @@ void ShowIcInfoRows() {
     for (int entry = 0; entry < combos.size() && entry < 16; ++entry) {
         const int row = Parameters().IcInfoComboRows[static_cast<size_t>(entry)];
         if (row >= 0)
-            combos[entry]->move(combos[entry]->x(), pitch * row + grid->y());
+            combos[entry]->move(combos[entry]->x(), pitch * row + top);
     }
 }
 

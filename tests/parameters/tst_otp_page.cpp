@@ -281,13 +281,14 @@ void OtpPageTest::icInfoCombosSitOverTheirRows() {
     ReadyPage(fixture);
     ShowIcInfoRows();
     auto* grid = Forms().iStart->Ctl<QTableView>("ic_info_grid");
-    const int pitch = grid->rowHeight(0) + 1;
+    // A view's row height takes in its grid line; the frame lies around the rows.
+    const int pitch = grid->rowHeight(0);
     const int rows = Chip().ic_info_grid->RowCount() - 1;
-    QCOMPARE(grid->height(), pitch * rows);
+    QCOMPARE(grid->height(), pitch * rows + 2 * grid->frameWidth());
     const QList<QComboBox*>& combos = PoolView(Forms().iStart)->Widgets(kPoolIcInformation).Combos;
     const int bank = FindIcInfoEntry(Element("aOTPBank"));
     QCOMPARE(Parameters().IcInfoComboRows[size_t(bank)], 2);
-    QCOMPARE(combos[bank]->y(), pitch * 2 + grid->y());
+    QCOMPARE(combos[bank]->y(), pitch * 2 + grid->y() + grid->frameWidth());
     QVERIFY(combos[bank]->isVisible());
 }
 

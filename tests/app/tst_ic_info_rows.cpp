@@ -1,0 +1,67 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "chip/chip_state.h"
+#include "definitions/control_pools.h"
+#include "definitions/control_pools_ui.h"
+#include "parameters/parameters_state.h"
+#include "session_gui.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+// The IC OTP page after Read IC Info, clicked in the program's own window: the information grid shows
+// exactly its filled rows, each whole and with no scroll bar beside them, and every shown combo box of
+// the IC information pool lies on the row of its field, the last rows' as much as the first.
+class IcInfoRowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void combosLieOnTheirRows();
+};
+
+void IcInfoRowsTest::combosLieOnTheirRows() {
+    GuiSession session({.demoHome = true});
+    TiStart* window = Forms().iStart;
+    QTest::mouseClick(window->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->SheetControl->isTabVisible(TiStart::kSheetSpeed), ScaledTimeout(30000));
+    QCoreApplication::processEvents();
+
+    auto* grid = window->Ctl<QTableView>("ic_info_grid");
+    QVERIFY(grid);
+    const int rows = Chip().ic_info_grid->RowCount() - 1;
+    QVERIFY2(rows >= 14, qPrintable(QString::number(rows)));
+
+    const QList<QComboBox*>& combos = PoolView(window)->Widgets(kPoolIcInformation).Combos;
+    int shown = 0;
+    for (int entry = 0; entry < combos.size() && entry < 16; ++entry) {
+        const int row = Parameters().IcInfoComboRows[static_cast<size_t>(entry)];
+        if (row < 0 || !combos[entry]->isVisibleTo(grid->parentWidget()))
+            continue;
+        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+        const QRect onPage(grid->viewport()->mapTo(grid->parentWidget(), cell.topLeft()), cell.size());
+        const QRect combo = combos[entry]->geometry();
+        const QString where = QString("entry %1 (row %2, \"%3\"): combo %4..%5, row %6..%7")
+                                  .arg(entry)
+                                  .arg(row)
+                                  .arg(grid->model()->index(row, 0).data().toString())
+                                  .arg(combo.top())
+                                  .arg(combo.bottom())
+                                  .arg(onPage.top())
+                                  .arg(onPage.bottom());
+        QVERIFY2(combo.top() >= onPage.top() && combo.bottom() <= onPage.bottom(), qPrintable(where));
+        ++shown;
+    }
+    QVERIFY2(shown >= 10, qPrintable(QString::number(shown)));
+
+    QVERIFY(!grid->verticalScrollBar()->isVisible());
+    for (int row = 0; row < rows; ++row) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        QVERIFY2(grid->viewport()->rect().contains(cell), qPrintable(QString("row %1 is cut").arg(row)));
+    }
+}
+
+QTEST_MAIN(IcInfoRowsTest)
+#include "tst_ic_info_rows.moc"
