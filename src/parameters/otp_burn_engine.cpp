@@ -13,6 +13,7 @@
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
+#include "device/adapter_discovery.h"
 #include "device/vendor_commands.h"
 
 #include <functional>
@@ -54,10 +55,17 @@ public:
     // leaves OTP mode 0.
     BurnReport Run(const std::function<ParameterImage()>& takeImage) {
         const UninterruptibleOperation burning;
-        // OTP mode 0 on every way out, a conversion error included.
-        OtpModeGuard mode([] {}, [this] { LogIfFailed(chip_.SetMode(kOtpModeIdle), "Set OTP Mode 0"); });
-        image_ = takeImage();
-        Burn();
+        {
+            // OTP mode 0 on every way out, a conversion error included.
+            OtpModeGuard mode([] {}, [this] { LogIfFailed(chip_.SetMode(kOtpModeIdle), "Set OTP Mode 0"); });
+            image_ = takeImage();
+            Burn();
+        }
+        // The adapter went away or came anew during the burn, even after its last verify (the OTP mode set
+        // back to 0 found the link gone, which is only logged): the chip in the socket may be another one,
+        // so no OK holds for it.
+        if (report_.result == 1 && AdapterChangedInOperation())
+            Fail(report_.step, kReadFailText);
         if (report_.result != 1) {
             LogLine(
                 QString::asprintf("Burn OTP Fail, Step=%d", report_.step) +

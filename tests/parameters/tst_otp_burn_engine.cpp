@@ -4,9 +4,12 @@
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
+#include "device/adapter_discovery.h"
 #include "device/device_state.h"
+#include "device/vendor_commands.h"
 #include "identification_fixture.h"
 #include "log_listener.h"
+#include "otp_fault_sweep.h"
 #include "parameters/otp_burn_engine.h"
 #include "parameters/parameter_image.h"
 #include "parameters/parameters_state.h"
@@ -44,6 +47,7 @@ private slots:
     void pulseThatAlsoChangesAnotherByte_data();
     void pulseThatAlsoChangesAnotherByte();
     void chipThatStopsAnsweringInBank1SpendsNoSpareBank();
+    void singleFaultAtEachCommand();
     void manualBankOverAUsedBankIsRefused();
     void manualBankChoice_data();
     void manualBankChoice();
@@ -894,6 +898,47 @@ void OtpBurnEngineTest::icInfoCellsFoundByCaption() {
     StringGridModel untouched(2, 6);
     ShowBurnInIcInfo(untouched, BurnReport{}, "OTP Bank", "CheckSum");
     QCOMPARE(untouched.Cell(1, 4), QString());
+}
+
+// One fault at each command of a clean burn in turn (a failed status, a refusal, an unplug, a re-plug with
+// the same chip or a fresh one, a supply drop over one command or for good), a fresh chip each time: no
+// pulse the burn does not mean, and an OK only with the whole chip right and the adapter never gone.
+void OtpBurnEngineTest::singleFaultAtEachCommand() {
+    BurnSession s;
+    const uint64_t mark = s.Mark();
+    QCOMPARE(s.Burn().text, QString("Write OTP OK!"));
+    const uint64_t commands = s.Since(mark).size();
+    s.emulator->SetLogCapacity(2048);
+    uint64_t generation = s.emulator->Generation();
+    const SweepCounts counts =
+        RunSweep(PositionKinds(commands), [&](const std::function<void(FaultPlan&)>& arm) {
+            s.emulator->Faults().Clear();
+            const size_t firedBefore = s.emulator->FaultsFired().size();
+            QCoreApplication::processEvents();
+            if (!s.emulator->IsPresent())
+                s.emulator->Plug();
+            if (s.emulator->Generation() != generation || !Device().AdapterHandle) {
+                QCoreApplication::processEvents();
+                if (!IsGood(ScanAdapterDrives()) || !IsGood(InitAdapterLink()))
+                    QTest::qFail("the emulated adapter was not found again", __FILE__, __LINE__);
+                generation = s.emulator->Generation();
+            }
+            s.emulator->InsertChip();
+            arm(s.emulator->Faults());
+            const BurnReport report = s.Burn();
+            SweepCase c;
+            c.fired = s.emulator->FaultsFired().size() > firedBefore;
+            c.success = report.result == 1;
+            c.problem = StrayPulse(s.emulator->OtpEvents());
+            if (c.problem.isEmpty() && c.success)
+                c.problem = WrongByte(s.emulator->Otp(), report.bank);
+            if (c.success != (report.text == "Write OTP OK!"))
+                c.problem = "result and text disagree: " + report.text;
+            return c;
+        });
+    qInfo("clean burn: %d commands; %s", int(commands), qPrintable(counts.Summary()));
+    QVERIFY2(counts.problems.isEmpty(), qPrintable(counts.problems.mid(0, 10).join("\n")));
+    QCOMPARE(counts.fired, counts.cases);
 }
 
 QTEST_GUILESS_MAIN(OtpBurnEngineTest)
