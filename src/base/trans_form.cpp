@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 // How long a show waits for the window system to expose the popup; a window manager maps it within a few
 // milliseconds, and the popup is no reason to hold an operation up for long.
@@ -109,6 +111,12 @@ TiProgress::TiProgress(QWidget* parent) : QWidget(parent, Qt::Dialog) {
 }
 
 void TiProgress::FormShow() {
+    // At a high display scale the screen may be narrower than the box: it takes the screen's width and
+    // its gauge keeps its margins, so the box with its title bar stays on the screen.
+    constexpr QSize kDesignSize(854, 166);
+    constexpr int kGaugeMargin = 27;
+    resize(FitToScreen(this, kDesignSize));
+    gauge_progress->resize(std::min(800, width() - 2 * kGaugeMargin), gauge_progress->height());
     gauge_progress->move((width() - gauge_progress->width()) / 2, gauge_progress->y());
     btn_gauge_ok->move((width() - btn_gauge_ok->width()) / 2, btn_gauge_ok->y());
     lbl_result_msg->hide();

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
@@ -24,6 +25,8 @@ private slots:
     void readIcInfoAndPageWalk();
     void monitorFitsTheScreenAndScrolls_data();
     void monitorFitsTheScreenAndScrolls();
+    void progressBoxFitsTheScreen_data();
+    void progressBoxFitsTheScreen();
 };
 
 namespace {
@@ -163,6 +166,59 @@ void SessionWindowScaleTest::monitorFitsTheScreenAndScrolls() {
             ScaledTimeout(10000)),
         "the monitor's controls scroll");
     QVERIFY(RealSession::SaveShot(session.GrabWindowNamed("Speed Monitor", 5000), tag + "_scrolled.png"));
+}
+
+void SessionWindowScaleTest::progressBoxFitsTheScreen_data() {
+    QTest::addColumn<double>("scale");
+    QTest::newRow("1") << 1.0;
+    QTest::newRow("2") << 2.0;
+}
+
+// The progress box of the OTP blank check is 854 logical pixels wide: wider than the screen at a scale of
+// 2. The box with its title bar lies on the screen, and its OK button closes it once the check has run.
+void SessionWindowScaleTest::progressBoxFitsTheScreen() {
+    QFETCH(double, scale);
+    const QString tag = QString("session_window_scale_progress_%1").arg(scale * 100);
+    OPEN_SESSION_BESIDE(session, ref,
+                        {.readIcInfo = false,
+                         .scale = scale,
+                         .ini = {{"SHEET", "TAB_INITIAL_PARAMETER_SETTING_ENABLE", "1"}}});
+    ref->resize(DesignWindowSize());
+    QCoreApplication::processEvents();
+
+    QVERIFY(ClickScaled(session, ref, "btn_read_ic_info", scale));
+    QVERIFY2(session.WaitLog("Total Read IC time(ms)=", 60000), qPrintable(session.LastLog(12).join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(15000));
+    QTest::mouseClick(ref->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetInitParam), ScaledTimeout(30000));
+    ref->resize(DesignWindowSize());
+    QCoreApplication::processEvents();
+
+    const QImage before = session.Grab();
+    QVERIFY(ClickTabScaled(session, ref, TiStart::kSheetInitParam, scale));
+    QVERIFY(PictureChanges(session, before, 0.02, 10000));
+    ref->SheetControl->setCurrentIndex(TiStart::kSheetInitParam);
+    QCoreApplication::processEvents();
+    QVERIFY(ClickScaled(session, ref, "btn_check_otp_blank", scale));
+    QVERIFY(session.AnswerFileDialog("Save OTP Check Result!", 20000, session.HomePath() + "blank.txt"));
+    const QString title = "OTP Status Check!";
+    QVERIFY2(!session.GrabWindowNamed(title, 30000).isNull(), "the progress box shows");
+    // The check has run to its end when its report is written.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(session.HomePath() + "blank.txt"), ScaledTimeout(60000));
+    const QImage box = session.GrabWindowNamed(title, 10000);
+    QVERIFY(RealSession::SaveShot(box, tag + ".png"));
+
+    const QRect shown = session.WindowRectNamed(title);
+    const QString where =
+        QString("box at %1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
+    QVERIFY2(shown.left() >= 0 && shown.top() >= 20 && shown.right() < kScreen.width() &&
+                 shown.bottom() < kScreen.height(),
+             qPrintable(where));
+    // OK, centred, 120 logical pixels down and 25 high.
+    QVERIFY2(session.ClickInWindowNamed(title, {shown.width() / 2, int(132 * scale)}),
+             qPrintable(session.LastProblem()));
+    QTRY_VERIFY2_WITH_TIMEOUT(session.ShownWindowNamed(title).isEmpty(), "OK closes the box",
+                              ScaledTimeout(20000));
 }
 
 REAL_SESSION_MAIN(SessionWindowScaleTest)
