@@ -88,9 +88,11 @@ void CommTrimFaultsTest::singleFaultSweep() {
     std::vector<SweepKind> kinds;
     if (group == 0)
         kinds = PositionKinds(clean.size());
-    else if (group == 1)
+    else if (group == 1) {
         kinds = OtpKinds({kTrimByte}, ChipSetup().profile.FreshOtp(), meant);
-    else
+        const std::vector<SweepKind> side = PulseSideKinds(w.Emulator().OtpEvents().size());
+        kinds.insert(kinds.end(), side.begin(), side.end());
+    } else
         kinds = DroppedWriteKinds(DistinctWrites(clean, {0x00, 0x01, 0x02}));
     const SweepCounts counts = RunSweep(kinds, [&](const std::function<void(FaultPlan&)>& arm) {
         SweepCase c;
@@ -104,7 +106,9 @@ void CommTrimFaultsTest::singleFaultSweep() {
     if (!counts.unfired.isEmpty())
         qInfo("never fired: %s", qPrintable(counts.unfired.join("; ")));
     QVERIFY2(counts.problems.isEmpty(), qPrintable(counts.problems.mid(0, 10).join("\n")));
-    QCOMPARE(counts.fired, counts.cases);
+    // A pulse's side effect on a byte that does not exist, or on a bit already 0, has nothing to do.
+    for (const QString& name : counts.unfired)
+        QVERIFY2(name.startsWith("pulse "), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(CommTrimFaultsTest)

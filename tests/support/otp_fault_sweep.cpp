@@ -97,6 +97,24 @@ std::vector<SweepKind> OtpKinds(const QList<int>& addresses, const QByteArray& b
     return kinds;
 }
 
+std::vector<SweepKind> PulseSideKinds(uint64_t pulses) {
+    std::vector<SweepKind> kinds;
+    for (const int delta : {-1, 1}) {
+        for (int bit = 0; bit < 8; ++bit) {
+            const auto mask = static_cast<uint8_t>(1u << bit);
+            kinds.push_back({QString::asprintf("pulse %%1 also clears bit %d of the byte at %+d", bit, delta),
+                             [delta, mask](FaultPlan& p, uint64_t n) { p.DisturbOnProgram(n, delta, mask); },
+                             1, pulses});
+        }
+    }
+    for (int line = 0; line < 7; ++line) {
+        kinds.push_back({QString::asprintf("pulse %%1 also programs the byte across address bit %d", line),
+                         [line](FaultPlan& p, uint64_t n) { p.DoubleSelectOnProgram(n, uint8_t(line)); }, 1,
+                         pulses});
+    }
+    return kinds;
+}
+
 std::vector<SweepKind> DroppedWriteKinds(const QList<Write8>& writes) {
     std::vector<SweepKind> kinds;
     for (const Write8& w : writes) {

@@ -54,6 +54,11 @@ std::vector<SweepKind> PositionKinds(uint64_t commands);
 std::vector<SweepKind> OtpKinds(const QList<int>& addresses, const QByteArray& before,
                                 const QByteArray& meant);
 
+// Program pulses 1..pulses of a run, each in turn also changing another byte while its own comes out
+// right: program disturb of the byte before or after it (each bit), a double select of the byte one
+// address bit away (each of bits 0..6).
+std::vector<SweepKind> PulseSideKinds(uint64_t pulses);
+
 // Register writes acknowledged and dropped, one, three and six in a row, after each count of such
 // writes that went through: each distinct 8-bit write (offset, value) given, as a clean run sends them to
 // the OTP control, address and write-data registers.
