@@ -86,7 +86,9 @@ int main(int argc, char** argv) {
         }
         std::vector<Stuck> stuck;
         const int kind = burn == 0 ? 0 : static_cast<int>(rng() % kOtpFaultKinds);
-        faulted += ArmOtpFault(rng, emulator.Faults(), kind, 900, stuck) ? 1 : 0;
+        // Any command of a clean burn but its last (1083), the final whole-chip read and the OTP mode set
+        // back to 0 included: a change after the last is no longer inside the burn.
+        faulted += ArmOtpFault(rng, emulator.Faults(), kind, 1082, stuck) ? 1 : 0;
         const QByteArray before = emulator.Otp();
         const uint64_t mark = emulator.Log().Mark();
         const size_t firedBefore = emulator.FaultsFired().size();
