@@ -40,10 +40,9 @@ int main(int argc, char** argv) {
     uint64_t seed = 20261214;
     int chips = 2000;
     SoakArguments(argc, argv, seed, chips);
-    const bool lite = argc > 3 && QByteArray(argv[3]) == "lite";
+    const bool lite = LiteAdapterAsked(argc, argv);
     IdentificationFixture fixture(lite ? Persona::Lite : Persona::Full);
-    QObject::connect(&DeviceNotifier(), &DeviceEvents::Arrival, &app, &OnDeviceArrival);
-    QObject::connect(&DeviceNotifier(), &DeviceEvents::RemoveComplete, &app, &OnDeviceRemoveComplete);
+    ConnectPlugHandlers(&app);
     QuadrelEmulator& emulator = *fixture.emulator;
     emulator.SetLogCapacity(4096);
 

@@ -124,10 +124,9 @@ int main(int argc, char** argv) {
     uint64_t seed = 20261216;
     int runs = 2000;
     SoakArguments(argc, argv, seed, runs);
-    const bool lite = argc > 3 && QByteArray(argv[3]) == "lite";
+    const bool lite = LiteAdapterAsked(argc, argv);
     IdentificationFixture fixture(lite ? Persona::Lite : Persona::Full);
-    QObject::connect(&DeviceNotifier(), &DeviceEvents::Arrival, &app, &OnDeviceArrival);
-    QObject::connect(&DeviceNotifier(), &DeviceEvents::RemoveComplete, &app, &OnDeviceRemoveComplete);
+    ConnectPlugHandlers(&app);
     const IdentificationResult identified = fixture.IdentifyCore();
     if (identified.error || identified.state != 0 ||
         ReadIcInfo(*Parameters().otp_grid, *Chip().ic_info_grid, "CheckSum",

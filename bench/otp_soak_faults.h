@@ -3,11 +3,14 @@
 // The seeded faults both burn soaks arm, what a chip then really holds, and the whole-chip judgement of a
 // chip reported good.
 #include "base/message_pump.h"
+#include "device/adapter_controls_form.h"
+#include "device/device_events.h"
 #include "emulator/fault_plan.h"
 #include "emulator/otp_engine.h"
 #include "parameters/otp_burn_engine.h"
 
 #include <QByteArray>
+#include <QObject>
 
 #include <algorithm>
 
@@ -246,6 +249,18 @@ inline bool AdapterWentAway(const std::vector<FiredFault>& fired, size_t from, u
             return true;
     }
     return false;
+}
+
+// The Lite adapter when the third argument says "lite": `bench [seed] [count] [lite]`.
+inline bool LiteAdapterAsked(int argc, char** argv) {
+    return argc > 3 && QByteArray(argv[3]) == "lite";
+}
+
+// The program's own plug and unplug handlers, connected as the running program has them, so that a soak
+// fault that takes the adapter away or brings one meets what a user's session would do.
+inline void ConnectPlugHandlers(QObject* context) {
+    QObject::connect(&DeviceNotifier(), &DeviceEvents::Arrival, context, &OnDeviceArrival);
+    QObject::connect(&DeviceNotifier(), &DeviceEvents::RemoveComplete, context, &OnDeviceRemoveComplete);
 }
 
 // The seed and the count from the command line: `bench [seed] [count]`.
