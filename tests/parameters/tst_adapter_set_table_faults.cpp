@@ -42,18 +42,7 @@ struct TableWriter : IdentificationFixture {
     }
     // A fresh chip on a working link, the stored table as seeded, the fault armed, one write.
     bool Write(const std::function<void(FaultPlan&)>& arm = nullptr) {
-        emulator->Faults().Clear();
-        firedBefore = emulator->FaultsFired().size();
-        QCoreApplication::processEvents();
-        if (!emulator->IsPresent())
-            emulator->Plug();
-        if (emulator->Generation() != generation || !Device().AdapterHandle) {
-            QCoreApplication::processEvents();
-            if (!IsGood(ScanAdapterDrives()) || !IsGood(InitAdapterLink()))
-                QTest::qFail("the emulated adapter was not found again", __FILE__, __LINE__);
-            generation = emulator->Generation();
-        }
-        emulator->InsertChip();
+        firedBefore = StartFaultedRun(*emulator, generation);
         emulator->SettingImage() = seeded;
         Chip().model.ModelChipVersions = versions; // a first version "0" is stored as "A" for good
         if (arm)
@@ -131,10 +120,8 @@ void AdapterSetTableFaultsTest::singleFaultSweep() {
             c.problem = "the stored table is neither the old one nor the one meant";
         return c;
     });
-    qInfo("%s", qPrintable(counts.Summary()));
-    if (!counts.unfired.isEmpty())
-        qInfo("never fired: %s", qPrintable(counts.unfired.join("; ")));
-    QVERIFY2(counts.problems.isEmpty(), qPrintable(counts.problems.join("\n")));
+    const QString problems = ReportSweep(counts);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
     QCOMPARE(counts.fired, counts.cases);
 }
 

@@ -30,18 +30,7 @@ struct TrimWriter : EmulatedSession {
     // A fresh chip on a working link, the fault armed, one write.
     CommTrimWrite Write(const std::function<void(FaultPlan&)>& arm = nullptr) {
         QuadrelEmulator& emulator = Emulator();
-        emulator.Faults().Clear();
-        firedBefore = emulator.FaultsFired().size();
-        QCoreApplication::processEvents();
-        if (!emulator.IsPresent())
-            emulator.Plug();
-        if (emulator.Generation() != generation || !Device().AdapterHandle) {
-            QCoreApplication::processEvents();
-            if (!IsGood(ScanAdapterDrives()) || !IsGood(InitAdapterLink()))
-                QTest::qFail("the emulated adapter was not found again", __FILE__, __LINE__);
-            generation = emulator.Generation();
-        }
-        emulator.InsertChip();
+        firedBefore = StartFaultedRun(emulator, generation);
         if (arm)
             arm(emulator.Faults());
         return WriteCommTrimByte(RegisterField(kChipRegisterBase + kTrimByte, 1, 0, 7), kTrimValue);
@@ -102,10 +91,8 @@ void CommTrimFaultsTest::singleFaultSweep() {
         c.problem = JudgeOtpRun(meant, w.Emulator().Otp(), w.Emulator().OtpEvents(), c.success);
         return c;
     });
-    qInfo("%s", qPrintable(counts.Summary()));
-    if (!counts.unfired.isEmpty())
-        qInfo("never fired: %s", qPrintable(counts.unfired.join("; ")));
-    QVERIFY2(counts.problems.isEmpty(), qPrintable(counts.problems.mid(0, 10).join("\n")));
+    const QString problems = ReportSweep(counts);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
     // A pulse's side effect on a byte that does not exist, or on a bit already 0, has nothing to do.
     for (const QString& name : counts.unfired)
         QVERIFY2(name.startsWith("pulse "), qPrintable(name));

@@ -912,18 +912,7 @@ void OtpBurnEngineTest::singleFaultAtEachCommand() {
     uint64_t generation = s.emulator->Generation();
     const SweepCounts counts =
         RunSweep(PositionKinds(commands), [&](const std::function<void(FaultPlan&)>& arm) {
-            s.emulator->Faults().Clear();
-            const size_t firedBefore = s.emulator->FaultsFired().size();
-            QCoreApplication::processEvents();
-            if (!s.emulator->IsPresent())
-                s.emulator->Plug();
-            if (s.emulator->Generation() != generation || !Device().AdapterHandle) {
-                QCoreApplication::processEvents();
-                if (!IsGood(ScanAdapterDrives()) || !IsGood(InitAdapterLink()))
-                    QTest::qFail("the emulated adapter was not found again", __FILE__, __LINE__);
-                generation = s.emulator->Generation();
-            }
-            s.emulator->InsertChip();
+            const size_t firedBefore = StartFaultedRun(*s.emulator, generation);
             arm(s.emulator->Faults());
             const BurnReport report = s.Burn();
             SweepCase c;

@@ -1,5 +1,14 @@
 #include "otp_fault_sweep.h"
 
+#include "base/status.h"
+#include "device/adapter_discovery.h"
+#include "device/device_state.h"
+#include "device/vendor_commands.h"
+#include "emulator/quadrel_emulator.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
 #include <algorithm>
 
 namespace {
@@ -170,4 +179,27 @@ QString JudgeOtpRun(const QByteArray& meant, const QByteArray& after, const std:
                                      uint8_t(after.at(a)), uint8_t(meant.at(a)));
     }
     return {};
+}
+
+QString ReportSweep(const SweepCounts& counts) {
+    qInfo("%s", qPrintable(counts.Summary()));
+    if (!counts.unfired.isEmpty())
+        qInfo("never fired: %s", qPrintable(counts.unfired.join("; ")));
+    return counts.problems.mid(0, 10).join("\n");
+}
+
+size_t StartFaultedRun(QuadrelEmulator& emulator, uint64_t& generation) {
+    emulator.Faults().Clear();
+    const size_t firedBefore = emulator.FaultsFired().size();
+    QCoreApplication::processEvents();
+    if (!emulator.IsPresent())
+        emulator.Plug();
+    if (emulator.Generation() != generation || !Device().AdapterHandle) {
+        QCoreApplication::processEvents();
+        if (!IsGood(ScanAdapterDrives()) || !IsGood(InitAdapterLink()))
+            QTest::qFail("the emulated adapter was not found again", __FILE__, __LINE__);
+        generation = emulator.Generation();
+    }
+    emulator.InsertChip();
+    return firedBefore;
 }

@@ -41,6 +41,15 @@ struct SweepCounts {
     QString Summary() const;
 };
 SweepCounts RunSweep(const std::vector<SweepKind>& kinds, const SweepRun& run);
+// Logs the sweep's counts and the cases whose fault never acted; gives the first ten problems, empty when
+// there are none, for the test's verdict.
+QString ReportSweep(const SweepCounts& counts);
+
+class QuadrelEmulator;
+// Readies the next faulted run: the faults cleared, the adapter plugged in and found again when the run
+// before took it away or brought it anew (generation follows), and a fresh chip in the socket. Gives the
+// count of faults fired so far, since the emulator keeps them across a clear.
+size_t StartFaultedRun(QuadrelEmulator& emulator, uint64_t& generation);
 
 // Faults at each command position 1..commands of a clean run: a failed status, a refusal, an unplug, a
 // re-plug with the same chip and with a fresh one, a chip supply drop over the next command and over the
