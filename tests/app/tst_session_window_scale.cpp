@@ -31,6 +31,33 @@ private slots:
 
 namespace {
 constexpr QSize kScreen(1600, 1000);
+
+// Read IC Info, by its button, in the program and then in the reference (which lays its canvas out at
+// the design size, as the program does before scrolling), then the page of the sheet the read brings up,
+// through its tab in both. Says which step failed.
+QString ReadIcInfoAndOpenPage(RealSession& session, TiStart* ref, int sheet, double scale) {
+    ref->resize(DesignWindowSize());
+    QCoreApplication::processEvents();
+    if (!ClickScaled(session, ref, "btn_read_ic_info", scale))
+        return "Read IC Info not clicked";
+    if (!session.WaitLog("Total Read IC time(ms)=", 60000))
+        return "no read logged: " + session.LastLog(12).join('\n');
+    if (!QTest::qWaitFor([&] { return session.NoBoxShown(); }, ScaledTimeout(15000)))
+        return "a box stays after the read";
+    QTest::mouseClick(ref->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return ref->SheetControl->isTabVisible(sheet); }, ScaledTimeout(30000)))
+        return "the reference did not bring the page up";
+    ref->resize(DesignWindowSize());
+    QCoreApplication::processEvents();
+    const QImage before = session.Grab();
+    if (!ClickTabScaled(session, ref, sheet, scale))
+        return "the tab was not clicked";
+    if (!PictureChanges(session, before, 0.02, 10000))
+        return "the page did not show";
+    ref->SheetControl->setCurrentIndex(sheet);
+    QCoreApplication::processEvents();
+    return QString();
+}
 } // namespace
 
 void SessionWindowScaleTest::readIcInfoAndPageWalk_data() {
@@ -112,22 +139,8 @@ void SessionWindowScaleTest::monitorFitsTheScreenAndScrolls() {
     QFETCH(double, scale);
     const QString tag = QString("session_window_scale_monitor_%1").arg(scale * 100);
     OPEN_SESSION_BESIDE(session, ref, {.readIcInfo = false, .scale = scale});
-    ref->resize(DesignWindowSize());
-    QCoreApplication::processEvents();
-
-    QVERIFY(ClickScaled(session, ref, "btn_read_ic_info", scale));
-    QVERIFY2(session.WaitLog("Total Read IC time(ms)=", 60000), qPrintable(session.LastLog(12).join('\n')));
-    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(15000));
-    QTest::mouseClick(ref->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetMotion), ScaledTimeout(30000));
-    ref->resize(DesignWindowSize());
-    QCoreApplication::processEvents();
-
-    const QImage before = session.Grab();
-    QVERIFY(ClickTabScaled(session, ref, TiStart::kSheetMotion, scale));
-    QVERIFY(PictureChanges(session, before, 0.02, 10000));
-    ref->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
-    QCoreApplication::processEvents();
+    const QString reached = ReadIcInfoAndOpenPage(session, ref, TiStart::kSheetMotion, scale);
+    QVERIFY2(reached.isEmpty(), qPrintable(reached));
     // Where the page is wider than the window, it is scrolled to its right end first, by clicks into the
     // trough of the bottom scroll bar until the picture stops changing.
     const QSize client = session.WindowRect().size();
@@ -183,22 +196,8 @@ void SessionWindowScaleTest::progressBoxFitsTheScreen() {
                         {.readIcInfo = false,
                          .scale = scale,
                          .ini = {{"SHEET", "TAB_INITIAL_PARAMETER_SETTING_ENABLE", "1"}}});
-    ref->resize(DesignWindowSize());
-    QCoreApplication::processEvents();
-
-    QVERIFY(ClickScaled(session, ref, "btn_read_ic_info", scale));
-    QVERIFY2(session.WaitLog("Total Read IC time(ms)=", 60000), qPrintable(session.LastLog(12).join('\n')));
-    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(15000));
-    QTest::mouseClick(ref->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetInitParam), ScaledTimeout(30000));
-    ref->resize(DesignWindowSize());
-    QCoreApplication::processEvents();
-
-    const QImage before = session.Grab();
-    QVERIFY(ClickTabScaled(session, ref, TiStart::kSheetInitParam, scale));
-    QVERIFY(PictureChanges(session, before, 0.02, 10000));
-    ref->SheetControl->setCurrentIndex(TiStart::kSheetInitParam);
-    QCoreApplication::processEvents();
+    const QString reached = ReadIcInfoAndOpenPage(session, ref, TiStart::kSheetInitParam, scale);
+    QVERIFY2(reached.isEmpty(), qPrintable(reached));
     QVERIFY(ClickScaled(session, ref, "btn_check_otp_blank", scale));
     QVERIFY(session.AnswerFileDialog("Save OTP Check Result!", 20000, session.HomePath() + "blank.txt"));
     const QString title = "OTP Status Check!";
