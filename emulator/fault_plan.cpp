@@ -103,12 +103,13 @@ void FaultPlan::NeverBoot() {
     neverBoot_ = true;
 }
 
+// The blocks seen are counted over the emulator's life (a clear keeps the count): k counts from arming.
 void FaultPlan::FailFwBlock(int k) {
-    failFwBlocks_.push_back(k);
+    failFwBlocks_.push_back(fwBlocksSeen_ + static_cast<uint64_t>(k));
 }
 
 void FaultPlan::CorruptFwBlock(int k) {
-    corruptFwBlocks_.push_back(k);
+    corruptFwBlocks_.push_back(fwBlocksSeen_ + static_cast<uint64_t>(k));
 }
 
 void FaultPlan::Random(const RandomFaultSettings& settings) {

@@ -1,5 +1,6 @@
 #include "parameters/burn_compare.h"
 
+#include "base/device_operation.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "definitions/control_pools.h"
@@ -227,6 +228,9 @@ CopyLoad LoadAdapterTableToGrid(const DeviceState& device, StringGridModel& grid
 
 CompareOutcome CompareCopies(const CopyReadLink& link, StringGridModel& grid, ApBufferGrid& view,
                              uint8_t source, uint8_t target) {
+    // The copies are read one after the other: an adapter removed or arriving in between ends the
+    // comparison, as the next copy would come from another adapter or chip.
+    const DeviceOperation comparing;
     CompareOutcome outcome;
     bool noData = false;
     QString firstClass;

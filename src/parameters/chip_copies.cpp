@@ -1,5 +1,6 @@
 #include "parameters/chip_copies.h"
 
+#include "base/device_operation.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "chip/chip_probes.h"
@@ -85,6 +86,9 @@ QString CheckChipPresent(const char* keyRead, const char* textRead, const char* 
 } // namespace
 
 CopyRead ReadBufferImage(const CopyReadLink& link, const ParameterImage& table, const ApBufferGrid& apGrid) {
+    // An adapter removed or arriving between two rows ends the read: the rows after it would come from
+    // another adapter or chip.
+    const DeviceOperation reading;
     CopyRead read;
     const auto fail = [&read](const QString& message) {
         read.load = Fail(message);
@@ -142,6 +146,9 @@ CopyRead ReadBufferImage(const CopyReadLink& link, const ParameterImage& table, 
 
 CopyRead ReadOtpImage(const CopyReadLink& link, const ParameterImage& table,
                       const ControlState& bankSelector) {
+    // An adapter removed or arriving between two rows ends the read: the rows after it would come from
+    // another adapter or chip.
+    const DeviceOperation reading;
     CopyRead read;
     const auto fail = [&read](const QString& message) {
         read.load = Fail(message);

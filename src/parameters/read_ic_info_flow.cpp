@@ -14,6 +14,7 @@
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/reg_xml.h"
+#include "device/adapter_discovery.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "parameters/default_roads.h"
@@ -368,6 +369,16 @@ ReadIcInfoOutcome Run::Main() {
         UpdateMaxOtpAddress(s_.parameters.MaxOtpAddress);
     RefreshAllGroups(s_.device, w_.waveformRatio ? w_.waveformRatio() : 0.0);
     LogPhase("Refresh All Combo time(ms)=", stopwatch);
+    // The adapter went away or came anew during the run (the defaults and the page refresh only log
+    // their failures, and every command after the change was refused): the identity and values shown
+    // are not those of the chip now in the socket.
+    if (AdapterChangedInOperation()) {
+        EndWithOtpTabOnly(outcome);
+        signature.clear();
+        LogLine("Update IC Info Fail!");
+        outcome.box = ReadIcInfoBox{DialogIcon::Warning, ModelCheckText(kStateNoIc)};
+        return outcome;
+    }
 
     Apply(Step::PumpEvents);
     Apply(Step::HideTransPopup);

@@ -3,6 +3,7 @@
 #include "base/status.h"
 #include "device/adapter_discovery.h"
 #include "device/device_state.h"
+#include "device/transport.h"
 #include "device/vendor_commands.h"
 #include "emulator/quadrel_emulator.h"
 
@@ -202,4 +203,76 @@ size_t StartFaultedRun(QuadrelEmulator& emulator, uint64_t& generation) {
     }
     emulator.InsertChip();
     return firedBefore;
+}
+
+namespace {
+// A node of the emulated adapter that lets the plug events in after each command.
+class ServingNode : public Transport {
+public:
+    ServingNode(std::shared_ptr<Transport> node, uint64_t generation, PlugEventsBetweenCommands& plug)
+        : generation(generation), node_(std::move(node)), plug_(plug) {}
+    TransportResult Send(std::span<const uint8_t> cdb, std::span<uint8_t> data, DataDirection direction,
+                         uint32_t timeoutMs) override {
+        const TransportResult result = node_->Send(cdb, data, direction, timeoutMs);
+        plug_.Served();
+        return result;
+    }
+    QString Path() const override { return node_->Path(); }
+    QString LastFailure() const override { return node_->LastFailure(); }
+
+    const uint64_t generation; // the adapter's plug-in the node was opened on
+
+private:
+    std::shared_ptr<Transport> node_;
+    PlugEventsBetweenCommands& plug_;
+};
+} // namespace
+
+PlugEventsBetweenCommands::PlugEventsBetweenCommands(QuadrelEmulator& emulator)
+    : emulator_(emulator), previous_(GetEmulatorOpener()) {
+    SetEmulatorOpener([this](const QString& candidate) -> std::shared_ptr<Transport> {
+        std::shared_ptr<Transport> node = previous_ ? previous_(candidate) : nullptr;
+        return node ? std::make_shared<ServingNode>(std::move(node), emulator_.Generation(), *this) : nullptr;
+    });
+}
+
+PlugEventsBetweenCommands::~PlugEventsBetweenCommands() {
+    SetEmulatorOpener(previous_);
+}
+
+void PlugEventsBetweenCommands::Served() {
+    if (!on || serving_)
+        return;
+    serving_ = true;
+    QCoreApplication::processEvents();
+    // As the removal and arrival handlers do: the stale node dropped, the adapter as plugged now opened.
+    const Transport* handle = Device().AdapterHandle.get();
+    const auto* node = dynamic_cast<const ServingNode*>(handle);
+    if (emulator_.IsPresent() && (!handle || (node && node->generation != emulator_.Generation()))) {
+        ForgetAdapter();
+        (void)ScanAdapterDrives();
+    }
+    serving_ = false;
+}
+
+std::vector<SweepKind> FoundAgainKinds(uint64_t commands, PlugEventsBetweenCommands& plug) {
+    // A change after the last command is no longer inside the run (and a last of 0 would be open-ended).
+    if (commands < 2)
+        return {};
+    const uint64_t inside = commands - 1;
+    PlugEventsBetweenCommands* p = &plug;
+    return {
+        {"re-plugged, same chip, found again after command %1",
+         [p](FaultPlan& f, uint64_t n) {
+             p->on = true;
+             f.ReplugAfter(n, false);
+         },
+         1, inside},
+        {"re-plugged, fresh chip, found again after command %1",
+         [p](FaultPlan& f, uint64_t n) {
+             p->on = true;
+             f.ReplugAfter(n, true);
+         },
+         1, inside},
+    };
 }

@@ -2,6 +2,7 @@
 
 #include "emulated_session.h"
 
+#include "device/transport.h"
 #include "emulator/fault_plan.h"
 #include "emulator/otp_engine.h"
 
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // A family of single faults swept over an operation: armed with an index from first to last, or, with
@@ -55,6 +57,32 @@ size_t StartFaultedRun(QuadrelEmulator& emulator, uint64_t& generation);
 // re-plug with the same chip and with a fresh one, a chip supply drop over the next command and over the
 // rest of the run.
 std::vector<SweepKind> PositionKinds(uint64_t commands);
+
+// The adapter's removal and arrival served between two commands, as the program's pumped waits serve
+// them (the Lite adapter's pause after each command, Read IC Info's pump before each one): while on, the
+// nodes the program opens let the event queue run after each command answered, and an adapter that came
+// anew meanwhile is found again at once, as the arrival handler finds it, so that the next command goes
+// to it. Installed for the object's life.
+class PlugEventsBetweenCommands {
+public:
+    explicit PlugEventsBetweenCommands(QuadrelEmulator& emulator);
+    ~PlugEventsBetweenCommands();
+    PlugEventsBetweenCommands(const PlugEventsBetweenCommands&) = delete;
+    PlugEventsBetweenCommands& operator=(const PlugEventsBetweenCommands&) = delete;
+
+    bool on = false;
+    // Called by the nodes after each command.
+    void Served();
+
+private:
+    QuadrelEmulator& emulator_;
+    std::function<std::shared_ptr<Transport>(const QString&)> previous_;
+    bool serving_ = false;
+};
+
+// PositionKinds' re-plugs, each found again before the next command (plug.on while armed): the
+// operation's next commands reach the adapter, and with a fresh chip another chip.
+std::vector<SweepKind> FoundAgainKinds(uint64_t commands, PlugEventsBetweenCommands& plug);
 
 // Faults of the OTP path at the bytes a clean run programs (meant differs from before there, or a pulse
 // reached it): each bit of each byte read wrong every time, once at each read and three reads in a row
