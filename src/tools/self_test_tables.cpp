@@ -1,5 +1,6 @@
 #include "tools/self_test_tables.h"
 
+#include "base/device_operation.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
 #include "device/quadrel_transport.h"
@@ -106,6 +107,9 @@ void WriteResultTableReset() {
 }
 
 Success WriteCommandTable(const SelfTestTable& table) {
+    // An adapter removed or arriving between the halves ends the write: the second half would go to an
+    // adapter that never took the first.
+    const DeviceOperation writing;
     if (!IsGood(WriteAdapterMemory(kCommandTableFirst, table.data(), kSelfTestHalf)))
         return Success::Failed;
     return WriteAdapterMemory(kCommandTableSecond, table.data() + kSelfTestHalf, kSelfTestHalf);
@@ -118,6 +122,9 @@ ScsiStatus ReadTableHalf(uint16_t address, uint8_t* half) {
 }
 
 QStringList ParseResultTable(const SelfTestDefinition& def, const QString& xmlPathText) {
+    // The three reads are one report: an adapter removed or arriving between them ends it, as the
+    // later tables would be another adapter's (one just powered up holds zeros, which read as a pass).
+    const DeviceOperation reading;
     QStringList lines;
     const QString accessError = "Table Acess Error!";
     std::array<uint8_t, kSelfTestHalf> half{};
@@ -174,6 +181,8 @@ QStringList ParseResultTable(const SelfTestDefinition& def, const QString& xmlPa
 }
 
 TableDump ReadTableForDump(int choice) {
+    // An adapter removed or arriving between the halves ends the dump.
+    const DeviceOperation reading;
     TableDump dump;
     if (choice != 0 && choice != 1)
         return dump;

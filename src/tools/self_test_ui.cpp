@@ -2,6 +2,7 @@
 
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
+#include "base/device_operation.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
@@ -307,8 +308,14 @@ void btn_selftest_write_cmd_tableClick(const SelfTestControls& w) {
             ShowStop(build.message);
             return;
         }
-        WriteResultTableReset();
-        if (IsGood(WriteCommandTable(build.table)))
+        bool written = false;
+        {
+            // The reset and the table go to one adapter: one arriving in between ends the write.
+            const DeviceOperation writing;
+            WriteResultTableReset();
+            written = IsGood(WriteCommandTable(build.table));
+        }
+        if (written)
             ShowMessageBox(MessageTexts().information, "Write Data To Table Completed!",
                            DialogIcon::Information);
         else
