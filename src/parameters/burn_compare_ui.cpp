@@ -467,6 +467,8 @@ void btn_burnClick(const BurnCompareControls& c) {
     BurnRun run(c, IcOtpPage::CheckedSource(c.otp), CheckedTarget(c));
     std::optional<BurnOutcome> outcome;
     RunAtEdge([&] { outcome = run.Run(); });
+    // The reads and writes grey the page, which takes the focus from its box.
+    FocusBurnBox(c);
     if (!outcome || outcome->message.isEmpty())
         return;
     if (outcome->success)
@@ -524,6 +526,8 @@ void btn_compareClick(const BurnCompareControls& c) {
                        : differing == 1 ? QString("Compare Complete, 1 Row Differs (Red).")
                                         : QString("Compare Complete, %1 Rows Differ (Red).").arg(differing));
     });
+    // The reads grey the page, which takes the focus from its box.
+    FocusBurnBox(c);
 }
 
 BurnCompareControls BindBurnCompareControls(QWidget* root, const OtpControls& otp,

@@ -20,6 +20,7 @@
 #include "tools/tools_state.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDragMoveEvent>
@@ -697,9 +698,18 @@ void btn_adr_paraClick(const RegisterControls& c) {
 }
 
 namespace {
+// The bulk accesses grey the page while they talk to the chip, which takes the focus from the button
+// pressed: it is given back.
+void GiveFocusBack(const QPointer<QWidget>& focus) {
+    if (focus && focus->isEnabled())
+        focus->setFocus();
+}
+
 void BulkRead(const RegisterControls& c, uint8_t all) {
     if (StringGridModel* grid = CurrentGrid()) {
+        const QPointer<QWidget> focus = QApplication::focusWidget();
         const BulkRowResult result = ReadRegisterRows(*grid, all);
+        GiveFocusBack(focus);
         Tools().RegisterCurrentColumn = kRead;
         RepaintCurrentGrid(c);
         if (result.invalidRow >= 0)
@@ -709,7 +719,9 @@ void BulkRead(const RegisterControls& c, uint8_t all) {
 
 void BulkWrite(const RegisterControls& c, uint8_t all) {
     if (StringGridModel* grid = CurrentGrid()) {
+        const QPointer<QWidget> focus = QApplication::focusWidget();
         const BulkRowResult result = WriteRegisterRows(*grid, all, ReadBackOn(c));
+        GiveFocusBack(focus);
         Tools().RegisterCurrentColumn = kWrite;
         RepaintCurrentGrid(c);
         if (result.invalidRow >= 0) {

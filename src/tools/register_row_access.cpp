@@ -1,5 +1,6 @@
 #include "tools/register_row_access.h"
 
+#include "base/device_operation.h"
 #include "base/program_log.h"
 #include "device/register_access.h"
 #include "tools/register_grid.h"
@@ -118,6 +119,9 @@ RowAccess StepRegisterRow(StringGridModel& grid, int row, bool up) {
 }
 
 BulkRowResult ReadRegisterRows(StringGridModel& grid, uint8_t all) {
+    // An adapter removed or arriving between two rows ends the reads: the later rows would show another
+    // adapter's or chip's values.
+    const DeviceOperation reading;
     for (const int row : PlanRegisterRows(grid, all)) {
         if (ReadRegisterRow(grid, row, false) == RowAccess::FormatInvalid)
             return {row};
@@ -126,6 +130,8 @@ BulkRowResult ReadRegisterRows(StringGridModel& grid, uint8_t all) {
 }
 
 BulkRowResult WriteRegisterRows(StringGridModel& grid, uint8_t all, bool readBack) {
+    // An adapter removed or arriving between two rows ends the writes, as in ReadRegisterRows.
+    const DeviceOperation writing;
     BulkRowResult result;
     for (const int row : PlanRegisterRows(grid, all)) {
         const QString spec = grid.Cell(kSpec, row);

@@ -20,6 +20,7 @@
 #include "parameters/parameters_state.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -66,6 +67,7 @@ private slots:
     void compareResults_data();
     void compareResults();
     void compareFailedReadPaintsNothing();
+    void compareLeavesTheFocusInItsBox();
 };
 
 namespace {
@@ -848,6 +850,22 @@ void BurnCompareTest::compareFailedReadPaintsNothing() {
     QVERIFY(Grid().Cell(kOtpColQuadrel, 1).isEmpty());
     for (int row = 1; row <= kDemoRows; ++row)
         QVERIFY(!CellDiffers(Grid(), Parameters().CompareType, kOtpColFile, row));
+}
+
+// Reading the chip's copies greys the page, which takes the focus from the box Compare gave it.
+void BurnCompareTest::compareLeavesTheFocusInItsBox() {
+    BurnPage page;
+    BurnPage::FillFile(Pattern);
+    BurnPage::Check("rdo_from_file", "rdo_to_otp");
+    page.dialogs->AnswerButton(DialogButton::Ok);
+    Forms().iStart->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Forms().iStart));
+    BurnPage::Compare();
+    QVERIFY(Parameters().CompareType != 0);
+    const QWidget* box = Forms().iStart->Ctl<QWidget>("gb_burn_compare");
+    const QWidget* focus = QApplication::focusWidget();
+    QVERIFY2(focus && (focus == box || box->isAncestorOf(focus)),
+             focus ? qPrintable(focus->objectName()) : "no focus");
 }
 
 QTEST_MAIN(BurnCompareTest)

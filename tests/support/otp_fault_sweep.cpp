@@ -276,3 +276,21 @@ std::vector<SweepKind> FoundAgainKinds(uint64_t commands, PlugEventsBetweenComma
          1, inside},
     };
 }
+
+QString CommandAfterAdapterChange(QuadrelEmulator& emulator, size_t firedBefore, uint64_t mark) {
+    const std::vector<FiredFault>& fired = emulator.FaultsFired();
+    uint64_t change = 0;
+    for (size_t i = firedBefore; i < fired.size() && change == 0; ++i) {
+        if (fired[i].what.startsWith("UnplugAfter") || fired[i].what.startsWith("ReplugAfter"))
+            change = fired[i].seq;
+    }
+    if (change == 0)
+        return {};
+    for (const CommandRecord& r : emulator.Log().Since(mark)) {
+        if (r.seq >= change && !r.refused && r.family != CommandFamily::Inquiry)
+            return QString("command %1 (%2) reached the adapter after it went away or came anew")
+                .arg(r.seq - mark + 1)
+                .arg(FamilyName(r.family));
+    }
+    return {};
+}

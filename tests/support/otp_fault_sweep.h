@@ -84,6 +84,11 @@ private:
 // operation's next commands reach the adapter, and with a fresh chip another chip.
 std::vector<SweepKind> FoundAgainKinds(uint64_t commands, PlugEventsBetweenCommands& plug);
 
+// The first command of the run (from the log mark on) that reached the adapter after a fault took it away
+// or brought it anew, the found-again scan's identification aside: "" when none did. The operation's
+// later commands must be refused before they reach the adapter.
+QString CommandAfterAdapterChange(QuadrelEmulator& emulator, size_t firedBefore, uint64_t mark);
+
 // Faults of the OTP path at the bytes a clean run programs (meant differs from before there, or a pulse
 // reached it): each bit of each byte read wrong every time, once at each read and three reads in a row
 // from each read; a pulse at the byte without effect once and always; each bit the run clears stuck at 1;

@@ -117,6 +117,7 @@ private slots:
     void treeSearchAndDrop();
     void choicesOfOneEnumerationElement();
     void rowButtonsOnTheChip();
+    void bulkAccessKeepsTheFocus();
     void addressDialog();
     void addressBitsTakeBitPositionsOnly();
     void cutAndPaste();
@@ -358,6 +359,22 @@ void RegisterPageUiTest::rowButtonsOnTheChip() {
     QCOMPARE(session->Emulator().Chip().Stored(0xB2), uint8_t(21));
     QVERIFY(!RegisterCommands(session->Since(all)).empty());
     QCOMPARE(ShownActionSign(), QString("Write All Rows: 1 Written, 1 Skipped (Format Invalid)."));
+}
+
+// A bulk read or write greys the page while it talks to the chip; the button pressed keeps the focus.
+void RegisterPageUiTest::bulkAccessKeepsTheFocus() {
+    Grid().SetCell(kSpec, 1, "POINT10,8008_002A,1[7:0]h");
+    Grid().SetCell(kWrite, 1, "0x21");
+    Window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Window()));
+    for (const char* name : {"btn_read_all", "btn_write_all"}) {
+        auto* button = Control<QAbstractButton>(name);
+        button->setFocus();
+        QCOMPARE(QApplication::focusWidget(), button);
+        button->click();
+        QCOMPARE(QApplication::focusWidget(), button);
+    }
+    QCOMPARE(session->Emulator().Chip().Stored(0x2A), uint8_t(0x21));
 }
 
 void RegisterPageUiTest::addressDialog() {
