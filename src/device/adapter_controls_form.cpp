@@ -62,10 +62,13 @@ AdapterControlHooks& AdapterControlHookSet() {
 }
 
 namespace {
+// The colour of the live field only: disabled, it keeps the style's grey and so looks disabled.
 void SetTextColour(QWidget* widget, const QColor& colour) {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Text, colour);
-    palette.setColor(QPalette::WindowText, colour);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Text, colour);
+        palette.setColor(group, QPalette::WindowText, colour);
+    }
     widget->setPalette(palette);
 }
 

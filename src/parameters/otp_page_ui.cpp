@@ -55,7 +55,8 @@ protected:
     }
 };
 
-// Captions on white, values in white on grey, both from the cell's top left.
+// Captions on white, values in white on grey, both from the cell's top left. While the grid is disabled
+// (an operation runs) both columns take the style's disabled colours, as the controls around them do.
 class IcInfoGridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -63,8 +64,14 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const bool value = index.column() == 1;
-        painter->fillRect(option.rect, value ? QColor(0x80, 0x80, 0x80) : QColor(Qt::white));
-        painter->setPen(value ? Qt::white : Qt::black);
+        if (option.state.testFlag(QStyle::State_Enabled)) {
+            painter->fillRect(option.rect, value ? QColor(0x80, 0x80, 0x80) : QColor(Qt::white));
+            painter->setPen(value ? Qt::white : Qt::black);
+        } else {
+            painter->fillRect(option.rect, option.palette.color(QPalette::Disabled,
+                                                                value ? QPalette::Window : QPalette::Base));
+            painter->setPen(option.palette.color(QPalette::Disabled, QPalette::Text));
+        }
         painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                           index.data(Qt::DisplayRole).toString());
     }

@@ -13,7 +13,11 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+
+#include <cstdlib>
+#include <functional>
 
 // The built program in a desktop with a window manager, driven by mouse and keys:
 // - a register page file loaded on the Register Access page leaves no job behind, so the Speed Curve
@@ -25,7 +29,10 @@
 //   tester supply goes off after the write's last command;
 // - closing it during a burn lets the burn run to its end and report, with no box in its middle;
 // - while Read IC Info asks its question, the page control it disabled draws its tab captions grey, the
-//   active tab's blue included, and they come back black and blue at the read's end.
+//   active tab's blue included, and they come back black and blue at the read's end;
+// - at that moment the IC information grid's values and the tester message are drawn disabled too, not
+//   in the grey of their live cells and the blue of the live message; the grid's grey comes back at the
+//   read's end.
 class SessionWindowJobsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -34,6 +41,7 @@ private slots:
     void closingDuringAWriteWaitsForIt();
     void closingDuringABurnLetsItEnd();
     void operationGreysTheTabCaptions();
+    void operationGreysTheInformationGridAndTesterMessage();
 };
 
 namespace {
@@ -96,6 +104,38 @@ QStringList TabsDrawn(const QImage& picture, TiStart* ref, bool live) {
             tabs << ref->SheetControl->tabText(sheet);
     }
     return tabs;
+}
+
+// How many pixels of a part of a control (in its own coordinates), as far as the page control shows it,
+// are of a colour.
+int PixelsOf(const QImage& picture, TiStart* ref, QWidget* control, const QRect& part,
+             const std::function<bool(const QColor&)>& counts) {
+    QWidget* pages = ref->SheetControl->currentWidget();
+    const QRect shown(pages->mapTo(ref, QPoint(0, 0)), pages->size());
+    const QRect area = QRect(control->mapTo(ref, part.topLeft()), part.size()).intersected(shown);
+    int found = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            found += counts(picture.pixelColor(x, y)) ? 1 : 0;
+    }
+    return found;
+}
+
+// The grey of the IC information grid's live value cells, in their lower half (a box asking in the middle
+// of the window lies over the upper rows), and the blue of the live tester message.
+int LiveValueGrey(const QImage& picture, TiStart* ref) {
+    auto* grid = ref->Ctl<QTableView>("ic_info_grid");
+    const int left = grid->viewport()->x() + grid->columnViewportPosition(1);
+    const QRect lower(left, grid->height() / 2, grid->columnWidth(1), grid->height() / 2 - 2);
+    return PixelsOf(picture, ref, grid, lower, [](const QColor& c) {
+        return std::abs(c.red() - 0x80) <= 2 && std::abs(c.green() - 0x80) <= 2 &&
+               std::abs(c.blue() - 0x80) <= 2;
+    });
+}
+int LiveMessageBlue(const QImage& picture, TiStart* ref) {
+    QWidget* message = ref->Ctl<QWidget>("edit_velmora_msg");
+    return PixelsOf(picture, ref, message, message->rect().adjusted(2, 2, -2, -2),
+                    [](const QColor& c) { return c.blue() > 180 && c.red() < 90 && c.green() < 90; });
 }
 
 // The controls the duty scan disables on the Speed Curve page.
@@ -277,6 +317,29 @@ void SessionWindowJobsTest::operationGreysTheTabCaptions() {
     QVERIFY2(QTest::qWaitFor([&] { return TabsDrawn(session.Grab(), ref, false).isEmpty(); },
                              ScaledTimeout(20000)),
              qPrintable("drawn grey after the read: " + TabsDrawn(session.Grab(), ref, false).join(", ")));
+}
+
+void SessionWindowJobsTest::operationGreysTheInformationGridAndTesterMessage() {
+    OPEN_SESSION_BESIDE(session, ref, {});
+    // Live: the values in white on grey, the tester board's message in blue.
+    const QImage read = session.Grab();
+    QVERIFY2(LiveValueGrey(read, ref) > 0, "the values are drawn on grey after the read");
+    QVERIFY2(LiveMessageBlue(read, ref) > 0, "the tester message is drawn blue after the read");
+
+    // A second read of the same chip asks whether to reload the defaults, with the page control disabled.
+    CLICK(session, ref, "btn_read_ic_info");
+    QTRY_VERIFY2_WITH_TIMEOUT(!session.ShownWindowNamed("Question").isEmpty(), "the read asks",
+                              ScaledTimeout(30000));
+    const QImage asking = session.Grab();
+    QVERIFY(RealSession::SaveShot(asking, "session_window_jobs_grid_during_read.png"));
+    QCOMPARE(LiveValueGrey(asking, ref), 0);
+    QCOMPARE(LiveMessageBlue(asking, ref), 0);
+
+    // No: the read ends (its message field emptied), and the values are drawn live again.
+    QVERIFY(session.AnswerBox("Question", 10000, "Return"));
+    QTRY_VERIFY2_WITH_TIMEOUT(session.NoBoxShown(), "the read ends without a box", ScaledTimeout(30000));
+    QVERIFY2(QTest::qWaitFor([&] { return LiveValueGrey(session.Grab(), ref) > 0; }, ScaledTimeout(20000)),
+             "the values are drawn on grey after the read");
 }
 
 REAL_SESSION_MAIN(SessionWindowJobsTest)
