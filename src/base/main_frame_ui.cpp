@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -70,6 +71,26 @@ void RestoreDesignSize(QWidget* window) {
     } else if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
     }
+}
+
+void CentreOnScreen(QWidget* window) {
+    if (!window)
+        return;
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize extra = FrameExtra(window);
+    QRect outer(QPoint(), window->size() + extra);
+    outer.moveCenter(available.center());
+    outer.moveTopLeft(
+        QPoint(std::max(outer.left(), available.left()), std::max(outer.top(), available.top())));
+    // The client area lies inside the frame: below the title bar, right of the left border. A window not
+    // framed yet takes the allowance's title bar and equal side borders.
+    const QPoint measured = window->geometry().topLeft() - window->frameGeometry().topLeft();
+    const QPoint inset =
+        measured.isNull() ? QPoint(extra.width() / 2, extra.height() - extra.width() / 2) : measured;
+    window->setGeometry(QRect(outer.topLeft() + inset, window->size()));
 }
 
 CanvasScrollArea::CanvasScrollArea(QWidget* window, const char* name) : QScrollArea(window) {

@@ -54,6 +54,10 @@ QSize SmallestWindowSize(const QWidget* window);
 // otherwise the window takes the screen's available area, maximised, and its pages scroll.
 void RestoreDesignSize(QWidget* window);
 
+// Places a window with its frame in the middle of its screen's available area; where the window is taller
+// or wider than that area, its frame's top-left corner (the title bar) stays on the screen.
+void CentreOnScreen(QWidget* window);
+
 // The scroll area a window's canvas scrolls in. Where focus leaves a control because it was disabled or
 // hidden (an operation greys its own button while it runs), the view stays where the user left it; a
 // focus move by the keyboard still brings the newly focused control into view.

@@ -1,5 +1,6 @@
 #include "device/ap_buffer_form.h"
 
+#include "base/main_frame_ui.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
 #include "config/config_state.h"
@@ -12,8 +13,15 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
+
+#include <algorithm>
+
+namespace {
+constexpr QSize kGridSize(320, 553);
+// The caption row and a few value rows.
+constexpr int kMinimumGridHeight = 120;
+} // namespace
 
 TiAPBuffer::TiAPBuffer(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
     setObjectName("iAPBuffer");
@@ -25,7 +33,7 @@ TiAPBuffer::TiAPBuffer(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Windo
 
     grid_ap_buffer = new QTableView(this);
     grid_ap_buffer->setObjectName("grid_ap_buffer");
-    grid_ap_buffer->setGeometry(24, 32, 320, 553);
+    grid_ap_buffer->setGeometry(QRect(QPoint(24, 32), kGridSize));
     grid_ap_buffer->verticalHeader()->hide();
     grid_ap_buffer->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     grid_ap_buffer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -80,6 +88,7 @@ void TiAPBuffer::FormShow() {
         width = 2 * lbl_model->x() + 2 * lbl_model->width();
         height = 2 * list_model->y() + list_model->height() + 30;
     } else {
+        grid_ap_buffer->resize(kGridSize);
         grid_ap_buffer->show();
         for (QWidget* control :
              std::initializer_list<QWidget*>{list_model, lbl_model, btn_model_select, btn_model_quit})
@@ -88,9 +97,15 @@ void TiAPBuffer::FormShow() {
         height = grid_ap_buffer->y() + grid_ap_buffer->height() + 50;
     }
     FillApBufferGrid(this);
-    resize(width, height);
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    // On a screen lower than the form (a large display scale) the grid gets shorter and its rows scroll
+    // in it, so that the window with its title bar fits the screen.
+    const QSize fitted = FitToScreen(this, QSize(width, height));
+    if (!grid_ap_buffer->isHidden() && fitted.height() < height)
+        grid_ap_buffer->resize(
+            grid_ap_buffer->width(),
+            std::max(kMinimumGridHeight, grid_ap_buffer->height() - (height - fitted.height())));
+    resize(fitted);
+    CentreOnScreen(this);
 }
 
 void TiAPBuffer::FillModelAliasList() {

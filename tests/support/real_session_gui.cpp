@@ -820,6 +820,18 @@ bool RealSession::ClickAt(const QPoint& offset) {
         .has_value();
 }
 
+bool RealSession::RightClickAt(const QPoint& offset) {
+    const QString unreachable = WaitClickable(offset);
+    if (!unreachable.isEmpty()) {
+        problem_ = "no right click: " + unreachable;
+        qWarning().noquote() << "real session:" << problem_;
+        return false;
+    }
+    return Run("xdotool", {"mousemove", "--sync", "--window", windowId_, QString::number(offset.x()),
+                           QString::number(offset.y()), "click", "3", "mousemove", "--sync", "0", "0"})
+        .has_value();
+}
+
 bool RealSession::HoverAt(const QPoint& offset) {
     const QString unreachable = WaitClickable(offset);
     if (!unreachable.isEmpty()) {

@@ -88,6 +88,9 @@ public:
 
     // The mouse and keyboard; offsets are within the main window's client area.
     bool ClickAt(const QPoint& offset);
+    // A click of the right button, as ClickAt does with the left (the pointer then leaves for the screen's
+    // corner, past any menu the click opens).
+    bool RightClickAt(const QPoint& offset);
     // The pointer moved over a point of the main window, as a user's hand passes over a control.
     bool HoverAt(const QPoint& offset);
     bool Keys(const QStringList& keys);
