@@ -111,6 +111,9 @@ QString BlankDataQuestion(uint8_t source, uint8_t target, ColumnClass cls) {
 }
 
 BufferBurn BurnImageToChipBufferLite(const DeviceState& device, const ParameterImage& image) {
+    // An adapter removed or arriving between the read and the write ends the burn: the merged block
+    // would carry this chip's other registers into another.
+    const DeviceOperation burning;
     BufferBurn burn;
     const std::vector<BufferByte> bytes = BufferBytesOf(image);
     int last = -1;
@@ -155,6 +158,9 @@ BufferBurn BurnImageToChipBufferLite(const DeviceState& device, const ParameterI
 }
 
 BufferBurn BurnImageToChipBufferFull(const ParameterImage& image, StringGridModel& grid) {
+    // An adapter removed or arriving between two rows ends the burn: the later rows would go to another
+    // adapter or chip.
+    const DeviceOperation burning;
     struct RowWrite {
         int gridRow;
         REG_STRU spec;

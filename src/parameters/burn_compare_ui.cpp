@@ -3,6 +3,7 @@
 #include "base/action_sign_ui.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
+#include "base/device_operation.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
@@ -15,6 +16,7 @@
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
+#include "device/adapter_discovery.h"
 #include "device/ap_buffer.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
@@ -160,11 +162,13 @@ public:
         case kTransferFile:
             return ToFile();
         case kTransferBuffer:
-            return ToBuffer();
+            return EndedOnOneChip(ToBuffer(), MessageText("btn_burn_register_read_after_write_ng",
+                                                          "Read After Write Register Fail!"));
         case kTransferOtp:
-            return ToOtp();
+            return EndedOnOneChip(ToOtp(), MessageText("btn_burn_to_otp_fail", "Burn To OTP Fail!"));
         case kTransferQuadrel:
-            return ToQuadrel();
+            return EndedOnOneChip(ToQuadrel(),
+                                  MessageText("btn_burn_to_quadrel_fail", "Burn To Quadrel Fail!"));
         default:
             return std::nullopt; // no target checked
         }
@@ -174,6 +178,14 @@ private:
     const BurnCompareControls& w_;
     uint8_t source_;
     uint8_t target_;
+
+    // The adapter went away or came anew during the burn (the steps after the target's write, such as
+    // the page refresh, only log their refused commands): no completion holds for the chip in the socket.
+    static BurnOutcome EndedOnOneChip(const BurnOutcome& outcome, const QString& failure) {
+        if (outcome.success && !outcome.message.isEmpty() && AdapterChangedInOperation())
+            return Failed(failure);
+        return outcome;
+    }
 
     BurnPreflight Preflight() {
         const StringGridModel& grid = Grid();
@@ -466,7 +478,12 @@ void btn_burnClick(const BurnCompareControls& c) {
         return;
     BurnRun run(c, IcOtpPage::CheckedSource(c.otp), CheckedTarget(c));
     std::optional<BurnOutcome> outcome;
-    RunAtEdge([&] { outcome = run.Run(); });
+    RunAtEdge([&] {
+        // The source is read and the target written on one adapter and chip: an adapter removed or
+        // arriving in between ends the burn, as the target would be another chip's.
+        const DeviceOperation burning;
+        outcome = run.Run();
+    });
     // The reads and writes grey the page, which takes the focus from its box.
     FocusBurnBox(c);
     if (!outcome || outcome->message.isEmpty())

@@ -1,5 +1,6 @@
 #include "otp_fault_sweep.h"
 
+#include "base/message_pump.h"
 #include "base/status.h"
 #include "device/adapter_discovery.h"
 #include "device/device_state.h"
@@ -244,7 +245,8 @@ void PlugEventsBetweenCommands::Served() {
     if (!on || serving_)
         return;
     serving_ = true;
-    QCoreApplication::processEvents();
+    // As the program's own waits pump: what the events send counts as sent from inside the operation.
+    ProcessMessages();
     // As the removal and arrival handlers do: the stale node dropped, the adapter as plugged now opened.
     const Transport* handle = Device().AdapterHandle.get();
     const auto* node = dynamic_cast<const ServingNode*>(handle);
