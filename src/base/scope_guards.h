@@ -2,6 +2,8 @@
 
 #include "base/device_operation.h"
 
+#include <QtCore/qnamespace.h>
+
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -83,8 +85,7 @@ private:
 // The page control disabled, so that no page change starts while the operation talks to the chip.
 template <EnabledSwitch Control> class PageControlDisabled {
 public:
-    explicit PageControlDisabled(Control* control)
-        : control_(control), was_(control && control->isEnabled()) {
+    explicit PageControlDisabled(Control* control) : control_(control), was_(OwnEnabled(control)) {
         if (control_)
             control_->setEnabled(false);
     }
@@ -96,6 +97,17 @@ public:
     PageControlDisabled& operator=(const PageControlDisabled&) = delete;
 
 private:
+    // The control's own switch: inside a device operation the page around it is disabled too, and the
+    // control, read as disabled then, would be left so for good.
+    static bool OwnEnabled(Control* control) {
+        if (!control)
+            return false;
+        if constexpr (requires { control->testAttribute(Qt::WA_ForceDisabled); })
+            return !control->testAttribute(Qt::WA_ForceDisabled);
+        else
+            return control->isEnabled();
+    }
+
     Control* control_;
     bool was_;
 };
