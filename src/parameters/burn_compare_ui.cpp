@@ -145,10 +145,21 @@ std::optional<ControlState> UsedBankSelector() {
 // One press of Burn, from its common checks to the outcome of its target.
 class BurnRun {
 public:
+    // Whether Write IC Info is offered is taken as the page shows it before the burn greys the page.
     BurnRun(const BurnCompareControls& c, uint8_t source, uint8_t target)
-        : w_(c), source_(source), target_(target) {}
+        : w_(c), source_(source), target_(target),
+          writeInfoOffered_(c.otp.btn_write_ic_info && c.otp.btn_write_ic_info->isEnabled()) {}
 
+    // The source is read and the target written on one adapter and chip: an adapter removed or arriving
+    // in between ends the burn, as the target would be another chip's.
     std::optional<BurnOutcome> Run() {
+        operation_.emplace();
+        const ScopeUndo ended([this] { operation_.reset(); });
+        return Steps();
+    }
+
+private:
+    std::optional<BurnOutcome> Steps() {
         if (const std::optional<BurnRefusal> refusal = FirstBurnRefusal(Preflight())) {
             ShowRefusal(*refusal);
             return std::nullopt;
@@ -162,8 +173,7 @@ public:
         case kTransferFile:
             return ToFile();
         case kTransferBuffer:
-            return EndedOnOneChip(ToBuffer(), MessageText("btn_burn_register_read_after_write_ng",
-                                                          "Read After Write Register Fail!"));
+            return ToBuffer();
         case kTransferOtp:
             return EndedOnOneChip(ToOtp(), MessageText("btn_burn_to_otp_fail", "Burn To OTP Fail!"));
         case kTransferQuadrel:
@@ -174,10 +184,11 @@ public:
         }
     }
 
-private:
     const BurnCompareControls& w_;
     uint8_t source_;
     uint8_t target_;
+    bool writeInfoOffered_;
+    std::optional<DeviceOperation> operation_;
 
     // The adapter went away or came anew during the burn (the steps after the target's write, such as
     // the page refresh, only log their refused commands): no completion holds for the chip in the socket.
@@ -334,9 +345,15 @@ private:
         if (!IsGood(burn.result))
             return Failed(burn.message);
         SetEdit(w_.otp.edit_buffer_cs, ChecksumText(burn.sum));
-        if (source_ == kTransferOtp || source_ == kTransferQuadrel)
+        // The pages are refreshed as before the burn's operation: their controls, greyed by it, would
+        // read as disabled.
+        const BurnOutcome done = EndedOnOneChip(
+            Succeeded(MessageText("btn_burn_to_buffer_ok", "Burn To Buffer Complete!")),
+            MessageText("btn_burn_register_read_after_write_ng", "Read After Write Register Fail!"));
+        operation_.reset();
+        if (done.success && (source_ == kTransferOtp || source_ == kTransferQuadrel))
             RefreshAllGroups(Device(), ShownWaveformRatio());
-        return Succeeded(MessageText("btn_burn_to_buffer_ok", "Burn To Buffer Complete!"));
+        return done;
     }
 
     BurnOutcome ToOtp() {
@@ -364,12 +381,11 @@ private:
         RepaintGrid(w_);
         if (IsGood(load.result))
             SetEdit(w_.otp.edit_otp_cs, load.checksum);
-        const bool writeInfoEnabled = w_.otp.btn_write_ic_info && w_.otp.btn_write_ic_info->isEnabled();
-        if (writeInfoEnabled)
+        if (writeInfoOffered_)
             ReadInfo();
         if (!IsGood(load.result))
             return Failed(MessageText("btn_burn_to_otp_grid_fail", "Update To OTP Grid Fail!"));
-        if (writeInfoEnabled)
+        if (writeInfoOffered_)
             return Succeeded(MessageText("btn_burn_to_otp_ok", "Burn To OTP Complete!"));
         QString infoText;
         if (!IsGood(WriteIcInfo(infoText, ChipProbeSettingsOf(Config(), Device(), Chip()),
@@ -478,12 +494,7 @@ void btn_burnClick(const BurnCompareControls& c) {
         return;
     BurnRun run(c, IcOtpPage::CheckedSource(c.otp), CheckedTarget(c));
     std::optional<BurnOutcome> outcome;
-    RunAtEdge([&] {
-        // The source is read and the target written on one adapter and chip: an adapter removed or
-        // arriving in between ends the burn, as the target would be another chip's.
-        const DeviceOperation burning;
-        outcome = run.Run();
-    });
+    RunAtEdge([&] { outcome = run.Run(); });
     // The reads and writes grey the page, which takes the focus from its box.
     FocusBurnBox(c);
     if (!outcome || outcome->message.isEmpty())

@@ -175,6 +175,10 @@ void BurnCompareTest::fileToOtpBurnsAndReadsBack() {
     QCOMPARE(BurnPage::Edit("edit_otp_cs"), ChecksumText(sum));
     // The tester board was switched to 7.5 V before the first byte was programmed.
     QVERIFY(!page.emulator->SupplyHistory().empty());
+    // Write IC Info is left to its button: the burn programs none of the IC information bytes 1 and 3..6.
+    for (const OtpEvent& e : page.emulator->OtpEvents())
+        QVERIFY2(e.address != 0x01 && (e.address < 0x03 || e.address > 0x06),
+                 qPrintable(QString::number(e.address)));
 }
 
 void BurnCompareTest::fileNotLoadedWholeIsRefused() {
