@@ -59,14 +59,7 @@ struct BufferBurner : IdentificationFixture {
         }
         return true;
     }
-    bool SupplyDropped() const {
-        const std::vector<FiredFault>& fired = emulator->FaultsFired();
-        for (size_t i = firedBefore; i < fired.size(); ++i) {
-            if (fired[i].what.startsWith("SupplyDrop"))
-                return true;
-        }
-        return false;
-    }
+    bool SupplyDropped() const { return SupplyDropFired(*emulator, firedBefore); }
     PlugEventsBetweenCommands plug;
     ParameterImage image;
     uint64_t generation = 0;

@@ -28,25 +28,9 @@ uint8_t Pattern(int row) {
     return static_cast<uint8_t>((row * 29 + 7) & 0xFF);
 }
 
-// A chip burned with the pattern into bank 1 and loading it at power-up: its buffer and its bank hold the
-// same copy; a fresh chip holds neither.
-ChipSetup BurnedChip() {
-    ChipSetup setup;
-    const ChipProfile& p = setup.profile;
-    QByteArray otp = p.FreshOtp();
-    otp[p.reloadDefault.offset] =
-        static_cast<char>(p.reloadDefault.Put(static_cast<uint8_t>(otp[p.reloadDefault.offset]), 0));
-    otp[p.otpBank.offset] =
-        static_cast<char>(p.otpBank.Put(static_cast<uint8_t>(otp[p.otpBank.offset]), p.bankCodes[0]));
-    for (int row = 1; row <= kRows; ++row)
-        otp[p.bankOffsets[0] + row - 1] = static_cast<char>(Pattern(row));
-    setup.otp = otp;
-    return setup;
-}
-
 struct BurnWindow : IdentificationWindowFixture {
     BurnWindow() : IdentificationWindowFixture(Persona::Lite), plug(*emulator) {
-        emulator->InsertChip(BurnedChip());
+        emulator->InsertChip(BankLoadedChip(kRows, Pattern));
         Forms().iStart->Ctl<QAbstractButton>("btn_read_ic_info")->click();
         // The program's node is opened again, so that plug events come in between its commands.
         ForgetAdapter();
@@ -62,7 +46,7 @@ struct BurnWindow : IdentificationWindowFixture {
     void Burn(const std::function<void(FaultPlan&)>& arm, int answers) {
         plug.on = false;
         firedBefore = StartFaultedRun(*emulator, generation);
-        emulator->InsertChip(BurnedChip());
+        emulator->InsertChip(BankLoadedChip(kRows, Pattern));
         // The OTP column empty, as at the first burn: the burn reads it first then, every time alike.
         for (int row = 1; row <= kRows; ++row)
             Parameters().otp_grid->SetCell(kOtpColOtp, row, QString());

@@ -40,26 +40,9 @@ uint8_t Pattern(int row) {
     return static_cast<uint8_t>((row * 29 + 7) & 0xFF);
 }
 
-// A chip burned with the pattern into bank 1 and marked to load it at power-up, so its buffer, its OTP
-// bank, the adapter's stored table and the file column are all the same copy; a fresh chip holds none of
-// it.
-ChipSetup BurnedChip() {
-    ChipSetup setup;
-    const ChipProfile& p = setup.profile;
-    QByteArray otp = p.FreshOtp();
-    const uint8_t reload = p.reloadDefault.offset;
-    otp[reload] = static_cast<char>(p.reloadDefault.Put(static_cast<uint8_t>(otp[reload]), 0));
-    const uint8_t bank = p.otpBank.offset;
-    otp[bank] = static_cast<char>(p.otpBank.Put(static_cast<uint8_t>(otp[bank]), p.bankCodes[0]));
-    for (int row = 1; row <= kRows; ++row)
-        otp[p.bankOffsets[0] + row - 1] = static_cast<char>(Pattern(row));
-    setup.otp = otp;
-    return setup;
-}
-
 struct CopyReader : IdentificationFixture {
     explicit CopyReader(Persona persona) : IdentificationFixture(persona), plug(*emulator) {
-        emulator->InsertChip(BurnedChip());
+        emulator->InsertChip(BankLoadedChip(kRows, Pattern));
         // The program's node is opened again, so that plug events come in between its commands.
         ForgetAdapter();
         if (!IsGood(ScanAdapterDrives()) || IdentifyCore().error)
@@ -79,7 +62,7 @@ struct CopyReader : IdentificationFixture {
                            const std::function<void(FaultPlan&)>& arm = nullptr) {
         plug.on = false;
         firedBefore = StartFaultedRun(*emulator, generation);
-        emulator->InsertChip(BurnedChip());
+        emulator->InsertChip(BankLoadedChip(kRows, Pattern));
         emulator->SettingImage() = seededTable;
         StringGridModel& grid = *Parameters().otp_grid;
         for (int row = 1; row <= kRows; ++row) {
@@ -95,7 +78,7 @@ struct CopyReader : IdentificationFixture {
     CopyLoad Load(uint8_t copy, const std::function<void(FaultPlan&)>& arm = nullptr) {
         plug.on = false;
         firedBefore = StartFaultedRun(*emulator, generation);
-        emulator->InsertChip(BurnedChip());
+        emulator->InsertChip(BankLoadedChip(kRows, Pattern));
         emulator->SettingImage() = seededTable;
         StringGridModel& grid = *Parameters().otp_grid;
         for (int row = 1; row <= kRows; ++row)
@@ -112,23 +95,8 @@ struct CopyReader : IdentificationFixture {
         return LoadAdapterTableToGrid(Device(), grid);
     }
     // The adapter went away or came anew before the run's last command.
-    bool AdapterChanged() const {
-        const std::vector<FiredFault>& fired = emulator->FaultsFired();
-        for (size_t i = firedBefore; i < fired.size(); ++i) {
-            if ((fired[i].what.startsWith("UnplugAfter") || fired[i].what.startsWith("ReplugAfter")) &&
-                fired[i].seq < emulator->Log().Mark())
-                return true;
-        }
-        return false;
-    }
-    bool SupplyDropped() const {
-        const std::vector<FiredFault>& fired = emulator->FaultsFired();
-        for (size_t i = firedBefore; i < fired.size(); ++i) {
-            if (fired[i].what.startsWith("SupplyDrop"))
-                return true;
-        }
-        return false;
-    }
+    bool AdapterChanged() const { return AdapterChangeFired(*emulator, firedBefore, emulator->Log().Mark()); }
+    bool SupplyDropped() const { return SupplyDropFired(*emulator, firedBefore); }
     PlugEventsBetweenCommands plug;
     QByteArray seededTable;
     uint64_t generation = 0;

@@ -64,23 +64,8 @@ struct Reader : IdentificationFixture {
         return outcome;
     }
     // The adapter went away or came anew before the run's last command (end: the log mark after it).
-    bool AdapterChanged() const {
-        const std::vector<FiredFault>& fired = emulator->FaultsFired();
-        for (size_t i = firedBefore; i < fired.size(); ++i) {
-            if ((fired[i].what.startsWith("UnplugAfter") || fired[i].what.startsWith("ReplugAfter")) &&
-                fired[i].seq < end)
-                return true;
-        }
-        return false;
-    }
-    bool SupplyDropped() const {
-        const std::vector<FiredFault>& fired = emulator->FaultsFired();
-        for (size_t i = firedBefore; i < fired.size(); ++i) {
-            if (fired[i].what.startsWith("SupplyDrop"))
-                return true;
-        }
-        return false;
-    }
+    bool AdapterChanged() const { return AdapterChangeFired(*emulator, firedBefore, end); }
+    bool SupplyDropped() const { return SupplyDropFired(*emulator, firedBefore); }
     // Whether the window was last told to show the chip's identity rather than to clear it.
     bool IdentityShown() const {
         for (qsizetype i = steps.size() - 1; i >= 0; --i) {

@@ -296,3 +296,36 @@ QString CommandAfterAdapterChange(QuadrelEmulator& emulator, size_t firedBefore,
     }
     return {};
 }
+
+bool AdapterChangeFired(const QuadrelEmulator& emulator, size_t firedBefore, uint64_t before) {
+    const std::vector<FiredFault>& fired = emulator.FaultsFired();
+    for (size_t i = firedBefore; i < fired.size(); ++i) {
+        if ((fired[i].what.startsWith("UnplugAfter") || fired[i].what.startsWith("ReplugAfter")) &&
+            fired[i].seq < before)
+            return true;
+    }
+    return false;
+}
+
+bool SupplyDropFired(const QuadrelEmulator& emulator, size_t firedBefore) {
+    const std::vector<FiredFault>& fired = emulator.FaultsFired();
+    for (size_t i = firedBefore; i < fired.size(); ++i) {
+        if (fired[i].what.startsWith("SupplyDrop"))
+            return true;
+    }
+    return false;
+}
+
+ChipSetup BankLoadedChip(int rows, const std::function<uint8_t(int)>& value) {
+    ChipSetup setup;
+    const ChipProfile& p = setup.profile;
+    QByteArray otp = p.FreshOtp();
+    const uint8_t reload = p.reloadDefault.offset;
+    otp[reload] = static_cast<char>(p.reloadDefault.Put(static_cast<uint8_t>(otp[reload]), 0));
+    const uint8_t bank = p.otpBank.offset;
+    otp[bank] = static_cast<char>(p.otpBank.Put(static_cast<uint8_t>(otp[bank]), p.bankCodes[0]));
+    for (int row = 1; row <= rows; ++row)
+        otp[p.bankOffsets[0] + row - 1] = static_cast<char>(value(row));
+    setup.otp = otp;
+    return setup;
+}

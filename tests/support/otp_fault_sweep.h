@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,6 +84,16 @@ private:
 // PositionKinds' re-plugs, each found again before the next command (plug.on while armed): the
 // operation's next commands reach the adapter, and with a fresh chip another chip.
 std::vector<SweepKind> FoundAgainKinds(uint64_t commands, PlugEventsBetweenCommands& plug);
+
+// Whether a fault that took the adapter away or brought it anew (an unplug, a re-plug) fired since
+// firedBefore, acting before the command numbered before.
+bool AdapterChangeFired(const QuadrelEmulator& emulator, size_t firedBefore, uint64_t before = UINT64_MAX);
+// Whether the chip's supply dropped since firedBefore.
+bool SupplyDropFired(const QuadrelEmulator& emulator, size_t firedBefore);
+
+// A chip whose OTP bank 1 holds value(1..rows) from its first parameter byte on, marked to load that bank
+// into its register buffer at power-up: buffer and bank hold the same copy, which a fresh chip does not.
+ChipSetup BankLoadedChip(int rows, const std::function<uint8_t(int)>& value);
 
 // The first command of the run (from the log mark on) that reached the adapter after a fault took it away
 // or brought it anew, the found-again scan's identification aside: "" when none did. The operation's

@@ -52,22 +52,8 @@ struct RegisterSession : EmulatedSession {
         if (arm)
             arm(Emulator().Faults());
     }
-    bool AdapterChanged() {
-        const std::vector<FiredFault>& fired = Emulator().FaultsFired();
-        for (size_t i = firedBefore; i < fired.size(); ++i) {
-            if (fired[i].what.startsWith("UnplugAfter") || fired[i].what.startsWith("ReplugAfter"))
-                return true;
-        }
-        return false;
-    }
-    bool SupplyDropped() {
-        const std::vector<FiredFault>& fired = Emulator().FaultsFired();
-        for (size_t i = firedBefore; i < fired.size(); ++i) {
-            if (fired[i].what.startsWith("SupplyDrop"))
-                return true;
-        }
-        return false;
-    }
+    bool AdapterChanged() { return AdapterChangeFired(Emulator(), firedBefore); }
+    bool SupplyDropped() { return SupplyDropFired(Emulator(), firedBefore); }
     PlugEventsBetweenCommands plug;
     RegisterGridModel grid;
     uint64_t generation = 0;
