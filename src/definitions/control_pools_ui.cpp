@@ -1,6 +1,7 @@
 #include "definitions/control_pools_ui.h"
 
 #include "base/design_table_ui.h"
+#include "base/device_operation_ui.h"
 #include "base/main_frame_ui.h"
 #include "definitions/definitions_state.h"
 
@@ -288,7 +289,7 @@ ControlState StateOfWidget(QWidget* widget) {
     ControlState state;
     // The widget's own settings: a page control disabled for an operation must not pass into the model.
     state.Visible = !widget->isHidden();
-    state.Enabled = !widget->testAttribute(Qt::WA_ForceDisabled);
+    state.Enabled = OwnEnabled(widget);
     if (auto* label = qobject_cast<QLabel*>(widget)) {
         state.Caption = label->text();
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {

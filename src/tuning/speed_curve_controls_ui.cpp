@@ -1,5 +1,6 @@
 #include "tuning/speed_curve_controls_ui.h"
 
+#include "base/device_operation_ui.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
@@ -383,8 +384,8 @@ void ConnectSpeedCurvePage(const SpeedCurveControls& page) {
 
 NormalDefaultsHooks SpeedPageDefaultsHooks(const SpeedCurveControls& page) {
     NormalDefaultsHooks hooks;
-    hooks.zeroDutyOutputEditEnabled =
-        page.edit_aZeroDutyOutputValue && page.edit_aZeroDutyOutputValue->isEnabled();
+    // Read IC Info builds these hooks while its operation has the pages disabled.
+    hooks.zeroDutyOutputEditEnabled = OwnEnabled(page.edit_aZeroDutyOutputValue);
     hooks.readingIcInfo = Parameters().ReadingIcInfo == 1;
     hooks.maxOtpAddress = Parameters().MaxOtpAddress;
     hooks.setDefaultSpeedPoints = [page] { SetDefaultSpeedPoints(page); };

@@ -1,5 +1,6 @@
 #include "tuning/speed_curve_rebuild_ui.h"
 
+#include "base/device_operation_ui.h"
 #include "chip/chip_probes.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
@@ -41,9 +42,8 @@ void ReverseZoneParameters(const SpeedCurveControls& page, const SpeedCurveConst
     SelectCombo(page.cb_cOpenLoopSpeedControl, "cb_cOpenLoopSpeedControl", chip.loopMode);
     cb_cOpenLoopSpeedControlChange(page);
     const int loopIndex = FixedControl("cb_cOpenLoopSpeedControl").ItemIndex;
-    const QWidget* zeroEdit = page.edit_aZeroDutyOutputValue;
-    const ReversedPage reversed =
-        ComputeReversedPage(c, regs, chip, results, loopIndex, src, zeroEdit && zeroEdit->isEnabled());
+    const ReversedPage reversed = ComputeReversedPage(c, regs, chip, results, loopIndex, src,
+                                                      OwnEnabled(page.edit_aZeroDutyOutputValue));
 
     SetEdit(page.edit_aLowSpeedDutyIndex, reversed.ld);
     SetEdit(page.edit_aLowSpeedOffDutyIndex, reversed.ldOff);

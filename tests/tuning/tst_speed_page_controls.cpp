@@ -1,6 +1,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/base_state.h"
+#include "base/device_operation.h"
 #include "base/trans_form.h"
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+
+#include <optional>
 
 Q_DECLARE_METATYPE(Persona)
 
@@ -91,6 +94,8 @@ private slots:
     void editsShowNoContextMenu();
     void zeroDutyModeEnablesTheOutputEdit_data();
     void zeroDutyModeEnablesTheOutputEdit();
+    void zeroDutyOutputDefaultFollowsTheEditDuringAnOperation_data();
+    void zeroDutyOutputDefaultFollowsTheEditDuringAnOperation();
     void zeroDutyOutputExit_data();
     void zeroDutyOutputExit();
     void curveModeWritesItsFieldAndLaysOutTheRows();
@@ -224,6 +229,35 @@ void SpeedPageControlsTest::zeroDutyModeEnablesTheOutputEdit() {
     W("edit_aZeroDutyOutputValue")->setEnabled(enabledBefore);
     cb_aZeroDutyModeChange();
     QCOMPARE(W("edit_aZeroDutyOutputValue")->isEnabled(), enabledAfter);
+}
+
+// Read IC Info builds the NORMAL default hooks while its operation has the pages disabled: the zero-duty
+// output default is written when the edit itself is enabled, as outside an operation.
+void SpeedPageControlsTest::zeroDutyOutputDefaultFollowsTheEditDuringAnOperation_data() {
+    QTest::addColumn<bool>("editEnabled");
+    QTest::addColumn<bool>("operation");
+    QTest::newRow("enabled, idle") << true << false;
+    QTest::newRow("enabled, operation running") << true << true;
+    QTest::newRow("disabled, idle") << false << false;
+    QTest::newRow("disabled, operation running") << false << true;
+}
+
+void SpeedPageControlsTest::zeroDutyOutputDefaultFollowsTheEditDuringAnOperation() {
+    QFETCH(bool, editEnabled);
+    QFETCH(bool, operation);
+    GuiSession session(DemoHomeElements());
+    QWidget* edit = W("edit_aZeroDutyOutputValue");
+    QVERIFY(edit);
+    edit->setEnabled(editEnabled);
+    std::optional<DeviceOperation> running;
+    if (operation) {
+        running.emplace();
+        QVERIFY(!Forms().iStart->SheetControl->isEnabled()); // the pages are locked, the edit reads disabled
+        QVERIFY(!edit->isEnabled());
+    }
+    QCOMPARE(SpeedPageDefaultsHooks().zeroDutyOutputEditEnabled, editEnabled);
+    running.reset();
+    QCOMPARE(edit->isEnabled(), editEnabled);
 }
 
 void SpeedPageControlsTest::zeroDutyOutputExit_data() {
