@@ -83,9 +83,7 @@ void BufferBurnFaultsTest::singleFaultSweep() {
     qInfo("clean burn into the buffer: %d commands", int(sent.size()));
     b.emulator->SetLogCapacity(2048);
 
-    std::vector<SweepKind> kinds = PositionKinds(sent.size());
-    const std::vector<SweepKind> found = FoundAgainKinds(sent.size(), b.plug);
-    kinds.insert(kinds.end(), found.begin(), found.end());
+    std::vector<SweepKind> kinds = PositionAndFoundAgainKinds(sent.size(), b.plug);
     const SweepCounts counts = RunSweep(kinds, [&](const std::function<void(FaultPlan&)>& arm) {
         SweepCase run;
         run.success = b.Burn(arm);

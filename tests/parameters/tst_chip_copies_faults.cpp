@@ -152,9 +152,7 @@ void ChipCopiesFaultsTest::compareSweep() {
     qInfo("clean compare: %d commands", int(sent.size()));
     c.emulator->SetLogCapacity(2048);
 
-    std::vector<SweepKind> kinds = PositionKinds(sent.size());
-    const std::vector<SweepKind> found = FoundAgainKinds(sent.size(), c.plug);
-    kinds.insert(kinds.end(), found.begin(), found.end());
+    std::vector<SweepKind> kinds = PositionAndFoundAgainKinds(sent.size(), c.plug);
     const SweepCounts counts = RunSweep(kinds, [&](const std::function<void(FaultPlan&)>& arm) {
         SweepCase run;
         const CompareOutcome outcome = c.Compare(uint8_t(source), uint8_t(target), arm);
@@ -222,9 +220,7 @@ void ChipCopiesFaultsTest::loadSweep() {
     qInfo("clean load: %d commands", int(sent.size()));
     c.emulator->SetLogCapacity(2048);
 
-    std::vector<SweepKind> kinds = PositionKinds(sent.size());
-    const std::vector<SweepKind> found = FoundAgainKinds(sent.size(), c.plug);
-    kinds.insert(kinds.end(), found.begin(), found.end());
+    std::vector<SweepKind> kinds = PositionAndFoundAgainKinds(sent.size(), c.plug);
     const SweepCounts counts = RunSweep(kinds, [&](const std::function<void(FaultPlan&)>& arm) {
         SweepCase run;
         const CopyLoad load = c.Load(uint8_t(copy), arm);

@@ -113,9 +113,7 @@ void ReadIcInfoFaultsTest::singleFaultSweep() {
 
     // A run costs the model's files read again: each kind gets every stride-th position, the kinds
     // starting one apart, so that together they still reach every command.
-    std::vector<SweepKind> all = PositionKinds(sent.size());
-    const std::vector<SweepKind> found = FoundAgainKinds(sent.size(), r.plug);
-    all.insert(all.end(), found.begin(), found.end());
+    std::vector<SweepKind> all = PositionAndFoundAgainKinds(sent.size(), r.plug);
     const uint64_t stride = all.size();
     std::vector<SweepKind> kinds;
     for (size_t k = 0; k < all.size(); ++k) {

@@ -329,3 +329,10 @@ ChipSetup BankLoadedChip(int rows, const std::function<uint8_t(int)>& value) {
     setup.otp = otp;
     return setup;
 }
+
+std::vector<SweepKind> PositionAndFoundAgainKinds(uint64_t commands, PlugEventsBetweenCommands& plug) {
+    std::vector<SweepKind> kinds = PositionKinds(commands);
+    const std::vector<SweepKind> found = FoundAgainKinds(commands, plug);
+    kinds.insert(kinds.end(), found.begin(), found.end());
+    return kinds;
+}

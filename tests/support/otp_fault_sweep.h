@@ -84,6 +84,9 @@ private:
 // PositionKinds' re-plugs, each found again before the next command (plug.on while armed): the
 // operation's next commands reach the adapter, and with a fresh chip another chip.
 std::vector<SweepKind> FoundAgainKinds(uint64_t commands, PlugEventsBetweenCommands& plug);
+// PositionKinds, then FoundAgainKinds: every fault at each command position of an operation whose
+// program serves the adapter's removal and arrival between its commands.
+std::vector<SweepKind> PositionAndFoundAgainKinds(uint64_t commands, PlugEventsBetweenCommands& plug);
 
 // Whether a fault that took the adapter away or brought it anew (an unplug, a re-plug) fired since
 // firedBefore, acting before the command numbered before.

@@ -102,9 +102,7 @@ void FirmwareUpdateFaultsTest::singleFaultSweep() {
     qInfo("clean update: %d commands", int(sent.size()));
     u.Emulator().SetLogCapacity(1024);
 
-    std::vector<SweepKind> kinds = PositionKinds(sent.size());
-    const std::vector<SweepKind> found = FoundAgainKinds(sent.size(), u.plug);
-    kinds.insert(kinds.end(), found.begin(), found.end());
+    std::vector<SweepKind> kinds = PositionAndFoundAgainKinds(sent.size(), u.plug);
     // A block the adapter refuses or stores with a byte changed, whichever block it is.
     const uint64_t blocks = persona == int(Persona::Full) ? kFullLargeImageSize / kFullBlockSize + 1
                                                           : kLiteImageSize / kLiteBlockSize;

@@ -102,9 +102,7 @@ void RegisterRowsFaultsTest::singleFaultSweep() {
     const std::vector<CommandRecord> sent = s.Since(s.runMark);
     qInfo("clean run: %d commands", int(sent.size()));
     s.Emulator().SetLogCapacity(1024);
-    std::vector<SweepKind> kinds = PositionKinds(sent.size());
-    const std::vector<SweepKind> found = FoundAgainKinds(sent.size(), s.plug);
-    kinds.insert(kinds.end(), found.begin(), found.end());
+    std::vector<SweepKind> kinds = PositionAndFoundAgainKinds(sent.size(), s.plug);
     const SweepCounts counts = RunSweep(kinds, runOnce);
     const QString problems = ReportSweep(counts);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));

@@ -128,9 +128,7 @@ void SelfTestFaultsTest::singleFaultSweep() {
     QVERIFY(runOnce(nullptr).success);
     const std::vector<CommandRecord> sent = s.Since(s.runMark);
     qInfo("clean run: %d commands", int(sent.size()));
-    std::vector<SweepKind> kinds = PositionKinds(sent.size());
-    const std::vector<SweepKind> found = FoundAgainKinds(sent.size(), s.plug);
-    kinds.insert(kinds.end(), found.begin(), found.end());
+    std::vector<SweepKind> kinds = PositionAndFoundAgainKinds(sent.size(), s.plug);
     const SweepCounts counts = RunSweep(kinds, runOnce);
     const QString problems = ReportSweep(counts);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
