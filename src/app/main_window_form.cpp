@@ -101,7 +101,11 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < kSheetCount; ++i) {
         auto* sheet = new QWidget;
         sheet->setObjectName(kSheets[static_cast<size_t>(i)].name);
-        SheetControl->addTab(sheet, kSheets[static_cast<size_t>(i)].caption);
+        QWidget* page = sheet;
+        // The IC OTP page scrolls down to the information grid's last row where the window is too low.
+        if (i == kSheetOtp)
+            page = otpScroller = new PageScrollArea(sheet, "sheet_otp_scroller");
+        SheetControl->addTab(page, kSheets[static_cast<size_t>(i)].caption);
         sheets[static_cast<size_t>(i)] = sheet;
         // The start shows the IC OTP tab alone (ShowOtpTabOnly). The tab bar measures every tab shown
         // at each change of a tab, so tabs shown until then would be measured again and again.
@@ -123,6 +127,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
     WireToolsForms(this);
     WireConfigForms(this);
     WireChipForms(this);
+    otpScroller->Follow(FindCtl<QWidget>("ic_info_grid"));
     // What the wiring built on the window itself scrolls with the rest; windows of their own stay.
     MoveChildrenToCanvas(this, scroller, canvas);
     FormCreate();

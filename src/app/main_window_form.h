@@ -54,6 +54,8 @@ public:
     QScrollArea* scroller;
     QWidget* canvas;
     QTabWidget* SheetControl;
+    // The IC OTP page's scroll area: the page control's page in place of sheet_otp, which it holds.
+    PageScrollArea* otpScroller = nullptr;
     std::array<QWidget*, kSheetCount> sheets{};
     QTabWidget* pc_register;
 

@@ -1,5 +1,6 @@
 #include "base/main_frame_ui.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
@@ -106,6 +107,80 @@ bool CanvasScrollArea::focusNextPrevChild(bool next) {
     if (leaving && (!leaving->isEnabled() || !leaving->isVisible()))
         return QWidget::focusNextPrevChild(next);
     return QScrollArea::focusNextPrevChild(next);
+}
+
+namespace {
+// Room below the lowest followed control, as the page control leaves below its pages.
+constexpr int kPageBottomMargin = 10;
+} // namespace
+
+PageScrollArea::PageScrollArea(QWidget* page, const char* name) : CanvasScrollArea(nullptr, name) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidget(page);
+}
+
+void PageScrollArea::Follow(QWidget* control) {
+    if (!control || followed_.contains(control))
+        return;
+    followed_.append(control);
+    control->installEventFilter(this);
+    FitPage();
+}
+
+void PageScrollArea::FitPage() {
+    QWidget* page = widget();
+    if (!page)
+        return;
+    const QSize view = maximumViewportSize();
+    int reach = 0;
+    for (const QPointer<QWidget>& control : followed_) {
+        if (control && control->isVisibleTo(page))
+            reach =
+                std::max(reach, control->mapTo(page, QPoint(0, control->height())).y() + kPageBottomMargin);
+    }
+    // The bar's room is kept whether it shows or not, so that the page's controls keep their places when
+    // a read makes the page scroll or stop scrolling.
+    page->resize(view.width() - BarRoom(), std::max(view.height(), reach));
+}
+
+int PageScrollArea::BarRoom() const {
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
+int PageScrollArea::ViewHeight() const {
+    return maximumViewportSize().height();
+}
+
+bool PageScrollArea::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched != widget() &&
+        (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show || type == QEvent::Hide))
+        FitPage();
+    return CanvasScrollArea::eventFilter(watched, event);
+}
+
+void PageScrollArea::resizeEvent(QResizeEvent* event) {
+    CanvasScrollArea::resizeEvent(event);
+    FitPage();
+}
+
+PageScrollArea* PageScrollerOf(const QWidget* page) {
+    // A scroll area's page lies on the area's viewport.
+    const QWidget* viewport = page ? page->parentWidget() : nullptr;
+    auto* scroller = viewport ? dynamic_cast<PageScrollArea*>(viewport->parentWidget()) : nullptr;
+    return scroller && scroller->widget() == page ? scroller : nullptr;
+}
+
+int PageBarRoom(const QWidget* page) {
+    const PageScrollArea* scroller = PageScrollerOf(page);
+    return scroller ? scroller->BarRoom() : 0;
+}
+
+int PageViewHeight(const QWidget* page) {
+    if (const PageScrollArea* scroller = PageScrollerOf(page))
+        return scroller->ViewHeight();
+    return page ? page->height() : 0;
 }
 
 void MoveChildrenToCanvas(QWidget* window, const QScrollArea* scroller, QWidget* canvas) {

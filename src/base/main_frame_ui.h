@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSize>
 
@@ -68,6 +70,35 @@ public:
 protected:
     bool focusNextPrevChild(bool next) override;
 };
+
+// A page of the page control that scrolls down where a control on it reaches below the page's area (the IC
+// information grid, whose height follows the rows a read gives it). The page keeps the area's width, less
+// the scroll bar's; its height is the area's, or down to the lowest followed control.
+class PageScrollArea : public CanvasScrollArea {
+public:
+    PageScrollArea(QWidget* page, const char* name);
+    // The page grows with this control's bottom edge, as it moves, resizes, shows or hides.
+    void Follow(QWidget* control);
+    // Sizes the page to the area and to the followed controls.
+    void FitPage();
+    // The height the page is seen in.
+    int ViewHeight() const;
+    // The width the page leaves at its right for the scroll bar.
+    int BarRoom() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QList<QPointer<QWidget>> followed_;
+};
+// The scroll area a page lies in; null for a page that lies in the page control itself.
+PageScrollArea* PageScrollerOf(const QWidget* page);
+// The width a page leaves at its right for its scroll area's bar; 0 for a page that does not scroll.
+int PageBarRoom(const QWidget* page);
+// The height a page is seen in: its scroll area's view, or its own height.
+int PageViewHeight(const QWidget* page);
 
 // Moves the window's own controls (not the scroll area, not windows of their own) onto the canvas the
 // scroll area shows, each at its place and with its shown or hidden state.

@@ -97,7 +97,9 @@ void SetCaption(QObject* target, const QString& text) {
         return;
     for (QWidget* p = widget->parentWidget(); p; p = p->parentWidget()) {
         if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
-            if (const int index = tabs->indexOf(widget); index >= 0) {
+            // A page that scrolls is held by its scroll area, which is the tab's page.
+            QWidget* page = PageScrollerOf(widget) ? static_cast<QWidget*>(PageScrollerOf(widget)) : widget;
+            if (const int index = tabs->indexOf(page); index >= 0) {
                 // The tab bar lays every tab out again on a new text, even an equal one.
                 if (tabs->tabText(index) != text)
                     tabs->setTabText(index, text);

@@ -68,14 +68,23 @@ void SyncSheetSizes(const MainFrame& w) {
         area = QSize(tabs->width() - 2 * frame,
                      tabs->height() - tabs->tabBar()->sizeHint().height() - 2 * frame);
     }
-    for (int i = 0; i < kSheetCount; ++i)
-        w.Sheet(i)->resize(area);
+    for (int i = 0; i < kSheetCount; ++i) {
+        if (PageScrollArea* scroller = PageScrollerOf(w.Sheet(i))) {
+            scroller->resize(area);
+            scroller->FitPage();
+        } else {
+            w.Sheet(i)->resize(area);
+        }
+    }
 }
 
 void RepaintChart(QWidget* chart) {
     if (chart)
         chart->update();
 }
+
+// The LCM display's designed width.
+constexpr int kLcmDisplayWidth = 135;
 
 void IcOtpPage(const MainFrame& w, int sheetWidth, int sheetHeight) {
     QWidget* load = C(w, "gb_load_parameters");
@@ -112,6 +121,14 @@ void IcOtpPage(const MainFrame& w, int sheetWidth, int sheetHeight) {
     const int rowHeight = icInfo ? icInfo->rowHeight(0) : 0;
     Move(mapVersion, RightOf(icInfo) + 4, 4 * rowHeight + TopOf(icInfo) + 7);
     SetWidth(mapVersion, sheetWidth - LeftOf(mapVersion) - 20);
+    // The LCM display, right of the IC information combo boxes, ends where the information box ends: the
+    // page's scroll bar lies right of that.
+    for (const char* name : {"lbl_lcm_display", "panel_lcm_display", "memo_lcm_display", "cb_lcm_display"}) {
+        QWidget* lcm = C(w, name);
+        const int left =
+            lcm && lcm->parentWidget() ? lcm->parentWidget()->mapTo(w.Sheet(kSheetOtp), lcm->pos()).x() : 0;
+        SetWidth(lcm, std::min(kLcmDisplayWidth, RightOf(info) - left));
+    }
 }
 
 void PwmPage(const MainFrame& w, int sheetWidth, int sheetHeight) {
@@ -351,7 +368,7 @@ void FitPagesToWindow(const MainFrame& w) {
     if (area.width() != defs.ArrangedWidth || area.height() != defs.ArrangedHeight) {
         tabs->resize(area.width() - tabs->x() - 25, area.height() - tabs->y() - 40);
         SyncSheetSizes(w);
-        IcOtpPage(w, tabs->width(), tabs->height());
+        IcOtpPage(w, tabs->width() - PageBarRoom(w.Sheet(kSheetOtp)), tabs->height());
         PwmPage(w, tabs->width(), tabs->height());
         MotionPage(w, tabs->width());
         ProtectionPage(w, tabs->width());

@@ -73,7 +73,8 @@ void LayOutOtpGrid(const MainFrame& w) {
     const int widths[] = {200, 70, 70, 70, 94};
     for (int i = 0; i < 5; ++i)
         grid->setColumnWidth(i, widths[i]);
-    SetHeight(grid, HeightOf(w.Sheet(kSheetOtp)) - TopOf(grid) - 35);
+    // The page may scroll down to the IC information grid's last row; this grid ends in its view.
+    SetHeight(grid, PageViewHeight(w.Sheet(kSheetOtp)) - TopOf(grid) - 35);
 }
 
 void PlaceTesterControls(const MainFrame& w) {

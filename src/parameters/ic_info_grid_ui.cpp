@@ -58,6 +58,8 @@ void SetUpIcInfoGrid() {
     grid->resize(250, 355);
     // Rows past the design height scroll into view until a read sizes the grid to its rows.
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    for (int row = 0; row < model.RowCount(); ++row)
+        grid->setRowHidden(row, false);
     grid->setColumnWidth(0, 122);
     grid->setColumnWidth(1, 122);
 }
@@ -81,6 +83,12 @@ void ShowIcInfoRows() {
     if (rows > 0) {
         grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         grid->resize(grid->width(), pitch * rows + 2 * grid->frameWidth());
+        // The empty row after the last one stays out of the view: with it the grid would scroll by a row
+        // under the mouse wheel, away from the combo boxes that lie on its rows, and a wheel over it now
+        // scrolls the page.
+        for (int row = 0; row < rows + 1 && row < Chip().ic_info_grid->RowCount(); ++row)
+            grid->setRowHidden(row, row >= rows);
+        grid->scrollToTop();
     }
     ControlPoolView* view = WindowPoolView();
     if (!view)

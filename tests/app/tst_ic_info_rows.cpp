@@ -12,10 +12,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 
 // The IC OTP page after Read IC Info, clicked in the program's own window: the information grid shows
 // exactly its filled rows, each whole and with no scroll bar beside them, and every shown combo box of
-// the IC information pool lies on the row of its field, the last rows' as much as the first.
+// the IC information pool lies on the row of its field, the last rows' as much as the first; the mouse
+// wheel over the grid does not scroll the grid's rows away from their combo boxes.
 class IcInfoRowsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -61,6 +63,16 @@ void IcInfoRowsTest::combosLieOnTheirRows() {
         const QRect cell = grid->visualRect(grid->model()->index(row, 1));
         QVERIFY2(grid->viewport()->rect().contains(cell), qPrintable(QString("row %1 is cut").arg(row)));
     }
+
+    // The wheel turned down over the grid leaves its rows under their combo boxes (in a real session it
+    // scrolls the page instead).
+    const QRect firstRow = grid->visualRect(grid->model()->index(0, 1));
+    const QPoint at = firstRow.center();
+    QWheelEvent wheel(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &wheel);
+    QCOMPARE(grid->verticalScrollBar()->value(), 0);
+    QCOMPARE(grid->visualRect(grid->model()->index(0, 1)), firstRow);
 }
 
 QTEST_MAIN(IcInfoRowsTest)

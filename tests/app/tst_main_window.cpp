@@ -113,8 +113,13 @@ void MainWindowTest::sheetsKeepTheirIndexes() {
                             "sheet_protection", "sheet_init_param", "sheet_product", "sheet_flash",
                             "sheet_register",   "sheet_selftest"};
     QCOMPARE(Forms().iStart->SheetControl->count(), names.size());
-    for (int i = 0; i < names.size(); ++i)
-        QCOMPARE(Forms().iStart->SheetControl->widget(i)->objectName(), names[i]);
+    // A page that scrolls lies in the scroll area that is the tab's page.
+    for (int i = 0; i < names.size(); ++i) {
+        QWidget* tab = Forms().iStart->SheetControl->widget(i);
+        QWidget* sheet = Forms().iStart->Sheet(i);
+        QCOMPARE(sheet->objectName(), names[i]);
+        QVERIFY2(tab == sheet || tab->isAncestorOf(sheet), qPrintable(names[i]));
+    }
 }
 
 void MainWindowTest::resizeSnapsBackBeforeIcInfo() {

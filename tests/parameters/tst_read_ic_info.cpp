@@ -226,7 +226,7 @@ QStringList VisibleTabs() {
     QTabWidget* pages = Forms().iStart->SheetControl;
     for (int i = 0; i < pages->count(); ++i) {
         if (pages->isTabVisible(i))
-            tabs << pages->widget(i)->objectName();
+            tabs << Forms().iStart->Sheet(i)->objectName();
     }
     return tabs;
 }

@@ -832,6 +832,21 @@ bool RealSession::RightClickAt(const QPoint& offset) {
         .has_value();
 }
 
+bool RealSession::WheelAt(const QPoint& offset, int notches) {
+    const QString unreachable = WaitClickable(offset);
+    if (!unreachable.isEmpty()) {
+        problem_ = "no wheel: " + unreachable;
+        qWarning().noquote() << "real session:" << problem_;
+        return false;
+    }
+    // X reports the wheel as buttons 4 (up) and 5 (down).
+    return Run("xdotool",
+               {"mousemove", "--sync", "--window", windowId_, QString::number(offset.x()),
+                QString::number(offset.y()), "click", "--repeat", QString::number(std::abs(notches)),
+                "--delay", "30", notches < 0 ? "4" : "5", "mousemove", "--sync", "0", "0"})
+        .has_value();
+}
+
 bool RealSession::HoverAt(const QPoint& offset) {
     const QString unreachable = WaitClickable(offset);
     if (!unreachable.isEmpty()) {

@@ -91,6 +91,9 @@ public:
     // A click of the right button, as ClickAt does with the left (the pointer then leaves for the screen's
     // corner, past any menu the click opens).
     bool RightClickAt(const QPoint& offset);
+    // The mouse wheel turned by whole notches over a point of the main window: down, or up for a negative
+    // count; the pointer then leaves for the screen's corner.
+    bool WheelAt(const QPoint& offset, int notches);
     // The pointer moved over a point of the main window, as a user's hand passes over a control.
     bool HoverAt(const QPoint& offset);
     bool Keys(const QStringList& keys);
