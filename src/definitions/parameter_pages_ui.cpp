@@ -110,8 +110,8 @@ void BuildParameterPageControls(const MainFrame& frame) {
         grid->setModel(Chip().ic_info_grid.get());
         grid->verticalHeader()->hide();
         grid->horizontalHeader()->hide();
-        // Rows past its height scroll into view.
-        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // The grid grows to its rows (SetUpIcInfoGrid, Read IC Info): no bar takes its columns' room.
+        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     BuildMainWindowDesign(frame);
 

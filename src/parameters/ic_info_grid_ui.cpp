@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace {
 ControlPoolView* WindowPoolView() {
     QWidget* window = Frame().window;
@@ -55,11 +57,14 @@ void SetUpIcInfoGrid() {
     QTableView* grid = IcInfoGridPage().ic_info_grid;
     if (!grid)
         return;
-    grid->resize(250, 355);
-    // Rows past the design height scroll into view until a read sizes the grid to its rows.
-    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     for (int row = 0; row < model.RowCount(); ++row)
         grid->setRowHidden(row, false);
+    // The design height holds the 14 rows only at a small font's row height; at ours the grid grows to
+    // its rows (the page scrolls), as a read sizes it later. A scroll bar beside the rows would also take
+    // the room of the two columns and add a second bar below them.
+    const int rowsHeight = grid->rowHeight(0) * model.RowCount() + 2 * grid->frameWidth();
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->resize(250, std::max(355, rowsHeight));
     grid->setColumnWidth(0, 122);
     grid->setColumnWidth(1, 122);
 }

@@ -22,7 +22,35 @@ class IcInfoRowsTest : public QObject {
     Q_OBJECT
 private slots:
     void combosLieOnTheirRows();
+    void gridShowsItsCellsWholeWithoutScrollBars();
 };
+
+namespace {
+// Why the information grid does not show all its shown rows' cells whole with no scroll bar; empty when
+// it does.
+QString GridCutOrScrolled(QTableView* grid) {
+    const QString size = QString(" (grid %1 x %2, row %3, viewport %4 x %5)")
+                             .arg(grid->width())
+                             .arg(grid->height())
+                             .arg(grid->rowHeight(0))
+                             .arg(grid->viewport()->width())
+                             .arg(grid->viewport()->height());
+    if (grid->verticalScrollBar()->isVisible())
+        return "a vertical scroll bar" + size;
+    if (grid->horizontalScrollBar()->isVisible())
+        return "a horizontal scroll bar" + size;
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        if (grid->isRowHidden(row))
+            continue;
+        for (int column = 0; column < 2; ++column) {
+            const QRect cell = grid->visualRect(grid->model()->index(row, column));
+            if (!grid->viewport()->rect().contains(cell))
+                return QString("row %1 column %2 is cut").arg(row).arg(column) + size;
+        }
+    }
+    return {};
+}
+} // namespace
 
 void IcInfoRowsTest::combosLieOnTheirRows() {
     GuiSession session({.demoHome = true});
@@ -73,6 +101,28 @@ void IcInfoRowsTest::combosLieOnTheirRows() {
     QApplication::sendEvent(grid->viewport(), &wheel);
     QCOMPARE(grid->verticalScrollBar()->value(), 0);
     QCOMPARE(grid->visualRect(grid->model()->index(0, 1)), firstRow);
+}
+
+// The grid as the window first shows it (its 14 empty rows) and after Read IC Info: no scroll bar, every
+// cell whole. Its ctest entries run it at display scales 1, 1.5 and 2 too.
+void IcInfoRowsTest::gridShowsItsCellsWholeWithoutScrollBars() {
+    GuiSession session({.demoHome = true});
+    TiStart* window = Forms().iStart;
+    window->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
+    QCoreApplication::processEvents();
+    auto* grid = window->Ctl<QTableView>("ic_info_grid");
+    QVERIFY(grid);
+    QVERIFY(grid->isVisible());
+    QCOMPARE(grid->model()->rowCount(), 14);
+    QString cut = GridCutOrScrolled(grid);
+    QVERIFY2(cut.isEmpty(), qPrintable("before Read IC Info: " + cut));
+
+    QTest::mouseClick(window->Ctl<QAbstractButton>("btn_read_ic_info"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->SheetControl->isTabVisible(TiStart::kSheetSpeed), ScaledTimeout(30000));
+    window->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
+    QCoreApplication::processEvents();
+    cut = GridCutOrScrolled(grid);
+    QVERIFY2(cut.isEmpty(), qPrintable("after Read IC Info: " + cut));
 }
 
 QTEST_MAIN(IcInfoRowsTest)
