@@ -332,8 +332,8 @@ void BuildSheetPopup(QWidget* window) {
         popup->addAction(caption)->setObjectName(name);
 }
 
-// The nine speed points: name, two values with their units, and for the first five a target speed
-// in the column of the +/- buttons.
+// The nine speed points: name, the speed or output value with the loop mode's unit, the input duty in
+// percent, and for the first five a target speed in the column of the +/- buttons.
 void PlaceSpeedPoints(QWidget* window) {
     std::deque<QByteArray> texts; // the rows point into these until they are built
     const auto text = [&texts](const char* pattern, int n) {
@@ -348,7 +348,7 @@ void PlaceSpeedPoints(QWidget* window) {
         rows.push_back({DesignKind::Edit, text("edit_point%d_val0", n), box, 80, 0, 60, 22, "", hidden});
         rows.push_back({DesignKind::Label, text("lbl_point%d_unit0", n), box, 142, 0, 40, 20, "%", hidden});
         rows.push_back({DesignKind::Edit, text("edit_point%d_val1", n), box, 185, 0, 60, 22, "", hidden});
-        rows.push_back({DesignKind::Label, text("lbl_point%d_unit1", n), box, 247, 0, 40, 20, "rpm", hidden});
+        rows.push_back({DesignKind::Label, text("lbl_point%d_unit1", n), box, 247, 0, 40, 20, "%", hidden});
         if (n > 5)
             continue;
         rows.push_back(

@@ -367,6 +367,10 @@ void SpeedPageControlsTest::feedbackModeReloadsTheModeDefinitions() {
     QCOMPARE(Element("aMotorSpeedModeControl").value, 1.0f);
     QCOMPARE(Tuning().SpeedChart.left.title, QString("Speed(RPM)"));
     QCOMPARE(W("lbl_point1_name")->property("text").toString(), QString("Set Point1 RPM & InputDuty:"));
+    // The second value of a point is its input duty, in percent in either mode.
+    QCOMPARE(W("lbl_point1_unit0")->property("text").toString(), QString("RPM  &"));
+    for (int n = 1; n <= 9; ++n)
+        QCOMPARE(W(QString("lbl_point%1_unit1").arg(n))->property("text").toString(), QString("%"));
     QCOMPARE(Edit("edit_point1_val0")->text(), QString("500"));
     QCOMPARE(Edit("edit_point2_val0")->text(), QString("2500"));
     QVERIFY(!W("btn_close_2_open")->isHidden());
@@ -379,6 +383,8 @@ void SpeedPageControlsTest::feedbackModeReloadsTheModeDefinitions() {
     QCOMPARE(Definitions().vle_cond_pool.Value("tOpenLoopMode"), QString("0"));
     QCOMPARE(W("lbl_point1_name")->property("text").toString(), QString("Set Point1 Duty & InputDuty:"));
     QCOMPARE(W("lbl_point1_unit0")->property("text").toString(), QString("%  &"));
+    for (int n = 1; n <= 9; ++n)
+        QCOMPARE(W(QString("lbl_point%1_unit1").arg(n))->property("text").toString(), QString("%"));
     QVERIFY(W("btn_close_2_open")->isHidden());
     QVERIFY(!W("btn_curve_fitting")->isHidden());
     QVERIFY(window->SheetControl->isEnabled());
