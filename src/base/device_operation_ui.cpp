@@ -68,10 +68,6 @@ void ConnectDeviceOperationLock() {
                      [held] { UnlockControls(*held); });
 }
 
-bool OwnEnabled(const QWidget* widget) {
-    return widget && !widget->testAttribute(Qt::WA_ForceDisabled);
-}
-
 void SetEnabledOutsideOperation(QWidget* widget, bool enabled) {
     if (!widget)
         return;

@@ -11,7 +11,3 @@ void DisconnectDeviceOperationLock();
 // holds, an enabled state is kept for the operation's end and a disabled one holds now and afterwards.
 class QWidget;
 void SetEnabledOutsideOperation(QWidget* widget, bool enabled);
-
-// Whether the control itself is switched on, whatever the windows and pages around it: while the lock
-// holds, the pages are disabled and every control on them reads as disabled through isEnabled().
-bool OwnEnabled(const QWidget* widget);

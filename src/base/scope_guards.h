@@ -82,7 +82,20 @@ private:
     bool was_;
 };
 
-// The page control disabled, so that no page change starts while the operation talks to the chip.
+// Whether the control itself is switched on, whatever the windows and pages around it: while a device
+// operation runs the pages are disabled, and every control on them reads as disabled through isEnabled().
+// A stand-in without Qt's attributes answers with its isEnabled().
+template <class Control> bool OwnEnabled(const Control* control) {
+    if (!control)
+        return false;
+    if constexpr (requires { control->testAttribute(Qt::WA_ForceDisabled); })
+        return !control->testAttribute(Qt::WA_ForceDisabled);
+    else
+        return control->isEnabled();
+}
+
+// The page control disabled, so that no page change starts while the operation talks to the chip; its own
+// switch is given back, as the page around it may be disabled by an operation already running.
 template <EnabledSwitch Control> class PageControlDisabled {
 public:
     explicit PageControlDisabled(Control* control) : control_(control), was_(OwnEnabled(control)) {
@@ -97,17 +110,6 @@ public:
     PageControlDisabled& operator=(const PageControlDisabled&) = delete;
 
 private:
-    // The control's own switch: inside a device operation the page around it is disabled too, and the
-    // control, read as disabled then, would be left so for good.
-    static bool OwnEnabled(Control* control) {
-        if (!control)
-            return false;
-        if constexpr (requires { control->testAttribute(Qt::WA_ForceDisabled); })
-            return !control->testAttribute(Qt::WA_ForceDisabled);
-        else
-            return control->isEnabled();
-    }
-
     Control* control_;
     bool was_;
 };

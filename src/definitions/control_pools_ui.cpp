@@ -1,8 +1,8 @@
 #include "definitions/control_pools_ui.h"
 
 #include "base/design_table_ui.h"
-#include "base/device_operation_ui.h"
 #include "base/main_frame_ui.h"
+#include "base/scope_guards.h"
 #include "definitions/definitions_state.h"
 
 #include <QAbstractButton>

@@ -1,12 +1,12 @@
 #include "tuning/speed_curve_controls_ui.h"
 
-#include "base/device_operation_ui.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/number_edit_ui.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
+#include "base/scope_guards.h"
 #include "base/text_utils.h"
 #include "definitions/control_pools.h"
 #include "definitions/element_records.h"

@@ -1,6 +1,6 @@
 #include "tuning/speed_curve_rebuild_ui.h"
 
-#include "base/device_operation_ui.h"
+#include "base/scope_guards.h"
 #include "chip/chip_probes.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"

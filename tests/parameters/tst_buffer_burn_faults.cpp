@@ -21,12 +21,8 @@ private slots:
 };
 
 namespace {
-constexpr int kRows = 48; // the demo burn table, 8008_0040..8008_006F
+constexpr int kRows = kDemoTableRows;
 constexpr int kTableStart = 0x40;
-
-uint8_t Pattern(int row) {
-    return static_cast<uint8_t>((row * 29 + 7) & 0xFF);
-}
 
 struct BufferBurner : IdentificationFixture {
     explicit BufferBurner(Persona persona) : IdentificationFixture(persona), plug(*emulator) {
@@ -36,7 +32,7 @@ struct BufferBurner : IdentificationFixture {
             QTest::qFail("the demo model was not identified", __FILE__, __LINE__);
         StringGridModel& grid = *Parameters().otp_grid;
         for (int row = 1; row <= kRows; ++row)
-            grid.SetCell(kOtpColFile, row, QString::asprintf("0x%02X", Pattern(row)));
+            grid.SetCell(kOtpColFile, row, QString::asprintf("0x%02X", DemoTablePattern(row)));
         image = ParameterImage::FromGridColumn(grid, kOtpColFile);
         generation = emulator->Generation();
     }
@@ -54,7 +50,7 @@ struct BufferBurner : IdentificationFixture {
     }
     bool BufferHoldsTheImage() {
         for (int row = 1; row <= kRows; ++row) {
-            if (emulator->Chip().Stored(uint8_t(kTableStart + row - 1)) != Pattern(row))
+            if (emulator->Chip().Stored(uint8_t(kTableStart + row - 1)) != DemoTablePattern(row))
                 return false;
         }
         return true;

@@ -22,15 +22,11 @@ private slots:
 };
 
 namespace {
-constexpr int kRows = 48; // the demo burn table, 8008_0040..8008_006F
-
-uint8_t Pattern(int row) {
-    return static_cast<uint8_t>((row * 29 + 7) & 0xFF);
-}
+constexpr int kRows = kDemoTableRows;
 
 struct BurnWindow : IdentificationWindowFixture {
     BurnWindow() : IdentificationWindowFixture(Persona::Lite), plug(*emulator) {
-        emulator->InsertChip(BankLoadedChip(kRows, Pattern));
+        emulator->InsertChip(BankLoadedChip(kRows, DemoTablePattern));
         Forms().iStart->Ctl<QAbstractButton>("btn_read_ic_info")->click();
         // The program's node is opened again, so that plug events come in between its commands.
         ForgetAdapter();
@@ -46,7 +42,7 @@ struct BurnWindow : IdentificationWindowFixture {
     void Burn(const std::function<void(FaultPlan&)>& arm, int answers) {
         plug.on = false;
         firedBefore = StartFaultedRun(*emulator, generation);
-        emulator->InsertChip(BankLoadedChip(kRows, Pattern));
+        emulator->InsertChip(BankLoadedChip(kRows, DemoTablePattern));
         // The OTP column empty, as at the first burn: the burn reads it first then, every time alike.
         for (int row = 1; row <= kRows; ++row)
             Parameters().otp_grid->SetCell(kOtpColOtp, row, QString());

@@ -34,15 +34,11 @@ private slots:
 };
 
 namespace {
-constexpr int kRows = 48; // the demo burn table, 8008_0040..8008_006F
-
-uint8_t Pattern(int row) {
-    return static_cast<uint8_t>((row * 29 + 7) & 0xFF);
-}
+constexpr int kRows = kDemoTableRows;
 
 struct CopyReader : IdentificationFixture {
     explicit CopyReader(Persona persona) : IdentificationFixture(persona), plug(*emulator) {
-        emulator->InsertChip(BankLoadedChip(kRows, Pattern));
+        emulator->InsertChip(BankLoadedChip(kRows, DemoTablePattern));
         // The program's node is opened again, so that plug events come in between its commands.
         ForgetAdapter();
         if (!IsGood(ScanAdapterDrives()) || IdentifyCore().error)
@@ -53,7 +49,7 @@ struct CopyReader : IdentificationFixture {
             QTest::qFail("the IC information was not read", __FILE__, __LINE__);
         QByteArray& table = emulator->SettingImage();
         for (int row = 1; row <= kRows; ++row)
-            table[112 + 0x40 + row - 1] = static_cast<char>(Pattern(row));
+            table[112 + 0x40 + row - 1] = static_cast<char>(DemoTablePattern(row));
         seededTable = table;
         generation = emulator->Generation();
     }
@@ -62,11 +58,11 @@ struct CopyReader : IdentificationFixture {
                            const std::function<void(FaultPlan&)>& arm = nullptr) {
         plug.on = false;
         firedBefore = StartFaultedRun(*emulator, generation);
-        emulator->InsertChip(BankLoadedChip(kRows, Pattern));
+        emulator->InsertChip(BankLoadedChip(kRows, DemoTablePattern));
         emulator->SettingImage() = seededTable;
         StringGridModel& grid = *Parameters().otp_grid;
         for (int row = 1; row <= kRows; ++row) {
-            grid.SetCell(kOtpColFile, row, QString::asprintf("0x%02X", Pattern(row)));
+            grid.SetCell(kOtpColFile, row, QString::asprintf("0x%02X", DemoTablePattern(row)));
             for (const int column : {kOtpColBuffer, kOtpColOtp, kOtpColQuadrel})
                 grid.SetCell(column, row, QString());
         }
@@ -78,7 +74,7 @@ struct CopyReader : IdentificationFixture {
     CopyLoad Load(uint8_t copy, const std::function<void(FaultPlan&)>& arm = nullptr) {
         plug.on = false;
         firedBefore = StartFaultedRun(*emulator, generation);
-        emulator->InsertChip(BankLoadedChip(kRows, Pattern));
+        emulator->InsertChip(BankLoadedChip(kRows, DemoTablePattern));
         emulator->SettingImage() = seededTable;
         StringGridModel& grid = *Parameters().otp_grid;
         for (int row = 1; row <= kRows; ++row)
@@ -139,7 +135,7 @@ void ChipCopiesFaultsTest::compareSweep() {
     QVERIFY(clean.compareType != 0);
     QStringList pattern;
     for (int row = 1; row <= kRows; ++row)
-        pattern << QString::asprintf("0x%02X", Pattern(row));
+        pattern << QString::asprintf("0x%02X", DemoTablePattern(row));
     const QList<int> columns = [&] {
         QList<int> read;
         for (const int column : {kOtpColBuffer, kOtpColOtp, kOtpColQuadrel})
@@ -215,7 +211,7 @@ void ChipCopiesFaultsTest::loadSweep() {
     QVERIFY(IsGood(clean.result));
     QStringList pattern;
     for (int row = 1; row <= kRows; ++row)
-        pattern << QString::asprintf("0x%02X", Pattern(row));
+        pattern << QString::asprintf("0x%02X", DemoTablePattern(row));
     QCOMPARE(Column(copy), pattern);
     qInfo("clean load: %d commands", int(sent.size()));
     c.emulator->SetLogCapacity(2048);

@@ -316,6 +316,10 @@ bool SupplyDropFired(const QuadrelEmulator& emulator, size_t firedBefore) {
     return false;
 }
 
+uint8_t DemoTablePattern(int row) {
+    return static_cast<uint8_t>((row * 29 + 7) & 0xFF);
+}
+
 ChipSetup BankLoadedChip(int rows, const std::function<uint8_t(int)>& value) {
     ChipSetup setup;
     const ChipProfile& p = setup.profile;

@@ -94,6 +94,11 @@ bool AdapterChangeFired(const QuadrelEmulator& emulator, size_t firedBefore, uin
 // Whether the chip's supply dropped since firedBefore.
 bool SupplyDropFired(const QuadrelEmulator& emulator, size_t firedBefore);
 
+// The demo model's burn table (8008_0040..8008_006F), and a value for each of its rows that differs from
+// the rows beside it and from a blank byte.
+inline constexpr int kDemoTableRows = 48;
+uint8_t DemoTablePattern(int row);
+
 // A chip whose OTP bank 1 holds value(1..rows) from its first parameter byte on, marked to load that bank
 // into its register buffer at power-up: buffer and bank hold the same copy, which a fresh chip does not.
 ChipSetup BankLoadedChip(int rows, const std::function<uint8_t(int)>& value);
