@@ -356,7 +356,11 @@ void LayoutSpeedChangeGroup(TiRealMonitor* w, bool targets, bool power) {
          {static_cast<QWidget*>(w->chkbox_power_sw), static_cast<QWidget*>(w->edit_power_delay), delayUnit})
         control->setVisible(power);
     if (power) {
-        x = Place(w->chkbox_power_sw, x + 18, 84);
+        // A check box is taller than a label: its caption is put on the edits' middle, not at the labels'
+        // top.
+        w->chkbox_power_sw->adjustSize();
+        x = Place(w->chkbox_power_sw, x + 18,
+                  82 + (w->edit_power_delay->height() - w->chkbox_power_sw->height()) / 2);
         x = Place(w->edit_power_delay, x + 6, 82);
         x = Place(delayUnit, x + 6, 84);
     }

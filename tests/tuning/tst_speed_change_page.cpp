@@ -493,8 +493,18 @@ void SpeedChangePageTest::layoutFollowsTheLoopMode() {
         QCOMPARE(w->edit_power_delay->isHidden(), !shown);
         QWidget* last = shown ? at("lbl_power_delay_unit") : static_cast<QWidget*>(w->edit_kick_cycle_time);
         QCOMPARE(w->btn_speed_change_cmd->pos(), QPoint(right(last) + 18, 82));
-        if (shown)
-            QCOMPARE(w->chkbox_power_sw->x(), right(w->edit_kick_cycle_time) + 18);
+        if (!shown)
+            continue;
+        QCOMPARE(w->chkbox_power_sw->x(), right(w->edit_kick_cycle_time) + 18);
+        // Every caption of the time row sits on the middle of its edits, the check box's as well: a check
+        // box is taller than a label, so at the labels' top its caption sat lower than theirs.
+        const int middle = w->edit_power_delay->geometry().center().y();
+        for (QWidget* caption : {at("lbl_t_cmd_a"), at("lbl_kick_cycle_time"),
+                                 static_cast<QWidget*>(w->chkbox_power_sw), at("lbl_power_delay_unit")})
+            QVERIFY2(std::abs(caption->geometry().center().y() - middle) <= 1,
+                     qPrintable(caption->objectName() + QString(" middle %1, edits' middle %2")
+                                                            .arg(caption->geometry().center().y())
+                                                            .arg(middle)));
     }
 }
 
