@@ -1,5 +1,6 @@
 #include "tuning/chip_readback.h"
 
+#include "base/device_operation.h"
 #include "definitions/control_pools.h"
 #include "definitions/def_field_names.h"
 #include "definitions/element_records.h"
@@ -28,6 +29,9 @@ std::optional<uint8_t> ReadEqMonitorByte() {
 }
 
 int ReadBackFlags(MotionComboReferences& references) {
+    // An adapter removed or arriving between two flags stops the reads there: the later flags would be
+    // another chip's, shown as read from this one.
+    const DeviceOperation reading;
     for (int i = 0; i < kFlagCount; ++i) {
         const int position = kFirstFlagCombo + i;
         const QString field = DefFieldName(kSliceLeadAngleMonitorCombo, position);

@@ -1,5 +1,6 @@
 #include "tuning/lead_angle.h"
 
+#include "base/device_operation.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
@@ -197,6 +198,9 @@ QString LeadAngleSendRefusal(const LeadAngleEdits& edits) {
 
 LeadAngleSendResult SendLeadAngle(const LeadAngleEdits& edits, bool polarityShown, bool changeModeShown) {
     LeadAngleSendResult result;
+    // An adapter removed or arriving between two steps fails the next step: the later fields would
+    // reach another adapter's chip and Send would report them sent.
+    const DeviceOperation sending;
     for (const SendStep& step : kSendSteps) {
         if (step.edit == kLeadPolarity && !polarityShown)
             continue;

@@ -1,5 +1,6 @@
 #include "tuning/speed_curve_write.h"
 
+#include "base/device_operation.h"
 #include "base/message_pump.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
@@ -78,6 +79,9 @@ SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls(const SpeedCurveConstant
 }
 
 ScsiStatus WriteSpeedCurveToBuffer(const SpeedCurveConstants& k, const SpeedCurveWriteInputs& in) {
+    // An adapter removed or arriving between two writes ends the write failed: the later fields would
+    // reach another adapter's chip and the curve would be reported written.
+    const DeviceOperation writing;
     LogIfFailed(DisableWriteOnly(in.bypassDisableWriteOnly), "DisableWriteOnly");
     std::vector<FieldWrite> writes;
     if (in.eightZone) {

@@ -1,5 +1,6 @@
 #include "tuning/waveform.h"
 
+#include "base/device_operation.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
 #include "parameters/def_default_writers.h"
@@ -139,6 +140,9 @@ WaveformWriteValues(int typeIndex, const std::array<QString, kWaveformPoints>& p
 Success WriteWaveform(const ControlPool& pool, const std::array<uint8_t, kWaveformPoints + 1>& values) {
     if (pool.Size() < kWaveformPoints + 1)
         return Success::Failed;
+    // An adapter removed or arriving between two fields ends the write failed, as the later fields would
+    // reach another adapter's chip.
+    const DeviceOperation writing;
     for (int i = 0; i <= kWaveformPoints; ++i) {
         if (!IsGood(WriteFieldByte(pool.Attrs[size_t(i)], values[size_t(i)])))
             return Success::Failed;
