@@ -39,7 +39,10 @@ MonitorPlot::MonitorPlot(QChart* chart, QValueAxis* xAxis, QValueAxis* yAxis, co
     setZValue(3.5);
     // The chart draws the bottom axis's title, the left axis's line, ticks and labels, and takes the
     // bottom axis's range while sampling stops; the grid and the bottom axis's labels are this item's.
-    x_->setLabelsVisible(false);
+    // The chart's own bottom labels stay, unseen: without them it gives their room to the title, which
+    // it then cuts to "...", under this item's labels.
+    labelColour_ = x_->labelsBrush().color();
+    x_->setLabelsBrush(Qt::transparent);
     x_->setGridLineVisible(false);
     x_->setLineVisible(false);
     y_->setGridLineVisible(false);
@@ -118,7 +121,7 @@ void MonitorPlot::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
     const double xStep = RoundTickStep(span);
     const double labelTop = bottom + kTickLength;
     painter->setFont(font_);
-    painter->setPen(x_->labelsBrush().color());
+    painter->setPen(labelColour_);
     for (double tick = std::ceil(xMin_ / xStep) * xStep; tick <= xMax_ + xStep * 1e-9; tick += xStep) {
         const double x = std::round(px(tick));
         painter->fillRect(QRectF(x, top, 1, bottom - top), grid);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QGraphicsItem>
 #include <QHash>
@@ -39,5 +40,6 @@ private:
     double xMin_ = 0;
     double xMax_ = 600;
     QFont font_;
+    QColor labelColour_;
     QHash<qint64, QStaticText> labels_;
 };

@@ -15,6 +15,8 @@
 #include <QAbstractButton>
 #include <QChartView>
 #include <QDir>
+#include <QFontMetricsF>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -95,6 +97,29 @@ void MonitorScreenshotTest::bothChartsDrawnAfterSampling() {
     QVERIFY2(colours.size() > 8, qPrintable(QString::number(colours.size())));
     QVERIFY2(RedPixels(image, w, w->chart_speed) > 100, "no speed trace");
     QVERIFY2(RedPixels(image, w, w->chart_eq) > 100, "no EQ trace");
+
+    // Each chart shows its sample axis's title whole, below the axis's labels and inside the chart.
+    for (QChartView* view : {w->chart_speed, w->chart_eq}) {
+        const QRectF plot = view->chart()->plotArea();
+        const QGraphicsTextItem* title = nullptr;
+        for (QGraphicsItem* item : view->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (text && text->isVisible() && text->toPlainText().startsWith("Sample"))
+                title = text;
+        }
+        QVERIFY2(title, qPrintable(view->objectName()));
+        QCOMPARE(title->toPlainText(), QString("Sample (1 = 50 ms)"));
+        const QRectF at = title->sceneBoundingRect();
+        const double labelsBottom =
+            plot.bottom() + QFontMetricsF(view->chart()->axes(Qt::Horizontal)[0]->labelsFont()).height();
+        QVERIFY2(at.top() >= labelsBottom && at.bottom() <= view->chart()->rect().bottom(),
+                 qPrintable(QString("%1: title %2..%3, labels end %4, chart ends %5")
+                                .arg(view->objectName())
+                                .arg(at.top())
+                                .arg(at.bottom())
+                                .arg(labelsBottom)
+                                .arg(view->chart()->rect().bottom())));
+    }
 }
 
 QTEST_MAIN(MonitorScreenshotTest)
