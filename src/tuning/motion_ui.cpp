@@ -1,5 +1,6 @@
 #include "tuning/motion_ui.h"
 
+#include "base/device_operation.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
@@ -194,13 +195,22 @@ void SendDuty(double duty) {
 }
 } // namespace
 
+namespace {
+// A test-mode switch writes several fields: an adapter removed or arriving between two of them fails the
+// rest, so that the switch is never reported done with its later fields on another chip.
+Success SwitchTestModes(Success (*writeFields)()) {
+    const DeviceOperation switching;
+    return writeFields();
+}
+} // namespace
+
 void btn_disable_all_test_modeClick(const MotionControls&) {
-    if (!IsGood(DisableAllTestModes()))
+    if (!IsGood(SwitchTestModes(DisableAllTestModes)))
         Warn(MessageText("btn_disable_all_test_mode_ng", "Operation Fail!"));
 }
 
 void btn_enable_duty_test_modeClick(const MotionControls&) {
-    if (!IsGood(EnableDutyTestMode()))
+    if (!IsGood(SwitchTestModes(EnableDutyTestMode)))
         Warn(MessageText("btn_enable_duty_test_mode_ng", "Operation Fail!"));
 }
 

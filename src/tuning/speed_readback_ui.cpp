@@ -1,6 +1,7 @@
 #include "tuning/speed_readback_ui.h"
 
 #include "base/design_table_ui.h"
+#include "base/device_operation.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/number_edit_ui.h"
@@ -89,16 +90,25 @@ void ReadBackSpeed(const SpeedReadbackControls& page) {
         return;
     }
     LogLine(MessageText("btn_duty_pwm_mode0", "Duty Mode"));
-    const double t = SpeedCommand(3, 0, SpeedScaleOf(Definitions().FixedControls, Chip()));
-    LogLine("dTargetRPM=" + GeneralFloatText(t));
+    double t = -1;
+    double c = -1;
+    {
+        // Target and speed of one chip: an adapter removed or arriving between the reads fails the rest,
+        // rather than showing one chip's speed over another's target.
+        const DeviceOperation reading;
+        t = SpeedCommand(3, 0, SpeedScaleOf(Definitions().FixedControls, Chip()));
+        LogLine("dTargetRPM=" + GeneralFloatText(t));
+        if (t != -1) {
+            LogLine("Get Current RPM");
+            c = SpeedCommand(2, 0, SpeedScaleOf(Definitions().FixedControls, Chip()));
+            LogLine("dCurrentRPM=" + GeneralFloatText(c));
+        }
+    }
     if (t == -1) {
         Warn("read_back_speed_ng_02", "Get Target RPM Command Fail!");
         FocusMonitorGroup(page);
         return;
     }
-    LogLine("Get Current RPM");
-    const double c = SpeedCommand(2, 0, SpeedScaleOf(Definitions().FixedControls, Chip()));
-    LogLine("dCurrentRPM=" + GeneralFloatText(c));
     if (c == -1) {
         Warn("read_back_speed_ng_03", "Get Current RPM Command Fail!");
         FocusMonitorGroup(page);
