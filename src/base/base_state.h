@@ -37,6 +37,7 @@ struct BaseState {
     // Device operations running (see DeviceOperation), the outermost one's number and the event depth
     // it runs at, and whether it expects the adapter to re-enumerate.
     int DeviceOperations = 0;
+    int GreyingOperations = 0; // those of them that grey the controls
     uint64_t DeviceOperationSerial = 0;
     int DeviceOperationDepth = 0;
     bool LinkChangeExpected = false;

@@ -11,7 +11,8 @@ int EventDepth() {
 }
 } // namespace
 
-DeviceOperation::DeviceOperation(LinkChange linkChange) : expectedWas_(Base().LinkChangeExpected) {
+DeviceOperation::DeviceOperation(LinkChange linkChange, OperationControls controls)
+    : expectedWas_(Base().LinkChangeExpected), greys_(controls == OperationControls::Greyed) {
     BaseState& base = Base();
     const bool first = base.DeviceOperations == 0;
     ++base.DeviceOperations;
@@ -19,16 +20,19 @@ DeviceOperation::DeviceOperation(LinkChange linkChange) : expectedWas_(Base().Li
         ++base.DeviceOperationSerial;
         base.DeviceOperationDepth = EventDepth();
         base.LinkChangeExpected = linkChange == LinkChange::Expected;
-        emit DeviceOperationNotifier().Started();
     } else if (linkChange == LinkChange::Expected) {
         base.LinkChangeExpected = true;
     }
+    if (greys_ && ++base.GreyingOperations == 1)
+        emit DeviceOperationNotifier().Started();
 }
 
 DeviceOperation::~DeviceOperation() {
     BaseState& base = Base();
     if (base.DeviceOperations > 0)
         --base.DeviceOperations;
+    if (greys_ && base.GreyingOperations > 0)
+        --base.GreyingOperations;
     base.LinkChangeExpected = expectedWas_;
     if (base.DeviceOperations == 0)
         emit DeviceOperationNotifier().Ended();
@@ -48,6 +52,10 @@ bool InsideOperationEvents() {
 
 bool DeviceOperationExpectsLinkChange() {
     return Base().LinkChangeExpected;
+}
+
+bool DeviceOperationKeepsControls() {
+    return DeviceOperationRunning() && Base().GreyingOperations == 0;
 }
 
 DeviceOperationEvents& DeviceOperationNotifier() {

@@ -8,24 +8,34 @@
 // update expects one: the adapter re-enumerates into and out of its boot code under it.
 enum class LinkChange { EndsOperation, Expected };
 
+// Whether the windows grey the controls for the operation. A short operation that a control held down
+// starts again and again (a step button repeating) keeps them enabled: a disabled button is released.
+// Its commands are guarded as any operation's; the clicks, keys and wheel turns that reach the windows
+// while it pumps are dropped (device_operation_ui), so they start nothing that the transport would
+// refuse halfway.
+enum class OperationControls { Greyed, Kept };
+
 // Held for the whole of an operation that talks to the adapter (Read IC Info, a burn, a chip copy
 // read, a set-table or firmware write). The busy flags and the uninterruptible operations take one.
 // While the outermost one lives:
 // - only its own commands reach the adapter: the transport refuses a command sent from an event that
 //   one of its waits pumped (a click, a timer, another window's handler);
-// - the windows disable the controls that could start another command (DeviceOperationNotifier());
+// - the windows disable the controls that could start another command (DeviceOperationNotifier()), or,
+//   for an operation that keeps them (OperationControls::Kept), drop the input pumped inside it;
 // - after a removal or arrival of the adapter every further command of it fails without reaching the
 //   adapter, so nothing continues it on another adapter or chip;
 // - a signal that asks the program to end waits for it.
 class DeviceOperation {
 public:
-    explicit DeviceOperation(LinkChange linkChange = LinkChange::EndsOperation);
+    explicit DeviceOperation(LinkChange linkChange = LinkChange::EndsOperation,
+                             OperationControls controls = OperationControls::Greyed);
     ~DeviceOperation();
     DeviceOperation(const DeviceOperation&) = delete;
     DeviceOperation& operator=(const DeviceOperation&) = delete;
 
 private:
     bool expectedWas_;
+    bool greys_;
 };
 
 bool DeviceOperationRunning();
@@ -36,8 +46,11 @@ uint64_t DeviceOperationSerial();
 bool InsideOperationEvents();
 // Whether the running operation expects the adapter to re-enumerate under it.
 bool DeviceOperationExpectsLinkChange();
+// Whether operations run and none of them greys the controls.
+bool DeviceOperationKeepsControls();
 
-// Raised when the first device operation starts and when the last one ends.
+// Started: raised when the first device operation that greys the controls starts (inside one that keeps
+// them too). Ended: raised when the last device operation of either kind ends.
 class DeviceOperationEvents : public QObject {
     Q_OBJECT
 signals:

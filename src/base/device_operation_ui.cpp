@@ -5,6 +5,7 @@
 #include "base/trans_form.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTabWidget>
 #include <QWidget>
@@ -13,8 +14,33 @@
 #include <vector>
 
 namespace {
+// Drops the clicks, keys and wheel turns that an operation keeping the controls enabled pumps: each
+// would start a handler whose commands the transport refuses inside the operation, showing a failure for
+// an action the user barely began. Releases pass, so a held button ends as the user lets it go; a box or
+// popup opened inside the operation gets its input.
+class KeptOperationInput : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+            break;
+        default:
+            return false;
+        }
+        if (!DeviceOperationKeepsControls() || !InsideOperationEvents())
+            return false;
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return false;
+        return true;
+    }
+};
+
 struct OperationLock {
-    QObject context;
+    KeptOperationInput context;
     // The controls given back when the operation ends.
     std::vector<QPointer<QWidget>> locked;
 };
@@ -66,6 +92,8 @@ void ConnectDeviceOperationLock() {
                      [held] { LockControls(*held); });
     QObject::connect(&events, &DeviceOperationEvents::Ended, &held->context,
                      [held] { UnlockControls(*held); });
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(&held->context);
 }
 
 void SetEnabledOutsideOperation(QWidget* widget, bool enabled) {

@@ -3,6 +3,7 @@
 #include "base/action_sign_ui.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
+#include "base/device_operation.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_pump.h"
@@ -629,12 +630,23 @@ void FindRegisterInTree(const RegisterControls& c, int direction) {
     SelectNode(c, found);
 }
 
-void btn_readClick(const RegisterControls& c) {
+namespace {
+// The row's grid, or none when the row buttons must not act: no row is current, or a device operation
+// runs. The row accesses keep the page enabled, so a click or a held step button's repeat can come from
+// the events a row access pumps in its pauses; it is dropped, as its commands would be refused halfway.
+StringGridModel* RowButtonGrid() {
     StringGridModel* grid = CurrentGrid();
-    const int row = Tools().RegisterCurrentRow;
-    if (!grid || row < 1)
+    if (!grid || Tools().RegisterCurrentRow < 1 || DeviceOperationRunning())
+        return nullptr;
+    return grid;
+}
+} // namespace
+
+void btn_readClick(const RegisterControls& c) {
+    StringGridModel* grid = RowButtonGrid();
+    if (!grid)
         return;
-    const RowAccess result = ReadRegisterRow(*grid, row, true);
+    const RowAccess result = ReadRegisterRowAlone(*grid, Tools().RegisterCurrentRow);
     if (result == RowAccess::FormatInvalid) {
         FormatInvalid();
         return;
@@ -651,29 +663,30 @@ bool ReadBackOn(const RegisterControls& c) {
     return readBack && readBack->isChecked();
 }
 
-void AfterSingleWrite(const RegisterControls& c, RowAccess result) {
+// The write ran its read back ("R") when the write was tried.
+void AfterSingleWrite(const RegisterControls& c, RowAccess result, bool readBack) {
     if (result == RowAccess::FormatInvalid)
         FormatInvalid();
-    else if (result == RowAccess::Done && ReadBackOn(c))
-        btn_readClick(c);
+    else if (readBack && (result == RowAccess::Done || result == RowAccess::Failed))
+        Tools().RegisterCurrentColumn = kRead;
     RepaintCurrentGrid(c);
 }
 } // namespace
 
 void btn_writeClick(const RegisterControls& c) {
-    StringGridModel* grid = CurrentGrid();
-    const int row = Tools().RegisterCurrentRow;
-    if (!grid || row < 1)
+    StringGridModel* grid = RowButtonGrid();
+    if (!grid)
         return;
-    AfterSingleWrite(c, WriteRegisterRow(*grid, row));
+    const bool readBack = ReadBackOn(c);
+    AfterSingleWrite(c, WriteRegisterRow(*grid, Tools().RegisterCurrentRow, readBack), readBack);
 }
 
 void updown_wrClick(const RegisterControls& c, bool up) {
-    StringGridModel* grid = CurrentGrid();
-    const int row = Tools().RegisterCurrentRow;
-    if (!grid || row < 1)
+    StringGridModel* grid = RowButtonGrid();
+    if (!grid)
         return;
-    AfterSingleWrite(c, StepRegisterRow(*grid, row, up));
+    const bool readBack = ReadBackOn(c);
+    AfterSingleWrite(c, StepRegisterRow(*grid, Tools().RegisterCurrentRow, up, readBack), readBack);
 }
 
 void btn_adr_paraClick(const RegisterControls& c) {
@@ -733,6 +746,8 @@ void BulkWrite(const RegisterControls& c, uint8_t all) {
             QString("Write %1 Rows: %2 Written").arg(all == 1 ? "All" : "Select").arg(result.written);
         if (result.skipped > 0)
             sign += QString(", %1 Skipped (Format Invalid)").arg(result.skipped);
+        if (result.failed > 0)
+            sign += QString(", %1 Failed").arg(result.failed);
         ShowActionSign(all == 1 ? c.btn_write_all : c.btn_write_select, sign + ".");
     }
 }
@@ -1123,13 +1138,16 @@ void BuildUpDown(QWidget* sheet) {
     auto* box = new QWidget(sheet);
     box->setObjectName("updown_wr");
     box->hide();
+    // Held down, an arrow steps again and again, as an up/down control does.
     auto* up = new QToolButton(box);
     up->setObjectName("updown_wr_up");
     up->setArrowType(Qt::UpArrow);
+    up->setAutoRepeat(true);
     up->setGeometry(0, 0, 18, 13);
     auto* down = new QToolButton(box);
     down->setObjectName("updown_wr_down");
     down->setArrowType(Qt::DownArrow);
+    down->setAutoRepeat(true);
     down->setGeometry(0, 13, 18, 14);
 }
 

@@ -48,9 +48,64 @@ QString ReadFieldText(const REG_STRU& field, bool hex, bool wideHex) {
     return ValueText(value, hex, wideHex && field.width == 2 ? 4 : 2);
 }
 
-void WriteField(const REG_STRU& field, uint32_t value) {
+bool WriteField(const REG_STRU& field, uint32_t value) {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-    LogIfFailed(WriteRegister(field, bytes), "WriteRegister");
+    const ScsiStatus status = WriteRegister(field, bytes);
+    LogIfFailed(status, "WriteRegister");
+    return IsGood(status);
+}
+
+RowAccess WriteRowNow(StringGridModel& grid, int row) {
+    const QString spec = grid.Cell(kSpec, row).trimmed();
+    const QString text = grid.Cell(kWrite, row);
+    if (spec.isEmpty() || text.isEmpty())
+        return RowAccess::Skipped;
+    const auto field = ParseRegisterRowSpec(spec);
+    if (!field)
+        return RowAccess::FormatInvalid;
+    const auto value = ParseWriteText(text, IsHexRowSpec(spec), RegisterFieldMaximum(*field));
+    if (!value) {
+        grid.SetCell(kWrite, row, QString());
+        return RowAccess::FormatInvalid;
+    }
+    grid.SetCell(kWrite, row, WrittenText(*value, *field, true));
+    return WriteField(*field, value->value) ? RowAccess::Done : RowAccess::Failed;
+}
+
+RowAccess StepRowNow(StringGridModel& grid, int row, bool up) {
+    const QString spec = grid.Cell(kSpec, row).trimmed();
+    if (spec.isEmpty())
+        return RowAccess::Skipped;
+    const auto field = ParseRegisterRowSpec(spec);
+    if (!field)
+        return RowAccess::FormatInvalid;
+    const bool hex = IsHexRowSpec(spec);
+    const uint32_t maximum = RegisterFieldMaximum(*field);
+    uint32_t current = 0;
+    const QString former = grid.Cell(kWrite, row);
+    const QString text = former.trimmed();
+    if (!text.isEmpty()) {
+        const auto value = ParseWriteText(text, hex, maximum);
+        if (!value)
+            return RowAccess::FormatInvalid;
+        current = value->value;
+    }
+    if (up)
+        current = current < maximum ? current + 1 : maximum;
+    else
+        current = current > 0 ? current - 1 : 0;
+    grid.SetCell(kWrite, row, ValueText(current, hex, 2));
+    if (WriteField(*field, current))
+        return RowAccess::Done;
+    grid.SetCell(kWrite, row, former);
+    return RowAccess::Failed;
+}
+
+// The row read back after a write that was tried, inside the write's operation.
+RowAccess ReadBackAfter(StringGridModel& grid, int row, RowAccess written, bool readBack) {
+    if (readBack && (written == RowAccess::Done || written == RowAccess::Failed))
+        (void)ReadRegisterRow(grid, row, true);
+    return written;
 }
 } // namespace
 
@@ -74,48 +129,19 @@ RowAccess ReadRegisterRow(StringGridModel& grid, int row, bool wideHex, bool log
     return RowAccess::Done;
 }
 
-RowAccess WriteRegisterRow(StringGridModel& grid, int row) {
-    const QString spec = grid.Cell(kSpec, row).trimmed();
-    const QString text = grid.Cell(kWrite, row);
-    if (spec.isEmpty() || text.isEmpty())
-        return RowAccess::Skipped;
-    const auto field = ParseRegisterRowSpec(spec);
-    if (!field)
-        return RowAccess::FormatInvalid;
-    const auto value = ParseWriteText(text, IsHexRowSpec(spec), RegisterFieldMaximum(*field));
-    if (!value) {
-        grid.SetCell(kWrite, row, QString());
-        return RowAccess::FormatInvalid;
-    }
-    grid.SetCell(kWrite, row, WrittenText(*value, *field, true));
-    WriteField(*field, value->value);
-    return RowAccess::Done;
+RowAccess ReadRegisterRowAlone(StringGridModel& grid, int row) {
+    const DeviceOperation reading(LinkChange::EndsOperation, OperationControls::Kept);
+    return ReadRegisterRow(grid, row, true);
 }
 
-RowAccess StepRegisterRow(StringGridModel& grid, int row, bool up) {
-    const QString spec = grid.Cell(kSpec, row).trimmed();
-    if (spec.isEmpty())
-        return RowAccess::Skipped;
-    const auto field = ParseRegisterRowSpec(spec);
-    if (!field)
-        return RowAccess::FormatInvalid;
-    const bool hex = IsHexRowSpec(spec);
-    const uint32_t maximum = RegisterFieldMaximum(*field);
-    uint32_t current = 0;
-    const QString text = grid.Cell(kWrite, row).trimmed();
-    if (!text.isEmpty()) {
-        const auto value = ParseWriteText(text, hex, maximum);
-        if (!value)
-            return RowAccess::FormatInvalid;
-        current = value->value;
-    }
-    if (up)
-        current = current < maximum ? current + 1 : maximum;
-    else
-        current = current > 0 ? current - 1 : 0;
-    grid.SetCell(kWrite, row, ValueText(current, hex, 2));
-    WriteField(*field, current);
-    return RowAccess::Done;
+RowAccess WriteRegisterRow(StringGridModel& grid, int row, bool readBack) {
+    const DeviceOperation writing(LinkChange::EndsOperation, OperationControls::Kept);
+    return ReadBackAfter(grid, row, WriteRowNow(grid, row), readBack);
+}
+
+RowAccess StepRegisterRow(StringGridModel& grid, int row, bool up, bool readBack) {
+    const DeviceOperation stepping(LinkChange::EndsOperation, OperationControls::Kept);
+    return ReadBackAfter(grid, row, StepRowNow(grid, row, up), readBack);
 }
 
 BulkRowResult ReadRegisterRows(StringGridModel& grid, uint8_t all) {
@@ -155,8 +181,10 @@ BulkRowResult WriteRegisterRows(StringGridModel& grid, uint8_t all, bool readBac
             continue;
         }
         grid.SetCell(kWrite, row, WrittenText(*value, *field, false));
-        WriteField(*field, value->value);
-        ++result.written;
+        if (WriteField(*field, value->value))
+            ++result.written;
+        else
+            ++result.failed;
         if (readBack)
             ShowReadValue(grid, row, ReadFieldText(*field, hex, false), false);
     }

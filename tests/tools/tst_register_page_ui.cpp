@@ -2,8 +2,10 @@
 #include "app/main_window_form.h"
 #include "base/action_sign_ui.h"
 #include "base/base_state.h"
+#include "base/device_operation.h"
 #include "base/outside_file.h"
 #include "config/language_ui.h"
+#include "device/device_state.h"
 #include "emulator/quadrel_emulator.h"
 #include "hostile_files.h"
 #include "log_listener.h"
@@ -117,6 +119,7 @@ private slots:
     void treeSearchAndDrop();
     void choicesOfOneEnumerationElement();
     void rowButtonsOnTheChip();
+    void heldStepButtonOnTheLiteAdapter();
     void bulkAccessKeepsTheFocus();
     void addressDialog();
     void addressBitsTakeBitPositionsOnly();
@@ -359,6 +362,70 @@ void RegisterPageUiTest::rowButtonsOnTheChip() {
     QCOMPARE(session->Emulator().Chip().Stored(0xB2), uint8_t(21));
     QVERIFY(!RegisterCommands(session->Since(all)).empty());
     QCOMPARE(ShownActionSign(), QString("Write All Rows: 1 Written, 1 Skipped (Format Invalid)."));
+
+    // A row whose write fails is counted apart from the written ones.
+    Grid().SetCell(kWrite, 3, "0x22");
+    FaultMatch atB3;
+    atB3.registerOffset = 0xB3;
+    session->Emulator().Faults().FailWhere(atB3);
+    QToolTip::hideText();
+    Control<QAbstractButton>("btn_write_all")->click();
+    session->Emulator().Faults().Clear();
+    QCOMPARE(ShownActionSign(), QString("Write All Rows: 1 Written, 1 Failed."));
+}
+
+// The step button held down on the Lite adapter, whose pause after each command serves the events:
+// stretched so that the button's repeats and a click on the bulk read fall inside the row's accesses.
+// Each step reads, merges, writes and reads back as one operation, the page staying enabled so that the
+// button stays down; what arrives inside the pauses is dropped without a refused command.
+void RegisterPageUiTest::heldStepButtonOnTheLiteAdapter() {
+    session.reset();
+    session.emplace(SessionOptions{.persona = Persona::Lite, .connect = true});
+    ShowRegisterPage();
+    QCOMPARE(Device().AdapterKind, uint8_t(1));
+    LogListener log;
+    QVERIFY(log.Bound());
+    log.StartReader();
+    session->Emulator().Chip().SetStored(0xA0, 0xA5);
+    session->Emulator().Chip().SetStored(0xA1, 0x77);
+    Grid().SetCell(kSpec, 2, "F,8008_00A0,1[5:2]h");
+    Grid().SetCell(kWrite, 2, "0x01");
+    Grid().SetCell(kSpec, 3, "G,8008_00A1,1[7:0]h");
+    Grid().SetCell(kRead, 3, "0x77");
+    Control<QAbstractButton>("spdbtn_read_back")->click();
+    ClickCell(2, kSpec);
+    auto* up = Window()->Ctl<QWidget>("updown_wr")->findChild<QAbstractButton*>("updown_wr_up");
+    QVERIFY(up && up->isVisible() && up->autoRepeat());
+    Device().DelayScale = 1.5 * up->autoRepeatInterval();
+
+    // A click on "RD All" once a step pauses.
+    bool clickedInside = false;
+    QTimer inside;
+    inside.setInterval(5);
+    QObject::connect(&inside, &QTimer::timeout, [&] {
+        if (clickedInside || !InsideOperationEvents())
+            return;
+        clickedInside = true;
+        QTest::mouseClick(Control<QAbstractButton>("btn_read_all"), Qt::LeftButton);
+    });
+    inside.start();
+
+    const auto writeValue = [] { return Grid().Cell(kWrite, 2).mid(2).toInt(nullptr, 16); };
+    QTest::mousePress(up, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(writeValue() >= 4, ScaledTimeout(30000));
+    QVERIFY(up->isDown());
+    QTest::mouseRelease(up, Qt::LeftButton);
+    inside.stop();
+    Device().DelayScale = 0.0;
+
+    QVERIFY(clickedInside);
+    const int value = writeValue();
+    QVERIFY(value >= 5);
+    const uint8_t held = session->Emulator().Chip().Stored(0xA0);
+    QCOMPARE(held, uint8_t((0xA5 & ~0x3C) | (value << 2)));
+    QCOMPARE(Grid().Cell(kRead, 2), Grid().Cell(kWrite, 2));
+    QCOMPARE(Grid().Cell(kRead, 3), QString("0x77")); // the bulk read was not run
+    QVERIFY2(!log.Seen("Command Refused"), qPrintable(log.Take().join('\n')));
 }
 
 // A bulk read or write greys the page while it talks to the chip; the button pressed keeps the focus.
