@@ -1,5 +1,6 @@
 #include "tuning/duty_scan.h"
 
+#include "base/device_operation.h"
 #include "base/program_log.h"
 #include "base/stopwatch.h"
 #include "chip/chip_probes.h"
@@ -17,6 +18,24 @@ constexpr uint8_t kSpikeReadings = 3;
 
 uint8_t ScanSeries(const DutyScanState& state) {
     return state.Line == 0 ? 8 : 9;
+}
+
+// A speed reading of the scan; -1 when it failed, or when the adapter is not the one the scan started on,
+// before the reading or after it.
+double ScanReading(const DutyScanState& state, bool pwmMode, const SpeedScale& scale) {
+    if (state.Adapter.Changed())
+        return -1;
+    const double reading = SpeedCommand(pwmMode ? 1 : 2, 0, scale);
+    return state.Adapter.Changed() ? -1 : reading;
+}
+
+// A failed reading ends the scan with its warning.
+ScanStepOutcome ReadingFailed(DutyScanState& state, ScanStepOutcome& out) {
+    out.jobEnds = true;
+    state.Started = false;
+    out.continueTick = false;
+    out.warningKey = "scan_read_pwm_fail";
+    return out;
 }
 
 } // namespace
@@ -41,13 +60,24 @@ double ScanAxisMax(uint32_t average, double rightMax) {
     return rightMax;
 }
 
-QString StartDutyScan(const ScanStart& start, DutyScanState& state) {
+namespace {
+// The test modes and LD reach one chip: an adapter removed or arriving between them fails the rest.
+QString StartScanOnChip(const ScanStart& start, DutyScanState& state) {
+    const DeviceOperation starting;
+    state.Adapter.Begin();
     if (!IsGood(DisableAllTestModes()))
         return "btn_disable_all_test_mode_ng";
     if (!IsGood(EnableDutyTestMode()))
         return "btn_enable_duty_test_mode_ng";
     if (!SendSpeedStep(start.ld, start.pwmMode))
         return "cbo_change_command_fail";
+    return {};
+}
+} // namespace
+
+QString StartDutyScan(const ScanStart& start, DutyScanState& state) {
+    if (const QString failed = StartScanOnChip(start, state); !failed.isEmpty())
+        return failed;
     state.Duty = start.ld;
     state.Started = true;
     state.SubInterval = ScanSubInterval(start.intervalMs);
@@ -72,7 +102,7 @@ ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartMo
     if (!state.Started || StopwatchElapsed(state.Stopwatch) < uint32_t(state.SubInterval))
         return out;
     ++state.Count;
-    const double reading = SpeedCommand(pwmMode ? 1 : 2, 0, scale);
+    const double reading = ScanReading(state, pwmMode, scale);
     // A spike is one reading or a few; a speed that stays above twice the last kept reading is the
     // motor's own (a low reading while it spins up), and is kept, or the scan would never move on.
     if (state.PrevReading != 0 && reading > state.PrevReading * 2 && state.Discarded < kSpikeReadings) {
@@ -85,13 +115,8 @@ ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartMo
     }
     state.Discarded = 0;
     state.PrevReading = reading;
-    if (reading == -1) {
-        out.jobEnds = true;
-        state.Started = false;
-        out.continueTick = false;
-        out.warningKey = "scan_read_pwm_fail";
-        return out;
-    }
+    if (reading == -1)
+        return ReadingFailed(state, out);
     // A device reading is outside input: the sum is kept within its 32 bits.
     state.Sum = uint32_t(std::clamp(std::trunc(double(state.Sum) + reading), 0.0, 4294967295.0));
     if (state.Count >= kReadingsPerStep) {
@@ -104,11 +129,15 @@ ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartMo
         out.stepDone = true;
         if (state.LogFlag != 0) {
             const double outputDuty = SpeedCommand(4, 0, scale);
+            if (state.Adapter.Changed())
+                return ReadingFailed(state, out);
             if (!IsGood(AppendToLogOrStop(state.LogFile, ScanDataLineText(state.Duty, average, outputDuty))))
                 state.LogFlag = 0;
         }
         state.Duty += 1;
-        if (std::trunc(state.Duty) > 100) {
+        if (state.Adapter.Changed()) {
+            return ReadingFailed(state, out);
+        } else if (std::trunc(state.Duty) > 100) {
             LogLine("SendStop");
             LogIfFailed(SuccessIf(SendSpeedStep(0, pwmMode)), "SendSpeedStep");
             out.jobEnds = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chip/speed_command.h"
+#include "tuning/job_adapter.h"
 #include "tuning/scan_log.h"
 #include "tuning/speed_chart.h"
 
@@ -23,6 +24,7 @@ struct DutyScanState {
     // The scan's own log, apart from the monitor's, so that sampling started meanwhile cannot redirect it.
     uint8_t LogFlag = 0;
     QString LogFile;
+    JobAdapter Adapter; // the adapter the scan started on
 };
 
 // The reading interval of an interval in ms.
@@ -46,8 +48,9 @@ struct ScanStart {
     ScanLogHeader header;
 };
 
-// The device part of the start: test modes off, duty test mode on, LD sent. The warning key of the
-// failing step, or empty when the scan may run; on success the state is set and the header written.
+// The device part of the start: test modes off, duty test mode on, LD sent, as one device operation. The
+// warning key of the failing step, or empty when the scan may run; on success the state is set and the
+// header written.
 QString StartDutyScan(const ScanStart& start, DutyScanState& state);
 
 struct ScanStepOutcome {
@@ -58,6 +61,7 @@ struct ScanStepOutcome {
 };
 
 // One tick of the scan job: reads the speed the way pwmMode says, and adds each step's average to
-// chart.
+// chart. Once the adapter is another than the scan started on, the reading counts as failed and the
+// scan ends: nothing of another chip is drawn, logged or commanded as the scan's next step.
 ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartModel& chart,
                                 const SpeedScale& scale);

@@ -90,8 +90,12 @@ MonitorSampleResult TakeMonitorSample(MonitorState& m, bool pwmMode, const Speed
     ++m.LogTicks;
     const uint32_t t = m.LogTicks * m.Period;
 
+    // A speed from another adapter than sampling started on would continue this chip's curve: it counts
+    // as a failed reading, whether the adapter changed before the sample or during it.
+    if (m.Adapter.Changed())
+        return MonitorSampleResult::SpeedFailed;
     const double r = SpeedCommand(pwmMode ? 1 : 2, 0, scale);
-    if (r == -1)
+    if (r == -1 || m.Adapter.Changed())
         return MonitorSampleResult::SpeedFailed;
     if (pwmMode && r >= 10 * m.SpeedAxes.yMax) {
         LogLine("Not Reasonable, Skip");
@@ -109,7 +113,7 @@ MonitorSampleResult TakeMonitorSample(MonitorState& m, bool pwmMode, const Speed
 
     if (!pwmMode) {
         uint8_t bytes[255] = {};
-        if (!IsGood(ReadRegister(Element("aEQMonitorValue"), bytes))) {
+        if (!IsGood(ReadRegister(Element("aEQMonitorValue"), bytes)) || m.Adapter.Changed()) {
             ++m.Revision;
             return MonitorSampleResult::EqFailed;
         }

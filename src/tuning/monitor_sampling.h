@@ -1,6 +1,8 @@
 #pragma once
 
 #include "chip/speed_command.h"
+#include "tuning/job_adapter.h"
+
 #include <QPointF>
 #include <QString>
 
@@ -42,6 +44,7 @@ struct MonitorState {
     MonitorAxes EqAxes{0, 600, 0, 100};
     MonitorCursors Cursors;
     uint64_t Revision = 0; // changes whenever what the charts show changes
+    JobAdapter Adapter;    // the adapter sampling started on: another one's samples are none of this run's
 };
 
 // Empties both charts and sets their start ranges (the EQ axis by the signed display).

@@ -1,6 +1,7 @@
 #include "tuning/real_monitor_form.h"
 
 #include "base/design_table_ui.h"
+#include "base/device_operation.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
@@ -569,6 +570,7 @@ void TiRealMonitor::spdbtn_playClick() {
         t.Thread->Resume();
     t.JobMask |= JobBit::Sampling;
     m.Running = 1;
+    m.Adapter.Begin();
     edit_sample_time->setEnabled(false);
     m.XCounter = 0;
     if (chkbox_save_rpm->isChecked() || chkbox_save_eq->isChecked()) {
@@ -845,7 +847,15 @@ void StartOrStopSpeedChange(TiRealMonitor* w) {
         t.JobMask = 0;
         return;
     }
-    if (!SendSpeedChangeDuty(s.Duty[0], env.dutyModeCaption, env.pwmMode)) {
+    bool started = false;
+    {
+        // The duty test mode and command A reach one chip: an adapter removed or arriving between them
+        // fails the rest.
+        const DeviceOperation starting;
+        s.Adapter.Begin();
+        started = SendSpeedChangeDuty(s.Duty[0], env.dutyModeCaption, env.pwmMode);
+    }
+    if (!started) {
         ShowWarning(MessageTexts().warning, TestDutyFailMessage(t.PwmModeFlag != 0));
         return;
     }
@@ -889,9 +899,15 @@ void SendTypedDutyA(TiRealMonitor* w) {
     if (entry.kind != TestDutyEntry::Send)
         return;
     const bool pwm = Tuning().PwmModeFlag != 0;
-    if (!pwm)
-        LogIfFailed(EnableDutyTestMode(), "EnableDutyTestMode");
-    if (!SendTestDuty(entry.duty, pwm))
+    bool sent = false;
+    {
+        // The duty test mode and the duty reach one chip, as at the test's start.
+        const DeviceOperation sending;
+        if (!pwm)
+            LogIfFailed(EnableDutyTestMode(), "EnableDutyTestMode");
+        sent = SendTestDuty(entry.duty, pwm);
+    }
+    if (!sent)
         ShowWarning(MessageTexts().warning, TestDutyFailMessage(pwm));
 }
 } // namespace

@@ -47,6 +47,11 @@ SpeedChangeStepOutcome Failed(SpeedChangeState& s, uint8_t& jobMask, const QStri
     return out;
 }
 
+QString ReadBackFailText(bool pwmMode) {
+    return pwmMode ? MessageText("read_back_speed_ng_01", "Read PWM Command Fail!")
+                   : MessageText("read_duty_command_fail", "Read Duty Command Fail!");
+}
+
 QString SwitchPowerFailText() {
     return MessageText("switch_power_fail", "Switch Power Fail!");
 }
@@ -81,8 +86,12 @@ bool PhaseWaits(SpeedChangeState& s, int x, const SpeedChangeEnv& env) {
                   int64_t(StopwatchElapsed(s.TestStopwatch)) >= int64_t(Trunc(s.Time[kB] + s.PowerDelay));
     if (powered)
         s.WaitingForPower = 0;
-    if (s.RpmLogOn)
-        TrackSpeedChangeSample(s, x, SpeedReading(env), StopwatchElapsed(s.TestStopwatch), Now());
+    if (s.RpmLogOn) {
+        const double reading = SpeedReading(env);
+        // A sample of another adapter's chip is not this run's: the next step ends the run.
+        if (!s.Adapter.Changed())
+            TrackSpeedChangeSample(s, x, reading, StopwatchElapsed(s.TestStopwatch), Now());
+    }
     return true;
 }
 
@@ -91,13 +100,26 @@ bool PhaseWaits(SpeedChangeState& s, int x, const SpeedChangeEnv& env) {
 std::optional<SpeedChangeStepOutcome> StartOtherPhase(SpeedChangeState& s, int x, const SpeedChangeEnv& env,
                                                       uint8_t& jobMask, bool evaluated) {
     const int other = x == kA ? kB : kA;
+    // Another adapter's chip gets no duty of this run, and its target is not logged as this run's.
+    const auto adapterChanged = [&]() -> std::optional<SpeedChangeStepOutcome> {
+        if (!s.Adapter.Changed())
+            return std::nullopt;
+        SpeedChangeStepOutcome failed = Failed(s, jobMask, ReadBackFailText(env.pwmMode));
+        failed.evaluated = evaluated;
+        return failed;
+    };
     if (s.RpmLogOn) {
-        AppendRpmLog(s, SpeedChangePhaseLines(s, x, s.CyclesLeft, LoggedTarget(s, x, env),
-                                              StopwatchElapsed(s.TestStopwatch), Now()));
+        const double target = LoggedTarget(s, x, env);
+        if (auto failed = adapterChanged())
+            return failed;
+        AppendRpmLog(
+            s, SpeedChangePhaseLines(s, x, s.CyclesLeft, target, StopwatchElapsed(s.TestStopwatch), Now()));
         ClearTrackingForNextPhase(s);
         if (x == kA)
             s.NeedHeader = 1;
     }
+    if (auto failed = adapterChanged())
+        return failed;
     if (!SendTestDuty(s.Duty[size_t(other)], env.pwmMode)) {
         SpeedChangeStepOutcome failed = Failed(s, jobMask, TestDutyFailMessage(env.pwmMode));
         failed.evaluated = evaluated;
@@ -330,9 +352,8 @@ QString EvaluateSpeedChange(SpeedChangeState& s, int command, const SpeedChangeE
         if (!pwm)
             SetBand(s, command, target);
     }
-    if (r == -1 || (!pwm && target == -1))
-        return pwm ? MessageText("read_back_speed_ng_01", "Read PWM Command Fail!")
-                   : MessageText("read_duty_command_fail", "Read Duty Command Fail!");
+    if (r == -1 || (!pwm && target == -1) || s.Adapter.Changed())
+        return ReadBackFailText(pwm);
     s.Reading = r;
     s.Readback[i] = SpeedChangeReadbackText(r, target, s.Criteria[i]);
     if (r > s.Upper[i] || r < s.Lower[i])
@@ -365,5 +386,8 @@ QStringList SpeedChangePhaseLines(const SpeedChangeState& s, int command, int cy
 }
 
 SpeedChangeStepOutcome RunSpeedChangeStep(SpeedChangeState& s, const SpeedChangeEnv& env, uint8_t& jobMask) {
+    // Nothing of another adapter's chip continues the run: no sample, no count, no duty.
+    if (s.Adapter.Changed())
+        return Failed(s, jobMask, ReadBackFailText(env.pwmMode));
     return s.RunningCmdB ? StepCommandB(s, env, jobMask) : StepCommandA(s, env, jobMask);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "chip/speed_command.h"
+#include "tuning/job_adapter.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +48,8 @@ struct SpeedChangeState {
     // The command running and the cycles left, which the caption blink shows.
     uint8_t RunningCmdB = 0;
     int CyclesLeft = 0;
+    // The adapter the run started on: once another one is open, the next step fails as a failed read-back.
+    JobAdapter Adapter;
 };
 
 // What the test takes from its window on each start and step.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chip/chip_state.h"
+#include "tuning/job_adapter.h"
 #include "tuning/speed_curve_calc.h"
 
 #include <QString>
@@ -25,6 +26,7 @@ struct AverageSpeedState {
     uint32_t Sum = 0;
     double Target = 0.0;       // fixed when the job starts; 0 for none
     double FirstReading = 0.0; // PWM mode only; 0 until the first reading
+    JobAdapter Adapter;        // the adapter the job started on: another one's readings count as failed
 };
 
 struct AverageReadingOutcome {

@@ -159,6 +159,7 @@ void StartOrStopAverage(const SpeedReadbackControls& page) {
         return;
     }
     AverageSpeedState& avg = t.AverageSpeed;
+    avg.Adapter.Begin();
     avg.Count = 0;
     avg.Sum = 0;
     StopwatchStart(avg.Stopwatch);
@@ -175,6 +176,7 @@ void StartOrStopAverage(const SpeedReadbackControls& page) {
     } else if (OpenLoopSelected(k)) {
         target = targetText.isEmpty() ? 0 : StrToFloat(targetText);
     } else {
+        const DeviceOperation reading;
         target = SpeedCommand(3, 0, SpeedScaleOf(Definitions().FixedControls, Chip()));
     }
     if (target == -1) {
@@ -240,8 +242,14 @@ bool AverageSpeedStep() {
     if (StopwatchElapsed(avg.Stopwatch) <= 49)
         return true;
     const bool pwm = t.PwmModeFlag != 0;
-    const AverageReadingOutcome outcome = TakeAverageReading(
-        avg, pwm, SpeedCommand(pwm ? 1 : 2, 0, SpeedScaleOf(Definitions().FixedControls, Chip())));
+    // A reading from another adapter than the job started on would be averaged against this chip's
+    // target: it counts as failed, whether the adapter changed before the reading or during it.
+    double reading = -1;
+    if (!avg.Adapter.Changed())
+        reading = SpeedCommand(pwm ? 1 : 2, 0, SpeedScaleOf(Definitions().FixedControls, Chip()));
+    if (avg.Adapter.Changed())
+        reading = -1;
+    const AverageReadingOutcome outcome = TakeAverageReading(avg, pwm, reading);
     if (outcome.kind == AverageReadingOutcome::Unreasonable) {
         StopwatchStart(avg.Stopwatch);
         return false;

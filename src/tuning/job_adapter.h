@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+class Transport;
+
+// The adapter a periodic job (the average speed, the duty scan, the speed-change test, the monitor's
+// sampling) began on. Each of the job's steps runs as one device operation, so an adapter removed or
+// arriving during a step fails the step's later commands; between two steps no operation runs, and the
+// step asks this instead. A step that finds another adapter open than the one its job began on, or none,
+// counts as a failed reading: its readings would come from another adapter's chip and continue the
+// first chip's results as one run.
+class JobAdapter {
+public:
+    // The job begins on the adapter open now.
+    void Begin();
+    // Whether the adapter open now is not the one the job began on; false for a job never begun.
+    bool Changed() const;
+
+private:
+    std::weak_ptr<Transport> adapter_;
+    bool begun_ = false;
+};

@@ -1,0 +1,176 @@
+#include "chip/chip_probes.h"
+#include "chip/chip_state.h"
+#include "chip/speed_command.h"
+#include "definitions/definitions_state.h"
+#include "device/adapter_controls_form.h"
+#include "emulator/quadrel_emulator.h"
+#include "otp_fault_sweep.h"
+#include "speed_curve_fixture_gui.h"
+#include "tuning/duty_scan.h"
+#include "tuning/monitor_sampling.h"
+
+#include <QTest>
+
+// The periodic jobs that read the chip step by step (the duty scan from its start, the monitor's
+// sampling) on the demo chip under one fault at a time, swept over every command of a clean run, with
+// the adapter's removal and arrival also served between two commands. Each step is a tick of its own, so
+// a change of the adapter inside a step may let that step's remaining commands through, but no step
+// after it sends anything, the job ends failed, and every value the job drew was read from the chip it
+// began on.
+class TuningJobsFaultsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void singleFaultSweep_data();
+    void singleFaultSweep();
+};
+
+namespace {
+enum class Job { DutyScan, Sampling };
+
+constexpr int kSamples = 5;
+constexpr int kMaxSteps = 200;
+
+// The first command of the run, from mark on, that reached an adapter after the step in which the
+// adapter went away or came anew ended; "" when none did.
+QString CommandAfterChangedStep(QuadrelEmulator& emulator, size_t firedBefore, uint64_t mark,
+                                const std::vector<uint64_t>& stepEnds) {
+    const std::vector<FiredFault>& fired = emulator.FaultsFired();
+    uint64_t change = 0;
+    for (size_t i = firedBefore; i < fired.size() && change == 0; ++i)
+        if (fired[i].what.startsWith("UnplugAfter") || fired[i].what.startsWith("ReplugAfter"))
+            change = fired[i].seq;
+    if (change == 0)
+        return {};
+    uint64_t end = UINT64_MAX;
+    for (const uint64_t e : stepEnds)
+        if (e > change) {
+            end = e;
+            break;
+        }
+    for (const CommandRecord& r : emulator.Log().Since(mark))
+        if (r.seq >= end && !r.refused && r.family != CommandFamily::Inquiry)
+            return QString(
+                       "command %1 (%2) of a later step reached the adapter after it went away or came anew")
+                .arg(r.seq - mark + 1)
+                .arg(FamilyName(r.family));
+    return {};
+}
+
+// What one run of a job drew: the scan's points (duty, average) or the monitor's speed and EQ samples.
+struct Drawn {
+    QList<QPointF> speed;
+    QList<QPointF> eq;
+    bool complete = false; // the job ran to its end without a failure
+};
+} // namespace
+
+void TuningJobsFaultsTest::singleFaultSweep_data() {
+    QTest::addColumn<int>("job");
+    QTest::newRow("duty scan") << int(Job::DutyScan);
+    QTest::newRow("monitor sampling") << int(Job::Sampling);
+}
+
+void TuningJobsFaultsTest::singleFaultSweep() {
+    QFETCH(int, job);
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    QuadrelEmulator& emulator = *fixture.emulator;
+    PlugEventsBetweenCommands plug(emulator);
+    uint64_t generation = emulator.Generation();
+    size_t firedBefore = 0;
+    uint64_t runMark = 0;
+    std::vector<uint64_t> stepEnds;
+    Drawn clean;
+    Drawn last;
+    const SpeedScale scale = SpeedScaleOf(Definitions().FixedControls, Chip());
+
+    // One run of the job to its end; what it drew.
+    const auto runJob = [&]() {
+        Drawn drawn;
+        if (Job(job) == Job::DutyScan) {
+            // One duty step in PWM mode: the speeds come from the adapter's counter, one command each.
+            ScanStart start;
+            start.ld = 100;
+            start.pwmMode = true;
+            DutyScanState state;
+            SpeedChartModel chart;
+            if (!StartDutyScan(start, state).isEmpty())
+                return drawn;
+            stepEnds.push_back(fixture.Mark());
+            for (int n = 0; n < kMaxSteps; ++n) {
+                state.SubInterval = 0;
+                const ScanStepOutcome out = RunDutyScanStep(state, true, chart, scale);
+                stepEnds.push_back(fixture.Mark());
+                if (out.jobEnds) {
+                    drawn.complete = out.warningKey.isEmpty();
+                    break;
+                }
+            }
+            drawn.speed = QList<QPointF>(chart.points[8].begin(), chart.points[8].end());
+            return drawn;
+        }
+        MonitorState m;
+        m.Period = 50;
+        m.Adapter.Begin();
+        drawn.complete = true;
+        for (int n = 0; n < kSamples && drawn.complete; ++n) {
+            drawn.complete = TakeMonitorSample(m, false, scale) == MonitorSampleResult::Sampled;
+            stepEnds.push_back(fixture.Mark());
+        }
+        drawn.speed = QList<QPointF>(m.Speed.begin(), m.Speed.end());
+        drawn.eq = QList<QPointF>(m.Eq.begin(), m.Eq.end());
+        return drawn;
+    };
+
+    const auto runOnce = [&](const std::function<void(FaultPlan&)>& arm) {
+        plug.on = false;
+        firedBefore = StartFaultedRun(emulator, generation);
+        ShowAdapterConnection(1);
+        // The fresh chip holds the demo curve; the sampling's motor runs at 50 % input duty.
+        StoreDemoSpeedCurve(emulator.Chip());
+        emulator.Motor().Settings().instant = true;
+        if (Job(job) == Job::Sampling && (!IsGood(EnableDutyTestMode()) || SpeedCommand(5, 50, scale) == -1))
+            QTest::qFail("the motor was not started", __FILE__, __LINE__);
+        stepEnds.clear();
+        runMark = fixture.Mark();
+        if (arm)
+            arm(emulator.Faults());
+        const Drawn drawn = runJob();
+        last = drawn;
+        SweepCase run;
+        run.fired = emulator.FaultsFired().size() > firedBefore;
+        run.success = drawn.complete;
+        run.problem = CommandAfterChangedStep(emulator, firedBefore, runMark, stepEnds);
+        if (!run.problem.isEmpty() || !arm)
+            return run;
+        // A change inside the last step may leave only that step's closing command (the scan's stop) to
+        // fail, which the job only logs.
+        const uint64_t lastStep = stepEnds.size() >= 2 ? stepEnds[stepEnds.size() - 2] : UINT64_MAX;
+        const bool changed = AdapterChangeFired(emulator, firedBefore, lastStep);
+        // A chip without supply answers its reads with zeros, which nothing tells from data.
+        if (SupplyDropFired(emulator, firedBefore))
+            return run;
+        if (changed && drawn.complete)
+            run.problem = "the job ran to its end after the adapter went away or came anew";
+        else if (drawn.speed != clean.speed.mid(0, drawn.speed.size()) ||
+                 drawn.eq != clean.eq.mid(0, drawn.eq.size()))
+            run.problem = "the job drew values the chip it began on does not give";
+        else if (drawn.complete &&
+                 (drawn.speed.size() != clean.speed.size() || drawn.eq.size() != clean.eq.size()))
+            run.problem = "the job ended as done with values missing";
+        return run;
+    };
+    const SweepCase first = runOnce(nullptr);
+    QVERIFY(first.success);
+    const std::vector<CommandRecord> sent = fixture.Since(runMark);
+    clean = last;
+    QVERIFY(!clean.speed.isEmpty());
+    qInfo("clean run: %d commands, %d points", int(sent.size()), int(clean.speed.size()));
+    emulator.SetLogCapacity(4096);
+    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), plug), runOnce);
+    const QString problems = ReportSweep(counts);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+QTEST_MAIN(TuningJobsFaultsTest)
+#include "tst_tuning_jobs_faults.moc"
