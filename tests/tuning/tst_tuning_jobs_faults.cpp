@@ -1,3 +1,4 @@
+#include "base/stopwatch.h"
 #include "chip/chip_probes.h"
 #include "chip/chip_state.h"
 #include "chip/speed_command.h"
@@ -6,16 +7,19 @@
 #include "emulator/quadrel_emulator.h"
 #include "otp_fault_sweep.h"
 #include "speed_curve_fixture_gui.h"
+#include "tuning/bg_thread.h"
 #include "tuning/duty_scan.h"
 #include "tuning/monitor_sampling.h"
+#include "tuning/speed_change_test.h"
+#include "tuning/tuning_state.h"
 
 #include <QTest>
 
 // The periodic jobs that read the chip step by step (the duty scan from its start, the monitor's
-// sampling) on the demo chip under one fault at a time, swept over every command of a clean run, with
-// the adapter's removal and arrival also served between two commands. Each step is a tick of its own, so
-// a change of the adapter inside a step may let that step's remaining commands through, but no step
-// after it sends anything, the job ends failed, and every value the job drew was read from the chip it
+// sampling, the speed-change test) on the demo chip under one fault at a time, swept over every command of a
+// clean run, with the adapter's removal and arrival also served between two commands. Each step is a tick of
+// its own, so a change of the adapter inside a step may let that step's remaining commands through, but no
+// step after it sends anything, the job ends failed, and every value the job drew was read from the chip it
 // began on.
 class TuningJobsFaultsTest : public QObject {
     Q_OBJECT
@@ -25,7 +29,7 @@ private slots:
 };
 
 namespace {
-enum class Job { DutyScan, Sampling };
+enum class Job { DutyScan, Sampling, SpeedChange };
 
 constexpr int kSamples = 5;
 constexpr int kMaxSteps = 200;
@@ -60,14 +64,25 @@ QString CommandAfterChangedStep(QuadrelEmulator& emulator, size_t firedBefore, u
 struct Drawn {
     QList<QPointF> speed;
     QList<QPointF> eq;
+    QStringList shown;     // the speed-change test's read-backs and pass/fail counts
     bool complete = false; // the job ran to its end without a failure
 };
+// Every read-back the speed-change test shows is the clean run's; a complete run shows its counts too.
+bool ShownFromClean(const Drawn& drawn, const Drawn& clean) {
+    if (drawn.shown.isEmpty())
+        return true;
+    for (int i = 0; i < 2; ++i)
+        if (!drawn.shown[i].isEmpty() && drawn.shown[i] != clean.shown[i])
+            return false;
+    return !drawn.complete || drawn.shown == clean.shown;
+}
 } // namespace
 
 void TuningJobsFaultsTest::singleFaultSweep_data() {
     QTest::addColumn<int>("job");
     QTest::newRow("duty scan") << int(Job::DutyScan);
     QTest::newRow("monitor sampling") << int(Job::Sampling);
+    QTest::newRow("speed-change test") << int(Job::SpeedChange);
 }
 
 void TuningJobsFaultsTest::singleFaultSweep() {
@@ -107,6 +122,35 @@ void TuningJobsFaultsTest::singleFaultSweep() {
                 }
             }
             drawn.speed = QList<QPointF>(chart.points[8].begin(), chart.points[8].end());
+            return drawn;
+        }
+        if (Job(job) == Job::SpeedChange) {
+            // Two cycles in PWM mode, each phase over at its first pass, as the window starts it.
+            SpeedChangeTexts texts;
+            texts.duty = {"50", "30"};
+            texts.target = {"1000", "800"};
+            texts.criteria = {"10", "10"};
+            texts.time = {"20", "20"};
+            texts.cycles = "2";
+            const SpeedChangeEnv env{true, false, false, true, scale};
+            SpeedChangeState s;
+            StoreSpeedChangeParams(s, texts, env.targetsVisible);
+            s.Adapter.Begin();
+            if (!SendSpeedChangeDuty(s.Duty[0], false, true))
+                return drawn;
+            BeginSpeedChangeRun(s);
+            stepEnds.push_back(fixture.Mark());
+            for (int n = 0; n < kMaxSteps && (Tuning().JobMask & JobBit::SpeedChange); ++n) {
+                s.TestStopwatch = StopwatchNow() - uint32_t(s.Time[s.RunningCmdB ? 1 : 0]) - 1;
+                const SpeedChangeStepOutcome out = RunSpeedChangeStep(s, env, Tuning().JobMask);
+                stepEnds.push_back(fixture.Mark());
+                if (!out.warning.isEmpty())
+                    break;
+                drawn.complete = out.finished;
+            }
+            Tuning().JobMask = 0;
+            drawn.shown = QStringList{s.Readback[0], s.Readback[1], SpeedChangePassFailText(s, 0),
+                                      SpeedChangePassFailText(s, 1)};
             return drawn;
         }
         MonitorState m;
@@ -153,7 +197,7 @@ void TuningJobsFaultsTest::singleFaultSweep() {
         if (changed && drawn.complete)
             run.problem = "the job ran to its end after the adapter went away or came anew";
         else if (drawn.speed != clean.speed.mid(0, drawn.speed.size()) ||
-                 drawn.eq != clean.eq.mid(0, drawn.eq.size()))
+                 drawn.eq != clean.eq.mid(0, drawn.eq.size()) || !ShownFromClean(drawn, clean))
             run.problem = "the job drew values the chip it began on does not give";
         else if (drawn.complete &&
                  (drawn.speed.size() != clean.speed.size() || drawn.eq.size() != clean.eq.size()))
@@ -164,7 +208,7 @@ void TuningJobsFaultsTest::singleFaultSweep() {
     QVERIFY(first.success);
     const std::vector<CommandRecord> sent = fixture.Since(runMark);
     clean = last;
-    QVERIFY(!clean.speed.isEmpty());
+    QVERIFY(!clean.speed.isEmpty() || !clean.shown.isEmpty());
     qInfo("clean run: %d commands, %d points", int(sent.size()), int(clean.speed.size()));
     emulator.SetLogCapacity(4096);
     const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), plug), runOnce);
