@@ -4,9 +4,12 @@
 #include "chip/speed_command.h"
 #include "definitions/definitions_state.h"
 #include "device/adapter_controls_form.h"
+#include "device/adapter_discovery.h"
 #include "emulator/quadrel_emulator.h"
 #include "otp_fault_sweep.h"
 #include "speed_curve_fixture_gui.h"
+#include "tuning/bg_thread.h"
+#include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -24,6 +27,7 @@ class MotionButtonsFaultsTest : public QObject {
 private slots:
     void singleFaultSweep_data();
     void singleFaultSweep();
+    void averageEndsWhenTheAdapterComesAnew();
 };
 
 namespace {
@@ -121,6 +125,36 @@ void MotionButtonsFaultsTest::singleFaultSweep() {
     const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), plug), runOnce);
     const QString problems = ReportSweep(counts);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// "Average Speed" runs across many ticks, each reading on its own: the adapter re-plugged with a fresh chip
+// and found again between two readings ends the job with the failed-reading box, before any reading of
+// the new chip is averaged or shown.
+void MotionButtonsFaultsTest::averageEndsWhenTheAdapterComesAnew() {
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    fixture.dialogs->AllowUnscriptedMessages(true);
+    Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
+    QuadrelEmulator& emulator = *fixture.emulator;
+    QVERIFY(SpeedCommand(0, 500, SpeedScaleOf(Definitions().FixedControls, Chip())) != -1);
+    SpeedDisplay()->setText("kept");
+    Forms().iStart->Ctl<QAbstractButton>("btn_read_back_speed_avg")->click();
+    QCOMPARE(Tuning().JobMask, uint8_t(JobBit::AverageSpeed));
+
+    // As the removal and arrival handlers do between two ticks.
+    emulator.Unplug();
+    ForgetAdapter();
+    emulator.Plug();
+    emulator.InsertChip();
+    QVERIFY(IsGood(ScanAdapterDrives()));
+    const uint64_t replugged = fixture.Mark();
+    QTRY_COMPARE_WITH_TIMEOUT(Tuning().JobMask, uint8_t(0), ScaledTimeout(5000));
+    QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{"Get Current RPM Command Fail!"});
+    QCOMPARE(SpeedDisplay()->text(), QString("kept"));
+    // The window's own look at the tester board aside, nothing reached the new chip.
+    for (const CommandRecord& r : fixture.Since(replugged))
+        QVERIFY2(r.refused || r.family == CommandFamily::Inquiry || r.family == CommandFamily::TesterStatus,
+                 qPrintable(FamilyName(r.family)));
 }
 
 QTEST_MAIN(MotionButtonsFaultsTest)
