@@ -221,7 +221,14 @@ void btn_duty_modeClick(const MotionControls& page) {
     if (!button)
         return;
     if (button->text() == MessageText("btn_duty_pwm_mode0", "Duty Mode")) {
-        if (SetInterfaceMode(Device(), 1) != 1) {
+        uint8_t switched = 0;
+        {
+            // Test modes, I2C and the interface switched on one chip: an adapter removed or arriving
+            // between them fails the rest, so PWM mode is never entered half switched.
+            const DeviceOperation switching;
+            switched = SetInterfaceMode(Device(), 1);
+        }
+        if (switched != 1) {
             Warn("Switch To PWM Mode Fail!");
             return;
         }

@@ -1,5 +1,6 @@
 #include "tuning/test_modes.h"
 
+#include "base/device_operation.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "base/text_utils.h"
@@ -45,6 +46,9 @@ QString TestDutyFailMessage(bool pwmMode) {
 QString LeavePwmMode(QString& modelSignature) {
     // The next Read IC Info identifies the chip in full.
     modelSignature.clear();
+    // The supply switched is the board's that answered: an adapter removed or arriving meanwhile
+    // refuses the switch rather than cut another chip's supply.
+    const DeviceOperation leaving;
     const uint8_t status = ReadTesterBoardStatus();
     if (status != 0 && status != 2)
         return "Please Power OFF/ON IC And Press Read IC Info in [OTP] Page!";

@@ -2,6 +2,7 @@
 #include "app/main_window_form.h"
 #include "chip/chip_state.h"
 #include "chip/speed_command.h"
+#include "config/config_state.h"
 #include "definitions/definitions_state.h"
 #include "device/adapter_controls_form.h"
 #include "device/adapter_discovery.h"
@@ -31,7 +32,7 @@ private slots:
 };
 
 namespace {
-enum class Button { ReadBackSpeed, DisableTestModes, EnableDutyTestMode };
+enum class Button { ReadBackSpeed, DisableTestModes, EnableDutyTestMode, EnterPwmMode, LeavePwmMode };
 
 const char* ButtonName(Button button) {
     switch (button) {
@@ -41,6 +42,9 @@ const char* ButtonName(Button button) {
         return "btn_disable_all_test_mode";
     case Button::EnableDutyTestMode:
         return "btn_enable_duty_test_mode";
+    case Button::EnterPwmMode:
+    case Button::LeavePwmMode:
+        return "btn_duty_mode";
     }
     return "";
 }
@@ -64,6 +68,13 @@ void MotionButtonsFaultsTest::singleFaultSweep_data() {
         << int(Button::DisableTestModes) << QStringList{"Operation Fail!"};
     QTest::newRow("enable duty test mode")
         << int(Button::EnableDutyTestMode) << QStringList{"Operation Fail!"};
+    QTest::newRow("duty mode to PWM mode")
+        << int(Button::EnterPwmMode) << QStringList{"Switch To PWM Mode Fail!"};
+    // Leaving PWM mode only tells the user what to do next, and the supply switch it sends is only logged.
+    QTest::newRow("PWM mode back") << int(Button::LeavePwmMode)
+                                   << QStringList{
+                                          "Please Power OFF/ON IC And Press Read IC Info in [OTP] Page!",
+                                          "Please Press Read IC Info In [OTP] Page For Latest Info!"};
 }
 
 void MotionButtonsFaultsTest::singleFaultSweep() {
@@ -90,6 +101,10 @@ void MotionButtonsFaultsTest::singleFaultSweep() {
         if (SpeedCommand(0, 500, SpeedScaleOf(Definitions().FixedControls, Chip())) == -1)
             QTest::qFail("the input duty was not set", __FILE__, __LINE__);
         SpeedDisplay()->setText("kept");
+        // The mode switch: the INI's PWM support on, the button naming the mode the run starts from.
+        Config().PwmSupport = 1;
+        Tuning().PwmModeFlag = 0;
+        control->setText(Button(button) == Button::LeavePwmMode ? "PWM Mode" : "Duty Mode");
         fixture.dialogs->calls.clear();
         runMark = fixture.Mark();
         if (arm)
@@ -97,7 +112,9 @@ void MotionButtonsFaultsTest::singleFaultSweep() {
         control->click();
         SweepCase run;
         run.fired = emulator.FaultsFired().size() > firedBefore;
-        const QStringList shown = fixture.dialogs->MessageTexts();
+        QStringList shown = fixture.dialogs->MessageTexts();
+        if (Button(button) == Button::LeavePwmMode)
+            shown.removeAll("Please Press Read IC Info In [OTP] Page For Latest Info!");
         run.success = shown.isEmpty();
         run.problem = CommandAfterAdapterChange(emulator, firedBefore, runMark);
         const QString display = SpeedDisplay()->text();
@@ -115,6 +132,11 @@ void MotionButtonsFaultsTest::singleFaultSweep() {
             if (!match.hasMatch() || match.captured(2).toInt() < kTargetLow ||
                 match.captured(2).toInt() > kTargetHigh || qAbs(match.captured(1).toInt() - 1250) > 12)
                 run.problem = "shown without a box: " + display;
+        } else if (Button(button) == Button::EnterPwmMode &&
+                   (control->text() == "PWM Mode") != (run.success && Tuning().PwmModeFlag == 1)) {
+            run.problem = QString("the button shows %1 with the flag at %2")
+                              .arg(control->text())
+                              .arg(Tuning().PwmModeFlag);
         }
         return run;
     };
