@@ -1,6 +1,7 @@
 #include "device/adapter_controls_form.h"
 
 #include "base/design_table_ui.h"
+#include "base/device_operation.h"
 #include "base/device_operation_ui.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
@@ -348,30 +349,49 @@ void OnDeviceRemoveComplete() {
         ForgetAdapter();
 }
 
+// The tester buttons check the board and then switch it: one device operation, so that an adapter removed
+// or arriving between the two fails the switch rather than sending it to a board nobody checked. A click
+// whose adapter changed shows no line of what it switched.
 void btn_buzzer_offClick(const AdapterControls& controls) {
     FocusInfoWindow();
+    const DeviceOperation switching;
     if (!TesterBoardCheck())
+        return;
+    LogIfFailed(SetTesterBoardBuzzer(0), "SetTesterBoardBuzzer");
+    if (AdapterChangedInOperation())
         return;
     if (QPushButton* button = controls.btn_buzzer_off)
         ShowVelmoraMessage(button->text(), Qt::blue);
-    LogIfFailed(SetTesterBoardBuzzer(0), "SetTesterBoardBuzzer");
 }
+
+namespace {
+// The supply switched as the power button's caption says; false when the adapter changed meanwhile.
+bool SwitchSupplyOnCaption(QPushButton* button) {
+    if (button->text() == MessageText("btn_power_off", "Power Off")) {
+        LogIfFailed(SetTesterBoardPower(kSupplyOff), "SetTesterBoardPower");
+        Config().ModelSignature.clear();
+        if (AdapterChangedInOperation())
+            return false;
+        ShowVelmoraMessage(MessageText("msg_dc_power_off", "Turn Power Off!"), Qt::blue);
+        button->setText(MessageText("btn_power_on", "Power On"));
+    } else {
+        LogIfFailed(SetTesterBoardPower(kSupplyOn), "SetTesterBoardPower");
+        if (AdapterChangedInOperation())
+            return false;
+        ShowVelmoraMessage(MessageText("msg_dc_12_on", "Turn DC 12V On!"), Qt::blue);
+        button->setText(MessageText("btn_power_off", "Power Off"));
+    }
+    return true;
+}
+} // namespace
 
 void btn_pwr_offClick(const AdapterControls& controls) {
     if (Frame().SheetControl && Frame().SheetControl->currentIndex() == kSheetOtp)
         FocusInfoWindow();
-    if (!TesterBoardCheck())
-        return;
-    QPushButton* button = controls.btn_pwr_off;
-    if (button->text() == MessageText("btn_power_off", "Power Off")) {
-        LogIfFailed(SetTesterBoardPower(kSupplyOff), "SetTesterBoardPower");
-        ShowVelmoraMessage(MessageText("msg_dc_power_off", "Turn Power Off!"), Qt::blue);
-        button->setText(MessageText("btn_power_on", "Power On"));
-        Config().ModelSignature.clear();
-    } else {
-        LogIfFailed(SetTesterBoardPower(kSupplyOn), "SetTesterBoardPower");
-        ShowVelmoraMessage(MessageText("msg_dc_12_on", "Turn DC 12V On!"), Qt::blue);
-        button->setText(MessageText("btn_power_off", "Power Off"));
+    {
+        const DeviceOperation switching;
+        if (!TesterBoardCheck() || !SwitchSupplyOnCaption(controls.btn_pwr_off))
+            return;
     }
     ProcessMessages();
 }
@@ -388,6 +408,9 @@ void btn_socket_swClick(const AdapterControls& controls) {
     }
     bool isNumber = false;
     const int shown = caption.toInt(&isNumber);
+    // The relays and the socket switched, or the three register writes, as one device operation: an
+    // adapter removed or arriving meanwhile fails the rest instead of finishing it on another board or chip.
+    const DeviceOperation switching;
     if (caption == "Socket" || (isNumber && shown >= 1 && shown <= 8)) {
         SwitchTesterSocketRelay(0, 0);
         button->setEnabled(false);
@@ -408,6 +431,7 @@ void btn_socket_swClick(const AdapterControls& controls) {
 }
 
 void btn_mp_12v_onClick() {
+    const DeviceOperation switching;
     const uint8_t status = ReadTesterBoardStatus();
     if (!TesterBoardAnswers(status)) {
         AddProductionLogLine(NotFoundLine(status), LogMeaning::Problem, true);
@@ -415,10 +439,13 @@ void btn_mp_12v_onClick() {
     }
     uint8_t reply[4] = {};
     LogIfFailed(SendCdbDirect(TesterBoardBlock(0x06, 0x00), reply, 4, kDataIn), "Turn 12V Power On");
+    if (AdapterChangedInOperation())
+        return;
     AddProductionLogLine("Turn 12V Power On!", LogMeaning::Value, true);
 }
 
 void btn_mp_12v_offClick() {
+    const DeviceOperation switching;
     const uint8_t status = ReadTesterBoardStatus();
     if (!TesterBoardAnswers(status)) {
         AddProductionLogLine(NotFoundLine(status), LogMeaning::Problem, true);
@@ -426,11 +453,18 @@ void btn_mp_12v_offClick() {
     }
     uint8_t reply[4] = {};
     LogIfFailed(SendCdbDirect(TesterBoardBlock(0x06, 0x02), reply, 4, kDataIn), "Turn 12V Power Off");
+    if (AdapterChangedInOperation())
+        return;
     AddProductionLogLine("Turn 12V Power Off!", LogMeaning::Info, true);
 }
 
 void btn_mp_enable_i2cClick() {
-    ForceChipI2cMode();
+    {
+        const DeviceOperation forcing;
+        ForceChipI2cMode();
+        if (AdapterChangedInOperation())
+            return;
+    }
     AddProductionLogLine("Force IC Into I2c Mode!!", LogMeaning::Info, true);
 }
 

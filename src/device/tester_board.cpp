@@ -3,6 +3,7 @@
 
 #include "base/message_texts.h"
 #include "base/program_log.h"
+#include "device/adapter_discovery.h"
 #include "device/device_events.h"
 #include "device/device_state.h"
 #include "device/vendor_commands.h"
@@ -99,6 +100,10 @@ void ForceChipI2cMode() {
     std::fill(std::begin(reply), std::end(reply), 0);
     // A failed command leaves the reply zeroed, which asks for 7.5 V like a board that answered 0.
     LogIfFailed(SendSupply(0x00, reply), "F8 0F 00 06 00");
+    // After a removal or arrival of the adapter inside the running operation the sequence was cut off:
+    // its zeroed reply tells nothing of the board now there.
+    if (AdapterChangedInOperation())
+        return;
     if (reply[0] == 0) {
         uint8_t again[4] = {};
         LogIfFailed(SendBoard(TesterBoardBlock(0x03), again, 4), "F8 0F 00 03");

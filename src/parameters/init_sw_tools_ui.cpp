@@ -135,9 +135,16 @@ void btn_comm_trimClick(int area) {
         case CommTrimByte::State::Ready:
             break;
         }
-        if (TesterBoardAnswers(ReadTesterBoardStatus()))
-            SwitchTesterBoardTo7V5();
-        const CommTrimWrite result = WriteCommTrimByte(trim.field, trim.value);
+        // The board switched to 7.5 V and the byte written as one device operation: an adapter removed
+        // or arriving after the switch fails the write instead of programming another chip on a board
+        // that was never switched.
+        CommTrimWrite result = CommTrimWrite::WriteFailed;
+        {
+            const DeviceOperation writing;
+            if (TesterBoardAnswers(ReadTesterBoardStatus()))
+                SwitchTesterBoardTo7V5();
+            result = WriteCommTrimByte(trim.field, trim.value);
+        }
         if (result != CommTrimWrite::Written) {
             LogLine(QString::asprintf("Comm%d Trim OTP[0x%02X]=0x%02X ", area, trim.field.address & 0xFF,
                                       trim.value) +
@@ -157,9 +164,13 @@ void btn_comm_trim_read_back_otpClick() {
         if (InApBufferMode())
             return;
         QString failed;
-        for (int area = 0; area < kCommTrimAreas; ++area) {
-            if (!IsGood(ReadCommTrimFromOtp(area)))
-                failed += QString::asprintf("COMM%d", area);
+        {
+            // One chip's areas: an adapter removed or arriving between two fails the later ones.
+            const DeviceOperation reading;
+            for (int area = 0; area < kCommTrimAreas; ++area) {
+                if (!IsGood(ReadCommTrimFromOtp(area)))
+                    failed += QString::asprintf("COMM%d", area);
+            }
         }
         if (!failed.isEmpty())
             ShowError(MessageTexts().stop,
@@ -169,7 +180,11 @@ void btn_comm_trim_read_back_otpClick() {
 
 void btn_disable_read_protectClick(const InitSwToolsControls& c) {
     RunAtEdge([&c] {
-        LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+        {
+            // Its steps on one chip: an adapter removed or arriving between two fails the rest.
+            const DeviceOperation disabling;
+            LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+        }
         if (QWidget* tools = c.gb_tools)
             tools->setFocus();
     });
@@ -177,6 +192,8 @@ void btn_disable_read_protectClick(const InitSwToolsControls& c) {
 
 void btn_disable_i2c_interfaceClick() {
     RunAtEdge([] {
+        // Its steps on one chip, as the read-protect button's.
+        const DeviceOperation disabling;
         if (!IsGood(DisableI2cInterface()))
             ShowWarning(MessageTexts().warning, MessageText("btn_disable_i2c_ng", "Disable I2C Mode Fail!"));
     });

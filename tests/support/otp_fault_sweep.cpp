@@ -280,6 +280,11 @@ std::vector<SweepKind> FoundAgainKinds(uint64_t commands, PlugEventsBetweenComma
 }
 
 QString CommandAfterAdapterChange(QuadrelEmulator& emulator, size_t firedBefore, uint64_t mark) {
+    return CommandAfterAdapterChange(emulator, firedBefore, mark, UINT64_MAX);
+}
+
+QString CommandAfterAdapterChange(QuadrelEmulator& emulator, size_t firedBefore, uint64_t mark,
+                                  uint64_t end) {
     const std::vector<FiredFault>& fired = emulator.FaultsFired();
     uint64_t change = 0;
     for (size_t i = firedBefore; i < fired.size() && change == 0; ++i) {
@@ -289,7 +294,7 @@ QString CommandAfterAdapterChange(QuadrelEmulator& emulator, size_t firedBefore,
     if (change == 0)
         return {};
     for (const CommandRecord& r : emulator.Log().Since(mark)) {
-        if (r.seq >= change && !r.refused && r.family != CommandFamily::Inquiry)
+        if (r.seq >= change && r.seq < end && !r.refused && r.family != CommandFamily::Inquiry)
             return QString("command %1 (%2) reached the adapter after it went away or came anew")
                 .arg(r.seq - mark + 1)
                 .arg(FamilyName(r.family));

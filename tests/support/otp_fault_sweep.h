@@ -107,6 +107,9 @@ ChipSetup BankLoadedChip(int rows, const std::function<uint8_t(int)>& value);
 // or brought it anew, the found-again scan's identification aside: "" when none did. The operation's
 // later commands must be refused before they reach the adapter.
 QString CommandAfterAdapterChange(QuadrelEmulator& emulator, size_t firedBefore, uint64_t mark);
+// The same among the commands before the log mark end: a click whose handler pumps the events after its
+// operation ended serves the adapter's arrival then, whose handler's commands are no longer the click's.
+QString CommandAfterAdapterChange(QuadrelEmulator& emulator, size_t firedBefore, uint64_t mark, uint64_t end);
 
 // Faults of the OTP path at the bytes a clean run programs (meant differs from before there, or a pulse
 // reached it): each bit of each byte read wrong every time, once at each read and three reads in a row

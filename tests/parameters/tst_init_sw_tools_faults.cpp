@@ -1,0 +1,164 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "base/device_operation.h"
+#include "definitions/control_pools.h"
+#include "definitions/element_records.h"
+#include "demo_elements.h"
+#include "device/adapter_controls_form.h"
+#include "device/adapter_discovery.h"
+#include "device/vendor_commands.h"
+#include "otp_fault_sweep.h"
+#include "parameters/comm_trim.h"
+#include "session_gui.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <algorithm>
+
+// The Initial SW Setting page's tools that send several commands ("Burn OTP" of a comm-trim area with the
+// tester board's switch to 7.5 V before it, the comm-trim "Read OTP" of the four areas, "Disable Read
+// Protect" and "Disable I2C Interface"), clicked on the real window, full and Lite, with one fault at a
+// time swept over every command of a clean run and the adapter's removal and arrival also served between
+// two commands: once the adapter went away or came anew no further command of the click reaches an
+// adapter, and no click reports success over it.
+class InitSwToolsFaultsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void singleFaultSweep_data();
+    void singleFaultSweep();
+};
+
+namespace {
+// One field of byte 7 per area: bits 0..3 of area 0 (item 9), 4..7 of the others read back.
+void SetArea(int area, uint8_t lsb, int index) {
+    const int group = CommTrimPoolGroup(area);
+    ControlPool& pool = Pool(group);
+    for (int i = 0; i < pool.Size(); ++i) {
+        COMBO_ATTR& entry = pool.Attrs[static_cast<size_t>(i)];
+        EmptyEntry(entry);
+        if (i == 0) {
+            entry.address = kChipRegisterBase + 7;
+            entry.width = 1;
+            entry.lsb = lsb;
+            entry.msb = static_cast<uint8_t>(lsb + 3);
+            entry.attrClass = kAttrNormal;
+            pool.Combos[0].SetItems(
+                {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"});
+            pool.Combos[0].Select(index);
+        }
+        pool.Edits[static_cast<size_t>(i)].Caption.clear();
+        TouchPoolRow(group, i);
+    }
+}
+
+enum class Tool { BurnComm0, ReadBack, DisableReadProtect, DisableI2c };
+
+const char* ButtonOf(Tool tool) {
+    switch (tool) {
+    case Tool::BurnComm0:
+        return "btn_comm0_trim";
+    case Tool::ReadBack:
+        return "btn_comm_trim_read_back_otp";
+    case Tool::DisableReadProtect:
+        return "btn_disable_read_protect";
+    case Tool::DisableI2c:
+        return "btn_disable_i2c_interface";
+    }
+    return "";
+}
+} // namespace
+
+void InitSwToolsFaultsTest::singleFaultSweep_data() {
+    QTest::addColumn<int>("persona");
+    QTest::addColumn<int>("tool");
+    const std::pair<const char*, Persona> personas[] = {{"full", Persona::Full}, {"lite", Persona::Lite}};
+    const std::pair<const char*, Tool> tools[] = {{"burn comm0", Tool::BurnComm0},
+                                                  {"read back", Tool::ReadBack},
+                                                  {"disable read protect", Tool::DisableReadProtect},
+                                                  {"disable i2c", Tool::DisableI2c}};
+    // The burn's long run (every OTP access of the write, its verify and the whole-chip read) is swept on
+    // the full adapter only: the plug events are served between the commands on either.
+    for (const auto& [personaName, persona] : personas) {
+        for (const auto& [toolName, tool] : tools) {
+            if (tool != Tool::BurnComm0 || persona == Persona::Full)
+                QTest::addRow("%s, %s", personaName, toolName) << int(persona) << int(tool);
+        }
+    }
+}
+
+void InitSwToolsFaultsTest::singleFaultSweep() {
+    QFETCH(int, persona);
+    QFETCH(int, tool);
+    SessionOptions options;
+    options.persona = Persona(persona);
+    options.connect = true;
+    GuiSession session(options);
+    session.Dialogs().AllowUnscriptedMessages(true);
+    // The main window's start-up empties the element records: the demo model's come back.
+    FillDemoElements();
+    QuadrelEmulator& emulator = session.Emulator();
+    PlugEventsBetweenCommands plug(emulator);
+    // The program's node opened again, so that the plug events come in between its commands.
+    ForgetAdapter();
+    QVERIFY(IsGood(ScanAdapterDrives()));
+    QVERIFY(IsGood(InitAdapterLink()));
+    auto* control = Forms().iStart->Ctl<QAbstractButton>(ButtonOf(Tool(tool)));
+    QVERIFY(control);
+    uint64_t generation = emulator.Generation();
+    size_t firedBefore = 0;
+    uint64_t runMark = 0;
+    uint64_t operationEnd = UINT64_MAX;
+    bool clicking = false;
+    QObject context;
+    QObject::connect(&DeviceOperationNotifier(), &DeviceOperationEvents::Ended, &context, [&] {
+        if (clicking && operationEnd == UINT64_MAX)
+            operationEnd = session.Mark();
+    });
+    const auto runOnce = [&](const std::function<void(FaultPlan&)>& arm) {
+        plug.on = false;
+        firedBefore = StartFaultedRun(emulator, generation);
+        emulator.SetTesterPresent(true);
+        // As the arrival handler shows the adapter found again: the pages enabled.
+        ShowAdapterConnection(1);
+        SetArea(0, 0, 9);
+        for (int area = 1; area < kCommTrimAreas; ++area)
+            SetArea(area, 4, 0);
+        session.Dialogs().calls.clear();
+        runMark = session.Mark();
+        if (arm)
+            arm(emulator.Faults());
+        operationEnd = UINT64_MAX;
+        clicking = true;
+        control->click();
+        clicking = false;
+        const uint64_t end = std::min(operationEnd, session.Mark());
+        SweepCase run;
+        run.fired = emulator.FaultsFired().size() > firedBefore;
+        run.problem = CommandAfterAdapterChange(emulator, firedBefore, runMark, end);
+        const QStringList shown = session.Dialogs().MessageTexts();
+        if (Tool(tool) == Tool::BurnComm0)
+            run.success = shown == QStringList{"Write OK, Remember Press [Read IC Info] To Take Effect!"};
+        else
+            run.success = shown.isEmpty();
+        if (!run.problem.isEmpty())
+            return run;
+        const bool changedInside = AdapterChangeFired(emulator, firedBefore, end);
+        // Disable Read Protect shows nothing, failed or not: only its commands are judged.
+        if (run.success && changedInside && Tool(tool) != Tool::DisableReadProtect)
+            run.problem = "success shown after the adapter went away or came anew: " + shown.join(" / ");
+        return run;
+    };
+    const SweepCase clean = runOnce(nullptr);
+    QVERIFY2(clean.success, qPrintable(session.Dialogs().MessageTexts().join(" / ")));
+    const std::vector<CommandRecord> sent = session.Since(runMark);
+    qInfo("clean run: %d commands", int(sent.size()));
+    QVERIFY(sent.size() > 1);
+    emulator.SetLogCapacity(4096);
+    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), plug), runOnce);
+    const QString problems = ReportSweep(counts);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+QTEST_MAIN(InitSwToolsFaultsTest)
+#include "tst_init_sw_tools_faults.moc"
