@@ -1,5 +1,6 @@
 #include "parameters/write_ic_info_ui.h"
 
+#include "base/device_operation.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
@@ -24,7 +25,10 @@ void btn_write_ic_infoClick(const OtpControls& c) {
     QString text;
     Success result = Success::Failed;
     if (!RunAtEdge([&] {
-            // OTP programs only on the 7.5 V supply of a tester board.
+            // OTP programs only on the 7.5 V supply of a tester board. The switch and the write are one
+            // device operation: an adapter removed or arriving after the switch fails the write instead
+            // of programming another chip on a board that was never switched.
+            const DeviceOperation writing;
             if (TesterBoardAnswers(ReadTesterBoardStatus()))
                 SwitchTesterBoardTo7V5();
             result = WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip()));

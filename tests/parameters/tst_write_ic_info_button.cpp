@@ -4,7 +4,11 @@
 #include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/element_records.h"
+#include "device/adapter_controls_form.h"
+#include "device/adapter_discovery.h"
+#include "device/vendor_commands.h"
 #include "identification_fixture.h"
+#include "otp_fault_sweep.h"
 #include "parameters/ic_info.h"
 
 #include <QAbstractButton>
@@ -20,6 +24,8 @@ private slots:
     void outcomeBox();
     void testerSwitchesTo7V5BeforeTheFirstOtpWrite_data();
     void testerSwitchesTo7V5BeforeTheFirstOtpWrite();
+    void adapterChangedAfterThe7V5SwitchWritesNothing_data();
+    void adapterChangedAfterThe7V5SwitchWritesNothing();
 };
 
 namespace {
@@ -126,6 +132,46 @@ void WriteIcInfoButtonTest::testerSwitchesTo7V5BeforeTheFirstOtpWrite() {
     QCOMPARE(supply.size(), supplyBefore + 1);
     QCOMPARE(supply.back().after, TesterSupply::V7p5);
     QVERIFY(supply.back().logCount < pulses.front().seq);
+}
+
+// The adapter re-plugged right after the board check and the switch to 7.5 V, and found again before the
+// write's first command, as the Lite adapter's pause serves it: the write goes on no adapter, so nothing
+// is programmed into the chip that came anew on a board nobody switched, and the box is a warning.
+void WriteIcInfoButtonTest::adapterChangedAfterThe7V5SwitchWritesNothing_data() {
+    QTest::addColumn<bool>("freshChip");
+    QTest::newRow("same chip") << false;
+    QTest::newRow("another chip") << true;
+}
+
+void WriteIcInfoButtonTest::adapterChangedAfterThe7V5SwitchWritesNothing() {
+    QFETCH(bool, freshChip);
+    IdentificationWindowFixture fixture;
+    ReadIcInfoOnWindow(fixture);
+    PlugEventsBetweenCommands plug(*fixture.emulator);
+    // The program's node opened again, so that the plug events come in between its commands.
+    ForgetAdapter();
+    QVERIFY(IsGood(ScanAdapterDrives()));
+    QVERIFY(IsGood(InitAdapterLink()));
+    // As the arrival handler shows the adapter found again: the pages enabled.
+    ShowAdapterConnection(1);
+    QVERIFY(Button("btn_write_ic_info")->isEnabled());
+    ComboOf("TimeHour").Select(8);
+    fixture.dialogs->AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
+    const size_t firedBefore = fixture.emulator->FaultsFired().size();
+    const uint64_t mark = fixture.Mark();
+    plug.on = true;
+    fixture.emulator->Faults().ReplugAfter(2, freshChip);
+    Button("btn_write_ic_info")->click();
+    plug.on = false;
+    const std::vector<CommandRecord> sent = fixture.Since(mark);
+    QVERIFY(AdapterChangeFired(*fixture.emulator, firedBefore));
+    QCOMPARE(CommandAfterAdapterChange(*fixture.emulator, firedBefore, mark), QString());
+    // The change came after the board check and the switch.
+    QVERIFY(sent.size() >= 2);
+    QCOMPARE(sent[0].family, CommandFamily::TesterStatus);
+    QCOMPARE(sent[1].family, CommandFamily::Supply);
+    QCOMPARE(fixture.dialogs->calls.size(), 2);
+    QCOMPARE(fixture.dialogs->calls[1].icon, DialogIcon::Warning);
 }
 
 QTEST_MAIN(WriteIcInfoButtonTest)
