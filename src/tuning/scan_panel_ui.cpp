@@ -2,6 +2,7 @@
 
 #include "base/action_sign_ui.h"
 #include "base/base_state.h"
+#include "base/device_operation.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/number_edit_ui.h"
@@ -333,6 +334,10 @@ void CloseToOpen(const SpeedCurveControls& page) {
     TuningState& t = Tuning();
     t.Close2OpenRunning = 1;
     {
+        // The mode's groups and the open-loop curve reach one chip: an adapter removed or arriving
+        // before the curve write fails it ("Write Parameters FAIL!"), where it would put the curve on
+        // another chip that never got the mode's groups.
+        const DeviceOperation converting;
         const ScopeUndo running([] { Tuning().Close2OpenRunning = 0; });
         FixedControl("cb_cOpenLoopSpeedControl")
             .Select(int(std::trunc(SpeedCurveConstantsFromDef().openCode)));
