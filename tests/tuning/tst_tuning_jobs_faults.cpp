@@ -139,6 +139,10 @@ void TuningJobsFaultsTest::singleFaultSweep() {
             if (!SendSpeedChangeDuty(s.Duty[0], false, true))
                 return drawn;
             BeginSpeedChangeRun(s);
+            // The test steps the run itself: the window's ticker, which the start resumed, would step it
+            // too from the events served between two commands.
+            if (Tuning().Thread)
+                Tuning().Thread->Suspend();
             stepEnds.push_back(fixture.Mark());
             for (int n = 0; n < kMaxSteps && (Tuning().JobMask & JobBit::SpeedChange); ++n) {
                 s.TestStopwatch = StopwatchNow() - uint32_t(s.Time[s.RunningCmdB ? 1 : 0]) - 1;
