@@ -18,6 +18,7 @@
 #include <QTabWidget>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -130,7 +131,15 @@ void GroupParamChange(int poolGroup, int tag) {
     const PoolChangeRule* rule = RuleOf(poolGroup);
     if (!rule || rule->pool == kPoolComm0Trim)
         return;
-    if (!IsGood(WritePoolRow(poolGroup, tag))) {
+    Success written = Success::Failed;
+    {
+        // A field narrower than its register is read, merged and written: one device operation, so that
+        // an adapter removed or arriving between the two fails the write instead of merging one chip's
+        // other bits into another's register. It keeps the page enabled, as the combo keeps its focus.
+        const DeviceOperation writing(LinkChange::EndsOperation, OperationControls::Kept);
+        written = WritePoolRow(poolGroup, tag);
+    }
+    if (!IsGood(written)) {
         if (rule->revertOnFailure)
             RevertPoolRow(poolGroup, tag);
         ShowError(MessageTexts().stop, MessageText("btn_pwm_cbo_change", "Write Register Fail!"));
@@ -147,6 +156,9 @@ void CommTrimParamSelect(int tag) {
 }
 
 void RefreshStatus1Click(const GroupSyncControls& c) {
+    // The page's groups read from one chip: an adapter removed or arriving meanwhile fails the rest.
+    std::optional<DeviceOperation> reading;
+    reading.emplace();
     bool good = true;
     const auto fixed = [&good](std::initializer_list<int> groups) {
         for (int group : groups)
@@ -180,6 +192,7 @@ void RefreshStatus1Click(const GroupSyncControls& c) {
     default:
         return;
     }
+    reading.reset();
     // No box either way, as before; the sign says whether the page now shows the chip.
     ShowPageSign(c, good ? QString("Status Refreshed From The Chip.")
                          : QString("Refresh Status Fail: The Page Shows What Could Be Read."));
@@ -188,6 +201,9 @@ void RefreshStatus1Click(const GroupSyncControls& c) {
 void SendToBuffer1Click(const GroupSyncControls& c) {
     Parameters().SendingToBuffer = 1;
     const ScopeUndo clear([] { Parameters().SendingToBuffer = 0; });
+    // The page's groups written to one chip: an adapter removed or arriving meanwhile fails the rest.
+    std::optional<DeviceOperation> sending;
+    sending.emplace();
     bool sent = false;
     switch (c.SheetControl->currentIndex()) {
     case kSheetSpeed:
@@ -206,6 +222,7 @@ void SendToBuffer1Click(const GroupSyncControls& c) {
     default:
         break;
     }
+    sending.reset();
     // A failed group has its warning box; a page sent whole gets its sign.
     if (sent)
         ShowPageSign(c, "Page Sent To Buffer.");
@@ -214,6 +231,8 @@ void SendToBuffer1Click(const GroupSyncControls& c) {
 void SendAllToBuffer1Click(const GroupSyncControls&) {
     Parameters().SendingToBuffer = 1;
     const ScopeUndo clear([] { Parameters().SendingToBuffer = 0; });
+    const DeviceOperation sending; // as SendToBuffer1Click
+
     SendFixedValues(kAllFixedValueGroups);
     RunHook(GroupSyncHookSet().speedCurveRefresh, "speedCurveRefresh");
     RunHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite");

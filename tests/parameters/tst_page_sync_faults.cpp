@@ -1,0 +1,174 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "base/action_sign_ui.h"
+#include "base/device_operation.h"
+#include "definitions/control_pools.h"
+#include "definitions/control_pools_ui.h"
+#include "device/adapter_controls_form.h"
+#include "device/adapter_discovery.h"
+#include "otp_fault_sweep.h"
+#include "session_gui.h"
+#include "sync_test_util.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolTip>
+
+#include <algorithm>
+
+// The parameter pages' writes and reads that send several commands, through their controls on the real
+// window, full and Lite: a pick on a pool combo whose field is narrower than its register (read, merged,
+// written), and the page menu's "Send To Buffer" and "Refresh Status" over two groups of the Protection
+// page. One fault at a time is swept over every command of a clean run, the adapter's removal and arrival
+// also served between two commands: once the adapter went away or came anew no further command reaches
+// an adapter, and no pick or menu action reports success over it.
+class PageSyncFaultsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void singleFaultSweep_data();
+    void singleFaultSweep();
+};
+
+namespace {
+enum class Action { Pick, SendToBuffer, RefreshStatus };
+
+QComboBox* PoolCombo(int pool, int row) {
+    return PoolView(Forms().iStart)->Widgets(pool).Combos[row];
+}
+
+void CommitRow(int pool, uint8_t offset, uint8_t lsb, uint8_t msb) {
+    ControlPool& p = Pool(pool);
+    SetField(p.Attrs[0], offset, lsb, msb, kAttrNormal);
+    GiveItems(p.Combos[0], 16);
+    p.Combos[0].Visible = true;
+    p.Combos[0].OnChange = kGroupParamChange;
+    p.Combos[0].Tag = 0;
+    TouchPoolRow(pool, 0);
+}
+
+void Choose(const char* item) {
+    auto* menu = Forms().iStart->findChild<QMenu*>("sheet_popup");
+    if (auto* action = menu ? menu->findChild<QAction*>(item) : nullptr)
+        action->trigger();
+    else
+        QTest::qFail("no page menu item", __FILE__, __LINE__);
+}
+} // namespace
+
+void PageSyncFaultsTest::singleFaultSweep_data() {
+    QTest::addColumn<int>("persona");
+    QTest::addColumn<int>("action");
+    const std::pair<const char*, Persona> personas[] = {{"full", Persona::Full}, {"lite", Persona::Lite}};
+    const std::pair<const char*, Action> actions[] = {{"pick", Action::Pick},
+                                                      {"send to buffer", Action::SendToBuffer},
+                                                      {"refresh status", Action::RefreshStatus}};
+    for (const auto& [personaName, persona] : personas) {
+        for (const auto& [actionName, action] : actions)
+            QTest::addRow("%s, %s", personaName, actionName) << int(persona) << int(action);
+    }
+}
+
+void PageSyncFaultsTest::singleFaultSweep() {
+    QFETCH(int, persona);
+    QFETCH(int, action);
+    SessionOptions options;
+    options.persona = Persona(persona);
+    options.connect = true;
+    GuiSession session(options);
+    session.Dialogs().AllowUnscriptedMessages(true);
+    QuadrelEmulator& emulator = session.Emulator();
+    PlugEventsBetweenCommands plug(emulator);
+    // The program's node opened again, so that the plug events come in between its commands.
+    ForgetAdapter();
+    QVERIFY(IsGood(ScanAdapterDrives()));
+    Forms().iStart->SheetControl->setTabVisible(TiStart::kSheetProtection, true);
+    Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetProtection);
+    uint64_t generation = emulator.Generation();
+    size_t firedBefore = 0;
+    uint64_t runMark = 0;
+    uint64_t operationEnd = UINT64_MAX;
+    bool acting = false;
+    QObject context;
+    QObject::connect(&DeviceOperationNotifier(), &DeviceOperationEvents::Ended, &context, [&] {
+        if (acting && operationEnd == UINT64_MAX)
+            operationEnd = session.Mark();
+    });
+    const auto runOnce = [&](const std::function<void(FaultPlan&)>& arm) {
+        plug.on = false;
+        firedBefore = StartFaultedRun(emulator, generation);
+        // As the arrival handler shows the adapter found again: the pages enabled.
+        ShowAdapterConnection(1);
+        // Bits 5..2 of 0x90 (the chip holds 0xA5 there: field 9) and all of 0x91.
+        emulator.Chip().SetStored(0x90, 0xA5);
+        CommitRow(kPoolCurrentProtect, 0x90, 2, 5);
+        CommitRow(kPoolTsdProtect, 0x91, 0, 7);
+        Pool(kPoolCurrentProtect).Combos[0].Select(6);
+        TouchPoolRow(kPoolCurrentProtect, 0);
+        session.Dialogs().calls.clear();
+        QToolTip::hideText();
+        runMark = session.Mark();
+        if (arm)
+            arm(emulator.Faults());
+        operationEnd = UINT64_MAX;
+        acting = true;
+        switch (Action(action)) {
+        case Action::Pick: {
+            QComboBox* combo = PoolCombo(kPoolCurrentProtect, 0);
+            combo->setCurrentIndex(6);
+            emit combo->activated(6);
+            break;
+        }
+        case Action::SendToBuffer:
+            Choose("SendToBuffer1");
+            break;
+        case Action::RefreshStatus:
+            Choose("RefreshStatus1");
+            break;
+        }
+        acting = false;
+        const uint64_t end = std::min(operationEnd, session.Mark());
+        SweepCase run;
+        run.fired = emulator.FaultsFired().size() > firedBefore;
+        run.problem = CommandAfterAdapterChange(emulator, firedBefore, runMark, end);
+        const QStringList shown = session.Dialogs().MessageTexts();
+        switch (Action(action)) {
+        case Action::Pick:
+            run.success = shown.isEmpty();
+            break;
+        case Action::SendToBuffer:
+            run.success = shown.isEmpty() && ShownActionSign() == "Page Sent To Buffer.";
+            break;
+        case Action::RefreshStatus:
+            run.success = ShownActionSign() == "Status Refreshed From The Chip.";
+            break;
+        }
+        if (!run.problem.isEmpty())
+            return run;
+        const bool changedInside = AdapterChangeFired(emulator, firedBefore, end);
+        const bool changed = AdapterChangeFired(emulator, firedBefore);
+        const uint8_t held = emulator.Chip().Stored(0x90);
+        if (run.success && changedInside)
+            run.problem = "success shown after the adapter went away or came anew";
+        else if (run.success && Action(action) == Action::Pick && !changed &&
+                 !SupplyDropFired(emulator, firedBefore) && held != 0x99)
+            run.problem = QString::asprintf("the pick written, where the register holds 0x%02X", held);
+        return run;
+    };
+    const SweepCase clean = runOnce(nullptr);
+    QVERIFY2(clean.success,
+             qPrintable(session.Dialogs().MessageTexts().join(" / ") + " " + ShownActionSign()));
+    QVERIFY2(clean.problem.isEmpty(), qPrintable(clean.problem));
+    const std::vector<CommandRecord> sent = session.Since(runMark);
+    qInfo("clean run: %d commands", int(sent.size()));
+    QVERIFY(sent.size() > 1);
+    emulator.SetLogCapacity(1024);
+    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), plug), runOnce);
+    const QString problems = ReportSweep(counts);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+QTEST_MAIN(PageSyncFaultsTest)
+#include "tst_page_sync_faults.moc"
