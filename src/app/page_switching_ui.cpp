@@ -168,9 +168,15 @@ void TiStart::SheetControlChange() {
 
     uint32_t stopwatch = 0;
     StopwatchStart(stopwatch);
-    // Each road logs its own failures; the page is shown whatever they did.
-    const Success defaults = WritePageDefaults(Device(), groups.groups, page == kSheetFlash);
-    (void)defaults;
+    // Each road logs its own failures; the page is shown whatever they did. The defaults are written as one
+    // device operation (the Lite adapter's road reads the chip's buffer, merges and writes it back): an
+    // adapter removed or arriving meanwhile fails the rest instead of writing one chip's buffer into
+    // another. It keeps the controls enabled, as the page is being shown.
+    {
+        const DeviceOperation writing(LinkChange::EndsOperation, OperationControls::Kept);
+        const Success defaults = WritePageDefaults(Device(), groups.groups, page == kSheetFlash);
+        (void)defaults;
+    }
     if (page == kSheetSelftest) {
         if (QWidget* box = Ctl<QWidget>("gb_selftest_cmd"))
             box->setFocus();
