@@ -1,19 +1,24 @@
+#include "app/forms_ui.h"
 #include "base/stopwatch.h"
 #include "chip/chip_probes.h"
 #include "chip/chip_state.h"
 #include "chip/speed_command.h"
 #include "definitions/definitions_state.h"
 #include "device/adapter_controls_form.h"
+#include "device/adapter_discovery.h"
 #include "emulator/quadrel_emulator.h"
+#include "monitor_opening_gui.h"
 #include "otp_fault_sweep.h"
 #include "speed_curve_fixture_gui.h"
 #include "tuning/bg_thread.h"
 #include "tuning/duty_scan.h"
 #include "tuning/monitor_sampling.h"
+#include "tuning/real_monitor_form.h"
 #include "tuning/speed_change_test.h"
 #include "tuning/tuning_state.h"
 
 #include <QTest>
+#include <QToolButton>
 
 // The periodic jobs that read the chip step by step (the duty scan from its start, the monitor's
 // sampling, the speed-change test) on the demo chip under one fault at a time, swept over every command of a
@@ -26,6 +31,7 @@ class TuningJobsFaultsTest : public QObject {
 private slots:
     void singleFaultSweep_data();
     void singleFaultSweep();
+    void samplingEndsWhenTheAdapterComesAnew();
 };
 
 namespace {
@@ -218,6 +224,39 @@ void TuningJobsFaultsTest::singleFaultSweep() {
     const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), plug), runOnce);
     const QString problems = ReportSweep(counts);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+// The monitor started by its play button samples on its ticker: the adapter re-plugged with a fresh chip
+// and found again between two samples ends the sampling with the failed-reading box, and no sample of the
+// new chip is drawn or read.
+void TuningJobsFaultsTest::samplingEndsWhenTheAdapterComesAnew() {
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    QuadrelEmulator& emulator = *fixture.emulator;
+    QVERIFY(IsGood(EnableDutyTestMode()));
+    QVERIFY(SpeedCommand(5, 50, SpeedScaleOf(Definitions().FixedControls, Chip())) != -1);
+    TiRealMonitor* monitor = OpenMonitorFromMotionPage();
+    QVERIFY(monitor);
+    fixture.dialogs->AllowUnscriptedMessages(true);
+    monitor->spdbtn_play->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Tuning().Monitor.XCounter >= 2, ScaledTimeout(5000));
+
+    // As the removal and arrival handlers do between two ticks.
+    emulator.Unplug();
+    ForgetAdapter();
+    emulator.Plug();
+    emulator.InsertChip();
+    QVERIFY(IsGood(ScanAdapterDrives()));
+    const uint64_t replugged = fixture.Mark();
+    const uint32_t samples = Tuning().Monitor.XCounter;
+    QTRY_COMPARE_WITH_TIMEOUT(Tuning().JobMask, uint8_t(0), ScaledTimeout(5000));
+    QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{"Read Duty Command Fail!"});
+    QCOMPARE(Tuning().Monitor.XCounter, samples);
+    QVERIFY(!monitor->spdbtn_play->isChecked());
+    // The window's own look at the tester board aside, nothing reached the new chip.
+    for (const CommandRecord& r : fixture.Since(replugged))
+        QVERIFY2(r.refused || r.family == CommandFamily::Inquiry || r.family == CommandFamily::TesterStatus,
+                 qPrintable(FamilyName(r.family)));
 }
 
 QTEST_MAIN(TuningJobsFaultsTest)
