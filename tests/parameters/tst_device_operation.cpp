@@ -38,6 +38,7 @@ private slots:
     void controlsGivenBackOnEveryWayOut_data();
     void controlsGivenBackOnEveryWayOut();
     void supplyLossNamesTheReadFailure();
+    void keptOperationLeavesTheControlsEnabled();
 };
 
 namespace {
@@ -305,6 +306,36 @@ void DeviceOperationTest::supplyLossNamesTheReadFailure() {
     QCOMPARE(r.status, QString("Read OTP Fail!"));
     QCOMPARE(s.emulator->Otp().mid(0x40, kDemoSetRows),
              QByteArray(kDemoSetRows, '\xFF')); // bank 2 stays blank
+}
+
+// An operation that keeps the controls (a row step, a pick) leaves every window enabled, a second
+// window's button included, and refuses a command that its pumped events send; one that greys them, run
+// inside it, greys them until the last of the two ends.
+void DeviceOperationTest::keptOperationLeavesTheControlsEnabled() {
+    IdentificationWindowFixture fixture;
+    QWidget* pages = Frame().SheetControl;
+    Forms().ini_options->show();
+    QVERIFY(pages->isEnabled() && Forms().ini_options->isEnabled());
+    QVERIFY(IsGood(SetTesterBoardPower(kSupplyOn))); // the board answers outside an operation
+    const uint64_t mark = fixture.Mark();
+    bool pumpedCommandGood = true;
+    {
+        const DeviceOperation kept(LinkChange::EndsOperation, OperationControls::Kept);
+        QVERIFY(DeviceOperationKeepsControls());
+        QVERIFY(pages->isEnabled() && Forms().ini_options->isEnabled());
+        QTimer::singleShot(0, [&] { pumpedCommandGood = IsGood(SetTesterBoardPower(kSupplyOff)); });
+        ProcessMessages();
+        {
+            const DeviceOperation greyed;
+            QVERIFY(!DeviceOperationKeepsControls());
+            QVERIFY(!pages->isEnabled() && !Forms().ini_options->isEnabled());
+        }
+        QVERIFY(!pages->isEnabled() && !Forms().ini_options->isEnabled());
+    }
+    QVERIFY(!pumpedCommandGood);
+    QVERIFY(fixture.Since(mark).empty());
+    QVERIFY(pages->isEnabled() && Forms().ini_options->isEnabled());
+    QVERIFY(!DeviceOperationRunning());
 }
 
 QTEST_MAIN(DeviceOperationTest)
