@@ -1,9 +1,14 @@
 #include "base/main_frame_ui.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSlider>
 #include <QStyle>
 #include <QWidget>
 
@@ -21,11 +26,80 @@ QSize FrameExtra(const QWidget* window) {
     return measured.isEmpty() ? kFrameAllowance : measured.expandedTo(kFrameAllowance);
 }
 
+// A control whose value the mouse wheel steps: a scroll bar's wheel scrolls, so it is not one of them.
+bool WheelStepsValue(const QObject* object) {
+    return qobject_cast<const QComboBox*>(object) || qobject_cast<const QSlider*>(object);
+}
+
+// Set while the user's own click, Tab key or shortcut put the focus on a control. The focus the program
+// moves there itself (a group box hands it to its first control when a page opens or a write ends) does
+// not count: that control lies under the wheel as the others do.
+constexpr char kUserFocus[] = "focusPutByUser";
+
+bool UserFocusReason(Qt::FocusReason reason) {
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+           reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
+class UnfocusedChoiceWheel : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Polish && type != QEvent::Wheel && type != QEvent::FocusIn &&
+             type != QEvent::FocusOut) ||
+            !WheelStepsValue(watched))
+            return false;
+        auto* control = static_cast<QWidget*>(watched);
+        switch (type) {
+        case QEvent::Polish:
+            // The wheel alone hands it no focus.
+            if (control->focusPolicy() == Qt::WheelFocus)
+                control->setFocusPolicy(Qt::StrongFocus);
+            break;
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (UserFocusReason(reason))
+                control->setProperty(kUserFocus, true);
+            else if (reason == Qt::OtherFocusReason)
+                control->setProperty(kUserFocus, false);
+            break;
+        }
+        case QEvent::FocusOut: {
+            // Its own list popping up, or another window activated for a while, leaves the focus where it
+            // was.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                control->setProperty(kUserFocus, false);
+            break;
+        }
+        default:
+            if (!control->hasFocus() || !control->property(kUserFocus).toBool()) {
+                // Ignored, the wheel goes on to the parents: the scroll area around the page takes it.
+                event->ignore();
+                return true;
+            }
+            break;
+        }
+        return false;
+    }
+};
+
 QSize AvailableSize(const QWidget* window) {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry().size() : DesignWindowSize() + kFrameAllowance;
 }
 } // namespace
+
+void PassWheelOverUnfocusedChoices() {
+    static QPointer<QObject> filter;
+    if (filter || !qApp)
+        return;
+    filter = new UnfocusedChoiceWheel(qApp);
+    qApp->installEventFilter(filter);
+}
 
 QWidget* MainFrame::Sheet(int index) const {
     if (index < 0 || index >= kSheetCount)

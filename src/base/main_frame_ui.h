@@ -100,6 +100,12 @@ int PageBarRoom(const QWidget* page);
 // The height a page is seen in: its scroll area's view, or its own height.
 int PageViewHeight(const QWidget* page);
 
+// Where a page scrolls, the mouse wheel turned over it scrolls it: a combo box or track bar takes the
+// wheel only while it has the focus that the user's click or Tab key put there, and the wheel alone gives
+// it none. Otherwise a wheel passing over one picked item after item, or duty after duty, and sent each
+// to the chip. Installed once on the application, for every window built after it.
+void PassWheelOverUnfocusedChoices();
+
 // Moves the window's own controls (not the scroll area, not windows of their own) onto the canvas the
 // scroll area shows, each at its place and with its shown or hidden state.
 void MoveChildrenToCanvas(QWidget* window, const QScrollArea* scroller, QWidget* canvas);

@@ -5,9 +5,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QSlider>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -27,10 +30,38 @@ private slots:
     void monitorFitsTheScreenAndScrolls();
     void progressBoxFitsTheScreen_data();
     void progressBoxFitsTheScreen();
+    void wheelOverAChoiceScrollsThePage_data();
+    void wheelOverAChoiceScrollsThePage();
 };
 
 namespace {
 constexpr QSize kScreen(1600, 1000);
+
+// The command blocks the emulated adapter has recorded, one a line, but the tester board's status that
+// the program asks for on its own every few seconds.
+int RecordedCommands(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    int count = 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        count += !line.isEmpty() && !line.contains("TesterStatus") ? 1 : 0;
+    return count;
+}
+
+// The first shown and enabled combo box of a page, from its top left.
+QWidget* FirstCombo(QWidget* page) {
+    QWidget* first = nullptr;
+    for (QComboBox* combo : page->findChildren<QComboBox*>()) {
+        if (!combo->isVisibleTo(page) || !combo->isEnabled())
+            continue;
+        const QPoint at = combo->mapTo(page, QPoint(0, 0));
+        if (!first || at.y() < first->mapTo(page, QPoint(0, 0)).y() ||
+            (at.y() == first->mapTo(page, QPoint(0, 0)).y() && at.x() < first->mapTo(page, QPoint(0, 0)).x()))
+            first = combo;
+    }
+    return first;
+}
 
 // Read IC Info, by its button, in the program and then in the reference (which lays its canvas out at
 // the design size, as the program does before scrolling), then the page of the sheet the read brings up,
@@ -218,6 +249,64 @@ void SessionWindowScaleTest::progressBoxFitsTheScreen() {
              qPrintable(session.LastProblem()));
     QTRY_VERIFY2_WITH_TIMEOUT(session.ShownWindowNamed(title).isEmpty(), "OK closes the box",
                               ScaledTimeout(20000));
+}
+
+void SessionWindowScaleTest::wheelOverAChoiceScrollsThePage_data() {
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("Protection, its first combo box") << int(TiStart::kSheetProtection) << QString();
+    QTest::newRow("Motion Control, the duty track bar") << int(TiStart::kSheetMotion) << "trackbar_duty";
+}
+
+// At a display scale of 2 the pages scroll, and the wheel is how a user scrolls them. Turned over a combo
+// box or the duty track bar that the user has not clicked (the page's first combo box has the focus the
+// page gave it), it scrolls the page and sends nothing to the chip; it does not step the combo's items
+// or the duty, each sent to the chip as a pick would be.
+void SessionWindowScaleTest::wheelOverAChoiceScrollsThePage() {
+    QFETCH(int, sheet);
+    QFETCH(QString, control);
+    const double scale = 2.0;
+    QTemporaryDir records;
+    QVERIFY(records.isValid());
+    const QString recordPath = records.filePath("commands.txt");
+    // The program takes its environment from this process when the session starts it.
+    qputenv("KESTRUM_EMULATOR_RECORD", QFile::encodeName(recordPath));
+    const struct RecordUnset {
+        ~RecordUnset() { qunsetenv("KESTRUM_EMULATOR_RECORD"); }
+    } recordUnset;
+    OPEN_SESSION_BESIDE(session, ref, {.readIcInfo = false, .scale = scale});
+    const QString reached = ReadIcInfoAndOpenPage(session, ref, sheet, scale);
+    QVERIFY2(reached.isEmpty(), qPrintable(reached));
+    QWidget* page = ref->Sheet(sheet);
+    QWidget* choice =
+        control.isEmpty() ? FirstCombo(page) : ref->Ctl<QSlider>(control.toLatin1().constData());
+    QVERIFY(choice);
+    QVERIFY(choice->isVisibleTo(page) && choice->isEnabled());
+    const QPoint centre = choice->mapTo(ref, choice->rect().center());
+
+    // A control right of the view is brought into it: the page scrolled to its right end by clicks into
+    // the bottom scroll bar's trough.
+    const QSize client = session.WindowRect().size();
+    const int bar = ref->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize design = DesignWindowSize();
+    const int view = int(client.width() / scale) - bar;
+    const int shift = centre.x() < view - 20 ? 0 : std::max(0, design.width() - view);
+    for (int click = 0; shift > 0 && click < 10; ++click) {
+        const QImage shown = session.Grab();
+        QVERIFY(session.ClickAt({client.width() - int(40 * scale), client.height() - int(6 * scale)}));
+        if (!PictureChanges(session, shown, 0.01, 2000))
+            break;
+    }
+    QVERIFY2(session.WaitIdle().isEmpty(), qPrintable(session.LastProblem()));
+    const int sent = RecordedCommands(recordPath);
+    QVERIFY2(sent > 0, "the emulated adapter records the commands");
+    const QImage before = session.Grab();
+    QVERIFY2(session.WheelAt(ScaledPoint(centre - QPoint(shift, 0), scale), 3),
+             qPrintable(session.LastProblem()));
+    QVERIFY2(PictureChanges(session, before, 0.05, 10000), "the page scrolls under the wheel");
+    QVERIFY2(session.WaitIdle().isEmpty(), qPrintable(session.LastProblem()));
+    QCOMPARE(RecordedCommands(recordPath), sent);
+    QVERIFY(session.NoBoxShown());
 }
 
 REAL_SESSION_MAIN(SessionWindowScaleTest)
