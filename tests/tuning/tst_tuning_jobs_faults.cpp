@@ -17,6 +17,9 @@
 #include "tuning/speed_change_test.h"
 #include "tuning/tuning_state.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -32,6 +35,7 @@ private slots:
     void singleFaultSweep_data();
     void singleFaultSweep();
     void samplingEndsWhenTheAdapterComesAnew();
+    void speedChangeTestEndsWhenTheAdapterComesAnew();
 };
 
 namespace {
@@ -253,6 +257,45 @@ void TuningJobsFaultsTest::samplingEndsWhenTheAdapterComesAnew() {
     QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{"Read Duty Command Fail!"});
     QCOMPARE(Tuning().Monitor.XCounter, samples);
     QVERIFY(!monitor->spdbtn_play->isChecked());
+    // The window's own look at the tester board aside, nothing reached the new chip.
+    for (const CommandRecord& r : fixture.Since(replugged))
+        QVERIFY2(r.refused || r.family == CommandFamily::Inquiry || r.family == CommandFamily::TesterStatus,
+                 qPrintable(FamilyName(r.family)));
+}
+
+// The speed-change test started by its "Execute" button holds command A on its ticker: the adapter
+// re-plugged with a fresh chip and found again meanwhile ends the test with its read-back failure, and
+// neither a reading nor command B reaches the new chip.
+void TuningJobsFaultsTest::speedChangeTestEndsWhenTheAdapterComesAnew() {
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    QuadrelEmulator& emulator = *fixture.emulator;
+    TiRealMonitor* w = OpenMonitorFromMotionPage();
+    QVERIFY(w);
+    w->edit_cmd_a_duty->setText("50");
+    w->edit_cmd_b_duty->setText("30");
+    w->edit_target_cmd_a_rpm->setText("1250");
+    w->edit_target_cmd_b_rpm->setText("750");
+    w->edit_cmd_a_criteria->setText("10");
+    w->edit_cmd_b_criteria->setText("10");
+    w->edit_time_cmd_a->setText("600000"); // A holds until the test ends
+    w->edit_time_cmd_b->setText("30");
+    w->edit_kick_cycle_time->setText("1");
+    w->chkbox_power_sw->setChecked(false);
+    fixture.dialogs->AllowUnscriptedMessages(true);
+    w->btn_speed_change_cmd->click();
+    QVERIFY(Tuning().JobMask & JobBit::SpeedChange);
+    QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{});
+
+    // As the removal and arrival handlers do between two ticks.
+    emulator.Unplug();
+    ForgetAdapter();
+    emulator.Plug();
+    emulator.InsertChip();
+    QVERIFY(IsGood(ScanAdapterDrives()));
+    const uint64_t replugged = fixture.Mark();
+    QTRY_COMPARE_WITH_TIMEOUT(Tuning().JobMask, uint8_t(0), ScaledTimeout(5000));
+    QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{"Read Duty Command Fail!"});
     // The window's own look at the tester board aside, nothing reached the new chip.
     for (const CommandRecord& r : fixture.Since(replugged))
         QVERIFY2(r.refused || r.family == CommandFamily::Inquiry || r.family == CommandFamily::TesterStatus,
