@@ -4,8 +4,10 @@
 #include "chip/chip_state.h"
 #include "chip/speed_command.h"
 #include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
 #include "device/adapter_controls_form.h"
 #include "device/adapter_discovery.h"
+#include "device/register_access.h"
 #include "emulator/quadrel_emulator.h"
 #include "monitor_opening_gui.h"
 #include "otp_fault_sweep.h"
@@ -39,13 +41,25 @@ private slots:
 };
 
 namespace {
-enum class Job { DutyScan, Sampling, SpeedChange };
+enum class Job { DutyScan, DutyScanDutyMode, Sampling, SpeedChange };
 
 constexpr int kSamples = 5;
 constexpr int kMaxSteps = 200;
 
-// The first command of the run, from mark on, that reached an adapter after the step in which the
-// adapter went away or came anew ended; "" when none did.
+// A command that changes the chip or the motor: a register write, the adapter's PWM output, the supply.
+// The speed monitor's selection before each speed reading is the reading's own part.
+bool ChangesTheChip(const CommandRecord& r) {
+    const auto selectOffset = uint8_t(Element("cRealSpeedMonitorSelect").address - kChipRegisterBase);
+    if (r.family == CommandFamily::RegWrite8 && r.cdb[6] == selectOffset)
+        return false;
+    return r.family == CommandFamily::RegWrite8 || r.family == CommandFamily::RegWrite16 ||
+           r.family == CommandFamily::PwmOutput || r.family == CommandFamily::Supply;
+}
+
+// The first command of the run, from mark on, that reached an adapter after it went away or came anew
+// and belongs to a step after the one in which the change came, or changes the chip; "" when none did. A
+// step's own reads may still reach the adapter, as no operation spans the job's ticks; the step discards
+// what they gave.
 QString CommandAfterChangedStep(QuadrelEmulator& emulator, size_t firedBefore, uint64_t mark,
                                 const std::vector<uint64_t>& stepEnds) {
     const std::vector<FiredFault>& fired = emulator.FaultsFired();
@@ -61,12 +75,14 @@ QString CommandAfterChangedStep(QuadrelEmulator& emulator, size_t firedBefore, u
             end = e;
             break;
         }
-    for (const CommandRecord& r : emulator.Log().Since(mark))
-        if (r.seq >= end && !r.refused && r.family != CommandFamily::Inquiry)
-            return QString(
-                       "command %1 (%2) of a later step reached the adapter after it went away or came anew")
+    for (const CommandRecord& r : emulator.Log().Since(mark)) {
+        if (r.seq <= change || r.refused || r.family == CommandFamily::Inquiry)
+            continue;
+        if (r.seq >= end || ChangesTheChip(r))
+            return QString("command %1 (%2) reached the adapter after it went away or came anew")
                 .arg(r.seq - mark + 1)
                 .arg(FamilyName(r.family));
+    }
     return {};
 }
 
@@ -91,6 +107,7 @@ bool ShownFromClean(const Drawn& drawn, const Drawn& clean) {
 void TuningJobsFaultsTest::singleFaultSweep_data() {
     QTest::addColumn<int>("job");
     QTest::newRow("duty scan") << int(Job::DutyScan);
+    QTest::newRow("duty scan, duty mode") << int(Job::DutyScanDutyMode);
     QTest::newRow("monitor sampling") << int(Job::Sampling);
     QTest::newRow("speed-change test") << int(Job::SpeedChange);
 }
@@ -112,11 +129,14 @@ void TuningJobsFaultsTest::singleFaultSweep() {
     // One run of the job to its end; what it drew.
     const auto runJob = [&]() {
         Drawn drawn;
-        if (Job(job) == Job::DutyScan) {
-            // One duty step in PWM mode: the speeds come from the adapter's counter, one command each.
+        if (Job(job) == Job::DutyScan || Job(job) == Job::DutyScanDutyMode) {
+            // One duty step. In PWM mode the speeds come from the adapter's counter, one command each; in
+            // duty mode from the chip's monitor, and the duties go into its duty register, each a read
+            // and a write.
+            const bool pwm = Job(job) == Job::DutyScan;
             ScanStart start;
             start.ld = 100;
-            start.pwmMode = true;
+            start.pwmMode = pwm;
             DutyScanState state;
             SpeedChartModel chart;
             if (!StartDutyScan(start, state).isEmpty())
@@ -124,7 +144,7 @@ void TuningJobsFaultsTest::singleFaultSweep() {
             stepEnds.push_back(fixture.Mark());
             for (int n = 0; n < kMaxSteps; ++n) {
                 state.SubInterval = 0;
-                const ScanStepOutcome out = RunDutyScanStep(state, true, chart, scale);
+                const ScanStepOutcome out = RunDutyScanStep(state, pwm, chart, scale);
                 stepEnds.push_back(fixture.Mark());
                 if (out.jobEnds) {
                     drawn.complete = out.warningKey.isEmpty();
