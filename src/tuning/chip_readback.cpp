@@ -57,6 +57,8 @@ int ReadBackFlags(MotionComboReferences& references) {
 ScsiStatus ClearErrorFlags() {
     const ElementRecord& record = Element("cClearErrorFlag");
     const uint8_t buffer[4] = {static_cast<uint8_t>(static_cast<int>(std::trunc(record.value))), 0, 0, 0};
+    // Read, merged and written as one operation, as a combo pick is.
+    const DeviceOperation clearing;
     return WriteRegister(record, buffer);
 }
 

@@ -229,7 +229,13 @@ ScsiStatus WriteMotionCombo(int position, int itemIndex, MotionComboReferences& 
     const QString comboName = "cb_" + field;
     ControlState& combo = FixedControl(comboName);
     uint8_t& reference = references.at(static_cast<size_t>(position));
-    const ScsiStatus status = WriteFieldByte(Element(field), static_cast<uint8_t>(itemIndex & 0xFF));
+    ScsiStatus status = ScsiStatus::Good;
+    {
+        // The field is read, merged and written: an adapter removed or arriving between the read and the
+        // write fails the write rather than put this chip's neighbouring bits into another chip.
+        const DeviceOperation picking;
+        status = WriteFieldByte(Element(field), static_cast<uint8_t>(itemIndex & 0xFF));
+    }
     if (IsGood(status)) {
         combo.Differs = false;
         combo.Select(itemIndex);

@@ -16,7 +16,8 @@
 #include <map>
 
 // The tuning pages' multi-command register operations (the speed curve write in both layouts, the
-// waveform write, the lead-angle Send and the flag read-back) on the emulated chip under one fault at a
+// waveform write, the lead-angle Send, the flag read-back, and the read and write of one field that a
+// lead-angle combo pick and Clear Error Flag send) on the emulated chip under one fault at a
 // time, swept over every command of a clean run, with the adapter's removal and arrival also served
 // between two commands: once the adapter went away or came anew no further command of the run reaches
 // an adapter, and a run that reports success left the chip it began with holding every value the clean
@@ -29,7 +30,15 @@ private slots:
 };
 
 namespace {
-enum class Operation { CurveFourZone, CurveEightZone, Waveform, LeadAngleSend, FlagReadBack };
+enum class Operation {
+    CurveFourZone,
+    CurveEightZone,
+    Waveform,
+    LeadAngleSend,
+    FlagReadBack,
+    ComboPick,
+    ClearFlags
+};
 
 // 500 rpm at 20 % and 2500 rpm at 100 %, closed loop: zone 1 in use, zones 2 to 4 not.
 SpeedCurveWriteInputs TwoPointCurve(bool eightZone) {
@@ -68,6 +77,9 @@ const char* const kFlagCombos[] = {"cb_aChipTempValue",   "cb_aOverCurrentFlag",
 constexpr uint8_t kChipFlags = 0x15;
 constexpr uint8_t kChipTemperature = 5;
 constexpr int kShownFlags[kFlagCount] = {kChipTemperature, 1, 0, 1, 0, 1};
+// The lead-angle start speed combo (motion combo 4) and the item picked in it.
+constexpr int kStartSpeedCombo = 4;
+constexpr int kPicked = 9;
 
 // The demo chip's waveform registers: the type at 0x20 (bits 1..0), point n at 0x20 + n.
 void DemoWaveformFields(ControlPool& pool) {
@@ -100,6 +112,7 @@ struct TuningSession : EmulatedSession {
         Emulator().SetTemperature(kChipTemperature);
         for (const char* name : kFlagCombos)
             FixedControl(name).Select(0);
+        FixedControl("cb_aAutoLeadAngleStartSpeed").Select(0);
         references = {};
         runMark = Mark();
         if (arm)
@@ -125,6 +138,11 @@ struct TuningSession : EmulatedSession {
         }
         case Operation::FlagReadBack:
             return ReadBackFlags(references) == kFlagCount;
+        case Operation::ComboPick:
+            FixedControl("cb_aAutoLeadAngleStartSpeed").Select(kPicked);
+            return IsGood(WriteMotionCombo(kStartSpeedCombo, kPicked, references));
+        case Operation::ClearFlags:
+            return IsGood(ClearErrorFlags());
         }
         return false;
     }
@@ -151,6 +169,12 @@ struct TuningSession : EmulatedSession {
         // with. A chip without supply answers its reads with zeros and starts its registers again from
         // their reset values, which nothing tells from data.
         const bool changed = AdapterChangeFired(Emulator(), firedBefore);
+        // A pick the chip did not take puts the combo back on the item it last agreed on.
+        const int shown = FixedControl("cb_aAutoLeadAngleStartSpeed").ItemIndex;
+        if (op == Operation::ComboPick && shown != (success ? kPicked : 0))
+            return QString("the combo shows item %1 after a pick that %2")
+                .arg(shown)
+                .arg(success ? "succeeded" : "failed");
         if (!success || changed || SupplyDropFired(Emulator(), firedBefore))
             return {};
         if (op == Operation::FlagReadBack) {
@@ -188,6 +212,8 @@ void TuningRegistersFaultsTest::singleFaultSweep_data() {
     QTest::newRow("waveform") << int(Operation::Waveform);
     QTest::newRow("lead angle send") << int(Operation::LeadAngleSend);
     QTest::newRow("flag read back") << int(Operation::FlagReadBack);
+    QTest::newRow("lead-angle combo pick") << int(Operation::ComboPick);
+    QTest::newRow("clear error flag") << int(Operation::ClearFlags);
 }
 
 void TuningRegistersFaultsTest::singleFaultSweep() {
