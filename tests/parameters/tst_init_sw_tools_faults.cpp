@@ -77,13 +77,9 @@ void InitSwToolsFaultsTest::singleFaultSweep_data() {
                                                   {"read back", Tool::ReadBack},
                                                   {"disable read protect", Tool::DisableReadProtect},
                                                   {"disable i2c", Tool::DisableI2c}};
-    // The burn's long run (every OTP access of the write, its verify and the whole-chip read) is swept on
-    // the full adapter only: the plug events are served between the commands on either.
     for (const auto& [personaName, persona] : personas) {
-        for (const auto& [toolName, tool] : tools) {
-            if (tool != Tool::BurnComm0 || persona == Persona::Full)
-                QTest::addRow("%s, %s", personaName, toolName) << int(persona) << int(tool);
-        }
+        for (const auto& [toolName, tool] : tools)
+            QTest::addRow("%s, %s", personaName, toolName) << int(persona) << int(tool);
     }
 }
 
@@ -155,7 +151,10 @@ void InitSwToolsFaultsTest::singleFaultSweep() {
     qInfo("clean run: %d commands", int(sent.size()));
     QVERIFY(sent.size() > 1);
     emulator.SetLogCapacity(4096);
-    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), plug), runOnce);
+    // The burn's write is its own engine's, swept by itself; here the faults go at the board check, the
+    // switch and the write's first accesses, where the click's operation and the engine's meet.
+    const size_t swept = Tool(tool) == Tool::BurnComm0 ? std::min<size_t>(sent.size(), 12) : sent.size();
+    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(swept, plug), runOnce);
     const QString problems = ReportSweep(counts);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
