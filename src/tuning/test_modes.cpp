@@ -34,6 +34,11 @@ TestDutyEntry ParseTestDutyEntry(const QString& text) {
 }
 
 bool SendTestDuty(double duty, bool pwmMode) {
+    // The chip's duty field is read, merged and written: an adapter removed or arriving between the two
+    // fails the write rather than put this chip's neighbouring bits into another chip. The controls stay
+    // enabled, as the track bar sends a duty at each step of a drag, and the speed-change test sends its
+    // duties from the ticker.
+    const DeviceOperation sending(LinkChange::EndsOperation, OperationControls::Kept);
     const double result = pwmMode ? SpeedCommand(0, duty * 10.0, {}) : SpeedCommand(5, duty, {});
     return result != -1.0;
 }

@@ -7,6 +7,7 @@
 #include "tuning/chip_readback.h"
 #include "tuning/lead_angle.h"
 #include "tuning/speed_curve_write.h"
+#include "tuning/test_modes.h"
 #include "tuning/waveform.h"
 
 #include "tst_motion_elements.h"
@@ -17,7 +18,7 @@
 
 // The tuning pages' multi-command register operations (the speed curve write in both layouts, the
 // waveform write, the lead-angle Send, the flag read-back, and the read and write of one field that a
-// lead-angle combo pick and Clear Error Flag send) on the emulated chip under one fault at a
+// lead-angle combo pick, Clear Error Flag and a test duty send) on the emulated chip under one fault at a
 // time, swept over every command of a clean run, with the adapter's removal and arrival also served
 // between two commands: once the adapter went away or came anew no further command of the run reaches
 // an adapter, and a run that reports success left the chip it began with holding every value the clean
@@ -37,7 +38,8 @@ enum class Operation {
     LeadAngleSend,
     FlagReadBack,
     ComboPick,
-    ClearFlags
+    ClearFlags,
+    TestDuty
 };
 
 // 500 rpm at 20 % and 2500 rpm at 100 %, closed loop: zone 1 in use, zones 2 to 4 not.
@@ -143,6 +145,8 @@ struct TuningSession : EmulatedSession {
             return IsGood(WriteMotionCombo(kStartSpeedCombo, kPicked, references));
         case Operation::ClearFlags:
             return IsGood(ClearErrorFlags());
+        case Operation::TestDuty:
+            return SendTestDuty(37.5, false);
         }
         return false;
     }
@@ -214,6 +218,7 @@ void TuningRegistersFaultsTest::singleFaultSweep_data() {
     QTest::newRow("flag read back") << int(Operation::FlagReadBack);
     QTest::newRow("lead-angle combo pick") << int(Operation::ComboPick);
     QTest::newRow("clear error flag") << int(Operation::ClearFlags);
+    QTest::newRow("test duty") << int(Operation::TestDuty);
 }
 
 void TuningRegistersFaultsTest::singleFaultSweep() {
