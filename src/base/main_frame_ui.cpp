@@ -101,6 +101,14 @@ void PassWheelOverUnfocusedChoices() {
     qApp->installEventFilter(filter);
 }
 
+void ParkFocusOn(QWidget* box) {
+    if (!box)
+        return;
+    if (box->focusPolicy() == Qt::NoFocus)
+        box->setFocusPolicy(Qt::ClickFocus);
+    box->setFocus();
+}
+
 QWidget* MainFrame::Sheet(int index) const {
     if (index < 0 || index >= kSheetCount)
         return nullptr;

@@ -106,6 +106,12 @@ int PageViewHeight(const QWidget* page);
 // to the chip. Installed once on the application, for every window built after it.
 void PassWheelOverUnfocusedChoices();
 
+// Parks the focus on a group box, as a handler does after a pick in one of its combo boxes or when its
+// page opens: the box keeps the focus itself (a click on it takes it too; the Tab key passes it by). A group
+// box without a focus policy of its own hands the focus on to its first control, whose items the arrow
+// keys then picked and sent to the chip.
+void ParkFocusOn(QWidget* box);
+
 // Moves the window's own controls (not the scroll area, not windows of their own) onto the canvas the
 // scroll area shows, each at its place and with its shown or hidden state.
 void MoveChildrenToCanvas(QWidget* window, const QScrollArea* scroller, QWidget* canvas);

@@ -66,5 +66,5 @@ void HighlightActiveTab() {
     QWidget* target = Ctl<QWidget>(w.window, kFocus[active]);
     if (!target || (active == kSheetSpeed && !target->isEnabled()))
         return;
-    target->setFocus();
+    ParkFocusOn(target);
 }

@@ -55,10 +55,8 @@ const PoolChangeRule* RuleOf(int pool) {
 }
 
 void FocusBox(const char* name) {
-    if (QWidget* window = Frame().window) {
-        if (QWidget* box = FindCtl<QWidget>(window, name))
-            box->setFocus();
-    }
+    if (QWidget* window = Frame().window)
+        ParkFocusOn(FindCtl<QWidget>(window, name));
 }
 
 struct SendFailureText {
