@@ -1,17 +1,13 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "base/device_operation.h"
 #include "definitions/control_pools.h"
-#include "device/adapter_controls_form.h"
-#include "device/adapter_discovery.h"
 #include "otp_fault_sweep.h"
 #include "session_gui.h"
 #include "sync_test_util.h"
+#include "window_fault_run_gui.h"
 
 #include <QTabWidget>
 #include <QTest>
-
-#include <algorithm>
 
 // A click on the Motion Control page's tab writes the page's hidden and visible defaults: on the full
 // adapter field by field (each read, merged and written), on the Lite adapter as the chip's whole buffer
@@ -39,26 +35,11 @@ void PageSwitchFaultsTest::singleFaultSweep() {
     GuiSession session(options);
     session.Dialogs().AllowUnscriptedMessages(true);
     QuadrelEmulator& emulator = session.Emulator();
-    PlugEventsBetweenCommands plug(emulator);
-    // The program's node opened again, so that the plug events come in between its commands.
-    ForgetAdapter();
-    QVERIFY(IsGood(ScanAdapterDrives()));
+    WindowFaultRun fault(session);
+    QVERIFY(fault.Opened());
     QTabWidget* pages = Forms().iStart->SheetControl;
-    uint64_t generation = emulator.Generation();
-    size_t firedBefore = 0;
-    uint64_t runMark = 0;
-    uint64_t operationEnd = UINT64_MAX;
-    bool switching = false;
-    QObject context;
-    QObject::connect(&DeviceOperationNotifier(), &DeviceOperationEvents::Ended, &context, [&] {
-        if (switching && operationEnd == UINT64_MAX)
-            operationEnd = session.Mark();
-    });
     const auto runOnce = [&](const std::function<void(FaultPlan&)>& arm) {
-        plug.on = false;
-        firedBefore = StartFaultedRun(emulator, generation);
-        // As the arrival handler shows the adapter found again: the pages enabled.
-        ShowAdapterConnection(1);
+        fault.Begin();
         pages->setCurrentIndex(TiStart::kSheetOtp);
         // Two defaults of the PI group: a hidden one sharing nothing, a normal one of a whole register.
         ControlPool& pool = Pool(kPoolPi);
@@ -66,17 +47,9 @@ void PageSwitchFaultsTest::singleFaultSweep() {
         SetField(pool.Attrs[1], 0xC1, 0, 7, kAttrNormal, 9);
         GiveItems(pool.Combos[1], 16);
         emulator.Chip().SetStored(0xC0, 0xCD);
-        runMark = session.Mark();
-        if (arm)
-            arm(emulator.Faults());
-        operationEnd = UINT64_MAX;
-        switching = true;
-        const bool shown = session.ClickSheetTab(TiStart::kSheetMotion);
-        switching = false;
-        const uint64_t end = std::min(operationEnd, session.Mark());
-        SweepCase run;
-        run.fired = emulator.FaultsFired().size() > firedBefore;
-        run.problem = CommandAfterAdapterChange(emulator, firedBefore, runMark, end);
+        bool shown = false;
+        fault.Act(arm, [&] { shown = session.ClickSheetTab(TiStart::kSheetMotion); });
+        SweepCase run = fault.Judged();
         // The page is shown whatever the writes did; what counts is the chip's register.
         run.success = shown && emulator.Chip().Stored(0xC0) == 0xCE;
         if (!shown && run.problem.isEmpty())
@@ -85,11 +58,11 @@ void PageSwitchFaultsTest::singleFaultSweep() {
     };
     const SweepCase clean = runOnce(nullptr);
     QVERIFY(clean.success);
-    const std::vector<CommandRecord> sent = session.Since(runMark);
+    const std::vector<CommandRecord> sent = fault.Sent();
     qInfo("clean run: %d commands", int(sent.size()));
     QVERIFY(sent.size() > 1);
     emulator.SetLogCapacity(1024);
-    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), plug), runOnce);
+    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), fault.plug), runOnce);
     const QString problems = ReportSweep(counts);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }

@@ -1,19 +1,15 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "base/device_operation.h"
-#include "device/adapter_controls_form.h"
-#include "device/adapter_discovery.h"
 #include "emulator/quadrel_emulator.h"
 #include "otp_fault_sweep.h"
 #include "session_gui.h"
+#include "window_fault_run_gui.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
-
-#include <algorithm>
 
 // The tester and chip buttons beside the pages that send several commands (the board check and the
 // switch of "Power On"/"Power Off", "Buzzer Off", "12V On", "12V Off", the socket step, "OLT Test" and
@@ -71,58 +67,31 @@ void TesterButtonsFaultsTest::singleFaultSweep() {
     auto* control = Forms().iStart->Ctl<QPushButton>(qPrintable(button));
     QVERIFY(control);
     QuadrelEmulator& emulator = session.Emulator();
-    PlugEventsBetweenCommands plug(emulator);
-    // The program's node opened again, so that the plug events come in between its commands.
-    ForgetAdapter();
-    QVERIFY(IsGood(ScanAdapterDrives()));
-    uint64_t generation = emulator.Generation();
-    size_t firedBefore = 0;
-    uint64_t runMark = 0;
-    // Where the click's operation ended: the power button pumps the events after it, and an arrival then
-    // served is the arrival handler's, with commands of its own.
-    uint64_t operationEnd = UINT64_MAX;
-    bool clicking = false;
-    QObject context;
-    QObject::connect(&DeviceOperationNotifier(), &DeviceOperationEvents::Ended, &context, [&] {
-        if (clicking && operationEnd == UINT64_MAX)
-            operationEnd = session.Mark();
-    });
+    WindowFaultRun fault(session);
+    QVERIFY(fault.Opened());
     const auto runOnce = [&](const std::function<void(FaultPlan&)>& arm) {
-        plug.on = false;
-        firedBefore = StartFaultedRun(emulator, generation);
-        emulator.SetTesterPresent(true);
-        // As the arrival handler shows the adapter found again: the board's buttons shown, the pages enabled.
-        ShowAdapterConnection(1);
+        fault.Begin(true);
         if (!caption.isEmpty())
             control->setText(caption);
         Forms().iStart->Ctl<QLineEdit>("edit_velmora_msg")->setText("kept");
         const QString logBefore = ProductionLog();
-        runMark = session.Mark();
-        if (arm)
-            arm(emulator.Faults());
-        operationEnd = UINT64_MAX;
-        clicking = true;
-        control->click();
-        clicking = false;
-        const uint64_t end = std::min(operationEnd, session.Mark());
-        SweepCase run;
-        run.fired = emulator.FaultsFired().size() > firedBefore;
-        run.problem = CommandAfterAdapterChange(emulator, firedBefore, runMark, end);
+        fault.Act(arm, [control] { control->click(); });
+        SweepCase run = fault.Judged();
         // Whether the click reported what it switched: a message beside the board, a production log line.
         // (The removal handler empties the message.)
         run.success = (!VelmoraText().isEmpty() && VelmoraText() != "kept") || ProductionLog() != logBefore;
-        const bool changedInside = AdapterChangeFired(emulator, firedBefore, end);
+        const bool changedInside = fault.ChangedInside();
         if (run.problem.isEmpty() && changedInside && run.success)
             run.problem = QString("shown after the adapter went away or came anew: %1 / %2")
                               .arg(VelmoraText(), ProductionLog().mid(logBefore.size()).trimmed());
         return run;
     };
     QVERIFY(runOnce(nullptr).success || button == "btn_socket_sw");
-    const std::vector<CommandRecord> sent = session.Since(runMark);
+    const std::vector<CommandRecord> sent = fault.Sent();
     qInfo("clean run: %d commands", int(sent.size()));
     QVERIFY(sent.size() > 1);
     emulator.SetLogCapacity(1024);
-    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), plug), runOnce);
+    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), fault.plug), runOnce);
     const QString problems = ReportSweep(counts);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }

@@ -1,15 +1,14 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
-#include "base/device_operation.h"
 #include "definitions/control_pools.h"
 #include "definitions/element_records.h"
 #include "demo_elements.h"
-#include "device/adapter_controls_form.h"
 #include "device/adapter_discovery.h"
 #include "device/vendor_commands.h"
 #include "otp_fault_sweep.h"
 #include "parameters/comm_trim.h"
 #include "session_gui.h"
+#include "window_fault_run_gui.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -94,44 +93,19 @@ void InitSwToolsFaultsTest::singleFaultSweep() {
     // The main window's start-up empties the element records: the demo model's come back.
     FillDemoElements();
     QuadrelEmulator& emulator = session.Emulator();
-    PlugEventsBetweenCommands plug(emulator);
-    // The program's node opened again, so that the plug events come in between its commands.
-    ForgetAdapter();
-    QVERIFY(IsGood(ScanAdapterDrives()));
+    WindowFaultRun fault(session);
+    QVERIFY(fault.Opened());
     QVERIFY(IsGood(InitAdapterLink()));
     auto* control = Forms().iStart->Ctl<QAbstractButton>(ButtonOf(Tool(tool)));
     QVERIFY(control);
-    uint64_t generation = emulator.Generation();
-    size_t firedBefore = 0;
-    uint64_t runMark = 0;
-    uint64_t operationEnd = UINT64_MAX;
-    bool clicking = false;
-    QObject context;
-    QObject::connect(&DeviceOperationNotifier(), &DeviceOperationEvents::Ended, &context, [&] {
-        if (clicking && operationEnd == UINT64_MAX)
-            operationEnd = session.Mark();
-    });
     const auto runOnce = [&](const std::function<void(FaultPlan&)>& arm) {
-        plug.on = false;
-        firedBefore = StartFaultedRun(emulator, generation);
-        emulator.SetTesterPresent(true);
-        // As the arrival handler shows the adapter found again: the pages enabled.
-        ShowAdapterConnection(1);
+        fault.Begin(true);
         SetArea(0, 0, 9);
         for (int area = 1; area < kCommTrimAreas; ++area)
             SetArea(area, 4, 0);
         session.Dialogs().calls.clear();
-        runMark = session.Mark();
-        if (arm)
-            arm(emulator.Faults());
-        operationEnd = UINT64_MAX;
-        clicking = true;
-        control->click();
-        clicking = false;
-        const uint64_t end = std::min(operationEnd, session.Mark());
-        SweepCase run;
-        run.fired = emulator.FaultsFired().size() > firedBefore;
-        run.problem = CommandAfterAdapterChange(emulator, firedBefore, runMark, end);
+        fault.Act(arm, [control] { control->click(); });
+        SweepCase run = fault.Judged();
         const QStringList shown = session.Dialogs().MessageTexts();
         if (Tool(tool) == Tool::BurnComm0)
             run.success = shown == QStringList{"Write OK, Remember Press [Read IC Info] To Take Effect!"};
@@ -139,7 +113,7 @@ void InitSwToolsFaultsTest::singleFaultSweep() {
             run.success = shown.isEmpty();
         if (!run.problem.isEmpty())
             return run;
-        const bool changedInside = AdapterChangeFired(emulator, firedBefore, end);
+        const bool changedInside = fault.ChangedInside();
         // Disable Read Protect shows nothing, failed or not: only its commands are judged.
         if (run.success && changedInside && Tool(tool) != Tool::DisableReadProtect)
             run.problem = "success shown after the adapter went away or came anew: " + shown.join(" / ");
@@ -147,14 +121,14 @@ void InitSwToolsFaultsTest::singleFaultSweep() {
     };
     const SweepCase clean = runOnce(nullptr);
     QVERIFY2(clean.success, qPrintable(session.Dialogs().MessageTexts().join(" / ")));
-    const std::vector<CommandRecord> sent = session.Since(runMark);
+    const std::vector<CommandRecord> sent = fault.Sent();
     qInfo("clean run: %d commands", int(sent.size()));
     QVERIFY(sent.size() > 1);
     emulator.SetLogCapacity(4096);
     // The burn's write is its own engine's, swept by itself; here the faults go at the board check, the
     // switch and the write's first accesses, where the click's operation and the engine's meet.
     const size_t swept = Tool(tool) == Tool::BurnComm0 ? std::min<size_t>(sent.size(), 12) : sent.size();
-    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(swept, plug), runOnce);
+    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(swept, fault.plug), runOnce);
     const QString problems = ReportSweep(counts);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }

@@ -1,14 +1,12 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/action_sign_ui.h"
-#include "base/device_operation.h"
 #include "definitions/control_pools.h"
 #include "definitions/control_pools_ui.h"
-#include "device/adapter_controls_form.h"
-#include "device/adapter_discovery.h"
 #include "otp_fault_sweep.h"
 #include "session_gui.h"
 #include "sync_test_util.h"
+#include "window_fault_run_gui.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -16,8 +14,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolTip>
-
-#include <algorithm>
 
 // The parameter pages' writes and reads that send several commands, through their controls on the real
 // window, full and Lite: a pick on a pool combo whose field is narrower than its register (read, merged,
@@ -80,27 +76,12 @@ void PageSyncFaultsTest::singleFaultSweep() {
     GuiSession session(options);
     session.Dialogs().AllowUnscriptedMessages(true);
     QuadrelEmulator& emulator = session.Emulator();
-    PlugEventsBetweenCommands plug(emulator);
-    // The program's node opened again, so that the plug events come in between its commands.
-    ForgetAdapter();
-    QVERIFY(IsGood(ScanAdapterDrives()));
+    WindowFaultRun fault(session);
+    QVERIFY(fault.Opened());
     Forms().iStart->SheetControl->setTabVisible(TiStart::kSheetProtection, true);
     Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetProtection);
-    uint64_t generation = emulator.Generation();
-    size_t firedBefore = 0;
-    uint64_t runMark = 0;
-    uint64_t operationEnd = UINT64_MAX;
-    bool acting = false;
-    QObject context;
-    QObject::connect(&DeviceOperationNotifier(), &DeviceOperationEvents::Ended, &context, [&] {
-        if (acting && operationEnd == UINT64_MAX)
-            operationEnd = session.Mark();
-    });
     const auto runOnce = [&](const std::function<void(FaultPlan&)>& arm) {
-        plug.on = false;
-        firedBefore = StartFaultedRun(emulator, generation);
-        // As the arrival handler shows the adapter found again: the pages enabled.
-        ShowAdapterConnection(1);
+        fault.Begin();
         // Bits 5..2 of 0x90 (the chip holds 0xA5 there: field 9) and all of 0x91.
         emulator.Chip().SetStored(0x90, 0xA5);
         CommitRow(kPoolCurrentProtect, 0x90, 2, 5);
@@ -109,30 +90,23 @@ void PageSyncFaultsTest::singleFaultSweep() {
         TouchPoolRow(kPoolCurrentProtect, 0);
         session.Dialogs().calls.clear();
         QToolTip::hideText();
-        runMark = session.Mark();
-        if (arm)
-            arm(emulator.Faults());
-        operationEnd = UINT64_MAX;
-        acting = true;
-        switch (Action(action)) {
-        case Action::Pick: {
-            QComboBox* combo = PoolCombo(kPoolCurrentProtect, 0);
-            combo->setCurrentIndex(6);
-            emit combo->activated(6);
-            break;
-        }
-        case Action::SendToBuffer:
-            Choose("SendToBuffer1");
-            break;
-        case Action::RefreshStatus:
-            Choose("RefreshStatus1");
-            break;
-        }
-        acting = false;
-        const uint64_t end = std::min(operationEnd, session.Mark());
-        SweepCase run;
-        run.fired = emulator.FaultsFired().size() > firedBefore;
-        run.problem = CommandAfterAdapterChange(emulator, firedBefore, runMark, end);
+        fault.Act(arm, [&] {
+            switch (Action(action)) {
+            case Action::Pick: {
+                QComboBox* combo = PoolCombo(kPoolCurrentProtect, 0);
+                combo->setCurrentIndex(6);
+                emit combo->activated(6);
+                break;
+            }
+            case Action::SendToBuffer:
+                Choose("SendToBuffer1");
+                break;
+            case Action::RefreshStatus:
+                Choose("RefreshStatus1");
+                break;
+            }
+        });
+        SweepCase run = fault.Judged();
         const QStringList shown = session.Dialogs().MessageTexts();
         switch (Action(action)) {
         case Action::Pick:
@@ -147,13 +121,13 @@ void PageSyncFaultsTest::singleFaultSweep() {
         }
         if (!run.problem.isEmpty())
             return run;
-        const bool changedInside = AdapterChangeFired(emulator, firedBefore, end);
-        const bool changed = AdapterChangeFired(emulator, firedBefore);
+        const bool changedInside = fault.ChangedInside();
+        const bool changed = AdapterChangeFired(emulator, fault.firedBefore);
         const uint8_t held = emulator.Chip().Stored(0x90);
         if (run.success && changedInside)
             run.problem = "success shown after the adapter went away or came anew";
         else if (run.success && Action(action) == Action::Pick && !changed &&
-                 !SupplyDropFired(emulator, firedBefore) && held != 0x99)
+                 !SupplyDropFired(emulator, fault.firedBefore) && held != 0x99)
             run.problem = QString::asprintf("the pick written, where the register holds 0x%02X", held);
         return run;
     };
@@ -161,11 +135,11 @@ void PageSyncFaultsTest::singleFaultSweep() {
     QVERIFY2(clean.success,
              qPrintable(session.Dialogs().MessageTexts().join(" / ") + " " + ShownActionSign()));
     QVERIFY2(clean.problem.isEmpty(), qPrintable(clean.problem));
-    const std::vector<CommandRecord> sent = session.Since(runMark);
+    const std::vector<CommandRecord> sent = fault.Sent();
     qInfo("clean run: %d commands", int(sent.size()));
     QVERIFY(sent.size() > 1);
     emulator.SetLogCapacity(1024);
-    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), plug), runOnce);
+    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), fault.plug), runOnce);
     const QString problems = ReportSweep(counts);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
