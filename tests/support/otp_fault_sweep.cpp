@@ -321,6 +321,14 @@ bool SupplyDropFired(const QuadrelEmulator& emulator, size_t firedBefore) {
     return false;
 }
 
+bool ReplugWithFreshChip(QuadrelEmulator& emulator) {
+    emulator.Unplug();
+    ForgetAdapter();
+    emulator.Plug();
+    emulator.InsertChip();
+    return IsGood(ScanAdapterDrives());
+}
+
 uint8_t DemoTablePattern(int row) {
     return static_cast<uint8_t>((row * 29 + 7) & 0xFF);
 }

@@ -94,6 +94,10 @@ bool AdapterChangeFired(const QuadrelEmulator& emulator, size_t firedBefore, uin
 // Whether the chip's supply dropped since firedBefore.
 bool SupplyDropFired(const QuadrelEmulator& emulator, size_t firedBefore);
 
+// The adapter unplugged and plugged in again with a fresh chip, and found again, as the removal and
+// arrival handlers do between two ticks of a job. False when it was not found again.
+bool ReplugWithFreshChip(QuadrelEmulator& emulator);
+
 // The demo model's burn table (8008_0040..8008_006F), and a value for each of its rows that differs from
 // the rows beside it and from a blank byte.
 inline constexpr int kDemoTableRows = 48;

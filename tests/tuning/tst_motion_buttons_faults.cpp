@@ -163,12 +163,7 @@ void MotionButtonsFaultsTest::averageEndsWhenTheAdapterComesAnew() {
     Forms().iStart->Ctl<QAbstractButton>("btn_read_back_speed_avg")->click();
     QCOMPARE(Tuning().JobMask, uint8_t(JobBit::AverageSpeed));
 
-    // As the removal and arrival handlers do between two ticks.
-    emulator.Unplug();
-    ForgetAdapter();
-    emulator.Plug();
-    emulator.InsertChip();
-    QVERIFY(IsGood(ScanAdapterDrives()));
+    QVERIFY(ReplugWithFreshChip(emulator));
     const uint64_t replugged = fixture.Mark();
     QTRY_COMPARE_WITH_TIMEOUT(Tuning().JobMask, uint8_t(0), ScaledTimeout(5000));
     QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{"Get Current RPM Command Fail!"});

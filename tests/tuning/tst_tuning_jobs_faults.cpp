@@ -265,12 +265,7 @@ void TuningJobsFaultsTest::samplingEndsWhenTheAdapterComesAnew() {
     monitor->spdbtn_play->click();
     QTRY_VERIFY_WITH_TIMEOUT(Tuning().Monitor.XCounter >= 2, ScaledTimeout(5000));
 
-    // As the removal and arrival handlers do between two ticks.
-    emulator.Unplug();
-    ForgetAdapter();
-    emulator.Plug();
-    emulator.InsertChip();
-    QVERIFY(IsGood(ScanAdapterDrives()));
+    QVERIFY(ReplugWithFreshChip(emulator));
     const uint64_t replugged = fixture.Mark();
     const uint32_t samples = Tuning().Monitor.XCounter;
     QTRY_COMPARE_WITH_TIMEOUT(Tuning().JobMask, uint8_t(0), ScaledTimeout(5000));
@@ -307,12 +302,7 @@ void TuningJobsFaultsTest::speedChangeTestEndsWhenTheAdapterComesAnew() {
     QVERIFY(Tuning().JobMask & JobBit::SpeedChange);
     QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{});
 
-    // As the removal and arrival handlers do between two ticks.
-    emulator.Unplug();
-    ForgetAdapter();
-    emulator.Plug();
-    emulator.InsertChip();
-    QVERIFY(IsGood(ScanAdapterDrives()));
+    QVERIFY(ReplugWithFreshChip(emulator));
     const uint64_t replugged = fixture.Mark();
     QTRY_COMPARE_WITH_TIMEOUT(Tuning().JobMask, uint8_t(0), ScaledTimeout(5000));
     QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{"Read Duty Command Fail!"});
