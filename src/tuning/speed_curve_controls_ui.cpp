@@ -1,5 +1,6 @@
 #include "tuning/speed_curve_controls_ui.h"
 
+#include "base/device_operation.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
@@ -316,7 +317,13 @@ void cb_speed_curve_modeChange(const SpeedCurveControls& page) {
     UpdateSpeedPointButtons(page);
     FocusParams(page);
     const int index = ComboIndex("cb_speed_curve_mode");
-    LogIfFailed(WriteRegisterValue(Element("aSpeedCurveMode"), uint8_t(index)), "Write aSpeedCurveMode");
+    {
+        // The field is narrower than its register (read, merged, written): one device operation, so that an
+        // adapter removed or arriving between the two fails the write instead of merging one chip's other
+        // bits into another's register. It keeps the page enabled, as the combo keeps its focus.
+        const DeviceOperation writing(LinkChange::EndsOperation, OperationControls::Kept);
+        LogIfFailed(WriteRegisterValue(Element("aSpeedCurveMode"), uint8_t(index)), "Write aSpeedCurveMode");
+    }
     SetDefaultSpeedPoints(page);
 }
 
