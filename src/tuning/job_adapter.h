@@ -5,11 +5,11 @@
 class Transport;
 
 // The adapter a periodic job (the average speed, the duty scan, the speed-change test, the monitor's
-// sampling) began on. Each of the job's steps runs as one device operation, so an adapter removed or
-// arriving during a step fails the step's later commands; between two steps no operation runs, and the
-// step asks this instead. A step that finds another adapter open than the one its job began on, or none,
-// counts as a failed reading: its readings would come from another adapter's chip and continue the
-// first chip's results as one run.
+// sampling) began on. The job's steps run on its ticker outside any device operation (one that greys the
+// windows at every tick would take the keyboard focus away), so each step asks this before it sends and
+// again before it uses its readings. A step that finds another adapter open than the one its job began
+// on, or none, counts as a failed reading: its readings would come from another adapter's chip and
+// continue the first chip's results as one run.
 class JobAdapter {
 public:
     // The job begins on the adapter open now.
