@@ -58,12 +58,7 @@ void PageSwitchFaultsTest::singleFaultSweep() {
     };
     const SweepCase clean = runOnce(nullptr);
     QVERIFY(clean.success);
-    const std::vector<CommandRecord> sent = fault.Sent();
-    qInfo("clean run: %d commands", int(sent.size()));
-    QVERIFY(sent.size() > 1);
-    emulator.SetLogCapacity(1024);
-    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), fault.plug), runOnce);
-    const QString problems = ReportSweep(counts);
+    const QString problems = fault.SweepTheCleanRun(runOnce);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 

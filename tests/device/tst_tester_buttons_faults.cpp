@@ -66,7 +66,6 @@ void TesterButtonsFaultsTest::singleFaultSweep() {
     session.Dialogs().AllowUnscriptedMessages(true);
     auto* control = Forms().iStart->Ctl<QPushButton>(qPrintable(button));
     QVERIFY(control);
-    QuadrelEmulator& emulator = session.Emulator();
     WindowFaultRun fault(session);
     QVERIFY(fault.Opened());
     const auto runOnce = [&](const std::function<void(FaultPlan&)>& arm) {
@@ -87,12 +86,7 @@ void TesterButtonsFaultsTest::singleFaultSweep() {
         return run;
     };
     QVERIFY(runOnce(nullptr).success || button == "btn_socket_sw");
-    const std::vector<CommandRecord> sent = fault.Sent();
-    qInfo("clean run: %d commands", int(sent.size()));
-    QVERIFY(sent.size() > 1);
-    emulator.SetLogCapacity(1024);
-    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), fault.plug), runOnce);
-    const QString problems = ReportSweep(counts);
+    const QString problems = fault.SweepTheCleanRun(runOnce);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 

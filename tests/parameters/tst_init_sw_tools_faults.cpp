@@ -13,8 +13,6 @@
 #include <QAbstractButton>
 #include <QTest>
 
-#include <algorithm>
-
 // The Initial SW Setting page's tools that send several commands ("Burn OTP" of a comm-trim area with the
 // tester board's switch to 7.5 V before it, the comm-trim "Read OTP" of the four areas, "Disable Read
 // Protect" and "Disable I2C Interface"), clicked on the real window, full and Lite, with one fault at a
@@ -92,7 +90,6 @@ void InitSwToolsFaultsTest::singleFaultSweep() {
     session.Dialogs().AllowUnscriptedMessages(true);
     // The main window's start-up empties the element records: the demo model's come back.
     FillDemoElements();
-    QuadrelEmulator& emulator = session.Emulator();
     WindowFaultRun fault(session);
     QVERIFY(fault.Opened());
     QVERIFY(IsGood(InitAdapterLink()));
@@ -121,15 +118,9 @@ void InitSwToolsFaultsTest::singleFaultSweep() {
     };
     const SweepCase clean = runOnce(nullptr);
     QVERIFY2(clean.success, qPrintable(session.Dialogs().MessageTexts().join(" / ")));
-    const std::vector<CommandRecord> sent = fault.Sent();
-    qInfo("clean run: %d commands", int(sent.size()));
-    QVERIFY(sent.size() > 1);
-    emulator.SetLogCapacity(4096);
     // The burn's write is its own engine's, swept by itself; here the faults go at the board check, the
     // switch and the write's first accesses, where the click's operation and the engine's meet.
-    const size_t swept = Tool(tool) == Tool::BurnComm0 ? std::min<size_t>(sent.size(), 12) : sent.size();
-    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(swept, fault.plug), runOnce);
-    const QString problems = ReportSweep(counts);
+    const QString problems = fault.SweepTheCleanRun(runOnce, Tool(tool) == Tool::BurnComm0 ? 12 : SIZE_MAX);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 

@@ -135,12 +135,7 @@ void PageSyncFaultsTest::singleFaultSweep() {
     QVERIFY2(clean.success,
              qPrintable(session.Dialogs().MessageTexts().join(" / ") + " " + ShownActionSign()));
     QVERIFY2(clean.problem.isEmpty(), qPrintable(clean.problem));
-    const std::vector<CommandRecord> sent = fault.Sent();
-    qInfo("clean run: %d commands", int(sent.size()));
-    QVERIFY(sent.size() > 1);
-    emulator.SetLogCapacity(1024);
-    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), fault.plug), runOnce);
-    const QString problems = ReportSweep(counts);
+    const QString problems = fault.SweepTheCleanRun(runOnce);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 

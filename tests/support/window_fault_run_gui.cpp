@@ -52,3 +52,12 @@ bool WindowFaultRun::ChangedInside() const {
 std::vector<CommandRecord> WindowFaultRun::Sent() const {
     return session_.Since(runMark_);
 }
+
+QString WindowFaultRun::SweepTheCleanRun(const SweepRun& runOnce, size_t most) {
+    const size_t sent = Sent().size();
+    qInfo("clean run: %d commands", int(sent));
+    if (sent < 2)
+        return QString("the clean run sent %1 commands").arg(sent);
+    session_.Emulator().SetLogCapacity(4096);
+    return ReportSweep(RunSweep(PositionAndFoundAgainKinds(std::min(sent, most), plug), runOnce));
+}

@@ -3,7 +3,9 @@
 #include "otp_fault_sweep.h"
 
 #include <QObject>
+#include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -36,6 +38,10 @@ public:
     bool ChangedInside() const;
     // The commands the last action sent.
     std::vector<CommandRecord> Sent() const;
+    // After a clean run of runOnce: every fault of PositionAndFoundAgainKinds at each of its commands (the
+    // first `most` of them), runOnce judging each run. The problems found, empty when none; a clean run of
+    // fewer than two commands is one.
+    QString SweepTheCleanRun(const SweepRun& runOnce, size_t most = SIZE_MAX);
 
     PlugEventsBetweenCommands plug;
     // Where the emulator's fault record stood when the last run began.

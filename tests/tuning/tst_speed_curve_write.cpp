@@ -1,31 +1,13 @@
 #include "demo_elements.h"
 #include "emulated_session.h"
 #include "tuning/speed_curve_write.h"
+#include "two_point_curve.h"
 
 #include <QTest>
 
 #include <cmath>
 
 namespace {
-// 500 rpm at 20 % and 2500 rpm at 100 %, closed loop, two rows: zone 1 in use, the others unused.
-SpeedCurveWriteInputs TwoPointCurve() {
-    SpeedCurveWriteInputs in;
-    ZoneTable table{};
-    const SpeedCurveConstants k = SpeedCurveConstantsFromDef();
-    if (ComputeZoneParameters(k, 4, 1, 15, {500, 2500}, {0.2, 1.0}, 0, 16, table).result != kZoneOk)
-        qFatal("the two-point curve does not compute");
-    InvalidateZonesAfter(table, 0);
-    in.table = table;
-    in.feedbackIndex = 1;
-    in.ld = "20";
-    in.ldOff = "15";
-    in.hd = "100";
-    in.zeroDutyOutput = "0";
-    in.zeroDutyOutputEnabled = true;
-    in.lowDutyMode = 1;
-    return in;
-}
-
 struct RegisterWrite {
     uint8_t offset;
     uint16_t value; // data bytes, low first

@@ -2,6 +2,7 @@
 #include "emulated_session.h"
 #include "otp_fault_sweep.h"
 #include "sync_test_util.h"
+#include "two_point_curve.h"
 
 #include "definitions/control_pools.h"
 #include "tuning/chip_readback.h"
@@ -42,22 +43,9 @@ enum class Operation {
     TestDuty
 };
 
-// 500 rpm at 20 % and 2500 rpm at 100 %, closed loop: zone 1 in use, zones 2 to 4 not.
+// The two-point curve in either layout, with the chip-side points the eight-zone write sends.
 SpeedCurveWriteInputs TwoPointCurve(bool eightZone) {
-    SpeedCurveWriteInputs in;
-    ZoneTable table{};
-    const SpeedCurveConstants k = SpeedCurveConstantsFromDef();
-    if (ComputeZoneParameters(k, 4, 1, 15, {500, 2500}, {0.2, 1.0}, 0, 16, table).result != kZoneOk)
-        qFatal("the two-point curve does not compute");
-    InvalidateZonesAfter(table, 0);
-    in.table = table;
-    in.feedbackIndex = 1;
-    in.ld = "20";
-    in.ldOff = "15";
-    in.hd = "100";
-    in.zeroDutyOutput = "0";
-    in.zeroDutyOutputEnabled = true;
-    in.lowDutyMode = 1;
+    SpeedCurveWriteInputs in = ::TwoPointCurve();
     in.eightZone = eightZone;
     in.asicPoints = {26, 26, 51, 5, 20, 13, 38, 166, 115};
     return in;
