@@ -847,15 +847,8 @@ void StartOrStopSpeedChange(TiRealMonitor* w) {
         t.JobMask = 0;
         return;
     }
-    bool started = false;
-    {
-        // The duty test mode and command A reach one chip: an adapter removed or arriving between them
-        // fails the rest.
-        const DeviceOperation starting;
-        s.Adapter.Begin();
-        started = SendSpeedChangeDuty(s.Duty[0], env.dutyModeCaption, env.pwmMode);
-    }
-    if (!started) {
+    s.Adapter.Begin();
+    if (!SendSpeedChangeDuty(s.Duty[0], env.dutyModeCaption, env.pwmMode)) {
         ShowWarning(MessageTexts().warning, TestDutyFailMessage(t.PwmModeFlag != 0));
         return;
     }

@@ -1,5 +1,6 @@
 #include "tuning/speed_change_test.h"
 
+#include "base/device_operation.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "base/stopwatch.h"
@@ -134,6 +135,30 @@ std::optional<SpeedChangeStepOutcome> StartOtherPhase(SpeedChangeState& s, int x
     return std::nullopt;
 }
 
+// The duty test mode (once per program run) and the supply for command A's phase. False when the supply
+// did not come on, which would leave the phase measuring a stopped motor.
+bool SwitchOnForCommandA(SpeedChangeState& s, const SpeedChangeEnv& env) {
+    if (s.EnableDutyTestOnce != 1 && !s.PowerSwitchDue)
+        return true;
+    // The duty test mode and the supply reach one chip, as at the test's start. Kept: the step runs from
+    // the ticker, and greying the windows at a tick would take the focus from the user's edit.
+    const DeviceOperation switching(LinkChange::EndsOperation, OperationControls::Kept);
+    if (s.EnableDutyTestOnce == 1) {
+        if (env.dutyModeCaption)
+            LogIfFailed(EnableDutyTestMode(), "EnableDutyTestMode");
+        s.EnableDutyTestOnce = 0;
+    }
+    if (s.PowerSwitchDue) {
+        if (!IsGood(SetTesterBoardPower(kSupplyOn)))
+            return false;
+        s.PowerSwitchDue = 0;
+        s.WaitingForPower = 1;
+        StopwatchStart(s.PowerStopwatch);
+        LogLine("Start Command A" + QString::number(StopwatchElapsed(s.PowerStopwatch)));
+    }
+    return true;
+}
+
 SpeedChangeStepOutcome StepCommandA(SpeedChangeState& s, const SpeedChangeEnv& env, uint8_t& jobMask) {
     if (s.NeedHeader) {
         s.StartTimeText = Now();
@@ -142,20 +167,8 @@ SpeedChangeStepOutcome StepCommandA(SpeedChangeState& s, const SpeedChangeEnv& e
         LogLine(QString::asprintf("bNeedCommandHeader=%d, sCmdStartTime=%s", 0, qPrintable(s.StartTimeText)));
     }
     if (env.powerSwitch) {
-        if (s.EnableDutyTestOnce == 1) {
-            if (env.dutyModeCaption)
-                LogIfFailed(EnableDutyTestMode(), "EnableDutyTestMode");
-            s.EnableDutyTestOnce = 0;
-        }
-        if (s.PowerSwitchDue) {
-            // A supply that did not come on would leave the phase measuring a stopped motor.
-            if (!IsGood(SetTesterBoardPower(kSupplyOn)))
-                return Failed(s, jobMask, SwitchPowerFailText());
-            s.PowerSwitchDue = 0;
-            s.WaitingForPower = 1;
-            StopwatchStart(s.PowerStopwatch);
-            LogLine("Start Command A" + QString::number(StopwatchElapsed(s.PowerStopwatch)));
-        }
+        if (!SwitchOnForCommandA(s, env))
+            return Failed(s, jobMask, SwitchPowerFailText());
     } else {
         s.PowerDelay = 0;
         s.WaitingForPower = 0;
@@ -163,6 +176,10 @@ SpeedChangeStepOutcome StepCommandA(SpeedChangeState& s, const SpeedChangeEnv& e
     if (PhaseWaits(s, kA, env))
         return {};
 
+    // The phase's end reads the chip, then sends the other command's duty: one operation, so that an
+    // adapter removed or arriving between two of its commands fails the rest, and no duty of this run
+    // reaches another chip.
+    const DeviceOperation ending(LinkChange::EndsOperation, OperationControls::Kept);
     SpeedChangeStepOutcome out;
     const QString failure = EvaluateSpeedChange(s, kA, env);
     if (!failure.isEmpty())
@@ -186,6 +203,9 @@ SpeedChangeStepOutcome StepCommandB(SpeedChangeState& s, const SpeedChangeEnv& e
     if (PhaseWaits(s, kB, env))
         return {};
 
+    // The phase's end reads the chip, switches the supply and sends command A's duty as one operation, as
+    // command A's does.
+    const DeviceOperation ending(LinkChange::EndsOperation, OperationControls::Kept);
     SpeedChangeStepOutcome out;
     LogLine("Enter===>>");
     if (s.BEvaluationPending) {
@@ -280,6 +300,9 @@ bool SpeedChangeBlockedBy(uint8_t jobMask) {
 }
 
 bool SendSpeedChangeDuty(double duty, bool enableDutyTest, bool pwmMode) {
+    // The duty test mode and the duty reach one chip: an adapter removed or arriving between them fails
+    // the rest.
+    const DeviceOperation sending;
     if (!pwmMode && enableDutyTest)
         LogIfFailed(EnableDutyTestMode(), "EnableDutyTestMode");
     return SendTestDuty(duty, pwmMode);

@@ -22,15 +22,18 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
+
+#include <array>
 
 // The periodic jobs that read the chip step by step (the duty scan from its start, the monitor's
 // sampling, the speed-change test) on the demo chip under one fault at a time, swept over every command of a
 // clean run, with the adapter's removal and arrival also served between two commands. Each step is a tick of
-// its own, so a change of the adapter inside a step may let that step's remaining commands through, but no
-// step after it sends anything, the job ends failed, and every value the job drew was read from the chip it
-// began on.
+// its own, so a change of the adapter inside a step may let that step's remaining reads through, but no
+// command that changes the chip (a duty, a test mode, the supply), no step after it sends anything, the job
+// ends failed, and every value the job drew was read from the chip it began on.
 class TuningJobsFaultsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -41,7 +44,7 @@ private slots:
 };
 
 namespace {
-enum class Job { DutyScan, DutyScanDutyMode, Sampling, SpeedChange };
+enum class Job { DutyScan, DutyScanDutyMode, Sampling, SpeedChange, SpeedChangeSupply };
 
 constexpr int kSamples = 5;
 constexpr int kMaxSteps = 200;
@@ -90,15 +93,19 @@ QString CommandAfterChangedStep(QuadrelEmulator& emulator, size_t firedBefore, u
 struct Drawn {
     QList<QPointF> speed;
     QList<QPointF> eq;
-    QStringList shown;     // the speed-change test's read-backs and pass/fail counts
+    QStringList shown; // the speed-change test's read-backs and pass/fail counts at its end
+    // Each read-back of command A and of B as any step showed it: with the supply switched off and on
+    // between the cycles, the chip reads back otherwise in each.
+    std::array<QSet<QString>, 2> readbacks;
     bool complete = false; // the job ran to its end without a failure
 };
-// Every read-back the speed-change test shows is the clean run's; a complete run shows its counts too.
+// Every read-back the speed-change test shows is one the clean run showed; a complete run shows its
+// counts too.
 bool ShownFromClean(const Drawn& drawn, const Drawn& clean) {
     if (drawn.shown.isEmpty())
         return true;
-    for (int i = 0; i < 2; ++i)
-        if (!drawn.shown[i].isEmpty() && drawn.shown[i] != clean.shown[i])
+    for (size_t i = 0; i < 2; ++i)
+        if (!drawn.shown[qsizetype(i)].isEmpty() && !clean.readbacks[i].contains(drawn.shown[qsizetype(i)]))
             return false;
     return !drawn.complete || drawn.shown == clean.shown;
 }
@@ -110,6 +117,7 @@ void TuningJobsFaultsTest::singleFaultSweep_data() {
     QTest::newRow("duty scan, duty mode") << int(Job::DutyScanDutyMode);
     QTest::newRow("monitor sampling") << int(Job::Sampling);
     QTest::newRow("speed-change test") << int(Job::SpeedChange);
+    QTest::newRow("speed-change test, duty mode, supply switched") << int(Job::SpeedChangeSupply);
 }
 
 void TuningJobsFaultsTest::singleFaultSweep() {
@@ -154,19 +162,22 @@ void TuningJobsFaultsTest::singleFaultSweep() {
             drawn.speed = QList<QPointF>(chart.points[8].begin(), chart.points[8].end());
             return drawn;
         }
-        if (Job(job) == Job::SpeedChange) {
-            // Two cycles in PWM mode, each phase over at its first pass, as the window starts it.
+        if (Job(job) == Job::SpeedChange || Job(job) == Job::SpeedChangeSupply) {
+            // Two cycles, each phase over at its first pass, as the window starts it: in PWM mode, or in
+            // duty mode with the duty test mode switched on and the tester supply switched on for command A
+            // and off after command B, each a step of several commands.
+            const bool supply = Job(job) == Job::SpeedChangeSupply;
             SpeedChangeTexts texts;
             texts.duty = {"50", "30"};
             texts.target = {"1000", "800"};
             texts.criteria = {"10", "10"};
             texts.time = {"20", "20"};
             texts.cycles = "2";
-            const SpeedChangeEnv env{true, false, false, true, scale};
+            const SpeedChangeEnv env{true, supply, supply, !supply, scale};
             SpeedChangeState s;
             StoreSpeedChangeParams(s, texts, env.targetsVisible);
             s.Adapter.Begin();
-            if (!SendSpeedChangeDuty(s.Duty[0], false, true))
+            if (!SendSpeedChangeDuty(s.Duty[0], env.dutyModeCaption, env.pwmMode))
                 return drawn;
             BeginSpeedChangeRun(s);
             // The test steps the run itself: the window's ticker, which the start resumed, would step it
@@ -178,6 +189,9 @@ void TuningJobsFaultsTest::singleFaultSweep() {
                 s.TestStopwatch = StopwatchNow() - uint32_t(s.Time[s.RunningCmdB ? 1 : 0]) - 1;
                 const SpeedChangeStepOutcome out = RunSpeedChangeStep(s, env, Tuning().JobMask);
                 stepEnds.push_back(fixture.Mark());
+                for (size_t i = 0; i < 2; ++i)
+                    if (!s.Readback[i].isEmpty())
+                        drawn.readbacks[i].insert(s.Readback[i]);
                 if (!out.warning.isEmpty())
                     break;
                 drawn.complete = out.finished;
