@@ -178,6 +178,10 @@ void CentreOnScreen(QWidget* window) {
 
 CanvasScrollArea::CanvasScrollArea(QWidget* window, const char* name) : QScrollArea(window) {
     setObjectName(name);
+    // A click on a label or a bare spot of the page would give the area the focus, taking it from the
+    // edit being typed in and running its exit handler. The keys the focused control leaves still reach
+    // the area and scroll it.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(false);
 }

@@ -152,6 +152,19 @@ void SetTrackbar(const MotionControls& page, int position) {
     trackbar_dutyChange(slider->value(), page);
 }
 
+// The lead-angle and monitor boxes keep the focus a handler parks on them. A group box without a focus
+// policy hands a focus it gets on to its first control that takes one, a combo box here, whose items the
+// arrow keys then picked and wrote to the chip. The boxes keep no policy of their own (a click on a label
+// in the lead-angle box would take the focus from an angle edit and run its exit handler; the Tab key
+// passes them by): the focus-in that the box would hand on goes no further.
+class KeepParkedFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::FocusIn; }
+};
+
 // The monitor group's display edits never keep the focus: the group takes it as soon as one gets it.
 class MonitorDisplayFocus : public QObject {
 public:
@@ -437,6 +450,9 @@ void ConnectMotionPage(const MotionControls& page) {
     if (page.btn_real_time_monitor)
         QObject::connect(page.btn_real_time_monitor, &QAbstractButton::clicked, context,
                          [] { btn_real_time_monitorClick(); });
+    for (QWidget* box : {static_cast<QWidget*>(page.gb_lead_angle), static_cast<QWidget*>(page.gb_monitor)})
+        if (box)
+            box->installEventFilter(new KeepParkedFocus(box));
     for (QLineEdit* edit : {page.edit_aEQMonitorValue, page.edit_current_target_speed, page.edit_error_ratio})
         if (edit)
             edit->installEventFilter(new MonitorDisplayFocus(page.gb_monitor, edit));

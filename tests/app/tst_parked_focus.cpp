@@ -7,6 +7,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -23,6 +25,9 @@ private slots:
     void openedPageKeepsTheFocusOnItsBox_data();
     void openedPageKeepsTheFocusOnItsBox();
     void pickLeavesTheFocusOnItsBox();
+    void motionBoxesKeepTheParkedFocus_data();
+    void motionBoxesKeepTheParkedFocus();
+    void clickInTheLeadAngleBoxLeavesTheFocusWhereItWas();
 };
 
 namespace {
@@ -65,6 +70,20 @@ QList<int> ComboIndexes(QWidget* box) {
     for (QComboBox* combo : box->findChildren<QComboBox*>())
         indexes << combo->currentIndex();
     return indexes;
+}
+
+// Picks another item of a combo box by its list, with the mouse and the keys.
+bool PickAnother(QComboBox* combo) {
+    if (!combo || combo->count() < 2)
+        return false;
+    QTest::mouseClick(combo, Qt::LeftButton);
+    if (!QTest::qWaitFor([combo] { return combo->view()->isVisible(); }))
+        return false;
+    const int pick = combo->currentIndex() == 0 ? 1 : 0;
+    QTest::keyClick(combo->view(), pick == 1 ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    return QTest::qWaitFor(
+        [combo, pick] { return combo->currentIndex() == pick && !combo->view()->isVisible(); });
 }
 
 // Keys that step a combo box's items, to whatever control has the focus.
@@ -128,6 +147,95 @@ void ParkedFocusTest::pickLeavesTheFocusOnItsBox() {
     QCOMPARE(ChipWrites(session.Emulator(), mark), picked);
     QCOMPARE(ComboIndexes(group), before);
     QCOMPARE(Window()->focusWidget(), group);
+}
+
+// The Motion Control page's lead-angle and monitor boxes, whose first controls are combo boxes that write
+// their pick to the chip: after each action that parks the focus on one, the box keeps it.
+void ParkedFocusTest::motionBoxesKeepTheParkedFocus_data() {
+    QTest::addColumn<QString>("control"); // a button clicked, or a combo box picked in
+    QTest::addColumn<QString>("box");
+    QTest::newRow("lead-angle Send") << "btn_lead_angle_send"
+                                     << "gb_lead_angle";
+    QTest::newRow("lead-angle mode picked") << "cb_aAutoLeadAngleModeSelect"
+                                            << "gb_lead_angle";
+    QTest::newRow("EQ monitor picked") << "cb_aEQMonitorSelect"
+                                       << "gb_monitor";
+    QTest::newRow("Read Back Flag") << "btn_read_back_flag"
+                                    << "gb_monitor";
+    QTest::newRow("Clear Error Flag") << "btn_clear_error_flag"
+                                      << "gb_monitor";
+    QTest::newRow("EQ read back") << "btn_read_back_eq"
+                                  << "gb_monitor";
+    QTest::newRow("angle read back") << "btn_read_back_angle"
+                                     << "gb_monitor";
+    QTest::newRow("Read Speed") << "btn_read_back_speed"
+                                << "gb_monitor";
+}
+
+void ParkedFocusTest::motionBoxesKeepTheParkedFocus() {
+    QFETCH(QString, control);
+    QFETCH(QString, box);
+    GuiSession session({.demoHome = true});
+    QVERIFY(ReadAndOpen(TiStart::kSheetMotion));
+    session.Dialogs().AllowUnscriptedMessages(true);
+    QWidget* group = Window()->Ctl<QWidget>(box.toLatin1().constData());
+    QVERIFY(group);
+    QVERIFY(!group->findChildren<QComboBox*>().isEmpty());
+    QWidget* target = Window()->Ctl<QWidget>(control.toLatin1().constData());
+    QVERIFY(target && target->isVisible() && target->isEnabled());
+    // The layout hides the chip temperature's row for a model without it (the demo model shows it
+    // disabled): the monitor box's first combo box is then the over-current flag's, enabled.
+    if (box == "gb_monitor") {
+        Window()->Ctl<QWidget>("lbl_aChipTempValue")->hide();
+        Window()->Ctl<QWidget>("cb_aChipTempValue")->hide();
+    }
+    if (control == "btn_lead_angle_send") {
+        // What Calculate shows: Send writes it.
+        for (const char* name : {"edit_aAutoLeadAngleStartSpeed", "edit_aAutoLeadAngleStartAngle",
+                                 "edit_aAutoLeadAngleSpeedInterval"})
+            Window()->Ctl<QLineEdit>(name)->setText("1");
+    }
+    const uint64_t mark = session.Emulator().Log().Mark();
+    if (auto* combo = qobject_cast<QComboBox*>(target))
+        QVERIFY(PickAnother(combo));
+    else
+        QTest::mouseClick(target, Qt::LeftButton);
+    if (control == "btn_lead_angle_send")
+        QCOMPARE(session.Dialogs().MessageTexts(), QStringList{"Send Lead Angle Parameters OK!"});
+    const int acted = ChipWrites(session.Emulator(), mark);
+    const QList<int> before = ComboIndexes(group);
+    StepKeys();
+    QCOMPARE(ChipWrites(session.Emulator(), mark), acted);
+    QCOMPARE(ComboIndexes(group), before);
+    QCOMPARE(Window()->focusWidget(), group);
+}
+
+// The lead-angle box takes no focus by a click: a click on one of its labels, or on the box itself, while
+// an angle edit has the focus leaves it there, and the edit's exit handler does not run.
+void ParkedFocusTest::clickInTheLeadAngleBoxLeavesTheFocusWhereItWas() {
+    GuiSession session({.demoHome = true});
+    QVERIFY(ReadAndOpen(TiStart::kSheetMotion));
+    auto* angle = Window()->Ctl<QLineEdit>("edit_lead_angle_max_angle");
+    QWidget* group = Window()->Ctl<QWidget>("gb_lead_angle");
+    QVERIFY(angle && group);
+    QTest::mouseClick(angle, Qt::LeftButton);
+    QTRY_COMPARE(Window()->focusWidget(), angle);
+    int exits = 0;
+    connect(angle, &QLineEdit::editingFinished, this, [&exits] { ++exits; });
+    for (const char* name :
+         {"lbl_lead_angle_max_speed", "lbl_lead_angle_unit_0", "lbl_lead_angle_min_speed"}) {
+        auto* label = Window()->Ctl<QLabel>(name);
+        QVERIFY2(label && label->isVisible(), name);
+        QTest::mouseClick(label, Qt::LeftButton);
+        QCOMPARE(Window()->focusWidget(), angle);
+    }
+    // Below the last row, inside the box's frame.
+    QTest::mouseClick(group, Qt::LeftButton, Qt::NoModifier, QPoint(group->width() / 2, group->height() - 6));
+    QCOMPARE(Window()->focusWidget(), angle);
+    QCOMPARE(exits, 0);
+    // The Tab key passes the box by.
+    QTest::keyClick(angle, Qt::Key_Tab);
+    QVERIFY(Window()->focusWidget() != group);
 }
 
 QTEST_MAIN(ParkedFocusTest)
