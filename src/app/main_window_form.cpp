@@ -372,9 +372,16 @@ void TiStart::FormClose() {
         App().InstanceMutex->unlock();
         App().InstanceMutex.reset();
     }
-    const uint8_t tester = ReadTesterBoardStatus();
-    if (tester == 0 || tester == 2)
-        LogIfFailed(SetTesterBoardPower(0x82), "SetTesterBoardPower");
+    {
+        // The supply switched off is the board's that answered, as one operation: an adapter removed or
+        // arriving between the two refuses the switch rather than reach an adapter that was not asked,
+        // and a click pumped between them (the Lite adapter's pause) starts nothing. The controls stay
+        // enabled and the click is dropped, so that no control's commands are refused with a box that
+        // would hold the close.
+        const DeviceOperation closing(LinkChange::EndsOperation, OperationControls::Kept);
+        if (TesterBoardAnswers(ReadTesterBoardStatus()))
+            LogIfFailed(SetTesterBoardPower(kSupplyOff), "SetTesterBoardPower");
+    }
     const QString pageFile = Base().ExeFolder + "DEF_PG.TXT";
     if (QFile::exists(pageFile))
         QFile::remove(pageFile);
