@@ -1,0 +1,941 @@
+// A seeded monkey over the real main window against the emulated adapter: random user actions through the
+// controls themselves (clicks on visible enabled buttons, combo picks, typed values good, out of range,
+// garbage or empty, table cells, tabs, double and right clicks, keys with Ctrl+Alt, menus, secondary
+// windows closed, modal windows acted in and closed), the boxes and file dialogs answered at random, the
+// adapter unplugged and plugged in again with the same or a fresh chip, and now and then a fault armed in
+// the emulator. The seed also turns the demo INI's pages and options on or off. After every action it
+// checks what must always hold:
+// - no device operation still running, and no busy flag left set;
+// - the page control enabled exactly while the adapter is shown connected and no Read IC Info runs, and
+//   every other visible window enabled (a modal box answers for the one it blocks);
+// - a job bit only while the ticker runs; with no job, the ticker suspended and the job captions back;
+// - the monitor's sampling bit only with the monitor window shown;
+// - no success box after an armed fault fired in the same action, nor a success text that came with one
+//   (printed with the faults, to be judged against the chip); a load, compare or dump after read faults
+//   only shows what one read gave, as designed;
+// - no "missing control" report;
+// - the action ends within the watchdog's time (a hang, a modal loop that never ends, aborts the run with
+//   the seed and step).
+// Usage: bench_ui_monkey [seed] [steps] [lite] [verbose=N]. One mt19937_64 drives everything; a run of the
+// same seed repeats the same actions and faults (the job ticker runs on real time, so the commands a job
+// sends between two actions may differ, and a replay may part from the run; each finding therefore comes
+// with the last steps' actions, boxes, commands and fired faults). verbose=N prints every action from step
+// N on; with KESTRUM_MONKEY_GDB set, a hang also prints the main thread's stack through gdb.
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "base/design_table_ui.h"
+#include "base/device_operation.h"
+#include "base/dialog_service.h"
+#include "base/main_frame_ui.h"
+#include "config/config_state.h"
+#include "demo_production_set.h"
+#include "device/adapter_controls_form.h"
+#include "device/device_state.h"
+#include "identification_fixture.h"
+#include "parameters/parameters_state.h"
+#include "tuning/bg_thread.h"
+#include "tuning/real_monitor_form.h"
+#include "tuning/tuning_state.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+constexpr int kActionSeconds = 60; // an action that takes longer hangs
+
+std::mt19937_64 rng;
+int step = 0;
+int verboseFrom = -1;
+QString action; // what the current step does
+std::vector<QString> findings;
+std::map<QString, int> findingKinds;
+std::map<QString, int> warnings; // unique Qt warnings and their counts
+int faultsArmed = 0, faultsFired = 0, boxes = 0, modalActs = 0;
+std::map<QString, int> windowsSeen; // steps each window was shown at
+std::set<QString> controlsUsed;
+// What the last steps did, printed with a finding: the run's timing (the job ticker runs on real time)
+// may take a replay of the seed elsewhere, so the finding carries its own story.
+std::deque<QStringList> trail;
+
+int Pick(int n) {
+    return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<uint64_t>(n));
+}
+bool Chance(double p) {
+    return static_cast<double>(rng() % 1000000) < p * 1e6;
+}
+
+void Finding(const QString& kind, const QString& detail) {
+    ++findingKinds[kind];
+    const QString line = QString("step %1: %2: %3 (action: %4)").arg(step).arg(kind, detail, action);
+    // The same finding at every later step says nothing new: print a kind's first ten only.
+    if (findingKinds[kind] <= 10) {
+        std::printf("FINDING %s\n", qPrintable(line));
+        for (const QStringList& lines : trail)
+            for (const QString& l : lines)
+                std::printf("  | %s\n", qPrintable(l));
+        std::fflush(stdout);
+    }
+    findings.push_back(line);
+}
+
+bool Verbose() {
+    return verboseFrom >= 0 && step >= verboseFrom;
+}
+
+std::mutex trailLock;
+void Trail(const QString& line) {
+    std::lock_guard<std::mutex> hold(trailLock);
+    if (trail.empty())
+        trail.emplace_back();
+    trail.back() << line;
+    if (Verbose()) {
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    }
+}
+
+// The watchdog: an action that does not come back in time is a hang; the run ends with its seed and step.
+std::atomic<int64_t> actionStartedMs{-1};
+std::mutex actionTextLock;
+char actionText[512];
+uint64_t seedOfRun = 0;
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void BeginAction(const QString& what) {
+    action = what;
+    {
+        std::lock_guard<std::mutex> hold(actionTextLock);
+        std::snprintf(actionText, sizeof actionText, "seed %llu step %d: %s",
+                      static_cast<unsigned long long>(seedOfRun), step, qPrintable(what));
+    }
+    Trail(QString("step %1: %2").arg(step).arg(what));
+    actionStartedMs = NowMs();
+}
+
+void EndAction() {
+    actionStartedMs = -1;
+}
+
+void Watchdog() {
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const int64_t started = actionStartedMs;
+        if (started >= 0 && NowMs() - started > kActionSeconds * 1000) {
+            std::lock_guard<std::mutex> hold(actionTextLock);
+            std::fprintf(stderr, "FINDING hang: %s did not return within %d s\n", actionText, kActionSeconds);
+            {
+                std::lock_guard<std::mutex> holdTrail(trailLock);
+                for (const QStringList& lines : trail)
+                    for (const QString& l : lines)
+                        std::fprintf(stderr, "  | %s\n", qPrintable(l));
+            }
+            std::fflush(stderr);
+            // Where the main thread waits, when a debugger is at hand (KESTRUM_MONKEY_GDB set).
+            if (qEnvironmentVariableIsSet("KESTRUM_MONKEY_GDB")) {
+                const QByteArray command =
+                    QString("gdb -p %1 -batch -ex 'thread apply 1 bt 40' 1>&2 2>/dev/null")
+                        .arg(getpid())
+                        .toLocal8Bit();
+                if (std::system(command.constData()) != 0)
+                    std::fprintf(stderr, "gdb failed\n");
+            }
+            std::abort();
+        }
+    }
+}
+
+extern "C" void PrintActionOnDeath() {
+    std::fprintf(stderr, "died at %s\n", actionText);
+}
+
+QtMessageHandler previousHandler = nullptr;
+void MessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String(kMissingControlPrefix))) {
+        Finding("missing control", message);
+        return;
+    }
+    if (type == QtWarningMsg || type == QtCriticalMsg) {
+        ++warnings[message.left(160)];
+        return;
+    }
+    if (type == QtFatalMsg && previousHandler)
+        previousHandler(type, context, message);
+}
+
+// Texts a user reads as success.
+bool SuccessText(const QString& text) {
+    static const QRegularExpression success(
+        R"(\bOK\b|\bPASS\b|Pass!|Complete|Written|Sent To|\bDone\b|Flash OK|No Difference)");
+    static const QRegularExpression failure(R"(FAIL|Fail|Error|NG\b|Not )");
+    return success.match(text).hasMatch() && !failure.match(text).hasMatch();
+}
+
+// Answers every box and file dialog at random: each button the box offers, text good, garbage, empty or
+// cancelled, files written earlier in the run, the home folder's files, a garbage file and a missing one.
+class MonkeyDialogs final : public DialogService {
+public:
+    MonkeyDialogs(const QString& home, QuadrelEmulator& emulator)
+        : home_(home), emulator_(emulator), previous_(SetDialogService(this)) {
+        QFile garbage(files_.filePath("garbage.bin"));
+        if (garbage.open(QIODevice::WriteOnly)) {
+            QByteArray bytes;
+            for (int i = 0; i < 700; ++i)
+                bytes += char(rng());
+            garbage.write(bytes);
+        }
+        // The demo set the Production page and the setting-file loads take, and a copy with a changed value.
+        QFile set(files_.filePath("demo.Set"));
+        if (set.open(QIODevice::WriteOnly))
+            set.write(DemoProductionSetFile());
+        QByteArray changed = DemoProductionSetFile();
+        changed[changed.size() / 2] = changed[changed.size() / 2] == '1' ? '2' : '1';
+        QFile bad(files_.filePath("changed.Set"));
+        if (bad.open(QIODevice::WriteOnly))
+            bad.write(changed);
+        written_ << set.fileName() << bad.fileName();
+    }
+    ~MonkeyDialogs() override { SetDialogService(previous_); }
+
+    int Message(const MessageRequest& request) override {
+        ++boxes;
+        messages.push_back({request.title + " / " + request.text, emulator_.FaultsFired().size()});
+        std::vector<int> offered;
+        for (int b = DialogButton::Ok; b <= DialogButton::Ignore; b <<= 1)
+            if (request.buttons & b)
+                offered.push_back(b);
+        const int answer =
+            offered.empty() ? request.defaultButton : offered[size_t(Pick(int(offered.size())))];
+        Trail(QString("    box \"%1\" -> %2").arg(QString(request.text).replace('\n', ' ')).arg(answer));
+        return answer;
+    }
+    std::optional<QString> QueryText(const TextQueryRequest& request) override {
+        ++boxes;
+        static const QStringList answers = {"kestrum-demo", "kestrum-demo", "guess", "",         "0",
+                                            "12",           "FF",           "-1",    "99999999", "abc",
+                                            "1.5",          "  7 ",         "%s%n"};
+        if (Chance(0.15))
+            return std::nullopt;
+        const QString text =
+            request.password || Chance(0.5) ? answers[Pick(int(answers.size()))] : request.initial;
+        Trail(QString("    query \"%1\" -> \"%2\"").arg(request.prompt, request.password ? "***" : text));
+        return text;
+    }
+    QString OpenFile(const FileDialogRequest& request) override {
+        ++boxes;
+        QStringList candidates = written_;
+        candidates << files_.filePath("garbage.bin") << files_.filePath("missing.ini") << QString();
+        const QDir home(home_);
+        for (const QString& f : home.entryList(QDir::Files))
+            candidates << home.filePath(f);
+        for (const QString& f : QDir(home_ + "XML").entryList(QDir::Files))
+            candidates << home_ + "XML/" + f;
+        const QString path = candidates[Pick(int(candidates.size()))];
+        Trail(QString("    open \"%1\" (%2) -> %3").arg(request.title, request.filter, path));
+        return path;
+    }
+    QString SaveFile(const FileDialogRequest& request) override {
+        ++boxes;
+        if (Chance(0.15))
+            return QString();
+        QString path;
+        if (!written_.isEmpty() && Chance(0.3))
+            path = written_[Pick(int(written_.size()))];
+        else {
+            QString ext = request.defaultExtension;
+            if (ext.startsWith('.'))
+                ext = ext.mid(1);
+            path =
+                files_.filePath(QString("saved%1.%2").arg(written_.size()).arg(ext.isEmpty() ? "txt" : ext));
+            written_ << path;
+        }
+        Trail(QString("    save \"%1\" -> %2").arg(request.title, path));
+        return path;
+    }
+
+    struct Shown {
+        QString text;
+        size_t firedBefore; // the emulator's fault record as the box came
+    };
+    std::vector<Shown> messages; // this action's boxes
+
+private:
+    QString home_;
+    QuadrelEmulator& emulator_;
+    QTemporaryDir files_;
+    QStringList written_;
+    DialogService* previous_;
+};
+
+bool Usable(QWidget* w) {
+    return w && w->isVisible() && w->isEnabled() && w->window()->isEnabled();
+}
+
+// The windows the user may act in now: the modal one when there is one, otherwise every visible window.
+QList<QWidget*> ActiveWindows() {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return {modal};
+    QList<QWidget*> windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip)
+            windows << w;
+    }
+    return windows;
+}
+
+template <class T> QList<T*> Controls(const QList<QWidget*>& windows) {
+    QList<T*> found;
+    for (QWidget* window : windows) {
+        for (T* c : window->findChildren<T*>()) {
+            if (Usable(c))
+                found << c;
+        }
+    }
+    return found;
+}
+
+QString NameOf(QWidget* w) {
+    QString name = w->objectName();
+    if (name.isEmpty() || name.startsWith("qt_")) {
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+            if (!p->objectName().isEmpty() && !p->objectName().startsWith("qt_")) {
+                name = p->objectName() + "/" + w->metaObject()->className();
+                break;
+            }
+        }
+    }
+    controlsUsed.insert(name + " in " + w->window()->objectName());
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        name += " \"" + b->text() + "\"";
+    return name + " in " + w->window()->objectName();
+}
+
+QString TypedText() {
+    switch (Pick(8)) {
+    case 0:
+        return QString::number(Pick(256));
+    case 1:
+        return QString::number(Pick(70000));
+    case 2:
+        return QString::number(Pick(0x10000), 16).toUpper();
+    case 3:
+        return QString();
+    case 4:
+        return QString("-%1").arg(Pick(1000));
+    case 5:
+        return "99999999999";
+    case 6: {
+        static const QStringList garbage = {"abc", "1.2.3", "#$%", " ", "0x", "1e9", "12,5", "\t", "NaN"};
+        return garbage[Pick(int(garbage.size()))];
+    }
+    default:
+        return QString::number(Pick(100)) + "." + QString::number(Pick(10));
+    }
+}
+
+void Type(QWidget* target, const QString& text) {
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_Delete);
+    if (!text.isEmpty())
+        QTest::keyClicks(target, text);
+    // The value is taken with Enter or as the focus leaves.
+    if (!target->isVisible())
+        return;
+    if (Chance(0.6))
+        QTest::keyClick(target, Qt::Key_Return);
+    else
+        QTest::keyClick(target, Qt::Key_Tab);
+}
+
+// Acts in a modal window or menu whose loop runs inside an action: a few random acts, then it is closed.
+// Runs from a timer, so also inside the nested loops of modal windows.
+int modalActsInOne = 0;
+QPointer<QWidget> lastModal;
+bool inUserAction = false; // a control's event is being delivered: a loop run now is that action's
+void ActInsideModal() {
+    if (!inUserAction)
+        return;
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        ++modalActs;
+        if (auto* menu = qobject_cast<QMenu*>(popup)) {
+            const int downs = Pick(5);
+            for (int i = 0; i < downs; ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Chance(0.7) ? Qt::Key_Return : Qt::Key_Escape);
+        } else {
+            popup->close();
+        }
+        return;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    // Read IC Info waits in a loop of its own for the AP buffer window to close.
+    if (!modal) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "iAPBuffer" && w->isVisible())
+                modal = w;
+    }
+    if (!modal)
+        return;
+    if (modal != lastModal) {
+        lastModal = modal;
+        modalActsInOne = 0;
+    }
+    ++modalActs;
+    if (++modalActsInOne > 12 || Chance(0.25)) {
+        Trail("    close modal " + modal->objectName());
+        modal->close();
+        if (modal->isVisible())
+            modal->hide();
+        return;
+    }
+    const QList<QAbstractButton*> buttons = Controls<QAbstractButton>({modal});
+    if (buttons.isEmpty())
+        return;
+    QAbstractButton* b = buttons[Pick(int(buttons.size()))];
+    Trail("    modal click " + NameOf(b));
+    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+}
+
+struct Fault {
+    QString what;
+    std::function<void(FaultPlan&)> arm;
+};
+
+Fault RandomFault() {
+    const uint64_t n = 1 + uint64_t(Pick(20));
+    const int kind = Pick(12);
+    switch (kind) {
+    case 0:
+        return {QString("FailNth(%1)").arg(n), [n](FaultPlan& f) { f.FailNth(n); }};
+    case 1: {
+        const int error = Chance(0.5) ? ETIMEDOUT : EIO;
+        return {QString("RefuseNth(%1, %2)").arg(n).arg(error),
+                [n, error](FaultPlan& f) { f.RefuseNth(n, error); }};
+    }
+    case 2:
+        return {QString("UnplugAfter(%1)").arg(n), [n](FaultPlan& f) { f.UnplugAfter(n); }};
+    case 3:
+    case 4: {
+        const bool another = kind == 4;
+        return {QString("ReplugAfter(%1, %2)").arg(n).arg(another ? "fresh chip" : "same chip"),
+                [n, another](FaultPlan& f) { f.ReplugAfter(n, another); }};
+    }
+    case 5: {
+        const uint64_t k = 1 + uint64_t(Pick(6));
+        return {QString("SupplyDropAfter(%1, %2)").arg(n).arg(k),
+                [n, k](FaultPlan& f) { f.SupplyDropAfter(n, k); }};
+    }
+    case 6: {
+        const uint8_t mask = uint8_t(1u << Pick(8));
+        return {QString("FlipOtpReadBits(any, %1, 0.3)").arg(mask),
+                [mask](FaultPlan& f) { f.FlipOtpReadBits(-1, mask, 0.3); }};
+    }
+    case 7: {
+        const uint8_t offset = uint8_t(Pick(256));
+        return {QString("LyingWrite(register %1, once)").arg(offset),
+                [offset](FaultPlan& f) { f.LyingWrite(LyingTarget::Register, offset, 1); }};
+    }
+    case 8: {
+        const uint8_t address = uint8_t(Pick(128));
+        return {QString("LyingWrite(OTP %1, once)").arg(address),
+                [address](FaultPlan& f) { f.LyingWrite(LyingTarget::Otp, address, 1); }};
+    }
+    case 9: {
+        const uint32_t k = uint32_t(Pick(4));
+        return {QString("ShortReply(any, %1, once)").arg(k),
+                [k](FaultPlan& f) { f.ShortReply(FaultMatch{}, k, 1); }};
+    }
+    case 10: {
+        const uint8_t offset = uint8_t(Pick(256));
+        const uint8_t mask = uint8_t(1u << Pick(8));
+        return {QString("FlipRegisterBits(%1, %2, 0.3)").arg(offset).arg(mask),
+                [offset, mask](FaultPlan& f) { f.FlipRegisterBits(offset, mask, 0, 0.3); }};
+    }
+    default: {
+        RandomFaultSettings s;
+        s.seed = rng();
+        s.statusFailure = 0.03;
+        s.otpReadFlip = 0.02;
+        s.lyingOtpWrite = 0.02;
+        return {"Random(status 3 %, OTP read flip 2 %, lying OTP write 2 %)",
+                [s](FaultPlan& f) { f.Random(s); }};
+    }
+    }
+}
+
+// What the visible labels and edits show, by name: a success text that appears with a fired fault counts.
+std::map<QString, QString> ShownTexts() {
+    std::map<QString, QString> texts;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (QLabel* l : window->findChildren<QLabel*>())
+            if (l->isVisible() && !l->objectName().isEmpty())
+                texts[window->objectName() + "/" + l->objectName()] = l->text();
+        for (QLineEdit* e : window->findChildren<QLineEdit*>())
+            if (e->isVisible() && !e->objectName().isEmpty())
+                texts[window->objectName() + "/" + e->objectName()] = e->text();
+    }
+    return texts;
+}
+
+// The demo home with the window built by the bench, so that the seed can first turn on the pages and
+// options the demo INI leaves off.
+class MonkeyFixture : public IdentificationFixture {
+public:
+    explicit MonkeyFixture(Persona persona) : IdentificationFixture(persona, WithWindow{}) {
+        Config().IniFilePath = home->File("Zorvex.ini");
+        const char* const flags[][2] = {{"SHEET", "TAB_INITIAL_PARAMETER_SETTING_ENABLE"},
+                                        {"SHEET", "TAB_FLASH_BIN_ENABLE"},
+                                        {"SHEET", "TAB_REGISTER_ACCESS_ENABLE"},
+                                        {"SHEET", "TAB_SELFTEST_ENABLE"},
+                                        {"PRODUCTION", "PRODUCTION_MODE"},
+                                        {"MISC", "AP_BUFFER_CHECK"},
+                                        {"MISC", "DIRECT_WR_BUFFER"},
+                                        {"MISC", "PWM_SUPPORT"},
+                                        {"MISC", "TESTER"}};
+        std::printf("INI:");
+        for (const auto& flag : flags) {
+            // Most runs have the page or option on.
+            const QString value =
+                Chance(QLatin1String(flag[1]) == "PRODUCTION_MODE" ? 0.2 : 0.75) ? "1" : "0";
+            SetIniKey(flag[0], flag[1], value);
+            std::printf(" %s=%s", flag[1], qPrintable(value));
+        }
+        std::printf("\n");
+        if (!CreateForms()) {
+            std::printf("the forms were not created\n");
+            std::_Exit(1);
+        }
+        Forms().iStart->show();
+        if (!QTest::qWaitForWindowExposed(Forms().iStart, 5000)) {
+            std::printf("the main window was not shown\n");
+            std::_Exit(1);
+        }
+    }
+};
+
+class Monkey {
+public:
+    Monkey(MonkeyFixture& fixture, MonkeyDialogs& dialogs) : emu_(*fixture.emulator), dialogs_(dialogs) {}
+
+    void Step() {
+        {
+            std::lock_guard<std::mutex> hold(trailLock);
+            trail.emplace_back();
+            while (trail.size() > 6)
+                trail.pop_front();
+        }
+        dialogs_.messages.clear();
+        const uint64_t mark = emu_.Log().Mark();
+        const size_t firedBefore = emu_.FaultsFired().size();
+        const std::map<QString, QString> textsBefore = ShownTexts();
+        QString armed;
+        // The world first: the adapter comes back after a while, chips are swapped.
+        if (!emu_.IsPresent() && Chance(0.3)) {
+            const bool fresh = Chance(0.5);
+            BeginAction(QString("plug the adapter in again%1").arg(fresh ? " with a fresh chip" : ""));
+            if (fresh)
+                emu_.InsertChip(ChipSetup());
+            emu_.Plug();
+        } else if (Chance(0.01)) {
+            BeginAction("unplug the adapter");
+            emu_.Unplug();
+        } else if (Chance(0.01)) {
+            BeginAction("put a fresh chip in the socket");
+            emu_.InsertChip(ChipSetup());
+        } else if (Chance(0.005)) {
+            BeginAction("take the chip out of the socket");
+            emu_.RemoveChip();
+        } else {
+            if (Chance(0.3)) {
+                const Fault f = RandomFault();
+                emu_.Faults().Clear();
+                f.arm(emu_.Faults());
+                armed = f.what;
+                ++faultsArmed;
+            }
+            inUserAction = true;
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                ActInMenu(popup);
+            } else {
+                // A draw that finds no control of its kind draws again.
+                bool acted = false;
+                for (int tries = 0; tries < 8 && !acted; ++tries)
+                    acted = UserAction(armed);
+            }
+            inUserAction = false;
+        }
+        Settle();
+        EndAction();
+        const size_t fired = emu_.FaultsFired().size() - firedBefore;
+        faultsFired += int(fired);
+        {
+            QStringList sent;
+            for (const CommandRecord& r : emu_.Log().Since(mark))
+                sent << QString("%1%2%3").arg(FamilyName(r.family), r.refused ? " refused" : "",
+                                              r.status ? QString(" status %1").arg(r.status) : QString());
+            if (!sent.isEmpty())
+                Trail("    sent " + sent.join(", ").left(600));
+            for (size_t i = firedBefore; i < emu_.FaultsFired().size(); ++i)
+                Trail(QString("    fired %1 at command %2")
+                          .arg(emu_.FaultsFired()[i].what)
+                          .arg(emu_.FaultsFired()[i].seq - mark));
+        }
+        emu_.Faults().Clear();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !w->objectName().isEmpty())
+                ++windowsSeen[w->objectName()];
+        Check(fired > 0, firedBefore, textsBefore);
+    }
+
+private:
+    bool UserAction(const QString& armed) {
+        const QString with = armed.isEmpty() ? QString() : " [fault " + armed + "]";
+        const QList<QWidget*> windows = ActiveWindows();
+        const int kind = Pick(100);
+        if (kind < 40) {
+            QList<QAbstractButton*> buttons = Controls<QAbstractButton>(windows);
+            // The main window's close would end the program.
+            if (buttons.isEmpty())
+                return false;
+            QAbstractButton* b = buttons[Pick(int(buttons.size()))];
+            BeginAction("click " + NameOf(b) + with);
+            QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+        } else if (kind < 52) {
+            const QList<QComboBox*> combos = Controls<QComboBox>(windows);
+            if (combos.isEmpty())
+                return false;
+            QComboBox* c = combos[Pick(int(combos.size()))];
+            const int moves = 1 + Pick(3);
+            const bool down = Chance(0.6);
+            BeginAction(QString("pick %1 %2 %3 from %4%5")
+                            .arg(NameOf(c), down ? "down" : "up")
+                            .arg(moves)
+                            .arg(c->currentIndex())
+                            .arg(with));
+            c->setFocus();
+            for (int i = 0; i < moves && Usable(c); ++i)
+                QTest::keyClick(c, down ? Qt::Key_Down : Qt::Key_Up);
+        } else if (kind < 70) {
+            QList<QLineEdit*> edits;
+            for (QLineEdit* e : Controls<QLineEdit>(windows))
+                if (!e->isReadOnly())
+                    edits << e;
+            if (edits.isEmpty())
+                return false;
+            QLineEdit* e = edits[Pick(int(edits.size()))];
+            const QString text = TypedText();
+            BeginAction("type \"" + text + "\" into " + NameOf(e) + with);
+            QTest::mouseClick(e, Qt::LeftButton, Qt::NoModifier, e->rect().center());
+            if (Usable(e))
+                Type(e, text);
+        } else if (kind < 80) {
+            QList<QTabBar*> bars = Controls<QTabBar>(windows);
+            if (bars.isEmpty())
+                return false;
+            QTabBar* bar = bars[Pick(int(bars.size()))];
+            const int tab = Pick(bar->count());
+            if (!bar->isTabVisible(tab) || !bar->isTabEnabled(tab))
+                return false;
+            BeginAction(QString("tab %1 \"%2\" of %3%4").arg(tab).arg(bar->tabText(tab), NameOf(bar), with));
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+        } else if (kind < 86) {
+            const QList<QAbstractItemView*> views = Controls<QAbstractItemView>(windows);
+            if (views.isEmpty() || !views.first())
+                return false;
+            QAbstractItemView* v = views[Pick(int(views.size()))];
+            QAbstractItemModel* m = v->model();
+            if (!m || m->rowCount() == 0 || m->columnCount() == 0)
+                return false;
+            const QModelIndex index = m->index(Pick(m->rowCount()), Pick(m->columnCount()));
+            v->scrollTo(index);
+            const QPoint at = v->visualRect(index).center();
+            const QString text = TypedText();
+            const bool edit = Chance(0.6);
+            BeginAction(QString("%1 cell %2,%3 of %4%5%6")
+                            .arg(edit ? "edit" : "click")
+                            .arg(index.row())
+                            .arg(index.column())
+                            .arg(NameOf(v), edit ? " with \"" + text + "\"" : QString(), with));
+            if (!edit) {
+                QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            } else {
+                QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                if (Usable(v))
+                    QTest::mouseDClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                QWidget* editor = QApplication::focusWidget();
+                if (editor && editor != v && Usable(editor) && v->isAncestorOf(editor))
+                    Type(editor, text);
+            }
+        } else if (kind < 91) {
+            QList<QWidget*> all = Controls<QWidget>(windows);
+            if (all.isEmpty())
+                return false;
+            QWidget* w = all[Pick(int(all.size()))];
+            if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+                return false;
+            BeginAction("double-click " + NameOf(w) + with);
+            QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+        } else if (kind < 95) {
+            QList<QWidget*> all = Controls<QWidget>(windows);
+            if (all.isEmpty())
+                return false;
+            QWidget* w = all[Pick(int(all.size()))];
+            if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+                return false;
+            BeginAction("right-click " + NameOf(w) + with);
+            const QPoint at = w->rect().center();
+            QTest::mouseClick(w, Qt::RightButton, Qt::NoModifier, at);
+            if (Usable(w)) {
+                QContextMenuEvent menu(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+                QApplication::sendEvent(w, &menu);
+            }
+        } else if (kind < 97) {
+            // A key with modifiers on a control: shortcuts and the Ctrl+Alt gestures that show hidden
+            // buttons.
+            QList<QWidget*> all = Controls<QWidget>(windows);
+            if (all.isEmpty())
+                return false;
+            QWidget* w = all[Pick(int(all.size()))];
+            if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+                return false;
+            static const Qt::Key keys[] = {Qt::Key_A,     Qt::Key_O,      Qt::Key_S,      Qt::Key_Return,
+                                           Qt::Key_Space, Qt::Key_Escape, Qt::Key_Delete, Qt::Key_F5,
+                                           Qt::Key_Up,    Qt::Key_Down};
+            const Qt::Key key = keys[Pick(int(std::size(keys)))];
+            const Qt::KeyboardModifiers modifiers =
+                Chance(0.5) ? (Qt::ControlModifier | Qt::AltModifier) : Qt::KeyboardModifiers(Qt::NoModifier);
+            BeginAction(QString("key %1%2 on %3%4")
+                            .arg(modifiers ? "Ctrl+Alt+" : "")
+                            .arg(QKeySequence(key).toString(), NameOf(w), with));
+            w->setFocus();
+            QTest::keyClick(w, key, modifiers);
+        } else if (kind < 99) {
+            // A secondary window closed by its frame.
+            QList<QWidget*> others;
+            for (QWidget* w : windows)
+                if (w != Forms().iStart && w->isVisible())
+                    others << w;
+            if (others.isEmpty())
+                return false;
+            QWidget* w = others[Pick(int(others.size()))];
+            BeginAction("close the window " + w->objectName() + with);
+            w->close();
+        } else {
+            BeginAction("wait" + with);
+            QTest::qWait(20);
+        }
+        return true;
+    }
+
+    // A menu shown by popup() stays open for the next act: an item picked by the keys, or Escape.
+    void ActInMenu(QWidget* popup) {
+        BeginAction(QString("in the menu %1").arg(popup->objectName()));
+        auto* menu = qobject_cast<QMenu*>(popup);
+        if (!menu) {
+            popup->close();
+            return;
+        }
+        const int downs = Pick(5);
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Chance(0.7) ? Qt::Key_Return : Qt::Key_Escape);
+    }
+
+    // Lets the queued events (plug events, a job's ticks) run before the checks.
+    void Settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(2);
+        }
+    }
+
+    void Check(bool faultFired, size_t firedBefore, const std::map<QString, QString>& textsBefore) {
+        if (DeviceOperationRunning())
+            Finding("operation left running", "a device operation runs after the action returned");
+        const ParametersState& p = Parameters();
+        const TuningState& t = Tuning();
+        // A menu shown by popup() waits for the next act.
+        if (QApplication::activePopupWidget())
+            return;
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            // An open modal window (the options editor) is the user's to close; its lock is its own.
+            if (w->objectName() != "ini_options")
+                Finding("modal left open", w->objectName() + " " + w->metaObject()->className());
+            return;
+        }
+        const QString busy = QString("%1%2%3%4%5%6")
+                                 .arg(p.ReadingIcInfo ? " ReadingIcInfo" : "")
+                                 .arg(p.LoadingSetFile ? " LoadingSetFile" : "")
+                                 .arg(p.ReadingOtp ? " ReadingOtp" : "")
+                                 .arg(p.BurningOtp ? " BurningOtp" : "")
+                                 .arg(t.FeedbackModeBusy ? " FeedbackModeBusy" : "")
+                                 .arg(t.WritingSpeedCurve ? " WritingSpeedCurve" : "");
+        if (!busy.isEmpty())
+            Finding("busy flag left set", busy.trimmed());
+        const MainFrame& frame = Frame();
+        if (frame.SheetControl) {
+            const bool connected = AdapterControlsPage().shownConnection == 1;
+            const bool expected = connected && p.ReadingIcInfo == 0;
+            if (frame.SheetControl->isEnabled() != expected)
+                Finding("page control state", QString("enabled %1 with the adapter shown %2")
+                                                  .arg(frame.SheetControl->isEnabled())
+                                                  .arg(connected ? "connected" : "not connected"));
+            if (connected != bool(Device().AdapterHandle) && emu_.IsPresent() == connected)
+                Finding("adapter shown", QString("shown %1, link %2, adapter %3")
+                                             .arg(connected)
+                                             .arg(bool(Device().AdapterHandle))
+                                             .arg(emu_.IsPresent() ? "present" : "absent"));
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && !w->isEnabled() && w->windowType() != Qt::Popup)
+                Finding("window left disabled", w->objectName());
+        }
+        // Jobs.
+        if (t.JobMask != 0 && (!t.Thread || t.Thread->Suspended()))
+            Finding("job without ticker",
+                    QString("job mask 0x%1 with the ticker suspended").arg(t.JobMask, 0, 16));
+        if ((t.JobMask & JobBit::Sampling) && (!RealMonitorWindow() || !RealMonitorWindow()->isVisible()))
+            Finding("sampling without monitor", "the sampling bit is set with the monitor window closed");
+        if (t.JobMask == 0) {
+            if (t.Thread && !t.Thread->Suspended()) {
+                // The restoring tick comes with the next timer event.
+                if (!QTest::qWaitFor([&] { return t.Thread->Suspended(); }, 2000))
+                    Finding("ticker left running", "no job, the ticker not suspended");
+            }
+        }
+        for (QAbstractButton* b : Forms().iStart->findChildren<QAbstractButton*>()) {
+            const QString name = b->objectName();
+            if (t.JobMask == 0 && (name == "btn_read_back_speed_avg" || name == "btn_g_scan") &&
+                (b->text().isEmpty() || b->text() == "Running" || b->text().endsWith('%')))
+                Finding("job caption left", name + " shows \"" + b->text() + "\" with no job");
+        }
+        // Success shown for an action during which a fault fired.
+        if (faultFired) {
+            QStringList fired;
+            bool onlyReads = true;
+            for (size_t i = firedBefore; i < emu_.FaultsFired().size(); ++i) {
+                const QString& what = emu_.FaultsFired()[i].what;
+                fired << what;
+                onlyReads = onlyReads && (what.startsWith("Flip") || what.startsWith("ShortReply"));
+            }
+            // A load or a compare shows what one read of the chip gave: a read gone wrong shows wrong.
+            static const QRegularExpression shows(R"(Load Data From|Compare Complete|Dump Data From)");
+            const auto readsOnly = [&](const QString& text) {
+                return onlyReads && shows.match(text).hasMatch();
+            };
+            // A fault that fires after the box (a later poll of the tester board) is not the box's.
+            for (const MonkeyDialogs::Shown& m : dialogs_.messages)
+                if (m.firedBefore > firedBefore && SuccessText(m.text) && !readsOnly(m.text))
+                    Finding("success box after a fault",
+                            "\"" + QString(m.text).replace('\n', ' ') + "\" with " + fired.join(", "));
+            for (const auto& [name, text] : ShownTexts()) {
+                const auto was = textsBefore.find(name);
+                if (SuccessText(text) && (was == textsBefore.end() || was->second != text))
+                    Finding("success text after a fault",
+                            name + " \"" + text.left(80) + "\" with " + fired.join(", "));
+            }
+        }
+    }
+
+    QuadrelEmulator& emu_;
+    MonkeyDialogs& dialogs_;
+};
+} // namespace
+
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    uint64_t seed = 1;
+    int steps = 2000;
+    bool lite = false;
+    for (int i = 1, positional = 0; i < argc; ++i) {
+        const QString arg = argv[i];
+        if (arg == "lite")
+            lite = true;
+        else if (arg.startsWith("verbose="))
+            verboseFrom = arg.mid(8).toInt();
+        else if (positional == 0 && ++positional)
+            seed = std::strtoull(argv[i], nullptr, 0);
+        else if (positional == 1 && ++positional)
+            steps = std::atoi(argv[i]);
+    }
+    seedOfRun = seed;
+    rng.seed(seed);
+    if (__sanitizer_set_death_callback)
+        __sanitizer_set_death_callback(PrintActionOnDeath);
+    std::thread(Watchdog).detach();
+    previousHandler = qInstallMessageHandler(MessageHandler);
+
+    MonkeyFixture fixture(lite ? Persona::Lite : Persona::Full);
+    fixture.emulator->SetLogCapacity(4096);
+    MonkeyDialogs dialogs(fixture.home->Path(), *fixture.emulator);
+    QTimer modalActor;
+    modalActor.setInterval(30);
+    QObject::connect(&modalActor, &QTimer::timeout, [] { ActInsideModal(); });
+    modalActor.start();
+
+    QElapsedTimer timer;
+    timer.start();
+    Monkey monkey(fixture, dialogs);
+    for (step = 1; step <= steps; ++step)
+        monkey.Step();
+    modalActor.stop();
+
+    std::printf("seed %llu, %s adapter: %d actions in %.0f s, %d faults armed, %d fired, %d boxes answered, "
+                "%d acts in modal windows and menus\n",
+                static_cast<unsigned long long>(seed), lite ? "Lite" : "full", steps,
+                double(timer.elapsed()) / 1000.0, faultsArmed, faultsFired, boxes, modalActs);
+    std::printf("  %d controls used; windows shown (steps):", int(controlsUsed.size()));
+    for (const auto& [name, count] : windowsSeen)
+        std::printf(" %s %d", qPrintable(name), count);
+    std::printf("\n");
+    for (const auto& [kind, count] : findingKinds)
+        std::printf("  %s: %d\n", qPrintable(kind), count);
+    if (!warnings.empty()) {
+        std::printf("  Qt warnings (%d kinds):\n", int(warnings.size()));
+        for (const auto& [text, count] : warnings)
+            std::printf("    %dx %s\n", count, qPrintable(text));
+    }
+    std::fflush(stdout);
+    // The forms go before the session's own teardown.
+    DestroyForms();
+    std::_Exit(findings.empty() ? 0 : 2);
+}
