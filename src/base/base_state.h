@@ -41,6 +41,11 @@ struct BaseState {
     uint64_t DeviceOperationSerial = 0;
     int DeviceOperationDepth = 0;
     bool LinkChangeExpected = false;
+    // The event depth the innermost adapter watch (see AdapterWatch) runs at, -1 for none; whether the
+    // open adapter changed under it, and whether its refused commands were logged.
+    int AdapterWatchDepth = -1;
+    bool AdapterWatchChanged = false;
+    bool AdapterWatchRefusalLogged = false;
     // Message pumps running, one inside the other.
     int PumpDepth = 0;
     QString TransPromptText; // the line the "In Process" popup shows and blinks

@@ -1,6 +1,7 @@
 #include "base/device_operation.h"
 
 #include "base/base_state.h"
+#include "base/program_log.h"
 
 #include <QThread>
 
@@ -56,6 +57,40 @@ bool DeviceOperationExpectsLinkChange() {
 
 bool DeviceOperationKeepsControls() {
     return DeviceOperationRunning() && Base().GreyingOperations == 0;
+}
+
+AdapterWatch::AdapterWatch()
+    : depthWas_(Base().AdapterWatchDepth), changedWas_(Base().AdapterWatchChanged),
+      loggedWas_(Base().AdapterWatchRefusalLogged) {
+    BaseState& base = Base();
+    base.AdapterWatchDepth = EventDepth();
+    base.AdapterWatchChanged = false;
+    base.AdapterWatchRefusalLogged = false;
+}
+
+AdapterWatch::~AdapterWatch() {
+    BaseState& base = Base();
+    // A change under an inner watch happened under the outer one too.
+    const bool changed = base.AdapterWatchChanged;
+    base.AdapterWatchDepth = depthWas_;
+    base.AdapterWatchChanged = changedWas_ || changed;
+    base.AdapterWatchRefusalLogged = loggedWas_;
+}
+
+void NoteAdapterChange() {
+    if (Base().AdapterWatchDepth >= 0)
+        Base().AdapterWatchChanged = true;
+}
+
+bool RefusedByAdapterWatch() {
+    BaseState& base = Base();
+    if (base.AdapterWatchDepth < 0 || !base.AdapterWatchChanged || EventDepth() != base.AdapterWatchDepth)
+        return false;
+    if (!base.AdapterWatchRefusalLogged) {
+        base.AdapterWatchRefusalLogged = true;
+        LogLine("Command Refused, Quadrel Changed During Operation");
+    }
+    return true;
 }
 
 DeviceOperationEvents& DeviceOperationNotifier() {

@@ -59,3 +59,26 @@ signals:
 };
 
 DeviceOperationEvents& DeviceOperationNotifier();
+
+// Held for one tick of the periodic jobs, which is no device operation: the windows keep their controls
+// and their input (keys typed into the monitor while it samples). Once the open adapter changed under it,
+// its own further commands fail without reaching the adapter, so that a step does not go on reading
+// another chip; the events pumped inside it send as they would outside it. Watches may nest.
+class AdapterWatch {
+public:
+    AdapterWatch();
+    ~AdapterWatch();
+    AdapterWatch(const AdapterWatch&) = delete;
+    AdapterWatch& operator=(const AdapterWatch&) = delete;
+
+private:
+    int depthWas_;
+    bool changedWas_;
+    bool loggedWas_;
+};
+
+// The open adapter changed (a removal or an arrival): a held watch's further commands fail.
+void NoteAdapterChange();
+// Whether a command sent now is to fail: the code running now is a held watch's own (not an event pumped
+// inside it) and the open adapter changed under the watch. The first refusal of a watch is logged.
+bool RefusedByAdapterWatch();

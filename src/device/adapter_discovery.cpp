@@ -47,6 +47,7 @@ void SetAdapterHandle(std::shared_ptr<Transport> handle) {
     dev.AdapterHandle = std::move(handle);
     if (DeviceOperationRunning())
         dev.LinkChangedInOperation = DeviceOperationSerial();
+    NoteAdapterChange();
 }
 
 // The discovery's own commands: they reach the adapter even from inside an operation's pumped events.

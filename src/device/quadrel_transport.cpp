@@ -46,7 +46,12 @@ ScsiStatus SendThroughBuffer(Transport& adapter, const Cdb& cdb, uint8_t* data, 
 // discovery's own commands always go. Logged once per operation.
 bool RefusedForOperation() {
     DeviceState& dev = Device();
-    if (!DeviceOperationRunning() || dev.Discovering)
+    if (dev.Discovering)
+        return false;
+    // A job's tick that the adapter changed under sends nothing more, inside an operation or not.
+    if (RefusedByAdapterWatch())
+        return true;
+    if (!DeviceOperationRunning())
         return false;
     const uint64_t operation = DeviceOperationSerial();
     QString why;

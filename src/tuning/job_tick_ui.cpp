@@ -2,6 +2,7 @@
 
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
+#include "base/device_operation.h"
 #include "base/message_texts.h"
 #include "base/stopwatch.h"
 #include "base/trans_form.h"
@@ -119,6 +120,9 @@ void JobTick() {
         BlinkPrompt();
     if (StopwatchElapsed(t.CaptionStopwatch) > 499)
         BlinkCaptions();
+    // The adapter removed or plugged in anew between two commands of a step (the Lite adapter's pause
+    // serves the plug events): the tick's remaining commands fail, and its jobs end at their next check.
+    const AdapterWatch watch;
 
     if (t.JobMask == JobBit::AverageSpeed) {
         if (!AverageSpeedStep())

@@ -1,4 +1,5 @@
 #include "app/forms_ui.h"
+#include "base/device_operation.h"
 #include "base/stopwatch.h"
 #include "chip/chip_probes.h"
 #include "chip/chip_state.h"
@@ -18,6 +19,7 @@
 #include "tuning/real_monitor_form.h"
 #include "tuning/speed_change_test.h"
 #include "tuning/tuning_state.h"
+#include "window_fault_run_gui.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -26,20 +28,23 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 
 // The periodic jobs that read the chip step by step (the duty scan from its start, the monitor's
 // sampling, the speed-change test) on the demo chip under one fault at a time, swept over every command of a
-// clean run, with the adapter's removal and arrival also served between two commands. Each step is a tick of
-// its own, so a change of the adapter inside a step may let that step's remaining reads through, but no
-// command that changes the chip (a duty, a test mode, the supply), no step after it sends anything, the job
-// ends failed, and every value the job drew was read from the chip it began on.
+// clean run, with the adapter's removal and arrival also served between two commands. Each step runs under
+// an adapter watch, as a tick of the ticker does: once the adapter went away or came anew, no command of
+// the run reaches an adapter (neither the rest of the step nor a step after it), the job ends failed, and
+// every value the job drew was read from the chip it began on.
 class TuningJobsFaultsTest : public QObject {
     Q_OBJECT
 private slots:
     void singleFaultSweep_data();
     void singleFaultSweep();
     void samplingEndsWhenTheAdapterComesAnew();
+    void samplingTickSendsNothingAfterTheAdapterCameAnew_data();
+    void samplingTickSendsNothingAfterTheAdapterCameAnew();
     void speedChangeTestEndsWhenTheAdapterComesAnew();
 };
 
@@ -49,22 +54,10 @@ enum class Job { DutyScan, DutyScanDutyMode, Sampling, SpeedChange, SpeedChangeS
 constexpr int kSamples = 5;
 constexpr int kMaxSteps = 200;
 
-// A command that changes the chip or the motor: a register write, the adapter's PWM output, the supply.
-// The speed monitor's selection before each speed reading is the reading's own part.
-bool ChangesTheChip(const CommandRecord& r) {
-    const auto selectOffset = uint8_t(Element("cRealSpeedMonitorSelect").address - kChipRegisterBase);
-    if (r.family == CommandFamily::RegWrite8 && r.cdb[6] == selectOffset)
-        return false;
-    return r.family == CommandFamily::RegWrite8 || r.family == CommandFamily::RegWrite16 ||
-           r.family == CommandFamily::PwmOutput || r.family == CommandFamily::Supply;
-}
-
-// The first command of the run, from mark on, that reached an adapter after it went away or came anew
-// and belongs to a step after the one in which the change came, or changes the chip; "" when none did. A
-// step's own reads may still reach the adapter, as no operation spans the job's ticks; the step discards
-// what they gave.
-QString CommandAfterChangedStep(QuadrelEmulator& emulator, size_t firedBefore, uint64_t mark,
-                                const std::vector<uint64_t>& stepEnds) {
+// The first command of the run, from mark on, that reached an adapter after it went away or came anew;
+// "" when none did. The drive discovery's INQUIRY and the arrival handler's look at the tester board,
+// which the served events send, are no command of the job.
+QString CommandAfterChange(QuadrelEmulator& emulator, size_t firedBefore, uint64_t mark) {
     const std::vector<FiredFault>& fired = emulator.FaultsFired();
     uint64_t change = 0;
     for (size_t i = firedBefore; i < fired.size() && change == 0; ++i)
@@ -72,20 +65,11 @@ QString CommandAfterChangedStep(QuadrelEmulator& emulator, size_t firedBefore, u
             change = fired[i].seq;
     if (change == 0)
         return {};
-    uint64_t end = UINT64_MAX;
-    for (const uint64_t e : stepEnds)
-        if (e > change) {
-            end = e;
-            break;
-        }
-    for (const CommandRecord& r : emulator.Log().Since(mark)) {
-        if (r.seq <= change || r.refused || r.family == CommandFamily::Inquiry)
-            continue;
-        if (r.seq >= end || ChangesTheChip(r))
+    for (const CommandRecord& r : emulator.Log().Since(std::max(mark, change)))
+        if (!r.refused && r.family != CommandFamily::Inquiry && r.family != CommandFamily::TesterStatus)
             return QString("command %1 (%2) reached the adapter after it went away or came anew")
                 .arg(r.seq - mark + 1)
                 .arg(FamilyName(r.family));
-    }
     return {};
 }
 
@@ -152,7 +136,10 @@ void TuningJobsFaultsTest::singleFaultSweep() {
             stepEnds.push_back(fixture.Mark());
             for (int n = 0; n < kMaxSteps; ++n) {
                 state.SubInterval = 0;
-                const ScanStepOutcome out = RunDutyScanStep(state, pwm, chart, scale);
+                const ScanStepOutcome out = [&] {
+                    const AdapterWatch tick;
+                    return RunDutyScanStep(state, pwm, chart, scale);
+                }();
                 stepEnds.push_back(fixture.Mark());
                 if (out.jobEnds) {
                     drawn.complete = out.warningKey.isEmpty();
@@ -187,7 +174,10 @@ void TuningJobsFaultsTest::singleFaultSweep() {
             stepEnds.push_back(fixture.Mark());
             for (int n = 0; n < kMaxSteps && (Tuning().JobMask & JobBit::SpeedChange); ++n) {
                 s.TestStopwatch = StopwatchNow() - uint32_t(s.Time[s.RunningCmdB ? 1 : 0]) - 1;
-                const SpeedChangeStepOutcome out = RunSpeedChangeStep(s, env, Tuning().JobMask);
+                const SpeedChangeStepOutcome out = [&] {
+                    const AdapterWatch tick;
+                    return RunSpeedChangeStep(s, env, Tuning().JobMask);
+                }();
                 stepEnds.push_back(fixture.Mark());
                 for (size_t i = 0; i < 2; ++i)
                     if (!s.Readback[i].isEmpty())
@@ -206,6 +196,7 @@ void TuningJobsFaultsTest::singleFaultSweep() {
         m.Adapter.Begin();
         drawn.complete = true;
         for (int n = 0; n < kSamples && drawn.complete; ++n) {
+            const AdapterWatch tick;
             drawn.complete = TakeMonitorSample(m, false, scale) == MonitorSampleResult::Sampled;
             stepEnds.push_back(fixture.Mark());
         }
@@ -232,7 +223,7 @@ void TuningJobsFaultsTest::singleFaultSweep() {
         SweepCase run;
         run.fired = emulator.FaultsFired().size() > firedBefore;
         run.success = drawn.complete;
-        run.problem = CommandAfterChangedStep(emulator, firedBefore, runMark, stepEnds);
+        run.problem = CommandAfterChange(emulator, firedBefore, runMark);
         if (!run.problem.isEmpty() || !arm)
             return run;
         // A change inside the last step may leave only that step's closing command (the scan's stop) to
@@ -290,6 +281,56 @@ void TuningJobsFaultsTest::samplingEndsWhenTheAdapterComesAnew() {
     for (const CommandRecord& r : fixture.Since(replugged))
         QVERIFY2(r.refused || r.family == CommandFamily::Inquiry || r.family == CommandFamily::TesterStatus,
                  qPrintable(FamilyName(r.family)));
+}
+
+void TuningJobsFaultsTest::samplingTickSendsNothingAfterTheAdapterCameAnew_data() {
+    QTest::addColumn<bool>("freshChip");
+    QTest::newRow("same chip") << false;
+    QTest::newRow("fresh chip") << true;
+}
+
+// The monitor's sampling on its ticker, with the plug events served between two commands as the Lite
+// adapter's pause serves them: the adapter re-plugged and found again after the first command of a sample
+// (the read of the speed monitor's selection) ends the sampling with the failed-reading box, and the rest
+// of the sample (the selection written, the speed and EQ read) does not reach the adapter that came.
+void TuningJobsFaultsTest::samplingTickSendsNothingAfterTheAdapterCameAnew() {
+    QFETCH(bool, freshChip);
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    QuadrelEmulator& emulator = *fixture.emulator;
+    WindowFaultRun fault(fixture);
+    QVERIFY(fault.Opened());
+    emulator.Motor().Settings().instant = true;
+    QVERIFY(IsGood(EnableDutyTestMode()));
+    QVERIFY(SpeedCommand(5, 50, SpeedScaleOf(Definitions().FixedControls, Chip())) != -1);
+    TiRealMonitor* monitor = OpenMonitorFromMotionPage();
+    QVERIFY(monitor);
+    fixture.dialogs->AllowUnscriptedMessages(true);
+    monitor->spdbtn_play->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Tuning().Monitor.XCounter >= 2, ScaledTimeout(5000));
+
+    // Armed between two ticks: the next command is the first of a sample.
+    const size_t firedBefore = emulator.FaultsFired().size();
+    const uint64_t armed = fixture.Mark();
+    fault.plug.on = true;
+    emulator.Faults().ReplugAfter(1, freshChip);
+    QTRY_COMPARE_WITH_TIMEOUT(Tuning().JobMask, uint8_t(0), ScaledTimeout(5000));
+    fault.plug.on = false;
+    QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{"Read Duty Command Fail!"});
+    QVERIFY(emulator.FaultsFired().size() > firedBefore);
+    // The change came after the first command; what it recorded is the number of the next one.
+    const uint64_t change = emulator.FaultsFired()[firedBefore].seq;
+    const std::vector<CommandRecord> sent = fixture.Since(armed);
+    QVERIFY(!sent.empty());
+    QCOMPARE(sent.front().seq + 1, change);
+    QCOMPARE(sent.front().family, CommandFamily::RegRead8);
+    // The arrival handler's look at the tester board and the discovery's INQUIRY aside, nothing reached
+    // the adapter that came.
+    for (const CommandRecord& r : sent)
+        if (r.seq >= change)
+            QVERIFY2(
+                r.refused || r.family == CommandFamily::Inquiry || r.family == CommandFamily::TesterStatus,
+                qPrintable(QString("command %1 (%2)").arg(r.seq - change + 2).arg(FamilyName(r.family))));
 }
 
 // The speed-change test started by its "Execute" button holds command A on its ticker: the adapter
