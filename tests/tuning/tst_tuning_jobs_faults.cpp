@@ -1,5 +1,6 @@
 #include "app/forms_ui.h"
 #include "base/device_operation.h"
+#include "base/message_pump.h"
 #include "base/stopwatch.h"
 #include "chip/chip_probes.h"
 #include "chip/chip_state.h"
@@ -9,6 +10,7 @@
 #include "device/adapter_controls_form.h"
 #include "device/adapter_discovery.h"
 #include "device/register_access.h"
+#include "device/transport.h"
 #include "emulator/quadrel_emulator.h"
 #include "monitor_opening_gui.h"
 #include "otp_fault_sweep.h"
@@ -22,6 +24,7 @@
 #include "window_fault_run_gui.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -30,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 // The periodic jobs that read the chip step by step (the duty scan from its start, the monitor's
 // sampling, the speed-change test) on the demo chip under one fault at a time, swept over every command of a
@@ -45,6 +49,7 @@ private slots:
     void samplingEndsWhenTheAdapterComesAnew();
     void samplingTickSendsNothingAfterTheAdapterCameAnew_data();
     void samplingTickSendsNothingAfterTheAdapterCameAnew();
+    void keysTypedIntoTheMonitorDuringASampleArrive();
     void speedChangeTestEndsWhenTheAdapterComesAnew();
 };
 
@@ -331,6 +336,92 @@ void TuningJobsFaultsTest::samplingTickSendsNothingAfterTheAdapterCameAnew() {
             QVERIFY2(
                 r.refused || r.family == CommandFamily::Inquiry || r.family == CommandFamily::TesterStatus,
                 qPrintable(QString("command %1 (%2)").arg(r.seq - change + 2).arg(FamilyName(r.family))));
+}
+
+namespace {
+// The program's nodes of the emulated adapter, opened anew, run a hand once after the next command they
+// send, inside whatever sent it. Installed for the object's life.
+class HandAfterNextCommand {
+public:
+    HandAfterNextCommand() : previous_(GetEmulatorOpener()) {
+        SetEmulatorOpener([this](const QString& candidate) -> std::shared_ptr<Transport> {
+            std::shared_ptr<Transport> node = previous_ ? previous_(candidate) : nullptr;
+            return node ? std::make_shared<Node>(std::move(node), *this) : nullptr;
+        });
+        ForgetAdapter();
+        opened = IsGood(ScanAdapterDrives());
+    }
+    ~HandAfterNextCommand() { SetEmulatorOpener(previous_); }
+    HandAfterNextCommand(const HandAfterNextCommand&) = delete;
+    HandAfterNextCommand& operator=(const HandAfterNextCommand&) = delete;
+
+    bool opened = false;
+    std::function<void()> hand;
+
+private:
+    class Node : public Transport {
+    public:
+        Node(std::shared_ptr<Transport> node, HandAfterNextCommand& owner)
+            : node_(std::move(node)), owner_(owner) {}
+        TransportResult Send(std::span<const uint8_t> cdb, std::span<uint8_t> data, DataDirection direction,
+                             uint32_t timeoutMs) override {
+            const TransportResult result = node_->Send(cdb, data, direction, timeoutMs);
+            if (auto hand = std::exchange(owner_.hand, nullptr))
+                hand();
+            return result;
+        }
+        QString Path() const override { return node_->Path(); }
+        QString LastFailure() const override { return node_->LastFailure(); }
+
+    private:
+        std::shared_ptr<Transport> node_;
+        HandAfterNextCommand& owner_;
+    };
+    EmulatorOpener previous_;
+};
+} // namespace
+
+// Keys typed into the monitor while a sample is read, and served between two of its commands as the Lite
+// adapter's pause serves them, reach the edit: the tick watches the adapter, but leaves the input alone.
+void TuningJobsFaultsTest::keysTypedIntoTheMonitorDuringASampleArrive() {
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    QuadrelEmulator& emulator = *fixture.emulator;
+    HandAfterNextCommand between;
+    QVERIFY(between.opened);
+    emulator.Motor().Settings().instant = true;
+    QVERIFY(IsGood(EnableDutyTestMode()));
+    QVERIFY(SpeedCommand(5, 50, SpeedScaleOf(Definitions().FixedControls, Chip())) != -1);
+    TiRealMonitor* monitor = OpenMonitorFromMotionPage();
+    QVERIFY(monitor);
+    fixture.dialogs->AllowUnscriptedMessages(true);
+    monitor->spdbtn_play->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Tuning().Monitor.XCounter >= 2, ScaledTimeout(5000));
+    QLineEdit* edit = monitor->edit_cmd_b_duty;
+    edit->clear();
+
+    // Armed between two ticks: the next command is the first of a sample.
+    const uint64_t armed = fixture.Mark();
+    std::vector<CommandRecord> sentBefore;
+    bool typed = false;
+    between.hand = [&] {
+        sentBefore = fixture.Since(armed);
+        for (const Qt::Key key : {Qt::Key_3, Qt::Key_7}) {
+            const QString text = QChar(char(key));
+            QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+            QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+        }
+        ProcessMessages();
+        typed = true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(typed, ScaledTimeout(5000));
+    QCOMPARE(sentBefore.size(), size_t(1));
+    QCOMPARE(sentBefore.front().family, CommandFamily::RegRead8);
+    QCOMPARE(edit->text(), QString("37"));
+    const uint32_t samples = Tuning().Monitor.XCounter;
+    QTRY_VERIFY_WITH_TIMEOUT(Tuning().Monitor.XCounter > samples, ScaledTimeout(5000));
+    QVERIFY(fixture.dialogs->MessageTexts().isEmpty());
+    monitor->spdbtn_play->click();
 }
 
 // The speed-change test started by its "Execute" button holds command A on its ticker: the adapter
