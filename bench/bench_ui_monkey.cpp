@@ -23,6 +23,7 @@
 // N on; with KESTRUM_MONKEY_GDB set, a hang also prints the main thread's stack through gdb.
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/action_sign_ui.h"
 #include "base/design_table_ui.h"
 #include "base/device_operation.h"
 #include "base/dialog_service.h"
@@ -33,6 +34,7 @@
 #include "device/device_state.h"
 #include "identification_fixture.h"
 #include "parameters/parameters_state.h"
+#include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
 #include "tuning/real_monitor_form.h"
 #include "tuning/tuning_state.h"
@@ -511,6 +513,8 @@ std::map<QString, QString> ShownTexts() {
             if (e->isVisible() && !e->objectName().isEmpty())
                 texts[window->objectName() + "/" + e->objectName()] = e->text();
     }
+    // The sign a button shows for a moment when its action succeeded.
+    texts["action sign"] = ShownActionSign();
     return texts;
 }
 
@@ -550,6 +554,23 @@ public:
     }
 };
 
+// Whether each named control of the visible windows can be used, as its own window sees it.
+std::map<QPointer<QWidget>, bool> ControlStates() {
+    std::map<QPointer<QWidget>, bool> states;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w->objectName().isEmpty() || w->objectName().startsWith("qt_") || !w->isVisibleTo(window))
+                continue;
+            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                qobject_cast<QLineEdit*>(w))
+                states[w] = w->isEnabledTo(window);
+        }
+    }
+    return states;
+}
+
 class Monkey {
 public:
     Monkey(MonkeyFixture& fixture, MonkeyDialogs& dialogs) : emu_(*fixture.emulator), dialogs_(dialogs) {}
@@ -565,6 +586,7 @@ public:
         const uint64_t mark = emu_.Log().Mark();
         const size_t firedBefore = emu_.FaultsFired().size();
         const std::map<QString, QString> textsBefore = ShownTexts();
+        const std::map<QPointer<QWidget>, bool> statesBefore = ControlStates();
         QString armed;
         // The world first: the adapter comes back after a while, chips are swapped.
         if (!emu_.IsPresent() && Chance(0.3)) {
@@ -583,13 +605,17 @@ public:
             BeginAction("take the chip out of the socket");
             emu_.RemoveChip();
         } else {
-            if (Chance(0.3)) {
+            // A fault stays armed for a few actions or until it fires: most actions send nothing.
+            if (armedFor_ == 0 && Chance(0.3)) {
                 const Fault f = RandomFault();
                 emu_.Faults().Clear();
                 f.arm(emu_.Faults());
-                armed = f.what;
+                armedWhat_ = f.what;
+                armedFor_ = 4;
                 ++faultsArmed;
             }
+            if (armedFor_ > 0)
+                armed = armedWhat_;
             inUserAction = true;
             if (QWidget* popup = QApplication::activePopupWidget()) {
                 ActInMenu(popup);
@@ -617,11 +643,15 @@ public:
                           .arg(emu_.FaultsFired()[i].what)
                           .arg(emu_.FaultsFired()[i].seq - mark));
         }
-        emu_.Faults().Clear();
+        if (armedFor_ > 0 && (fired > 0 || --armedFor_ == 0)) {
+            armedFor_ = 0;
+            emu_.Faults().Clear();
+        }
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && !w->objectName().isEmpty())
                 ++windowsSeen[w->objectName()];
         Check(fired > 0, firedBefore, textsBefore);
+        TrackGreyed(statesBefore);
     }
 
 private:
@@ -800,13 +830,24 @@ private:
                 Finding("modal left open", w->objectName() + " " + w->metaObject()->className());
             return;
         }
-        const QString busy = QString("%1%2%3%4%5%6")
-                                 .arg(p.ReadingIcInfo ? " ReadingIcInfo" : "")
-                                 .arg(p.LoadingSetFile ? " LoadingSetFile" : "")
-                                 .arg(p.ReadingOtp ? " ReadingOtp" : "")
-                                 .arg(p.BurningOtp ? " BurningOtp" : "")
-                                 .arg(t.FeedbackModeBusy ? " FeedbackModeBusy" : "")
-                                 .arg(t.WritingSpeedCurve ? " WritingSpeedCurve" : "");
+        QStringList flags;
+        const std::pair<bool, const char*> busyFlags[] = {
+            {p.ReadingIcInfo != 0, "ReadingIcInfo"},
+            {p.LoadingSetFile != 0, "LoadingSetFile"},
+            {p.ReadingOtp != 0, "ReadingOtp"},
+            {p.BurningOtp != 0, "BurningOtp"},
+            {p.CheckingOtpBlank != 0, "CheckingOtpBlank"},
+            {p.QuietLoadFlag != 0, "QuietLoadFlag"},
+            {t.FeedbackModeBusy != 0, "FeedbackModeBusy"},
+            {t.WritingSpeedCurve != 0, "WritingSpeedCurve"},
+            {t.Close2OpenRunning != 0, "Close2OpenRunning"},
+            {Tools().RegisterTreeLoading != 0, "RegisterTreeLoading"},
+            {Device().PumpWhileSending != 0, "PumpWhileSending"},
+            {Device().Discovering != 0, "Discovering"}};
+        for (const auto& [set, name] : busyFlags)
+            if (set)
+                flags << name;
+        const QString busy = flags.join(' ');
         if (!busy.isEmpty())
             Finding("busy flag left set", busy.trimmed());
         const MainFrame& frame = Frame();
@@ -874,8 +915,29 @@ private:
         }
     }
 
+public:
+    // The controls an action greyed that no later action gave back, with the step that greyed them: for
+    // the report at the end, to be judged against what the program's state asks.
+    std::map<QString, QString> greyed;
+
+private:
+    void TrackGreyed(const std::map<QPointer<QWidget>, bool>& before) {
+        if (Tuning().JobMask != 0)
+            return;
+        for (const auto& [w, enabled] : ControlStates()) {
+            const QString name = w->window()->objectName() + "/" + w->objectName();
+            const auto was = before.find(w);
+            if (enabled)
+                greyed.erase(name);
+            else if (was != before.end() && was->second)
+                greyed[name] = QString("step %1: %2").arg(step).arg(action);
+        }
+    }
+
     QuadrelEmulator& emu_;
     MonkeyDialogs& dialogs_;
+    int armedFor_ = 0; // actions the armed fault stays for
+    QString armedWhat_;
 };
 } // namespace
 
@@ -927,6 +989,10 @@ int main(int argc, char** argv) {
     for (const auto& [name, count] : windowsSeen)
         std::printf(" %s %d", qPrintable(name), count);
     std::printf("\n");
+    std::printf("  controls greyed at the end, by the step that greyed them (%d):\n",
+                int(monkey.greyed.size()));
+    for (const auto& [name, where] : monkey.greyed)
+        std::printf("    %s  <- %s\n", qPrintable(name), qPrintable(where.left(200)));
     for (const auto& [kind, count] : findingKinds)
         std::printf("  %s: %d\n", qPrintable(kind), count);
     if (!warnings.empty()) {
