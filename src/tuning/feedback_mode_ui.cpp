@@ -205,8 +205,13 @@ void ChangeFeedbackMode(const SpeedCurveControls& page) {
         LayoutPage(kLayoutSpeedCurveRows);
 
         if (Tuning().Close2OpenRunning == 1) {
-            LogIfFailed(WritePiGroupToBuffer(), "WritePiGroupToBuffer");
-            LogIfFailed(WriteCurrentProtectGroupToBuffer(), "WriteCurrentProtectGroupToBuffer");
+            const Success pi = WritePiGroupToBuffer();
+            LogIfFailed(pi, "WritePiGroupToBuffer");
+            const Success protect = WriteCurrentProtectGroupToBuffer();
+            LogIfFailed(protect, "WriteCurrentProtectGroupToBuffer");
+            // Close2Open reports it in place of its curve write.
+            if (!IsGood(pi) || !IsGood(protect))
+                Tuning().Close2OpenGroupsFailed = 1;
         } else if (p.ReadingIcInfo == 0) {
             Tuning().WriteFailShown = 0;
             const Success written =

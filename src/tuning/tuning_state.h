@@ -31,7 +31,8 @@ struct TuningState {
     std::optional<std::array<uint8_t, kWaveformPoints + 1>> WaveformSent;
     uint8_t PwmModeFlag = 0;
     uint8_t MonitorLogFlag = 0;
-    uint8_t Close2OpenRunning = 0; // set while Close2Open runs the feedback-mode change
+    uint8_t Close2OpenRunning = 0;      // set while Close2Open runs the feedback-mode change
+    uint8_t Close2OpenGroupsFailed = 0; // a group write of Close2Open's feedback-mode change failed
     // The Speed Curve page's points and duty limits as its edits show them, kept as the user types.
     SpeedCurvePoints SpeedPoints;
     std::array<uint8_t, 9> AsicPoints{};

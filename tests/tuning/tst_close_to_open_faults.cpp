@@ -1,5 +1,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/action_sign_ui.h"
 #include "definitions/control_pools.h"
 #include "device/adapter_controls_form.h"
 #include "emulator/quadrel_emulator.h"
@@ -9,6 +10,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QTest>
+#include <QToolTip>
+
+#include <algorithm>
 
 // "Close2Open" switches the chip to open loop (its PI and current-protection groups written, the pages
 // read back) and then writes the open-loop curve: one operation on one chip. The adapter re-plugged with
@@ -19,6 +23,7 @@ class CloseToOpenFaultsTest : public QObject {
     Q_OBJECT
 private slots:
     void replugFoundAgain();
+    void groupWriteFailureEndsIt();
 };
 
 void CloseToOpenFaultsTest::replugFoundAgain() {
@@ -60,6 +65,60 @@ void CloseToOpenFaultsTest::replugFoundAgain() {
         QCOMPARE(shown, QStringList{"Write Parameters FAIL!"});
         QCOMPARE(CommandAfterAdapterChange(emulator, firedBefore, runMark), QString());
     }
+}
+
+// A group write of the mode change that the chip refuses, the adapter still there: Close2Open shows
+// "Write Parameters FAIL!" once, writes no open-loop curve after it and shows no "Speed Curve Written To
+// Buffer." for a chip that did not get the open-loop groups.
+void CloseToOpenFaultsTest::groupWriteFailureEndsIt() {
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    fixture.dialogs->AllowUnscriptedMessages(true);
+    QuadrelEmulator& emulator = *fixture.emulator;
+    emulator.SetLogCapacity(4096);
+    uint64_t runMark = 0;
+    const auto runOnce = [&](uint64_t failNth) {
+        emulator.Faults().Clear();
+        FixedControl("cb_cOpenLoopSpeedControl").Select(1);
+        Forms().iStart->Ctl<QComboBox>("cb_cOpenLoopSpeedControl")->setCurrentIndex(1);
+        fixture.dialogs->calls.clear();
+        fixture.dialogs->AnswerCancel();
+        runMark = fixture.Mark();
+        if (failNth != 0)
+            emulator.Faults().FailNth(failNth);
+        Forms().iStart->Ctl<QAbstractButton>("btn_close_2_open")->click();
+        return fixture.dialogs->MessageTexts();
+    };
+    QCOMPARE(runOnce(0), QStringList{});
+    QCOMPARE(ShownActionSign(), QString("Speed Curve Written To Buffer."));
+    QToolTip::hideText();
+    QTRY_VERIFY_WITH_TIMEOUT(ShownActionSign().isEmpty(), ScaledTimeout(5000));
+    const uint64_t cleanMark = runMark;
+    const std::vector<CommandRecord> clean = fixture.Since(cleanMark);
+    // The first write of the run is the PI group's, the last the curve's.
+    const auto firstWrite = std::find_if(clean.begin(), clean.end(), [](const CommandRecord& r) {
+        return r.family == CommandFamily::RegWrite8 || r.family == CommandFamily::RegWrite16;
+    });
+    QVERIFY(firstWrite != clean.end());
+    const uint64_t nth = uint64_t(firstWrite - clean.begin()) + 1;
+    const uint64_t lastWriteSeq =
+        std::find_if(clean.rbegin(), clean.rend(),
+                     [](const CommandRecord& r) {
+                         return r.family == CommandFamily::RegWrite8 || r.family == CommandFamily::RegWrite16;
+                     })
+            ->seq -
+        runMark;
+
+    QCOMPARE(runOnce(nth), QStringList{"Write Parameters FAIL!"});
+    QCOMPARE(emulator.FaultsFired().back().seq - runMark, firstWrite->seq - cleanMark);
+    QCOMPARE(ShownActionSign(), QString());
+    // Nothing of the curve write: the run ends well before the clean run's last write.
+    const std::vector<CommandRecord> faulted = fixture.Since(runMark);
+    const auto writesAfter = std::count_if(faulted.begin(), faulted.end(), [&](const CommandRecord& r) {
+        return r.seq - runMark >= lastWriteSeq &&
+               (r.family == CommandFamily::RegWrite8 || r.family == CommandFamily::RegWrite16);
+    });
+    QCOMPARE(writesAfter, 0);
 }
 
 QTEST_MAIN(CloseToOpenFaultsTest)
