@@ -205,7 +205,8 @@ bool SuccessText(const QString& text) {
     static const QRegularExpression success(
         R"(\bOK\b|\bPASS\b|Pass!|Complete|Written|Sent To|\bDone\b|Flash OK|No Difference)");
     static const QRegularExpression failure(R"(FAIL|Fail|Error|NG\b|Not )");
-    return success.match(text).hasMatch() && !failure.match(text).hasMatch();
+    static const QRegularExpression none(R"(\b0 (Written|Points|Rows))");
+    return success.match(text).hasMatch() && !failure.match(text).hasMatch() && !none.match(text).hasMatch();
 }
 
 // Answers every box and file dialog at random: each button the box offers, text good, garbage, empty or
@@ -650,7 +651,7 @@ public:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && !w->objectName().isEmpty())
                 ++windowsSeen[w->objectName()];
-        Check(fired > 0, firedBefore, textsBefore);
+        Check(fired > 0, firedBefore, mark, textsBefore);
         TrackGreyed(statesBefore);
     }
 
@@ -816,7 +817,8 @@ private:
         }
     }
 
-    void Check(bool faultFired, size_t firedBefore, const std::map<QString, QString>& textsBefore) {
+    void Check(bool faultFired, size_t firedBefore, uint64_t mark,
+               const std::map<QString, QString>& textsBefore) {
         if (DeviceOperationRunning())
             Finding("operation left running", "a device operation runs after the action returned");
         const ParametersState& p = Parameters();
@@ -893,6 +895,14 @@ private:
             bool onlyReads = true;
             for (size_t i = firedBefore; i < emu_.FaultsFired().size(); ++i) {
                 const QString& what = emu_.FaultsFired()[i].what;
+                // The tester board's poll and the drive scan after an operation are no part of it.
+                const uint64_t seq = emu_.FaultsFired()[i].seq;
+                bool poll = false;
+                for (const CommandRecord& r : emu_.Log().Since(mark))
+                    if (r.seq == seq)
+                        poll = r.family == CommandFamily::TesterStatus || r.family == CommandFamily::Inquiry;
+                if (poll)
+                    continue;
                 fired << what;
                 onlyReads = onlyReads && (what.startsWith("Flip") || what.startsWith("ShortReply"));
             }
@@ -902,6 +912,8 @@ private:
                 return onlyReads && shows.match(text).hasMatch();
             };
             // A fault that fires after the box (a later poll of the tester board) is not the box's.
+            if (fired.isEmpty())
+                return;
             for (const MonkeyDialogs::Shown& m : dialogs_.messages)
                 if (m.firedBefore > firedBefore && SuccessText(m.text) && !readsOnly(m.text))
                     Finding("success box after a fault",
