@@ -8,6 +8,7 @@
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "definitions/control_pools.h"
+#include "device/adapter_discovery.h"
 #include "parameters/group_sync.h"
 #include "parameters/parameters_state.h"
 
@@ -220,9 +221,12 @@ void SendToBuffer1Click(const GroupSyncControls& c) {
     default:
         break;
     }
+    // The lead-angle group reports no failure: an adapter that went away or came anew in its writes left
+    // the page unsent, though the chain ran to its end.
+    const bool oneAdapter = !AdapterChangedInOperation();
     sending.reset();
-    // A failed group has its warning box; a page sent whole gets its sign.
-    if (sent)
+    // A failed group has its warning box; a page sent whole to one adapter gets its sign.
+    if (sent && oneAdapter)
         ShowPageSign(c, "Page Sent To Buffer.");
 }
 

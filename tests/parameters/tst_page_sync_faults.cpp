@@ -3,12 +3,14 @@
 #include "base/action_sign_ui.h"
 #include "definitions/control_pools.h"
 #include "definitions/control_pools_ui.h"
+#include "definitions/element_records.h"
 #include "otp_fault_sweep.h"
 #include "session_gui.h"
 #include "sync_test_util.h"
 #include "window_fault_run_gui.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QMenu>
 #include <QTabWidget>
@@ -18,7 +20,8 @@
 // The parameter pages' writes and reads that send several commands, through their controls on the real
 // window, full and Lite: a pick on a pool combo whose field is narrower than its register (read, merged,
 // written), and the page menu's "Send To Buffer" and "Refresh Status" over two groups of the Protection
-// page. One fault at a time is swept over every command of a clean run, the adapter's removal and arrival
+// page, and "Send To Buffer" of the Motion Control page, whose chain ends with the lead-angle group. One
+// fault at a time is swept over every command of a clean run, the adapter's removal and arrival
 // also served between two commands: once the adapter went away or came anew no further command reaches
 // an adapter, and no pick or menu action reports success over it.
 class PageSyncFaultsTest : public QObject {
@@ -29,7 +32,7 @@ private slots:
 };
 
 namespace {
-enum class Action { Pick, SendToBuffer, RefreshStatus };
+enum class Action { Pick, SendToBuffer, RefreshStatus, SendMotionPage };
 
 QComboBox* PoolCombo(int pool, int row) {
     return PoolView(Forms().iStart)->Widgets(pool).Combos[row];
@@ -43,6 +46,14 @@ void CommitRow(int pool, uint8_t offset, uint8_t lsb, uint8_t msb) {
     p.Combos[0].OnChange = kGroupParamChange;
     p.Combos[0].Tag = 0;
     TouchPoolRow(pool, 0);
+}
+
+// The last run's sign gone now: QToolTip::hideText() lets it stand a while longer.
+void HideSign() {
+    QToolTip::hideText();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel"))
+            w->hide();
 }
 
 void Choose(const char* item) {
@@ -60,7 +71,8 @@ void PageSyncFaultsTest::singleFaultSweep_data() {
     const std::pair<const char*, Persona> personas[] = {{"full", Persona::Full}, {"lite", Persona::Lite}};
     const std::pair<const char*, Action> actions[] = {{"pick", Action::Pick},
                                                       {"send to buffer", Action::SendToBuffer},
-                                                      {"refresh status", Action::RefreshStatus}};
+                                                      {"refresh status", Action::RefreshStatus},
+                                                      {"send motion page", Action::SendMotionPage}};
     for (const auto& [personaName, persona] : personas) {
         for (const auto& [actionName, action] : actions)
             QTest::addRow("%s, %s", personaName, actionName) << int(persona) << int(action);
@@ -78,18 +90,29 @@ void PageSyncFaultsTest::singleFaultSweep() {
     QuadrelEmulator& emulator = session.Emulator();
     WindowFaultRun fault(session);
     QVERIFY(fault.Opened());
-    Forms().iStart->SheetControl->setTabVisible(TiStart::kSheetProtection, true);
-    Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetProtection);
+    // The Motion Control page ends its chain with the lead-angle group, whose writes report nothing: its
+    // PI group's field and one lead-angle field.
+    const bool motion = Action(action) == Action::SendMotionPage;
+    const int sheet = motion ? TiStart::kSheetMotion : TiStart::kSheetProtection;
+    Forms().iStart->SheetControl->setTabVisible(sheet, true);
+    Forms().iStart->SheetControl->setCurrentIndex(sheet);
     const auto runOnce = [&](const std::function<void(FaultPlan&)>& arm) {
         fault.Begin();
         // Bits 5..2 of 0x90 (the chip holds 0xA5 there: field 9) and all of 0x91.
         emulator.Chip().SetStored(0x90, 0xA5);
-        CommitRow(kPoolCurrentProtect, 0x90, 2, 5);
-        CommitRow(kPoolTsdProtect, 0x91, 0, 7);
-        Pool(kPoolCurrentProtect).Combos[0].Select(6);
-        TouchPoolRow(kPoolCurrentProtect, 0);
+        if (motion) {
+            CommitRow(kPoolPi, 0x90, 2, 5);
+            SetField(Element("aEnableAutoLeadAngle"), 0xB0, 0, 0, kAttrNormal);
+            GiveItems(FixedControl("cb_aEnableAutoLeadAngle"), 2);
+            FixedControl("cb_aEnableAutoLeadAngle").Select(1);
+        } else {
+            CommitRow(kPoolCurrentProtect, 0x90, 2, 5);
+            CommitRow(kPoolTsdProtect, 0x91, 0, 7);
+            Pool(kPoolCurrentProtect).Combos[0].Select(6);
+            TouchPoolRow(kPoolCurrentProtect, 0);
+        }
         session.Dialogs().calls.clear();
-        QToolTip::hideText();
+        HideSign();
         fault.Act(arm, [&] {
             switch (Action(action)) {
             case Action::Pick: {
@@ -99,6 +122,7 @@ void PageSyncFaultsTest::singleFaultSweep() {
                 break;
             }
             case Action::SendToBuffer:
+            case Action::SendMotionPage:
                 Choose("SendToBuffer1");
                 break;
             case Action::RefreshStatus:
@@ -113,6 +137,7 @@ void PageSyncFaultsTest::singleFaultSweep() {
             run.success = shown.isEmpty();
             break;
         case Action::SendToBuffer:
+        case Action::SendMotionPage:
             run.success = shown.isEmpty() && ShownActionSign() == "Page Sent To Buffer.";
             break;
         case Action::RefreshStatus:
