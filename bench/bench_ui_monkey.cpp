@@ -11,8 +11,9 @@
 // - a job bit only while the ticker runs; with no job, the ticker suspended and the job captions back;
 // - the monitor's sampling bit only with the monitor window shown;
 // - no success box after an armed fault fired in the same action, nor a success text that came with one
-//   (printed with the faults, to be judged against the chip); a load, compare or dump after read faults
-//   only shows what one read gave, as designed;
+//   (printed with the faults, to be judged against the chip); a load, compare or dump, or a register-buffer
+//   write, over faults the adapter answers with good status (wrong data, a write that did not take, a chip
+//   without supply) is counted apart as designed: one read, no read-back;
 // - no "missing control" report;
 // - the action ends within the watchdog's time (a hang, a modal loop that never ends, aborts the run with
 //   the seed and step).
@@ -85,6 +86,7 @@ std::map<QString, int> findingKinds;
 std::map<QString, int> warnings; // unique Qt warnings and their counts
 int faultsArmed = 0, faultsFired = 0, boxes = 0, modalActs = 0;
 std::map<QString, int> windowsSeen; // steps each window was shown at
+int overDataFaults = 0;             // successes over data faults answered with good status, as designed
 std::set<QString> controlsUsed;
 // What the last steps did, printed with a finding: the run's timing (the job ticker runs on real time)
 // may take a replay of the seed elsewhere, so the finding carries its own story.
@@ -198,6 +200,14 @@ void MessageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
     }
     if (type == QtFatalMsg && previousHandler)
         previousHandler(type, context, message);
+}
+
+// Faults the adapter answers with good status: wrong or missing data, a write that did not take, a chip
+// without supply.
+bool IsDataFault(const QString& what) {
+    static const QRegularExpression data(
+        R"(^(Flip|ShortReply|LyingWrite|Random OTP read flip|Random lying OTP write|SupplyDrop|DropRegisterWrites|OverProgramOtpBits))");
+    return data.match(what).hasMatch();
 }
 
 // Texts a user reads as success.
@@ -893,6 +903,7 @@ private:
         if (faultFired) {
             QStringList fired;
             bool onlyReads = true;
+            bool onlyData = true;
             for (size_t i = firedBefore; i < emu_.FaultsFired().size(); ++i) {
                 const QString& what = emu_.FaultsFired()[i].what;
                 // The tester board's poll and the drive scan after an operation are no part of it.
@@ -905,22 +916,31 @@ private:
                     continue;
                 fired << what;
                 onlyReads = onlyReads && (what.startsWith("Flip") || what.startsWith("ShortReply"));
+                onlyData = onlyData && IsDataFault(what);
             }
             // A load or a compare shows what one read of the chip gave: a read gone wrong shows wrong.
             static const QRegularExpression shows(R"(Load Data From|Compare Complete|Dump Data From)");
-            const auto readsOnly = [&](const QString& text) {
-                return onlyReads && shows.match(text).hasMatch();
+            // A register-buffer write is not read back: a fault the adapter answers with good status (a chip
+            // without supply answers so too) leaves it shown written. OTP writes are proven; they stay in.
+            static const QRegularExpression bufferWrite(R"(Written To Buffer|Page Sent To Buffer)");
+            const auto designed = [&](const QString& text) {
+                const bool is =
+                    (onlyReads && shows.match(text).hasMatch()) ||
+                    (onlyData && (shows.match(text).hasMatch() || bufferWrite.match(text).hasMatch()));
+                if (is)
+                    ++overDataFaults;
+                return is;
             };
             // A fault that fires after the box (a later poll of the tester board) is not the box's.
             if (fired.isEmpty())
                 return;
             for (const MonkeyDialogs::Shown& m : dialogs_.messages)
-                if (m.firedBefore > firedBefore && SuccessText(m.text) && !readsOnly(m.text))
+                if (m.firedBefore > firedBefore && SuccessText(m.text) && !designed(m.text))
                     Finding("success box after a fault",
                             "\"" + QString(m.text).replace('\n', ' ') + "\" with " + fired.join(", "));
             for (const auto& [name, text] : ShownTexts()) {
                 const auto was = textsBefore.find(name);
-                if (SuccessText(text) && (was == textsBefore.end() || was->second != text))
+                if (SuccessText(text) && (was == textsBefore.end() || was->second != text) && !designed(text))
                     Finding("success text after a fault",
                             name + " \"" + text.left(80) + "\" with " + fired.join(", "));
             }
@@ -997,6 +1017,10 @@ int main(int argc, char** argv) {
                 "%d acts in modal windows and menus\n",
                 static_cast<unsigned long long>(seed), lite ? "Lite" : "full", steps,
                 double(timer.elapsed()) / 1000.0, faultsArmed, faultsFired, boxes, modalActs);
+    std::printf(
+        "  successes of loads and register-buffer writes over data faults answered good (designed: one "
+        "read, no read-back): %d\n",
+        overDataFaults);
     std::printf("  %d controls used; windows shown (steps):", int(controlsUsed.size()));
     for (const auto& [name, count] : windowsSeen)
         std::printf(" %s %d", qPrintable(name), count);
