@@ -98,6 +98,22 @@ bool ShownFromClean(const Drawn& drawn, const Drawn& clean) {
             return false;
     return !drawn.complete || drawn.shown == clean.shown;
 }
+
+// The duty test mode at 50 %, the monitor opened from the Motion Control page and sampling through its
+// play button until two samples are drawn; nullptr where a step failed.
+TiRealMonitor* SampleAtHalfDuty(IdentificationWindowFixture& fixture) {
+    if (!IsGood(EnableDutyTestMode()) ||
+        SpeedCommand(5, 50, SpeedScaleOf(Definitions().FixedControls, Chip())) == -1)
+        return nullptr;
+    TiRealMonitor* monitor = OpenMonitorFromMotionPage();
+    if (!monitor)
+        return nullptr;
+    fixture.dialogs->AllowUnscriptedMessages(true);
+    monitor->spdbtn_play->click();
+    if (!QTest::qWaitFor([] { return Tuning().Monitor.XCounter >= 2; }, ScaledTimeout(5000)))
+        return nullptr;
+    return monitor;
+}
 } // namespace
 
 void TuningJobsFaultsTest::singleFaultSweep_data() {
@@ -267,13 +283,8 @@ void TuningJobsFaultsTest::samplingEndsWhenTheAdapterComesAnew() {
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
     QuadrelEmulator& emulator = *fixture.emulator;
-    QVERIFY(IsGood(EnableDutyTestMode()));
-    QVERIFY(SpeedCommand(5, 50, SpeedScaleOf(Definitions().FixedControls, Chip())) != -1);
-    TiRealMonitor* monitor = OpenMonitorFromMotionPage();
+    TiRealMonitor* monitor = SampleAtHalfDuty(fixture);
     QVERIFY(monitor);
-    fixture.dialogs->AllowUnscriptedMessages(true);
-    monitor->spdbtn_play->click();
-    QTRY_VERIFY_WITH_TIMEOUT(Tuning().Monitor.XCounter >= 2, ScaledTimeout(5000));
 
     QVERIFY(ReplugWithFreshChip(emulator));
     const uint64_t replugged = fixture.Mark();
@@ -306,13 +317,8 @@ void TuningJobsFaultsTest::samplingTickSendsNothingAfterTheAdapterCameAnew() {
     WindowFaultRun fault(fixture);
     QVERIFY(fault.Opened());
     emulator.Motor().Settings().instant = true;
-    QVERIFY(IsGood(EnableDutyTestMode()));
-    QVERIFY(SpeedCommand(5, 50, SpeedScaleOf(Definitions().FixedControls, Chip())) != -1);
-    TiRealMonitor* monitor = OpenMonitorFromMotionPage();
+    TiRealMonitor* monitor = SampleAtHalfDuty(fixture);
     QVERIFY(monitor);
-    fixture.dialogs->AllowUnscriptedMessages(true);
-    monitor->spdbtn_play->click();
-    QTRY_VERIFY_WITH_TIMEOUT(Tuning().Monitor.XCounter >= 2, ScaledTimeout(5000));
 
     // Armed between two ticks: the next command is the first of a sample.
     const size_t firedBefore = emulator.FaultsFired().size();
@@ -390,13 +396,8 @@ void TuningJobsFaultsTest::keysTypedIntoTheMonitorDuringASampleArrive() {
     HandAfterNextCommand between;
     QVERIFY(between.opened);
     emulator.Motor().Settings().instant = true;
-    QVERIFY(IsGood(EnableDutyTestMode()));
-    QVERIFY(SpeedCommand(5, 50, SpeedScaleOf(Definitions().FixedControls, Chip())) != -1);
-    TiRealMonitor* monitor = OpenMonitorFromMotionPage();
+    TiRealMonitor* monitor = SampleAtHalfDuty(fixture);
     QVERIFY(monitor);
-    fixture.dialogs->AllowUnscriptedMessages(true);
-    monitor->spdbtn_play->click();
-    QTRY_VERIFY_WITH_TIMEOUT(Tuning().Monitor.XCounter >= 2, ScaledTimeout(5000));
     QLineEdit* edit = monitor->edit_cmd_b_duty;
     edit->clear();
 
