@@ -35,6 +35,7 @@
 #include "device/device_state.h"
 #include "identification_fixture.h"
 #include "parameters/parameters_state.h"
+#include "tools/firmware_image.h"
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
 #include "tuning/real_monitor_form.h"
@@ -87,6 +88,11 @@ std::map<QString, int> warnings; // unique Qt warnings and their counts
 int faultsArmed = 0, faultsFired = 0, boxes = 0, modalActs = 0;
 std::map<QString, int> windowsSeen; // steps each window was shown at
 int overDataFaults = 0;             // successes over data faults answered with good status, as designed
+// The Flash Tool page and the options editor: images offered by kind, updates asked, agreed and their
+// outcomes, and how often the editor was shown.
+std::map<QString, int> imagesOffered;
+int flashOverOtherFaults = 0; // Flash OK with no fault on the image's own commands, as designed
+int updatesAsked = 0, updatesAgreed = 0, flashOk = 0, flashFail = 0, flashChipBoot = 0, optionsShown = 0;
 std::set<QString> controlsUsed;
 // What the last steps did, printed with a finding: the run's timing (the job ticker runs on real time)
 // may take a replay of the seed elsewhere, so the finding carries its own story.
@@ -188,6 +194,17 @@ extern "C" void PrintActionOnDeath() {
     std::fprintf(stderr, "died at %s\n", actionText);
 }
 
+// Counts the showings of the options editor, also those inside an action's own modal loop.
+class ShowCounter final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            watched->objectName() == "ini_options" && static_cast<QWidget*>(watched)->isWindow())
+            ++optionsShown;
+        return false;
+    }
+};
+
 QtMessageHandler previousHandler = nullptr;
 void MessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (message.startsWith(QLatin1String(kMissingControlPrefix))) {
@@ -242,12 +259,18 @@ public:
         if (bad.open(QIODevice::WriteOnly))
             bad.write(changed);
         written_ << set.fileName() << bad.fileName();
+        WriteFirmwareImages();
     }
     ~MonkeyDialogs() override { SetDialogService(previous_); }
 
     int Message(const MessageRequest& request) override {
         ++boxes;
         messages.push_back({request.title + " / " + request.text, emulator_.FaultsFired().size()});
+        const bool updateAsked = request.text.startsWith("Update The Quadrel Firmware With");
+        updatesAsked += updateAsked;
+        flashOk += request.text.contains("Flash OK");
+        flashFail += request.text.contains("Flash Fail!");
+        flashChipBoot += request.text.startsWith("Please Flash the Latest FW");
         std::vector<int> offered;
         for (int b = DialogButton::Ok; b <= DialogButton::Ignore; b <<= 1)
             if (request.buttons & b)
@@ -255,6 +278,7 @@ public:
         const int answer =
             offered.empty() ? request.defaultButton : offered[size_t(Pick(int(offered.size())))];
         Trail(QString("    box \"%1\" -> %2").arg(QString(request.text).replace('\n', ' ')).arg(answer));
+        updatesAgreed += updateAsked && answer == DialogButton::Yes;
         return answer;
     }
     std::optional<QString> QueryText(const TextQueryRequest& request) override {
@@ -264,13 +288,22 @@ public:
                                             "1.5",          "  7 ",         "%s%n"};
         if (Chance(0.15))
             return std::nullopt;
-        const QString text =
-            request.password || Chance(0.5) ? answers[Pick(int(answers.size()))] : request.initial;
+        // Half the password prompts get the demo password, so that the options editor opens often.
+        const QString text = request.password && Chance(0.5)   ? QString("kestrum-demo")
+                             : request.password || Chance(0.5) ? answers[Pick(int(answers.size()))]
+                                                               : request.initial;
         Trail(QString("    query \"%1\" -> \"%2\"").arg(request.prompt, request.password ? "***" : text));
         return text;
     }
     QString OpenFile(const FileDialogRequest& request) override {
         ++boxes;
+        // The Flash Tool page's dialog mostly gets a firmware image, good or damaged.
+        if (request.title == "Load Bin File" && Chance(0.7)) {
+            const auto& [kind, path] = firmware_[size_t(Pick(int(firmware_.size())))];
+            ++imagesOffered[kind];
+            Trail(QString("    open \"%1\" -> firmware image %2").arg(request.title, kind));
+            return path;
+        }
         QStringList candidates = written_;
         candidates << files_.filePath("garbage.bin") << files_.filePath("missing.ini") << QString();
         const QDir home(home_);
@@ -278,6 +311,8 @@ public:
             candidates << home.filePath(f);
         for (const QString& f : QDir(home_ + "XML").entryList(QDir::Files))
             candidates << home_ + "XML/" + f;
+        if (Chance(0.1))
+            candidates << firmware_[size_t(Pick(int(firmware_.size())))].second;
         const QString path = candidates[Pick(int(candidates.size()))];
         Trail(QString("    open \"%1\" (%2) -> %3").arg(request.title, request.filter, path));
         return path;
@@ -308,10 +343,48 @@ public:
     std::vector<Shown> messages; // this action's boxes
 
 private:
+    // A counting pattern with the tag of its size at an offset and an identification text behind it.
+    static QByteArray FirmwareImage(uint32_t size, uint32_t tagAt = 0x100) {
+        QByteArray image(static_cast<qsizetype>(size), 0);
+        for (uint32_t i = 0; i < size; ++i)
+            image[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+        const QByteArray tag = FirmwareTagForSize(size);
+        const QByteArray text = QByteArray(" FW M0NK") + '\0';
+        if (tagAt + tag.size() <= size) {
+            image.replace(tagAt, tag.size(), tag);
+            const qsizetype room = qsizetype(size) - qsizetype(tagAt) - tag.size();
+            image.replace(tagAt + tag.size(), std::min(room, text.size()), text.left(room));
+        }
+        return image;
+    }
+    // The images either adapter takes, and damaged ones: cut short, one byte too long, one past the largest
+    // size, without a tag, with the tag at offset 0 (not found), with the tag cut by the image's end, and
+    // each adapter's image offered to the other.
+    void WriteFirmwareImages() {
+        const auto add = [this](const QString& kind, const QByteArray& bytes) {
+            QFile f(files_.filePath("fw_" + kind + ".Bin"));
+            if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
+                firmware_.push_back({kind, f.fileName()});
+        };
+        add("small", FirmwareImage(kFullSmallImageSize));
+        add("large", FirmwareImage(kFullLargeImageSize));
+        add("lite", FirmwareImage(kLiteImageSize));
+        add("small-short", FirmwareImage(kFullSmallImageSize).left(kFullSmallImageSize - 1024));
+        add("lite-long", FirmwareImage(kLiteImageSize) + QByteArray(1, '\0'));
+        add("large-too-long", FirmwareImage(kFullLargeImageSize) + QByteArray(512, '\x5A'));
+        QByteArray untagged = FirmwareImage(kLiteImageSize);
+        untagged[0x100 + 2] = 'X';
+        add("lite-untagged", untagged);
+        add("small-tag-at-0", FirmwareImage(kFullSmallImageSize, 0));
+        add("small-tag-cut", FirmwareImage(kFullSmallImageSize, kFullSmallImageSize - kFirmwareTagLength));
+        add("empty", QByteArray());
+    }
+
     QString home_;
     QuadrelEmulator& emulator_;
     QTemporaryDir files_;
     QStringList written_;
+    std::vector<std::pair<QString, QString>> firmware_; // kind, file
     DialogService* previous_;
 };
 
@@ -630,6 +703,7 @@ public:
             inUserAction = true;
             if (QWidget* popup = QApplication::activePopupWidget()) {
                 ActInMenu(popup);
+            } else if (Chance(0.05) && GuidedAction(armed)) {
             } else {
                 // A draw that finds no control of its kind draws again.
                 bool acted = false;
@@ -666,6 +740,64 @@ public:
     }
 
 private:
+    // Clicks tab of the page control that holds the control, when it is not the page shown.
+    static bool ShowPageOf(QWidget* control) {
+        QTabWidget* sheets = Frame().SheetControl;
+        if (!control || !sheets || !Usable(sheets))
+            return false;
+        for (int i = 0; i < sheets->count(); ++i) {
+            QWidget* page = sheets->widget(i);
+            if (page != control && !page->isAncestorOf(control))
+                continue;
+            QTabBar* bar = sheets->tabBar();
+            if (!bar->isTabVisible(i) || !bar->isTabEnabled(i))
+                return false;
+            if (sheets->currentIndex() != i)
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+            return true;
+        }
+        return false;
+    }
+
+    static void Click(QWidget* w) {
+        if (Usable(w)) {
+            Trail("    click " + NameOf(w));
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+        }
+    }
+
+    // The two ways the random draws seldom find: the Ctrl+Alt gesture that shows an options gate and a
+    // click on it, and the Flash Tool page's image pick followed by Update.
+    bool GuidedAction(const QString& armed) {
+        const QString with = armed.isEmpty() ? QString() : " [fault " + armed + "]";
+        TiStart* window = Forms().iStart;
+        if (QApplication::activeModalWidget() || !window)
+            return false;
+        if (Chance(0.5)) {
+            const bool production = Chance(0.5);
+            auto* key = window->findChild<QWidget*>(production ? "btn_mp_set_2_quadrel" : "btn_clear");
+            auto* gate = window->findChild<QWidget*>(production ? "bitbtn_mp_option" : "btn_option");
+            if (!key || !gate || !ShowPageOf(key) || !Usable(key))
+                return false;
+            BeginAction(QString("the options gesture on %1%2").arg(NameOf(key), with));
+            if (!Usable(gate)) {
+                key->setFocus();
+                QTest::keyClick(key, Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
+            }
+            Click(gate);
+            return true;
+        }
+        auto* pick = window->findChild<QWidget*>("btn_get_bin_file_name");
+        auto* update = window->findChild<QWidget*>("btn_update_fw");
+        if (!pick || !update || !ShowPageOf(pick) || !Usable(pick))
+            return false;
+        BeginAction("pick a firmware image and update" + with);
+        Click(pick);
+        if (Chance(0.8))
+            Click(update);
+        return true;
+    }
+
     bool UserAction(const QString& armed) {
         const QString with = armed.isEmpty() ? QString() : " [fault " + armed + "]";
         const QList<QWidget*> windows = ActiveWindows();
@@ -831,6 +963,13 @@ private:
                const std::map<QString, QString>& textsBefore) {
         if (DeviceOperationRunning())
             Finding("operation left running", "a device operation runs after the action returned");
+        // A flash shown done must have put exactly the image the page showed into the adapter.
+        for (const MonkeyDialogs::Shown& m : dialogs_.messages)
+            if (m.text.contains("Flash OK") && emu_.ReceivedFirmware() != Tools().FirmwareImage)
+                Finding("flash OK with another image",
+                        QString("the adapter holds %1 bytes, the page showed %2")
+                            .arg(emu_.ReceivedFirmware().size())
+                            .arg(Tools().FirmwareImage.size()));
         const ParametersState& p = Parameters();
         const TuningState& t = Tuning();
         // A menu shown by popup() waits for the next act.
@@ -904,16 +1043,23 @@ private:
             QStringList fired;
             bool onlyReads = true;
             bool onlyData = true;
+            bool offTransfer = true; // no fault fired on a command that carries the firmware image
             for (size_t i = firedBefore; i < emu_.FaultsFired().size(); ++i) {
                 const QString& what = emu_.FaultsFired()[i].what;
                 // The tester board's poll and the drive scan after an operation are no part of it.
                 const uint64_t seq = emu_.FaultsFired()[i].seq;
                 bool poll = false;
+                bool transfer = false;
                 for (const CommandRecord& r : emu_.Log().Since(mark))
-                    if (r.seq == seq)
+                    if (r.seq == seq) {
                         poll = r.family == CommandFamily::TesterStatus || r.family == CommandFamily::Inquiry;
+                        transfer = r.family == CommandFamily::FwBlock || r.family == CommandFamily::FwLast ||
+                                   r.family == CommandFamily::LiteBlock ||
+                                   r.family == CommandFamily::LiteFinal;
+                    }
                 if (poll)
                     continue;
+                offTransfer = offTransfer && !transfer;
                 fired << what;
                 onlyReads = onlyReads && (what.startsWith("Flip") || what.startsWith("ShortReply"));
                 onlyData = onlyData && IsDataFault(what);
@@ -923,7 +1069,18 @@ private:
             // A register-buffer write is not read back: a fault the adapter answers with good status (a chip
             // without supply answers so too) leaves it shown written. OTP writes are proven; they stay in.
             static const QRegularExpression bufferWrite(R"(Written To Buffer|Page Sent To Buffer)");
+            // Update clears the adapter's set table first and goes on whatever that read and write return, a
+            // boot-code poll is asked again, and the chip's supply is no part of it: what counts is that the
+            // image's own commands went through and the adapter holds the image (checked above).
+            const auto designedFlash = [&](const QString& text) {
+                const bool is = offTransfer && text.contains("Flash OK");
+                if (is)
+                    ++flashOverOtherFaults;
+                return is;
+            };
             const auto designed = [&](const QString& text) {
+                if (designedFlash(text))
+                    return true;
                 const bool is =
                     (onlyReads && shows.match(text).hasMatch()) ||
                     (onlyData && (shows.match(text).hasMatch() || bufferWrite.match(text).hasMatch()));
@@ -1001,6 +1158,8 @@ int main(int argc, char** argv) {
     MonkeyFixture fixture(lite ? Persona::Lite : Persona::Full);
     fixture.emulator->SetLogCapacity(4096);
     MonkeyDialogs dialogs(fixture.home->Path(), *fixture.emulator);
+    ShowCounter showCounter;
+    app.installEventFilter(&showCounter);
     QTimer modalActor;
     modalActor.setInterval(30);
     QObject::connect(&modalActor, &QTimer::timeout, [] { ActInsideModal(); });
@@ -1021,6 +1180,13 @@ int main(int argc, char** argv) {
         "  successes of loads and register-buffer writes over data faults answered good (designed: one "
         "read, no read-back): %d\n",
         overDataFaults);
+    std::printf("  options editor shown %d times; firmware images offered:", optionsShown);
+    for (const auto& [kind, count] : imagesOffered)
+        std::printf(" %s %d", qPrintable(kind), count);
+    std::printf(
+        "\n  firmware updates: %d asked, %d agreed, %d Flash OK, %d Flash Fail, %d boot-code notes; Flash OK "
+        "over faults off the image's own commands (designed: set-table clear, poll, chip supply): %d\n",
+        updatesAsked, updatesAgreed, flashOk, flashFail, flashChipBoot, flashOverOtherFaults);
     std::printf("  %d controls used; windows shown (steps):", int(controlsUsed.size()));
     for (const auto& [name, count] : windowsSeen)
         std::printf(" %s %d", qPrintable(name), count);
