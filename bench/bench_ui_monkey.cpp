@@ -1059,7 +1059,8 @@ private:
                     }
                 if (poll)
                     continue;
-                offTransfer = offTransfer && !transfer;
+                // The chip's supply is no part of the adapter's flash, whichever command it dropped at.
+                offTransfer = offTransfer && (!transfer || what.startsWith("SupplyDrop"));
                 fired << what;
                 onlyReads = onlyReads && (what.startsWith("Flip") || what.startsWith("ShortReply"));
                 onlyData = onlyData && IsDataFault(what);
