@@ -3,8 +3,10 @@
 // garbage or empty, table cells, tabs, double and right clicks, keys with Ctrl+Alt, menus, secondary
 // windows closed, modal windows acted in and closed), the boxes and file dialogs answered at random, the
 // adapter unplugged and plugged in again with the same or a fresh chip, and now and then a fault armed in
-// the emulator. The seed also turns the demo INI's pages and options on or off. After every action it
-// checks what must always hold:
+// the emulator. The seed also turns the demo INI's pages and options on or off. Now and then it opens an
+// options gate by its Ctrl+Alt gesture and the demo password, and in the run's second half it picks firmware
+// images on the Flash Tool page, good and damaged, and presses Update. After every action it checks what
+// must always hold:
 // - no device operation still running, and no busy flag left set;
 // - the page control enabled exactly while the adapter is shown connected and no Read IC Info runs, and
 //   every other visible window enabled (a modal box answers for the one it blocks);
@@ -15,6 +17,7 @@
 //   write, over faults the adapter answers with good status (wrong data, a write that did not take, a chip
 //   without supply) is counted apart as designed: one read, no read-back;
 // - no "missing control" report;
+// - a Flash OK only with the adapter holding exactly the image the page showed;
 // - the action ends within the watchdog's time (a hang, a modal loop that never ends, aborts the run with
 //   the seed and step).
 // Usage: bench_ui_monkey [seed] [steps] [lite] [verbose=N]. One mt19937_64 drives everything; a run of the
@@ -81,6 +84,12 @@ constexpr int kActionSeconds = 60; // an action that takes longer hangs
 std::mt19937_64 rng;
 int step = 0;
 int verboseFrom = -1;
+// A failed flash leaves only the Flash Tool page shown until the program starts again: the firmware images
+// come in the run's second half, so that its first half covers the other pages as before.
+int firmwareFromStep = 0;
+bool FirmwareTime() {
+    return step >= firmwareFromStep;
+}
 QString action; // what the current step does
 std::vector<QString> findings;
 std::map<QString, int> findingKinds;
@@ -298,7 +307,7 @@ public:
     QString OpenFile(const FileDialogRequest& request) override {
         ++boxes;
         // The Flash Tool page's dialog mostly gets a firmware image, good or damaged.
-        if (request.title == "Load Bin File" && Chance(0.7)) {
+        if (FirmwareTime() && request.title == "Load Bin File" && Chance(0.7)) {
             const auto& [kind, path] = firmware_[size_t(Pick(int(firmware_.size())))];
             ++imagesOffered[kind];
             Trail(QString("    open \"%1\" -> firmware image %2").arg(request.title, kind));
@@ -311,7 +320,7 @@ public:
             candidates << home.filePath(f);
         for (const QString& f : QDir(home_ + "XML").entryList(QDir::Files))
             candidates << home_ + "XML/" + f;
-        if (Chance(0.1))
+        if (FirmwareTime() && Chance(0.1))
             candidates << firmware_[size_t(Pick(int(firmware_.size())))].second;
         const QString path = candidates[Pick(int(candidates.size()))];
         Trail(QString("    open \"%1\" (%2) -> %3").arg(request.title, request.filter, path));
@@ -773,7 +782,7 @@ private:
         TiStart* window = Forms().iStart;
         if (QApplication::activeModalWidget() || !window)
             return false;
-        if (Chance(0.5)) {
+        if (!FirmwareTime() || Chance(0.5)) {
             const bool production = Chance(0.5);
             auto* key = window->findChild<QWidget*>(production ? "btn_mp_set_2_quadrel" : "btn_clear");
             auto* gate = window->findChild<QWidget*>(production ? "bitbtn_mp_option" : "btn_option");
@@ -1150,6 +1159,7 @@ int main(int argc, char** argv) {
             steps = std::atoi(argv[i]);
     }
     seedOfRun = seed;
+    firmwareFromStep = steps / 2 + 1;
     rng.seed(seed);
     if (__sanitizer_set_death_callback)
         __sanitizer_set_death_callback(PrintActionOnDeath);
