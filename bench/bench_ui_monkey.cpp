@@ -424,6 +424,17 @@ template <class T> QList<T*> Controls(const QList<QWidget*>& windows) {
     return found;
 }
 
+// One of the windows' controls at random, or none where the pick has no name of the program's own.
+QWidget* PickNamedControl(const QList<QWidget*>& windows) {
+    const QList<QWidget*> all = Controls<QWidget>(windows);
+    if (all.isEmpty())
+        return nullptr;
+    QWidget* w = all[Pick(int(all.size()))];
+    if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+        return nullptr;
+    return w;
+}
+
 QString NameOf(QWidget* w) {
     QString name = w->objectName();
     if (name.isEmpty() || name.startsWith("qt_")) {
@@ -886,20 +897,14 @@ private:
                     Type(editor, text);
             }
         } else if (kind < 91) {
-            QList<QWidget*> all = Controls<QWidget>(windows);
-            if (all.isEmpty())
-                return false;
-            QWidget* w = all[Pick(int(all.size()))];
-            if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+            QWidget* w = PickNamedControl(windows);
+            if (!w)
                 return false;
             BeginAction("double-click " + NameOf(w) + with);
             QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
         } else if (kind < 95) {
-            QList<QWidget*> all = Controls<QWidget>(windows);
-            if (all.isEmpty())
-                return false;
-            QWidget* w = all[Pick(int(all.size()))];
-            if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+            QWidget* w = PickNamedControl(windows);
+            if (!w)
                 return false;
             BeginAction("right-click " + NameOf(w) + with);
             const QPoint at = w->rect().center();
@@ -911,11 +916,8 @@ private:
         } else if (kind < 97) {
             // A key with modifiers on a control: shortcuts and the Ctrl+Alt gestures that show hidden
             // buttons.
-            QList<QWidget*> all = Controls<QWidget>(windows);
-            if (all.isEmpty())
-                return false;
-            QWidget* w = all[Pick(int(all.size()))];
-            if (w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+            QWidget* w = PickNamedControl(windows);
+            if (!w)
                 return false;
             static const Qt::Key keys[] = {Qt::Key_A,     Qt::Key_O,      Qt::Key_S,      Qt::Key_Return,
                                            Qt::Key_Space, Qt::Key_Escape, Qt::Key_Delete, Qt::Key_F5,
