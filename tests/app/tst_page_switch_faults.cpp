@@ -29,10 +29,7 @@ void PageSwitchFaultsTest::singleFaultSweep_data() {
 
 void PageSwitchFaultsTest::singleFaultSweep() {
     QFETCH(int, persona);
-    SessionOptions options;
-    options.persona = Persona(persona);
-    options.connect = true;
-    GuiSession session(options);
+    GuiSession session(ConnectedTo(Persona(persona)));
     session.Dialogs().AllowUnscriptedMessages(true);
     QuadrelEmulator& emulator = session.Emulator();
     WindowFaultRun fault(session);

@@ -83,10 +83,7 @@ void InitSwToolsFaultsTest::singleFaultSweep_data() {
 void InitSwToolsFaultsTest::singleFaultSweep() {
     QFETCH(int, persona);
     QFETCH(int, tool);
-    SessionOptions options;
-    options.persona = Persona(persona);
-    options.connect = true;
-    GuiSession session(options);
+    GuiSession session(ConnectedTo(Persona(persona)));
     session.Dialogs().AllowUnscriptedMessages(true);
     // The main window's start-up empties the element records: the demo model's come back.
     FillDemoElements();

@@ -82,10 +82,7 @@ void PageSyncFaultsTest::singleFaultSweep_data() {
 void PageSyncFaultsTest::singleFaultSweep() {
     QFETCH(int, persona);
     QFETCH(int, action);
-    SessionOptions options;
-    options.persona = Persona(persona);
-    options.connect = true;
-    GuiSession session(options);
+    GuiSession session(ConnectedTo(Persona(persona)));
     session.Dialogs().AllowUnscriptedMessages(true);
     QuadrelEmulator& emulator = session.Emulator();
     WindowFaultRun fault(session);

@@ -116,6 +116,13 @@ SessionOptions ConnectedDemoElements() {
     return options;
 }
 
+SessionOptions ConnectedTo(Persona persona) {
+    SessionOptions options;
+    options.persona = persona;
+    options.connect = true;
+    return options;
+}
+
 SessionOptions DemoHomeElements() {
     SessionOptions options;
     options.demoHome = true;

@@ -24,6 +24,8 @@ struct SessionOptions {
 
 // A connected emulated adapter and the demo model's element records: the start of most engine tests.
 SessionOptions ConnectedDemoElements();
+// A connected emulated adapter of the given persona.
+SessionOptions ConnectedTo(Persona persona);
 // The demo home folder and the demo model's element records, adapter not yet connected.
 SessionOptions DemoHomeElements();
 

@@ -3,8 +3,10 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
+#include "tuning/real_monitor_form.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -23,4 +25,16 @@ TiRealMonitor* OpenMonitorFromMotionPage() {
     QTest::mouseClick(button, Qt::LeftButton);
     TiRealMonitor* monitor = Forms().iRealMonitor;
     return monitor && monitor->isVisible() ? monitor : nullptr;
+}
+
+void FillSpeedChangeGroup(TiRealMonitor* monitor, const QString& timeA, const QString& cycles) {
+    monitor->edit_cmd_a_duty->setText("50");
+    monitor->edit_cmd_b_duty->setText("30");
+    monitor->edit_target_cmd_a_rpm->setText("1250");
+    monitor->edit_target_cmd_b_rpm->setText("750");
+    monitor->edit_cmd_a_criteria->setText("10");
+    monitor->edit_cmd_b_criteria->setText("10");
+    monitor->edit_time_cmd_a->setText(timeA);
+    monitor->edit_time_cmd_b->setText("30");
+    monitor->edit_kick_cycle_time->setText(cycles);
 }

@@ -1,7 +1,12 @@
 #pragma once
 
+class QString;
 class TiRealMonitor;
 
 // Opens the monitor window as a user does: a click on the Motion Control tab, then on "Real Time
 // Monitor". Null when the tab or the button cannot be reached or the window did not come up.
 TiRealMonitor* OpenMonitorFromMotionPage();
+
+// Fills the monitor's speed-change group: commands A 50 % and B 30 %, targets 1250 and 750 rpm, criteria
+// 10 %, B held 30 ms, A held timeA ms, cycles kick-start cycles.
+void FillSpeedChangeGroup(TiRealMonitor* monitor, const QString& timeA, const QString& cycles);

@@ -50,17 +50,8 @@ private:
 
     // Short phases, both targets and criteria filled.
     static void FillGroup(const QString& cycles) {
-        TiRealMonitor* w = Monitor();
-        w->edit_cmd_a_duty->setText("50");
-        w->edit_cmd_b_duty->setText("30");
-        w->edit_target_cmd_a_rpm->setText("1250");
-        w->edit_target_cmd_b_rpm->setText("750");
-        w->edit_cmd_a_criteria->setText("10");
-        w->edit_cmd_b_criteria->setText("10");
-        w->edit_time_cmd_a->setText("30");
-        w->edit_time_cmd_b->setText("30");
-        w->edit_kick_cycle_time->setText(cycles);
-        w->chkbox_power_sw->setChecked(false);
+        FillSpeedChangeGroup(Monitor(), "30", cycles);
+        Monitor()->chkbox_power_sw->setChecked(false);
     }
 
     static void Execute() { Monitor()->btn_speed_change_cmd->click(); }

@@ -55,9 +55,7 @@ void SpeedCurveWriteTest::fourZoneOrder_data() {
 
 void SpeedCurveWriteTest::fourZoneOrder() {
     QFETCH(int, persona);
-    SessionOptions options;
-    options.persona = Persona(persona);
-    options.connect = true;
+    SessionOptions options = ConnectedTo(Persona(persona));
     options.demoElements = true;
     EmulatedSession session(options);
     SetSpeedCurveElements();

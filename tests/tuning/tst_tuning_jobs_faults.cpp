@@ -434,15 +434,7 @@ void TuningJobsFaultsTest::speedChangeTestEndsWhenTheAdapterComesAnew() {
     QuadrelEmulator& emulator = *fixture.emulator;
     TiRealMonitor* w = OpenMonitorFromMotionPage();
     QVERIFY(w);
-    w->edit_cmd_a_duty->setText("50");
-    w->edit_cmd_b_duty->setText("30");
-    w->edit_target_cmd_a_rpm->setText("1250");
-    w->edit_target_cmd_b_rpm->setText("750");
-    w->edit_cmd_a_criteria->setText("10");
-    w->edit_cmd_b_criteria->setText("10");
-    w->edit_time_cmd_a->setText("600000"); // A holds until the test ends
-    w->edit_time_cmd_b->setText("30");
-    w->edit_kick_cycle_time->setText("1");
+    FillSpeedChangeGroup(w, "600000", "1"); // A holds until the test ends
     w->chkbox_power_sw->setChecked(false);
     fixture.dialogs->AllowUnscriptedMessages(true);
     w->btn_speed_change_cmd->click();
