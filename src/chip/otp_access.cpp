@@ -5,9 +5,11 @@
 #include "definitions/element_records.h"
 
 namespace {
-// Reads that must equal the merge read of a bit-field write: two, so that one pair of equally wrong
-// reads cannot pass on its own.
-constexpr int kMergeConfirmReads = 2;
+// The merge read of a bit-field write stands when this many reads in a row agree, so that one pair of
+// equally wrong reads cannot pass on its own; one read gone wrong among the first ones restarts the run,
+// which the bound leaves room for.
+constexpr int kMergeAgreeingReads = 3;
+constexpr int kMergeReadsAtMost = 2 * kMergeAgreeingReads;
 
 ScsiStatus WriteCommand(const char* name) {
     const REG_STRU& record = Element(name);
@@ -47,6 +49,10 @@ Success ReadConfirmedAddress(uint32_t address, uint8_t* result) {
     if (!IsGood(WriteCommand("cOTPReadCTL")) || !IsGood(SetAddressConfirmed(static_cast<uint8_t>(address))))
         return Success::Failed;
     return SuccessIf(IsGood(ReadDataRegister(result)));
+}
+
+ScsiStatus StatusOf(Success success) {
+    return IsGood(success) ? ScsiStatus::Good : ScsiStatus::CheckCondition;
 }
 
 Success WriteConfirmedAddress(uint32_t address, uint8_t data) {
@@ -96,12 +102,63 @@ ScsiStatus WriteOtpByte(const REG_STRU& field, const uint8_t* data) {
 }
 
 ScsiStatus WriteOtpByteAtConfirmedAddress(const REG_STRU& field, uint8_t data) {
-    return IsGood(WriteConfirmedAddress(field.address & 0xFF, data)) ? ScsiStatus::Good
-                                                                     : ScsiStatus::CheckCondition;
+    return StatusOf(WriteConfirmedAddress(field.address & 0xFF, data));
+}
+
+ScsiStatus ReadOtpByteAtConfirmedAddress(const REG_STRU& field, uint8_t* result) {
+    return StatusOf(ReadConfirmedAddress(field.address & 0xFF, result));
+}
+
+OtpAgreement ReadOtpUntilAgreed(uint32_t address, const OtpByteReader& read, std::optional<uint8_t> first,
+                                uint8_t& agreed) {
+    std::optional<uint8_t> last = first;
+    for (int i = first ? 1 : 0; i < kOtpConfirmReads; ++i) {
+        uint8_t again = 0;
+        if (!IsGood(read(&again))) {
+            LogLine(QString::asprintf("Read OTP Fail, Address=0x%02X", address & 0xFF));
+            return OtpAgreement::ReadFailed;
+        }
+        if (last && again == *last) {
+            agreed = again;
+            return OtpAgreement::Agreed;
+        }
+        if (last)
+            LogLine(QString::asprintf("Read OTP Unstable, Address=0x%02X, First=0x%02X, Again=0x%02X",
+                                      address & 0xFF, *last, again));
+        last = again;
+    }
+    return OtpAgreement::Unstable;
+}
+
+OtpReadBack ConfirmOtpReadBack(uint32_t address, uint8_t first, const OtpByteReader& readAgain,
+                               const std::function<bool(uint8_t)>& holds, uint8_t& found,
+                               OtpVerifyTally* tally) {
+    found = first;
+    if (holds(first))
+        return OtpReadBack::Holds;
+    uint8_t agreed = 0;
+    switch (ReadOtpUntilAgreed(address, readAgain, first, agreed)) {
+    case OtpAgreement::ReadFailed:
+        return OtpReadBack::ReadFailed;
+    case OtpAgreement::Unstable:
+        if (tally)
+            ++tally->differencesUnsettled;
+        return OtpReadBack::Differs;
+    case OtpAgreement::Agreed:
+        break;
+    }
+    found = agreed;
+    const bool cleared = holds(agreed);
+    if (tally)
+        ++(cleared ? tally->differencesCleared : tally->differencesConfirmed);
+    if (cleared)
+        LogLine(QString::asprintf("Verify OTP Read Again, Address=0x%02X, First=0x%02X, Again=0x%02X",
+                                  address & 0xFF, first, agreed));
+    return cleared ? OtpReadBack::Holds : OtpReadBack::Differs;
 }
 
 Success WriteOtpBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference,
-                         std::optional<uint8_t> expectedOld) {
+                         std::optional<uint8_t> expectedOld, OtpVerifyTally* tally) {
     const uint32_t address = field.address & 0xFF;
     const auto fail = [&](uint8_t expected, uint8_t found) {
         LogLine(QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X", address,
@@ -110,27 +167,41 @@ Success WriteOtpBitField(const REG_STRU& field, uint8_t value, OtpByteDifference
             *difference = OtpByteDifference{address, expected, found};
         return Success::Failed;
     };
+    const OtpByteReader read = [address](uint8_t* byte) {
+        return StatusOf(ReadConfirmedAddress(address, byte));
+    };
+    // Nothing is programmed until the byte read the same kMergeAgreeingReads times in a row.
     uint8_t old = 0;
-    if (!IsGood(ReadConfirmedAddress(address, &old))) {
-        LogLine(QString::asprintf("Read OTP Fail, Address=0x%02X", address));
-        return Success::Failed;
-    }
-    // Whatever the merge read holds is programmed for good: it must read the same twice more.
-    for (int i = 0; i < kMergeConfirmReads; ++i) {
+    int run = 0;
+    bool disagreed = false;
+    for (int i = 0; i < kMergeReadsAtMost && run < kMergeAgreeingReads; ++i) {
         uint8_t again = 0;
-        if (!IsGood(ReadConfirmedAddress(address, &again))) {
+        if (!IsGood(read(&again))) {
             LogLine(QString::asprintf("Read OTP Fail, Address=0x%02X", address));
             return Success::Failed;
         }
-        if (again != old) {
+        if (run > 0 && again != old) {
             LogLine(QString::asprintf("Read OTP Unstable, Address=0x%02X, First=0x%02X, Again=0x%02X",
                                       address, old, again));
-            return Success::Failed;
+            disagreed = true;
+            run = 0;
         }
+        old = again;
+        ++run;
+    }
+    if (run < kMergeAgreeingReads) {
+        if (tally)
+            ++tally->differencesUnsettled;
+        return Success::Failed;
     }
     // Reads that agree on a value the chip did not hold before the operation program nothing.
-    if (expectedOld && old != *expectedOld)
+    if (expectedOld && old != *expectedOld) {
+        if (tally)
+            ++tally->differencesConfirmed;
         return fail(*expectedOld, old);
+    }
+    if (disagreed && tally)
+        ++tally->differencesCleared;
     // The byte must hold the merge afterwards, but what goes out has every bit outside the field at 1: OTP
     // bits only go from 1 to 0, so on a chip read right the two program the same, and a neighbour bit
     // that every read gets wrong (no read can tell) is never programmed.
@@ -138,13 +209,21 @@ Success WriteOtpBitField(const REG_STRU& field, uint8_t value, OtpByteDifference
     if (!IsGood(WriteConfirmedAddress(address, MergeOtpField(field, 0xFF, value))))
         return Success::Failed;
     uint8_t back = 0;
-    if (!IsGood(ReadConfirmedAddress(address, &back))) {
+    if (!IsGood(read(&back))) {
         LogLine(QString::asprintf("Read OTP Fail, Address=0x%02X", address));
         return Success::Failed;
     }
-    if (back != updated)
-        return fail(updated, back);
-    return Success::Done;
+    uint8_t found = back;
+    switch (ConfirmOtpReadBack(
+        address, back, read, [updated](uint8_t b) { return b == updated; }, found, tally)) {
+    case OtpReadBack::Holds:
+        return Success::Done;
+    case OtpReadBack::Differs:
+        return fail(updated, found);
+    case OtpReadBack::ReadFailed:
+        return Success::Failed;
+    }
+    return Success::Failed;
 }
 
 ScsiStatus SetOtpMode(uint8_t mode) {

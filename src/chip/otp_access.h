@@ -5,6 +5,7 @@
 #include "device/register_access.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // The fixed OTP mode field: bits 0..2 of register 0x80080080.
@@ -19,16 +20,40 @@ ScsiStatus WriteOtpByte(const REG_STRU& field, const uint8_t* data);
 // write the chip acknowledged but dropped would program the byte latched before. An address that did not
 // latch is logged and fails (status 2) with nothing programmed.
 ScsiStatus WriteOtpByteAtConfirmedAddress(const REG_STRU& field, uint8_t data);
-// Read-modify-write of the field's bits in its OTP byte. The byte read for the merge is read twice more
-// and must be equal each time before anything is programmed, and the byte read back must equal the merged
-// byte as a whole. Only the field's bits are programmed: the byte written has every other bit at 1, which
-// programs nothing, so a neighbour bit read wrong is never programmed to 0 for good. Given the byte the chip
-// must hold now (from the operation's confirmed snapshot), the merge read must also equal it, so that reads
-// that agree on a wrong value program nothing. Each address written is read back from the address register,
-// so that a dropped address write never lets the reads and the write reach another byte. A difference is
-// logged and, when asked, handed back.
+// One OTP byte read with its address read back from the address register first (failed, with nothing read,
+// when the address did not latch).
+ScsiStatus ReadOtpByteAtConfirmedAddress(const REG_STRU& field, uint8_t* result);
+
+// Reads of one byte, and the rule a read that differs from what the byte must hold is judged by: the byte
+// is read again until two reads in a row agree, at most kOtpConfirmReads reads counting the first, as the
+// whole-chip snapshot is taken. Holds only when two reads in a row agree on a value that holds: a real
+// difference reads the same every time, so it always stands.
+constexpr int kOtpConfirmReads = 4;
+using OtpByteReader = std::function<ScsiStatus(uint8_t*)>;
+enum class OtpAgreement { Agreed, ReadFailed, Unstable };
+// The byte read until two reads in a row agree, at most kOtpConfirmReads reads counting first when given;
+// agreed gets the value. Reads that disagree are logged.
+OtpAgreement ReadOtpUntilAgreed(uint32_t address, const OtpByteReader& read, std::optional<uint8_t> first,
+                                uint8_t& agreed);
+enum class OtpReadBack { Holds, Differs, ReadFailed };
+// first: the read already made. found: the value the reads agreed on (the first read when they never
+// agreed, which counts as a difference). Each outcome of a re-read is counted into tally when given.
+OtpReadBack ConfirmOtpReadBack(uint32_t address, uint8_t first, const OtpByteReader& readAgain,
+                               const std::function<bool(uint8_t)>& holds, uint8_t& found,
+                               OtpVerifyTally* tally = nullptr);
+
+// Read-modify-write of the field's bits in its OTP byte. The byte read for the merge must read the same
+// three times in a row before anything is programmed (one read gone wrong among them costs at most three
+// more reads, never the write), and the byte read back must equal the merged byte as a whole, a differing
+// read-back being read again as ConfirmOtpReadBack says. Only the field's bits are programmed: the byte
+// written has every other bit at 1, which programs nothing, so a neighbour bit read wrong is never
+// programmed to 0 for good. Given the byte the chip must hold now (from the operation's confirmed
+// snapshot), the merge reads must also agree on it, so that reads that agree on a wrong value program
+// nothing, and the read-back is judged against it. Each address written is read back from the address
+// register, so that a dropped address write never lets the reads and the write reach another byte. A
+// difference is logged and, when asked, handed back.
 Success WriteOtpBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference = nullptr,
-                         std::optional<uint8_t> expectedOld = std::nullopt);
+                         std::optional<uint8_t> expectedOld = std::nullopt, OtpVerifyTally* tally = nullptr);
 ScsiStatus SetOtpMode(uint8_t mode);
 
 // The command value of a control record: its DEF default truncated toward zero.

@@ -13,6 +13,16 @@ struct OtpByteDifference {
     uint8_t found = 0;
 };
 
+// What the verifies of one operation met and spared. A read that differs from what its byte must hold is
+// read again until two reads in a row agree: the difference either stands (confirmed) or the reads after it
+// clear it. A pulse whose field the chip already holds changes no bit and is not sent.
+struct OtpVerifyTally {
+    int differencesConfirmed = 0; // reads after a differing one agreed on a value that differs too
+    int differencesCleared = 0;   // reads after a differing one agreed on what the byte must hold
+    int differencesUnsettled = 0; // reads after a differing one never agreed twice in a row
+    int pulsesSkipped = 0;        // program pulses not sent: the byte already held their field's value
+};
+
 // The whole OTP a chip must hold after an operation: the confirmed snapshot taken before its first write,
 // with every write the operation means merged in, in the order it makes them. Nothing here reads the chip:
 // what a read during the operation says can never become what the chip must hold.

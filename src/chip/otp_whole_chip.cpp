@@ -126,15 +126,41 @@ OtpSnapshotState ReadOtpSnapshot(const WholeOtpReader& read, std::vector<uint8_t
 }
 
 WholeOtpVerify VerifyWholeOtp(const WholeOtpReader& read, const ExpectedOtpImage& expected,
-                              OtpByteDifference* difference) {
+                              OtpByteDifference* difference, OtpVerifyTally* tally,
+                              const OtpByteRereader& readAgain) {
     std::vector<uint8_t> bytes;
-    // The adapter went away or came anew during the operation (a command after the read found the link
-    // gone, and a failed clean-up after it is only logged): the chip now in the socket may be another.
-    if (!IsGood(read(bytes)) || AdapterChangedInOperation()) {
+    const auto readFailed = [] {
         LogLine("Verify OTP - Read OTP Fail");
         return WholeOtpVerify::ReadFailed;
+    };
+    if (!IsGood(read(bytes)))
+        return readFailed();
+    // A short read has no byte to read again: it differs as it is.
+    std::optional<OtpByteDifference> d = expected.FirstDifference(bytes);
+    while (d && d->address < bytes.size()) {
+        const uint32_t address = d->address;
+        const uint8_t must = d->expected;
+        const OtpByteReader again = [&readAgain, address](uint8_t* byte) {
+            return readAgain ? readAgain(address, byte)
+                             : ReadOtpByteAtConfirmedAddress(RegisterField(address, 1, 0, 7), byte);
+        };
+        uint8_t found = d->found;
+        const OtpReadBack judged = ConfirmOtpReadBack(
+            address, d->found, again, [must](uint8_t b) { return b == must; }, found, tally);
+        if (judged == OtpReadBack::ReadFailed)
+            return readFailed();
+        if (judged == OtpReadBack::Differs) {
+            d->found = found;
+            break;
+        }
+        // The reads after it agree on what the byte must hold: judge the bytes after it.
+        bytes[address] = must;
+        d = expected.FirstDifference(bytes);
     }
-    const std::optional<OtpByteDifference> d = expected.FirstDifference(bytes);
+    // The adapter went away or came anew during the operation (a command after the read found the link
+    // gone, and a failed clean-up after it is only logged): the chip now in the socket may be another.
+    if (AdapterChangedInOperation())
+        return readFailed();
     if (!d)
         return WholeOtpVerify::Same;
     LogLine(OtpDifferenceText(*d));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/status.h"
+#include "chip/otp_access.h"
 #include "chip/otp_expected_image.h"
 
 #include <QString>
@@ -25,13 +26,20 @@ using WholeOtpReader = std::function<ScsiStatus(std::vector<uint8_t>&)>;
 enum class OtpSnapshotState { Taken, ReadFailed, Unstable };
 // The chip's OTP read until two reads in a row agree, at most kOtpSnapshotReads reads in all: what an
 // operation decides and expects is taken from this, never from one read alone.
-constexpr int kOtpSnapshotReads = 4;
+constexpr int kOtpSnapshotReads = kOtpConfirmReads;
 OtpSnapshotState ReadOtpSnapshot(const WholeOtpReader& read, std::vector<uint8_t>& snapshot);
+
+// One OTP byte read again, by its address.
+using OtpByteRereader = std::function<ScsiStatus(uint32_t address, uint8_t*)>;
 
 enum class WholeOtpVerify { Same, ReadFailed, Different };
 // The whole chip read once more after an operation's last write and compared byte by byte with what it
-// must hold; the first difference is logged as "Verify OTP Fail, ..." and handed back.
+// must hold. Each byte that differs is read again by itself (readAgain; by default at an address read back
+// from the address register) as ConfirmOtpReadBack says, and only a difference that stands fails: the
+// first is logged as "Verify OTP Fail, ..." and handed back. A re-read that fails fails the verify as a
+// read.
 WholeOtpVerify VerifyWholeOtp(const WholeOtpReader& read, const ExpectedOtpImage& expected,
-                              OtpByteDifference* difference = nullptr);
+                              OtpByteDifference* difference = nullptr, OtpVerifyTally* tally = nullptr,
+                              const OtpByteRereader& readAgain = nullptr);
 // The log and result text of a difference: "Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X".
 QString OtpDifferenceText(const OtpByteDifference& difference);

@@ -171,7 +171,10 @@ private:
         OtpByteDifference d;
         const WholeOtpVerify verify =
             VerifyWholeOtp([this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); },
-                           expected_, &d);
+                           expected_, &d, &report_.verify,
+                           [this](uint32_t address, uint8_t* byte) {
+                               return chip_.ReadByteAgain(OtpByteField(address), byte);
+                           });
         if (verify == WholeOtpVerify::ReadFailed) {
             Fail(9, kReadFailText);
             return;
@@ -301,17 +304,30 @@ private:
             return false;
         }
         chip_.BetweenBytes();
-        uint8_t back = 0;
-        if (!IsGood(chip_.ReadByte(field, &back))) {
+        uint8_t found = 0;
+        const OtpReadBack back = ReadBack(
+            field, [v](uint8_t b) { return b == v; }, found);
+        if (back == OtpReadBack::ReadFailed) {
             LogLine(readFail);
             return false;
         }
         chip_.BetweenBytes();
-        if (back != v) {
-            Mismatch(field.address & 0xFF, v, back);
+        if (back == OtpReadBack::Differs) {
+            Mismatch(field.address & 0xFF, v, found);
             return false;
         }
         return true;
+    }
+
+    // The byte read back at the field; a read that does not hold what it must is read again, and only a
+    // difference the reads after it confirm stands.
+    OtpReadBack ReadBack(const REG_STRU& field, const std::function<bool(uint8_t)>& holds, uint8_t& found) {
+        uint8_t back = 0;
+        if (!IsGood(chip_.ReadByte(field, &back)))
+            return OtpReadBack::ReadFailed;
+        return ConfirmOtpReadBack(
+            field.address, back, [this, &field](uint8_t* byte) { return chip_.ReadByteAgain(field, byte); },
+            holds, found, &report_.verify);
     }
 
     void Mismatch(uint32_t address, uint8_t expected, uint8_t found) {
@@ -328,19 +344,21 @@ private:
         OtpByteDifference difference;
         const uint8_t old = expected_.At(g_.usedBankField.address);
         expected_.ProgramField(g_.usedBankField, v);
-        if (!IsGood(chip_.WriteBitField(g_.usedBankField, v, &difference, old))) {
+        if (!IsGood(chip_.WriteBitField(g_.usedBankField, v, &difference, old, &report_.verify))) {
             LogLine("Update Used Bank - Write OTP Fail");
             if (difference.expected != difference.found)
                 Mismatch(difference.address, difference.expected, difference.found);
             return false;
         }
         uint8_t back = 0;
-        if (!IsGood(chip_.ReadByte(g_.usedBankField, &back))) {
+        const OtpReadBack read = ReadBack(
+            g_.usedBankField, [this, v](uint8_t b) { return GetBitField8(g_.usedBankField, &b) == v; }, back);
+        if (read == OtpReadBack::ReadFailed) {
             LogLine("Update Used Bank - Read OTP Fail");
             return false;
         }
         const uint8_t field = GetBitField8(g_.usedBankField, &back);
-        if (field != v) {
+        if (read == OtpReadBack::Differs) {
             LogLine(QString::asprintf("Verify - Used Bank Fail OTP = %X,Source = %X", back, v));
             Mismatch(g_.usedBankField.address & 0xFF,
                      static_cast<uint8_t>((back & ~BitFieldMask8(g_.usedBankField)) |
@@ -366,11 +384,13 @@ private:
             return false;
         }
         uint8_t back = 0;
-        if (!IsGood(chip_.ReadByte(field, &back))) {
+        const OtpReadBack read = ReadBack(
+            field, [cs](uint8_t b) { return b == cs; }, back);
+        if (read == OtpReadBack::ReadFailed) {
             LogLine("Verify - Read CheckSum Fail!");
             return false;
         }
-        if (back != cs) {
+        if (read == OtpReadBack::Differs) {
             const QString slot = MessageText("btn_burn_to_otp_verify_checksum_fail", QString());
             if (slot.isEmpty())
                 LogLine(QString::asprintf("Verify - CheckSum Fail OTP = %X,Source = %X", back, cs));
@@ -400,18 +420,20 @@ private:
         OtpByteDifference difference;
         const uint8_t old = expected_.At(0);
         expected_.ProgramField(bit, 0);
-        if (!IsGood(chip_.WriteBitField(bit, 0, &difference, old))) {
+        if (!IsGood(chip_.WriteBitField(bit, 0, &difference, old, &report_.verify))) {
             LogLine("skip reload default clear Fail");
             if (difference.expected != difference.found)
                 Mismatch(difference.address, difference.expected, difference.found);
             return false;
         }
         uint8_t back = 0;
-        if (!IsGood(chip_.ReadByte(OtpByteField(kChipRegisterBase), &back))) {
+        const OtpReadBack read = ReadBack(
+            OtpByteField(kChipRegisterBase), [](uint8_t b) { return (b & 0x01) == 0; }, back);
+        if (read == OtpReadBack::ReadFailed) {
             LogLine("Verify - Reload Default Read OTP Fail");
             return false;
         }
-        if (back & 0x01) {
+        if (read == OtpReadBack::Differs) {
             LogLine(QString::asprintf("Verify - Reload Default Bit Fail OTP = %X", back));
             Mismatch(0, static_cast<uint8_t>(back & 0xFE), back);
             return false;
@@ -458,9 +480,13 @@ ScsiStatus OtpChipAccess::WriteByte(const REG_STRU& field, uint8_t value) {
     return WriteOtpByteAtConfirmedAddress(field, value);
 }
 
+ScsiStatus OtpChipAccess::ReadByteAgain(const REG_STRU& field, uint8_t* value) {
+    return ReadOtpByteAtConfirmedAddress(field, value);
+}
+
 Success OtpChipAccess::WriteBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference,
-                                     std::optional<uint8_t> expectedOld) {
-    return WriteOtpBitField(field, value, difference, expectedOld);
+                                     std::optional<uint8_t> expectedOld, OtpVerifyTally* tally) {
+    return WriteOtpBitField(field, value, difference, expectedOld, tally);
 }
 
 ScsiStatus OtpChipAccess::ReadWhole(int size, std::vector<uint8_t>& bytes) {

@@ -58,11 +58,14 @@ public:
     explicit OtpChipAccess(const ChipProbeSettings& probes) : probes_(probes) {}
     virtual ~OtpChipAccess() = default;
     virtual ScsiStatus ReadByte(const REG_STRU& field, uint8_t* value);
+    // A byte read again after a read that differed: its address is read back before the data.
+    virtual ScsiStatus ReadByteAgain(const REG_STRU& field, uint8_t* value);
     virtual ScsiStatus WriteByte(const REG_STRU& field, uint8_t value);
     // A read-back that differs from the merged byte, or a merge read that differs from expectedOld, is
     // handed back in difference.
     virtual Success WriteBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference,
-                                  std::optional<uint8_t> expectedOld = std::nullopt);
+                                  std::optional<uint8_t> expectedOld = std::nullopt,
+                                  OtpVerifyTally* tally = nullptr);
     // OTP bytes 0..size-1 in one whole-chip read.
     virtual ScsiStatus ReadWhole(int size, std::vector<uint8_t>& bytes);
     virtual ScsiStatus SetMode(uint8_t mode);
@@ -99,6 +102,8 @@ struct BurnReport {
     // the checksum ("%X") once the checksum step began.
     std::optional<QString> usedBankText;
     std::optional<QString> checksumText;
+    // Differences the verifies read again (confirmed or cleared) and pulses not sent.
+    OtpVerifyTally verify;
 };
 
 // Programs the image into one OTP bank and verifies it: data and chip checks, a confirmed snapshot of the

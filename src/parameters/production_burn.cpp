@@ -24,6 +24,7 @@
 #include "parameters/read_ic_info_session.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 constexpr uint8_t kCodeMatch = 0;
@@ -357,7 +358,10 @@ private:
         OtpByteDifference d;
         const WholeOtpVerify verify =
             VerifyWholeOtp([this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); },
-                           expected_, &d);
+                           expected_, &d, &out_.verify,
+                           [this](uint32_t address, uint8_t* byte) {
+                               return chip_.ReadByteAgain(OtpByteField(address), byte);
+                           });
         if (verify == WholeOtpVerify::ReadFailed)
             return Fail(kBankReadFailText);
         if (verify == WholeOtpVerify::Different)
@@ -366,6 +370,17 @@ private:
         out_.status = "PASS, Write OTP OK!";
         out_.step = step_;
         return kStepEnd;
+    }
+
+    // The byte read back at the field; a read that does not hold what it must is read again, and only a
+    // difference the reads after it confirm stands.
+    OtpReadBack ReadBack(const REG_STRU& field, const std::function<bool(uint8_t)>& holds, uint8_t& found) {
+        uint8_t back = 0;
+        if (!IsGood(chip_.ReadByte(field, &back)))
+            return OtpReadBack::ReadFailed;
+        return ConfirmOtpReadBack(
+            field.address, back, [this, &field](uint8_t* byte) { return chip_.ReadByteAgain(field, byte); },
+            holds, found, &out_.verify);
     }
 
     int CheckBank() {
@@ -440,10 +455,12 @@ private:
             }
             chip_.BetweenBytes();
             uint8_t back = 0;
-            if (!IsGood(chip_.ReadByte(field, &back))) {
+            const OtpReadBack read = ReadBack(
+                field, [v](uint8_t b) { return b == v; }, back);
+            if (read == OtpReadBack::ReadFailed) {
                 detail = "Verify - Read OTP Fail!";
                 good = false;
-            } else if (back != v) {
+            } else if (read == OtpReadBack::Differs) {
                 detail = "Verify - Compare Error";
                 LogLine(QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X",
                                           field.address & 0xFF, v, back));
@@ -470,12 +487,14 @@ private:
             return Fail("Used Bank Not Updatable!");
         out_.anyOtpWrite = true;
         expected_.ProgramField(g_.usedBankField, v);
-        if (!IsGood(chip_.WriteBitField(g_.usedBankField, v, nullptr, byte)))
+        if (!IsGood(chip_.WriteBitField(g_.usedBankField, v, nullptr, byte, &out_.verify)))
             return Fail("Verify Used Bank Fail");
         uint8_t back = 0;
-        if (!IsGood(chip_.ReadByte(g_.usedBankField, &back)))
+        const OtpReadBack read = ReadBack(
+            g_.usedBankField, [this, v](uint8_t b) { return GetBitField8(g_.usedBankField, &b) == v; }, back);
+        if (read == OtpReadBack::ReadFailed)
             return Fail("Read Used Bank Fail");
-        if (GetBitField8(g_.usedBankField, &back) != v)
+        if (read == OtpReadBack::Differs)
             return Fail("Verify Used Bank Fail");
         Done();
         return 7;
@@ -494,9 +513,11 @@ private:
         if (!IsGood(chip_.WriteByte(field, cs)))
             return Retry("Update Checksum Fail!");
         uint8_t back = 0;
-        if (!IsGood(chip_.ReadByte(field, &back)))
+        const OtpReadBack read = ReadBack(
+            field, [cs](uint8_t b) { return b == cs; }, back);
+        if (read == OtpReadBack::ReadFailed)
             return Retry("Read Checksum Fail!");
-        if (back != cs)
+        if (read == OtpReadBack::Differs)
             return Retry("Verify Checksum Fail!");
         Done();
         return 8;
@@ -511,12 +532,14 @@ private:
         out_.anyOtpWrite = true;
         const uint8_t old = expected_.At(field.address);
         expected_.ProgramField(field, v);
-        if (!IsGood(chip_.WriteBitField(field, v, nullptr, old)))
+        if (!IsGood(chip_.WriteBitField(field, v, nullptr, old, &out_.verify)))
             return Fail(verifyFail);
         uint8_t back = 0;
-        if (!IsGood(chip_.ReadByte(field, &back)))
+        const OtpReadBack read = ReadBack(
+            field, [&field, v](uint8_t b) { return GetBitField8(field, &b) == v; }, back);
+        if (read == OtpReadBack::ReadFailed)
             return Fail(readFail);
-        if (GetBitField8(field, &back) != v)
+        if (read == OtpReadBack::Differs)
             return Fail(verifyFail);
         Done();
         return next;

@@ -41,6 +41,8 @@ struct ProductionBurnResult {
     uint8_t modelCode = 255;
     bool anyOtpWrite = false;
     std::vector<ProductionLogEntry> log;
+    // Differences the verifies read again (confirmed or cleared) and pulses not sent.
+    OtpVerifyTally verify;
 };
 
 // The production model check: the first INI slot 00..19 whose DEF file loads (OTP page) and that

@@ -55,13 +55,18 @@ QString PhaseText(const char* key, const char* builtIn, int phase) {
     return text.replace("%d", QString::number(phase));
 }
 
-// The field's value in its OTP byte; false when the read fails.
-bool ReadOtpField(const ElementRecord& field, uint8_t& value) {
-    uint8_t bytes[4] = {};
-    if (!IsGood(ReadOtpByte(field, bytes)))
+// The field read back holds the value; a read that does not is read again, and only a difference the
+// reads after it confirm stands. False as well when a read fails.
+bool FieldReadsBack(const ElementRecord& field, uint8_t value, OtpVerifyTally& tally) {
+    uint8_t byte = 0;
+    if (!IsGood(ReadOtpByte(field, &byte)))
         return false;
-    value = GetBitField8(field, bytes);
-    return true;
+    const OtpByteReader again = [&field](uint8_t* b) { return ReadOtpByteAtConfirmedAddress(field, b); };
+    uint8_t found = byte;
+    return ConfirmOtpReadBack(
+               field.address, byte, again,
+               [&field, value](uint8_t b) { return GetBitField8(field, &b) == value; }, found,
+               &tally) == OtpReadBack::Holds;
 }
 
 ScsiStatus ReadWholeChip(std::vector<uint8_t>& bytes) {
@@ -75,6 +80,7 @@ public:
 
     bool Run();
     QString text;
+    OtpVerifyTally tally;
 
 private:
     const ChipProbeSettings& probes_;
@@ -113,10 +119,9 @@ bool IcInfoWriter::ProgramField(const ElementRecord& field, uint8_t v, uint8_t o
         return false;
     const uint8_t before = expected_.At(field.address);
     expected_.ProgramField(field, v);
-    if (!keptFromChip && !IsGood(WriteOtpBitField(field, v, nullptr, before)))
+    if (!keptFromChip && !IsGood(WriteOtpBitField(field, v, nullptr, before, &tally)))
         return false;
-    uint8_t readBack = 0;
-    return ReadOtpField(field, readBack) && readBack == v;
+    return FieldReadsBack(field, v, tally);
 }
 
 bool IcInfoWriter::WriteField(const FieldTexts& f) {
@@ -185,7 +190,7 @@ bool IcInfoWriter::Run() {
     }
     // The whole chip once more: every byte must be what the snapshot and the fields written give.
     OtpByteDifference d;
-    switch (VerifyWholeOtp(ReadWholeChip, expected_, &d)) {
+    switch (VerifyWholeOtp(ReadWholeChip, expected_, &d, &tally)) {
     case WholeOtpVerify::Same:
         break;
     case WholeOtpVerify::ReadFailed:
@@ -200,10 +205,13 @@ bool IcInfoWriter::Run() {
 }
 } // namespace
 
-Success WriteIcInfo(QString& resultText, const ChipProbeSettings& probes, const IcInfoAfterBurn& afterBurn) {
+Success WriteIcInfo(QString& resultText, const ChipProbeSettings& probes, const IcInfoAfterBurn& afterBurn,
+                    OtpVerifyTally* tally) {
     const UninterruptibleOperation writing;
     IcInfoWriter writer(probes, afterBurn);
     const bool done = writer.Run();
     resultText = writer.text;
+    if (tally)
+        *tally = writer.tally;
     return SuccessIf(done);
 }

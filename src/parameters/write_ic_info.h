@@ -2,6 +2,7 @@
 
 #include "base/status.h"
 #include "chip/chip_probes.h"
+#include "chip/otp_expected_image.h"
 
 #include <QString>
 
@@ -16,6 +17,7 @@ struct IcInfoAfterBurn {
 
 // Writes the IC-information combo values into the OTP, field by field, each verified; stops at the
 // first failure. resultText gets "Update Completed." or the failing phase's text. The chip's presence
-// and the write-only release follow probes.
+// and the write-only release follow probes. tally, when given, gets the differences the verifies read again
+// and the pulses not sent.
 Success WriteIcInfo(QString& resultText, const ChipProbeSettings& probes,
-                    const IcInfoAfterBurn& afterBurn = {});
+                    const IcInfoAfterBurn& afterBurn = {}, OtpVerifyTally* tally = nullptr);

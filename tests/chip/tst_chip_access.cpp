@@ -172,8 +172,9 @@ void ChipAccessTest::writeOtpBitField() {
     QCOMPARE(difference.address, 0x32u);
     QCOMPARE(difference.expected, uint8_t(0xEF));
     QCOMPARE(difference.found, uint8_t(0xCF));
-    // Three reads, the write, the read-back, each address read back from the address register.
-    QCOMPARE(Since(mark).size(), size_t(3 * 6 + 7 + 6));
+    // Three reads, the write, the read-back and the read that confirms its difference, each address read
+    // back from the address register.
+    QCOMPARE(Since(mark).size(), size_t(3 * 6 + 7 + 2 * 6));
 
     field = OtpByte(0x33);
     field.lsb = 4;
@@ -185,17 +186,19 @@ void ChipAccessTest::writeOtpBitField() {
     QCOMPARE(Since(mark).size(), size_t(3 * 6 + 7 + 6));
 }
 
-// A merge read that the next reads do not confirm programs nothing.
+// A merge read that the next reads do not confirm programs nothing: reads 2 and 4 of six go wrong, so no
+// three in a row agree.
 void ChipAccessTest::writeOtpBitFieldUnconfirmedReadProgramsNothing() {
     REG_STRU field = OtpByte(0x02);
     field.lsb = 4;
     field.msb = 4;
-    session->Emulator().Faults().FlipNthOtpRead(0x02, 0x80, 1);
+    session->Emulator().Faults().FlipNthOtpRead(0x02, 0x80, 2);
+    session->Emulator().Faults().FlipNthOtpRead(0x02, 0x80, 4);
     const uint64_t mark = Mark();
     QCOMPARE(WriteOtpBitField(field, 0), Success::Failed);
     QVERIFY(session->Emulator().OtpEvents().empty());
     QCOMPARE(static_cast<uint8_t>(session->Emulator().Otp().at(0x02)), uint8_t(0xF1));
-    QCOMPARE(Since(mark).size(), size_t(2 * 6)); // the merge read and the first that disagrees
+    QCOMPARE(Since(mark).size(), size_t(6 * 6)); // the bounded reads, none written
 }
 
 void ChipAccessTest::setOtpMode() {

@@ -25,6 +25,10 @@ private slots:
     void chipThatDoesNotMoveTheAddressIsReadByteByByte();
     void snapshotRereadsUntilTwoReadsAgree();
     void snapshotOfAnUnstableChipFails();
+    void differenceAtTheWholeChipVerifyIsReadAgain_data();
+    void differenceAtTheWholeChipVerifyIsReadAgain();
+    void mergeAndReadBackOfABitFieldWrite_data();
+    void mergeAndReadBackOfABitFieldWrite();
     void threeEqualMisreadsAtTheMergeProgramNothing();
     void droppedAddressWritesAtTheMergeProgramNothing_data();
     void droppedAddressWritesAtTheMergeProgramNothing();
@@ -51,6 +55,30 @@ void OtpWholeChipTest::cleanup() {
 namespace {
 REG_STRU Field(uint8_t address, uint8_t lsb, uint8_t msb) {
     return RegisterField(0x80080000u + address, 1, lsb, msb);
+}
+
+// Reads of one OTP byte gone wrong: from its nth read after arming, count reads XOR the mask.
+struct Misread {
+    int nth;
+    int mask;
+    int count = 1;
+};
+
+// The commands of a log that read the OTP read-data register, and the OTP addresses written.
+int DataReads(const std::vector<CommandRecord>& records) {
+    int n = 0;
+    for (const CommandRecord& r : records)
+        n += r.family == CommandFamily::RegRead8 && r.cdb[6] == 0x03 ? 1 : 0;
+    return n;
+}
+
+QList<int> AddressesWritten(const std::vector<CommandRecord>& records) {
+    QList<int> addresses;
+    for (const Write8& w : RegisterWrites8(records)) {
+        if (w.offset == 0x01)
+            addresses << w.value;
+    }
+    return addresses;
 }
 
 // One write an operation means: a whole byte (msb < 0) or a field.
@@ -224,6 +252,127 @@ void OtpWholeChipTest::snapshotOfAnUnstableChipFails() {
     reads = 0;
     QCOMPARE(ReadOtpSnapshot(read, snapshot), OtpSnapshotState::ReadFailed);
     QCOMPARE(reads, 1);
+}
+
+// The whole chip read after an operation, byte 5 (0xEE on a fresh chip) read wrong or really wrong: a byte
+// that differs is read again by itself, each read at an address read back from the address register,
+// until two reads in a row agree, and fails the verify only when they agree on a difference. Reads that
+// never agree, or a right value read once among wrong ones, fail it.
+void OtpWholeChipTest::differenceAtTheWholeChipVerifyIsReadAgain_data() {
+    QTest::addColumn<QList<Misread>>("misreads");
+    QTest::addColumn<bool>("reallyWrong"); // the operation meant 0xEC, the chip holds 0xEE
+    QTest::addColumn<int>("found");        // -1: the verify passes
+    QTest::addColumn<int>("rereads");
+    QTest::addColumn<int>("confirmed");
+    QTest::addColumn<int>("cleared");
+    QTest::addColumn<int>("unsettled");
+    QTest::newRow("one misread, cleared by two reads that agree")
+        << QList<Misread>{{1, 0x80}} << false << -1 << 2 << 0 << 1 << 0;
+    QTest::newRow("two equal misreads in a row stand")
+        << QList<Misread>{{1, 0x80, 2}} << false << 0x6E << 1 << 1 << 0 << 0;
+    QTest::newRow("reads that never agree twice in a row")
+        << QList<Misread>{{1, 0x01}, {3, 0x02}} << false << 0xEF << 3 << 0 << 0 << 1;
+    QTest::newRow("a real difference reads the same again")
+        << QList<Misread>{} << true << 0xEE << 1 << 1 << 0 << 0;
+    QTest::newRow("a real difference read right once still stands")
+        << QList<Misread>{{2, 0x02}} << true << 0xEE << 3 << 1 << 0 << 0;
+}
+
+void OtpWholeChipTest::differenceAtTheWholeChipVerifyIsReadAgain() {
+    QFETCH(QList<Misread>, misreads);
+    QFETCH(bool, reallyWrong);
+    QFETCH(int, found);
+    QFETCH(int, rereads);
+    QFETCH(int, confirmed);
+    QFETCH(int, cleared);
+    QFETCH(int, unsettled);
+    ExpectedOtpImage expected(ChipOtp());
+    if (reallyWrong)
+        expected.ProgramByte(0x05, 0xEC);
+    for (const Misread& m : misreads)
+        Emulator().Faults().FlipNthOtpRead(0x05, uint8_t(m.mask), uint64_t(m.nth), uint64_t(m.count));
+    uint64_t afterRead = 0;
+    const WholeOtpReader read = [&](std::vector<uint8_t>& bytes) {
+        const ScsiStatus status = ReadWholeOtp(128, bytes);
+        afterRead = session->Mark();
+        return status;
+    };
+    OtpByteDifference d;
+    OtpVerifyTally tally;
+    const WholeOtpVerify verify = VerifyWholeOtp(read, expected, &d, &tally);
+    QCOMPARE(verify, found < 0 ? WholeOtpVerify::Same : WholeOtpVerify::Different);
+    if (found >= 0) {
+        QCOMPARE(OtpDifferenceText(d), QString::asprintf("Verify OTP Fail, Address=0x05, Expected=0x%02X, "
+                                                         "Found=0x%02X",
+                                                         reallyWrong ? 0xEC : 0xEE, found));
+    }
+    const std::vector<CommandRecord> after = session->Since(afterRead);
+    QCOMPARE(DataReads(after), rereads);
+    QCOMPARE(AddressesWritten(after), QList<int>(rereads, 0x05));
+    QCOMPARE(after.size(), size_t(6 * rereads)); // read command, address, its read-back, data
+    QCOMPARE(tally.differencesConfirmed, confirmed);
+    QCOMPARE(tally.differencesCleared, cleared);
+    QCOMPARE(tally.differencesUnsettled, unsettled);
+    QCOMPARE(tally.pulsesSkipped, 0);
+}
+
+// A bit-field write into byte 2 (the used-bank bit 4 to 0, fresh chip 0xF1, 0xE1 after) with reads of the
+// byte gone wrong. The merge read stands once three reads in a row agree: one read gone wrong among them
+// costs reads, not the write; reads that never settle program nothing. A read-back that differs is read
+// again until two reads agree.
+void OtpWholeChipTest::mergeAndReadBackOfABitFieldWrite_data() {
+    QTest::addColumn<QList<Misread>>("misreads");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<int>("readsBeforeWrite");
+    QTest::addColumn<int>("readsAfterWrite");
+    QTest::addColumn<int>("cleared");
+    QTest::newRow("no misread") << QList<Misread>{} << true << 3 << 1 << 0;
+    QTest::newRow("merge read wrong") << QList<Misread>{{1, 0x80}} << true << 4 << 1 << 1;
+    QTest::newRow("second read wrong") << QList<Misread>{{2, 0x08}} << true << 5 << 1 << 1;
+    QTest::newRow("third read wrong") << QList<Misread>{{3, 0x01}} << true << 6 << 1 << 1;
+    QTest::newRow("read-back wrong") << QList<Misread>{{4, 0x80}} << true << 3 << 3 << 1;
+    QTest::newRow("reads that never settle") << QList<Misread>{{2, 0x80}, {4, 0x80}} << false << 6 << 0 << 0;
+    QTest::newRow("two equal misreads at the read-back")
+        << QList<Misread>{{4, 0x80, 2}} << true << 3 << 2 << 0;
+}
+
+void OtpWholeChipTest::mergeAndReadBackOfABitFieldWrite() {
+    QFETCH(QList<Misread>, misreads);
+    QFETCH(bool, written);
+    QFETCH(int, readsBeforeWrite);
+    QFETCH(int, readsAfterWrite);
+    QFETCH(int, cleared);
+    for (const Misread& m : misreads)
+        Emulator().Faults().FlipNthOtpRead(0x02, uint8_t(m.mask), uint64_t(m.nth), uint64_t(m.count));
+    const uint64_t mark = session->Mark();
+    OtpVerifyTally tally;
+    OtpByteDifference d;
+    const Success result = WriteOtpBitField(Field(2, 4, 4), 0, &d, uint8_t(0xF1), &tally);
+    const std::vector<CommandRecord> sent = session->Since(mark);
+    int before = 0;
+    int after = 0;
+    bool pulsed = false;
+    for (const CommandRecord& r : sent) {
+        if (r.family == CommandFamily::RegWrite8 && r.cdb[6] == 0x02) {
+            QVERIFY(!pulsed);
+            QCOMPARE(uint8_t(r.out.at(0)), uint8_t(0xEF)); // the field alone
+            pulsed = true;
+        }
+        if (r.family == CommandFamily::RegRead8 && r.cdb[6] == 0x03)
+            ++(pulsed ? after : before);
+    }
+    QCOMPARE(pulsed, written);
+    QCOMPARE(before, readsBeforeWrite);
+    QCOMPARE(after, readsAfterWrite);
+    QCOMPARE(uint8_t(Emulator().Otp().at(2)), uint8_t(written ? 0xE1 : 0xF1));
+    QCOMPARE(tally.differencesCleared, cleared);
+    const bool twoEqual = misreads.size() == 1 && misreads.front().count == 2;
+    QCOMPARE(result, written && !twoEqual ? Success::Done : Success::Failed);
+    if (twoEqual) {
+        QCOMPARE(tally.differencesConfirmed, 1);
+        QCOMPARE(d.expected, uint8_t(0xE1));
+        QCOMPARE(d.found, uint8_t(0x61));
+    }
 }
 
 // Three equal misreads of byte 2 at a bit-field merge (bit 7, read protection, read as 0): the merge read

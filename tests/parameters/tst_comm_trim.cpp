@@ -164,13 +164,13 @@ void CommTrimTest::writeReadsFirstAndBack() {
     QCOMPARE(uint8_t(sent[write + 7 + 4].in.at(0)), uint8_t(0xF9));
 }
 
-// A byte the write never touched that reads otherwise at the end (here once, at the final read of the
-// whole chip): the write does not count as done.
+// A byte the write never touched that reads otherwise at the end (here twice in a row, at the final read
+// of the whole chip and when read again): the write does not count as done.
 void CommTrimTest::wholeChipIsVerifiedAtTheEnd() {
     EmulatedSession session(Connected());
-    session.Emulator().Faults().FlipNthOtpRead(0x20, 0x01, 3);
+    session.Emulator().Faults().FlipNthOtpRead(0x20, 0x01, 3, 2);
     QCOMPARE(int(WriteCommTrimByte(OtpByteField(7), 0xF9)), int(CommTrimWrite::ChipDifferent));
-    QCOMPARE(session.Emulator().FaultsFired().size(), size_t(1));
+    QCOMPARE(session.Emulator().FaultsFired().size(), size_t(2));
 }
 
 // The adapter unplugged and plugged in again with another chip in the socket after the final read of the

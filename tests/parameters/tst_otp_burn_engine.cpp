@@ -36,8 +36,8 @@ private slots:
     void reloadDefaultBitLeftAloneForPartNumberZero();
     void partNumberReadAfterTheWritesDecidesNothing_data();
     void partNumberReadAfterTheWritesDecidesNothing();
-    void neighbourBitReadWrongIsNeverProgrammed_data();
-    void neighbourBitReadWrongIsNeverProgrammed();
+    void singleMisreadNeverFailsAGoodChip_data();
+    void singleMisreadNeverFailsAGoodChip();
     void bank2CheckThatCannotReadIsNoUsedBank();
     void droppedAddressWritesNeverProgramAnotherByte_data();
     void droppedAddressWritesNeverProgramAnotherByte();
@@ -465,41 +465,40 @@ void OtpBurnEngineTest::partNumberReadAfterTheWritesDecidesNothing() {
     QCOMPARE(Hex(s.emulator->Otp()), Hex(ChipAfter(true, true)));
 }
 
-// Bit 7 of OTP byte 2 (read protection) read as 0 once, at each read of byte 2 the burn makes in turn:
-// the whole-chip snapshot reads until two reads agree, the byte read for the used-bank merge is confirmed
-// before programming and the whole byte is verified, so the bit is never programmed and no "Write OTP OK!"
-// comes with a chip other than the image. Bank 1 already holds the image when the used-bank write fails,
-// so the retry finds it writable and stops. A misread in the final whole-chip verify fails the burn of a
-// good chip: a difference is never taken for a misread.
-void OtpBurnEngineTest::neighbourBitReadWrongIsNeverProgrammed_data() {
-    QTest::addColumn<int>("nth");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("complete");
-    const QString ok = "Write OTP OK!";
-    const QString failed = "Bank 1 Write Failed.";
-    QTest::newRow("snapshot, first read") << 1 << ok << true;
-    QTest::newRow("snapshot, second read") << 2 << ok << true;
-    QTest::newRow("merge read") << 3 << failed << false;
-    QTest::newRow("first confirming read") << 4 << failed << false;
-    QTest::newRow("second confirming read") << 5 << failed << false;
-    QTest::newRow("whole-byte verify") << 6 << failed << false;
-    QTest::newRow("field read-back") << 7 << ok << true;
-    QTest::newRow("final whole-chip verify")
-        << 8 << "Verify OTP Fail, Address=0x02, Expected=0xF1, Found=0x71" << true;
+// One read gone wrong, in any one bit, at each read a burn of a fresh chip makes of byte 0 (reload
+// default), byte 2 (used bank, read protection), byte 3 (never written), the bank-1 checksum byte and the
+// first bank byte: the snapshot reads until two reads agree, and every verify reads a byte that differs
+// again until two reads agree, so each burn ends "Write OTP OK!" in bank 1 with the chip holding the image;
+// no misread programs a bit or fails the good chip.
+void OtpBurnEngineTest::singleMisreadNeverFailsAGoodChip_data() {
+    QTest::addColumn<int>("address");
+    for (int address : {0x00, 0x02, 0x03, 0x0E, 0x10})
+        QTest::addRow("byte 0x%02X", address) << address;
 }
 
-void OtpBurnEngineTest::neighbourBitReadWrongIsNeverProgrammed() {
-    QFETCH(int, nth);
-    QFETCH(QString, text);
-    QFETCH(bool, complete);
-    BurnSession s;
-    s.emulator->Faults().FlipNthOtpRead(0x02, 0x80, uint64_t(nth));
-    const BurnReport report = s.Burn();
-    QCOMPARE(s.emulator->FaultsFired().size(), size_t(1));
-    QCOMPARE(report.text, text);
-    QCOMPARE(report.bank, 1);
-    QCOMPARE(Hex(s.emulator->Otp()), Hex(ChipAfter(complete, complete)));
-    QCOMPARE(report.causeStep, complete ? 0 : 6);
+void OtpBurnEngineTest::singleMisreadNeverFailsAGoodChip() {
+    QFETCH(int, address);
+    int burns = 0;
+    for (uint64_t nth = 1;; ++nth) {
+        bool fired = true;
+        for (int bit = 0; bit < 8 && fired; ++bit) {
+            BurnSession s;
+            s.emulator->Faults().FlipNthOtpRead(uint8_t(address), uint8_t(1u << bit), nth);
+            const BurnReport report = s.Burn();
+            fired = !s.emulator->FaultsFired().empty();
+            if (!fired)
+                break;
+            ++burns;
+            const QString where = QString::asprintf("read %d, bit %d: ", int(nth), bit);
+            QVERIFY2(report.text == "Write OTP OK!", qPrintable(where + report.text));
+            QCOMPARE(report.bank, 1);
+            QCOMPARE(Hex(s.emulator->Otp()), Hex(ChipAfter(true, true)));
+            QCOMPARE(report.verify.differencesConfirmed, 0);
+        }
+        if (!fired)
+            break;
+    }
+    QVERIFY(burns >= 3 * 8); // the snapshot's two reads and the final verify at least
 }
 
 // A chip whose bank-2 byte cannot be read: the whole-chip snapshot before the first write says so, in

@@ -26,8 +26,8 @@ private slots:
     void badByteInBank1RetriesIntoBank2();
     void retryWithBank2TakenWritesNothingThere();
     void bank2CheckThatCannotReadIsNoUsedBank();
-    void protectBitReadWrongIsNeverProgrammed_data();
-    void protectBitReadWrongIsNeverProgrammed();
+    void singleMisreadNeverFailsAGoodChip_data();
+    void singleMisreadNeverFailsAGoodChip();
     void checksumByteTakenRetriesIntoBank2();
     void modelCheckFailures_data();
     void modelCheckFailures();
@@ -293,38 +293,39 @@ void ProductionBurnTest::bank2CheckThatCannotReadIsNoUsedBank() {
     QVERIFY(s.emulator->OtpEvents().empty());
 }
 
-// Bit 7 of OTP byte 2 (read protection, not asked for) read as 0 once, at each read of byte 2 the burn
-// makes in turn: the used-bank merge never programs it, and no PASS comes with a chip other than the set.
-// A misread in the final whole-chip verify fails a good chip: a difference is never taken for a misread.
-void ProductionBurnTest::protectBitReadWrongIsNeverProgrammed_data() {
-    QTest::addColumn<int>("nth");
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<bool>("checksum");
-    QTest::addColumn<bool>("i2cCleared");
-    const QString pass = "PASS, Write OTP OK!";
-    QTest::newRow("write-only unlock") << 1 << pass << true << true;
-    QTest::newRow("snapshot, first read") << 2 << pass << true << true;
-    QTest::newRow("snapshot, second read") << 3 << pass << true << true;
-    QTest::newRow("merge read") << 4 << "Verify Used Bank Fail" << false << false;
-    QTest::newRow("first confirming read") << 5 << "Verify Used Bank Fail" << false << false;
-    QTest::newRow("second confirming read") << 6 << "Verify Used Bank Fail" << false << false;
-    QTest::newRow("whole-byte verify") << 7 << "Verify Used Bank Fail" << false << false;
-    QTest::newRow("field read-back") << 8 << pass << true << true;
-    QTest::newRow("final whole-chip verify")
-        << 9 << "Verify OTP Fail, Address=0x02, Expected=0xF1, Found=0x71" << true << true;
+// One read gone wrong, in any one bit, at each read a production burn of a fresh chip makes of byte 0
+// (I2C wait bypass), byte 2 (used bank, read protection), byte 3 (never written), the bank-1 checksum byte
+// and the first bank byte: a read that differs is read again until two reads agree, so every chip passes
+// in bank 1 holding the set; no misread programs a bit or fails the good chip.
+void ProductionBurnTest::singleMisreadNeverFailsAGoodChip_data() {
+    QTest::addColumn<int>("address");
+    for (int address : {0x00, 0x02, 0x03, 0x0E, 0x10})
+        QTest::addRow("byte 0x%02X", address) << address;
 }
 
-void ProductionBurnTest::protectBitReadWrongIsNeverProgrammed() {
-    QFETCH(int, nth);
-    QFETCH(QString, status);
-    QFETCH(bool, checksum);
-    QFETCH(bool, i2cCleared);
-    ProductionSession s;
-    s.emulator->Faults().FlipNthOtpRead(0x02, 0x80, uint64_t(nth));
-    const ProductionBurnResult r = s.Burn();
-    QCOMPARE(s.emulator->FaultsFired().size(), size_t(1));
-    QCOMPARE(r.status, status);
-    QCOMPARE(Hex(s.otpAtSwitchOff), Hex(ChipAfter(checksum, i2cCleared)));
+void ProductionBurnTest::singleMisreadNeverFailsAGoodChip() {
+    QFETCH(int, address);
+    int burns = 0;
+    for (uint64_t nth = 1;; ++nth) {
+        bool fired = true;
+        for (int bit = 0; bit < 8 && fired; ++bit) {
+            ProductionSession s;
+            s.emulator->Faults().FlipNthOtpRead(uint8_t(address), uint8_t(1u << bit), nth);
+            const ProductionBurnResult r = s.Burn();
+            fired = !s.emulator->FaultsFired().empty();
+            if (!fired)
+                break;
+            ++burns;
+            const QString where = QString::asprintf("read %d, bit %d: ", int(nth), bit);
+            QVERIFY2(r.status == "PASS, Write OTP OK!", qPrintable(where + r.status));
+            QCOMPARE(r.bank, 1);
+            QCOMPARE(Hex(s.otpAtSwitchOff), Hex(ChipAfter(true, true)));
+            QCOMPARE(r.verify.differencesConfirmed, 0);
+        }
+        if (!fired)
+            break;
+    }
+    QVERIFY(burns >= 3 * 8); // the snapshot's two reads and the final verify at least
 }
 
 void ProductionBurnTest::checksumByteTakenRetriesIntoBank2() {

@@ -29,7 +29,10 @@ private slots:
     void missingPoolEntryNamesThePhase();
     void reloadBitAfterABurn_data();
     void reloadBitAfterABurn();
+    void wholeChipIsVerifiedAtTheEnd_data();
     void wholeChipIsVerifiedAtTheEnd();
+    void singleMisreadNeverFailsAGoodChip_data();
+    void singleMisreadNeverFailsAGoodChip();
     void threeEqualMisreadsAtAMergeProgramNothing();
     void usedBankOnAutoIsNeverProgrammedFromAMisread();
     void replugDuringTheFinalReadFails();
@@ -292,15 +295,72 @@ void WriteIcInfoTest::reloadBitAfterABurn() {
     QCOMPARE(uint8_t(fixture.emulator->Otp().at(0)) & 0x01, 0);
 }
 
-// A byte the run never touched that reads otherwise at the end (here once, at the final read of the
-// whole chip): the run fails with the difference, not "Update Completed.".
+// A byte the run never touched (0x20) read otherwise at the final read of the whole chip: once, and the
+// byte read again by itself holds what it must, so the run completes; twice in a row, and the difference
+// stands: the run fails naming it, not "Update Completed.".
+void WriteIcInfoTest::wholeChipIsVerifiedAtTheEnd_data() {
+    QTest::addColumn<int>("misreads");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one misread") << 1 << "Update Completed.";
+    QTest::newRow("two equal misreads in a row")
+        << 2 << "Verify OTP Fail, Address=0x20, Expected=0xFF, Found=0xFE";
+}
+
 void WriteIcInfoTest::wholeChipIsVerifiedAtTheEnd() {
+    QFETCH(int, misreads);
+    QFETCH(QString, text);
     IdentificationFixture fixture;
     ReadDemoInfo(fixture);
-    fixture.emulator->Faults().FlipNthOtpRead(0x20, 0x01, 3);
-    QString text;
-    QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Failed);
-    QCOMPARE(text, QString("Verify OTP Fail, Address=0x20, Expected=0xFF, Found=0xFE"));
+    fixture.emulator->Faults().FlipNthOtpRead(0x20, 0x01, 3, uint64_t(misreads));
+    QString result;
+    OtpVerifyTally tally;
+    QCOMPARE(WriteIcInfo(result, ChipProbeSettingsOf(Config(), Device(), Chip()), {}, &tally),
+             text == "Update Completed." ? Success::Done : Success::Failed);
+    QCOMPARE(result, text);
+    QCOMPARE(tally.differencesCleared, misreads == 1 ? 1 : 0);
+    QCOMPARE(tally.differencesConfirmed, misreads == 2 ? 1 : 0);
+}
+
+// One read gone wrong, in any one bit, at each read a run makes of the IC-information bytes 0 to 6: a
+// read that differs is read again until two reads agree, so every run completes and leaves the chip as a
+// run without the fault does.
+void WriteIcInfoTest::singleMisreadNeverFailsAGoodChip_data() {
+    QTest::addColumn<int>("address");
+    for (int address = 0; address < kInfoBytes; ++address)
+        QTest::addRow("byte %d", address) << address;
+}
+
+void WriteIcInfoTest::singleMisreadNeverFailsAGoodChip() {
+    QFETCH(int, address);
+    QByteArray clean;
+    {
+        IdentificationFixture fixture;
+        ReadDemoInfo(fixture);
+        QString text;
+        QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Done);
+        clean = fixture.emulator->Otp();
+    }
+    int runs = 0;
+    for (uint64_t nth = 1;; ++nth) {
+        bool fired = true;
+        for (int bit = 0; bit < 8 && fired; ++bit) {
+            IdentificationFixture fixture;
+            ReadDemoInfo(fixture);
+            fixture.emulator->Faults().FlipNthOtpRead(uint8_t(address), uint8_t(1u << bit), nth);
+            QString text;
+            const Success done = WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip()));
+            fired = !fixture.emulator->FaultsFired().empty();
+            if (!fired)
+                break;
+            ++runs;
+            const QString where = QString::asprintf("read %d, bit %d: ", int(nth), bit);
+            QVERIFY2(done == Success::Done, qPrintable(where + text));
+            QCOMPARE(fixture.emulator->Otp(), clean);
+        }
+        if (!fired)
+            break;
+    }
+    QVERIFY(runs >= 3 * 8); // the snapshot's two reads and the final verify at least
 }
 
 // Three equal misreads of byte 2 (read protection read as 0) from the read-protect field's merge read on:
@@ -308,11 +368,12 @@ void WriteIcInfoTest::wholeChipIsVerifiedAtTheEnd() {
 void WriteIcInfoTest::threeEqualMisreadsAtAMergeProgramNothing() {
     IdentificationFixture fixture;
     ReadDemoInfo(fixture);
-    // Byte 2 is read twice for the snapshot and once for the used bank on Auto (only read back); the
-    // read-protect merge read is the fourth.
-    fixture.emulator->Faults().FlipNthOtpRead(0x02, 0x80, 4, 3);
+    // Byte 2 is read three times for the snapshot and once for the used bank on Auto (only read back);
+    // the read-protect merge read is the fifth.
+    fixture.emulator->Faults().FlipNthOtpRead(0x02, 0x80, 5, 3);
     QString text;
     QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Failed);
+    QCOMPARE(fixture.emulator->FaultsFired().size(), size_t(3));
     QCOMPARE(text, QString("Update OTP Read Protect Fail(Phase5)! Process Terminated."));
     QCOMPARE(uint8_t(fixture.emulator->Otp().at(2)), uint8_t(0xF1));
     QVERIFY(!PulsedAddresses(fixture).contains(2));
