@@ -59,3 +59,11 @@ private:
 
 // The byte with the field's bits replaced by the value (shifted to LSB, kept to the field).
 uint8_t MergeOtpField(const REG_STRU& field, uint8_t byte, uint8_t value);
+
+// A bit-field write's pulse (the value in the field, every other bit at 1) changes no bit of any chip:
+// every bit of the value is 1, so the byte sent is 0xFF and OTP bits only go from 1 to 0. Only such a
+// pulse is left out when the chip already holds the value: one that programs a 0 is sent even then, since
+// a bit that reads 0 every time while the chip holds 1 (no read can tell) would otherwise stay 1 for good.
+inline bool PulseChangesNoBit(const REG_STRU& field, uint8_t value) {
+    return MergeOtpField(field, 0xFF, value) == 0xFF;
+}

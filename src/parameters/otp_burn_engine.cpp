@@ -38,6 +38,11 @@ QString Format(const QString& format, const QByteArray& argument) {
     return QString::asprintf(format.toUtf8().constData(), argument.constData());
 }
 
+// A byte that reads b can still be programmed to v: blank, or every 1-bit of v still 1.
+bool TakesValue(uint8_t b, uint8_t v) {
+    return b == 0xFF || (v & b) == v;
+}
+
 // The used-bank code the automatic choice gives the first writable bank b: the codes count down from 2
 // (bank 1 is 1, bank 2 is 0), whatever the DEF names bank 2's code.
 int32_t AutomaticBankCode(int bank) {
@@ -224,10 +229,15 @@ private:
             return true;
         }
         for (int b = 1; b <= g_.bankMax; ++b) {
-            if (SnapshotBankState(b, image_, g_, expected_) == BankState::Writable) {
-                code_ = AutomaticBankCode(b);
-                return true;
+            if (SnapshotBankState(b, image_, g_, expected_) != BankState::Writable)
+                continue;
+            // Bank 1 taken on the snapshot alone would spend the spare bank on two equal misreads.
+            if (b == 2 && ConfirmSnapshotBankTaken(1, image_, g_, expected_, chip_) != BankState::Taken) {
+                Fail(3, kReadFailText);
+                return false;
             }
+            code_ = AutomaticBankCode(b);
+            return true;
         }
         Fail(3,
              selection_.selectorEnabled
@@ -249,6 +259,14 @@ private:
         const bool lowered = field < static_cast<uint8_t>(code_);
         if (lowered)
             code_ = field;
+        // The used-bank field that moves the burn into bank 2 must still say so when read afresh.
+        if (lowered && g_.BankOfCode(code_) == 2 &&
+            ReadAfreshStill(chip_, g_.usedBankField.address, [this, field](uint8_t b) {
+                return GetBitField8(g_.usedBankField, &b) == field;
+            }) != std::optional<bool>(true)) {
+            Fail(4, kReadFailText);
+            return false;
+        }
         if (g_.BankOfCode(code_) == 0) {
             Fail(4, QString::asprintf("Bank Code %d Names No Bank!", code_));
             return false;
@@ -344,7 +362,11 @@ private:
         OtpByteDifference difference;
         const uint8_t old = expected_.At(g_.usedBankField.address);
         expected_.ProgramField(g_.usedBankField, v);
-        if (!IsGood(chip_.WriteBitField(g_.usedBankField, v, &difference, old, &report_.verify))) {
+        // Bank 1's code on a chip that holds it (a fresh chip) gets no pulse: it would change no bit, and a
+        // data bit flipped on its way would program one outside the field for good.
+        if (GetBitField8(g_.usedBankField, &old) == v && PulseChangesNoBit(g_.usedBankField, v))
+            ++report_.verify.pulsesSkipped;
+        else if (!IsGood(chip_.WriteBitField(g_.usedBankField, v, &difference, old, &report_.verify))) {
             LogLine("Update Used Bank - Write OTP Fail");
             if (difference.expected != difference.found)
                 Mismatch(difference.address, difference.expected, difference.found);
@@ -532,10 +554,58 @@ BankState CheckBankWritable(int bank, const ParameterImage& image, const OtpBank
             throw ConversionError(QString());
         const uint8_t v = *row.value;
         uint8_t b = 0;
-        if (!IsGood(chip.ReadByte(OtpByteField(geometry.Target(row, which)), &b)))
+        const uint32_t target = geometry.Target(row, which);
+        if (!IsGood(chip.ReadByte(OtpByteField(target), &b)))
             return BankState::ReadFailed;
-        if (b != 0xFF && (v & b) != v)
+        if (TakesValue(b, v))
+            continue;
+        // One read that finds the bank taken is read afresh: a misread must not spend the spare bank.
+        const std::optional<bool> taken =
+            ReadAfreshStill(chip, target, [v](uint8_t fresh) { return !TakesValue(fresh, v); });
+        if (!taken)
+            return BankState::ReadFailed;
+        if (*taken)
             return BankState::Taken;
+    }
+    return BankState::Writable;
+}
+
+std::optional<bool> ReadAfreshStill(OtpChipAccess& chip, uint32_t address,
+                                    const std::function<bool(uint8_t)>& still) {
+    const REG_STRU field = OtpByteField(address);
+    uint8_t agreed = 0;
+    if (ReadOtpUntilAgreed(
+            address, [&chip, &field](uint8_t* byte) { return chip.ReadByteAgain(field, byte); }, std::nullopt,
+            agreed) != OtpAgreement::Agreed)
+        return std::nullopt;
+    return still(agreed);
+}
+
+BankState ConfirmSnapshotBankTaken(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
+                                   const ExpectedOtpImage& snapshot, OtpChipAccess& chip) {
+    const int which = bank == 1 ? 1 : 2;
+    bool found = false;
+    for (const ImageRow& row : image.rows) {
+        if (!row.value)
+            throw ConversionError(QString());
+        const uint32_t target = geometry.Target(row, which);
+        const uint8_t v = *row.value;
+        if (!snapshot.Holds(target))
+            return BankState::Taken;
+        if (TakesValue(snapshot.At(target), v))
+            continue;
+        found = true;
+        chip.BetweenBytes();
+        const std::optional<bool> taken =
+            ReadAfreshStill(chip, target, [v](uint8_t fresh) { return !TakesValue(fresh, v); });
+        if (!taken)
+            return BankState::ReadFailed;
+        if (*taken)
+            return BankState::Taken;
+    }
+    if (found) {
+        LogLine(QString::asprintf("Bank %d Not Taken When Read Again", which));
+        return BankState::ReadFailed;
     }
     return BankState::Writable;
 }
@@ -549,9 +619,7 @@ BankState SnapshotBankState(int bank, const ParameterImage& image, const OtpBank
         const uint32_t target = geometry.Target(row, which);
         if (!snapshot.Holds(target))
             return BankState::Taken;
-        const uint8_t v = *row.value;
-        const uint8_t b = snapshot.At(target);
-        if (b != 0xFF && (v & b) != v)
+        if (!TakesValue(snapshot.At(target), *row.value))
             return BankState::Taken;
     }
     return BankState::Writable;

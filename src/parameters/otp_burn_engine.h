@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -121,7 +122,9 @@ BurnReport BurnOtp(const StringGridModel& grid, int column, const OtpBankGeometr
 
 // Whether every image row can still be programmed into the bank (1, anything else bank 2): each target
 // reads 0xFF or already has every 1-bit of the new value. A failed read is told apart, so that a link
-// or supply failure is not taken for a used bank. A row without a value throws the conversion error.
+// or supply failure is not taken for a used bank. A target that reads as taken is read afresh until two
+// reads in a row agree, and only a byte that then still reads as taken makes the bank taken; reads that
+// never agree count as a failed read. A row without a value throws the conversion error.
 enum class BankState { Writable, Taken, ReadFailed };
 BankState CheckBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
                             OtpChipAccess& chip);
@@ -129,6 +132,19 @@ BankState CheckBankWritable(int bank, const ParameterImage& image, const OtpBank
 // taken.
 BankState SnapshotBankState(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
                             const ExpectedOtpImage& snapshot);
+// Bank 2 is spent for good, so a choice of it that rests on the snapshot is read again first. Taken when a
+// target of the bank that the snapshot finds taken still reads as taken when read afresh until two reads
+// in a row agree; ReadFailed when no such target does (the fresh reads contradict the snapshot, or fail),
+// so that no run of two equal misreads sends a burn into bank 2. Writable when the snapshot finds the bank
+// writable.
+BankState ConfirmSnapshotBankTaken(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
+                                   const ExpectedOtpImage& snapshot, OtpChipAccess& chip);
+// The byte at the address read afresh until two reads in a row agree (each at an address read back):
+// true when it still satisfies still, false when it does not, nullopt when a read failed or the reads
+// never agreed.
+std::optional<bool> ReadAfreshStill(OtpChipAccess& chip, uint32_t address,
+                                    const std::function<bool(uint8_t)>& still);
+
 // The same as a yes or no: a failed read counts as not writable.
 bool IsBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
                     OtpChipAccess& chip);

@@ -217,6 +217,12 @@ private:
     int32_t code_ = 0;
     uint16_t sum_ = 0;
     bool bank2Checked_ = false;
+    // The byte whose difference sent the burn to the retry, and what its being wrong means.
+    struct RetryCause {
+        uint32_t address;
+        std::function<bool(uint8_t)> stillWrong;
+    };
+    std::optional<RetryCause> retryCause_;
     bool testerAnswered_ = false;
 
     void Emit(LogMeaning meaning, const QString& text, bool newLine) {
@@ -390,6 +396,9 @@ private:
             return Fail(kBankReadFailText);
         for (int b = 1; b <= g_.bankMax; ++b) {
             if (SnapshotBankState(b, image_, g_, expected_) == BankState::Writable) {
+                // Bank 1 taken on the snapshot alone would spend the spare bank on two equal misreads.
+                if (b == 2 && ConfirmSnapshotBankTaken(1, image_, g_, expected_, chip_) != BankState::Taken)
+                    return Fail(kBankReadFailText);
                 code_ = 2 - b;
                 bank2Checked_ = b == 2;
                 Done(QString::asprintf("Done! Find Bank %d Available.", b));
@@ -413,11 +422,18 @@ private:
         StepLine("Check Used Bank...");
         const uint8_t byte = expected_.At(g_.usedBankField.address);
         const uint8_t field = GetBitField8(g_.usedBankField, &byte);
-        if (field < code_)
+        const bool lowered = field < code_;
+        if (lowered)
             code_ = field;
         const int bank = g_.BankOfCode(code_);
         if (bank == 0)
             return Fail(QString::asprintf("Bank Code %d Names No Bank!", code_));
+        // The used-bank field that moves the burn into bank 2 must still say so when read afresh.
+        if (lowered && bank == 2 &&
+            ReadAfreshStill(chip_, g_.usedBankField.address, [this, field](uint8_t b) {
+                return GetBitField8(g_.usedBankField, &b) == field;
+            }) != std::optional<bool>(true))
+            return Fail(kBankReadFailText);
         if (bank == 2) {
             const BankState state = Bank2State();
             if (state != BankState::Writable)
@@ -461,6 +477,7 @@ private:
                 detail = "Verify - Read OTP Fail!";
                 good = false;
             } else if (read == OtpReadBack::Differs) {
+                retryCause_ = RetryCause{field.address, [v](uint8_t b) { return b != v; }};
                 detail = "Verify - Compare Error";
                 LogLine(QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X",
                                           field.address & 0xFF, v, back));
@@ -487,7 +504,11 @@ private:
             return Fail("Used Bank Not Updatable!");
         out_.anyOtpWrite = true;
         expected_.ProgramField(g_.usedBankField, v);
-        if (!IsGood(chip_.WriteBitField(g_.usedBankField, v, nullptr, byte, &out_.verify)))
+        // Bank 1's code on a chip that holds it (a fresh chip) gets no pulse: it would change no bit, and a
+        // data bit flipped on its way would program one outside the field for good.
+        if (u == v && PulseChangesNoBit(g_.usedBankField, v))
+            ++out_.verify.pulsesSkipped;
+        else if (!IsGood(chip_.WriteBitField(g_.usedBankField, v, nullptr, byte, &out_.verify)))
             return Fail("Verify Used Bank Fail");
         uint8_t back = 0;
         const OtpReadBack read = ReadBack(
@@ -506,8 +527,10 @@ private:
         const REG_STRU field = OtpByteField((bank == 1 ? g_.checksumBank1 : g_.checksumBank2).address);
         const uint8_t cs = static_cast<uint8_t>(sum_ & 0xFF);
         const uint8_t byte = expected_.At(field.address);
-        if ((byte & cs) != cs)
+        if ((byte & cs) != cs) {
+            retryCause_ = RetryCause{field.address, [cs](uint8_t b) { return (b & cs) != cs; }};
             return Retry("Checksum Not Available, Try Next!");
+        }
         out_.anyOtpWrite = true;
         expected_.ProgramByte(field.address, cs);
         if (!IsGood(chip_.WriteByte(field, cs)))
@@ -517,8 +540,10 @@ private:
             field, [cs](uint8_t b) { return b == cs; }, back);
         if (read == OtpReadBack::ReadFailed)
             return Retry("Read Checksum Fail!");
-        if (read == OtpReadBack::Differs)
+        if (read == OtpReadBack::Differs) {
+            retryCause_ = RetryCause{field.address, [cs](uint8_t b) { return b != cs; }};
             return Retry("Verify Checksum Fail!");
+        }
         Done();
         return 8;
     }
@@ -532,7 +557,9 @@ private:
         out_.anyOtpWrite = true;
         const uint8_t old = expected_.At(field.address);
         expected_.ProgramField(field, v);
-        if (!IsGood(chip_.WriteBitField(field, v, nullptr, old, &out_.verify)))
+        if (GetBitField8(field, &old) == v && PulseChangesNoBit(field, v))
+            ++out_.verify.pulsesSkipped;
+        else if (!IsGood(chip_.WriteBitField(field, v, nullptr, old, &out_.verify)))
             return Fail(verifyFail);
         uint8_t back = 0;
         const OtpReadBack read = ReadBack(
@@ -574,6 +601,11 @@ private:
         // A chip that stopped answering (its supply lost) failed the bank through its reads: the spare
         // bank would fail the same way and be named taken.
         if (!chip_.IcPresent())
+            return Fail(kBankReadFailText);
+        // A byte of bank 1 found wrong sends the set into bank 2 for good: it must still be wrong when
+        // read afresh, so that two equal misreads of it spend nothing.
+        if (retryCause_ && ReadAfreshStill(chip_, retryCause_->address, retryCause_->stillWrong) !=
+                               std::optional<bool>(true))
             return Fail(kBankReadFailText);
         const BankState state = Bank2State();
         if (state != BankState::Writable)

@@ -112,14 +112,18 @@ private:
 // before anything is sent rather than left half-written. The byte the merge reads must be the one the
 // snapshot and the earlier writes give. A value kept from the chip (the used bank on Auto, the reload bit
 // as a burn left it) is only read back: on a chip read right its pulse programs nothing, and on one whose
-// reads of the field are always wrong it would program the misread value for good.
+// reads of the field are always wrong it would program the misread value for good. A value of all 1-bits
+// the field already holds (an unchanged combo) is only read back too: its pulse changes no bit, and a data
+// bit flipped on its way would program one outside the field for good.
 bool IcInfoWriter::ProgramField(const ElementRecord& field, uint8_t v, uint8_t old, bool keptFromChip) {
     const uint8_t max = static_cast<uint8_t>(BitFieldMask8(field) >> field.lsb);
     if (v > max || (v & old) != v || !expected_.Holds(field.address))
         return false;
     const uint8_t before = expected_.At(field.address);
     expected_.ProgramField(field, v);
-    if (!keptFromChip && !IsGood(WriteOtpBitField(field, v, nullptr, before, &tally)))
+    if (keptFromChip || (v == old && PulseChangesNoBit(field, v)))
+        ++tally.pulsesSkipped;
+    else if (!IsGood(WriteOtpBitField(field, v, nullptr, before, &tally)))
         return false;
     return FieldReadsBack(field, v, tally);
 }

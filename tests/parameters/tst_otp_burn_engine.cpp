@@ -38,6 +38,11 @@ private slots:
     void partNumberReadAfterTheWritesDecidesNothing();
     void singleMisreadNeverFailsAGoodChip_data();
     void singleMisreadNeverFailsAGoodChip();
+    void twoEqualMisreadsNeverSpendTheSpareBank_data();
+    void twoEqualMisreadsNeverSpendTheSpareBank();
+    void misreadAtTheRetrysBankCheckSpendsNothing();
+    void pulseThatChangesNoBitIsNotSent_data();
+    void pulseThatChangesNoBitIsNotSent();
     void bank2CheckThatCannotReadIsNoUsedBank();
     void droppedAddressWritesNeverProgramAnotherByte_data();
     void droppedAddressWritesNeverProgramAnotherByte();
@@ -229,11 +234,12 @@ void OtpBurnEngineTest::freshChipTakesBank1() {
     for (int a = 0x40; a < 0x70; ++a)
         QCOMPARE(s.Otp(a), uint8_t(0xFF));
 
-    // Every bank byte in order, then the used-bank field, the checksum and byte 0.
+    // Every bank byte in order, then the checksum and byte 0; the used-bank field already names bank 1.
     QList<int> expected;
     for (int i = 0; i < kRows; ++i)
         expected << 0x10 + i;
-    expected << 0x02 << 0x0E << 0x00;
+    expected << 0x0E << 0x00;
+    QCOMPARE(report.verify.pulsesSkipped, 1);
     QCOMPARE(s.ProgrammedAddresses(), expected);
     QCOMPARE(s.OtpModes(mark), (QList<int>{5, 6, 0}));
 
@@ -501,6 +507,139 @@ void OtpBurnEngineTest::singleMisreadNeverFailsAGoodChip() {
     QVERIFY(burns >= 3 * 8); // the snapshot's two reads and the final verify at least
 }
 
+// Two equal misreads in a row, from each read a burn of a fresh chip makes of byte 2 (the used-bank bit
+// read as 0: bank 2 in use), of the first bank-1 byte (bit 0 read as 0: bank 1 taken) or of the bank-1
+// checksum byte: a choice of bank 2 is read afresh before it is made, so no burn programs a byte of bank
+// 2, its checksum or the used-bank bit, and a burn that ends OK leaves the image in bank 1.
+void OtpBurnEngineTest::twoEqualMisreadsNeverSpendTheSpareBank_data() {
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("mask");
+    QTest::newRow("used-bank bit") << 0x02 << 0x10;
+    QTest::newRow("first bank-1 byte") << 0x10 << 0x01;
+    QTest::newRow("bank-1 checksum") << 0x0E << 0x01;
+}
+
+void OtpBurnEngineTest::twoEqualMisreadsNeverSpendTheSpareBank() {
+    QFETCH(int, address);
+    QFETCH(int, mask);
+    int burns = 0;
+    int passed = 0;
+    for (uint64_t nth = 1;; ++nth) {
+        BurnSession s;
+        s.emulator->Faults().FlipNthOtpRead(uint8_t(address), uint8_t(mask), nth, 2);
+        const BurnReport report = s.Burn();
+        if (s.emulator->FaultsFired().empty())
+            break;
+        ++burns;
+        const QString where = QString::asprintf("from read %d: ", int(nth));
+        for (const OtpEvent& e : s.emulator->OtpEvents()) {
+            const bool spare = e.address == 0x0F || (e.address >= 0x40 && e.address < 0x40 + kRows) ||
+                               (e.address == 0x02 && !(e.data & 0x10));
+            QVERIFY2(!spare, qPrintable(where + QString::asprintf("OTP 0x%02X programmed with 0x%02X",
+                                                                  e.address, e.data)));
+        }
+        QVERIFY2(report.bank != 2, qPrintable(where + report.text));
+        QCOMPARE(s.Otp(0x02), uint8_t(0xF1));
+        if (report.result == 1) {
+            ++passed;
+            QCOMPARE(Hex(s.emulator->Otp()), Hex(ChipAfter(true, true)));
+        }
+    }
+    QVERIFY(burns >= 3);
+    qInfo("%d burns, %d passed", burns, passed);
+}
+
+// Bank 1 failed for a real fault (a program pulse at byte 0x11 that did nothing, so bank 1 can still take
+// the image) and the retry's check of bank 1 misreads byte 0x10 once as taken: the byte is read afresh, so
+// the burn ends "Bank 1 Write Failed." and bank 2 stays blank.
+void OtpBurnEngineTest::misreadAtTheRetrysBankCheckSpendsNothing() {
+    BurnSession s;
+    s.emulator->Faults().LyingWrite(LyingTarget::Otp, 0x11, 1);
+    // Byte 0x10 is read twice for the snapshot and once for its verify; the bank check's read is the
+    // fourth.
+    s.emulator->Faults().FlipNthOtpRead(0x10, 0x01, 4);
+    const BurnReport report = s.Burn();
+    QCOMPARE(s.emulator->FaultsFired().size(), size_t(2));
+    QCOMPARE(report.text, QString("Bank 1 Write Failed."));
+    QCOMPARE(report.bank, 1);
+    for (int a = 0x40; a < 0x40 + kRows; ++a)
+        QCOMPARE(s.Otp(a), uint8_t(0xFF));
+    QCOMPARE(s.Otp(0x02), uint8_t(0xF1));
+}
+
+// The program pulses of a burn, as the command log shows them (the data written after the OTP address):
+// bank 1's code, all 1-bits, gets none on a chip that holds it (a fresh chip); the field is still read
+// back between the bank's last byte and its checksum. A pulse that programs a 0 goes even where the chip
+// reads as holding it (the reload-default bit already clear, bank 2 already in use): a bit that reads 0
+// every time while the chip holds 1 would otherwise stay 1 for good.
+void OtpBurnEngineTest::pulseThatChangesNoBitIsNotSent_data() {
+    QTest::addColumn<int>("byte0");
+    QTest::addColumn<int>("byte2");
+    QTest::addColumn<int>("bank");
+    QTest::addColumn<int>("skipped");
+    QTest::newRow("fresh chip: used bank 1 held") << 0xFF << 0xF1 << 1 << 1;
+    QTest::newRow("reload-default bit already clear") << 0xFE << 0xF1 << 1 << 1;
+    QTest::newRow("bank 2 in use: code 0 held") << 0xFF << 0xE1 << 2 << 0;
+}
+
+void OtpBurnEngineTest::pulseThatChangesNoBitIsNotSent() {
+    QFETCH(int, byte0);
+    QFETCH(int, byte2);
+    QFETCH(int, bank);
+    QFETCH(int, skipped);
+    BurnSession s;
+    s.emulator->Chip().OtpArray().Poke(0x00, uint8_t(byte0));
+    s.emulator->Chip().OtpArray().Poke(0x02, uint8_t(byte2));
+    const uint64_t mark = s.Mark();
+    const BurnReport report = s.Burn();
+    QCOMPARE(report.text, QString("Write OTP OK!"));
+    QCOMPARE(report.bank, bank);
+    QCOMPARE(report.verify.pulsesSkipped, skipped);
+    // Each pulse: the OTP address written, then the data.
+    QList<QPair<int, int>> pulses;
+    int latched = -1;
+    for (const Write8& w : RegisterWrites8(s.Since(mark))) {
+        if (w.offset == 0x01)
+            latched = w.value;
+        else if (w.offset == 0x02)
+            pulses << qMakePair(latched, int(w.value));
+    }
+    const int offset = bank == 1 ? 0x10 : 0x40;
+    QList<QPair<int, int>> expected;
+    for (int i = 0; i < kRows; ++i)
+        expected << qMakePair(offset + i, int(DemoValue(i)));
+    if (skipped == 0)
+        expected << qMakePair(0x02, 0xEF);
+    expected << qMakePair(bank == 1 ? 0x0E : 0x0F, int(Checksum())) << qMakePair(0x00, 0xFE);
+    QCOMPARE(pulses, expected);
+    QCOMPARE(s.Otp(0x00), uint8_t(0xFE));
+    // The used-bank field is read back after the bank's last byte and before the checksum pulse.
+    const std::vector<CommandRecord> sent = s.Since(mark);
+    QList<int> readsBetween;
+    int lastBankPulse = -1;
+    int checksumPulse = -1;
+    latched = -1;
+    for (int i = 0; i < int(sent.size()); ++i) {
+        const CommandRecord& r = sent[size_t(i)];
+        if (r.family == CommandFamily::RegWrite8 && r.cdb[6] == 0x01)
+            latched = uint8_t(r.out.at(0));
+        if (r.family == CommandFamily::RegWrite8 && r.cdb[6] == 0x02) {
+            if (latched == offset + kRows - 1)
+                lastBankPulse = i;
+            if (latched == (bank == 1 ? 0x0E : 0x0F))
+                checksumPulse = i;
+        }
+        if (lastBankPulse >= 0 && checksumPulse < 0 && r.family == CommandFamily::RegRead8 &&
+            r.cdb[6] == 0x03)
+            readsBetween << latched;
+    }
+    // The last bank byte's read-back, then the used-bank field's.
+    if (skipped == 1)
+        QCOMPARE(readsBetween, (QList<int>{offset + kRows - 1, 0x02}));
+    const QString wrong = WrongByte(s.emulator->Otp(), bank);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
 // A chip whose bank-2 byte cannot be read: the whole-chip snapshot before the first write says so, in
 // step 3; it does not call the bank used, and nothing is written.
 void OtpBurnEngineTest::bank2CheckThatCannotReadIsNoUsedBank() {
@@ -597,8 +736,8 @@ void OtpBurnEngineTest::oneMisreadOfTheUsedBankBitKeepsBank1() {
 // neighbour, a double select through one address line): every byte verifies as it is written, so only
 // the whole chip read at the end finds the other byte, and the burn fails naming it. A disturbed bit of
 // a byte still to be written is found at that byte's own verify, and the image moves to bank 2; a bit
-// the byte clears anyway does no harm. Pulses 1..48 write bank 1, 49 the used-bank field, 50 the
-// checksum, 51 the reload-default bit.
+// the byte clears anyway does no harm. Pulses 1..48 write bank 1, 49 the checksum, 50 the reload-default
+// bit (the used-bank field already names bank 1 and gets none).
 void OtpBurnEngineTest::pulseThatAlsoChangesAnotherByte_data() {
     QTest::addColumn<bool>("disturb");
     QTest::addColumn<int>("pulse");
@@ -613,8 +752,8 @@ void OtpBurnEngineTest::pulseThatAlsoChangesAnotherByte_data() {
     QTest::newRow("disturb of bank 2") << true << 48 << 1 << 0x04 << 0x40 << 0xFB << 0;
     QTest::newRow("double select into bank 2") << false << 1 << 6 << 0 << 0x50 << int(DemoValue(0)) << 0;
     QTest::newRow("double select of a written byte")
-        << false << 50 << 4 << 0 << 0x1E << (DemoValue(14) & Checksum()) << 0;
-    QTest::newRow("double select of byte 2") << false << 51 << 1 << 0 << 0x02 << 0xF0 << 0;
+        << false << 49 << 4 << 0 << 0x1E << (DemoValue(14) & Checksum()) << 0;
+    QTest::newRow("double select of byte 2") << false << 50 << 1 << 0 << 0x02 << 0xF0 << 0;
     QTest::newRow("disturb of the next byte: its verify moves to bank 2")
         << true << 1 << 1 << 0x08 << 0x11 << (DemoValue(1) & 0xF7) << 2;
     QTest::newRow("disturb of a bit the next byte clears") << true << 1 << 1 << 0x01 << 0x11 << -1 << 1;

@@ -28,6 +28,9 @@ private slots:
     void bank2CheckThatCannotReadIsNoUsedBank();
     void singleMisreadNeverFailsAGoodChip_data();
     void singleMisreadNeverFailsAGoodChip();
+    void twoEqualMisreadsNeverSpendTheSpareBank_data();
+    void twoEqualMisreadsNeverSpendTheSpareBank();
+    void pulseThatChangesNoBitIsNotSent();
     void checksumByteTakenRetriesIntoBank2();
     void modelCheckFailures_data();
     void modelCheckFailures();
@@ -326,6 +329,77 @@ void ProductionBurnTest::singleMisreadNeverFailsAGoodChip() {
             break;
     }
     QVERIFY(burns >= 3 * 8); // the snapshot's two reads and the final verify at least
+}
+
+// Two equal misreads in a row, from each read a production burn of a fresh chip makes of byte 2 (the
+// used-bank bit read as 0), of the first bank-1 byte (bit 0 read as 0: taken at the snapshot, a compare
+// error at its verify) or of the bank-1 checksum byte: a move into bank 2 is read afresh before it is
+// made, so no chip gets a byte of bank 2, its checksum or the used-bank bit, and a chip that passes holds
+// the set in bank 1.
+void ProductionBurnTest::twoEqualMisreadsNeverSpendTheSpareBank_data() {
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("mask");
+    QTest::newRow("used-bank bit") << 0x02 << 0x10;
+    QTest::newRow("first bank-1 byte") << 0x10 << 0x01;
+    QTest::newRow("bank-1 checksum") << 0x0E << 0x01;
+}
+
+void ProductionBurnTest::twoEqualMisreadsNeverSpendTheSpareBank() {
+    QFETCH(int, address);
+    QFETCH(int, mask);
+    int burns = 0;
+    int passed = 0;
+    for (uint64_t nth = 1;; ++nth) {
+        ProductionSession s;
+        s.emulator->Faults().FlipNthOtpRead(uint8_t(address), uint8_t(mask), nth, 2);
+        const ProductionBurnResult r = s.Burn();
+        if (s.emulator->FaultsFired().empty())
+            break;
+        ++burns;
+        const QString where = QString::asprintf("from read %d: ", int(nth));
+        for (const OtpEvent& e : s.emulator->OtpEvents()) {
+            const bool spare = e.address == 0x0F || (e.address >= 0x40 && e.address < 0x40 + kDemoSetRows) ||
+                               (e.address == 0x02 && !(e.data & 0x10));
+            QVERIFY2(!spare, qPrintable(where + QString::asprintf("OTP 0x%02X programmed with 0x%02X",
+                                                                  e.address, e.data)));
+        }
+        QVERIFY2(r.bank != 2, qPrintable(where + r.status));
+        if (r.result == 1) {
+            ++passed;
+            QCOMPARE(Hex(s.otpAtSwitchOff), Hex(ChipAfter(true, true)));
+        }
+    }
+    QVERIFY(burns >= 3);
+    qInfo("%d chips, %d passed", burns, passed);
+}
+
+// The program pulses of a production burn of a fresh chip, as the command log shows them: the used-bank
+// field already names bank 1, so it gets none, and is only read back.
+void ProductionBurnTest::pulseThatChangesNoBitIsNotSent() {
+    ProductionSession s;
+    const uint64_t mark = s.emulator->Log().Mark();
+    const ProductionBurnResult r = s.Burn();
+    QCOMPARE(r.status, QString("PASS, Write OTP OK!"));
+    QCOMPARE(r.verify.pulsesSkipped, 1);
+    QList<QPair<int, int>> pulses;
+    int latched = -1;
+    for (const CommandRecord& c : s.emulator->Log().Since(mark)) {
+        if (c.family != CommandFamily::RegWrite8)
+            continue;
+        if (c.cdb[6] == 0x01)
+            latched = uint8_t(c.out.at(0));
+        else if (c.cdb[6] == 0x02)
+            pulses << qMakePair(latched, int(uint8_t(c.out.at(0))));
+    }
+    QList<QPair<int, int>> expected;
+    unsigned sum = 0;
+    for (int i = 0; i < kDemoSetRows; ++i) {
+        expected << qMakePair(0x10 + i, int(DemoBurnValue(i)));
+        sum += DemoBurnValue(i);
+    }
+    expected << qMakePair(0x0E, int(uint8_t(sum))) << qMakePair(0x00, 0xF7); // the I2C wait bypass alone
+    QCOMPARE(pulses, expected);
+    QCOMPARE(Hex(s.otpAtSwitchOff), Hex(ChipAfter(true, true)));
 }
 
 void ProductionBurnTest::checksumByteTakenRetriesIntoBank2() {

@@ -49,7 +49,7 @@ struct ProductionSession : IdentificationFixture {
 
 // Program disturb of a neighbour (its masked bits cleared) or a double select through one address line
 // (the pulse's data ANDed into the byte one address bit away), at one pulse of the burn: 1..48 write
-// bank 1, 49 the used-bank field, 50 the checksum, 51 the I2C bit.
+// bank 1, 49 the checksum, 50 the I2C bit (the used-bank field already names bank 1 and gets none).
 void ProductionBurnChipFaultsTest::pulseThatAlsoChangesAnotherByte_data() {
     QTest::addColumn<bool>("disturb");
     QTest::addColumn<int>("pulse");
@@ -62,7 +62,7 @@ void ProductionBurnChipFaultsTest::pulseThatAlsoChangesAnotherByte_data() {
         << true << 8 << -1 << 0x01 << 0x16 << (DemoBurnValue(6) & 0xFE);
     QTest::newRow("disturb of bank 2") << true << 48 << 1 << 0x04 << 0x40 << 0xFB;
     QTest::newRow("double select into bank 2") << false << 1 << 6 << 0 << 0x50 << int(DemoBurnValue(0));
-    QTest::newRow("double select outside the banks") << false << 51 << 3 << 0 << 0x08 << 0xF7;
+    QTest::newRow("double select outside the banks") << false << 50 << 3 << 0 << 0x08 << 0xF7;
 }
 
 void ProductionBurnChipFaultsTest::pulseThatAlsoChangesAnotherByte() {

@@ -18,6 +18,7 @@ class WriteIcInfoTest : public QObject {
 private slots:
     void unchangedComboValuesComplete();
     void changedStampsAreProgrammed();
+    void pulseThatChangesNoBitIsNotSent();
     void fieldThatCannotBeProgrammedWritesNothing_data();
     void fieldThatCannotBeProgrammedWritesNothing();
     void fieldThatDoesNotReadBackFails();
@@ -99,6 +100,40 @@ void WriteIcInfoTest::changedStampsAreProgrammed() {
     QCOMPARE(InfoBytes(fixture).toHex(), QByteArray("3116f11024eae8"));
 }
 
+// The program pulses of a run with the combos as Read IC Info left them, as the command log shows them
+// (the data written after the OTP address), each field alone: the values of all 1-bits the chip holds
+// (map version 0xF, used bank 1 on Auto, read protect off, reload default 1) get none and are only read
+// back; a value with a 0 is programmed even where the chip reads as holding it, since a bit read 0 every
+// time while the chip holds 1 would otherwise stay wrong under "Update Completed.".
+void WriteIcInfoTest::pulseThatChangesNoBitIsNotSent() {
+    IdentificationFixture fixture;
+    ReadDemoInfo(fixture);
+    const uint64_t mark = fixture.Mark();
+    QString text;
+    OtpVerifyTally tally;
+    QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip()), {}, &tally), Success::Done);
+    QCOMPARE(text, QString("Update Completed."));
+    QList<QPair<int, int>> pulses;
+    int latched = -1;
+    for (const Write8& w : RegisterWrites8(fixture.Since(mark))) {
+        if (w.offset == 0x01)
+            latched = w.value;
+        else if (w.offset == 0x02)
+            pulses << qMakePair(latched, int(w.value));
+    }
+    // Bypass and time-out mode 0 (their DEF default), CP version 1, FT version 1, die X and Y, day, hour.
+    QCOMPARE(pulses, (QList<QPair<int, int>>{{0x00, 0xF7},
+                                             {0x00, 0xF9},
+                                             {0x02, 0xF1},
+                                             {0x01, 0x1F},
+                                             {0x03, 0x12},
+                                             {0x04, 0x34},
+                                             {0x05, 0xEE},
+                                             {0x06, 0xE9}}));
+    QCOMPARE(tally.pulsesSkipped, 4);
+    QCOMPARE(uint8_t(fixture.emulator->Otp().at(0)), uint8_t(0xF1));
+}
+
 void WriteIcInfoTest::fieldThatCannotBeProgrammedWritesNothing_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("address");
@@ -110,10 +145,9 @@ void WriteIcInfoTest::fieldThatCannotBeProgrammedWritesNothing_data() {
                                  << "Update OTP Map NG(Phase2)! Process Terminated." << QList<int>{};
     QTest::newRow("read protect") << "aEnableOTPReadProtect" << 0x02 << 0x71 << 1
                                   << "Update OTP Read Protect Fail(Phase5)! Process Terminated."
-                                  << QList<int>{0x00};
+                                  << QList<int>{};
     QTest::newRow("CP version") << "CPVersion" << 0x02 << 0xF4 << 0x3
-                                << "Update CP Version Fail(Phase8)! Process Terminated."
-                                << QList<int>{0x00, 0x02};
+                                << "Update CP Version Fail(Phase8)! Process Terminated." << QList<int>{0x00};
     QTest::newRow("FT version") << "FTVersion" << 0x01 << 0x16 << 0x2
                                 << "Update FT Version Fail(Phase9)! Process Terminated."
                                 << QList<int>{0x00, 0x02};
@@ -195,9 +229,9 @@ void WriteIcInfoTest::usedBank() {
     QCOMPARE(done, expected == "Update Completed.");
     QCOMPARE(text, expected);
     QCOMPARE((uint8_t(fixture.emulator->Otp().at(2)) >> 4) & 1, codeAfter);
-    // A refused bank writes nothing after the bank's own read: only the map version's byte was pulsed.
+    // A refused bank writes nothing: the map version before it is the chip's own and gets no pulse.
     if (!done)
-        QCOMPARE(PulsedAddresses(fixture), QList<int>{0x00});
+        QCOMPARE(PulsedAddresses(fixture), QList<int>{});
 }
 
 void WriteIcInfoTest::otpSkipFieldIsPassedOver() {
@@ -363,11 +397,13 @@ void WriteIcInfoTest::singleMisreadNeverFailsAGoodChip() {
     QVERIFY(runs >= 3 * 8); // the snapshot's two reads and the final verify at least
 }
 
-// Three equal misreads of byte 2 (read protection read as 0) from the read-protect field's merge read on:
-// the reads agree with each other but not with the snapshot, so the bit is never programmed.
+// Three equal misreads of byte 2 (read protection read as 0) from the read-protect field's merge read on,
+// read protection asked for: the reads agree with each other but not with the snapshot, so the bit is
+// never programmed.
 void WriteIcInfoTest::threeEqualMisreadsAtAMergeProgramNothing() {
     IdentificationFixture fixture;
     ReadDemoInfo(fixture);
+    ComboOf("aEnableOTPReadProtect").Select(0);
     // Byte 2 is read three times for the snapshot and once for the used bank on Auto (only read back);
     // the read-protect merge read is the fifth.
     fixture.emulator->Faults().FlipNthOtpRead(0x02, 0x80, 5, 3);
