@@ -22,10 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QByteArray written = FormatRegisterPage(page.caption, pageGrid);
         (void)ParseRegisterPageFile(written);
         for (int r = 1; r < pageGrid.RowCount(); ++r) {
-            if (const auto field = ParseRegisterRowSpec(pageGrid.Cell(register_grid::kSpec, r)))
-                (void)ParseWriteText(pageGrid.Cell(register_grid::kWrite, r),
-                                     IsHexRowSpec(pageGrid.Cell(register_grid::kSpec, r)),
-                                     RegisterFieldMaximum(*field));
+            const QString spec = pageGrid.Cell(register_grid::kSpec, r);
+            const QString text = pageGrid.Cell(register_grid::kWrite, r);
+            if (const auto field = ParseRegisterRowSpec(spec)) {
+                (void)ParseWriteText(text, IsHexRowSpec(spec));
+                (void)FieldTooWideMessage(spec, *field, text);
+            }
         }
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "base/number_edit_ui.h"
 
+#include "base/dialog_service.h"
+#include "base/message_texts.h"
 #include "base/operation_edge.h"
 #include "base/text_utils.h"
 
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 
 #include <cmath>
+#include <optional>
 
 NumberValidator::NumberValidator(const NumberRange& range, QObject* parent)
     : QValidator(parent), range_([range] { return range; }) {}
@@ -15,54 +18,63 @@ NumberValidator::NumberValidator(std::function<NumberRange()> range, QObject* pa
     : QValidator(parent), range_(std::move(range)) {}
 
 namespace {
-QValidator::State ValidateHex(const QString& input, double max) {
-    double value = 0;
-    for (const QChar c : input) {
-        const char16_t u = c.unicode();
-        int digit = -1;
-        if (u >= '0' && u <= '9')
-            digit = u - '0';
-        else if (u >= 'a' && u <= 'f')
-            digit = u - 'a' + 10;
-        else if (u >= 'A' && u <= 'F')
-            digit = u - 'A' + 10;
-        if (digit < 0)
-            return QValidator::Invalid;
-        value = value * 16 + digit;
-        if (value > max)
-            return QValidator::Invalid;
+bool IsHexDigit(char16_t u) {
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+// The value of a text of the range's form; nothing for a text that is no number.
+std::optional<double> RangeValue(const QString& text, const NumberRange& range) {
+    bool ok = false;
+    if (range.hex) {
+        const qulonglong value = text.toULongLong(&ok, 16);
+        return ok ? std::optional<double>(double(value)) : std::nullopt;
     }
-    return QValidator::Acceptable;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+QString RangeEnd(double value, const NumberRange& range) {
+    return range.hex ? QString::number(qulonglong(value), 16).toUpper() : QString::number(value, 'g', 15);
 }
 } // namespace
 
 QValidator::State NumberValidator::validate(QString& input, int&) const {
-    if (input.isEmpty())
-        return Acceptable;
     const NumberRange range = range_();
-    if (range.hex)
-        return ValidateHex(input, range.max);
-    int dots = 0;
-    int decimals = 0;
     for (int i = 0; i < input.size(); ++i) {
-        const QChar c = input[i];
-        if (c == '-' && i == 0 && range.negative)
+        const char16_t u = input[i].unicode();
+        if (range.hex ? IsHexDigit(u) : (u >= '0' && u <= '9'))
             continue;
-        if (c == '.') {
-            if (++dots > 1 || range.decimals == 0)
-                return Invalid;
+        if (!range.hex && u == '.' && range.decimals > 0)
             continue;
-        }
-        if (!c.isDigit() || c.unicode() > 127)
-            return Invalid;
-        if (dots > 0 && ++decimals > range.decimals)
-            return Invalid;
+        if (!range.hex && u == '-' && i == 0 && range.negative)
+            continue;
+        return Invalid;
     }
-    bool ok = false;
-    const double value = input.toDouble(&ok);
-    if (!ok) // "-", "." or "-." on their way to a number
-        return Intermediate;
-    return std::fabs(value) <= range.max ? Acceptable : Invalid;
+    return Acceptable;
+}
+
+QString NumberRangeRefusal(const QLineEdit* edit) {
+    const auto* validator = edit ? dynamic_cast<const NumberValidator*>(edit->validator()) : nullptr;
+    if (!validator || edit->text().trimmed().isEmpty())
+        return {};
+    const NumberRange range = validator->Range();
+    const std::optional<double> value = RangeValue(edit->text().trimmed(), range);
+    const double low = range.negative ? -range.max : 0.0;
+    if (!value || (*value >= low && *value <= range.max))
+        return {};
+    return QString("%1: %2 Is Out Of Range!(%3~%4)")
+        .arg(FieldCaption(edit), edit->text().trimmed(), RangeEnd(low, range), RangeEnd(range.max, range));
+}
+
+bool RefuseOutOfRange(const std::vector<const QLineEdit*>& edits) {
+    for (const QLineEdit* edit : edits) {
+        const QString refusal = NumberRangeRefusal(edit);
+        if (!refusal.isEmpty()) {
+            ShowError(MessageTexts().stop, refusal);
+            return true;
+        }
+    }
+    return false;
 }
 
 void SetNumberRange(QLineEdit* edit, const NumberRange& range) {

@@ -18,16 +18,18 @@ struct NumberRange {
     bool hex = false;
 };
 
-// Takes only texts that are, or are on their way to, a number of the range's form no larger than its
-// maximum: a letter, a second dot or a digit too many is refused as it is typed or pasted, so that the
-// conversion error cannot arise from typing. An empty text passes (each handler has its own rule for
-// it), and so does a number below a range's lower end, which its handler's message names.
+// Takes only the characters the range's numbers are written with: digits (hexadecimal ones for a hex
+// range), dots where the number has decimals and a minus in front where it takes one. A letter is
+// refused as it is typed or pasted; a value out of range or a second dot is not, so that the user sees
+// the whole of what was typed and the handler that reads it refuses it with a message, rather than the
+// edit keeping a shorter number than the one typed.
 class NumberValidator : public QValidator {
 public:
     NumberValidator(const NumberRange& range, QObject* parent);
     // For an edit whose range follows a setting that may change while it is shown.
     NumberValidator(std::function<NumberRange()> range, QObject* parent);
     State validate(QString& input, int& pos) const override;
+    NumberRange Range() const { return range_(); }
 
 private:
     std::function<NumberRange()> range_;
@@ -35,6 +37,14 @@ private:
 
 void SetNumberRange(QLineEdit* edit, const NumberRange& range);
 void SetNumberRange(QLineEdit* edit, std::function<NumberRange()> range);
+
+// The refusal of a number edit whose text is a number outside its range ("<caption>: <text> Is Out Of
+// Range!(<low>~<high>)"); empty for an edit without a range, an empty text, a text that is no number
+// (its handler's conversion error or own message answers it) and a number within the range.
+QString NumberRangeRefusal(const QLineEdit* edit);
+// Shows the refusal of the first of the edits whose number is out of its range, as an error box, and
+// says whether it did: the handler then sends and computes nothing.
+bool RefuseOutOfRange(const std::vector<const QLineEdit*>& edits);
 
 // The caption a user reads beside a field: the label its kCaptionLabel property names, else the label to
 // its left on the same row; without its colon and mnemonic marks. The field's name when it has none.

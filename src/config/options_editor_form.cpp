@@ -520,6 +520,8 @@ void Tini_options::btn_add_modelClick() {
     }
     if (edit_ic_code->text().isEmpty())
         return;
+    if (RefuseOutOfRange({edit_partnum, edit_ic_code}))
+        return;
     if (listbox_model->count() >= kMaxModels) {
         WarnEditor(
             QString::asprintf("Only Accept %d Items, Please Remove Item For Add New Model!", kMaxModels));
@@ -682,6 +684,10 @@ void Tini_options::WriteKeys() {
 void Tini_options::btn_ini_updateClick() {
     if (tnt_options_buffer.isEmpty())
         return;
+    if (RefuseOutOfRange({edit_12v_freq})) {
+        edit_12v_freq->setFocus();
+        return;
+    }
     // Start-up reads the pulse as a number; an empty or other text there would stop its option reading.
     try {
         StrToInt(TrimControls(edit_12v_freq->text()));

@@ -18,6 +18,7 @@
 #include "tools/register_map_tree.h"
 #include "tools/register_page_file.h"
 #include "tools/register_row_access.h"
+#include "tools/register_row_field.h"
 #include "tools/tools_state.h"
 
 #include <QAction>
@@ -68,6 +69,18 @@ std::array<QWidget*, 5> RowEditors(const RegisterControls& c) {
 
 void FormatInvalid() {
     ShowWarning(MessageTexts().warning, "Format Invalid!");
+}
+
+// The refusal of rows whose Write value is wider than their field, one line per row.
+void FieldsTooWide(const StringGridModel& grid, const std::vector<int>& rows) {
+    QStringList lines;
+    for (const int row : rows) {
+        const QString spec = grid.Cell(register_grid::kSpec, row).trimmed();
+        if (const auto field = ParseRegisterRowSpec(spec))
+            lines << FieldTooWideMessage(spec, *field, grid.Cell(register_grid::kWrite, row));
+    }
+    if (!lines.isEmpty())
+        ShowWarning(MessageTexts().warning, lines.join('\n'));
 }
 
 QTableView* GridOfPage(QWidget* page) {
@@ -667,6 +680,8 @@ bool ReadBackOn(const RegisterControls& c) {
 void AfterSingleWrite(const RegisterControls& c, RowAccess result, bool readBack) {
     if (result == RowAccess::FormatInvalid)
         FormatInvalid();
+    else if (result == RowAccess::TooWide && CurrentGrid())
+        FieldsTooWide(*CurrentGrid(), {Tools().RegisterCurrentRow});
     else if (readBack && (result == RowAccess::Done || result == RowAccess::Failed))
         Tools().RegisterCurrentColumn = kRead;
     RepaintCurrentGrid(c);
@@ -746,9 +761,12 @@ void BulkWrite(const RegisterControls& c, uint8_t all) {
             QString("Write %1 Rows: %2 Written").arg(all == 1 ? "All" : "Select").arg(result.written);
         if (result.skipped > 0)
             sign += QString(", %1 Skipped (Format Invalid)").arg(result.skipped);
+        if (!result.tooWide.empty())
+            sign += QString(", %1 Refused (Too Wide)").arg(result.tooWide.size());
         if (result.failed > 0)
             sign += QString(", %1 Failed").arg(result.failed);
         ShowActionSign(all == 1 ? c.btn_write_all : c.btn_write_select, sign + ".");
+        FieldsTooWide(*grid, result.tooWide);
     }
 }
 } // namespace

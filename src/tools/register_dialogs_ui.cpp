@@ -107,6 +107,8 @@ void AddressInfoFormShow(QWidget* form) {
 }
 
 void btn_adr_doneClick(QWidget* form) {
+    if (RefuseOutOfRange({Ctl<QLineEdit>(form, "edit_adr_msb"), Ctl<QLineEdit>(form, "edit_adr_lsb")}))
+        return;
     AddressInfoFields fields;
     fields.alias = Ctl<QLineEdit>(form, "edit_adr_name")->text();
     fields.address = Ctl<QLineEdit>(form, "edit_adr_address")->text();

@@ -63,11 +63,13 @@ RowAccess WriteRowNow(StringGridModel& grid, int row) {
     const auto field = ParseRegisterRowSpec(spec);
     if (!field)
         return RowAccess::FormatInvalid;
-    const auto value = ParseWriteText(text, IsHexRowSpec(spec), RegisterFieldMaximum(*field));
+    const auto value = ParseWriteText(text, IsHexRowSpec(spec));
     if (!value) {
         grid.SetCell(kWrite, row, QString());
         return RowAccess::FormatInvalid;
     }
+    if (value->value > RegisterFieldMaximum(*field))
+        return RowAccess::TooWide;
     grid.SetCell(kWrite, row, WrittenText(*value, *field, true));
     return WriteField(*field, value->value) ? RowAccess::Done : RowAccess::Failed;
 }
@@ -85,9 +87,11 @@ RowAccess StepRowNow(StringGridModel& grid, int row, bool up) {
     const QString former = grid.Cell(kWrite, row);
     const QString text = former.trimmed();
     if (!text.isEmpty()) {
-        const auto value = ParseWriteText(text, hex, maximum);
+        const auto value = ParseWriteText(text, hex);
         if (!value)
             return RowAccess::FormatInvalid;
+        if (value->value > maximum)
+            return RowAccess::TooWide;
         current = value->value;
     }
     if (up)
@@ -149,8 +153,11 @@ BulkRowResult ReadRegisterRows(StringGridModel& grid, uint8_t all) {
     // adapter's or chip's values.
     const DeviceOperation reading;
     for (const int row : PlanRegisterRows(grid, all)) {
-        if (ReadRegisterRow(grid, row, false) == RowAccess::FormatInvalid)
-            return {row};
+        if (ReadRegisterRow(grid, row, false) == RowAccess::FormatInvalid) {
+            BulkRowResult result;
+            result.invalidRow = row;
+            return result;
+        }
     }
     return {};
 }
@@ -175,9 +182,13 @@ BulkRowResult WriteRegisterRows(StringGridModel& grid, uint8_t all, bool readBac
             return result;
         }
         const bool hex = IsHexRowSpec(spec);
-        const auto value = ParseWriteText(text, hex, RegisterFieldMaximum(*field));
+        const auto value = ParseWriteText(text, hex);
         if (!value) {
             ++result.skipped;
+            continue;
+        }
+        if (value->value > RegisterFieldMaximum(*field)) {
+            result.tooWide.push_back(row);
             continue;
         }
         grid.SetCell(kWrite, row, WrittenText(*value, *field, false));

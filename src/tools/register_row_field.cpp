@@ -61,7 +61,7 @@ uint32_t RegisterFieldMaximum(const REG_STRU& field) {
     return bits >= 32 ? UINT32_MAX : (uint32_t{1} << bits) - 1;
 }
 
-std::optional<WriteTextValue> ParseWriteText(const QString& text, bool hexSpec, uint32_t maximum) {
+std::optional<WriteTextValue> ParseWriteText(const QString& text, bool hexSpec) {
     WriteTextValue result;
     if (text.contains("0x")) {
         const QString digits = text.mid(2);
@@ -80,8 +80,23 @@ std::optional<WriteTextValue> ParseWriteText(const QString& text, bool hexSpec, 
         result.rule = WriteTextRule::Decimal;
         result.value = DecimalValue(text);
     }
-    result.value = std::min(result.value, maximum);
     return result;
+}
+
+QString FieldTooWideMessage(const QString& spec, const REG_STRU& field, const QString& writeText) {
+    const QStringList items = SplitDelimited(spec, ',');
+    const int bits = field.msb - field.lsb + 1;
+    const uint32_t maximum = RegisterFieldMaximum(field);
+    const QString max = IsHexRowSpec(spec) || writeText.contains("0x")
+                            ? "0x" + QString("%1").arg(maximum, 2, 16, QChar('0')).toUpper()
+                            : QString::number(maximum);
+    return QString("%1 Is Too Wide! Register %2, Field %3[%4:%5] Is %6 Bit%7 Wide (Max %8); Row Not "
+                   "Written.")
+        .arg(writeText.trimmed(), items.value(1), items.value(0))
+        .arg(field.msb)
+        .arg(field.lsb)
+        .arg(bits)
+        .arg(bits == 1 ? "" : "s", max);
 }
 
 AddressInfoFields AddressInfoFromSpec(const QString& spec) {

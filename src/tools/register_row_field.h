@@ -21,11 +21,14 @@ uint32_t RegisterFieldMaximum(const REG_STRU& field);
 // How a Write text was read: with a "0x" prefix, as hexadecimal because the field text is, or as decimal.
 enum class WriteTextRule { Prefixed, HexSpec, Decimal };
 struct WriteTextValue {
-    uint32_t value = 0; // already limited to the field maximum
+    uint32_t value = 0; // as typed: a value above the field maximum is the caller's to refuse
     WriteTextRule rule = WriteTextRule::Decimal;
 };
 // The value of a Write text by the first rule that applies; nothing when the text fails its rule.
-std::optional<WriteTextValue> ParseWriteText(const QString& text, bool hexSpec, uint32_t maximum);
+std::optional<WriteTextValue> ParseWriteText(const QString& text, bool hexSpec);
+// The refusal of a Write text whose value is wider than the row's field: it names the register, the
+// field and its width, and says that the row was not written.
+QString FieldTooWideMessage(const QString& spec, const REG_STRU& field, const QString& writeText);
 
 // The "Address Info" dialog's fields of a row field text, as typed texts.
 struct AddressInfoFields {

@@ -140,16 +140,11 @@ void SetTestDutyEdit(const MotionControls& page, const QString& text) {
         page.edit_test_mode_duty->setText(text);
 }
 
-// The track bar's range is 0 to 100 %: a duty above 100 moves it to its maximum.
-constexpr int kTrackbarMaximum = 100;
-
-// Moves the track bar from code; a new position runs its change handler as a user's move does.
-void SetTrackbar(const MotionControls& page, int position) {
-    QSlider* slider = page.trackbar_duty;
-    if (!slider || slider->value() == position)
-        return;
-    slider->setValue(position);
-    trackbar_dutyChange(slider->value(), page);
+// Moves the track bar to follow a duty the edit sends, without sending the position: the motor gets the
+// typed duty alone, not its whole part first.
+void FollowDuty(const MotionControls& page, int position) {
+    if (QSlider* slider = page.trackbar_duty)
+        slider->setValue(position);
 }
 
 // The lead-angle and monitor boxes keep the focus a handler parks on them. A group box without a focus
@@ -181,8 +176,8 @@ private:
     QWidget* group_;
 };
 
-// Enter in the test duty edit runs its handler whatever the edit holds: the validator keeps typing to a
-// duty, and the handler's own refusals still answer a text put there another way.
+// Enter in the test duty edit runs its handler whatever the edit holds: the validator keeps typing to
+// digits and dots, and the handler's refusals answer a duty above 100 or a second dot.
 class DutyEnter : public QObject {
 public:
     DutyEnter(const MotionControls& page, QObject* parent) : QObject(parent), page_(page) {}
@@ -199,6 +194,27 @@ protected:
 
 private:
     const MotionControls page_;
+};
+
+// Leaving an angle edit runs its check on whatever text it holds, typed or put there by a setting-file
+// load (the edit's own editingFinished comes only for a text its validator accepts). A box or menu that
+// takes the focus for a moment is no leaving.
+class AngleExit : public QObject {
+public:
+    explicit AngleExit(QLineEdit* edit) : QObject(edit), edit_(edit) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                edit_lead_angle_angleExit(edit_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLineEdit* edit_;
 };
 
 void SendDuty(double duty) {
@@ -260,12 +276,10 @@ void edit_test_mode_dutyKeyUp(const MotionControls& page) {
         case TestDutyEntry::Ignore:
             return;
         case TestDutyEntry::OutOfRange:
-            // The track bar takes the typed duty first, then falls back with the edit.
-            SetTrackbar(page, kTrackbarMaximum);
-            [[fallthrough]];
         case TestDutyEntry::TooManyDots:
+            // A refusal leaves the motor at the duty it runs: the edit offers the fallback, and the track
+            // bar keeps showing the duty last sent.
             SetTestDutyEdit(page, QString::number(kTestDutyFallback));
-            SetTrackbar(page, kTestDutyFallback);
             ShowMessageBox(
                 MessageTexts().stop,
                 entry.kind == TestDutyEntry::TooManyDots
@@ -274,7 +288,7 @@ void edit_test_mode_dutyKeyUp(const MotionControls& page) {
                 DialogIcon::Error);
             return;
         case TestDutyEntry::Send:
-            SetTrackbar(page, entry.trackPosition);
+            FollowDuty(page, entry.trackPosition);
             SendDuty(entry.duty);
             return;
         }
@@ -343,6 +357,9 @@ void btn_lead_angle_calculateClick(const MotionControls& page) {
                 Warn(MessageText("btn_lead_angle_need_value_ng", "Min & Max's Speed & Angle Need Values!"));
             return;
         }
+        if (RefuseOutOfRange({page.edit_lead_angle_max_speed, page.edit_lead_angle_max_angle,
+                              page.edit_lead_angle_min_speed, page.edit_lead_angle_min_angle}))
+            return;
         if (!HasSpeedCurvePoints())
             return;
         // A refused calculation (or one that a conversion error ends) changes no edit: the results of the
@@ -388,8 +405,20 @@ void btn_lead_angle_sendClick(const MotionControls& page) {
         }
         const QWidget* polarity = page.edit_aLeadAnglePolarity;
         const QWidget* changeMode = page.lbl_aAutoLeadAngleChangeMode;
-        const LeadAngleSendResult result =
-            SendLeadAngle(edits, polarity && !polarity->isHidden(), changeMode && !changeMode->isHidden());
+        const bool writePolarity = polarity && !polarity->isHidden();
+        const bool writeChangeMode = changeMode && !changeMode->isHidden();
+        // Each value goes into one byte: one out of its edit's range is refused before the first write,
+        // rather than cut to its low eight bits.
+        std::vector<const QLineEdit*> written{page.edit_aAutoLeadAngleStartSpeed,
+                                              page.edit_aAutoLeadAngleStartAngle,
+                                              page.edit_aAutoLeadAngleSpeedInterval};
+        if (writePolarity)
+            written.push_back(page.edit_aLeadAnglePolarity);
+        if (writeChangeMode)
+            written.push_back(page.edit_aAutoLeadAngleChangeMode);
+        if (RefuseOutOfRange(written))
+            return;
+        const LeadAngleSendResult result = SendLeadAngle(edits, writePolarity, writeChangeMode);
         if (result.done) {
             if (active)
                 ShowInformation(MessageTexts().information,
@@ -506,8 +535,7 @@ void ConnectMotionPage(const MotionControls& page) {
             SetNumberRange(edit, [] {
                 return NumberRange{kMaxLeadAngle, 0, Element("vAutoLeadAngleMethod").value != 0.0f};
             });
-            QObject::connect(edit, &QLineEdit::editingFinished, context,
-                             [edit] { edit_lead_angle_angleExit(edit); });
+            edit->installEventFilter(new AngleExit(edit));
         }
     }
     const std::array<QComboBox*, 8> combos = page.LeadAngleMonitorCombos();

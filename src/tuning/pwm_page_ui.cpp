@@ -168,6 +168,8 @@ void waveformClick(QAction* item, const PwmPageControls& page) {
 }
 
 void btn_pwm_refreshClick(const PwmPageControls& page) {
+    if (RefuseOutOfRange({page.edit_shrink}))
+        return;
     // A refresh that shows only what the chip was last sent leaves nothing unsent.
     if (RunFieldsAtEdge({page.edit_shrink}, [&page] { RebuildWaveformChart(page); })) {
         Tuning().WaveformUnsent = NothingNewToSend(page) ? 0 : 1;

@@ -549,6 +549,11 @@ void TiRealMonitor::spdbtn_playClick() {
         spdbtn_play->setChecked(false);
         return;
     }
+    // A period beyond the 32-bit count is refused as such, not read as 0 and put back to the minimum.
+    if (RefuseOutOfRange({edit_sample_time})) {
+        spdbtn_play->setChecked(false);
+        return;
+    }
     if (SamplePeriodText(this) < 50) {
         edit_sample_time->setText("50");
         spdbtn_play->setChecked(false);
@@ -811,6 +816,21 @@ void ShowSpeedChangeResults(TiRealMonitor* w, const SpeedChangeState& s) {
     w->edit_pass_fail_cmd_b->setText(SpeedChangePassFailText(s, 1));
 }
 
+// The edits whose numbers a start takes, in the group's order: a duty or criteria above 100 %, or a time
+// or count beyond its field, is refused before anything is sent.
+std::vector<const QLineEdit*> SpeedChangeRangeEdits(const TiRealMonitor* w, bool targetsVisible) {
+    std::vector<const QLineEdit*> edits{w->edit_cmd_a_duty, w->edit_cmd_a_criteria, w->edit_cmd_b_duty,
+                                        w->edit_cmd_b_criteria};
+    if (targetsVisible) {
+        edits.insert(edits.begin() + 1, w->edit_target_cmd_a_rpm);
+        edits.insert(edits.begin() + 4, w->edit_target_cmd_b_rpm);
+    }
+    edits.insert(edits.end(), {w->edit_time_cmd_a, w->edit_time_cmd_b, w->edit_kick_cycle_time});
+    if (!w->chkbox_power_sw->isHidden() && w->chkbox_power_sw->isChecked())
+        edits.push_back(w->edit_power_delay);
+    return edits;
+}
+
 // Opens one test log for a start: false ends the start (an empty name, or an existing file that is not
 // to be overwritten).
 bool OpenSpeedChangeLog(QLineEdit* edit, QString& logName) {
@@ -835,6 +855,9 @@ void StartOrStopSpeedChange(TiRealMonitor* w) {
                     MessageText("msg_test_parameter_invalid", "Test Parameters Not Valid!"));
         return;
     }
+    // Checked only for a start: a running test stops whatever its edits hold now.
+    if (!(t.JobMask & JobBit::SpeedChange) && RefuseOutOfRange(SpeedChangeRangeEdits(w, env.targetsVisible)))
+        return;
     StoreSpeedChangeParams(s, texts, env.targetsVisible);
     if (SpeedChangeBlockedBy(t.JobMask)) {
         ShowWarning(MessageTexts().warning, MessageText("thread_another_cmd_is_running",

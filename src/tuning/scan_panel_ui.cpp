@@ -184,6 +184,9 @@ void StartOrStopScan(const SpeedCurveControls& page) {
         t.DutyScan.Started = false;
         return;
     }
+    // An interval out of its range ends the start before a log file is touched.
+    if (RefuseOutOfRange({panel.edit_g_interval_time}))
+        return;
     if (log) {
         if (logFile.isEmpty()) {
             Warn("need_log_file_name", "Need Log File Name, Please!");

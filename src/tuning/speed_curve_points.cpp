@@ -37,6 +37,11 @@ namespace {
 QString PointEdit(int row, int value) {
     return QString("edit_point%1_val%2").arg(row).arg(value);
 }
+
+// A text that is a number of 0..max; the caller has looked at its dots.
+bool InRange(const SpeedNumber& number, double max) {
+    return number.Parsed() && *number.Parsed() >= 0 && *number.Parsed() <= max;
+}
 } // namespace
 
 PointCheck ValidateSpeedCurvePoints(const SpeedCurvePoints& points, double method) {
@@ -51,10 +56,10 @@ PointCheck ValidateSpeedCurvePoints(const SpeedCurvePoints& points, double metho
             continue;
         if (row.val1.Text().isEmpty() && check.offending.empty())
             check.focusPoint4Duty = n == 4;
-        const bool v1Bad =
-            row.val1.Text().isEmpty() || !HasAtMostOneDot(row.val1.Text()) || !row.val1.Parsed();
-        const bool v0Bad =
-            row.val0.Text().trimmed().isEmpty() || !HasAtMostOneDot(row.val0.Text()) || !row.val0.Parsed();
+        const bool v1Bad = row.val1.Text().isEmpty() || !HasAtMostOneDot(row.val1.Text()) ||
+                           !InRange(row.val1, kMaxDutyPercent);
+        const bool v0Bad = row.val0.Text().trimmed().isEmpty() || !HasAtMostOneDot(row.val0.Text()) ||
+                           !InRange(row.val0, kMaxPointValue);
         if (v1Bad)
             check.offending.push_back(PointEdit(n, 1));
         if (v0Bad)
@@ -70,7 +75,7 @@ PointCheck ValidateSpeedCurvePoints(const SpeedCurvePoints& points, double metho
         {&points.ldOff, "edit_aLowSpeedOffDutyIndex"},
         {&points.hd, "edit_aHighSpeedDutyIndex"}};
     for (const auto& [limit, name] : limits)
-        if (limit->Text().isEmpty() || !limit->Parsed())
+        if (limit->Text().isEmpty() || !InRange(*limit, kMaxDutyPercent))
             check.offending.push_back(name);
     if (!check.offending.empty())
         return check;

@@ -49,6 +49,11 @@ struct PointCheck {
     std::vector<QString> offending;
 };
 
+// The largest values the page's numbers take: duties in percent, and a point's speed (closed loop) or
+// output duty (open loop) of at most five digits.
+inline constexpr double kMaxDutyPercent = 100;
+inline constexpr double kMaxPointValue = 99999;
+
 bool HasAtMostOneDot(const QString& text);
 // A decimal real; nothing for an empty, malformed or infinite text.
 std::optional<double> ParseReal(const QString& text);
@@ -56,5 +61,6 @@ std::optional<double> ParseReal(const QString& text);
 double StrToFloat(const QString& text);
 
 // The point check of Refresh and Burn. Beyond the shown rows' texts, it refuses a value or duty limit
-// that is no number, so that no such text reaches the calculation.
+// that is no number or lies outside its range (a duty or limit above 100 %, a point value above
+// kMaxPointValue, a negative one), so that no such text reaches the calculation or the chip.
 PointCheck ValidateSpeedCurvePoints(const SpeedCurvePoints& points, double method);

@@ -281,7 +281,7 @@ void btn_read_back_speed_avgClick(const SpeedReadbackControls& page) {
 
 void edit_g_input_pwm_dutyExit(const SpeedReadbackControls& page) {
     RunFieldsAtEdge(EntryFields(page.edit_g_input_pwm_duty), [&page] {
-        if (!HasSpeedCurvePoints())
+        if (!HasSpeedCurvePoints() || RefuseOutOfRange({page.edit_g_input_pwm_duty}))
             return;
         const double duty = StrToFloat(EditText(page.edit_g_input_pwm_duty));
         SetEditText(page.edit_g_control_speed_rpm, GeneralFloatText(DutyEntryToTarget(EntryContext(), duty)));
@@ -290,7 +290,7 @@ void edit_g_input_pwm_dutyExit(const SpeedReadbackControls& page) {
 
 void edit_g_control_speed_rpmExit(const SpeedReadbackControls& page) {
     RunFieldsAtEdge(EntryFields(page.edit_g_control_speed_rpm), [&page] {
-        if (!HasSpeedCurvePoints())
+        if (!HasSpeedCurvePoints() || RefuseOutOfRange({page.edit_g_control_speed_rpm}))
             return;
         const double speed = StrToFloat(EditText(page.edit_g_control_speed_rpm));
         const TargetEntryResult r = TargetEntryToDuty(EntryContext(), speed);

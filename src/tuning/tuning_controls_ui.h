@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tuning/speed_curve_points.h"
+
 #include <array>
 
 class QCheckBox;
@@ -34,7 +36,7 @@ constexpr int kSpeedPointRows = 9;
 constexpr int kSpeedTargetRows = 5;
 // The largest numbers the page's edits take: speeds of five digits in RPM, scan intervals in ms that fit
 // a 32-bit millisecond count many times over.
-constexpr double kMaxSpeedRpm = 99999;
+constexpr double kMaxSpeedRpm = kMaxPointValue;
 constexpr double kMaxIntervalMs = 9999999;
 // A waveform shrink in percent: above 255 x 100 % every point of 1 or more is clipped to 255 anyway.
 constexpr double kMaxShrinkPercent = 25500;

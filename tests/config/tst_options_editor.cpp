@@ -3,6 +3,7 @@
 #include "app/main_window_form.h"
 #include "base/base_state.h"
 #include "base/message_texts.h"
+#include "base/number_edit_ui.h"
 #include "config/config_state.h"
 #include "config/ini_store.h"
 #include "config/options_editor_form.h"
@@ -86,6 +87,8 @@ private slots:
     void emptyPowerPulseIsRefused();
     void numberEditsTakeWhatTheirNumberHolds_data();
     void numberEditsTakeWhatTheirNumberHolds();
+    void outOfRangeNumbersAreRefused_data();
+    void outOfRangeNumbersAreRefused();
     void saveFailureIsShown();
     void waveformEditing();
     void waveformLimitsAndDuplicates();
@@ -368,25 +371,26 @@ void OptionsEditorTest::emptyPowerPulseIsRefused() {
     QCOMPARE(e->edit_chip_ver->text(), QString("1Af"));
 }
 
-// Typed or pasted, each number edit keeps only what its number holds: a 16-bit pulse count, a 16-bit
-// part number and an 8-bit IC code in hexadecimal digits, chip versions of one hexadecimal digit each.
+// Typed or pasted, each number edit keeps only the characters its number is written with: digits for
+// the pulse count, hexadecimal digits for the part number and the IC code and chip versions; every digit
+// typed stays, a value out of range being refused where it is taken.
 void OptionsEditorTest::numberEditsTakeWhatTheirNumberHolds_data() {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("pasted");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("pulse: 16 bits") << "edit_12v_freq"
-                                    << "70000" << false << "7000";
+    QTest::newRow("pulse: above 16 bits kept") << "edit_12v_freq"
+                                               << "70000" << false << "70000";
     QTest::newRow("pulse: letters pasted") << "edit_12v_freq"
                                            << "12V" << true << "";
     QTest::newRow("pulse: digits pasted") << "edit_12v_freq"
                                           << "65535" << true << "65535";
-    QTest::newRow("part number: hexadecimal, 16 bits") << "edit_partnum"
-                                                       << "12g3F4" << false << "123F";
+    QTest::newRow("part number: hexadecimal") << "edit_partnum"
+                                              << "12g3F4" << false << "123F4";
     QTest::newRow("part number: a prefix pasted") << "edit_partnum"
                                                   << "0x12" << true << "";
-    QTest::newRow("IC code: 8 bits") << "edit_ic_code"
-                                     << "1FF" << false << "1F";
+    QTest::newRow("IC code: above 8 bits kept") << "edit_ic_code"
+                                                << "1FF" << false << "1FF";
     QTest::newRow("chip versions: letters pasted") << "edit_chip_ver"
                                                    << "1G" << true << "";
     QTest::newRow("chip versions: six digits pasted") << "edit_chip_ver"
@@ -412,6 +416,53 @@ void OptionsEditorTest::numberEditsTakeWhatTheirNumberHolds() {
     }
     QCOMPARE(field->text(), kept);
     QCOMPARE(session_->Dialogs().calls.size(), asked);
+}
+
+// A number out of its range, typed in full, is refused where it is taken with a box naming the field:
+// the pulse at Update (the INI file is left as it was), the part number and IC code at Add (no model is
+// added).
+void OptionsEditorTest::outOfRangeNumbersAreRefused_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("range");
+    QTest::newRow("pulse at Update") << "edit_12v_freq"
+                                     << "70000"
+                                     << "btn_ini_update"
+                                     << "0~65535";
+    QTest::newRow("part number at Add") << "edit_partnum"
+                                        << "123F4"
+                                        << "btn_add_model"
+                                        << "0~FFFF";
+    QTest::newRow("IC code at Add") << "edit_ic_code"
+                                    << "1FF"
+                                    << "btn_add_model"
+                                    << "0~FF";
+}
+
+void OptionsEditorTest::outOfRangeNumbersAreRefused() {
+    QFETCH(QString, edit);
+    QFETCH(QString, typed);
+    QFETCH(QString, button);
+    QFETCH(QString, range);
+    Tini_options* e = OpenEditor(session_->Dialogs());
+    SetModel(e, {"d.xml", "", "r.xml", "", "M", "1", "1", "1"});
+    QLineEdit* field = e->findChild<QLineEdit*>(edit);
+    field->clear();
+    field->setFocus();
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), typed);
+    const size_t asked = session_->Dialogs().calls.size();
+    session_->Dialogs().AnswerButton(DialogButton::Ok);
+    e->findChild<QAbstractButton*>(button)->click();
+    QCOMPARE(session_->Dialogs().calls.size(), asked + 1);
+    QCOMPARE(session_->Dialogs().calls.last().text,
+             QString("%1: %2 Is Out Of Range!(%3)").arg(FieldCaption(field), typed, range));
+    QVERIFY(!FieldCaption(field).startsWith("edit_"));
+    QCOMPARE(session_->Dialogs().calls.last().icon, DialogIcon::Error);
+    QCOMPARE(e->listbox_model->count(), 0);
+    QCOMPARE(LoadIniText(Config().IniFilePath), DefaultIniLines());
+    QCOMPARE(field->text(), typed);
 }
 
 void OptionsEditorTest::saveFailureIsShown() {

@@ -3,6 +3,7 @@
 #include "base/action_sign_ui.h"
 #include "base/base_state.h"
 #include "base/device_operation.h"
+#include "base/number_edit_ui.h"
 #include "base/outside_file.h"
 #include "config/language_ui.h"
 #include "device/device_state.h"
@@ -123,6 +124,7 @@ private slots:
     void bulkAccessKeepsTheFocus();
     void addressDialog();
     void addressBitsTakeBitPositionsOnly();
+    void valueWiderThanItsFieldIsRefused();
     void cutAndPaste();
     void pagesAndPopup();
     void pageFileSaveAndLoad();
@@ -292,7 +294,7 @@ void RegisterPageUiTest::rowButtonsOnTheChip() {
     ClickCell(2, kSpec);
     QVERIFY(Control<QWidget>("btn_write")->isVisible());
     QVERIFY(Control<QWidget>("updown_wr")->isVisible());
-    Grid().SetCell(kWrite, 2, "0x1F");
+    Grid().SetCell(kWrite, 2, "0x0F");
     const uint64_t mark = session->Mark();
     Control<QAbstractButton>("btn_write")->click();
     auto sent = RegisterCommands(session->Since(mark));
@@ -480,28 +482,108 @@ void RegisterPageUiTest::addressDialog() {
     QCOMPARE(Grid().Cell(kSpec, 1), QString("DEFAULT,8008_0000,1[7:0]h"));
 }
 
-// MSB and LSB are bit positions of a 16-bit register: typed letters and positions above 15 stay out, so
-// that OK cannot meet a position the row cannot hold from typing.
+// MSB and LSB are bit positions of a 16-bit register: typed letters stay out, a position above 15 is
+// kept as typed and refused at OK with a box that names the field; the dialog stays and the row keeps
+// its field text.
 void RegisterPageUiTest::addressBitsTakeBitPositionsOnly() {
     Grid().SetCell(kSpec, 1, "GAIN,8008_0012,1[7:4]h");
     ClickCell(1, kSpec);
     QWidget* form = reinterpret_cast<QWidget*>(Forms().iAdrInfo);
     QStringList kept;
-    WhenShown(form, [form, &kept] {
+    QStringList expected;
+    bool stayed = false;
+    session->Dialogs().AnswerButton(DialogButton::Ok);
+    WhenShown(form, [form, &kept, &expected, &stayed] {
         for (const char* name : {"edit_adr_msb", "edit_adr_lsb"}) {
             auto* edit = form->findChild<QLineEdit*>(name);
             edit->clear();
-            QTest::keyClicks(edit, "x16");
-            kept << edit->text();
-            edit->clear();
             QTest::keyClicks(edit, "-1.5");
             kept << edit->text();
+            edit->clear();
+            QTest::keyClicks(edit, "x16");
+            kept << edit->text();
         }
+        expected << FieldCaption(form->findChild<QLineEdit*>("edit_adr_msb")) + ": 16 Is Out Of Range!(0~15)";
+        form->findChild<QPushButton*>("btn_adr_done")->click();
+        stayed = form->isVisible();
         form->findChild<QPushButton*>("btn_adr_cancel")->click();
     });
     Control<QAbstractButton>("btn_adr_para")->click();
-    QCOMPARE(kept, (QStringList{"1", "15", "1", "15"}));
+    QCOMPARE(kept, (QStringList{"15", "16", "15", "16"}));
+    QVERIFY(stayed);
+    QCOMPARE(session->Dialogs().MessageTexts(), expected);
     QCOMPARE(Grid().Cell(kSpec, 1), QString("GAIN,8008_0012,1[7:4]h"));
+}
+
+// A Write value wider than its field is refused, never cut to the field: typed into the cell and
+// entered, by "W", by a step from it, and in "WR All", where the other rows are written. The box names
+// the register, the field and its width; nothing is sent for the row.
+void RegisterPageUiTest::valueWiderThanItsFieldIsRefused() {
+    session->Emulator().Chip().SetStored(0xB2, 0x03);
+    session->Emulator().Chip().SetStored(0xB3, 0x00);
+    Grid().SetCell(kSpec, 2, "REG,8008_00B2,1[7:4]h");
+    const QString refusal =
+        "0x1F Is Too Wide! Register 8008_00B2, Field REG[7:4] Is 4 Bits Wide (Max 0x0F); Row Not Written.";
+    QTableView* view = CurrentRegisterGridView();
+    ClickCell(2, kWrite);
+    view->edit(view->model()->index(2, kWrite));
+    const auto editors = view->viewport()->findChildren<QLineEdit*>();
+    QCOMPARE(editors.size(), 1);
+    QTest::keyClicks(editors.first(), "0x1F");
+    session->Dialogs().AnswerButton(DialogButton::Ok);
+    const uint64_t enter = session->Mark();
+    QTest::keyClick(editors.first(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(session->Dialogs().calls.size(), qsizetype(1), ScaledTimeout(5000));
+    QCOMPARE(session->Dialogs().MessageTexts(), QStringList{refusal});
+    QCOMPARE(session->Dialogs().calls[0].icon, DialogIcon::Warning);
+    QVERIFY(RegisterCommands(session->Since(enter)).empty());
+    QCOMPARE(Grid().Cell(kWrite, 2), QString("0x1F"));
+    QCOMPARE(session->Emulator().Chip().Stored(0xB2), uint8_t(0x03));
+
+    // "W" and both steps refuse it the same way.
+    ClickCell(2, kSpec);
+    session->Dialogs()
+        .AnswerButton(DialogButton::Ok)
+        .AnswerButton(DialogButton::Ok)
+        .AnswerButton(DialogButton::Ok);
+    const uint64_t buttons = session->Mark();
+    Control<QAbstractButton>("btn_write")->click();
+    auto* updown = Window()->Ctl<QWidget>("updown_wr");
+    updown->findChild<QAbstractButton*>("updown_wr_up")->click();
+    updown->findChild<QAbstractButton*>("updown_wr_down")->click();
+    QCOMPARE(session->Dialogs().MessageTexts(), (QStringList{refusal, refusal, refusal, refusal}));
+    QVERIFY(RegisterCommands(session->Since(buttons)).empty());
+    QCOMPARE(Grid().Cell(kWrite, 2), QString("0x1F"));
+
+    // A decimal row names its maximum in decimal.
+    Grid().SetCell(kSpec, 3, "MODE,8008_00B3,1[2:0]");
+    Grid().SetCell(kWrite, 3, "9");
+    ClickCell(3, kSpec);
+    session->Dialogs().AnswerButton(DialogButton::Ok);
+    Control<QAbstractButton>("btn_write")->click();
+    QCOMPARE(session->Dialogs().calls.last().text,
+             QString("9 Is Too Wide! Register 8008_00B3, Field MODE[2:0] Is 3 Bits Wide (Max 7); Row Not "
+                     "Written."));
+
+    // "WR All": the row that fits is written, the wide ones are not, and the box lists each.
+    Grid().SetCell(kSpec, 4, "LOW,8008_00B4,1[3:0]h");
+    Grid().SetCell(kWrite, 4, "0x05");
+    session->Emulator().Chip().SetStored(0xB4, 0x00);
+    QToolTip::hideText();
+    session->Dialogs().AnswerButton(DialogButton::Ok);
+    const uint64_t all = session->Mark();
+    Control<QAbstractButton>("btn_write_all")->click();
+    QCOMPARE(session->Emulator().Chip().Stored(0xB4), uint8_t(0x05));
+    QCOMPARE(session->Emulator().Chip().Stored(0xB2), uint8_t(0x03));
+    QCOMPARE(session->Emulator().Chip().Stored(0xB3), uint8_t(0x00));
+    for (const CommandRecord& r : RegisterCommands(session->Since(all)))
+        QCOMPARE(r.cdb[6], uint8_t(0xB4));
+    QCOMPARE(RegisterCommands(session->Since(all)).size(), size_t(2)); // read, write of row 4
+    QCOMPARE(ShownActionSign(), QString("Write All Rows: 1 Written, 2 Refused (Too Wide)."));
+    QCOMPARE(
+        session->Dialogs().calls.last().text,
+        refusal + "\n" +
+            "9 Is Too Wide! Register 8008_00B3, Field MODE[2:0] Is 3 Bits Wide (Max 7); Row Not Written.");
 }
 
 void RegisterPageUiTest::cutAndPaste() {

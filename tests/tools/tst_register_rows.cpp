@@ -119,38 +119,36 @@ void RegisterRowsTest::refusedSpecs() {
     QVERIFY(!ParseRegisterRowSpec(spec));
 }
 
+// A Write text's value as typed: wider than its field or not, the value is the caller's to refuse.
 void RegisterRowsTest::writeTexts_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("hexSpec");
-    QTest::addColumn<uint>("maximum");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<uint>("value");
     QTest::addColumn<int>("rule");
-    QTest::newRow("prefixed, clamped")
-        << "0x1F" << true << 15u << true << 15u << int(WriteTextRule::Prefixed);
+    QTest::newRow("prefixed") << "0x1F" << true << true << 0x1Fu << int(WriteTextRule::Prefixed);
     QTest::newRow("prefixed on a decimal row")
-        << "0x10" << false << 255u << true << 16u << int(WriteTextRule::Prefixed);
-    QTest::newRow("hex row") << "aB" << true << 255u << true << 0xABu << int(WriteTextRule::HexSpec);
-    QTest::newRow("decimal") << "12" << false << 255u << true << 12u << int(WriteTextRule::Decimal);
-    QTest::newRow("decimal clamped") << "300" << false << 255u << true << 255u << int(WriteTextRule::Decimal);
-    QTest::newRow("huge decimal clamped")
-        << "99999999999999999999" << false << 63u << true << 63u << int(WriteTextRule::Decimal);
-    QTest::newRow("huge hex clamped")
-        << "0xFFFFFFFFFFFFFFFFFF" << true << 65535u << true << 65535u << int(WriteTextRule::Prefixed);
-    QTest::newRow("decimal with letter") << "12a" << false << 255u << false << 0u << 0;
-    QTest::newRow("prefix without digits") << "0x" << true << 255u << false << 0u << 0;
-    QTest::newRow("hex row, no hex") << "zz" << true << 255u << false << 0u << 0;
-    QTest::newRow("negative") << "-1" << false << 255u << false << 0u << 0;
+        << "0x10" << false << true << 16u << int(WriteTextRule::Prefixed);
+    QTest::newRow("hex row") << "aB" << true << true << 0xABu << int(WriteTextRule::HexSpec);
+    QTest::newRow("decimal") << "12" << false << true << 12u << int(WriteTextRule::Decimal);
+    QTest::newRow("decimal above a byte") << "300" << false << true << 300u << int(WriteTextRule::Decimal);
+    QTest::newRow("huge decimal: as wide as can be")
+        << "99999999999999999999" << false << true << 0xFFFFFFFFu << int(WriteTextRule::Decimal);
+    QTest::newRow("huge hex: as wide as can be")
+        << "0xFFFFFFFFFFFFFFFFFF" << true << true << 0xFFFFFFFFu << int(WriteTextRule::Prefixed);
+    QTest::newRow("decimal with letter") << "12a" << false << false << 0u << 0;
+    QTest::newRow("prefix without digits") << "0x" << true << false << 0u << 0;
+    QTest::newRow("hex row, no hex") << "zz" << true << false << 0u << 0;
+    QTest::newRow("negative") << "-1" << false << false << 0u << 0;
 }
 
 void RegisterRowsTest::writeTexts() {
     QFETCH(QString, text);
     QFETCH(bool, hexSpec);
-    QFETCH(uint, maximum);
     QFETCH(bool, valid);
     QFETCH(uint, value);
     QFETCH(int, rule);
-    const auto parsed = ParseWriteText(text, hexSpec, maximum);
+    const auto parsed = ParseWriteText(text, hexSpec);
     QCOMPARE(bool(parsed), valid);
     if (parsed) {
         QCOMPARE(parsed->value, value);
@@ -201,9 +199,17 @@ void RegisterRowsTest::failedReadEmptiesReadCell() {
 }
 
 void RegisterRowsTest::writeRowSequence() {
-    // 0x1F into bits 7..4 of the register at 0xB2: clamped to 15, the low nibble kept.
+    // 0x1F into bits 7..4 of the register at 0xB2 is wider than the field: refused, nothing sent, the
+    // text kept for the message.
     session->Emulator().Chip().SetStored(0xB2, 0x03);
     SetRow(*grid, 2, "REG,8008_00B2,1[7:4]h", "0x1F");
+    const uint64_t refused = session->Mark();
+    QCOMPARE(WriteRegisterRow(*grid, 2), RowAccess::TooWide);
+    QCOMPARE(StepRegisterRow(*grid, 2, false), RowAccess::TooWide);
+    QCOMPARE(session->Since(refused).size(), size_t(0));
+    QCOMPARE(grid->Cell(kWrite, 2), QString("0x1F"));
+    // 0xF (written as "f" on a hexadecimal row) fits: the low nibble kept.
+    SetRow(*grid, 2, "REG,8008_00B2,1[7:4]h", "f");
     const uint64_t mark = session->Mark();
     QCOMPARE(WriteRegisterRow(*grid, 2), RowAccess::Done);
     const auto sent = session->Since(mark);
@@ -333,18 +339,30 @@ void RegisterRowsTest::bulkWriteSkipsBadTextsAndReadsBack() {
     session->Emulator().Chip().SetStored(0xD2, 0);
     session->Emulator().Chip().SetStored(0xD3, 0);
     SetRow(*grid, 1, "A,8008_00D1,1[7:0]", "12a");
-    SetRow(*grid, 2, "B,8008_00D2,1[3:0]h", "0x1F");
+    SetRow(*grid, 2, "B,8008_00D2,1[3:0]h", "0x0F");
     SetRow(*grid, 3, "C,8008_00D3,1[7:0]", "  ");
     SetRow(*grid, 4, "D,8008_00D3,1[7:0]", "7");
+    SetRow(*grid, 5, "E,8008_00D5,1[3:0]h", "0x1F");
+    session->Emulator().Chip().SetStored(0xD5, 0x00);
     const uint64_t mark = session->Mark();
-    QCOMPARE(WriteRegisterRows(*grid, 1, true).invalidRow, -1);
+    const BulkRowResult result = WriteRegisterRows(*grid, 1, true);
+    QCOMPARE(result.invalidRow, -1);
+    QCOMPARE(result.written, 2);
+    QCOMPARE(result.skipped, 1);
+    // Row 5's value is wider than its field: refused, nothing sent for it.
+    QCOMPARE(result.tooWide, std::vector<int>{5});
     // Rows 2 and 4: read, write and read back each.
     QCOMPARE(session->Since(mark).size(), size_t(6));
+    for (const CommandRecord& r : session->Since(mark))
+        QVERIFY(r.cdb[6] != 0xD5);
     QCOMPARE(grid->Cell(kWrite, 1), QString("12a"));
     QCOMPARE(grid->Cell(kWrite, 2), QString("0x0F"));
     QCOMPARE(grid->Cell(kRead, 2), QString("0x0F"));
     QCOMPARE(grid->Cell(kRead, 4), QString("7"));
+    QCOMPARE(grid->Cell(kWrite, 5), QString("0x1F"));
+    QCOMPARE(grid->Cell(kRead, 5), QString());
     QCOMPARE(session->Emulator().Chip().Stored(0xD2), uint8_t(0x0F));
+    QCOMPARE(session->Emulator().Chip().Stored(0xD5), uint8_t(0x00));
 }
 
 // A Write text of "0x" alone stops the bulk write at its row; the rows before it are written.

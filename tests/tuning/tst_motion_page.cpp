@@ -47,9 +47,17 @@ private:
         return duties;
     }
 
-    void EnterDuty(const QString& text) {
-        DutyEdit()->setText(text);
+    // Typed as a user types, Enter pressed: the edit keeps the whole text.
+    void TypeDuty(const QString& text) {
+        DutyEdit()->clear();
+        QTest::keyClicks(DutyEdit(), text);
+        QCOMPARE(DutyEdit()->text(), text);
         QTest::keyClick(DutyEdit(), Qt::Key_Return);
+    }
+
+    void SetTrackbarQuietly(int position) {
+        QSignalBlocker quiet(Trackbar());
+        Trackbar()->setValue(position);
     }
 
 private slots:
@@ -62,68 +70,58 @@ private slots:
     }
     void cleanup() { session.reset(); }
 
-    void decimalDutyMovesTrackbarThenSendsInFull() {
-        QSignalBlocker quiet(Trackbar());
-        Trackbar()->setValue(0);
-        quiet.unblock();
+    // The motor gets the typed duty alone: the track bar follows its whole part without sending it, and
+    // the edit keeps what was typed.
+    void decimalDutyIsSentAloneAndTheTrackbarFollows() {
+        SetTrackbarQuietly(0);
         const uint64_t mark = session->Mark();
-        EnterDuty("37.5");
+        TypeDuty("37.5");
         QCOMPARE(Trackbar()->value(), 37);
-        QCOMPARE(DutyEdit()->text(), QString("37"));
-        // trunc(1023 * 0.37) = 378, then trunc(1023 * 0.375) = 383.
-        QCOMPARE(DutyWrites(mark), (QList<int>{378, 383}));
+        QCOMPARE(DutyEdit()->text(), QString("37.5"));
+        // trunc(1023 * 0.375) = 383, and no 37 % (378) before it.
+        QCOMPARE(DutyWrites(mark), (QList<int>{383}));
         QCOMPARE(session->Dialogs().calls.size(), 0);
     }
 
-    // 150 typed with the track bar at 30: the bar first moves to its maximum, which sends 100 %, then edit
-    // and bar fall back to 50, which sends 50 %, and the error box follows.
-    void dutyAbove100MovesTrackbarToMaximumThenFifty() {
-        QSignalBlocker quiet(Trackbar());
-        Trackbar()->setValue(30);
-        quiet.unblock();
+    // A duty above 100 % or with a second dot, typed in full and entered, is refused: the box, the edit at
+    // 50, and nothing reaches the chip (no 100 %, no 50 %, no part of the typed text); the track bar keeps
+    // the duty last sent.
+    void refusedDutySendsNothing_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("trackbar");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("150") << "150" << 30 << "Input Format Is Invalid!(0.0~100.0)";
+        QTest::newRow("100.5 at the maximum") << "100.5" << 100 << "Input Format Is Invalid!(0.0~100.0)";
+        QTest::newRow("1000") << "1000" << 0 << "Input Format Is Invalid!(0.0~100.0)";
+        QTest::newRow("1.2.3") << "1.2.3" << 30 << "Only Accept 1 Dot.";
+    }
+    void refusedDutySendsNothing() {
+        QFETCH(QString, typed);
+        QFETCH(int, trackbar);
+        QFETCH(QString, message);
+        SetTrackbarQuietly(trackbar);
         session->Dialogs().AnswerButton(DialogButton::Ok);
-        // The edit takes no more than 100 as typed; the handler's own refusal still guards a text put there
-        // another way.
-        DutyEdit()->clear();
-        QTest::keyClicks(DutyEdit(), "150");
-        QCOMPARE(DutyEdit()->text(), QString("15"));
-        DutyEdit()->setText("150");
         const uint64_t mark = session->Mark();
-        QTest::keyClick(DutyEdit(), Qt::Key_Return);
-        QCOMPARE(Trackbar()->value(), 50);
-        QCOMPARE(DutyEdit()->text(), QString("50"));
-        // Each duty is a read-modify-write of the 16-bit duty register at 0x12: trunc(1023 * 1.0) = 1023
-        // (0x3FF), then trunc(1023 * 0.5) = 511 (0x1FF).
-        const std::vector<CommandRecord> sent = session->Since(mark);
-        QCOMPARE(sent.size(), size_t(4));
-        const std::array<uint8_t, 12> read{0xF7, 0x02, 0x00, 0x80, 0x08, 0x00,
-                                           0x12, 0x00, 0x00, 0x04, 0x00, 0x00};
-        const std::array<uint8_t, 12> write{0xF7, 0x03, 0x00, 0x80, 0x08, 0x00,
-                                            0x12, 0x00, 0x00, 0x04, 0x00, 0x00};
-        QCOMPARE(sent[0].cdb, read);
-        QCOMPARE(sent[1].cdb, write);
-        QCOMPARE(uint8_t(sent[1].out[0]), uint8_t(0xFF));
-        QCOMPARE(uint8_t(sent[1].out[1]) & 0x03, 0x03);
-        QCOMPARE(sent[2].cdb, read);
-        QCOMPARE(sent[3].cdb, write);
-        QCOMPARE(uint8_t(sent[3].out[0]), uint8_t(0xFF));
-        QCOMPARE(uint8_t(sent[3].out[1]) & 0x03, 0x01);
-        QCOMPARE(DutyWrites(mark), (QList<int>{1023, 511}));
-        QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"Input Format Is Invalid!(0.0~100.0)"});
+        TypeDuty(typed);
+        QCOMPARE(session->Dialogs().MessageTexts(), QStringList{message});
         QCOMPARE(session->Dialogs().calls[0].icon, DialogIcon::Error);
+        QCOMPARE(DutyEdit()->text(), QString("50"));
+        QCOMPARE(Trackbar()->value(), trackbar);
+        QCOMPARE(session->Since(mark).size(), size_t(0));
+        // The fallback is sent only when the user enters it.
+        QTest::keyClick(DutyEdit(), Qt::Key_Return);
+        QCOMPARE(DutyWrites(mark), (QList<int>{511})); // trunc(1023 * 0.5)
+        QCOMPARE(Trackbar()->value(), 50);
     }
 
-    // A track bar already at its maximum does not move, so only the fallback is sent.
-    void dutyAbove100WithTrackbarAtMaximumSendsFiftyOnly() {
-        QSignalBlocker quiet(Trackbar());
-        Trackbar()->setValue(100);
-        quiet.unblock();
-        session->Dialogs().AnswerButton(DialogButton::Ok);
-        DutyEdit()->setText("100.5");
+    // Typing sends nothing: only Enter does, once, with the whole text.
+    void typingSendsNothingUntilEnter() {
         const uint64_t mark = session->Mark();
+        DutyEdit()->clear();
+        QTest::keyClicks(DutyEdit(), "62.25");
+        QCOMPARE(session->Since(mark).size(), size_t(0));
         QTest::keyClick(DutyEdit(), Qt::Key_Return);
-        QCOMPARE(DutyWrites(mark), (QList<int>{511}));
-        QCOMPARE(Trackbar()->value(), 50);
+        QCOMPARE(DutyWrites(mark), (QList<int>{636})); // trunc(1023 * 0.6225)
     }
 
     void trackbarSendsOnUserMovesOnly() {
@@ -134,14 +132,6 @@ private slots:
         QCOMPARE(Trackbar()->value(), 21);
         QCOMPARE(DutyEdit()->text(), QString("21"));
         QCOMPARE(DutyWrites(mark), (QList<int>{214})); // trunc(1023 * 0.21)
-    }
-
-    void twoDotsResetToFifty() {
-        session->Dialogs().AnswerButton(DialogButton::Ok);
-        EnterDuty("1.2.3");
-        QCOMPARE(Trackbar()->value(), 50);
-        QCOMPARE(DutyEdit()->text(), QString("50"));
-        QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"Only Accept 1 Dot."});
     }
 
     void readBackEqShowsSignedPercent() {
@@ -267,16 +257,31 @@ private slots:
         }
     }
 
-    void angleWithInnerMinusIsEmptied() {
+    // Leaving an angle edit checks whatever it holds, also a text its validator would not take as typed;
+    // a box or menu taking the focus for a moment is no leaving.
+    void angleWithInnerMinusIsEmptiedOnLeaving() {
+        Window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Window()));
         QLineEdit* edit = Window()->Ctl<QLineEdit>("edit_lead_angle_max_angle");
-        session->Dialogs().AnswerButton(DialogButton::Ok);
+        QLineEdit* next = Window()->Ctl<QLineEdit>("edit_lead_angle_min_speed");
         edit->setText("5-");
-        edit_lead_angle_angleExit(MotionPage().edit_lead_angle_max_angle);
+        edit->setFocus(Qt::MouseFocusReason);
+        QVERIFY(edit->hasFocus());
+        QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(edit, &away);
+        QCOMPARE(session->Dialogs().calls.size(), 0);
+        session->Dialogs().AnswerButton(DialogButton::Ok);
+        QTest::mouseClick(next, Qt::LeftButton);
+        QVERIFY(next->hasFocus());
         QVERIFY(edit->text().isEmpty());
         QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"Lead Angle Incorrect!"});
+        QCOMPARE(session->Dialogs().calls[0].icon, DialogIcon::Stop);
         edit->setText("-5");
-        edit_lead_angle_angleExit(MotionPage().edit_lead_angle_max_angle);
+        edit->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY(!edit->hasFocus());
         QCOMPARE(edit->text(), QString("-5"));
+        QCOMPARE(session->Dialogs().calls.size(), 1);
     }
 
     void dutyModeOfferedOnlyWithPwmSupport_data() {

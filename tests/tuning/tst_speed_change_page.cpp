@@ -396,7 +396,9 @@ void SpeedChangePageTest::enterSendsDutyA() {
     Tuning().PwmModeFlag = pwm ? 1 : 0;
     QVERIFY(OpenMonitorFromMotionPage());
     const uint64_t mark = fixture.Mark();
-    Monitor()->edit_cmd_a_duty->setText(typed);
+    Monitor()->edit_cmd_a_duty->clear();
+    QTest::keyClicks(Monitor()->edit_cmd_a_duty, typed);
+    QCOMPARE(Monitor()->edit_cmd_a_duty->text(), typed);
     if (!message.isEmpty())
         fixture.dialogs->AnswerButton(DialogButton::Ok);
     QTest::keyClick(Monitor()->edit_cmd_a_duty, Qt::Key_Return);
@@ -429,13 +431,14 @@ void SpeedChangePageTest::keyFiltersOfTheEdits() {
     QCOMPARE(w->edit_time_cmd_b->text(), QString("15"));
     QCOMPARE(w->edit_power_delay->text(), QString("15"));
     QCOMPARE(w->edit_kick_cycle_time->text(), QString("15")); // a count takes a whole number like the rest
-    // Nothing beyond what the number can hold: a duty stops at 100 %, a count at four digits.
+    // Every digit typed stays: a duty above 100 % or a count of six digits is refused where it is taken
+    // (Enter, Execute), not cut as it is typed.
     w->edit_cmd_a_duty->clear();
     QTest::keyClicks(w->edit_cmd_a_duty, "250.555");
-    QCOMPARE(w->edit_cmd_a_duty->text(), QString("25.55"));
+    QCOMPARE(w->edit_cmd_a_duty->text(), QString("250.555"));
     w->edit_kick_cycle_time->clear();
     QTest::keyClicks(w->edit_kick_cycle_time, "123456");
-    QCOMPARE(w->edit_kick_cycle_time->text(), QString("1234"));
+    QCOMPARE(w->edit_kick_cycle_time->text(), QString("123456"));
     QVERIFY(w->edit_readback_cmd_a->isReadOnly());
     QVERIFY(w->edit_pass_fail_cmd_b->isReadOnly());
 }
