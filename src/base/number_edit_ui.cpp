@@ -5,8 +5,10 @@
 #include "base/operation_edge.h"
 #include "base/text_utils.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <optional>
@@ -22,15 +24,24 @@ bool IsHexDigit(char16_t u) {
     return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
 }
 
-// The value of a text of the range's form; nothing for a text that is no number.
+// The value of a text of the range's form; nothing for a text that is no number. Digits too many for any
+// conversion are a number beyond every range, not a text the handler would take.
 std::optional<double> RangeValue(const QString& text, const NumberRange& range) {
+    static const QRegularExpression hexDigits("^[0-9A-Fa-f]+$");
+    static const QRegularExpression decimal("^-?[0-9]+(\\.[0-9]*)?$");
     bool ok = false;
     if (range.hex) {
         const qulonglong value = text.toULongLong(&ok, 16);
-        return ok ? std::optional<double>(double(value)) : std::nullopt;
+        if (ok)
+            return double(value);
+        return hexDigits.match(text).hasMatch() ? std::optional<double>(HUGE_VAL) : std::nullopt;
     }
     const double value = text.toDouble(&ok);
-    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    if (ok && std::isfinite(value))
+        return value;
+    if (decimal.match(text).hasMatch())
+        return text.startsWith('-') ? -HUGE_VAL : HUGE_VAL;
+    return std::nullopt;
 }
 
 QString RangeEnd(double value, const NumberRange& range) {
@@ -93,8 +104,17 @@ QString FieldCaption(const QWidget* field) {
     const QWidget* parent = field->parentWidget();
     const QLabel* nearest = nullptr;
     const QString named = field->property(kCaptionLabel).toString();
-    if (parent && !named.isEmpty())
+    if (parent && !named.isEmpty()) {
         nearest = parent->findChild<QLabel*>(named, Qt::FindDirectChildrenOnly);
+        // A check box that switches the field on captions it as a label would.
+        if (const auto* box =
+                nearest ? nullptr : parent->findChild<QAbstractButton*>(named, Qt::FindDirectChildrenOnly)) {
+            QString caption = box->text().remove('&');
+            while (caption.endsWith(':') || caption.endsWith(' '))
+                caption.chop(1);
+            return caption;
+        }
+    }
     if (parent && !nearest) {
         const QRect at = field->geometry();
         for (const QLabel* label : parent->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {

@@ -49,7 +49,8 @@ bool RefuseOutOfRange(const std::vector<const QLineEdit*>& edits);
 // The caption a user reads beside a field: the label its kCaptionLabel property names, else the label to
 // its left on the same row; without its colon and mnemonic marks. The field's name when it has none.
 QString FieldCaption(const QWidget* field);
-// The property naming a field's caption label, for a field whose nearest label is another field's unit.
+// The property naming a field's caption label (or the check box that switches it on), for a field whose
+// nearest label is another field's unit or caption.
 inline constexpr char kCaptionLabel[] = "captionLabel";
 
 // Runs a field's handler at its operation edge; a conversion error that ends it names the field by its

@@ -477,6 +477,9 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     for (QLineEdit* edit : {edit_time_cmd_a, edit_time_cmd_b, edit_power_delay})
         SetNumberRange(edit, {9999999, 0});
     SetNumberRange(edit_kick_cycle_time, {9999, 0});
+    // The nearest label of time B is the slash between the times, of the delay the cycle count's caption.
+    edit_time_cmd_b->setProperty(kCaptionLabel, "lbl_t_cmd_a");
+    edit_power_delay->setProperty(kCaptionLabel, "chkbox_power_sw");
     // Speeds of five digits, and pass and fail counts of three, in the window's font.
     for (QLineEdit* edit : {edit_readback_cmd_a, edit_readback_cmd_b})
         FitEditTo(edit, "00000/00000(+-0000)");

@@ -434,6 +434,10 @@ void OptionsEditorTest::outOfRangeNumbersAreRefused_data() {
                                         << "123F4"
                                         << "btn_add_model"
                                         << "0~FFFF";
+    QTest::newRow("part number beyond 64 bits at Add") << "edit_partnum"
+                                                       << "123456789ABCDEF01"
+                                                       << "btn_add_model"
+                                                       << "0~FFFF";
     QTest::newRow("IC code at Add") << "edit_ic_code"
                                     << "1FF"
                                     << "btn_add_model"

@@ -17,6 +17,7 @@
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -212,31 +213,21 @@ void NumberEditsTest::monitorRefusesOutOfRangeWhereTheValueIsTaken_data() {
     QTest::addColumn<QString>("commit");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("after");
-    const QString range = "%1: %2 Is Out Of Range!(%3)";
-    QTest::newRow("sampling period at play")
-        << "edit_sample_time"
-        << "2147483648"
-        << "spdbtn_play" << range.arg("%1", "2147483648", "0~2147483647") << "2147483648";
-    QTest::newRow("duty B at Execute") << "edit_cmd_b_duty"
-                                       << "150"
-                                       << "btn_speed_change_cmd" << range.arg("%1", "150", "0~100") << "150";
-    QTest::newRow("criteria A at Execute")
-        << "edit_cmd_a_criteria"
-        << "100.5"
-        << "btn_speed_change_cmd" << range.arg("%1", "100.5", "0~100") << "100.5";
-    QTest::newRow("time B at Execute")
-        << "edit_time_cmd_b"
-        << "12345678"
-        << "btn_speed_change_cmd" << range.arg("%1", "12345678", "0~9999999") << "12345678";
-    QTest::newRow("cycles at Execute")
-        << "edit_kick_cycle_time"
-        << "12345"
-        << "btn_speed_change_cmd" << range.arg("%1", "12345", "0~9999") << "12345";
-    QTest::newRow("duty A on Enter") << "edit_cmd_a_duty"
-                                     << "150"
-                                     << "Return"
-                                     << "Input Format Is Invalid!(0.0~100.0)"
-                                     << "50";
+    const auto row = [](const char* name, const char* edit, const QString& typed, const char* commit,
+                        const QString& caption, const QString& range, const QString& after) {
+        const QString message =
+            range.isEmpty() ? caption : QString("%1: %2 Is Out Of Range!(%3)").arg(caption, typed, range);
+        QTest::newRow(name) << edit << typed << commit << message << (after.isNull() ? typed : after);
+    };
+    const char* execute = "btn_speed_change_cmd";
+    row("sampling period at play", "edit_sample_time", "2147483648", "spdbtn_play", "Sampling Time(ms)",
+        "0~2147483647", {});
+    row("duty B at Execute", "edit_cmd_b_duty", "150", execute, "CMD B", "0~100", {});
+    row("criteria A at Execute", "edit_cmd_a_criteria", "100.5", execute, "Criteria", "0~100", {});
+    row("time B at Execute", "edit_time_cmd_b", "12345678", execute, "Time(CMD A/B)", "0~9999999", {});
+    row("cycles at Execute", "edit_kick_cycle_time", "12345", execute, "Kick Start Cycle", "0~9999", {});
+    row("duty A on Enter", "edit_cmd_a_duty", "150", "Return", "Input Format Is Invalid!(0.0~100.0)", {},
+        "50");
 }
 
 void NumberEditsTest::monitorRefusesOutOfRangeWhereTheValueIsTaken() {
@@ -349,6 +340,14 @@ void NumberEditsTest::captionSkipsAnotherFieldsUnit() {
     // A result edit's row: the field's label, then its combo, then the edit.
     window->Ctl<QWidget>("lbl_aAutoLeadAngleStartSpeed")->setVisible(true);
     QCOMPARE(FieldCaption(window->Ctl<QLineEdit>("edit_aAutoLeadAngleStartSpeed")), QString("Start Speed"));
+    // In the monitor, time B stands behind the slash between the times, and the delay behind the cycle
+    // count: the row's caption and the delay's check box name them.
+    QVERIFY(ConnectDemoChip(fixture));
+    TiRealMonitor* monitor = OpenMonitorFromMotionPage();
+    QVERIFY(monitor);
+    QCOMPARE(FieldCaption(monitor->edit_time_cmd_b), QString("Time(CMD A/B)"));
+    QCOMPARE(FieldCaption(monitor->edit_power_delay), monitor->chkbox_power_sw->text());
+    monitor->close();
 }
 
 // Texts that can still be no number once typed (an empty edit, a lone dot) end a handler with the

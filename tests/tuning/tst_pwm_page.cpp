@@ -261,7 +261,10 @@ void PwmPageTest::shrinkEditRules() {
     QFocusEvent out(QEvent::FocusOut);
     QApplication::sendEvent(edit, &out);
     QCOMPARE(edit->text(), QString("12.5"));
-    edit->setText("1.2.5");
+    // A second dot is typed as it is; leaving the edit puts the shrink back to 100.0.
+    edit->clear();
+    QTest::keyClicks(edit, "1.2.5");
+    QCOMPARE(edit->text(), QString("1.2.5"));
     QApplication::sendEvent(edit, &out);
     QCOMPARE(edit->text(), QString("100.0"));
 }

@@ -288,7 +288,7 @@ void SpeedChartTest::failedCalculationDrawsOnlyTheRealLine() {
     // The point check stopped it: the chart keeps the last curve.
     QVERIFY(!Points(window, kAsicSpeedCurve).isEmpty());
 
-    s.points = {"500,20", "1000000000,100"}; // no speed unit holds it
+    s.points = {"0,20", "0,100"}; // no zone from a speed of 0
     s.feedback = 1;
     FillPage(window, s);
     session.Dialogs().calls.clear();
@@ -299,8 +299,8 @@ void SpeedChartTest::failedCalculationDrawsOnlyTheRealLine() {
     QVERIFY(Points(window, kAsicSpeedCurve).isEmpty());
     QVERIFY(SpeedChartArrows(SpeedCurvePage().panel.chart_g_speed_curve, kLdArrow).empty());
     QVERIFY(!window->Ctl<QWidget>("chart_g_speed_curve")->isEnabled());
-    // The line ends at 10^9 rpm: the axis goes to the hundred above it.
-    QCOMPARE(LeftAxis(window)->max(), 1000000100.0);
+    // The line stays at 0 rpm: the axis keeps the range of the last curve.
+    QCOMPARE(LeftAxis(window)->max(), 2600.0);
 }
 
 void SpeedChartTest::screenshotAfterRefresh() {

@@ -127,8 +127,10 @@ void SpeedCurveRefreshTest::hostileInputRefusedAndNothingComputed_data() {
     QTest::newRow("text speed") << "4" << QStringList{"abc,20", "2500,100"} << int(RefreshStop::PointValues);
     QTest::newRow("equal duties") << "4" << QStringList{"500,20", "2500,20"} << int(RefreshStop::PointValues);
     QTest::newRow("zero rpm") << "4" << QStringList{"0,20", "0,100"} << int(RefreshStop::CalculateFail);
-    QTest::newRow("10^9 rpm") << "4" << QStringList{"500,20", "1000000000,100"}
-                              << int(RefreshStop::CalculateFail);
+    QTest::newRow("10^9 rpm: beyond the point range")
+        << "4" << QStringList{"500,20", "1000000000,100"} << int(RefreshStop::PointValues);
+    QTest::newRow("input duty above 100 %")
+        << "4" << QStringList{"500,20", "2500,100.5"} << int(RefreshStop::PointValues);
 }
 
 void SpeedCurveRefreshTest::hostileInputRefusedAndNothingComputed() {
