@@ -333,7 +333,7 @@ bool ChipModel::LyingRegister(uint8_t offset, uint8_t value) {
         }
     }
     for (auto& d : faults_.dropped_) {
-        if (d.offset != offset || d.value != value || d.times == 0)
+        if (d.offset != offset || (!d.anyValue && d.value != value) || d.times == 0)
             continue;
         if (d.skip > 0) {
             --d.skip;

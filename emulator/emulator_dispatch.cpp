@@ -312,9 +312,17 @@ TransportResult QuadrelEmulator::SendOnGeneration(uint64_t generation, std::span
         faults_.replugAfterSeq_.reset();
         faults_.Fire(faults_.replugAnotherChip_ ? "ReplugAfter, another chip" : "ReplugAfter");
         Unplug();
-        if (faults_.replugAnotherChip_)
+        if (faults_.replugAnotherChip_) {
+            faults_.swappedOutOtp_ = Otp();
             InsertChip(ChipSetup());
+        }
         Plug();
+    }
+    if (faults_.swapChipAfterSeq_ && *faults_.swapChipAfterSeq_ == seq) {
+        faults_.swapChipAfterSeq_.reset();
+        faults_.Fire("SwapChipAfter");
+        faults_.swappedOutOtp_ = Otp();
+        InsertChip(ChipSetup());
     }
     if (afterAnswer_) {
         auto action = std::move(afterAnswer_);

@@ -56,6 +56,10 @@ void FaultPlan::DropRegisterWrites(uint8_t offset, uint8_t value, int skip, int 
     dropped_.push_back({offset, value, skip, times});
 }
 
+void FaultPlan::DropAnyRegisterWrites(uint8_t offset, int skip, int times) {
+    dropped_.push_back({offset, 0, skip, times, true});
+}
+
 void FaultPlan::UnplugAfter(uint64_t n) {
     unplugAfterSeq_ = nextSeq_ + n - 1;
 }
@@ -68,6 +72,10 @@ void FaultPlan::ReplugAfter(uint64_t n, bool anotherChip) {
 void FaultPlan::SupplyDropAfter(uint64_t n, uint64_t commands) {
     supplyDropAfterSeq_ = nextSeq_ + n - 1;
     supplyDropCommands_ = commands;
+}
+
+void FaultPlan::SwapChipAfter(uint64_t n) {
+    swapChipAfterSeq_ = nextSeq_ + n - 1;
 }
 
 void FaultPlan::NoChip() {

@@ -2,6 +2,7 @@
 
 #include "emulator/command_log.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cerrno>
@@ -75,6 +76,9 @@ public:
     // Writes of the value into the window register are acknowledged and dropped: after skip such writes
     // went through, the next times of them change nothing.
     void DropRegisterWrites(uint8_t offset, uint8_t value, int skip, int times);
+    // The same for writes of any value into the window register: after skip writes went through, the
+    // next times of them change nothing (an OTP write-data write dropped is a pulse never sent).
+    void DropAnyRegisterWrites(uint8_t offset, int skip, int times);
     // The adapter is unplugged after command n (after arming) answered.
     void UnplugAfter(uint64_t n);
     // After command n answered the adapter is unplugged and plugged in again at once, with a fresh chip
@@ -83,6 +87,12 @@ public:
     // After command n answered the chip's supply drops for the next commands commands, then comes back
     // (a power cycle of the chip; the tester board's own state stays).
     void SupplyDropAfter(uint64_t n, uint64_t commands);
+    // After command n answered a fresh chip of the profile is put into the socket while the adapter stays
+    // plugged in: the next commands reach another chip, and nothing tells the program so.
+    void SwapChipAfter(uint64_t n);
+    // The OTP of the chip the last swap, or re-plug with another chip, took out of the socket (empty
+    // before one).
+    const QByteArray& SwappedOutOtp() const { return swappedOutOtp_; }
     void NoChip();
     void ChipOnId(uint8_t id);
     void TesterAbsent();
@@ -146,6 +156,7 @@ private:
         uint8_t value;
         int skip;
         int times;
+        bool anyValue = false;
     };
     struct PulseSide {
         uint64_t nth;
@@ -183,6 +194,8 @@ private:
     std::optional<uint64_t> replugAfterSeq_;
     bool replugAnotherChip_ = false;
     std::optional<uint64_t> supplyDropAfterSeq_;
+    std::optional<uint64_t> swapChipAfterSeq_;
+    QByteArray swappedOutOtp_;
     uint64_t supplyDropCommands_ = 0;
     bool noChip_ = false;
     std::optional<uint8_t> chipOnId_;

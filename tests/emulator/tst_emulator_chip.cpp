@@ -55,6 +55,8 @@ private slots:
     void nthOtpReadFlipped();
     void pulseAlsoChangesAnotherByte_data();
     void pulseAlsoChangesAnotherByte();
+    void droppedWritesOfAnyValue();
+    void chipSwappedAfterACommand();
 };
 
 void EmulatorChipTest::freshOtp() {
@@ -517,6 +519,42 @@ void EmulatorChipTest::pulseAlsoChangesAnotherByte() {
     want[0x22] = 0x00;
     QCOMPARE(emu.Otp().toHex(' '), want.toHex(' '));
     QCOMPARE(emu.OtpEvents().back().otherAddress, -1);
+}
+
+// Writes of the OTP write-data register dropped whatever they carry: the pulses they would start are
+// never sent, the writes before and after them program as usual.
+void EmulatorChipTest::droppedWritesOfAnyValue() {
+    QuadrelEmulator emu;
+    emu.Faults().DropAnyRegisterWrites(0x02, 1, 2);
+    WriteOtp(emu, 0x20, 0xA5);
+    WriteOtp(emu, 0x21, 0x5A);
+    WriteOtp(emu, 0x22, 0x00);
+    WriteOtp(emu, 0x23, 0x3C);
+    QCOMPARE(emu.Otp().mid(0x20, 4).toHex(' '), QByteArray("a5 ff ff 3c"));
+    QCOMPARE(emu.OtpEvents().size(), size_t(2));
+    QCOMPARE(emu.FaultsFired().size(), size_t(2));
+    QCOMPARE(emu.FaultsFired().front().what, QString("DropRegisterWrites 02=5A"));
+}
+
+// A fresh chip put into the socket after the command counted from arming, the adapter staying plugged
+// in: the commands after it reach the new chip's OTP.
+void EmulatorChipTest::chipSwappedAfterACommand() {
+    QuadrelEmulator emu;
+    WriteOtp(emu, 0x20, 0xA5);
+    emu.Faults().SwapChipAfter(2);
+    QCOMPARE(ReadReg8(emu, 0x0A), ReadReg8(emu, 0x0A)); // commands 1 and 2
+    QCOMPARE(emu.FaultsFired().size(), size_t(1));
+    QCOMPARE(emu.FaultsFired().front().what, QString("SwapChipAfter"));
+    QVERIFY(emu.IsPresent());
+    QCOMPARE(ReadOtp(emu, 0x20), 0xFF);
+    QCOMPARE(static_cast<uint8_t>(emu.Otp()[0x20]), 0xFF);
+    QCOMPARE(static_cast<uint8_t>(emu.Faults().SwappedOutOtp()[0x20]), 0xA5);
+
+    QuadrelEmulator kept;
+    WriteOtp(kept, 0x20, 0xA5);
+    kept.Faults().SwapChipAfter(4);
+    QCOMPARE(ReadOtp(kept, 0x20), 0xA5); // its three commands come before the swap
+    QVERIFY(kept.FaultsFired().empty());
 }
 
 QTEST_GUILESS_MAIN(EmulatorChipTest)
