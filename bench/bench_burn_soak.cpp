@@ -14,7 +14,13 @@
 // outcome (a byte outside the banks and checksums changed beyond the bits the burn clears, unless a
 // chip fault changed it itself: the goal is zero), the burns that wrote on into a bank past one of
 // its bytes that did not take (the goal is zero: the bank stops at its first bad byte, so that the spare
-// bank can still take the image), and the failures of burns without a fault (the goal is zero).
+// bank can still take the image), and the failures of burns without a fault (the goal is zero). Then a
+// table per fault kind, and the sweeps of one misread at every read of bytes 0 and 2 (each bit) and of
+// two equal misreads in a row of the used-bank bit at every read of byte 2, with: the chips failed that
+// hold the image all the same (a good chip failed; the goal is zero where the faults were misreads, no
+// two of one byte), the spare banks spent (bank 2 written on a chip whose bank 1 could take the image and
+// took every byte written there; the goal is zero on such misreads and on the used-bank bit's two equal
+// misreads) and the program pulses the burn saved.
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "definitions/definitions_state.h"
@@ -33,6 +39,8 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <random>
 
 namespace {
@@ -66,7 +74,9 @@ int main(int argc, char** argv) {
         wroteOn = 0, cleanFails = 0;
     qint64 hostNs = 0;
     uint64_t cleanCommands = 0;
-    for (int burn = 0; burn < burns; ++burn) {
+    int burn = 0;
+    // One burn of a new image into a fresh chip with the fault arm() arms, counted under the kind.
+    const auto runBurn = [&](int kind, const std::function<bool(std::vector<Stuck>&)>& arm) -> SoakRun {
         std::vector<uint8_t> image;
         for (int i = 0; i < kRows; ++i) {
             image.push_back(static_cast<uint8_t>(rng()));
@@ -81,13 +91,10 @@ int main(int argc, char** argv) {
         emulator.InsertChip();
         if (static_cast<int>(ScanAdapterDrives()) != 1) {
             std::printf("burn %d: the adapter was not found again\n", burn);
-            return 1;
+            std::exit(1);
         }
         std::vector<Stuck> stuck;
-        const int kind = burn == 0 ? 0 : static_cast<int>(rng() % kOtpFaultKinds);
-        // Any command of a clean burn but its last (1083), the final whole-chip read and the OTP mode set
-        // back to 0 included: a change after the last is no longer inside the burn.
-        faulted += ArmOtpFault(rng, emulator.Faults(), kind, 1082, stuck) ? 1 : 0;
+        faulted += arm(stuck) ? 1 : 0;
         const QByteArray before = emulator.Otp();
         const uint64_t mark = emulator.Log().Mark();
         const size_t firedBefore = emulator.FaultsFired().size();
@@ -100,23 +107,34 @@ int main(int argc, char** argv) {
         hostNs += timer.nsecsElapsed();
         if (burn == 0)
             cleanCommands = emulator.Log().Mark() - mark;
+        SoakRun run;
+        run.kind = kind;
+        run.pulsesSaved = report.verify.pulsesSkipped;
+        run.differencesCleared = report.verify.differencesCleared;
         const int fired = static_cast<int>(emulator.FaultsFired().size() - firedBefore);
         firedTotal += fired;
+        run.fired = fired > 0;
+        run.misreadsPerByte = MisreadsPerByte(emulator.FaultsFired(), firedBefore);
         const bool unplugged = AdapterWentAway(emulator.FaultsFired(), firedBefore, emulator.Log().Mark());
+        const bool changed = ChipChanged(emulator.FaultsFired(), firedBefore);
         // A burn never changes bytes 0 and 2 beyond the reload-default and used-bank bits, nor any byte
         // outside the banks, whatever its outcome (a chip swapped meanwhile is another chip).
-        const int spoiledAt = unplugged ? -1
-                                        : SpoiledByte(before, emulator.Otp(), stuck, 0x01, 0x10,
-                                                      BytesTheChipChanged(emulator.OtpEvents()));
+        const int spoiledAt = changed ? -1
+                                      : SpoiledByte(before, emulator.Otp(), stuck, 0x01, 0x10,
+                                                    BytesTheChipChanged(emulator.OtpEvents()));
+        run.needlessPulses = changed ? 0 : NeedlessPulses(emulator.OtpEvents());
+        run.allOnesPulses = changed ? 0 : AllOnesFieldPulses(emulator.OtpEvents());
         const int wroteOnAt = WroteOnPastBadByte(emulator.OtpEvents());
         if (wroteOnAt >= 0) {
             ++wroteOn;
+            run.wroteOn = true;
             std::printf(
                 "wrote on past a bad byte: burn %d, fault kind %d, \"%s\", OTP 0x%02X written after\n", burn,
                 kind, qPrintable(report.text), wroteOnAt);
         }
         if (spoiledAt >= 0) {
             ++spoiled;
+            run.spoiled = true;
             std::printf("spoiled chip: burn %d, fault kind %d, \"%s\", OTP 0x%02X 0x%02X -> 0x%02X\n", burn,
                         kind, qPrintable(report.text), spoiledAt, uint8_t(before.at(spoiledAt)),
                         uint8_t(emulator.Otp().at(spoiledAt)));
@@ -125,28 +143,85 @@ int main(int argc, char** argv) {
             ++cleanFails;
             std::printf("failure of a fault-free burn: burn %d: %s\n", burn, qPrintable(report.text));
         }
+        if (!changed)
+            run.spareSpent = SpareBankSpent(before, stuck, image, emulator.OtpEvents());
+        if (SpareSpentOnMisreads(run))
+            std::printf("spare bank spent: burn %d, fault kind %d, \"%s\"\n", burn, kind,
+                        qPrintable(report.text));
         if (report.result == 1 && report.text == "Write OTP OK!") {
             ++oks;
+            run.ok = true;
             okAfterFault += fired > 0 ? 1 : 0;
             ChipExpectation expected;
             expected.bank = report.bank;
             expected.values = image;
             expected.byte0Cleared = 0x01;
             expected.byte2Cleared = report.bank == 2 ? 0x10 : 0x00;
-            const ChipDifference d = FirstDifference(before, emulator.Otp(), stuck, expected);
+            const ChipDifference d = FirstDifference(
+                before, JudgedOtp(emulator, firedBefore, mark, emulator.Log().Mark(), emulator.Otp()), stuck,
+                expected);
             if (d.address < 0 && unplugged) {
                 ++falseOks;
                 ++okAfterUnplug;
+                run.falseOk = true;
                 std::printf("false OK: burn %d, fault kind %d: the adapter went away during the burn\n", burn,
                             kind);
             } else if (d.address >= 0) {
                 ++falseOks;
+                run.falseOk = true;
                 std::printf(
                     "false OK: burn %d, fault kind %d, bank %d, OTP 0x%02X expected 0x%02X found 0x%02X\n",
                     burn, kind, report.bank, d.address, d.expected, d.found);
             }
+        } else if (!changed && HoldsTheImage(before, emulator.Otp(), stuck, image, 0x01)) {
+            run.goodChipFailed = true;
+            if (GoodChipFailedOnOneMisread(run))
+                std::printf("good chip failed: burn %d, fault kind %d, \"%s\"\n", burn, kind,
+                            qPrintable(report.text));
         }
+        ++burn;
+        return run;
+    };
+
+    std::vector<SoakTally> byKind(kOtpFaultKinds);
+    for (int i = 0; i < burns; ++i) {
+        const int kind = i == 0 ? 0 : static_cast<int>(rng() % kOtpFaultKinds);
+        // Any command of a clean burn but its last (1083), the final whole-chip read and the OTP mode set
+        // back to 0 included: a change after the last is no longer inside the burn.
+        byKind[size_t(kind)].Add(runBurn(kind, [&](std::vector<Stuck>& stuck) {
+            return ArmOtpFault(rng, emulator.Faults(), kind, 1082, stuck);
+        }));
     }
+    std::vector<std::pair<QString, SoakTally>> kindRows;
+    for (int kind = 0; kind < kOtpFaultKinds; ++kind)
+        kindRows.emplace_back(OtpFaultKindName(kind), byKind[size_t(kind)]);
+
+    // The sweeps: each bit of bytes 0 and 2 misread once at each of their reads in turn, and the used-bank
+    // bit misread twice in a row from each read of byte 2 on, until the fault no longer fires.
+    std::vector<std::pair<QString, SoakTally>> sweepRows;
+    const auto sweep = [&](int kind, uint8_t address, uint8_t mask, uint64_t count) {
+        SoakTally tally;
+        for (uint64_t nth = 1;; ++nth) {
+            const SoakRun run = runBurn(kind, [&](std::vector<Stuck>&) {
+                emulator.Faults().FlipNthOtpRead(address, mask, nth, count);
+                return true;
+            });
+            if (!run.fired)
+                break;
+            tally.Add(run);
+        }
+        return tally;
+    };
+    for (const uint8_t address : {uint8_t(0x00), uint8_t(0x02)}) {
+        SoakTally tally;
+        for (int bit = 0; bit < 8; ++bit)
+            tally.Add(sweep(11, address, uint8_t(1u << bit), 1));
+        sweepRows.emplace_back(QString::asprintf("one misread of byte %d, each bit, each read", address),
+                               tally);
+    }
+    sweepRows.emplace_back("two equal misreads of byte 2 bit 4, each read",
+                           sweep(kUsedBankMisreadPair, 0x02, 0x10, 2));
+
     // What the whole-chip proof adds to a clean burn: two whole-chip reads before the first write and one
     // after the last (in the demo DEF's continuous mode: mode, read command and address, each a
     // read-modify-write, the address read back before and after, one read per byte, the mode off again),
@@ -165,10 +240,21 @@ int main(int argc, char** argv) {
     std::printf("burns that wrote on into a bank past one of its bytes that did not take %d\n", wroteOn);
     std::printf("failures of fault-free burns %d\n", cleanFails);
     std::printf("host time per burn %.1f us (device waits take no time)\n",
-                static_cast<double>(hostNs) / 1e3 / burns);
+                static_cast<double>(hostNs) / 1e3 / burn);
     std::printf("commands of a clean burn %llu, %lld of them for the whole-chip proof (%.0f ms at the Lite "
                 "adapter's 1 ms pause)\n",
                 static_cast<unsigned long long>(cleanCommands), static_cast<long long>(added),
                 static_cast<double>(added));
-    return falseOks == 0 && spoiled == 0 && wroteOn == 0 && cleanFails == 0 ? 0 : 2;
+    const QByteArray title =
+        QString::asprintf("OTP burn, seed %llu, %s adapter, %d burns, by fault kind",
+                          static_cast<unsigned long long>(seed), lite ? "Lite" : "full", burns)
+            .toUtf8();
+    PrintSoakTable(title.constData(), "OK", kindRows);
+    PrintSoakTable("OTP burn sweeps, a new image each", "OK", sweepRows);
+    bool sound = cleanFails == 0;
+    for (const auto* rows : {&kindRows, &sweepRows}) {
+        for (const auto& row : *rows)
+            sound = sound && row.second.Sound();
+    }
+    return sound ? 0 : 2;
 }

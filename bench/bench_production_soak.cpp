@@ -14,7 +14,14 @@
 // banks and checksums changed beyond the bits the burn clears, unless a chip fault changed it itself: the
 // goal is zero), the chips whose burn wrote on into a bank past one of its bytes that did not take (the
 // goal is zero: the bank stops at its first bad byte, so that the spare bank can still take the set),
-// and chips per second of host time (device waits take no time).
+// and chips per second of host time (device waits take no time). Then a table per fault kind, and the
+// sweeps of one misread at every read of bytes 0 and 2 (each bit) and of two equal misreads in a row of
+// the used-bank bit at every read of byte 2, each on a fresh chip, with: the chips failed that hold the
+// set all the same (a good chip failed; the goal is zero where the faults were misreads, no two of one
+// byte), the spare banks spent (bank 2 written on a chip whose bank 1 could take the set and took every
+// byte written there; the goal is zero on such misreads and on the used-bank bit's two equal misreads),
+// the pulses that changed no bit (the goal is zero without a fault) and the program pulses the burn
+// saved.
 #include "base/program_log.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
@@ -33,6 +40,8 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <random>
 
 int main(int argc, char** argv) {
@@ -64,14 +73,20 @@ int main(int argc, char** argv) {
     QByteArray otpAtEnd;
     std::vector<OtpEvent> eventsAtEnd;
     bool switchedOff = false;
+    uint64_t endMark = 0;
     ProductionBurnHooks hooks;
     hooks.supplyOff = [&] {
+        endMark = emulator.Log().Mark();
         otpAtEnd = emulator.Otp();
         eventsAtEnd = emulator.OtpEvents();
         switchedOff = true;
         LogIfFailed(SetTesterBoardPower(kSupplyOff), "12V Off");
     };
-    for (int chip = 0; chip < chips; ++chip) {
+    int chip = 0;
+    // One chip through the burn with the fault arm() arms, counted under the kind; onlyFresh makes the
+    // chip after it a fresh one.
+    const auto runChip = [&](int kind, const std::function<bool(std::vector<Stuck>&)>& arm,
+                             bool onlyFresh) -> SoakRun {
         emulator.Faults().Clear();
         QCoreApplication::processEvents();
         if (!emulator.IsPresent() || !Device().AdapterHandle) {
@@ -80,15 +95,14 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents();
             if (!Device().AdapterHandle && static_cast<int>(ScanAdapterDrives()) != 1) {
                 std::printf("chip %d: the adapter was not found again\n", chip);
-                return 1;
+                std::exit(1);
             }
         }
         std::vector<Stuck> stuck;
-        const int kind = chip == 0 ? 0 : static_cast<int>(rng() % kOtpFaultKinds);
-        faulted += ArmOtpFault(rng, emulator.Faults(), kind, 1200, stuck) ? 1 : 0;
+        faulted += arm(stuck) ? 1 : 0;
         // The chip the switch-off at the end of this burn brings into the socket.
         next = ChipSetup();
-        const int draw = static_cast<int>(rng() % 20);
+        const int draw = onlyFresh ? 2 : static_cast<int>(rng() % 20);
         ChipKind nextKind = ChipKind::Fresh;
         if (draw == 0) {
             next.partNumber = 0x5A5A;
@@ -115,28 +129,50 @@ int main(int argc, char** argv) {
         hostNs += timer.nsecsElapsed();
         if (chip == 0)
             cleanCommands = emulator.Log().Mark() - mark;
-        const QByteArray otp = switchedOff ? otpAtEnd : emulator.Otp();
-        const bool unplugged = AdapterWentAway(emulator.FaultsFired(), firedBefore, emulator.Log().Mark());
+        SoakRun run;
+        run.kind = kind;
+        run.pulsesSaved = r.verify.pulsesSkipped;
+        run.differencesCleared = r.verify.differencesCleared;
+        run.fired = emulator.FaultsFired().size() > firedBefore;
+        run.misreadsPerByte = MisreadsPerByte(emulator.FaultsFired(), firedBefore);
+        const bool changed = ChipChanged(emulator.FaultsFired(), firedBefore);
+        // The burn ends before the switch-off, which only the tester board hears.
+        const uint64_t end = switchedOff ? endMark : emulator.Log().Mark();
+        // The chip judged: as the switch-off found it, or as a swap after the burn's last OTP read took it
+        // out of the socket.
+        const QByteArray otp =
+            JudgedOtp(emulator, firedBefore, mark, end, switchedOff ? otpAtEnd : emulator.Otp());
+        const bool unplugged = AdapterWentAway(emulator.FaultsFired(), firedBefore, end);
         // A burn never changes bytes 0 and 2 beyond the I2C and used-bank bits, nor any byte outside the
         // banks, whatever its outcome (a chip swapped meanwhile is another chip).
         const std::vector<OtpEvent> events = switchedOff ? eventsAtEnd : emulator.OtpEvents();
+        run.needlessPulses = changed ? 0 : NeedlessPulses(events);
+        run.allOnesPulses = changed ? 0 : AllOnesFieldPulses(events);
         const int spoiledAt =
-            unplugged ? -1 : SpoiledByte(before, otp, stuck, 0x08, 0x10, BytesTheChipChanged(events));
+            changed ? -1 : SpoiledByte(before, otp, stuck, 0x08, 0x10, BytesTheChipChanged(events));
         const int wroteOnAt = WroteOnPastBadByte(events);
         if (wroteOnAt >= 0) {
             ++wroteOn;
+            run.wroteOn = true;
             std::printf(
                 "wrote on past a bad byte: chip %d, fault kind %d, \"%s\", OTP 0x%02X written after\n", chip,
                 kind, qPrintable(r.status), wroteOnAt);
         }
         if (spoiledAt >= 0) {
             ++spoiled;
+            run.spoiled = true;
             std::printf("spoiled chip: chip %d, fault kind %d, \"%s\", OTP 0x%02X 0x%02X -> 0x%02X\n", chip,
                         kind, qPrintable(r.status), spoiledAt, uint8_t(before.at(spoiledAt)),
                         uint8_t(otp.at(spoiledAt)));
         }
+        if (!changed && chipKind == ChipKind::Fresh)
+            run.spareSpent = SpareBankSpent(before, stuck, set, events);
+        if (SpareSpentOnMisreads(run))
+            std::printf("spare bank spent: chip %d, fault kind %d, \"%s\"\n", chip, kind,
+                        qPrintable(r.status));
         if (r.result == 1) {
             ++passes;
+            run.ok = true;
             ChipExpectation expected;
             expected.bank = r.bank;
             expected.values = set;
@@ -146,10 +182,12 @@ int main(int argc, char** argv) {
             if (d.address < 0 && unplugged) {
                 ++falsePasses;
                 ++passAfterUnplug;
+                run.falseOk = true;
                 std::printf("false PASS: chip %d, fault kind %d: the adapter went away during the burn\n",
                             chip, kind);
             } else if (d.address >= 0) {
                 ++falsePasses;
+                run.falseOk = true;
                 std::printf(
                     "false PASS: chip %d, fault kind %d, bank %d, OTP 0x%02X expected 0x%02X found 0x%02X\n",
                     chip, kind, r.bank, d.address, d.expected, d.found);
@@ -161,12 +199,65 @@ int main(int argc, char** argv) {
                 std::printf("FAIL of a fault-free chip: chip %d, step %d: %s\n", chip, r.step,
                             qPrintable(r.status));
             }
+            if (!changed && HoldsTheImage(before, otp, stuck, set, 0x08)) {
+                run.goodChipFailed = true;
+                if (GoodChipFailedOnOneMisread(run))
+                    std::printf("good chip failed: chip %d, fault kind %d, step %d, \"%s\"\n", chip, kind,
+                                r.step, qPrintable(r.status));
+            }
         }
 
         if (!switchedOff)
             emulator.InsertChip(next);
         chipKind = nextKind;
+        ++chip;
+        return run;
+    };
+
+    std::vector<SoakTally> byKind(kOtpFaultKinds);
+    for (int i = 0; i < chips; ++i) {
+        const int kind = i == 0 ? 0 : static_cast<int>(rng() % kOtpFaultKinds);
+        byKind[size_t(kind)].Add(runChip(
+            kind,
+            [&](std::vector<Stuck>& stuck) { return ArmOtpFault(rng, emulator.Faults(), kind, 1200, stuck); },
+            false));
     }
+    std::vector<std::pair<QString, SoakTally>> kindRows;
+    for (int kind = 0; kind < kOtpFaultKinds; ++kind)
+        kindRows.emplace_back(OtpFaultKindName(kind), byKind[size_t(kind)]);
+
+    // The sweeps, each on a fresh chip: each bit of bytes 0 and 2 misread once at each of their reads in
+    // turn, and the used-bank bit misread twice in a row from each read of byte 2 on, until the fault no
+    // longer fires. The chip before the first is made fresh by a burn without a fault.
+    runChip(
+        0, [](std::vector<Stuck>&) { return false; }, true);
+    std::vector<std::pair<QString, SoakTally>> sweepRows;
+    const auto sweep = [&](int kind, uint8_t address, uint8_t mask, uint64_t count) {
+        SoakTally tally;
+        for (uint64_t nth = 1;; ++nth) {
+            const SoakRun run = runChip(
+                kind,
+                [&](std::vector<Stuck>&) {
+                    emulator.Faults().FlipNthOtpRead(address, mask, nth, count);
+                    return true;
+                },
+                true);
+            if (!run.fired)
+                break;
+            tally.Add(run);
+        }
+        return tally;
+    };
+    for (const uint8_t address : {uint8_t(0x00), uint8_t(0x02)}) {
+        SoakTally tally;
+        for (int bit = 0; bit < 8; ++bit)
+            tally.Add(sweep(11, address, uint8_t(1u << bit), 1));
+        sweepRows.emplace_back(QString::asprintf("one misread of byte %d, each bit, each read", address),
+                               tally);
+    }
+    sweepRows.emplace_back("two equal misreads of byte 2 bit 4, each read",
+                           sweep(kUsedBankMisreadPair, 0x02, 0x10, 2));
+
     const double seconds = static_cast<double>(hostNs) / 1e9;
     std::printf("seed %llu: chips %d (%d with a fault armed, %d of another model, %d used)\n",
                 static_cast<unsigned long long>(seed), chips, faulted, otherModel, usedChips);
@@ -187,6 +278,17 @@ int main(int argc, char** argv) {
     std::printf("chips spoiled by the burn %d\n", spoiled);
     std::printf("chips whose burn wrote on into a bank past one of its bytes that did not take %d\n",
                 wroteOn);
-    std::printf("%.1f chips per second of host time (device waits take no time)\n", chips / seconds);
-    return falsePasses == 0 && spoiled == 0 && wroteOn == 0 ? 0 : 2;
+    std::printf("%.1f chips per second of host time (device waits take no time)\n", chip / seconds);
+    const QByteArray title =
+        QString::asprintf("Production burn, seed %llu, %s adapter, %d chips, by fault kind",
+                          static_cast<unsigned long long>(seed), lite ? "Lite" : "full", chips)
+            .toUtf8();
+    PrintSoakTable(title.constData(), "PASS", kindRows);
+    PrintSoakTable("Production burn sweeps, a fresh chip each", "PASS", sweepRows);
+    bool sound = cleanFails == 0;
+    for (const auto* rows : {&kindRows, &sweepRows}) {
+        for (const auto& row : *rows)
+            sound = sound && row.second.Sound();
+    }
+    return sound ? 0 : 2;
 }

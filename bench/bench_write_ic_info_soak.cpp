@@ -2,13 +2,19 @@
 // its OTP bytes 0..6 or on its commands (a stuck or over-programmed bit, flipped OTP reads now and then,
 // a pulse without effect, a failed command, an unplug, one misread, three equal misreads in a row or one
 // that repeats every time, dropped writes of the OTP address register, an unplug and re-plug with the same
-// or another chip, a supply drop, flipped bits of the OTP read-data register).
+// or another chip, a supply drop, flipped bits of the OTP read-data register, a fresh chip put into the
+// socket while the adapter stays, a pulse that also changes a neighbouring byte or the byte one address
+// bit away, one OTP read in a hundred flipped, a stuck bit of the OTP read-data register, a dropped write
+// of the OTP write-data or control register).
 // Usage: bench_write_ic_info_soak [seed] [runs] [lite]. Prints the runs, the faults injected, the
 // "Update Completed." count and the false OKs (a completion for a chip whose OTP, byte by byte, is not the
 // fresh chip with the chosen fields, or a completion of a run during which the adapter went away: the
 // goal is zero), the chips the run spoiled whatever its outcome (a pulse that sent a 0 where the chip
 // must keep a 1: the goal is zero), the failures of runs without a fault (the goal is zero), the host time
-// per run (device waits take no time) and the commands of a clean run.
+// per run (device waits take no time) and the commands of a clean run. Then a table per fault kind and
+// the sweeps of a chip swapped at every command of a clean run and of one misread at every read of bytes
+// 0..6 (each bit), with the chips failed that hold the chosen fields all the same (a good chip failed;
+// the goal is zero where the faults were misreads, no two of one byte) and the program pulses saved.
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "definitions/control_pools.h"
@@ -29,11 +35,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <random>
 
 namespace {
-constexpr int kInfoFaultKinds = 16;
+constexpr int kInfoFaultKinds = 21;
 // A clean run's commands less its last: an unplug or re-plug after the last one is no longer inside it.
 constexpr uint64_t kRunCommands = 825;
 
@@ -67,8 +76,8 @@ QByteArray ChooseFields(std::mt19937_64& rng) {
     return otp;
 }
 
-// One fault of the kind (0 and 1: none), at a byte 0..6 or a command of the run.
-bool ArmInfoFault(std::mt19937_64& rng, FaultPlan& faults, int kind) {
+// One fault of the kind (0 and 1: none), at a byte 0..6, a command or one of the pulses of the run.
+bool ArmInfoFault(std::mt19937_64& rng, FaultPlan& faults, int kind, uint64_t pulses) {
     const auto address = static_cast<uint8_t>(rng() % 7);
     const auto mask = static_cast<uint8_t>(1u << (rng() % 8));
     const uint64_t command = 1 + rng() % kRunCommands;
@@ -113,10 +122,59 @@ bool ArmInfoFault(std::mt19937_64& rng, FaultPlan& faults, int kind) {
     case 15:
         faults.FlipRegisterBits(0x03, mask, static_cast<int>(2 + rng() % 60));
         return true;
+    case 16:
+        faults.SwapChipAfter(command);
+        return true;
+    case 17:
+        if (rng() & 1)
+            faults.DisturbOnProgram(1 + rng() % pulses, (rng() & 1) ? -1 : 1, mask);
+        else
+            faults.DoubleSelectOnProgram(1 + rng() % pulses, static_cast<uint8_t>(rng() % 7));
+        return true;
+    case 18: {
+        RandomFaultSettings flips;
+        flips.seed = rng();
+        flips.otpReadFlip = 0.01;
+        faults.Random(flips);
+        return true;
+    }
+    case 19:
+        faults.StuckRegisterBits(0x03, mask, (rng() & 1) != 0);
+        return true;
+    case 20:
+        // Write data once per pulse; the control register about twice per byte written or read.
+        if (rng() & 1)
+            faults.DropAnyRegisterWrites(0x02, static_cast<int>(rng() % pulses), 1);
+        else
+            faults.DropAnyRegisterWrites(0x00, static_cast<int>(rng() % (8 * pulses)), 1);
+        return true;
     default:
         return false;
     }
 }
+const char* const kInfoFaultNames[kInfoFaultKinds] = {
+    "none",
+    "none",
+    "stuck OTP bit",
+    "over-programmed OTP bit",
+    "2 % flipped OTP reads",
+    "lying OTP write",
+    "failing command",
+    "unplug",
+    "one misread of a byte 0..6",
+    "three equal misreads of a byte 0..6",
+    "a byte 0..6 misread every time",
+    "dropped OTP address writes",
+    "re-plug, same chip",
+    "re-plug, another chip",
+    "supply drop",
+    "flipped read-data register bits",
+    "chip swapped, adapter kept",
+    "program disturb or double select",
+    "1 % flipped OTP reads",
+    "stuck read-data register bit",
+    "dropped write-data or control write",
+};
 } // namespace
 
 int main(int argc, char** argv) {
@@ -142,7 +200,10 @@ int main(int argc, char** argv) {
     int oks = 0, falseOks = 0, faulted = 0, firedTotal = 0, okAfterFault = 0, spoiled = 0, cleanFails = 0;
     qint64 hostNs = 0;
     uint64_t cleanCommands = 0;
-    for (int run = 0; run < runs; ++run) {
+    uint64_t cleanPulses = 1;
+    int run = 0;
+    // One run with new fields into a fresh chip with the fault arm() arms, counted under the kind.
+    const auto runInfo = [&](int kind, const std::function<bool()>& arm) -> SoakRun {
         const QByteArray meant = ChooseFields(rng);
         emulator.Faults().Clear();
         QCoreApplication::processEvents();
@@ -153,27 +214,41 @@ int main(int argc, char** argv) {
         emulator.InsertChip();
         if (static_cast<int>(ScanAdapterDrives()) != 1) {
             std::printf("run %d: the adapter was not found again\n", run);
-            return 1;
+            std::exit(1);
         }
-        const int kind = run == 0 ? 0 : static_cast<int>(rng() % kInfoFaultKinds);
-        faulted += ArmInfoFault(rng, emulator.Faults(), kind) ? 1 : 0;
+        faulted += arm() ? 1 : 0;
         const uint64_t mark = emulator.Log().Mark();
         const size_t firedBefore = emulator.FaultsFired().size();
         QString text;
         QElapsedTimer timer;
         timer.start();
-        const bool done = IsGood(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())));
+        OtpVerifyTally tally;
+        const bool done =
+            IsGood(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip()), {}, &tally));
         hostNs += timer.nsecsElapsed();
-        if (run == 0)
+        if (run == 0) {
             cleanCommands = emulator.Log().Mark() - mark;
+            cleanPulses = std::max<uint64_t>(1, emulator.OtpEvents().size());
+        }
+        SoakRun result;
+        result.kind = kind;
+        result.pulsesSaved = tally.pulsesSkipped;
+        result.differencesCleared = tally.differencesCleared;
+        result.ok = done;
         const int fired = static_cast<int>(emulator.FaultsFired().size() - firedBefore);
         firedTotal += fired;
+        result.fired = fired > 0;
+        result.misreadsPerByte = MisreadsPerByte(emulator.FaultsFired(), firedBefore);
         const bool unplugged = AdapterWentAway(emulator.FaultsFired(), firedBefore, emulator.Log().Mark());
+        const bool changed = ChipChanged(emulator.FaultsFired(), firedBefore);
+        result.needlessPulses = changed ? 0 : NeedlessPulses(emulator.OtpEvents());
+        result.allOnesPulses = changed ? 0 : AllOnesFieldPulses(emulator.OtpEvents());
         // A chip swapped meanwhile is another chip: the pulses were the first one's.
         const QString problem =
-            unplugged ? QString() : JudgeOtpRun(meant, emulator.Otp(), emulator.OtpEvents(), false);
+            changed ? QString() : JudgeOtpRun(meant, emulator.Otp(), emulator.OtpEvents(), false);
         if (!problem.isEmpty()) {
             ++spoiled;
+            result.spoiled = true;
             std::printf("spoiled chip: run %d, fault kind %d, \"%s\", %s\n", run, kind, qPrintable(text),
                         qPrintable(problem));
         }
@@ -184,14 +259,60 @@ int main(int argc, char** argv) {
         if (done) {
             ++oks;
             okAfterFault += fired > 0 ? 1 : 0;
-            const QString wrong = JudgeOtpRun(meant, emulator.Otp(), {}, true);
+            const QString wrong = JudgeOtpRun(
+                meant, JudgedOtp(emulator, firedBefore, mark, emulator.Log().Mark(), emulator.Otp()), {},
+                true);
             if (unplugged || !wrong.isEmpty()) {
                 ++falseOks;
+                result.falseOk = true;
                 std::printf("false OK: run %d, fault kind %d: %s\n", run, kind,
                             unplugged ? "the adapter went away during the run" : qPrintable(wrong));
             }
+        } else if (!changed && JudgeOtpRun(meant, emulator.Otp(), {}, true).isEmpty()) {
+            result.goodChipFailed = true;
+            if (GoodChipFailedOnOneMisread(result))
+                std::printf("good chip failed: run %d, fault kind %d, \"%s\"\n", run, kind, qPrintable(text));
+        }
+        ++run;
+        return result;
+    };
+
+    std::vector<SoakTally> byKind(kInfoFaultKinds);
+    for (int i = 0; i < runs; ++i) {
+        const int kind = i == 0 ? 0 : static_cast<int>(rng() % kInfoFaultKinds);
+        byKind[size_t(kind)].Add(
+            runInfo(kind, [&] { return ArmInfoFault(rng, emulator.Faults(), kind, cleanPulses); }));
+    }
+    std::vector<std::pair<QString, SoakTally>> kindRows;
+    for (int kind = 0; kind < kInfoFaultKinds; ++kind)
+        kindRows.emplace_back(QString::asprintf("%2d ", kind) + kInfoFaultNames[kind], byKind[size_t(kind)]);
+
+    // The sweeps: a fresh chip put into the socket after each command of a clean run but its last, and
+    // each bit of bytes 0..6 misread once at each of their reads in turn, until the fault no longer fires.
+    std::vector<std::pair<QString, SoakTally>> sweepRows;
+    SoakTally swaps;
+    for (uint64_t n = 1; n < cleanCommands; ++n)
+        swaps.Add(runInfo(16, [&] {
+            emulator.Faults().SwapChipAfter(n);
+            return true;
+        }));
+    sweepRows.emplace_back("chip swapped after each command", swaps);
+    SoakTally misreads;
+    for (int address = 0; address < 7; ++address) {
+        for (int bit = 0; bit < 8; ++bit) {
+            for (uint64_t nth = 1;; ++nth) {
+                const SoakRun r = runInfo(8, [&] {
+                    emulator.Faults().FlipNthOtpRead(uint8_t(address), uint8_t(1u << bit), nth);
+                    return true;
+                });
+                if (!r.fired)
+                    break;
+                misreads.Add(r);
+            }
         }
     }
+    sweepRows.emplace_back("one misread of a byte 0..6, each bit, each read", misreads);
+
     std::printf("seed %llu: runs %d, runs with a fault armed %d, faults fired %d\n",
                 static_cast<unsigned long long>(seed), runs, faulted, firedTotal);
     std::printf("%s adapter\n", lite ? "Lite" : "full");
@@ -200,7 +321,19 @@ int main(int argc, char** argv) {
     std::printf("chips spoiled by the run %d\n", spoiled);
     std::printf("failures of fault-free runs %d\n", cleanFails);
     std::printf("host time per run %.1f us (device waits take no time)\n",
-                static_cast<double>(hostNs) / 1e3 / runs);
-    std::printf("commands of a clean run %llu\n", static_cast<unsigned long long>(cleanCommands));
-    return falseOks == 0 && spoiled == 0 && cleanFails == 0 ? 0 : 2;
+                static_cast<double>(hostNs) / 1e3 / run);
+    std::printf("commands of a clean run %llu, its pulses %llu\n",
+                static_cast<unsigned long long>(cleanCommands), static_cast<unsigned long long>(cleanPulses));
+    const QByteArray title =
+        QString::asprintf("Write IC Info, seed %llu, %s adapter, %d runs, by fault kind",
+                          static_cast<unsigned long long>(seed), lite ? "Lite" : "full", runs)
+            .toUtf8();
+    PrintSoakTable(title.constData(), "OK", kindRows, false);
+    PrintSoakTable("Write IC Info sweeps, new fields each", "OK", sweepRows, false);
+    bool sound = cleanFails == 0;
+    for (const auto* rows : {&kindRows, &sweepRows}) {
+        for (const auto& row : *rows)
+            sound = sound && row.second.Sound();
+    }
+    return sound ? 0 : 2;
 }

@@ -7,16 +7,20 @@
 #include "device/device_events.h"
 #include "emulator/fault_plan.h"
 #include "emulator/otp_engine.h"
+#include "emulator/quadrel_emulator.h"
 #include "parameters/otp_burn_engine.h"
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 
 #include <algorithm>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <utility>
 #include <vector>
 
 struct Stuck {
@@ -76,7 +80,7 @@ inline ChipDifference FirstDifference(const QByteArray& before, const QByteArray
     return {};
 }
 
-constexpr int kOtpFaultKinds = 21;
+constexpr int kOtpFaultKinds = 28;
 
 // Arms the fault of one kind (0 and 1 clean; 2 stuck bits, 3 over-programmed bits, 4 flipped OTP reads,
 // 5 a lying write, 6 a failing command, 7 an unplug, the last two at a command up to `commands`; 8 a
@@ -88,11 +92,22 @@ constexpr int kOtpFaultKinds = 21;
 // with the same chip and 16 with another chip put into the socket meanwhile, at a command up to
 // `commands`; 17 a supply drop of a few commands there; 18 short data-in replies of OTP data reads at
 // one address; 19 a program pulse that also clears a bit of the byte before or after it and 20 one that
-// also programs the byte one address bit away, each at one of the burn's pulses, its own byte right);
+// also programs the byte one address bit away, each at one of the burn's pulses, its own byte right;
+// 21 two equal misreads in a row of the used-bank bit, byte 2 bit 4, at the snapshot's reads; 22 one
+// OTP data read in a hundred with a random bit flipped; 23 a bit of the OTP read-data register stuck
+// at 0 or 1 on every read; 24 one read of a bank byte or checksum with a bit flipped; 25 a fresh chip
+// put into the socket at a command up to `commands`, the adapter staying plugged in; 26 one write of
+// the OTP write-data or control register dropped, at one of the burn's pulses; 27 two equal misreads in
+// a row of a byte of bank 1 at the snapshot's reads);
 // true when a fault was armed. Stuck bits are recorded so that the check sees what the chip holds.
 // The program pulses of a clean burn into bank 1: its 48 bytes, the used-bank field (or the I2C bit), the
 // checksum and the reload-default bit.
 constexpr uint64_t kBurnPulses = 51;
+
+// The kinds of two equal misreads in a row, of the used-bank bit and of a bank 1 byte at the snapshot: a
+// spare bank spent on them is a fault of the burn.
+constexpr int kUsedBankMisreadPair = 21;
+constexpr int kBank1MisreadPair = 27;
 
 inline bool ArmOtpFault(std::mt19937_64& rng, FaultPlan& faults, int kind, uint64_t commands,
                         std::vector<Stuck>& stuck) {
@@ -167,6 +182,38 @@ inline bool ArmOtpFault(std::mt19937_64& rng, FaultPlan& faults, int kind, uint6
         return true;
     case 20:
         faults.DoubleSelectOnProgram(1 + rng() % kBurnPulses, static_cast<uint8_t>(rng() % 7));
+        return true;
+    case kUsedBankMisreadPair:
+        faults.FlipNthOtpRead(0x02, 0x10, 1 + rng() % 3, 2);
+        return true;
+    case 22: {
+        RandomFaultSettings flips;
+        flips.seed = rng();
+        flips.otpReadFlip = 0.01;
+        faults.Random(flips);
+        return true;
+    }
+    case 23:
+        faults.StuckRegisterBits(0x03, mask, (rng() & 1) != 0);
+        return true;
+    case 24: {
+        const int pick = static_cast<int>(rng() % 0x62);
+        faults.FlipNthOtpRead(static_cast<uint8_t>(pick < 2 ? 0x0E + pick : 0x10 + pick - 2), mask,
+                              1 + rng() % 4);
+        return true;
+    }
+    case 25:
+        faults.SwapChipAfter(1 + rng() % commands);
+        return true;
+    case 26:
+        // Write data once per pulse; the control register about twice per byte written or read.
+        if (rng() & 1)
+            faults.DropAnyRegisterWrites(0x02, static_cast<int>(rng() % kBurnPulses), 1);
+        else
+            faults.DropAnyRegisterWrites(0x00, static_cast<int>(rng() % (4 * kBurnPulses)), 1);
+        return true;
+    case kBank1MisreadPair:
+        faults.FlipNthOtpRead(static_cast<uint8_t>(0x10 + rng() % 48), mask, 1 + rng() % 2, 2);
         return true;
     default:
         return false;
@@ -269,4 +316,274 @@ inline void SoakArguments(int argc, char** argv, uint64_t& seed, int& count) {
         seed = std::strtoull(argv[1], nullptr, 0);
     if (argc > 2)
         count = std::atoi(argv[2]);
+}
+
+// The faults fired since `from` when every one of them was a read that went wrong while the byte held (a
+// flipped OTP read, a flipped bit of the read-data register): the most of them that met one byte. 0 when
+// none fired, -1 when any other fault fired. Flips of the read-data register name no byte: each is
+// counted against one byte of its own, unknown, so that two of them never count as one per byte.
+inline int MisreadsPerByte(const std::vector<FiredFault>& fired, size_t from) {
+    std::vector<QString> bytes;
+    int most = 0;
+    for (size_t i = from; i < fired.size(); ++i) {
+        const QString& what = fired[i].what;
+        QString byte;
+        if (what.startsWith("FlipNthOtpRead ") || what.startsWith("FlipOtpReadBits ") ||
+            what.startsWith("Random OTP read flip "))
+            byte = what.right(2);
+        else if (what == "FlipRegisterBits 03")
+            byte = "read-data register";
+        else
+            return -1;
+        bytes.push_back(byte);
+        most = std::max(most, static_cast<int>(std::count(bytes.begin(), bytes.end(), byte)));
+    }
+    if (most > 0 && std::count(bytes.begin(), bytes.end(), QString("read-data register")) > 1)
+        most = std::max(most, 2);
+    return most;
+}
+
+// Whether a fault swapped the chip or took the adapter away since `from`: the chip the run ends with may
+// be another one, whose OTP says nothing about the run's.
+inline bool ChipChanged(const std::vector<FiredFault>& fired, size_t from) {
+    for (size_t i = from; i < fired.size(); ++i) {
+        if (fired[i].what.startsWith("UnplugAfter") || fired[i].what.startsWith("ReplugAfter") ||
+            fired[i].what == "SwapChipAfter")
+            return true;
+    }
+    return false;
+}
+
+// The command (its sequence number) of the last OTP data read from the log mark on; 0 for none.
+inline uint64_t LastOtpDataRead(const CommandLog& log, uint64_t mark) {
+    uint64_t last = 0;
+    for (const CommandRecord& r : log.Records()) {
+        const uint32_t address =
+            (uint32_t(r.cdb[3]) << 24) | (uint32_t(r.cdb[4]) << 16) | (uint32_t(r.cdb[5]) << 8) | r.cdb[6];
+        if (r.seq >= mark && r.family == CommandFamily::RegRead8 && address == 0x80080003)
+            last = r.seq;
+    }
+    return last;
+}
+
+// The OTP an OK of the run speaks for: current, the chip in the socket when the run ended (its command
+// numbered end not yet sent), or the chip a swap or a re-plug with another chip took out after the run's
+// last OTP read and before that end, which no check of the run could see.
+inline QByteArray JudgedOtp(QuadrelEmulator& emulator, size_t firedBefore, uint64_t mark, uint64_t end,
+                            const QByteArray& current) {
+    const std::vector<FiredFault>& fired = emulator.FaultsFired();
+    for (size_t i = firedBefore; i < fired.size(); ++i) {
+        if ((fired[i].what == "SwapChipAfter" || fired[i].what == "ReplugAfter, another chip") &&
+            fired[i].seq > LastOtpDataRead(emulator.Log(), mark) && fired[i].seq <= end)
+            return emulator.Faults().SwappedOutOtp();
+    }
+    return current;
+}
+
+// A burn FAIL of a chip that holds what an OK needs: the image with its checksum and used-bank field in
+// bank 1 or in bank 2, the bits of bytes 0 and 2 the burn clears and every other byte as before.
+inline bool HoldsTheImage(const QByteArray& before, const QByteArray& after, const std::vector<Stuck>& stuck,
+                          const std::vector<uint8_t>& image, uint8_t byte0Cleared) {
+    for (int bank = 1; bank <= 2; ++bank) {
+        ChipExpectation e;
+        e.bank = bank;
+        e.values = image;
+        e.byte0Cleared = byte0Cleared;
+        e.byte2Cleared = bank == 2 ? 0x10 : 0x00;
+        if (FirstDifference(before, after, stuck, e).address < 0)
+            return true;
+    }
+    return false;
+}
+
+// The spare bank spent on a chip that did not need it: a pulse reached bank 2 or its checksum while bank
+// 1 could take the image before the burn (through the stuck bits armed) and every pulse into bank 1 left
+// its byte the value written.
+inline bool SpareBankSpent(const QByteArray& before, const std::vector<Stuck>& stuck,
+                           const std::vector<uint8_t>& image, const std::vector<OtpEvent>& events) {
+    bool bank2 = false;
+    for (const OtpEvent& e : events) {
+        const int bank = BankOfByte(e.address);
+        if (bank == 1 && e.after != e.data)
+            return false;
+        bank2 = bank2 || bank == 2;
+    }
+    if (!bank2)
+        return false;
+    for (size_t i = 0; i < image.size(); ++i) {
+        const uint8_t b = Held(before, stuck, 0x10 + static_cast<int>(i));
+        if (b != 0xFF && (image[i] & b) != image[i])
+            return false;
+    }
+    return true;
+}
+
+// One soak run as the tables count it.
+struct SoakRun {
+    int kind = 0;
+    bool fired = false;
+    bool ok = false;
+    bool falseOk = false;
+    bool goodChipFailed = false; // a FAIL of a chip that holds what an OK needs (not swapped meanwhile)
+    int misreadsPerByte = 0;     // see MisreadsPerByte
+    bool spareSpent = false;
+    bool wroteOn = false;
+    bool spoiled = false;
+    int64_t pulsesSaved = -1;   // -1: the result does not tell
+    int differencesCleared = 0; // differences a verify found that the reads after them cleared
+    int needlessPulses = 0;     // pulses that changed no bit (see NeedlessPulses)
+    int allOnesPulses = 0;      // see AllOnesFieldPulses
+};
+
+// The pulses that programmed (none held back) and changed no bit of their byte: sent for a value the byte
+// already held.
+inline int NeedlessPulses(const std::vector<OtpEvent>& events) {
+    int n = 0;
+    for (const OtpEvent& e : events) {
+        if (e.reason.isEmpty() && (e.before & e.data) == e.before)
+            ++n;
+    }
+    return n;
+}
+
+// The pulses of a bit field's value whose every bit is 1 (the byte sent all 1, outside the banks and
+// their checksums): they program nothing on any chip, and a data bit flipped on their way programs a bit
+// outside the field for good. In a run without a fault none is sent.
+inline int AllOnesFieldPulses(const std::vector<OtpEvent>& events) {
+    int n = 0;
+    for (const OtpEvent& e : events) {
+        if (e.data == 0xFF && BankOfByte(e.address) == 0)
+            ++n;
+    }
+    return n;
+}
+
+// A good chip failed where the goal is none: its faults were misreads, no two of them of one byte.
+inline bool GoodChipFailedOnOneMisread(const SoakRun& r) {
+    return r.goodChipFailed && r.misreadsPerByte == 1;
+}
+
+// A spare bank spent where the goal is none: on misreads, no two of them of one byte, or on two equal
+// misreads in a row of the used-bank bit or of a bank 1 byte.
+inline bool SpareSpentOnMisreads(const SoakRun& r) {
+    const bool pair = r.kind == kUsedBankMisreadPair || r.kind == kBank1MisreadPair;
+    return r.spareSpent && (r.misreadsPerByte == 1 || (pair && r.misreadsPerByte > 0));
+}
+
+// The counts of one row of a soak table.
+struct SoakTally {
+    int runs = 0, fired = 0, oks = 0, fails = 0, falseOks = 0, goodFailed = 0, goodFailedOneMisread = 0,
+        spare = 0, spareOnMisreads = 0, wroteOn = 0, spoiled = 0, needless = 0, allOnesUnfaulted = 0;
+    int64_t pulsesSaved = 0, differencesCleared = 0;
+    bool pulsesKnown = false;
+
+    void Add(const SoakRun& r) {
+        ++runs;
+        fired += r.fired ? 1 : 0;
+        oks += r.ok ? 1 : 0;
+        fails += r.ok ? 0 : 1;
+        falseOks += r.falseOk ? 1 : 0;
+        goodFailed += r.goodChipFailed ? 1 : 0;
+        goodFailedOneMisread += GoodChipFailedOnOneMisread(r) ? 1 : 0;
+        spare += r.spareSpent ? 1 : 0;
+        spareOnMisreads += SpareSpentOnMisreads(r) ? 1 : 0;
+        wroteOn += r.wroteOn ? 1 : 0;
+        spoiled += r.spoiled ? 1 : 0;
+        needless += r.needlessPulses;
+        // Kinds 0 and 1 arm no fault.
+        allOnesUnfaulted += r.kind <= 1 ? r.allOnesPulses : 0;
+        differencesCleared += r.differencesCleared;
+        if (r.pulsesSaved >= 0) {
+            pulsesSaved += r.pulsesSaved;
+            pulsesKnown = true;
+        }
+    }
+    void Add(const SoakTally& t) {
+        runs += t.runs;
+        fired += t.fired;
+        oks += t.oks;
+        fails += t.fails;
+        falseOks += t.falseOks;
+        goodFailed += t.goodFailed;
+        goodFailedOneMisread += t.goodFailedOneMisread;
+        spare += t.spare;
+        spareOnMisreads += t.spareOnMisreads;
+        wroteOn += t.wroteOn;
+        spoiled += t.spoiled;
+        needless += t.needless;
+        allOnesUnfaulted += t.allOnesUnfaulted;
+        pulsesSaved += t.pulsesSaved;
+        differencesCleared += t.differencesCleared;
+        pulsesKnown = pulsesKnown || t.pulsesKnown;
+    }
+    // The figures whose goal is zero.
+    bool Sound() const {
+        return falseOks == 0 && goodFailedOneMisread == 0 && spareOnMisreads == 0 && wroteOn == 0 &&
+               spoiled == 0 && allOnesUnfaulted == 0;
+    }
+};
+
+// A table of tallies, one row each, and their total; okName names the success ("OK", "PASS").
+inline void PrintSoakTable(const char* title, const char* okName,
+                           const std::vector<std::pair<QString, SoakTally>>& rows, bool spareColumns = true) {
+    std::printf("\n%s\n", title);
+    std::printf("| %-48s | %6s | %6s | %6s | %6s | false %-4s | good failed | on 1 misread |", "faults",
+                "runs", "fired", okName, "FAIL", okName);
+    if (spareColumns)
+        std::printf(" spare spent | on misreads | wrote on |");
+    std::printf(" spoiled | pulses changing no bit | all-1 field pulses, no fault | pulses saved | misreads "
+                "cleared |\n");
+    SoakTally total;
+    const auto line = [&](const QString& name, const SoakTally& t) {
+        std::printf("| %-48s | %6d | %6d | %6d | %6d | %10d | %11d | %12d |", qPrintable(name), t.runs,
+                    t.fired, t.oks, t.fails, t.falseOks, t.goodFailed, t.goodFailedOneMisread);
+        if (spareColumns)
+            std::printf(" %11d | %11d | %8d |", t.spare, t.spareOnMisreads, t.wroteOn);
+        std::printf(" %7d | %22d | %28d |", t.spoiled, t.needless, t.allOnesUnfaulted);
+        if (t.pulsesKnown)
+            std::printf(" %12lld |", static_cast<long long>(t.pulsesSaved));
+        else
+            std::printf(" %12s |", "n.a.");
+        std::printf(" %16lld |\n", static_cast<long long>(t.differencesCleared));
+    };
+    for (const auto& [name, t] : rows) {
+        line(name, t);
+        total.Add(t);
+    }
+    line("all", total);
+}
+
+// The names of the burn soaks' fault kinds, for their table.
+inline QString OtpFaultKindName(int kind) {
+    static const char* const names[kOtpFaultKinds] = {
+        "none",
+        "none",
+        "stuck OTP bit",
+        "over-programmed OTP bit",
+        "2 % flipped OTP reads",
+        "lying OTP write",
+        "failing command",
+        "unplug",
+        "short part-number reply",
+        "flipped part-number bits",
+        "flipped read-data register bits",
+        "one misread of byte 0 or 2",
+        "byte 0 or 2 misread every time",
+        "dropped OTP address writes",
+        "three equal misreads of byte 0 or 2",
+        "re-plug, same chip",
+        "re-plug, another chip",
+        "supply drop",
+        "short OTP data replies",
+        "program disturb of a neighbour",
+        "double select on a pulse",
+        "two equal misreads of byte 2 bit 4, snapshot",
+        "1 % flipped OTP reads",
+        "stuck read-data register bit",
+        "one misread of a bank byte or checksum",
+        "chip swapped, adapter kept",
+        "dropped write-data or control write",
+        "two equal misreads of a bank 1 byte, snapshot",
+    };
+    return QString::asprintf("%2d ", kind) + names[kind];
 }
