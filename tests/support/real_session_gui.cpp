@@ -655,6 +655,8 @@ QString RealSession::Start() {
     env.insert("KESTRUM_HOME", home_.path());
     env.insert("KESTRUM_ADAPTER", adapter_);
     env.insert("XDG_RUNTIME_DIR", runtime_.path());
+    for (auto it = extraEnv_.cbegin(); it != extraEnv_.cend(); ++it)
+        env.insert(it.key(), it.value());
     program_.setProcessEnvironment(env);
     program_.setProcessChannelMode(QProcess::ForwardedChannels);
     program_.setChildProcessModifier([parent = ::getpid()] { DieWithParent(parent); });
@@ -1172,6 +1174,8 @@ QString SessionBeside::Open(const SessionOpening& opening) {
         if (!session_.WriteHomeFile(file.name, file.bytes))
             return file.name + " was not written into the program's home";
     }
+    for (const SessionOpening::IniKey& variable : opening.environment)
+        session_.SetProgramEnvironment(variable.key, variable.value);
     if (!CreateForms())
         return "the reference's forms were not created";
     reference_ = HiddenReferenceWindow();

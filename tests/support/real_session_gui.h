@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QMessageBox>
 #include <QPoint>
@@ -58,9 +59,13 @@ public:
     // Before Start: one key of the home folder's INI file, and a file of the home folder.
     bool SetIniKey(const QString& section, const QString& key, const QString& value);
     bool WriteHomeFile(const QString& name, const QByteArray& bytes);
+    // Before Start: a variable of the program's environment (a benchmark's observer library).
+    void SetProgramEnvironment(const QString& name, const QString& value) { extraEnv_.insert(name, value); }
     // Starts the program and waits until its main window is on screen; the reason when it failed.
     QString Start();
     QString HomePath() const; // with a trailing separator
+    // The program's process id while it runs, else 0.
+    qint64 ProgramPid() const { return program_.processId(); }
     QRect WindowRect() const { return rect_; }
 
     // Log lines, as the program's log viewer receives them.
@@ -164,6 +169,7 @@ private:
     QRect rect_;
     QString problem_;
     bool jobRuns_ = false;
+    QHash<QString, QString> extraEnv_;
 };
 
 // How many colours every second pixel of every second row holds: a window never painted is one flat colour.
@@ -196,8 +202,9 @@ struct SessionOpening {
     // The program's display scale; at another scale the program only starts (StartScaled), and the test
     // sizes the reference and reads.
     double scale = 1.0;
-    QList<IniKey> ini = {};     // set in both homes before the start
-    QList<HomeFile> files = {}; // written into both homes before the start
+    QList<IniKey> ini = {};         // set in both homes before the start
+    QList<HomeFile> files = {};     // written into both homes before the start
+    QList<IniKey> environment = {}; // the program's own environment (key and value; section unused)
 };
 
 // The program started in a real session beside its reference window (see StartBeside), its home and the
