@@ -33,6 +33,11 @@ void PumpMessages() {
     ProcessEventsCounted();
 }
 
+int64_t MsUntilNextPump() {
+    const int64_t since = SteadyNowMs() - Base().LastPumpMs;
+    return since >= kPumpIntervalMs ? 0 : kPumpIntervalMs - since;
+}
+
 void ProcessMessages() {
     Base().LastPumpMs = SteadyNowMs();
     ProcessEventsCounted();

@@ -98,10 +98,19 @@ ScsiStatus SendCdbBuffered(const Cdb& cdb, uint8_t* data, uint32_t length, uint8
 
 void DeviceDelay(uint32_t ms) {
     using namespace std::chrono;
-    const auto wait = duration<double, std::milli>(ms * Device().DelayScale);
-    const auto start = steady_clock::now();
-    while (steady_clock::now() - start < wait) {
+    const auto wait =
+        duration_cast<steady_clock::duration>(duration<double, std::milli>(ms * Device().DelayScale));
+    if (wait <= steady_clock::duration::zero())
+        return;
+    const auto end = steady_clock::now() + wait;
+    // The queue is served at the pump's own rate and the thread sleeps in between: the Lite adapter's
+    // 1 ms pause after every command is one sleep, where a loop of 100 us sleeps woke the program ten
+    // times a pause and took a fifth of its time while the monitor sampled.
+    while (true) {
         PumpMessages();
-        std::this_thread::sleep_for(microseconds(100));
+        const auto now = steady_clock::now();
+        if (now >= end)
+            return;
+        std::this_thread::sleep_until(std::min(end, now + milliseconds(MsUntilNextPump())));
     }
 }

@@ -9,8 +9,11 @@
 #include "test_home.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 class QuadrelTransportTest : public QObject {
     Q_OBJECT
@@ -33,6 +36,8 @@ private slots:
     void pumpsWhileReadingIcInfo();
     void litePausePumpsAfterEveryDirectCommand();
     void bufferedNeverPumps();
+    void litePauseWaitsItsTimeInOneSleep();
+    void longWaitServesEventsAsTheyComeDue();
 
 private:
     std::unique_ptr<TestHome> home;
@@ -247,6 +252,44 @@ void QuadrelTransportTest::bufferedNeverPumps() {
     QCOMPARE(SendCdbBuffered(ChipBufferBlock(false, 0, 256), image.data(), 256, kDataIn), ScsiStatus::Good);
     QVERIFY(!ran);
     QTRY_VERIFY(ran);
+}
+
+// The Lite adapter's pause after a direct command: at least its millisecond, slept in one go. A loop of
+// short sleeps woke the program ten times a pause, a fifth of its time while the monitor sampled.
+void QuadrelTransportTest::litePauseWaitsItsTimeInOneSleep() {
+    Device().AdapterKind = 1;
+    Device().DelayScale = 1.0;
+    constexpr int kCommands = 50;
+    rusage before{};
+    getrusage(RUSAGE_THREAD, &before);
+    QElapsedTimer took;
+    took.start();
+    for (int i = 0; i < kCommands; ++i)
+        QCOMPARE(SendCdbDirect(LinkOpenBlock(), nullptr, 0, kDataIn), ScsiStatus::Good);
+    const qint64 ns = took.nsecsElapsed();
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &after);
+    QVERIFY2(ns >= kCommands * 1000000LL,
+             qPrintable(QString("%1 ns for %2 commands").arg(ns).arg(kCommands)));
+    // A sleep gives the processor away once; the pump between them never waits.
+    const long wakeUps = after.ru_nvcsw - before.ru_nvcsw;
+    QVERIFY2(wakeUps <= 2 * kCommands,
+             qPrintable(QString("%1 wake-ups for %2 pauses").arg(wakeUps).arg(kCommands)));
+    QCOMPARE(fake->log.size(), size_t(kCommands));
+}
+
+// A wait longer than the pump's interval serves the queue during it, not only at its start: a timer
+// that comes due in the middle runs before the wait ends.
+void QuadrelTransportTest::longWaitServesEventsAsTheyComeDue() {
+    Device().DelayScale = 1.0;
+    Base().LastPumpMs = -1000;
+    bool ran = false;
+    QTimer::singleShot(15, [&] { ran = true; });
+    QElapsedTimer took;
+    took.start();
+    DeviceDelay(60);
+    QVERIFY(took.elapsed() >= 60);
+    QVERIFY(ran);
 }
 
 QTEST_GUILESS_MAIN(QuadrelTransportTest)
