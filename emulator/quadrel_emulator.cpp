@@ -262,10 +262,10 @@ void InstallEmulatorOpener(std::shared_ptr<QuadrelEmulator> emulator) {
     });
 }
 
-bool InstallEmulatorFromEnvironment() {
+std::shared_ptr<QuadrelEmulator> InstallEmulatorFromEnvironment() {
     const QByteArray choice = qgetenv("KESTRUM_ADAPTER");
     if (choice != "emulator" && choice != "emulator-lite")
-        return false;
+        return nullptr;
     const bool lite = choice == "emulator-lite";
     auto emulator = std::make_shared<QuadrelEmulator>(lite ? Persona::Lite : Persona::Full);
     emulator->SetPath(QString::fromLatin1(choice));
@@ -274,6 +274,8 @@ bool InstallEmulatorFromEnvironment() {
     const QString record = qEnvironmentVariable("KESTRUM_EMULATOR_RECORD");
     if (!record.isEmpty())
         emulator->Log().RecordTo(record);
-    InstallEmulatorOpener(std::move(emulator));
-    return true;
+    // Kept without a bound, the records grew the program by about 0.7 MB a minute while the monitor sampled.
+    emulator->SetLogCapacity(kProgramEmulatorLogCapacity);
+    InstallEmulatorOpener(emulator);
+    return emulator;
 }

@@ -204,7 +204,11 @@ private:
 // Registers the emulator's nodes under the candidate names "emulator" and "emulator-lite" for the drive
 // scan; the registration keeps the emulator alive.
 void InstallEmulatorOpener(std::shared_ptr<QuadrelEmulator> emulator);
+// The records the program's own emulator keeps in memory: nothing in the program reads them, and a
+// session of hours sends millions of commands. KESTRUM_EMULATOR_RECORD still gets every one.
+constexpr size_t kProgramEmulatorLogCapacity = 4096;
 // With KESTRUM_ADAPTER set to "emulator" (full persona) or "emulator-lite" (Lite persona, self-test run
-// after a table write), creates the program's emulator and registers it; otherwise does nothing.
-// Returns whether an emulator was installed.
-bool InstallEmulatorFromEnvironment();
+// after a table write), creates the program's emulator, its command log bounded to the last
+// kProgramEmulatorLogCapacity records, and registers it; otherwise does nothing. Returns the emulator
+// installed, or null.
+std::shared_ptr<QuadrelEmulator> InstallEmulatorFromEnvironment();

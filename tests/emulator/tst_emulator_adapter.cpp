@@ -4,8 +4,10 @@
 #include "raw_block.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Persona)
@@ -50,6 +52,7 @@ private slots:
     void adapterMemoryFaults();
     void randomFaultsReplay();
     void installFromEnvironment();
+    void programEmulatorKeepsItsLastRecordsAndWritesEveryOne();
 };
 
 void EmulatorAdapterTest::inquiry_data() {
@@ -483,6 +486,39 @@ void EmulatorAdapterTest::installFromEnvironment() {
     QCOMPARE(link->Path(), QString("emulator-lite"));
     QCOMPARE(SendIn(*link, kInquiry, 36).data.mid(16, 16), QByteArray("Quadrel  Lite   "));
     QVERIFY(!GetEmulatorOpener()("/dev/sg0"));
+}
+
+// The program's emulator samples for hours: its log in memory keeps only the last records, while the
+// record file a real-session test reads gets every command and the sequence numbers keep counting.
+void EmulatorAdapterTest::programEmulatorKeepsItsLastRecordsAndWritesEveryOne() {
+    QTemporaryDir dir;
+    const QString recordPath = dir.filePath("commands.txt");
+    const auto undo = qScopeGuard([] {
+        SetEmulatorOpener(nullptr);
+        qunsetenv("KESTRUM_ADAPTER");
+        qunsetenv("KESTRUM_EMULATOR_RECORD");
+    });
+    qputenv("KESTRUM_ADAPTER", "emulator");
+    qputenv("KESTRUM_EMULATOR_RECORD", recordPath.toLocal8Bit());
+    const std::shared_ptr<QuadrelEmulator> emulator = InstallEmulatorFromEnvironment();
+    QVERIFY(emulator);
+    std::shared_ptr<Transport> link = GetEmulatorOpener()("emulator");
+    QVERIFY(link);
+    constexpr int kBeyond = 100;
+    const int sent = int(kProgramEmulatorLogCapacity) + kBeyond;
+    for (int i = 0; i < sent; ++i)
+        QCOMPARE(SendIn(*link, kInquiry, 36).result.status, uint8_t(0));
+    QCOMPARE(emulator->Log().Total(), uint64_t(sent));
+    QCOMPARE(emulator->Log().Records().size(), kProgramEmulatorLogCapacity);
+    QCOMPARE(emulator->Log().Records().front().seq, uint64_t(kBeyond + 1));
+    QCOMPARE(emulator->Log().Last()->seq, uint64_t(sent));
+    link.reset();
+    QFile record(recordPath);
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = record.readAll().split('\n');
+    QCOMPARE(lines.size(), sent + 1); // the last line end leaves an empty piece
+    QVERIFY(lines.first().startsWith("0001 12 00"));
+    QVERIFY(lines[sent - 1].startsWith(QByteArray::number(sent) + " 12 00"));
 }
 
 QTEST_GUILESS_MAIN(EmulatorAdapterTest)
