@@ -9,6 +9,7 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 // The chart's own bottom axis: ticks reach this far below the plot, the labels start under them.
@@ -49,9 +50,11 @@ MonitorPlot::MonitorPlot(QChart* chart, QValueAxis* xAxis, QValueAxis* yAxis, co
     FollowPlotArea();
     QObject::connect(chart, &QChart::plotAreaChanged, chart, [this] { FollowPlotArea(); });
     font_ = SettledFont(x_->labelsFont());
+    labelHeight_ = QFontMetricsF(font_).height();
     QObject::connect(x_, &QValueAxis::labelsFontChanged, chart, [this] {
         prepareGeometryChange();
         font_ = SettledFont(x_->labelsFont());
+        labelHeight_ = QFontMetricsF(font_).height();
         labels_.clear();
     });
     QObject::connect(y_, &QValueAxis::rangeChanged, chart, [this] { Refresh(); });
@@ -70,7 +73,46 @@ void MonitorPlot::ShowRange(double xMin, double xMax) {
     Refresh();
 }
 
+void MonitorPlot::SamplesChanged() {
+    const QList<QPointF> points = series_->points();
+    Drawn now{
+        xMin_, xMax_, y_->min(), y_->max(), points.size(), points.value(0), points.value(points.size() - 1)};
+    const Drawn before = drawn_;
+    drawn_ = now;
+    const bool appended = now.xMin == before.xMin && now.xMax == before.xMax && now.yMin == before.yMin &&
+                          now.yMax == before.yMax && before.count >= 2 && now.count > before.count &&
+                          now.first == before.first && points[before.count - 1] == before.last;
+    if (!appended || !(xMax_ > xMin_)) {
+        Refresh();
+        return;
+    }
+    // From the last point drawn to the newest, a pixel more either side for the line's two-pixel weight.
+    const double xScale = plot_.width() / (xMax_ - xMin_);
+    const double from = plot_.left() + (before.last.x() - xMin_) * xScale;
+    const double to = plot_.left() + (now.last.x() - xMin_) * xScale;
+    update(QRectF(QPointF(std::floor(std::min(from, to)) - 2, plot_.top() - 1),
+                  QPointF(std::ceil(std::max(from, to)) + 2, plot_.bottom() + 1)));
+}
+
+void MonitorPlot::CacheChartItems() {
+    const QList<QGraphicsItem*> top = chart_->childItems();
+    std::vector<QGraphicsItem*> items(top.begin(), top.end());
+    while (!items.empty()) {
+        QGraphicsItem* item = items.back();
+        items.pop_back();
+        if (item == this)
+            continue;
+        if (item->cacheMode() != QGraphicsItem::DeviceCoordinateCache)
+            item->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+        const QList<QGraphicsItem*> children = item->childItems();
+        items.insert(items.end(), children.begin(), children.end());
+    }
+}
+
 void MonitorPlot::Refresh() {
+    const QList<QPointF> points = series_->points();
+    drawn_ = {
+        xMin_, xMax_, y_->min(), y_->max(), points.size(), points.value(0), points.value(points.size() - 1)};
     // The plot and the label strip under it, not the corner beside it: the chart's left-axis labels
     // there need no repainting.
     const QRectF all = boundingRect();
@@ -79,7 +121,7 @@ void MonitorPlot::Refresh() {
 }
 
 QRectF MonitorPlot::boundingRect() const {
-    const double labelHeight = QFontMetricsF(font_).height();
+    const double labelHeight = labelHeight_;
     return plot_.adjusted(-kLabelOverhang, -1, kLabelOverhang, kTickLength + labelHeight + 1);
 }
 

@@ -22,8 +22,16 @@ public:
 
     // The bottom axis's range for the next paint; the left axis is the chart's own.
     void ShowRange(double xMin, double xMax);
-    // The series's points or the left axis's range changed.
+    // The series's points or the left axis's range changed: the whole plot and its labels are painted anew.
     void Refresh();
+    // The series's points changed: where only points were added behind the last one drawn and neither
+    // axis moved, only the strip from that point on is painted anew; otherwise as Refresh.
+    void SamplesChanged();
+    // The chart's own items (background, title, the left axis, the bottom axis's title, the cursors)
+    // keep their pictures between paints and are drawn again only when they change: this item repaints
+    // the plot ten times a second, and each repaint drew the text and background under it anew. Items
+    // the chart makes later (labels of a new left range) are taken in by the next call.
+    void CacheChartItems();
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -40,6 +48,13 @@ private:
     double xMin_ = 0;
     double xMax_ = 600;
     QFont font_;
+    double labelHeight_ = 0; // of font_: the scene asks for the bounding rectangle many times a paint
     QColor labelColour_;
     QHash<qint64, QStaticText> labels_;
+    // What the last SamplesChanged or Refresh asked to paint: the axes and the series's ends.
+    struct Drawn {
+        double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+        qsizetype count = 0;
+        QPointF first, last;
+    } drawn_;
 };

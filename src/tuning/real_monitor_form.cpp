@@ -654,8 +654,10 @@ void TiRealMonitor::RedrawCharts() {
     eqY_->setRange(m.EqAxes.yMin, m.EqAxes.yMax);
     speedPlot_->ShowRange(m.SpeedAxes.xMin, m.SpeedAxes.xMax);
     eqPlot_->ShowRange(m.EqAxes.xMin, m.EqAxes.xMax);
-    speedPlot_->Refresh();
-    eqPlot_->Refresh();
+    for (MonitorPlot* plot : {speedPlot_, eqPlot_}) {
+        plot->SamplesChanged();
+        plot->CacheChartItems();
+    }
 }
 
 void TiRealMonitor::SetContentMinimumWidth(int width) {
