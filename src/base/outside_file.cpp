@@ -3,6 +3,7 @@
 #include "base/program_log.h"
 
 #include <QDir>
+#include <QDomImplementation>
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -165,6 +166,144 @@ OutsideFileRead ReadOutsideXml(const QString& path, qint64 maxBytes, int maxDept
     if (!deep.ok())
         return deep;
     return read;
+}
+
+namespace {
+// Builds the document as QDomDocument::setContent does without namespace processing (the XML declaration
+// as a processing instruction, comments, processing instructions, CDATA sections, text that is not only
+// blanks), from a reader fed in pieces, and stops at the first element deeper than maxDepth.
+class CheckedDomBuilder {
+public:
+    CheckedDomBuilder(QDomDocument& document, int maxDepth) : document_(document), maxDepth_(maxDepth) {}
+
+    // False at a parse error or at the element too deep (tooDeepLine then holds its line).
+    bool Build(const QByteArray& xml) {
+        constexpr qsizetype kPiece = 64 * 1024;
+        QXmlStreamReader reader;
+        reader.setNamespaceProcessing(false);
+        qsizetype fed = 0;
+        // An empty document gets its inside with its first node: made here, so that the node the
+        // elements are appended to is that document and not an empty copy.
+        (void)document_.createTextNode(QString());
+        QDomNode current = document_;
+        int depth = 0;
+        bool seenElement = false;
+        while (true) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && fed < xml.size()) {
+                reader.addData(xml.mid(fed, kPiece));
+                fed += kPiece;
+                continue;
+            }
+            if (reader.hasError()) {
+                error = reader.errorString();
+                errorLine = int(reader.lineNumber());
+                return false;
+            }
+            switch (token) {
+            case QXmlStreamReader::StartDocument:
+                if (!reader.documentVersion().isEmpty()) {
+                    QString value = QString("version='%1'").arg(reader.documentVersion());
+                    if (!reader.documentEncoding().isEmpty())
+                        value += QString(" encoding='%1'").arg(reader.documentEncoding());
+                    if (reader.isStandaloneDocument())
+                        value += " standalone='yes'";
+                    current.appendChild(document_.createProcessingInstruction("xml", value));
+                }
+                break;
+            case QXmlStreamReader::StartElement: {
+                if (++depth > maxDepth_) {
+                    tooDeepLine = int(reader.lineNumber());
+                    return false;
+                }
+                seenElement = true;
+                QDomElement element = document_.createElement(reader.qualifiedName().toString());
+                for (const QXmlStreamAttribute& attribute : reader.attributes())
+                    element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+                current = current.appendChild(element);
+                break;
+            }
+            case QXmlStreamReader::EndElement:
+                --depth;
+                current = current.parentNode();
+                break;
+            case QXmlStreamReader::Characters:
+                if (reader.isCDATA())
+                    current.appendChild(document_.createCDATASection(reader.text().toString()));
+                else if (!reader.isWhitespace())
+                    current.appendChild(document_.createTextNode(reader.text().toString()));
+                break;
+            case QXmlStreamReader::DTD: {
+                // A document type is given at the document's making: what came before it moves over.
+                QDomDocument typed(QDomImplementation().createDocumentType(reader.dtdName().toString(),
+                                                                           reader.dtdPublicId().toString(),
+                                                                           reader.dtdSystemId().toString()));
+                for (QDomNode n = document_.firstChild(); !n.isNull(); n = n.nextSibling())
+                    typed.appendChild(typed.importNode(n, true));
+                document_ = typed;
+                current = document_;
+                break;
+            }
+            case QXmlStreamReader::Comment:
+                current.appendChild(document_.createComment(reader.text().toString()));
+                break;
+            case QXmlStreamReader::ProcessingInstruction:
+                current.appendChild(
+                    document_.createProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                                          reader.processingInstructionData().toString()));
+                break;
+            case QXmlStreamReader::EntityReference:
+                current.appendChild(document_.createEntityReference(reader.name().toString()));
+                break;
+            case QXmlStreamReader::EndDocument:
+                return seenElement;
+            default:
+                break;
+            }
+        }
+    }
+
+    QString error;
+    int errorLine = 0;
+    int tooDeepLine = 0;
+
+private:
+    QDomDocument& document_;
+    int maxDepth_;
+};
+} // namespace
+
+OutsideXmlDocument ParseXmlChecked(const QByteArray& xml, const QString& name, QDomDocument& document,
+                                   int maxDepth) {
+    OutsideXmlDocument result;
+    document.clear();
+    CheckedDomBuilder builder(document, maxDepth);
+    if (builder.Build(xml))
+        return result;
+    // Nothing half built is handed on: a refused or broken file leaves an empty document, as setContent does.
+    document.clear();
+    if (builder.tooDeepLine > 0) {
+        result.read = Refused(OutsideFileRefusal::TooDeep, name,
+                              QString("nests its XML elements deeper than %1 levels.").arg(maxDepth),
+                              builder.tooDeepLine);
+        return result;
+    }
+    result.parseError = builder.error;
+    result.parseLine = builder.errorLine;
+    return result;
+}
+
+OutsideXmlDocument ReadOutsideXmlDocument(const QString& path, qint64 maxBytes, QDomDocument& document,
+                                          int maxDepth) {
+    OutsideFileRead read = ReadOutsideFile(path, maxBytes);
+    if (!read.ok()) {
+        document.clear();
+        return {read, {}, 0};
+    }
+    OutsideXmlDocument result = ParseXmlChecked(read.bytes, path, document, maxDepth);
+    if (result.read.ok())
+        result.read = std::move(read);
+    return result;
 }
 
 OutsideFileRead TooManyRows(const QString& path, int maxRows) {

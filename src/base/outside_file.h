@@ -3,6 +3,7 @@
 #include "base/operation_edge.h"
 
 #include <QByteArray>
+#include <QDomDocument>
 #include <QDomElement>
 #include <QString>
 
@@ -45,6 +46,23 @@ OutsideFileRead CheckOutsideFile(const QString& path, qint64 maxBytes, qint64* s
 // Reads an XML file as above and refuses it, before any document is built from it, when its elements
 // nest deeper than maxDepth. A document that is not well-formed passes: its own parser reports it.
 OutsideFileRead ReadOutsideXml(const QString& path, qint64 maxBytes, int maxDepth = kMaxXmlDepth);
+
+// An XML file read as ReadOutsideXml reads it, its document built in the same pass that checks the depth:
+// the bytes are parsed once. The read is refused, with ReadOutsideXml's message, when the file cannot be
+// read or nests deeper than maxDepth; a document that is not well-formed is not refused, and gives
+// QDomDocument::setContent's error text and line in parseError and parseLine.
+struct OutsideXmlDocument {
+    OutsideFileRead read;
+    QString parseError; // empty when the document was built
+    int parseLine = 0;
+
+    bool ok() const { return read.ok() && parseError.isEmpty(); }
+};
+OutsideXmlDocument ReadOutsideXmlDocument(const QString& path, qint64 maxBytes, QDomDocument& document,
+                                          int maxDepth = kMaxXmlDepth);
+// The same for XML that comes as bytes, named as messages name it.
+OutsideXmlDocument ParseXmlChecked(const QByteArray& xml, const QString& name, QDomDocument& document,
+                                   int maxDepth = kMaxXmlDepth);
 
 // Whether a document's element is there and named `tag`, the root every XML reader checks first.
 bool IsXmlRoot(const QDomElement& root, const QString& tag);

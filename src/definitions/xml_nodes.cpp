@@ -31,16 +31,13 @@ QString NodeName(const QDomNode& node) {
 }
 
 QDomElement LoadXmlRoot(const QString& path, QDomDocument& document) {
-    document.clear();
-    // A device, a FIFO, a file of more than a few MiB or one nested deeper than any definition file
-    // is refused before a document is built from it.
-    const OutsideFileRead read = ReadOutsideXml(path, kMaxXmlFileBytes);
-    if (!read.ok())
-        throw XmlLoadError(read.message);
-    QString message;
-    int line = 0;
-    if (!document.setContent(read.bytes, &message, &line))
-        throw XmlLoadError(QString("%1: %2 (line %3)").arg(path, message).arg(line));
+    // A device, a FIFO, a file of more than a few MiB or one nested deeper than any definition file is
+    // refused; the depth is checked while the one parse builds the document, never past its limit.
+    const OutsideXmlDocument loaded = ReadOutsideXmlDocument(path, kMaxXmlFileBytes, document);
+    if (!loaded.read.ok())
+        throw XmlLoadError(loaded.read.message);
+    if (!loaded.parseError.isEmpty())
+        throw XmlLoadError(QString("%1: %2 (line %3)").arg(path, loaded.parseError).arg(loaded.parseLine));
     return document.documentElement();
 }
 
