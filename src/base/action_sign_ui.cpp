@@ -2,23 +2,130 @@
 
 #include "base/program_log.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
 #include <QToolTip>
-#include <QWidget>
 
 namespace {
-// Long enough to read a short sentence; a key or a click takes it away sooner.
+// Long enough to read a short sentence; the user's next key or click takes it away sooner.
 constexpr int kSignMs = 4000;
+
+// A window of its own, not a tool tip: a tool tip goes at any change of focus or window activation, at
+// the pointer leaving a window and at a key's release, which the action's own last steps cause (the
+// compare parks the focus on its box, the window is active again after the page menu or a file dialog
+// closed, the "In Process" popup goes), so the sign was gone within milliseconds.
+class ActionSign : public QLabel {
+public:
+    ActionSign(QWidget* window, const QString& text)
+        : QLabel(text, window, Qt::ToolTip | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
+          window_(window) {
+        setObjectName("action_sign");
+        // The title carries the text to the window system and its readers, as the label shows it.
+        setWindowTitle(text);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setPalette(QToolTip::palette());
+        setFont(QToolTip::font());
+        setForegroundRole(QPalette::ToolTipText);
+        setBackgroundRole(QPalette::ToolTipBase);
+        setAutoFillBackground(true);
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+        setMargin(2);
+        expiry_.setSingleShot(true);
+        connect(&expiry_, &QTimer::timeout, this, &ActionSign::TakeDown);
+    }
+
+    void ShowBelow(QWidget* anchor) {
+        adjustSize();
+        QRect place(anchor->mapToGlobal(QPoint(0, anchor->height())), size());
+        if (const QScreen* screen = anchor->screen()) {
+            const QRect room = screen->availableGeometry();
+            place.moveRight(std::min(place.right(), room.right()));
+            place.moveLeft(std::max(place.left(), room.left()));
+            if (place.bottom() > room.bottom())
+                place.moveBottom(anchor->mapToGlobal(QPoint(0, 0)).y() - 1);
+        }
+        move(place.topLeft());
+        show();
+        raise();
+        expiry_.start(kSignMs);
+        // The key or click that ran the action may still be on its way to a parent: the watch for the
+        // next one begins once it is delivered.
+        QTimer::singleShot(0, this, [this] {
+            if (QCoreApplication* app = QCoreApplication::instance(); app && isVisible())
+                app->installEventFilter(this);
+        });
+    }
+
+    void TakeDown() {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+        expiry_.stop();
+        hide();
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            // A modifier alone is no action yet.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (event->spontaneous() && (key < Qt::Key_Shift || key > Qt::Key_ScrollLock))
+                TakeDown();
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::Wheel:
+            if (event->spontaneous())
+                TakeDown();
+            break;
+        case QEvent::Hide:
+        case QEvent::Close:
+            // Its window gone, the sign would stand beside nothing.
+            if (watched == window_)
+                TakeDown();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QTimer expiry_;
+};
+
+QPointer<ActionSign>& Shown() {
+    static QPointer<ActionSign> sign; // owned by its window, deleted when taken down
+    return sign;
+}
 } // namespace
 
 void ShowActionSign(QWidget* anchor, const QString& text) {
     LogLine(text);
+    TakeDownActionSign();
     if (!anchor || !anchor->isVisible())
         return;
-    // Below the control, so that the pointer that pressed it does not cover the text. No widget is
-    // given: the sign stays while the pointer moves on.
-    QToolTip::showText(anchor->mapToGlobal(QPoint(0, anchor->height())), text, nullptr, QRect(), kSignMs);
+    auto* sign = new ActionSign(anchor->window(), text);
+    Shown() = sign;
+    sign->ShowBelow(anchor);
 }
 
 QString ShownActionSign() {
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
+    const QPointer<ActionSign>& sign = Shown();
+    return sign && sign->isVisible() ? sign->text() : QString();
+}
+
+void TakeDownActionSign() {
+    if (QPointer<ActionSign>& sign = Shown())
+        sign->TakeDown();
+    Shown() = nullptr;
 }

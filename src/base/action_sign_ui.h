@@ -4,10 +4,15 @@
 
 class QWidget;
 
-// The sign of an action that ends without a box of its own: a log line, and the same text for a few
-// seconds beside the control that started it. It takes no focus, needs no answer and holds nothing up,
-// so that it fits the production flow too.
+// The sign of an action that ends without a box of its own: a log line, and the same text beside the
+// control that started it, until the user's next key, click or wheel turn, or for a few seconds. It takes
+// no focus and no input, needs no answer and holds nothing up, so that it fits the production flow too.
+// What the action itself does after it (a focus parked, its menu or file dialog closing and the window
+// active again, a popup hidden, an operation's controls given back) leaves it standing.
 void ShowActionSign(QWidget* anchor, const QString& text);
 
-// The text of the last sign shown, while it is on screen; empty otherwise.
+// The text of the sign on screen; empty when none is shown.
 QString ShownActionSign();
+
+// Takes the sign down now, as the user's next action does.
+void TakeDownActionSign();

@@ -48,6 +48,8 @@ struct BaseState {
     bool AdapterWatchRefusalLogged = false;
     // Message pumps running, one inside the other.
     int PumpDepth = 0;
+    // Message boxes shown so far: an action that showed none of its own may end with its sign.
+    uint64_t MessagesShown = 0;
     QString TransPromptText; // the line the "In Process" popup shows and blinks
     uint32_t TransStopwatch = 0;
 };

@@ -1,5 +1,6 @@
 #include "base/dialog_service.h"
 
+#include "base/base_state.h"
 #include "base/message_texts.h"
 
 namespace {
@@ -36,6 +37,7 @@ DialogService* SetDialogService(DialogService* service) {
 
 int ShowMessageBox(const QString& title, const QString& text, DialogIcon icon, int buttons,
                    int defaultButton) {
+    ++Base().MessagesShown;
     return Dialogs().Message(MessageRequest{title, text, icon, buttons, defaultButton});
 }
 

@@ -520,6 +520,7 @@ void btn_compareClick(const BurnCompareControls& c) {
     }
     if ((CopyNeedsChip(source) || CopyNeedsChip(target)) && ReportReadProtected(1) == 1)
         return;
+    QString sign;
     RunAtEdge([&] {
         const CompareOutcome outcome = [&] {
             // Reading the chip's copies takes a while; the pointer says that the program works meanwhile.
@@ -549,13 +550,15 @@ void btn_compareClick(const BurnCompareControls& c) {
                     ++differing;
                     break;
                 }
-        ShowActionSign(c.btn_compare,
-                       differing == 0   ? QString("Compare Complete, No Difference.")
-                       : differing == 1 ? QString("Compare Complete, 1 Row Differs (Red).")
-                                        : QString("Compare Complete, %1 Rows Differ (Red).").arg(differing));
+        sign = differing == 0   ? QString("Compare Complete, No Difference.")
+               : differing == 1 ? QString("Compare Complete, 1 Row Differs (Red).")
+                                : QString("Compare Complete, %1 Rows Differ (Red).").arg(differing);
     });
-    // The reads grey the page, which takes the focus from its box.
+    // The reads grey the page, which takes the focus from its box. The sign comes last, after every step
+    // of the compare.
     FocusBurnBox(c);
+    if (!sign.isEmpty())
+        ShowActionSign(c.btn_compare, sign);
 }
 
 BurnCompareControls BindBurnCompareControls(QWidget* root, const OtpControls& otp,

@@ -1,6 +1,7 @@
 #include "parameters/group_sync_ui.h"
 
 #include "base/action_sign_ui.h"
+#include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
@@ -230,16 +231,23 @@ void SendToBuffer1Click(const GroupSyncControls& c) {
         ShowPageSign(c, "Page Sent To Buffer.");
 }
 
-void SendAllToBuffer1Click(const GroupSyncControls&) {
+void SendAllToBuffer1Click(const GroupSyncControls& c) {
     Parameters().SendingToBuffer = 1;
     const ScopeUndo clear([] { Parameters().SendingToBuffer = 0; });
-    const DeviceOperation sending; // as SendToBuffer1Click
+    std::optional<DeviceOperation> sending; // as SendToBuffer1Click
+    sending.emplace();
 
+    const uint64_t boxesBefore = Base().MessagesShown;
     SendFixedValues(kAllFixedValueGroups);
     RunHook(GroupSyncHookSet().speedCurveRefresh, "speedCurveRefresh");
     RunHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite");
-    if (SendChain(kPwmChain) && SendChain(kMotionChain))
-        SendChain(kProtectionChain);
+    const bool sent = SendChain(kPwmChain) && SendChain(kMotionChain) && SendChain(kProtectionChain);
+    const bool oneAdapter = !AdapterChangedInOperation();
+    sending.reset();
+    // The speed curve's refresh and write report their failures in boxes of their own: the sign stands
+    // only for a send that showed none.
+    if (sent && oneAdapter && Base().MessagesShown == boxesBefore)
+        ShowPageSign(c, "All Pages Sent To Buffer.");
 }
 
 void APBufferCheck1Click(const GroupSyncControls&) {

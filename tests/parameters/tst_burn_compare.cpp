@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
-#include <QToolTip>
 
 #include <functional>
 
@@ -812,7 +811,7 @@ void BurnCompareTest::compareResults() {
     QFETCH(int, compareType);
     QFETCH(QString, sign);
     BurnPage page;
-    QToolTip::hideText();
+    TakeDownActionSign();
     QByteArray& table = page.emulator->SettingImage();
     for (int row = 1; row <= kDemoRows; ++row)
         table[112 + 0x40 + row - 1] = char(Pattern(row));

@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
-#include <QToolTip>
 
 // The pool combos' write-through and the page popup on the real main window.
 class PagePopupTest : public QObject {
@@ -163,26 +162,42 @@ void PagePopupTest::refreshStatusOnTheSpeedPageDoesNothing() {
     QCOMPARE(OffsetsOf(records, CommandFamily::RegRead8).mid(1, 1), (QList<int>{0x90}));
 }
 
-// Send To Buffer and Refresh Status have no box when they succeed, and Refresh Status none when a read
-// fails: a sign below the page tabs says what happened.
+// Send To Buffer, Send All To Buffer and Refresh Status have no box when they succeed, and Refresh
+// Status none when a read fails: a sign below the page tabs says what happened.
 void PagePopupTest::menuActionsEndWithASign() {
     GuiSession session(Connected());
     CommitRow(kPoolCurrentProtect, 0, 0x90, kAttrNormal);
     CommitRow(kPoolTsdProtect, 0, 0x91, kAttrNormal);
     Forms().iStart->SheetControl->setTabVisible(TiStart::kSheetProtection, true);
     Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetProtection);
-    QToolTip::hideText();
+    TakeDownActionSign();
     Choose("SendToBuffer1");
     QCOMPARE(session.Dialogs().calls.size(), 0);
     QCOMPARE(ShownActionSign(), QString("Page Sent To Buffer."));
-    QToolTip::hideText();
+    TakeDownActionSign();
     Choose("RefreshStatus1");
     QCOMPARE(ShownActionSign(), QString("Status Refreshed From The Chip."));
     session.Emulator().Faults().FailWhere(RegAt(CommandFamily::RegRead8, 0x91));
-    QToolTip::hideText();
+    TakeDownActionSign();
     Choose("RefreshStatus1");
     QCOMPARE(ShownActionSign(), QString("Refresh Status Fail: The Page Shows What Could Be Read."));
     QCOMPARE(session.Dialogs().calls.size(), 0);
+
+    // Send All To Buffer ran whole, but the speed curve's refresh, which this chip's empty curve cannot
+    // feed, showed its box: no sign. With a group failing too, its box and no sign.
+    session.Emulator().Faults().Clear();
+    session.Dialogs().AnswerButton(DialogButton::Ok);
+    TakeDownActionSign();
+    Choose("SendAllToBuffer1");
+    QCOMPARE(session.Dialogs().MessageTexts(), QStringList{"'' is not a valid integer value"});
+    QCOMPARE(ShownActionSign(), QString());
+    session.Dialogs().calls.clear();
+    session.Emulator().Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0x90));
+    session.Dialogs().AnswerButton(DialogButton::Ok).AnswerButton(DialogButton::Ok);
+    Choose("SendAllToBuffer1");
+    QCOMPARE(session.Dialogs().MessageTexts(),
+             (QStringList{"'' is not a valid integer value", "Send Current Protect, Fail!"}));
+    QCOMPARE(ShownActionSign(), QString());
 }
 
 QTEST_MAIN(PagePopupTest)

@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
-#include <QToolTip>
 
 // The parameter pages' writes and reads that send several commands, through their controls on the real
 // window, full and Lite: a pick on a pool combo whose field is narrower than its register (read, merged,
@@ -48,12 +47,9 @@ void CommitRow(int pool, uint8_t offset, uint8_t lsb, uint8_t msb) {
     TouchPoolRow(pool, 0);
 }
 
-// The last run's sign gone now: QToolTip::hideText() lets it stand a while longer.
+// The last run's sign gone now, as the user's next action takes it.
 void HideSign() {
-    QToolTip::hideText();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->inherits("QTipLabel"))
-            w->hide();
+    TakeDownActionSign();
 }
 
 void Choose(const char* item) {

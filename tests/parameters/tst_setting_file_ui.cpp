@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QToolTip>
 
 #include <optional>
 
@@ -145,7 +144,7 @@ void SettingFileUiTest::tuningPageSettingsTravelWithTheFile() {
         edit(name)->clear();
     sign->setChecked(false);
     w.dialogs->AnswerPath(path);
-    QToolTip::hideText();
+    TakeDownActionSign();
     QTest::mouseClick(w.Window()->Ctl<QPushButton>("btn_from_setting_file"), Qt::LeftButton);
     QTRY_COMPARE(w.FileName(), path);
     for (const auto& [name, text] : shown)

@@ -454,6 +454,19 @@ bool Modal(xcb_window_t window) {
     return false;
 }
 
+// A window that only shows a text, without a frame: the program's sign beside a control (a tooltip
+// window). It asks nothing and takes no input, so it is no box.
+bool SignWindow(xcb_window_t window) {
+    XLink& x = TheDesktop().x;
+    const QByteArray types = Property(window, x.Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
+    const xcb_atom_t tooltip = x.Atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
+    for (qsizetype at = 0; at + 4 <= types.size(); at += 4) {
+        if (*reinterpret_cast<const uint32_t*>(types.constData() + at) == tooltip)
+            return true;
+    }
+    return false;
+}
+
 // An event-loop wait shorter than this is a timer ticking an operation along.
 constexpr int kTickingWaitMs = 3;
 
@@ -961,6 +974,12 @@ QString RealSession::SaveFailure(const QString& reason) {
 }
 
 QString RealSession::CheckCurrentPicture(const QString& shotName) {
+    // A sign of the last action stays a few seconds over the window; gone between the two pictures, it
+    // would count as a stale part.
+    QElapsedTimer signWait;
+    signWait.start();
+    while (!ShownSigns().isEmpty() && signWait.elapsed() <= ScaledTimeout(15000))
+        QTest::qWait(100);
     const QImage shown = Grab();
     SaveShot(shown, shotName + ".png");
     const auto size = [this](int width, int height) {
@@ -1109,11 +1128,37 @@ bool RealSession::NoBoxShown() {
     if (!ids)
         return true; // xdotool ends with an error when nothing matches
     for (const QString& id : ids->trimmed().split('\n', Qt::SkipEmptyParts)) {
+        if (SignWindow(XId(id.trimmed())))
+            continue;
         const std::optional<QString> name = Run("xdotool", {"getwindowname", id.trimmed()});
         if (name && !name->startsWith(kTitlePrefix) && !name->trimmed().isEmpty())
             return false;
     }
     return true;
+}
+
+QList<ShownSign> RealSession::ShownSigns() {
+    QList<ShownSign> signs;
+    if (program_.state() != QProcess::Running)
+        return signs;
+    for (xcb_window_t window : ShownWindowsOf(program_.processId())) {
+        if (!SignWindow(window))
+            continue;
+        const std::optional<QPoint> origin = RootOrigin(window);
+        if (!origin)
+            continue;
+        ShownSign sign;
+        sign.title = WindowTitle(window);
+        sign.rect = QRect(*origin, WindowSize(window));
+        RequireServerAnswer();
+        sign.picture =
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, sign.rect.x(), sign.rect.y(), sign.rect.width(), sign.rect.height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        signs << sign;
+    }
+    return signs;
 }
 
 TiStart* HiddenReferenceWindow() {

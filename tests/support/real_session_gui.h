@@ -48,6 +48,14 @@ int RunUnderDesktop(int argc, char** argv, QObject* (*make)());
 
 class LogListener;
 
+// A sign of the program on screen: a window without a frame that only shows a text (a tooltip window),
+// its title, and the screen's picture where it lies.
+struct ShownSign {
+    QString title;
+    QRect rect;
+    QImage picture;
+};
+
 class RealSession {
 public:
     // adapter: the KESTRUM_ADAPTER value ("emulator" or "emulator-lite").
@@ -127,9 +135,11 @@ public:
     // Another window of the program by its title, once the program is idle and two grabs a moment apart
     // agree; a null image when it did not come.
     QImage GrabWindowNamed(const QString& title, int ms);
-    // True when no box (a top-level window other than the main one) is on screen once the program is
-    // idle (or, when it stays busy, at the end of that wait).
+    // True when no box (a top-level window other than the main one and the signs) is on screen once the
+    // program is idle (or, when it stays busy, at the end of that wait).
     bool NoBoxShown();
+    // The program's signs on screen now, with what the screen shows at each; none when none is shown.
+    QList<ShownSign> ShownSigns();
     // The X id of a shown window of the program with exactly this title, asked of the X server by this
     // process itself: quick enough to catch a window that is up for a moment, where a helper program
     // started per look may come too late on a loaded machine. Empty when none is shown now.

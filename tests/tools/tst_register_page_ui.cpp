@@ -35,7 +35,6 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
-#include <QToolTip>
 #include <QTreeWidget>
 
 #include <optional>
@@ -358,7 +357,7 @@ void RegisterPageUiTest::rowButtonsOnTheChip() {
     Grid().SetCell(kSpec, 3, "REG,8008_00B3,1[7:0]");
     Grid().SetCell(kWrite, 2, "21");
     Grid().SetCell(kWrite, 3, "0xZ");
-    QToolTip::hideText();
+    TakeDownActionSign();
     const uint64_t all = session->Mark();
     Control<QAbstractButton>("btn_write_all")->click();
     QCOMPARE(session->Emulator().Chip().Stored(0xB2), uint8_t(21));
@@ -370,7 +369,7 @@ void RegisterPageUiTest::rowButtonsOnTheChip() {
     FaultMatch atB3;
     atB3.registerOffset = 0xB3;
     session->Emulator().Faults().FailWhere(atB3);
-    QToolTip::hideText();
+    TakeDownActionSign();
     Control<QAbstractButton>("btn_write_all")->click();
     session->Emulator().Faults().Clear();
     QCOMPARE(ShownActionSign(), QString("Write All Rows: 1 Written, 1 Failed."));
@@ -569,7 +568,7 @@ void RegisterPageUiTest::valueWiderThanItsFieldIsRefused() {
     Grid().SetCell(kSpec, 4, "LOW,8008_00B4,1[3:0]h");
     Grid().SetCell(kWrite, 4, "0x05");
     session->Emulator().Chip().SetStored(0xB4, 0x00);
-    QToolTip::hideText();
+    TakeDownActionSign();
     session->Dialogs().AnswerButton(DialogButton::Ok);
     const uint64_t all = session->Mark();
     Control<QAbstractButton>("btn_write_all")->click();

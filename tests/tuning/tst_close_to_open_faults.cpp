@@ -10,7 +10,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QTest>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -91,7 +90,7 @@ void CloseToOpenFaultsTest::groupWriteFailureEndsIt() {
     };
     QCOMPARE(runOnce(0), QStringList{});
     QCOMPARE(ShownActionSign(), QString("Speed Curve Written To Buffer."));
-    QToolTip::hideText();
+    TakeDownActionSign();
     QTRY_VERIFY_WITH_TIMEOUT(ShownActionSign().isEmpty(), ScaledTimeout(5000));
     const uint64_t cleanMark = runMark;
     const std::vector<CommandRecord> clean = fixture.Since(cleanMark);

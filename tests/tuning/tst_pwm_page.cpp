@@ -24,7 +24,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QToolTip>
 
 // The Output PWM page: presets from the INI, Refresh, Write To Buffer against the emulated chip, the
 // shrink edit's rules and the chart in its four layouts.
@@ -142,7 +141,7 @@ void PwmPageTest::presetIsAppliedAndWrittenInOrder() {
 
     Window()->SheetControl->setTabVisible(TiStart::kSheetPwm, true);
     Window()->SheetControl->setCurrentIndex(TiStart::kSheetPwm);
-    QToolTip::hideText();
+    TakeDownActionSign();
     const uint64_t mark = session.Mark();
     Press("btn_pwm_write_2_buffer");
     // No box for a good write: its sign stands beside the button.

@@ -30,7 +30,6 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QTest>
-#include <QToolTip>
 
 #include <QToolButton>
 #include <QValueAxis>
@@ -446,7 +445,7 @@ void ScanPanelTest::importPlotsAndRestoresTheHeader() {
                       QStringList{DataLine(20, 500, 21.5), DataLine(21, 540, 22.25)}));
     Edit("edit_point4_val0")->setText("kept");
     fixture.dialogs->AnswerPath(path);
-    QToolTip::hideText();
+    TakeDownActionSign();
     Click("btn_g_import");
     QCOMPARE(fixture.dialogs->calls.size(), 1);
     QCOMPARE(ShownActionSign(), QString("Import Complete: 2 Points On The Chart."));
@@ -739,7 +738,7 @@ void ScanPanelTest::curveFitting() {
     Edit("edit_target_rpm3")->hide();
     Window()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
     Window()->Ctl<QWidget>("btn_curve_fitting")->show(); // as the page shows it in open loop
-    QToolTip::hideText();
+    TakeDownActionSign();
     fixture.dialogs->AnswerPath(path);
     if (!warning.isEmpty())
         fixture.dialogs->AnswerButton(DialogButton::Ok);

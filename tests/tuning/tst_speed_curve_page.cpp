@@ -13,7 +13,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
-#include <QToolTip>
 
 namespace {
 void SetEdit(TiStart* window, const QString& name, const QString& text) {
@@ -206,7 +205,7 @@ void SpeedCurvePageTest::goodWriteEndsWithASign() {
     FillPage(window, "4", "2500");
     session.Dialogs().calls.clear();
     QTest::mouseClick(window->Ctl<QAbstractButton>("btn_spd_curve_refresh"), Qt::LeftButton);
-    QToolTip::hideText();
+    TakeDownActionSign();
     QTest::mouseClick(window->Ctl<QAbstractButton>("btn_spd_curve_wr2buf"), Qt::LeftButton);
     QCOMPARE(session.Dialogs().MessageTexts(), QStringList{});
     QCOMPARE(ShownActionSign(), QString("Speed Curve Written To Buffer."));

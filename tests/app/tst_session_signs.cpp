@@ -1,0 +1,289 @@
+#include "app/main_window_form.h"
+#include "base/action_sign_ui.h"
+#include "real_session_gui.h"
+#include "session_gui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+
+// The built program in a desktop with a window manager, driven by mouse and keys: every action that ends
+// without a box shows its sign beside its control, and the sign is still on screen a second after the
+// action ended, whatever the action did last (parked the focus, closed its menu or file dialog, ended its
+// device operation), on the full and the Lite adapter. The sign on screen is read from the screen's
+// picture at its place, against the sign the same code shows for the same text here.
+class SessionSignsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everySignStaysASecondAfterItsAction_data();
+    void everySignStaysASecondAfterItsAction();
+};
+
+namespace {
+QByteArray RegisterPageFile() {
+    QByteArray bytes = "[Session]\r\n";
+    for (int r = 0; r < 4; ++r)
+        bytes += QString("   R%1,8008_00%2,1[7:0]h\r\n").arg(r).arg(0x40 + r, 2, 16, QChar('0')).toLatin1();
+    return bytes;
+}
+
+// A duty scan's log as the scan panel writes it: duty 10 % to 100 % in steps of 5, 40 rpm a percent.
+QByteArray ScanLog() {
+    QStringList lines{"ITEM: Scan Speed Test",
+                      "Interval Time = 1500(ms)",
+                      "Loop Mode = Open Loop",
+                      "Pole Number = 1",
+                      "LD = 20",
+                      "LD Off = 15",
+                      "HD = 100",
+                      ", INDuty,  OUTRPM, OUTDuty, TarOUTDuty"};
+    for (int duty = 10; duty <= 100; duty += 5)
+        lines << QString::asprintf(",%06.2f%%, %07d, %06.2f%%, %06.2f%%", double(duty), duty * 40,
+                                   double(duty), double(duty));
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += ("12:00:00.000\t" + line + "\r\n").toLatin1();
+    return bytes;
+}
+
+// The sign as this process shows it for the text beside the reference's control, the same code the
+// program runs: its picture, and the sign taken down again.
+QImage SignPicture(TiStart* ref, const QString& anchor, const QString& text) {
+    ShowActionSign(ref->Ctl<QWidget>(anchor), text);
+    QImage picture;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->windowType() == Qt::ToolTip && window->isVisible())
+            picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    TakeDownActionSign();
+    return picture;
+}
+
+// After the action: its sign's log line (the sign goes up with it), then a second, then the screen at
+// every sign window of the program must show the sign this process draws for the same text. The text is
+// the whole log line from `prefix` on, as the program wrote it.
+void CheckSignHolds(RealSession& session, TiStart* ref, int mark, const QString& anchor,
+                    const QString& prefix, const QString& shot) {
+    QString text;
+    QElapsedTimer waited;
+    waited.start();
+    while (text.isEmpty() && waited.elapsed() <= ScaledTimeout(60000)) {
+        for (const QString& line : session.LogSince(mark)) {
+            if (line.contains(prefix))
+                text = line.mid(line.indexOf(prefix));
+        }
+        if (text.isEmpty())
+            QTest::qWait(20);
+    }
+    QVERIFY2(!text.isEmpty(),
+             qPrintable(shot + ": no \"" + prefix + "\" logged\n" + session.LastLog(12).join('\n')));
+    QElapsedTimer since;
+    since.start();
+    // The second counts from the log line, not from the look at the screen: this is no wait for a state.
+    QTest::qWait(std::max<int>(0, 1000 - int(since.elapsed())));
+    const QList<ShownSign> signs = session.ShownSigns();
+    const QImage expected = SignPicture(ref, anchor, text);
+    QVERIFY2(!expected.isNull(), qPrintable(shot + ": the sign is not drawn here"));
+    QStringList seen;
+    for (const ShownSign& sign : signs) {
+        if (sign.picture.size() == expected.size() && DifferingShare(sign.picture, expected) < 0.01) {
+            QVERIFY(RealSession::SaveShot(sign.picture, shot + ".png"));
+            QVERIFY(RealSession::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                          shot + "_screen.png"));
+            return;
+        }
+        seen << QString("a sign window of %1 x %2 titled \"%3\"")
+                    .arg(sign.picture.width())
+                    .arg(sign.picture.height())
+                    .arg(sign.title);
+    }
+    QFAIL(qPrintable(QString("%1: \"%2\" is not on screen a second after it was logged; shown: %3")
+                         .arg(shot, text, seen.isEmpty() ? QString("no sign") : seen.join(", "))));
+}
+
+void ShowPage(RealSession& session, TiStart* ref, int sheet) {
+    QVERIFY2(ref->SheetControl->isTabVisible(sheet), "the page's tab shows");
+    QVERIFY2(session.ClickAt(SheetTabCentre(ref, sheet)), qPrintable(session.LastProblem()));
+    ref->SheetControl->setCurrentIndex(sheet);
+    QCoreApplication::processEvents();
+}
+
+// The number of Tab presses that take the focus from one control of the reference to the next ones on
+// to another, as the keyboard goes: past hidden, disabled and click-only controls, and past the radio
+// buttons of a group but its checked one.
+int TabsBetween(TiStart* ref, const QString& from, const QString& to) {
+    QWidget* goal = ref->Ctl<QWidget>(to);
+    QWidget* at = ref->Ctl<QWidget>(from);
+    for (int n = 1, steps = 0; steps < 2000; ++steps) {
+        at = at->nextInFocusChain();
+        if (at == goal)
+            return n;
+        if ((at->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !at->isVisibleTo(ref) || !at->isEnabled())
+            continue;
+        if (auto* radio = qobject_cast<QRadioButton*>(at);
+            radio && radio->autoExclusive() && !radio->isChecked())
+            continue;
+        ++n;
+    }
+    return -1;
+}
+
+// The page menu opened on a page's tab, its item chosen by the keys (Down steps onto the first).
+void PageMenuItem(RealSession& session, TiStart* ref, int sheet, int item) {
+    QVERIFY2(session.RightClickAt(SheetTabCentre(ref, sheet)), qPrintable(session.LastProblem()));
+    QStringList keys;
+    for (int n = 0; n < item; ++n)
+        keys << "Down";
+    QVERIFY(session.Keys(keys << "Return"));
+}
+} // namespace
+
+void SessionSignsTest::everySignStaysASecondAfterItsAction_data() {
+    QTest::addColumn<bool>("lite");
+    QTest::newRow("full") << false;
+    QTest::newRow("lite") << true;
+}
+
+void SessionSignsTest::everySignStaysASecondAfterItsAction() {
+    QFETCH(bool, lite);
+    const QString tag = QString("session_signs_%1_").arg(lite ? "lite" : "full");
+    OPEN_SESSION_BESIDE(session, ref,
+                        {.lite = lite,
+                         .ini = {{"SHEET", "TAB_REGISTER_ACCESS_ENABLE", "1"}},
+                         .files = {{"DEF_PG.TXT", RegisterPageFile()}, {"scan.txt", ScanLog()}}});
+
+    // Equal copies: the IC Buffer burned into the OTP, then the two compared, by mouse and by key.
+    CHOOSE(session, ref, "rdo_from_buffer");
+    CHOOSE(session, ref, "rdo_to_otp");
+    CLICK(session, ref, "btn_burn");
+    QVERIFY2(session.AnswerBox("Question", 30000, "alt+y"), qPrintable(session.LastLog(12).join('\n')));
+    QVERIFY2(session.AnswerBox("Information", 90000), qPrintable(session.LastLog(12).join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(15000));
+    int mark = session.LogCount();
+    CLICK(session, ref, "btn_compare");
+    CheckSignHolds(session, ref, mark, "btn_compare", "Compare Complete", tag + "compare_by_mouse");
+    if (QTest::currentTestFailed())
+        return;
+    // By key: the checked target's radio takes the focus from a click that changes nothing, Tab goes on
+    // to the button, Space presses it.
+    for (const char* radio : {"rdo_from_buffer", "rdo_to_otp"})
+        ref->Ctl<QAbstractButton>(radio)->setChecked(true);
+    const int tabs = TabsBetween(ref, "rdo_to_otp", "btn_compare");
+    QVERIFY2(tabs > 0, "Tab reaches Compare from the target radios");
+    CHOOSE(session, ref, "rdo_to_otp");
+    QStringList keys;
+    for (int n = 0; n < tabs; ++n)
+        keys << "Tab";
+    mark = session.LogCount();
+    QVERIFY(session.Keys(keys << "space"));
+    CheckSignHolds(session, ref, mark, "btn_compare", "Compare Complete", tag + "compare_by_key");
+    if (QTest::currentTestFailed())
+        return;
+
+    // The setting file: the IC Buffer saved through the save dialog and loaded back through the open one.
+    const QString setFile = session.HomePath() + "signs.Set";
+    CHOOSE(session, ref, "rdo_to_file");
+    CLICK(session, ref, "btn_burn");
+    QVERIFY2(session.AnswerFileDialog("Save File", 30000, setFile),
+             qPrintable(session.LastLog(12).join('\n')));
+    QVERIFY2(session.AnswerBox("Information", 30000), qPrintable(session.LastLog(12).join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(15000));
+    mark = session.LogCount();
+    CLICK(session, ref, "btn_from_setting_file");
+    QVERIFY2(session.AnswerFileDialog("Load Setting File", 30000, setFile),
+             qPrintable(session.LastLog(12).join('\n')));
+    CheckSignHolds(session, ref, mark, "btn_from_setting_file", "Setting File Loaded",
+                   tag + "setting_file_load");
+    if (QTest::currentTestFailed())
+        return;
+
+    // The Speed Curve page: Wr Param To Buffer, the scan log imported onto the chart, and the curve
+    // fitted to the scan log.
+    ShowPage(session, ref, TiStart::kSheetSpeed);
+    mark = session.LogCount();
+    CLICK(session, ref, "btn_spd_curve_refresh");
+    QTRY_VERIFY_WITH_TIMEOUT(session.LogSeenSince(mark, "parameters calculate!"), ScaledTimeout(20000));
+    mark = session.LogCount();
+    CLICK(session, ref, "btn_spd_curve_wr2buf");
+    CheckSignHolds(session, ref, mark, "btn_spd_curve_wr2buf", "Speed Curve Written To Buffer.",
+                   tag + "wr_param_to_buffer");
+    if (QTest::currentTestFailed())
+        return;
+    const QString scanLog = session.HomePath() + "scan.txt";
+    mark = session.LogCount();
+    CLICK(session, ref, "btn_g_import");
+    QVERIFY2(session.AnswerFileDialog("Load the speed curve import file", 30000, scanLog),
+             qPrintable(session.LastLog(12).join('\n')));
+    CheckSignHolds(session, ref, mark, "btn_g_import", "Import Complete", tag + "import");
+    if (QTest::currentTestFailed())
+        return;
+    // The targets in use, typed as a user types them: inside the scan's 400 to 4000 rpm.
+    int targets = 0;
+    for (int n = 1; n <= 5; ++n) {
+        const QString name = QString("edit_target_rpm%1").arg(n);
+        auto* edit = ref->Ctl<QLineEdit>(name);
+        if (!edit->isVisibleTo(ref))
+            break;
+        CLICK(session, ref, qPrintable(name));
+        QVERIFY(session.Keys({"ctrl+a", "BackSpace"}));
+        QVERIFY(session.Type(QString::number(500 * (n + 1))));
+        ++targets;
+    }
+    QVERIFY2(targets >= 2, "the fitting has its targets");
+    mark = session.LogCount();
+    CLICK(session, ref, "btn_curve_fitting");
+    QVERIFY2(session.AnswerFileDialog("Load the speed curve import file", 30000, scanLog),
+             qPrintable(session.LastLog(12).join('\n')));
+    CheckSignHolds(session, ref, mark, "btn_curve_fitting", "Curve Fitting Complete", tag + "curve_fitting");
+    if (QTest::currentTestFailed())
+        return;
+
+    // The Output PWM page's Write To Buffer after its Refresh.
+    ShowPage(session, ref, TiStart::kSheetPwm);
+    CLICK(session, ref, "btn_pwm_refresh");
+    mark = session.LogCount();
+    CLICK(session, ref, "btn_pwm_write_2_buffer");
+    CheckSignHolds(session, ref, mark, "btn_pwm_write_2_buffer", "Waveform Written To Buffer.",
+                   tag + "waveform_write");
+    if (QTest::currentTestFailed())
+        return;
+
+    // The page menu: Send To Buffer and Send All To Buffer on this page, Refresh Status on Protection.
+    mark = session.LogCount();
+    PageMenuItem(session, ref, TiStart::kSheetPwm, 2);
+    CheckSignHolds(session, ref, mark, "SheetControl", "Page Sent To Buffer.", tag + "send_to_buffer");
+    if (QTest::currentTestFailed())
+        return;
+    mark = session.LogCount();
+    PageMenuItem(session, ref, TiStart::kSheetPwm, 3);
+    CheckSignHolds(session, ref, mark, "SheetControl", "All Pages Sent To Buffer.",
+                   tag + "send_all_to_buffer");
+    if (QTest::currentTestFailed())
+        return;
+    ShowPage(session, ref, TiStart::kSheetProtection);
+    mark = session.LogCount();
+    PageMenuItem(session, ref, TiStart::kSheetProtection, 1);
+    CheckSignHolds(session, ref, mark, "SheetControl", "Status Refreshed From The Chip.",
+                   tag + "refresh_status");
+    if (QTest::currentTestFailed())
+        return;
+
+    // The Register Access page's WR All, where the adapter shows the page.
+    if (!ref->SheetControl->isTabVisible(TiStart::kSheetRegister))
+        return;
+    ShowPage(session, ref, TiStart::kSheetRegister);
+    CLICK(session, ref, "btn_read_all");
+    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(15000));
+    mark = session.LogCount();
+    CLICK(session, ref, "btn_write_all");
+    CheckSignHolds(session, ref, mark, "btn_write_all", "Write All Rows", tag + "write_all");
+}
+
+REAL_SESSION_MAIN(SessionSignsTest)
+#include "tst_session_signs.moc"
