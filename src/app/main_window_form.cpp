@@ -10,6 +10,7 @@
 #include "app/tools_wiring_ui.h"
 #include "app/tuning_wiring_ui.h"
 #include "base/base_state.h"
+#include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
 #include "base/device_operation.h"
 #include "base/dialog_service.h"
@@ -105,7 +106,7 @@ TiStart::TiStart(QWidget* parent) : QWidget(parent) {
         // The IC OTP page scrolls down to the information grid's last row where the window is too low.
         if (i == kSheetOtp)
             page = otpScroller = new PageScrollArea(sheet, "sheet_otp_scroller");
-        SheetControl->addTab(page, kSheets[static_cast<size_t>(i)].caption);
+        SheetControl->addTab(page, MarkFreeText(kSheets[static_cast<size_t>(i)].caption));
         sheets[static_cast<size_t>(i)] = sheet;
         // The start shows the IC OTP tab alone (ShowOtpTabOnly). The tab bar measures every tab shown
         // at each change of a tab, so tabs shown until then would be measured again and again.
@@ -243,7 +244,7 @@ void TiStart::FormShow() {
     // The register page has these buttons only once its own form builds them.
     for (const auto& [name, caption] : registerCaptions) {
         if (auto* button = FindCtl<QAbstractButton>(name))
-            button->setText(caption);
+            SetCaption(button, caption);
     }
 
     Tuning().AsicPoints.fill(0);

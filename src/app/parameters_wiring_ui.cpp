@@ -4,6 +4,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/session_flags.h"
+#include "base/caption_text_ui.h"
 #include "base/message_texts.h"
 #include "device/ap_buffer_form.h"
 #include "parameters/burn_compare_ui.h"
@@ -51,7 +52,7 @@ void FillParametersHooks() {
     readIcInfo.unlockSpeedPoints = [] { UnlockSpeedPointEdits(); };
     readIcInfo.resetDutyModeCaption = [] {
         if (QPushButton* duty = MotionPage().btn_duty_mode)
-            duty->setText(MessageText("btn_duty_pwm_mode0", "Duty Mode"));
+            SetCaption(duty, MessageText("btn_duty_pwm_mode0", "Duty Mode"));
     };
     readIcInfo.resetSessionFlags = ResetSessionFlags;
     readIcInfo.apBufferViewer = [] { return Forms().iAPBuffer.get(); };

@@ -1,5 +1,7 @@
 #include "base/design_table_ui.h"
 
+#include "base/caption_text_ui.h"
+
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -67,9 +69,9 @@ QWidget* Make(const DesignRow& d, const DesignStyle& style, QWidget* parent) {
     const QString caption = QString::fromUtf8(d.caption);
     switch (d.kind) {
     case DesignKind::Label:
-        return new QLabel(caption, parent);
+        return new QLabel(CaptionShown(caption), parent);
     case DesignKind::Button:
-        return new QPushButton(caption, parent);
+        return new QPushButton(MarkFreeText(caption), parent);
     case DesignKind::Edit: {
         auto* edit = new QLineEdit(caption, parent);
         if (!style.contextMenus)
@@ -84,11 +86,11 @@ QWidget* Make(const DesignRow& d, const DesignStyle& style, QWidget* parent) {
         return combo;
     }
     case DesignKind::Check:
-        return new QCheckBox(caption, parent);
+        return new QCheckBox(MarkFreeText(caption), parent);
     case DesignKind::Radio:
-        return new QRadioButton(caption, parent);
+        return new QRadioButton(MarkFreeText(caption), parent);
     case DesignKind::Group:
-        return new QGroupBox(caption, parent);
+        return new QGroupBox(MarkFreeText(caption), parent);
     case DesignKind::Grid: {
         auto* grid = new QTableWidget(parent);
         grid->verticalHeader()->hide();

@@ -1,5 +1,6 @@
 #include "config/language_ui.h"
 
+#include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
 #include "base/main_frame_ui.h"
 #include "base/message_pump.h"
@@ -87,35 +88,20 @@ QObject* TargetObject(const QString& formName, const QString& name) {
     return form->findChild<QObject*>(name);
 }
 
-void SetCaption(QObject* target, const QString& text) {
-    if (auto* action = qobject_cast<QAction*>(target)) {
-        action->setText(text);
-        return;
-    }
+void SetLanguageCaption(QObject* target, const QString& text) {
     auto* widget = qobject_cast<QWidget*>(target);
-    if (!widget)
-        return;
-    for (QWidget* p = widget->parentWidget(); p; p = p->parentWidget()) {
+    for (QWidget* p = widget ? widget->parentWidget() : nullptr; p; p = p->parentWidget()) {
         if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
             // A page that scrolls is held by its scroll area, which is the tab's page.
             QWidget* page = PageScrollerOf(widget) ? static_cast<QWidget*>(PageScrollerOf(widget)) : widget;
             if (const int index = tabs->indexOf(page); index >= 0) {
-                // The tab bar lays every tab out again on a new text, even an equal one.
-                if (tabs->tabText(index) != text)
-                    tabs->setTabText(index, text);
+                SetTabCaption(tabs, index, text);
                 return;
             }
             break;
         }
     }
-    if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        button->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(widget))
-        label->setText(text);
-    else if (auto* box = qobject_cast<QGroupBox*>(widget))
-        box->setTitle(text);
-    else if (widget->isWindow())
-        widget->setWindowTitle(text);
+    SetCaption(target, text);
 }
 
 void SetOnControl(const LanguageTarget& target, const QString& text) {
@@ -132,7 +118,7 @@ void SetOnControl(const LanguageTarget& target, const QString& text) {
             widget->setWindowTitle(text);
         break;
     default:
-        SetCaption(object, text);
+        SetLanguageCaption(object, text);
         break;
     }
 }
@@ -175,7 +161,7 @@ void RefreshOtpPageSlotCaptions() {
     if (!window)
         return;
     if (auto* power = Ctl<QAbstractButton>(window, "btn_pwr_off"))
-        power->setText(SlotOr("btn_power_on", "Power On"));
+        SetCaption(power, SlotOr("btn_power_on", "Power On"));
     auto* grid = Ctl<QAbstractItemView>(window, "otp_grid");
     QAbstractItemModel* model = grid ? grid->model() : nullptr;
     if (!model || model->rowCount() < 1 || model->columnCount() < 4)
@@ -193,7 +179,7 @@ constexpr char kMonitorForm[] = "iRealMonitor";
 // The built-in text of the monitor's speed-change group, before the loop mode captions it.
 void SetMonitorSpeedChangeCaption() {
     if (QObject* box = TargetObject(kMonitorForm, "gb_speed_change_test"))
-        SetCaption(box, MessageTexts().areas.value("gb_speed_change_open"));
+        SetLanguageCaption(box, MessageTexts().areas.value("gb_speed_change_open"));
 }
 
 // The text of an element that holds one piece of text; nothing for any other element.
@@ -273,7 +259,7 @@ void MakeUIDefaultLanguage() {
                 QMetaObject::invokeMethod(w, "clear");
         }
         if (auto* label = FindCtl<QLabel>(window, "lbl_g_control_rpm"))
-            label->setText(MessageTexts().areas.value("lbl_open_output_pwm_setting"));
+            SetCaption(label, MessageTexts().areas.value("lbl_open_output_pwm_setting"));
     }
     SetMonitorSpeedChangeCaption();
     Config().BuiltInLanguageSet = true;

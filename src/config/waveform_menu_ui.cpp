@@ -1,5 +1,6 @@
 #include "config/waveform_menu_ui.h"
 
+#include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
 #include "base/main_frame_ui.h"
 #include "base/text_utils.h"
@@ -36,7 +37,7 @@ void ShowWaveformMenu(const std::vector<WaveformMenuItem>& items) {
     }
     menu->clear();
     for (const WaveformMenuItem& preset : items) {
-        QAction* item = menu->addAction(preset.alias);
+        QAction* item = menu->addAction(LiteralMarkFreeText(preset.alias));
         item->setData(preset.index); // the item's Tag
         QObject::connect(item, &QAction::triggered, window, [item] {
             if (const auto& chosen = WaveformMenuHookSet().presetChosen)

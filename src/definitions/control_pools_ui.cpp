@@ -1,5 +1,6 @@
 #include "definitions/control_pools_ui.h"
 
+#include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
 #include "base/main_frame_ui.h"
 #include "base/scope_guards.h"
@@ -256,7 +257,7 @@ ControlPoolView* PoolView(const QObject* window) {
 }
 
 void ShowLabelState(QLabel* label, const ControlState& state) {
-    label->setText(state.Caption);
+    SetCaption(label, state.Caption);
     label->setEnabled(state.Enabled);
     label->setVisible(state.Visible);
 }

@@ -1,5 +1,6 @@
 #include "definitions/main_window_design_ui.h"
 
+#include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
 #include "base/main_frame_ui.h"
 
@@ -329,7 +330,7 @@ void BuildSheetPopup(QWidget* window) {
                                                          {"SendAllToBuffer1", "Send All To Buffer"},
                                                          {"APBufferCheck1", "AP Buffer Check"}};
     for (const auto& [name, caption] : items)
-        popup->addAction(caption)->setObjectName(name);
+        popup->addAction(MarkFreeText(caption))->setObjectName(name);
 }
 
 // The nine speed points: name, the speed or output value with the loop mode's unit, the input duty in

@@ -1,5 +1,6 @@
 #include "definitions/page_layout_ui.h"
 
+#include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
 #include "base/main_frame_ui.h"
 #include "definitions/page_layout_parts_ui.h"
@@ -45,13 +46,6 @@ QString TrimControl(const QString& text) {
     while (end > begin && text[end - 1].unicode() <= 32)
         --end;
     return text.mid(begin, end - begin);
-}
-
-void SetCaption(QWidget* c, const QString& text) {
-    if (auto* button = qobject_cast<QAbstractButton*>(c))
-        button->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(c))
-        label->setText(text);
 }
 
 void LayOutOtpGrid(const MainFrame& w) {

@@ -1,5 +1,6 @@
 #include "device/adapter_controls_form.h"
 
+#include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
 #include "base/device_operation.h"
 #include "base/device_operation_ui.h"
@@ -74,7 +75,7 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
-    auto* button = new QPushButton(caption, parent);
+    auto* button = new QPushButton(MarkFreeText(caption), parent);
     button->setObjectName(name);
     button->setGeometry(geometry);
     return button;
@@ -361,25 +362,25 @@ void btn_buzzer_offClick(const AdapterControls& controls) {
     if (AdapterChangedInOperation())
         return;
     if (QPushButton* button = controls.btn_buzzer_off)
-        ShowVelmoraMessage(button->text(), Qt::blue);
+        ShowVelmoraMessage(CaptionOf(button), Qt::blue);
 }
 
 namespace {
 // The supply switched as the power button's caption says; false when the adapter changed meanwhile.
 bool SwitchSupplyOnCaption(QPushButton* button) {
-    if (button->text() == MessageText("btn_power_off", "Power Off")) {
+    if (ShowsCaption(button, MessageText("btn_power_off", "Power Off"))) {
         LogIfFailed(SetTesterBoardPower(kSupplyOff), "SetTesterBoardPower");
         Config().ModelSignature.clear();
         if (AdapterChangedInOperation())
             return false;
         ShowVelmoraMessage(MessageText("msg_dc_power_off", "Turn Power Off!"), Qt::blue);
-        button->setText(MessageText("btn_power_on", "Power On"));
+        SetCaption(button, MessageText("btn_power_on", "Power On"));
     } else {
         LogIfFailed(SetTesterBoardPower(kSupplyOn), "SetTesterBoardPower");
         if (AdapterChangedInOperation())
             return false;
         ShowVelmoraMessage(MessageText("msg_dc_12_on", "Turn DC 12V On!"), Qt::blue);
-        button->setText(MessageText("btn_power_off", "Power Off"));
+        SetCaption(button, MessageText("btn_power_off", "Power Off"));
     }
     return true;
 }

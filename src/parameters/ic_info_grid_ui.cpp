@@ -1,5 +1,6 @@
 #include "parameters/ic_info_grid_ui.h"
 
+#include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
@@ -153,6 +154,6 @@ void ClearIcView() {
     LogIfFailed(SetTesterBoardPower(0x82), "SetTesterBoardPower");
     ShowVelmoraMessage(MessageText("msg_dc_power_off", "Turn Power Off!"), Qt::blue);
     if (QAbstractButton* power = IcInfoGridPage().btn_pwr_off)
-        power->setText(MessageText("btn_power_on", "Power On"));
+        SetCaption(power, MessageText("btn_power_on", "Power On"));
     Config().ModelSignature.clear();
 }

@@ -1,5 +1,6 @@
 #include "parameters/production_page_ui.h"
 
+#include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
 #include "base/main_frame_ui.h"
 #include "base/program_log.h"
@@ -176,7 +177,7 @@ void ShowProductionPage(const ProductionControls& c) {
     }
 
     if (c.btn_mp_set_2_quadrel)
-        c.btn_mp_set_2_quadrel->setText(SetToQuadrelCaption(Device().AdapterVersionText));
+        SetCaption(c.btn_mp_set_2_quadrel, SetToQuadrelCaption(Device().AdapterVersionText));
 
     StringGridModel& info = *Parameters().grid_mp_info;
     if (QTableView* grid = ProductionInfoGrid(c)) {

@@ -1,6 +1,7 @@
 #include "parameters/read_ic_info_ui.h"
 
 #include "base/base_state.h"
+#include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
@@ -106,9 +107,9 @@ void RebuildPages(const ReadIcInfoControls& c) {
 
 void ShowTesterEndMessage(const ReadIcInfoControls& c) {
     QAbstractButton* power = c.btn_pwr_off;
-    if (power && power->text() == "Power Off") {
+    if (ShowsCaption(power, "Power Off")) {
         ShowVelmoraMessage(MessageText("msg_dc_12_on", "Turn DC 12V On!"), Qt::blue);
-        power->setText(MessageText("btn_power_off", "Power Off"));
+        ::SetCaption(power, MessageText("btn_power_off", "Power Off"));
     } else {
         ShowVelmoraMessage(MessageText("msg_dc_power_off", "Turn Power Off!"), Qt::blue);
     }
@@ -116,7 +117,7 @@ void ShowTesterEndMessage(const ReadIcInfoControls& c) {
 
 void SetCaption(QAbstractButton* control, const QString& text) {
     if (control)
-        control->setText(text);
+        ::SetCaption(control, text);
 }
 
 // The operator picks the model in the AP buffer window; the action goes on once it has closed.

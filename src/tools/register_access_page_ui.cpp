@@ -2,6 +2,7 @@
 
 #include "base/action_sign_ui.h"
 #include "base/base_state.h"
+#include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
 #include "base/device_operation.h"
 #include "base/dialog_service.h"
@@ -453,7 +454,7 @@ Success SaveAllRegisterPages(QTabWidget* pages, const QString& path) {
     for (int i = 0; pages && i < pages->count(); ++i) {
         StringGridModel* grid = ModelOf(GridOfPage(pages->widget(i)));
         if (grid)
-            bytes += FormatRegisterPage(pages->tabText(i), *grid);
+            bytes += FormatRegisterPage(TextShownFor(pages->tabText(i)), *grid);
     }
     const Success written = WriteWholeFile(path, bytes);
     if (!IsGood(written))
@@ -474,7 +475,7 @@ void SaveRegisterPage(QTabWidget* pages, int pageIndex, QWidget* grid, const QSt
         }
         bytes = std::move(existing.bytes);
     }
-    const QString caption = pages->tabText(pageIndex);
+    const QString caption = TextShownFor(pages->tabText(pageIndex));
     if (StringGridModel* model = ModelOf(qobject_cast<QTableView*>(grid)))
         bytes += FormatRegisterPage(caption, *model);
     else
@@ -523,7 +524,7 @@ void ShowRegisterPages(const RegisterControls& c, QTabWidget* pages, const Regis
         FillRegisterRows(*grid, parsed.leadingRows);
     for (const RegisterFilePage& page : parsed.pages) {
         NewRegisterPage(c, pages);
-        pages->setTabText(pages->currentIndex(), page.caption);
+        pages->setTabText(pages->currentIndex(), LiteralMarkFreeText(page.caption));
         if (StringGridModel* grid = CurrentGrid())
             FillRegisterRows(*grid, page.rows);
     }
@@ -554,7 +555,7 @@ void btn_load_xmlClick(const RegisterControls& c) {
         return;
     BuildPageNow(c.sheet_register); // the search box's edit text is written below
     FileDialogRequest request;
-    request.title = button ? button->text() : QString("Select XML");
+    request.title = button ? CaptionOf(button) : QString("Select XML");
     request.filter = "XML File(*.XML)|*.xml";
     request.defaultExtension = "*.XML";
     request.folder = Base().ExeFolder + "XML/";
@@ -824,7 +825,8 @@ void btn_register_saveClick(const RegisterControls& c) {
     if (result == 1) {
         StringGridModel* grid = CurrentGrid();
         if (grid)
-            written = WriteWholeFile(path, FormatRegisterPage(pages->tabText(pages->currentIndex()), *grid));
+            written = WriteWholeFile(
+                path, FormatRegisterPage(TextShownFor(pages->tabText(pages->currentIndex())), *grid));
     } else {
         written = SaveAllRegisterPages(pages, path);
     }
@@ -950,7 +952,7 @@ void ShowPageCaptionEditor(const RegisterControls& c) {
     events->captionPage = pages->currentWidget();
     const QRect tab = pages->tabBar()->tabRect(pages->currentIndex());
     edit->setGeometry(QRect(pages->tabBar()->mapTo(sheet, tab.topLeft()), tab.size()));
-    edit->setText(pages->tabText(pages->currentIndex()));
+    edit->setText(TextShownFor(pages->tabText(pages->currentIndex())));
     edit->show();
     edit->raise();
     edit->setFocus();
@@ -1094,7 +1096,7 @@ void edit_sheet_captionExit(const RegisterControls& c) {
     if (events && events->captionPage && pages) {
         const int index = pages->indexOf(events->captionPage);
         if (index >= 0)
-            pages->setTabText(index, edit->text());
+            pages->setTabText(index, LiteralMarkFreeText(edit->text()));
     }
 }
 } // namespace RegisterAccessPage

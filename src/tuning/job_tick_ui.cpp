@@ -1,6 +1,7 @@
 #include "tuning/job_tick_ui.h"
 
 #include "base/base_state.h"
+#include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
 #include "base/device_operation.h"
 #include "base/message_texts.h"
@@ -29,7 +30,7 @@ template <class T> T* MonitorControl(const char* name) {
 
 void SetCaption(QAbstractButton* button, const QString& text) {
     if (button)
-        button->setText(text);
+        ::SetCaption(button, text);
 }
 
 void BlinkPrompt() {
@@ -49,8 +50,8 @@ void BlinkCaptions() {
     bool blinked = false;
     if (t.JobMask & JobBit::AverageSpeed) {
         if (QPushButton* button = SpeedReadbackPage().btn_read_back_speed_avg)
-            button->setText(button->text().isEmpty() ? MessageText("btn_read_back_speed_avg1", "Running")
-                                                     : QString());
+            SetCaption(button, button->text().isEmpty() ? MessageText("btn_read_back_speed_avg1", "Running")
+                                                        : QString());
         blinked = true;
     }
     if (t.JobMask & JobBit::SpeedChange) {
@@ -66,8 +67,8 @@ void BlinkCaptions() {
     if (t.JobMask & JobBit::DutyScan) {
         if (QPushButton* button = SpeedCurvePage().panel.btn_g_scan) {
             const QString scanText = MessageText("scan_msg", QString());
-            if (button->text().trimmed() != scanText)
-                button->setText(scanText);
+            if (CaptionOf(button).trimmed() != CaptionShown(scanText))
+                SetCaption(button, scanText);
             else
                 button->setText(QString::number(static_cast<int>(t.DutyScan.Duty)) + "%");
         }

@@ -1,5 +1,6 @@
 #include "tuning/motion_ui.h"
 
+#include "base/caption_text_ui.h"
 #include "base/device_operation.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
@@ -249,7 +250,7 @@ void btn_duty_modeClick(const MotionControls& page) {
     QPushButton* button = page.btn_duty_mode;
     if (!button)
         return;
-    if (button->text() == MessageText("btn_duty_pwm_mode0", "Duty Mode")) {
+    if (ShowsCaption(button, MessageText("btn_duty_pwm_mode0", "Duty Mode"))) {
         uint8_t switched = 0;
         {
             // Test modes, I2C and the interface switched on one chip: an adapter removed or arriving
@@ -261,7 +262,7 @@ void btn_duty_modeClick(const MotionControls& page) {
             Warn("Switch To PWM Mode Fail!");
             return;
         }
-        button->setText(MessageText("btn_duty_pwm_mode1", "PWM Mode"));
+        SetCaption(button, MessageText("btn_duty_pwm_mode1", "PWM Mode"));
         Tuning().PwmModeFlag = 1;
         ApplyLoopModeToMonitor(RealMonitorWindow(), FixedControl("cb_cOpenLoopSpeedControl").ItemIndex);
         return;

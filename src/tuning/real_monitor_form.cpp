@@ -1,5 +1,6 @@
 #include "tuning/real_monitor_form.h"
 
+#include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
 #include "base/device_operation.h"
 #include "base/dialog_service.h"
@@ -783,12 +784,12 @@ bool TiRealMonitor::eventFilter(QObject* watched, QEvent* event) {
 namespace {
 bool DutyModeCaption() {
     auto* button = MainControl<QAbstractButton>("btn_duty_mode");
-    return button && button->text() == MessageText("btn_duty_pwm_mode0", "Duty Mode");
+    return ShowsCaption(button, MessageText("btn_duty_pwm_mode0", "Duty Mode"));
 }
 
 QString DutyModeButtonText() {
     auto* button = MainControl<QAbstractButton>("btn_duty_mode");
-    return button ? button->text() : QString();
+    return button ? CaptionOf(button) : QString();
 }
 
 SpeedChangeEnv SpeedChangeEnvOf(const TiRealMonitor* w) {
@@ -882,7 +883,7 @@ void StartOrStopSpeedChange(TiRealMonitor* w) {
     }
     const int cycles = s.CyclesLeft;
     const auto header = [&](bool rpm) {
-        return SpeedChangeLogHeader(rpm, w->gb_speed_change_test->title(), DutyModeButtonText(),
+        return SpeedChangeLogHeader(rpm, CaptionOf(w->gb_speed_change_test), DutyModeButtonText(),
                                     env.powerSwitch, texts.time[0], texts.time[1], cycles);
     };
     s.RpmLogOn = 0;
@@ -957,7 +958,7 @@ bool SpeedChangeStep() {
     if (w && out.evaluated)
         ShowSpeedChangeResults(w, t.SpeedChange);
     if (w && out.finished)
-        w->btn_speed_change_cmd->setText(MessageText("btn_speed_change_cmd", "Execute"));
+        SetCaption(w->btn_speed_change_cmd, MessageText("btn_speed_change_cmd", "Execute"));
     if (!out.warning.isEmpty())
         ShowWarning(MessageTexts().warning, out.warning);
     return out.continueTick;
@@ -1004,8 +1005,8 @@ void ApplyLoopModeToMonitor(TiRealMonitor* monitor, int) {
         return;
     const int index = FixedControl("cb_cOpenLoopSpeedControl").ItemIndex;
     const bool open = index == page_layout::Truncated(page_layout::ElementDefault("cOpenLoopSpeedControl"));
-    monitor->gb_speed_change_test->setTitle(
-        open ? MessageText("gb_speed_change_open", "Speed Change Test(Open Loop)")
-             : MessageText("gb_speed_change_close", "Speed Change Test(Close Loop)"));
+    SetCaption(monitor->gb_speed_change_test,
+               open ? MessageText("gb_speed_change_open", "Speed Change Test(Open Loop)")
+                    : MessageText("gb_speed_change_close", "Speed Change Test(Close Loop)"));
     LayoutMonitorForLoopMode(monitor, index);
 }

@@ -2,6 +2,7 @@
 
 #include "base/action_sign_ui.h"
 #include "base/base_state.h"
+#include "base/caption_text_ui.h"
 #include "base/device_operation.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
@@ -225,7 +226,7 @@ void StartOrStopScan(const SpeedCurveControls& page) {
         return;
     }
     if (panel.btn_g_scan)
-        panel.btn_g_scan->setText(MessageText("scan_msg", QString()));
+        SetCaption(panel.btn_g_scan, MessageText("scan_msg", QString()));
     RepaintChart(page);
     Enable(panel.cb_g_line_select, false);
     Enable(panel.edit_g_interval_time, false);

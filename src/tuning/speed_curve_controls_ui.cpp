@@ -1,5 +1,6 @@
 #include "tuning/speed_curve_controls_ui.h"
 
+#include "base/caption_text_ui.h"
 #include "base/device_operation.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
@@ -62,7 +63,7 @@ void SetText(QLineEdit* edit, const QString& text) {
 // A caption slot's "&&" is the literal "&" of the caption.
 void SetCaption(QLabel* label, const QString& text) {
     if (label)
-        label->setText(QString(text).replace("&&", "&"));
+        ::SetCaption(label, text);
 }
 
 SpeedCurveConstants Defs() {

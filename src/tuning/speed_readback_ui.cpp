@@ -1,5 +1,6 @@
 #include "tuning/speed_readback_ui.h"
 
+#include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
 #include "base/device_operation.h"
 #include "base/dialog_service.h"
@@ -259,7 +260,7 @@ bool AverageSpeedStep() {
         ShowAverage(page, *outcome.average);
     if (outcome.kind == AverageReadingOutcome::Failed) {
         if (QPushButton* button = page.btn_read_back_speed_avg)
-            button->setText(MessageText("btn_read_back_speed_avg0", "Average Speed"));
+            SetCaption(button, MessageText("btn_read_back_speed_avg0", "Average Speed"));
         t.JobMask = 0;
         if (pwm)
             Warn("read_back_speed_ng_01", "Read PWM Command Fail!");
