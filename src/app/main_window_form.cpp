@@ -182,8 +182,10 @@ void TiStart::FormCreate() {
     Base().ExeFolder = QDir(home).absolutePath() + "/";
     Config().IniFilePath = Base().ExeFolder + "Zorvex.ini";
     // Something at the INI path that is no INI file (a pipe, a device) was named in a box: no start on it.
-    if (!IsGood(EnsureIniFile(Config().IniFilePath)))
+    if (!IsGood(EnsureIniFile(Config().IniFilePath))) {
         ShowMainForm = false;
+        App().StartExitCode = kIniRefusedExitCode;
+    }
 
     SetUpIcInfoGrid();
 

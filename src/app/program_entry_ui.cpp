@@ -128,7 +128,9 @@ int WinMain(int argc, char** argv) {
     try {
         if (CreateForms()) {
             Forms().iStart->show();
-            exitCode = QApplication::exec();
+            exitCode = RunProgramLoop(endSignals);
+        } else {
+            exitCode = App().StartExitCode;
         }
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QString(), QString::fromLocal8Bit(e.what()));
@@ -136,6 +138,9 @@ int WinMain(int argc, char** argv) {
         QMessageBox::critical(nullptr, QString(), QString());
     }
     DestroyForms();
+    // A signal that ended a box of a refused start ends the program as it does anywhere else.
+    if (const int signal = EndingSignal(endSignals))
+        exitCode = SignalExitCode(signal);
     RemoveProgramSignals(endSignals);
     SetDialogService(nullptr);
     return exitCode;

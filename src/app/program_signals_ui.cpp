@@ -5,6 +5,7 @@
 #include "base/base_state.h"
 #include "base/device_operation.h"
 #include "base/program_log.h"
+#include "base/scope_guards.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -27,6 +28,10 @@ constexpr int kIdleRetryMs = 20;
 // The write end of the pipe the handlers write into; -1 while none is installed.
 volatile sig_atomic_t signalWriteFd = -1;
 
+// The program's own event loop runs (RunProgramLoop): before it, a box of the start-up runs the only
+// loop, and an exit asked for then would end that box and nothing else.
+bool programLoopRuns = false;
+
 void OnEndSignal(int number) {
     const int saved = errno;
     const char byte = static_cast<char>(number);
@@ -41,6 +46,11 @@ void OnEndSignal(int number) {
 // (a box waiting for an answer).
 bool ProgramIdle() {
     return !DeviceOperationRunning() && Base().PumpDepth == 0 && QThread::currentThread()->loopLevel() <= 1;
+}
+
+// Idle in the program's own event loop, where an exit ends the program.
+bool ProgramLoopIdle() {
+    return programLoopRuns && ProgramIdle();
 }
 } // namespace
 
@@ -59,6 +69,8 @@ public:
         ::close(readFd_);
         ::close(writeFd_);
     }
+
+    int Signal() const { return signal_; }
 
 private:
     void ReadSignals() {
@@ -87,7 +99,7 @@ private:
     void EndWhenIdle() {
         if (ending_)
             return;
-        if (!ProgramIdle()) {
+        if (!ProgramLoopIdle()) {
             if (!DeviceOperationRunning()) {
                 if (QWidget* box = QApplication::activeModalWidget())
                     box->close();
@@ -98,7 +110,7 @@ private:
         ending_ = true;
         if (TiStart* window = Forms().iStart)
             window->close();
-        QCoreApplication::exit(128 + signal_);
+        QCoreApplication::exit(SignalExitCode(signal_));
     }
 
     int readFd_;
@@ -150,6 +162,23 @@ bool CloseWaitsForOperation(QWidget* window) {
     LogLine("Close Waits For The Operation In Process");
     QTimer::singleShot(kIdleRetryMs, window, [window] { CloseWhenIdle(window); });
     return true;
+}
+
+int EndingSignal(const ProgramSignals* handler) {
+    return handler ? handler->Signal() : 0;
+}
+
+int SignalExitCode(int signal) {
+    return 128 + signal;
+}
+
+int RunProgramLoop(const ProgramSignals* handler) {
+    programLoopRuns = true;
+    const ScopeUndo ran([] { programLoopRuns = false; });
+    // A signal that came during the start-up waits, retried from the event loop, for this loop.
+    const int code = QApplication::exec();
+    const int signal = EndingSignal(handler);
+    return signal != 0 ? SignalExitCode(signal) : code;
 }
 
 void RemoveProgramSignals(ProgramSignals* handler) {

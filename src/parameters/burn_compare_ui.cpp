@@ -135,6 +135,29 @@ void ShowRefusal(const BurnRefusal& refusal) {
         Config().ModelSignature.clear();
 }
 
+// "Burn PASS, File To OTP: Burn To OTP Complete!": the copies by their transfer codes, in English
+// whatever the language, so that the log reads alike on every station.
+QString BurnVerdictLine(uint8_t source, uint8_t target, bool success, const QString& message) {
+    const auto name = [](uint8_t code) -> QString {
+        switch (code) {
+        case kTransferFile:
+            return "File";
+        case kTransferBuffer:
+            return "Buffer";
+        case kTransferOtp:
+            return "OTP";
+        case kTransferQuadrel:
+            return "Quadrel";
+        case kTransferTester:
+            return "Tester";
+        default:
+            return "None";
+        }
+    };
+    return QString("Burn %1, %2 To %3: %4")
+        .arg(success ? "PASS" : "FAIL", name(source), name(target), message);
+}
+
 std::optional<ControlState> UsedBankSelector() {
     const int entry = FindIcInfoEntry(Element("aOTPBank"));
     if (entry < 0)
@@ -150,6 +173,9 @@ public:
         : w_(c), source_(source), target_(target),
           writeInfoOffered_(c.otp.btn_write_ic_info && c.otp.btn_write_ic_info->isEnabled()) {}
 
+    uint8_t Source() const { return source_; }
+    uint8_t Target() const { return target_; }
+
     // The source is read and the target written on one adapter and chip: an adapter removed or arriving
     // in between ends the burn, as the target would be another chip's.
     std::optional<BurnOutcome> Run() {
@@ -161,6 +187,8 @@ public:
 private:
     std::optional<BurnOutcome> Steps() {
         if (const std::optional<BurnRefusal> refusal = FirstBurnRefusal(Preflight())) {
+            if (!refusal->text.isEmpty())
+                LogLine(BurnVerdictLine(source_, target_, false, refusal->text));
             ShowRefusal(*refusal);
             return std::nullopt;
         }
@@ -499,6 +527,8 @@ void btn_burnClick(const BurnCompareControls& c) {
     FocusBurnBox(c);
     if (!outcome || outcome->message.isEmpty())
         return;
+    // In the log before the box: a box that a signal closes is never read.
+    LogLine(BurnVerdictLine(run.Source(), run.Target(), outcome->success, outcome->message));
     if (outcome->success)
         ShowInformation(MessageTexts().information, outcome->message);
     else

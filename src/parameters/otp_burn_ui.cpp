@@ -36,6 +36,14 @@ uint16_t IdentifiedPartNumber() {
     return Chip().model.IcPartNumber.value_or(0);
 }
 
+// The burn's verdict for the log, written before any box tells it: a box that a signal closes is never
+// read, and OTP cannot be burned again to find out.
+QString OtpBurnVerdictLine(const BurnReport& report) {
+    if (report.result == 1)
+        return QString("Burn OTP PASS, Bank %1: %2").arg(report.bank).arg(report.text);
+    return QString("Burn OTP FAIL, Step=%1, Bank %2: %3").arg(report.step).arg(report.bank).arg(report.text);
+}
+
 QString ChecksumCaption(const OtpControls& c) {
     if (QLabel* label = c.lbl_checksum)
         return label->text();
@@ -105,8 +113,16 @@ OtpBurnRun RunOtpBurn(const OtpControls& c, int sourceColumn) {
             chip.pumpBetweenBytes = lite;
             const OtpBankGeometry geometry = BankGeometryFromDefinitions(Parameters().MaxOtpAddress);
             const BankSelection selection = BankSelectionFromIcInfo();
-            const BurnReport report = BurnOtp(*Parameters().otp_grid, sourceColumn, geometry, selection,
-                                              IdentifiedPartNumber(), chip);
+            BurnReport report;
+            try {
+                report = BurnOtp(*Parameters().otp_grid, sourceColumn, geometry, selection,
+                                 IdentifiedPartNumber(), chip);
+            } catch (const OperationError& e) {
+                // The verdict is in the log before the error's box, which a signal may close unread.
+                LogLine("Burn OTP FAIL: " + QString::fromStdString(e.what()));
+                throw;
+            }
+            LogLine(OtpBurnVerdictLine(report));
             // A bank 2 the user picked by hand is no move of the burn's own.
             run.movedToBank2 =
                 report.bank == 2 && (selection.automatic || selection.itemIndex != geometry.bank2Code);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
@@ -27,6 +28,9 @@ class SessionSignalTest : public QObject {
     Q_OBJECT
 private slots:
     void signalsDuringABurnWaitForIt();
+    void signalDuringAnOtpPageBurnLeavesItsVerdictInTheLog();
+    void iniRefusalEndsWithAFailureStatus();
+    void signalWhileTheIniRefusalIsUpEndsWithItsStatus();
 };
 
 namespace {
@@ -167,6 +171,79 @@ void SessionSignalTest::signalsDuringABurnWaitForIt() {
     // After the supply went off nothing but the close's own steps reached the adapter: no OTP command.
     for (int i = lastSupply + 1; i < commands.size(); ++i)
         QVERIFY2(!commands[i].contains(" F7 01 00 80 08 00 0"), qPrintable(commands[i]));
+}
+
+// The IC OTP page's burn on the Lite adapter, SIGTERM once it runs: the burn ends whole, its verdict box
+// comes and goes with the program's end, and the log holds both verdict lines, the engine's and the box's,
+// after the signal's line; the program ends with 128 + 15.
+void SessionSignalTest::signalDuringAnOtpPageBurnLeavesItsVerdictInTheLog() {
+    OPEN_SESSION_BESIDE(session, ref, {.lite = true});
+    CHOOSE(session, ref, "rdo_from_buffer");
+    CHOOSE(session, ref, "rdo_to_otp");
+    const int mark = session.LogCount();
+    CLICK(session, ref, "btn_burn");
+    QVERIFY2(session.AnswerBox("Question", 30000, "alt+y"), qPrintable(session.LastLog(12).join('\n')));
+    // The popup's prompt is logged as the burn starts.
+    QVERIFY2(LogSeenWithoutEvents(session, mark, "Update OTP", 30000),
+             qPrintable(session.LastLog(12).join('\n')));
+    QCOMPARE(::kill(static_cast<pid_t>(session.ProcessId()), SIGTERM), 0);
+
+    const std::optional<int> code = session.WaitExitCode(90000);
+    QVERIFY2(code, qPrintable(session.LastLog(20).join('\n')));
+    QCOMPARE(*code, 128 + SIGTERM);
+    const QStringList log = session.LogSince(mark);
+    const int signal = IndexOf(log, "Signal 15 Received, Program Ends After The Operation In Process");
+    const int engine = IndexOf(log, "Burn OTP PASS, Bank 1: Write OTP OK!");
+    const int verdict = IndexOf(log, "Burn PASS, Buffer To OTP: Burn To OTP Complete!");
+    QVERIFY2(signal >= 0 && engine > signal && verdict > engine, qPrintable(log.join('\n')));
+}
+
+namespace {
+// A home whose INI path is taken by a pipe: the start names it in a box and shows no window.
+QString StartOnPipeIni(RealSession& session) {
+    if (!session.WriteHomeFile("keep.txt", "x"))
+        return "the home was not made";
+    const QString ini = session.HomePath() + "Zorvex.ini";
+    QFile::remove(ini);
+    if (::mkfifo(QFile::encodeName(ini).constData(), 0600) != 0)
+        return "no pipe at the INI path";
+    return session.StartWithoutWindow();
+}
+} // namespace
+
+// The refusal's box answered as a user does: the program ends with a failure status, not 0.
+void SessionSignalTest::iniRefusalEndsWithAFailureStatus() {
+    if (!DesktopMissing().isEmpty())
+        QSKIP(qPrintable(DesktopMissing()));
+    RealSession session;
+    const QString failed = StartOnPipeIni(session);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QString box = session.WaitProgramWindow(30000);
+    QVERIFY2(!box.isEmpty(), qPrintable(session.LastLog(12).join('\n')));
+    QVERIFY2(session.WaitLog("Zorvex.ini\" is a pipe, not a file.", 30000),
+             qPrintable(session.LastLog(12).join('\n')));
+    // The box's title slot is still empty then: it is found by its process, and Return presses OK.
+    QVERIFY(RunHelperProgram("xdotool", {"windowactivate", "--sync", box}));
+    QVERIFY(RunHelperProgram("xdotool", {"key", "--clearmodifiers", "Return"}));
+    const std::optional<int> code = session.WaitExitCode(30000);
+    QVERIFY2(code, qPrintable(session.LastLog(12).join('\n')));
+    QCOMPARE(*code, 1);
+}
+
+// A signal while the refusal's box waits: the box goes, and the program ends with 128 + the signal.
+void SessionSignalTest::signalWhileTheIniRefusalIsUpEndsWithItsStatus() {
+    if (!DesktopMissing().isEmpty())
+        QSKIP(qPrintable(DesktopMissing()));
+    RealSession session;
+    const QString failed = StartOnPipeIni(session);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QVERIFY2(!session.WaitProgramWindow(30000).isEmpty(), qPrintable(session.LastLog(12).join('\n')));
+    QCOMPARE(::kill(static_cast<pid_t>(session.ProcessId()), SIGHUP), 0);
+    const std::optional<int> code = session.WaitExitCode(30000);
+    QVERIFY2(code, qPrintable(session.LastLog(12).join('\n')));
+    QCOMPARE(*code, 128 + SIGHUP);
+    QVERIFY2(session.WaitLog("Signal 1 Received, Program Ends", 10000),
+             qPrintable(session.LastLog(12).join('\n')));
 }
 
 REAL_SESSION_MAIN(SessionSignalTest)

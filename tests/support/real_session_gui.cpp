@@ -652,6 +652,19 @@ bool RealSession::WriteHomeFile(const QString& name, const QByteArray& bytes) {
 }
 
 QString RealSession::Start() {
+    if (const QString failed = StartWithoutWindow(); !failed.isEmpty())
+        return failed;
+    QElapsedTimer waited;
+    waited.start();
+    while (!FindWindow()) {
+        if (waited.elapsed() > ScaledTimeout(30000))
+            return "the main window did not appear";
+        QTest::qWait(50);
+    }
+    return {};
+}
+
+QString RealSession::StartWithoutWindow() {
     if (!home_.isValid() || !runtime_.isValid())
         return "no temporary folder";
     if (!CopyHome())
@@ -677,13 +690,6 @@ QString RealSession::Start() {
     if (!program_.waitForStarted(ScaledTimeout(10000)))
         return "the built program did not start";
     ProgramPidForDiagnosis = program_.processId();
-    QElapsedTimer waited;
-    waited.start();
-    while (!FindWindow()) {
-        if (waited.elapsed() > ScaledTimeout(30000))
-            return "the main window did not appear";
-        QTest::qWait(50);
-    }
     return {};
 }
 
@@ -1119,6 +1125,29 @@ QImage RealSession::GrabWindowNamed(const QString& title, int ms) {
     if (id.isEmpty())
         return {};
     return GrabSettled(id);
+}
+
+std::optional<int> RealSession::WaitExitCode(int ms) {
+    if (program_.state() != QProcess::NotRunning && !program_.waitForFinished(ScaledTimeout(ms)))
+        return std::nullopt;
+    if (program_.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return program_.exitCode();
+}
+
+QString RealSession::WaitProgramWindow(int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() <= ScaledTimeout(ms)) {
+        // ".*" takes a window without a name as well; --all asks both of the window, where either would do.
+        const std::optional<QString> ids =
+            Run("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                            QString::number(program_.processId()), "--name", ".*"});
+        if (ids && !ids->trimmed().isEmpty())
+            return ids->trimmed().split('\n').first().trimmed();
+        QTest::qWait(50);
+    }
+    return {};
 }
 
 bool RealSession::NoBoxShown() {

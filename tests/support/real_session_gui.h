@@ -71,6 +71,16 @@ public:
     void SetProgramEnvironment(const QString& name, const QString& value) { extraEnv_.insert(name, value); }
     // Starts the program and waits until its main window is on screen; the reason when it failed.
     QString Start();
+    // Starts the program without waiting for a window (a start that ends in a box); the reason when it
+    // did not start.
+    QString StartWithoutWindow();
+    // A shown window of the program's process, whatever its title (a box titled by an empty slot),
+    // waited for; its X id, empty when none came.
+    QString WaitProgramWindow(int ms);
+    // The program's exit code once it ended by itself; empty when it did not end within the time or was
+    // killed by a signal.
+    std::optional<int> WaitExitCode(int ms);
+    qint64 ProcessId() const { return program_.processId(); }
     QString HomePath() const; // with a trailing separator
     // The program's process id while it runs, else 0.
     qint64 ProgramPid() const { return program_.processId(); }
