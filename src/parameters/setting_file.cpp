@@ -191,9 +191,27 @@ SettingFileError NumberError(const SettingFileImage& image, const SettingNumber&
     return SettingFileError{SettingFileErrorKind::NotANumber, image.path, number.line, refusal.message};
 }
 
-// The identity checks; 0 when the file fits the chip.
-uint8_t CheckIdentity(const SettingFileHeaderText& file, const SettingFileLoadSettings& settings,
-                      const ChipProbeSettings& probes) {
+// What the identity check found: 0 when the file fits the chip, else the result with what does not fit
+// and the line of the header key that says it (0 when the key is not there).
+struct IdentityCheck {
+    uint8_t result = kSetLoaded;
+    QString what;
+    int line = 0;
+};
+
+IdentityCheck Mismatch(const QString& what, int line, uint8_t result = kSetChipMismatch) {
+    return IdentityCheck{result, what, line};
+}
+
+QString PartText(std::optional<uint16_t> part) {
+    return part ? PartNumberText(*part) : QString("none");
+}
+
+// The identity checks.
+IdentityCheck CheckIdentity(const SettingFileImage& image, const SettingFileLoadSettings& settings,
+                            const ChipProbeSettings& probes) {
+    const SettingFileHeaderText& file = image.header;
+    const auto line = [&image](const char* key) { return image.text.Line("", key); };
     const QString& release = file.releaseVersion;
     uint16_t chipPart = ReadPartNumber(probes);
     // Nothing for a text the chip's number is never written as: it fits no chip.
@@ -204,15 +222,22 @@ uint8_t CheckIdentity(const SettingFileHeaderText& file, const SettingFileLoadSe
         bool listed = false;
         for (const char* name : family.oldFormatNames)
             listed = listed || partNum.trimmed() == name;
-        if (partNum.size() != 6 || !listed)
-            return kSetNotSupported;
+        if (partNum.size() != 6 || !listed) {
+            return Mismatch(
+                QString("its old-format part name \"%1\" (PartNum) is none this program reads.").arg(partNum),
+                line("PartNum"), kSetNotSupported);
+        }
         filePart = PartNumberOfText(partNum.mid(2, 4));
         for (const auto& [from, to] : family.oldFormatSubstitutions) {
             if (filePart == from)
                 filePart = to;
         }
-        if (filePart != chipPart)
-            return kSetChipMismatch;
+        if (filePart != chipPart) {
+            return Mismatch(
+                QString("it was made for part number %1 (PartNum %2), the chip is part number %3.")
+                    .arg(PartText(filePart), partNum, PartNumberText(chipPart)),
+                line("PartNum"));
+        }
     }
     if (probes.apBufferMode) {
         if (filePart == 0) {
@@ -224,21 +249,44 @@ uint8_t CheckIdentity(const SettingFileHeaderText& file, const SettingFileLoadSe
         if (chipPart == family.alwaysZero)
             chipPart = 0;
     }
-    if (filePart != chipPart)
-        return kSetChipMismatch;
+    if (filePart != chipPart) {
+        // A file without a part number and without a checksum is no setting file at all.
+        if (file.icNum.isEmpty() && image.checksum.text.isEmpty())
+            return Mismatch("no checksum (CS) in [ICOTP]: not a setting file.", 0);
+        if (file.icNum.isEmpty())
+            return Mismatch("no part number (ICNum) in its header.", 0);
+        if (!filePart) {
+            return Mismatch(QString("its part number (ICNum) \"%1\" is no four-digit hexadecimal number.")
+                                .arg(file.icNum),
+                            line("ICNum"));
+        }
+        return Mismatch(QString("it was made for part number %1 (ICNum), the chip is part number %2.")
+                            .arg(PartText(filePart), PartNumberText(chipPart)),
+                        line("ICNum"));
+    }
     const QString chipCode = QString::asprintf("%X", ReadIcCode(probes));
-    if (chipCode != file.icCode)
-        return release == "0.1" ? kSetLoaded : kSetChipMismatch;
+    if (chipCode != file.icCode) {
+        if (release == "0.1")
+            return IdentityCheck{};
+        return Mismatch(QString("it was made for IC code %1 (ICCode), the chip's IC code is %2.")
+                            .arg(file.icCode.isEmpty() ? QString("none") : file.icCode, chipCode),
+                        line("ICCode"));
+    }
     const QString& fileVersion = file.chipVersion;
     const std::array<QString, 5>& accepted = settings.chipVersions;
+    QStringList versions;
     for (size_t i = 0; i < accepted.size(); ++i) {
         if (accepted[i] == "00")
             break;
         LogLine(QString("Set Chip Ver=%1, Group[%2]=%3").arg(fileVersion, QString::number(i), accepted[i]));
         if (fileVersion == accepted[i])
-            return kSetLoaded;
+            return IdentityCheck{};
+        versions << accepted[i];
     }
-    return kSetChipMismatch;
+    return Mismatch(QString("its chip version %1 (ChipVersion) is none of the model's chip versions (%2).")
+                        .arg(fileVersion.isEmpty() ? QString("none") : fileVersion,
+                             versions.isEmpty() ? QString("none") : versions.join(", ")),
+                    line("ChipVersion"));
 }
 
 std::optional<int> OptionalInt(const SettingText& text, const char* section, const char* key) {
@@ -260,6 +308,8 @@ struct FileCopy {
     ParameterImage image;
     std::vector<SettingEntry> entries;
     uint16_t sum = 0; // of the matched entries' values
+    int rowless = 0;  // entries whose ADDRESS names no row of the table
+    int firstRowlessLine = 0;
 };
 
 // Each entry's ADDRESS is looked for among the table's specs from the row matched last on; the row
@@ -277,9 +327,11 @@ FileCopy MatchFileEntries(const SettingFileImage& file, const ParameterImage& ta
     for (const SettingFileEntry& fileEntry : file.entries) {
         SettingEntry entry;
         entry.field = ParseRegisterSpec(fileEntry.address);
+        bool rowFound = false;
         for (size_t i = last; i < rows.size(); ++i) {
             if (rows[i]->spec != fileEntry.address)
                 continue;
+            rowFound = true;
             if (!fileEntry.data.text.isEmpty()) {
                 entry.value = static_cast<uint16_t>(Take(fileEntry.data));
                 rows[i]->text = fileEntry.data.text;
@@ -290,9 +342,24 @@ FileCopy MatchFileEntries(const SettingFileImage& file, const ParameterImage& ta
             }
             break;
         }
+        if (!rowFound && copy.rowless++ == 0)
+            copy.firstRowlessLine = fileEntry.addressLine;
         copy.entries.push_back(entry);
     }
     return copy;
+}
+
+// Why a file's CS does not hold: the two sums, and the entries a burn table of another model leaves out.
+QString ChecksumReason(const SettingFileImage& image, const FileCopy& copy) {
+    QString what = QString("its CS is %1, but its DATA values sum to %2")
+                       .arg(image.checksum.text.trimmed(), ChecksumText(copy.sum));
+    if (copy.rowless > 0) {
+        what += QString("; %1 of its ADDRESS entries (the first on line %2) name no row of the model's "
+                        "burn table and are not counted")
+                    .arg(copy.rowless)
+                    .arg(copy.firstRowlessLine);
+    }
+    return ContentRefusal(image.path, what + ".", image.checksum.line).message;
 }
 
 // Writes the matched entries into the chip in table order; false when an access failed.
@@ -419,12 +486,19 @@ SettingFileLoad WriteSettingFile(const SettingFileImage& image, StringGridModel&
     SettingFileLoad load;
     state.settingFileBurnable = 0;
     const bool production = settings.productionMode;
-    load.result = CheckIdentity(image.header, settings, state.probes);
-    if (load.result != kSetLoaded)
+    const IdentityCheck identity = CheckIdentity(image, settings, state.probes);
+    load.result = identity.result;
+    if (identity.result != kSetLoaded) {
+        load.reason = ContentRefusal(image.path, identity.what, identity.line).message;
         return load;
+    }
     // The entry table holds 255 entries; a longer list is no file this program wrote.
     if (image.extraEntryLine > 0) {
         load.result = kSetNotSupported;
+        load.reason =
+            ContentRefusal(image.path, QString("more than %1 ADDRESS entries.").arg(kMaxSettingEntries),
+                           image.extraEntryLine)
+                .message;
         return load;
     }
 
@@ -439,6 +513,7 @@ SettingFileLoad WriteSettingFile(const SettingFileImage& image, StringGridModel&
     LogLine(load.checksum);
     if (Take(image.checksum) != sum) {
         load.result = kSetChecksumFail;
+        load.reason = ChecksumReason(image, copy);
         load.pwmMotion = ReadMotion(image);
         return load;
     }
@@ -452,6 +527,7 @@ SettingFileLoad WriteSettingFile(const SettingFileImage& image, StringGridModel&
     load.pwmMotion = ReadMotion(image);
     if (!WriteEntries(state.device, entries)) {
         load.result = kSetWriteRegisterFail;
+        load.reason = ContentRefusal(image.path, "its image was not written whole into the chip.").message;
         return load;
     }
     load.speed = speed;
@@ -485,6 +561,11 @@ bool LowDutyPairValid(const QString& ld, const QString& ldOff, int curveMethod, 
     if (curveMethod == 0)
         return low >= off + 3 || (lowDutyMode == 1 && lowDutyOffMode == 1);
     return low >= off;
+}
+
+QString SettingLoadFailureText(uint8_t result, const QString& reason) {
+    const QString text = SettingLoadResultText(result);
+    return reason.isEmpty() ? text : text + "\n" + reason;
 }
 
 QString SettingLoadResultText(uint8_t result) {

@@ -151,6 +151,8 @@ struct SettingFileLoad {
     QString checksum;                      // shown in edit_file_cs once the image was read
     std::optional<LoadedSpeedCurve> speed; // result 0 outside production mode
     std::optional<LoadedMotion> pwmMotion; // once the identity passed (results 0, 1, 2)
+    // A failed load's file, named with what the load found ("File \"...\", line n: ..."); empty for 0.
+    QString reason;
 };
 
 // A number of a setting file: its text, the line it stands on (0 when the key is absent) and its
@@ -257,3 +259,5 @@ bool LowDutyPairValid(const QString& ld, const QString& ldOff, int curveMethod, 
 
 // The warning text of a result (empty for 0).
 QString SettingLoadResultText(uint8_t result);
+// The box of a failed load: the result's text, then on its own line the file and what was found.
+QString SettingLoadFailureText(uint8_t result, const QString& reason);

@@ -79,11 +79,49 @@ void ReadGroupsBack(std::initializer_list<SyncGroup> groups) {
         LogIfFailed(ReadGroupFromChip(group, ratio), "ReadGroupFromChip");
 }
 
-bool LowDutyPairOk() {
+// Empty when the loaded speed curve's low-duty pair holds, else what is wrong with it.
+QString LowDutyPairFault() {
     const SettingPageValues pages = CollectSettingPageValues();
     const int method = static_cast<int>(std::trunc(Element("vSpeedCurveMethod").value));
-    return LowDutyPairValid(pages.ld, pages.ldOff, method, pages.ldMod, pages.ldOffMod);
+    if (LowDutyPairValid(pages.ld, pages.ldOff, method, pages.ldMod, pages.ldOffMod))
+        return QString();
+    return QString("its low duty LD=%1 is below LD_OFF=%2%3.")
+        .arg(pages.ld.trimmed(), pages.ldOff.trimmed(), method == 0 ? QString(" + 3") : QString());
 }
+
+// What a load may change on the IC OTP page; a load that fails puts all of it back, so that the page
+// never shows the name of one file over the image of another, and Burn from File still takes the file
+// that loaded before.
+struct FilePageBefore {
+    QString name;
+    QString checksum;
+    QStringList column;
+    uint8_t burnable = 0;
+
+    static FilePageBefore Take(const SettingFileControls& c) {
+        FilePageBefore before;
+        if (c.tntedit_setting_file_name)
+            before.name = c.tntedit_setting_file_name->text();
+        if (c.edit_file_cs)
+            before.checksum = c.edit_file_cs->text();
+        const StringGridModel& grid = *Parameters().otp_grid;
+        for (int row = 0; row < grid.RowCount(); ++row)
+            before.column << grid.Cell(kOtpColFile, row);
+        before.burnable = Parameters().SettingFileBurnable;
+        return before;
+    }
+
+    void PutBack(const SettingFileControls& c) const {
+        if (c.tntedit_setting_file_name)
+            c.tntedit_setting_file_name->setText(name);
+        if (c.edit_file_cs)
+            c.edit_file_cs->setText(checksum);
+        StringGridModel& grid = *Parameters().otp_grid;
+        for (int row = 0; row < grid.RowCount(); ++row)
+            grid.SetCell(kOtpColFile, row, row < column.size() ? column[row] : QString());
+        Parameters().SettingFileBurnable = burnable;
+    }
+};
 
 void ReadAllGroupsAfterLoad() {
     const GroupSyncHooks& pages = GroupSyncHookSet();
@@ -103,8 +141,9 @@ void ReadAllGroupsAfterLoad() {
 }
 
 // Steps 4 to 8 of the button with every state it takes held by a guard, so that a value that is no
-// number gives back the window, the tabs, the busy flag, the job mask and the popup as well.
-uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path) {
+// number gives back the window, the tabs, the busy flag, the job mask and the popup as well. reason
+// takes a failed load's file and what was found.
+uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path, QString& reason) {
     if (Tuning().JobMask != 0)
         QuietWait();
     StopwatchStart(Base().TransStopwatch);
@@ -142,11 +181,14 @@ uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path) {
         RunPageHook(hooks.showPwmMotion, "showPwmMotion", *load.pwmMotion);
 
     uint8_t result = load.result;
+    reason = load.reason;
     if (result == kSetLoaded && Config().ProductionMode == 0) {
         lock.emplace(c.window); // the old lock lets the window repaint once before the new one holds it
         RunPageHook(GroupSyncHookSet().speedCurveRefresh, "speedCurveRefresh");
-        if (!LowDutyPairOk())
+        if (const QString fault = LowDutyPairFault(); !fault.isEmpty()) {
+            reason = ContentRefusal(path, fault).message;
             return kSetCurveNotCorrect;
+        }
         ReadAllGroupsAfterLoad();
     }
     LogIfFailed(WriteSetFileDefaults(Device(), PageDefaultsHooks()), "WriteSetFileDefaults");
@@ -224,14 +266,9 @@ SettingFileSave SaveSettingFileFromWindow(const QString& path, int sourceColumn,
 void btn_from_setting_fileClick(const SettingFileControls& c) {
     if (c.gb_load_parameters)
         c.gb_load_parameters->setFocus();
-    QLineEdit* fileName = c.tntedit_setting_file_name;
-    const auto fail = [fileName](uint8_t result) {
-        if (fileName)
-            fileName->clear();
-        ShowWarning(MessageTexts().warning, SettingLoadResultText(result));
-    };
+    // No file was chosen yet: the page keeps the file it shows.
     if (Chip().ic_info_grid->Cell(1, 2).trimmed().isEmpty() && Config().ProductionMode == 0) {
-        fail(kSetIcInfoNotRead);
+        ShowWarning(MessageTexts().warning, SettingLoadResultText(kSetIcInfoNotRead));
         return;
     }
     if (Device().ApBufferMode == 0 &&
@@ -254,13 +291,14 @@ void btn_from_setting_fileClick(const SettingFileControls& c) {
         ShowWarning(MessageTexts().warning, check.message);
         return;
     }
+    const FilePageBefore before = FilePageBefore::Take(c);
     uint8_t result = kSetIcInfoNotRead;
-    const bool completed = RunAtEdge([&] { result = LoadWithGuards(c, path); });
+    QString reason;
+    const bool completed = RunAtEdge([&] { result = LoadWithGuards(c, path, reason); });
     PumpMessages();
     if (!completed) {
-        // A load cut short leaves column 1 unburnable and names no file.
-        if (fileName)
-            fileName->clear();
+        // A load cut short (its box names the fault) leaves the page with the file it showed before.
+        before.PutBack(c);
     } else if (result == kSetLoaded) {
         // The display lines of the file just loaded: the Quadrel's set table takes them from here.
         PreviewLcmText(path, 1);
@@ -270,7 +308,10 @@ void btn_from_setting_fileClick(const SettingFileControls& c) {
         ShowActionSign(c.btn_from_setting_file,
                        QString("Setting File Loaded: %1").arg(QFileInfo(path).fileName()));
     } else {
-        fail(result);
+        before.PutBack(c);
+        const QString text = SettingLoadFailureText(result, reason);
+        LogLine(text);
+        ShowWarning(MessageTexts().warning, text);
     }
     LogLine("End Loading Set");
 }

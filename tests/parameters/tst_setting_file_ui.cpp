@@ -18,8 +18,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 
 #include <optional>
 
@@ -30,7 +32,9 @@ class SettingFileUiTest : public QObject {
 private slots:
     void loadShowsTheFileAndWritesTheChip();
     void tuningPageSettingsTravelWithTheFile();
-    void checksumFailureWarnsAndEmptiesTheName();
+    void checksumFailureWarnsAndKeepsTheEarlierFile();
+    void refusedFileIsNamedWithItsReasonAndLeavesThePage_data();
+    void refusedFileIsNamedWithItsReasonAndLeavesThePage();
     void conversionErrorGivesEveryStateBack();
     void refusalsBeforeTheLoad_data();
     void refusalsBeforeTheLoad();
@@ -80,6 +84,8 @@ QByteArray ReadAll(const QString& path) {
 
 void Rewrite(const QString& path, const QByteArray& from, const QByteArray& to) {
     QByteArray bytes = ReadAll(path);
+    if (!bytes.contains(from))
+        QTest::qFail("the text to rewrite is not in the file", __FILE__, __LINE__);
     bytes.replace(from, to);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
@@ -156,35 +162,190 @@ void SettingFileUiTest::tuningPageSettingsTravelWithTheFile() {
     w.VerifyIdle();
 }
 
-void SettingFileUiTest::checksumFailureWarnsAndEmptiesTheName() {
+void SettingFileUiTest::checksumFailureWarnsAndKeepsTheEarlierFile() {
     SetWindow w;
     const QString path = w.Saved("bad.Set", 0x10);
     Rewrite(path, "\r\nCS=0x", "\r\nCS=0x1");
     w.Window()->Ctl<QLineEdit>("tntedit_setting_file_name")->setText("earlier.Set");
+    Parameters().otp_grid->SetCell(kOtpColFile, 1, "0x5A");
+    Parameters().SettingFileBurnable = 1;
     const uint8_t register40 = w.Register(0x40);
     w.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
     btn_from_setting_fileClick(SettingFilePage());
     QCOMPARE(w.dialogs->calls.size(), 2);
-    QCOMPARE(w.dialogs->calls[1].text, QString("Checksum Is Not Correct! Setting File Is Not Reliable."));
+    QVERIFY2(w.dialogs->calls[1].text.startsWith("Checksum Is Not Correct! Setting File Is Not Reliable.\n"),
+             qPrintable(w.dialogs->calls[1].text));
     QCOMPARE(w.dialogs->calls[1].icon, DialogIcon::Warning);
-    QVERIFY(w.FileName().isEmpty());
-    // The column shows what the file holds, but it is nothing to burn and the chip did not take it.
-    QCOMPARE(Parameters().otp_grid->Cell(kOtpColFile, 1), QString("0x10"));
-    QCOMPARE(Parameters().SettingFileBurnable, uint8_t{0});
+    // The page keeps the file it showed, which stays burnable; the chip did not take the refused file.
+    QCOMPARE(w.FileName(), QString("earlier.Set"));
+    QCOMPARE(Parameters().otp_grid->Cell(kOtpColFile, 1), QString("0x5A"));
+    QCOMPARE(Parameters().SettingFileBurnable, uint8_t{1});
     QCOMPARE(w.Register(0x40), register40);
     w.VerifyIdle();
+}
+
+namespace {
+// The 1-based line of the file that starts with the text; 0 when none does.
+int LineOf(const QString& path, const QByteArray& start) {
+    const QList<QByteArray> lines = ReadAll(path).split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(start))
+            return i + 1;
+    }
+    return 0;
+}
+
+QString NamedReason(const QString& path, int line, const QString& what) {
+    return line > 0 ? QString("File \"%1\", line %2: %3").arg(path).arg(line).arg(what)
+                    : QString("File \"%1\": %2").arg(path, what);
+}
+
+QString Plain(const char* name) {
+    return Forms().iStart->Ctl<QTextEdit>(name)->toPlainText();
+}
+
+QStringList FileColumn() {
+    QStringList texts;
+    for (int row = 0; row < Parameters().otp_grid->RowCount(); ++row)
+        texts << Parameters().otp_grid->Cell(kOtpColFile, row);
+    return texts;
+}
+} // namespace
+
+void SettingFileUiTest::refusedFileIsNamedWithItsReasonAndLeavesThePage_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("lineStart"); // the line the reason names; empty for none
+    QTest::addColumn<QString>("what");
+    const QString mismatch = "IC ID Is Mismatched.";
+    const QString checksum = "Checksum Is Not Correct! Setting File Is Not Reliable.";
+    QTest::newRow("junk") << "junk" << mismatch << QByteArray()
+                          << "no checksum (CS) in [ICOTP]: not a setting file.";
+    QTest::newRow("empty") << "empty" << mismatch << QByteArray()
+                           << "no checksum (CS) in [ICOTP]: not a setting file.";
+    QTest::newRow("another part")
+        << "part" << mismatch << QByteArray("ICNum")
+        << "it was made for part number 4D20 (ICNum), the chip is part number 4D21.";
+    QTest::newRow("another IC code") << "code" << mismatch << QByteArray("ICCode")
+                                     << "it was made for IC code 7 (ICCode), the chip's IC code is 6.";
+    QTest::newRow("another chip version")
+        << "version" << mismatch << QByteArray("ChipVersion")
+        << "its chip version 3 (ChipVersion) is none of the model's chip versions (2).";
+    QTest::newRow("unlisted old format") << "old"
+                                         << "Setting File Not Supported." << QByteArray("PartNum")
+                                         << "its old-format part name \"XX1234\" (PartNum) is none this "
+                                            "program reads.";
+    QTest::newRow("wrong checksum") << "checksum" << checksum << QByteArray("CS=")
+                                    << "its CS is 0x1%1, but its DATA values sum to 0x%1.";
+    QTest::newRow("another burn table")
+        << "table" << checksum << QByteArray("CS=")
+        << "its CS is 0x%1, but its DATA values sum to 0x%2; 1 of its ADDRESS entries (the first on line "
+           "21) name no row of the model's burn table and are not counted.";
+}
+
+// A refused file is named with the reason in its box, under the text of its result; the page keeps the
+// file it showed before (name, File column and checksum, display lines), so that Burn from File still
+// burns that file; no OTP byte is written.
+void SettingFileUiTest::refusedFileIsNamedWithItsReasonAndLeavesThePage() {
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, lineStart);
+    QFETCH(QString, what);
+    SetWindow w;
+    HostileFiles files;
+    QString path;
+    if (kind == "junk") {
+        path = files.Write("notes.Set", "1 2 3\r\n4 5 6\r\n");
+    } else if (kind == "empty") {
+        path = files.Write("empty.Set", "");
+    } else {
+        path = w.Saved("refused.Set", 0x10);
+        if (kind == "part")
+            Rewrite(path, "ICNum           4D21", "ICNum           4D20");
+        if (kind == "code")
+            Rewrite(path, "ICCode          6", "ICCode          7");
+        if (kind == "version")
+            Rewrite(path, "ChipVersion     2", "ChipVersion     3");
+        if (kind == "old") {
+            Rewrite(path, "ICNum           4D21", "ICNum           ");
+            Rewrite(path, "ReleaseVersion  0.2", "ReleaseVersion  0.1");
+            Rewrite(path, "PartNum         ZX4D21", "PartNum         XX1234");
+        }
+        const QString sum =
+            QString::fromLatin1(ReadAll(path)).split('\n').filter("CS=").value(0).trimmed().mid(5);
+        if (kind == "checksum") {
+            Rewrite(path, "\r\nCS=0x", "\r\nCS=0x1");
+            what = what.arg(sum);
+        }
+        if (kind == "table") {
+            // Row 6's value is left out of the sum, as a file made for another burn table has it.
+            Rewrite(path, "ADDRESS05=TUNE45,8008_0045", "ADDRESS05=TUNE45,8008_00F5");
+            what = what.arg(sum, QString::asprintf("%04X", sum.toUInt(nullptr, 16) - 0x15));
+        }
+    }
+    const QString earlier = w.Saved("earlier.Set", 0x31);
+    w.dialogs->AnswerPath(earlier);
+    QTest::mouseClick(w.Window()->Ctl<QPushButton>("btn_from_setting_file"), Qt::LeftButton);
+    QCOMPARE(w.FileName(), earlier);
+    QCOMPARE(w.dialogs->MessageTexts(), QStringList());
+    const QStringList column = FileColumn();
+    const QString cs = w.FileCs();
+    const QString lines = Plain("memo_lcm_display");
+    QVERIFY(lines.contains(cs));
+    QCOMPARE(Parameters().SettingFileBurnable, uint8_t{1});
+
+    const QByteArray window = w.emulator->Window();
+    const size_t otpEvents = w.emulator->OtpEvents().size();
+    w.dialogs->calls.clear();
+    w.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
+    QTest::mouseClick(w.Window()->Ctl<QPushButton>("btn_from_setting_file"), Qt::LeftButton);
+    const int line = lineStart.isEmpty() ? 0 : LineOf(path, lineStart);
+    QCOMPARE(w.dialogs->MessageTexts(), QStringList{text + "\n" + NamedReason(path, line, what)});
+    QCOMPARE(w.dialogs->calls.last().icon, DialogIcon::Warning);
+    QCOMPARE(w.FileName(), earlier);
+    QCOMPARE(FileColumn(), column);
+    QCOMPARE(w.FileCs(), cs);
+    QCOMPARE(Plain("memo_lcm_display"), lines);
+    QCOMPARE(w.emulator->OtpEvents().size(), otpEvents);
+    // The chip's image holds none of the refused file's values.
+    QCOMPARE(w.emulator->Window().mid(0x40, kRows).toHex(' '), window.mid(0x40, kRows).toHex(' '));
+    w.VerifyIdle();
+
+    // Burn from File takes the earlier file, as before the choice.
+    w.Window()->Ctl<QRadioButton>("rdo_from_file")->setChecked(true);
+    w.Window()->Ctl<QRadioButton>("rdo_to_buffer")->setChecked(true);
+    w.dialogs->calls.clear();
+    w.dialogs->AnswerButton(DialogButton::Ok);
+    const uint64_t mark = w.Mark();
+    QTest::mouseClick(w.Window()->Ctl<QPushButton>("btn_burn"), Qt::LeftButton);
+    QCOMPARE(w.dialogs->MessageTexts(), QStringList{"Burn To Buffer Complete!"});
+    QList<int> written;
+    for (const CommandRecord& r : w.Since(mark)) {
+        if (r.family == CommandFamily::RegWrite8 && r.cdb[6] >= 0x40 && r.cdb[6] < 0x40 + kRows &&
+            uint8_t(r.out.at(0)) == uint8_t(0x31 + r.cdb[6] - 0x40) && !written.contains(r.cdb[6]))
+            written << r.cdb[6];
+    }
+    QCOMPARE(written.size(), kRows);
+    QCOMPARE(w.emulator->OtpEvents().size(), otpEvents);
 }
 
 void SettingFileUiTest::conversionErrorGivesEveryStateBack() {
     SetWindow w;
     const QString path = w.Saved("broken.Set", 0x20);
     Rewrite(path, "DATA05=0x25", "DATA05=0x2Z");
+    // The page shows a file loaded before; the load cut short leaves it as it was.
+    w.Window()->Ctl<QLineEdit>("tntedit_setting_file_name")->setText("earlier.Set");
+    w.Window()->Ctl<QLineEdit>("edit_file_cs")->setText("0x005A");
+    Parameters().otp_grid->SetCell(kOtpColFile, 1, "0x5A");
+    Parameters().SettingFileBurnable = 1;
     w.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
     btn_from_setting_fileClick(SettingFilePage());
     QCOMPARE(w.dialogs->calls.size(), 2);
     QVERIFY(w.dialogs->calls[1].text.contains("0x2Z"));
-    QVERIFY(w.FileName().isEmpty());
-    QCOMPARE(Parameters().SettingFileBurnable, uint8_t{0});
+    QCOMPARE(w.FileName(), QString("earlier.Set"));
+    QCOMPARE(w.FileCs(), QString("0x005A"));
+    QCOMPARE(Parameters().otp_grid->Cell(kOtpColFile, 1), QString("0x5A"));
+    QCOMPARE(Parameters().SettingFileBurnable, uint8_t{1});
     w.VerifyIdle();
 }
 
