@@ -275,10 +275,36 @@ private:
         // as the automatic choice before anything is written.
         if ((lowered || !selection_.automatic) &&
             SnapshotBankState(g_.BankOfCode(code_), image_, g_, expected_) != BankState::Writable) {
-            Fail(4, NoBankText());
+            const int automatic = AutomaticBank();
+            // A bank chosen by hand that cannot take the image is no sign that every bank is used.
+            if (!selection_.automatic && automatic != 0) {
+                Fail(4, QString::asprintf("Bank %d Cannot Take The Image! Auto Would Use Bank %d.",
+                                          g_.BankOfCode(code_), automatic));
+            } else {
+                Fail(4, NoBankText());
+            }
             return false;
         }
         return true;
+    }
+
+    // The bank the automatic choice would burn on this chip, 0 when it would find none: the first bank
+    // that takes the image, or the one the used-bank field has moved on to when that takes it.
+    int AutomaticBank() const {
+        for (int b = 1; b <= g_.bankMax; ++b) {
+            if (SnapshotBankState(b, image_, g_, expected_) != BankState::Writable)
+                continue;
+            int32_t code = AutomaticBankCode(b);
+            const uint8_t byte = expected_.At(g_.usedBankField.address);
+            const uint8_t field = GetBitField8(g_.usedBankField, &byte);
+            if (field < static_cast<uint8_t>(code))
+                code = field;
+            const int bank = g_.BankOfCode(code);
+            if (bank == 0 || SnapshotBankState(bank, image_, g_, expected_) != BankState::Writable)
+                return 0;
+            return bank;
+        }
+        return 0;
     }
 
     // Every target of the bank lies within the max OTP address, checked before the bank's first byte.

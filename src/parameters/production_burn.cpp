@@ -48,6 +48,7 @@ constexpr int kStepRetry = 100;
 const char kNoBankText[] =
     "No Available Bank, If You Still Want To Use This Chip, Please Manual Select A Bank Number.";
 const char kRetryNoBankText[] = "Fail, No Bank Available!";
+const char kUsedBank2TakenText[] = "No Available Bank, Bank 2 Is In Use And Cannot Take The Set!";
 // A bank check whose read failed: the link or the supply is gone, not the bank.
 const char kBankReadFailText[] = "Read OTP Fail!";
 
@@ -435,9 +436,11 @@ private:
             }) != std::optional<bool>(true))
             return Fail(kBankReadFailText);
         if (bank == 2) {
+            // Bank 1 may be blank, but the used-bank field has moved on to bank 2: no bank picked by hand
+            // would help, so the status does not ask for one.
             const BankState state = Bank2State();
             if (state != BankState::Writable)
-                return Fail(state == BankState::ReadFailed ? kBankReadFailText : kNoBankText);
+                return Fail(state == BankState::ReadFailed ? kBankReadFailText : kUsedBank2TakenText);
         }
         Done(QString::asprintf("Done! Burn Bank %d.", 2 - code_));
         return 5;

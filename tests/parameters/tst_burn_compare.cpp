@@ -6,6 +6,7 @@
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "definitions/control_pools.h"
+#include "definitions/control_pools_ui.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
@@ -21,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -62,6 +64,8 @@ private slots:
     void otpReadBackFailureAfterTheBurn();
     void otpBurnTellsABankTwoOfItsOwn_data();
     void otpBurnTellsABankTwoOfItsOwn();
+    void handPickedBankThatCannotTakeTheImageNamesAutosBank_data();
+    void handPickedBankThatCannotTakeTheImageNamesAutosBank();
     void compareNamesTheFirstBlankCopy();
     void compareResults_data();
     void compareResults();
@@ -771,6 +775,48 @@ void BurnCompareTest::otpBurnTellsABankTwoOfItsOwn() {
     const bool inBank2 = moved || selectorIndex == 0;
     QCOMPARE(uint8_t(page.emulator->Otp().at(inBank2 ? 0x41 : 0x11)), uint8_t(0x33));
     QCOMPARE(page.dialogs->calls.size(), 1);
+}
+
+void BurnCompareTest::handPickedBankThatCannotTakeTheImageNamesAutosBank_data() {
+    QTest::addColumn<int>("picked"); // the bank picked in the IC information's used-bank box
+    QTest::addColumn<int>("takenAddress");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bank 1 taken, bank 2 blank")
+        << 1 << 0x12 << "Bank 1 Cannot Take The Image! Auto Would Use Bank 2.";
+    QTest::newRow("bank 2 taken, bank 1 blank")
+        << 2 << 0x42 << "Bank 2 Cannot Take The Image! Auto Would Use Bank 1.";
+}
+
+// A bank picked by hand that cannot take the image is refused before any OTP byte is written, with the
+// bank that Auto would burn, not with "all banks are used".
+void BurnCompareTest::handPickedBankThatCannotTakeTheImageNamesAutosBank() {
+    QFETCH(int, picked);
+    QFETCH(int, takenAddress);
+    QFETCH(QString, text);
+    BurnPage page;
+    BurnPage::FillFile([](int) { return uint8_t(0x33); });
+    page.emulator->Faults().StuckOtpBits(takenAddress, 0x01, false); // 0x33 needs that bit
+    const int entry = FindIcInfoEntry(Element("aOTPBank"));
+    QVERIFY(entry >= 0);
+    QComboBox* selector = PoolView(Forms().iStart)->Widgets(kPoolIcInformation).Combos[entry];
+    QVERIFY(selector->isVisible() && selector->isEnabled());
+    // The items are the used-bank codes: item 0 is code 0 (bank 2), item 1 code 1 (bank 1).
+    selector->setFocus();
+    QTest::keyClick(selector, Qt::Key_Home);
+    if (picked == 1)
+        QTest::keyClick(selector, Qt::Key_Down);
+    QCOMPARE(selector->currentIndex(), 2 - picked);
+    QCOMPARE(Pool(kPoolIcInformation).Combos[size_t(entry)].ItemIndex, 2 - picked);
+    BurnPage::Check("rdo_from_file", "rdo_to_otp");
+    page.dialogs->AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
+    const uint64_t mark = page.Mark();
+    BurnPage::Burn();
+    QCOMPARE(page.Texts(), QStringList({"Are You Sure To Burn OTP?", text}));
+    QCOMPARE(page.dialogs->calls[1].icon, DialogIcon::Warning);
+    QVERIFY(page.emulator->OtpEvents().empty());
+    // The OTP mode never reached 6, the write mode.
+    for (const CommandRecord& r : page.OfFamily(CommandFamily::RegWrite8, mark))
+        QVERIFY(r.cdb[6] != 0x80 || (r.out.at(0) & 0x07) != 6);
 }
 
 void BurnCompareTest::compareNamesTheFirstBlankCopy() {

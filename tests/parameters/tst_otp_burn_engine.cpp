@@ -872,25 +872,31 @@ void OtpBurnEngineTest::manualBankOverAUsedBankIsRefused() {
 void OtpBurnEngineTest::manualBankChoice_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("bank1Code");
-    QTest::addColumn<bool>("bank2Full");
+    QTest::addColumn<int>("fullBank"); // 0: both banks blank
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("bank");
-    QTest::newRow("code 1: bank 1") << 1 << 1 << false << "Write OTP OK!" << 1;
-    QTest::newRow("code 0: bank 2") << 0 << 1 << false << "Write OTP OK!" << 2;
-    QTest::newRow("code 0, bank 2 full: refused")
-        << 0 << 1 << true << "No Available Bank, All Banks Are Used!" << 0;
-    QTest::newRow("code 2: the field's lower code wins") << 2 << 1 << false << "Write OTP OK!" << 1;
-    QTest::newRow("code 1 with bank codes 5 and 0") << 1 << 5 << false << "Bank Code 1 Names No Bank!" << 0;
+    QTest::newRow("code 1: bank 1") << 1 << 1 << 0 << "Write OTP OK!" << 1;
+    QTest::newRow("code 0: bank 2") << 0 << 1 << 0 << "Write OTP OK!" << 2;
+    QTest::newRow("code 0, bank 2 full: refused, bank 1 named")
+        << 0 << 1 << 2 << "Bank 2 Cannot Take The Image! Auto Would Use Bank 1." << 0;
+    QTest::newRow("code 1, bank 1 full: refused, bank 2 named")
+        << 1 << 1 << 1 << "Bank 1 Cannot Take The Image! Auto Would Use Bank 2." << 0;
+    QTest::newRow("both full: every bank used")
+        << 1 << 1 << 3 << "No Available Bank, All Banks Are Used!" << 0;
+    QTest::newRow("code 2: the field's lower code wins") << 2 << 1 << 0 << "Write OTP OK!" << 1;
+    QTest::newRow("code 1 with bank codes 5 and 0") << 1 << 5 << 0 << "Bank Code 1 Names No Bank!" << 0;
 }
 
 void OtpBurnEngineTest::manualBankChoice() {
     QFETCH(int, code);
     QFETCH(int, bank1Code);
-    QFETCH(bool, bank2Full);
+    QFETCH(int, fullBank);
     QFETCH(QString, text);
     QFETCH(int, bank);
     BurnSession s;
-    if (bank2Full)
+    if (fullBank & 1)
+        s.emulator->Faults().StuckOtpBits(0x3F, 0xFF, false);
+    if (fullBank & 2)
         s.emulator->Faults().StuckOtpBits(0x6F, 0xFF, false);
     BankSelection selection = BurnSession::Auto();
     selection.automatic = false;

@@ -192,9 +192,8 @@ void ProductionBurnTest::usedBankFieldOnBank2WithBank2TakenWritesNothing() {
     const uint64_t mark = s.emulator->Log().Mark();
     const ProductionBurnResult r = s.Burn();
     QCOMPARE(r.result, uint8_t(0));
-    QCOMPARE(r.status,
-             QString("No Available Bank, If You Still Want To Use This Chip, Please Manual Select A "
-                     "Bank Number."));
+    // No bank picked by hand would help: the used-bank field has moved on to bank 2.
+    QCOMPARE(r.status, QString("No Available Bank, Bank 2 Is In Use And Cannot Take The Set!"));
     QCOMPARE(Lines(r).last(), "fail | " + r.status);
     QVERIFY(!r.anyOtpWrite);
     QCOMPARE(s.OtpDataWrites(mark), 0);
