@@ -87,7 +87,8 @@ std::vector<ImageRow> BurnTableRows(const QStringList& burnTable) {
 
 // One slot's checks; returns true when the scan ends with this slot.
 bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& code, ModelSlot& matched,
-               const QString& releaseVersion, const ChipProbeSettings& probes, StringGridModel& icInfo) {
+               const QString& releaseVersion, const ChipProbeSettings& probes, StringGridModel& icInfo,
+               PartNumberFinding& finding) {
     ClearProductionState();
     const ModelSlot slot = ReadModelSlot(ini, index);
     const QString path = exeFolder + "XML/" + slot.defFile;
@@ -142,6 +143,8 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
         return false;
     }
     LogLine(QString::asprintf("IC Part Num = %X, XML Part Num = ", part) + slot.partNumber);
+    finding.chipPart = part;
+    finding.modelPart = slot.partNumber;
     if (part != StrToInt("0x" + slot.partNumber)) {
         code = kCodePartNumber;
         return false;
@@ -306,10 +309,13 @@ private:
     }
 
     int CheckModel() {
-        const uint8_t code = CheckModelIniConsistency(in_, probes_, icInfo_);
+        PartNumberFinding finding;
+        const uint8_t code = CheckModelIniConsistency(in_, probes_, icInfo_, &finding);
         out_.modelCode = code;
         LogIfFailed(DisableWriteOnly(in_.bypassDisableWriteOnly), "DisableWriteOnly");
         UpdateMaxOtpAddress(maxOtpAddress_);
+        if (code == kCodePartNumber)
+            return Fail(PartNumberMismatchText(in_.icNum, finding));
         if (code != kCodeMatch)
             return Fail(ModelCheckStatusText(code));
         g_ = BankGeometryFromDefinitions(maxOtpAddress_);
@@ -659,19 +665,32 @@ QString ModelCheckStatusText(uint8_t code) {
     return QString::asprintf("Model Check Fail(%d)!", code);
 }
 
+QString PartNumberMismatchText(const QString& setIcNum, const PartNumberFinding& finding) {
+    const QString set = setIcNum.isEmpty() ? QString("(none)") : setIcNum;
+    const QString chip = finding.chipPart ? PartNumberText(*finding.chipPart) : QString("(not read)");
+    QString text = QString("Part Number Not Match! Set %1, Chip %2").arg(set, chip);
+    if (!finding.setAgainstModel)
+        text += QString(", INI Model %1").arg(finding.modelPart);
+    return text + ".";
+}
+
 uint8_t CheckModelIniConsistency(const ProductionBurnInput& input, const ChipProbeSettings& probes,
-                                 StringGridModel& icInfo) {
+                                 StringGridModel& icInfo, PartNumberFinding* finding) {
+    PartNumberFinding partFinding;
     LogIfFailed(DisableWriteOnly(input.bypassDisableWriteOnly), "DisableWriteOnly");
     QStringList ini = LoadIniText(input.iniPath);
     uint8_t code = kCodeMatch;
     ModelSlot matched;
     bool found = false;
     for (int index = 0; index < kModelSlots; ++index) {
-        if (CheckSlot(index, ini, input.exeFolder, code, matched, input.releaseVersion, probes, icInfo)) {
+        if (CheckSlot(index, ini, input.exeFolder, code, matched, input.releaseVersion, probes, icInfo,
+                      partFinding)) {
             found = code == kCodeMatch;
             break;
         }
     }
+    if (finding)
+        *finding = partFinding;
     if (!found)
         return code;
     LogLine(
@@ -680,6 +699,8 @@ uint8_t CheckModelIniConsistency(const ProductionBurnInput& input, const ChipPro
                 .arg(matched.partNumber, matched.chipVersion, matched.icCode));
     if (input.icNum != matched.partNumber) {
         LogLine("Trap A");
+        if (finding)
+            finding->setAgainstModel = true;
         return kCodePartNumber;
     }
     if (input.icCode != matched.icCode) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // What the production burn needs of the loaded set and the INI file.
@@ -45,6 +46,14 @@ struct ProductionBurnResult {
     OtpVerifyTally verify;
 };
 
+// Where the model check found the part numbers apart: the chip's, and the INI model's it was held
+// against (the model that matched the chip when the set's ICNum differed from it).
+struct PartNumberFinding {
+    std::optional<uint16_t> chipPart;
+    QString modelPart;
+    bool setAgainstModel = false;
+};
+
 // The production model check: the first INI slot 00..19 whose DEF file loads (OTP page) and that
 // matches the chip, then the set's identity against that slot. Returns the check code (0 match, 1 no
 // chip, 4 access, 5 DEF load, 6 chip version, 7 no file, 8 part number, 9 IC code, 10 DEF checksum); the
@@ -52,12 +61,15 @@ struct ProductionBurnResult {
 // slot number text that is no number, IniFileError for an unreadable INI file.
 // The chip is read through probes; icInfo is put back to its empty form on a DEF checksum error.
 uint8_t CheckModelIniConsistency(const ProductionBurnInput& input, const ChipProbeSettings& probes,
-                                 StringGridModel& icInfo);
+                                 StringGridModel& icInfo, PartNumberFinding* finding = nullptr);
 // Empties the element records the production check reloads, the IC-information entries and the value
 // texts.
 void ClearProductionState();
 // The status text of a model check code; empty for 0.
 QString ModelCheckStatusText(uint8_t code);
+// "Part Number Not Match!" with the set's and the chip's part numbers, and the INI model's when the chip
+// is not of it.
+QString PartNumberMismatchText(const QString& setIcNum, const PartNumberFinding& finding);
 
 // Burns the set into the connected chip: link, tester board, model check, bank choice, write and
 // verify, used bank, checksum, read protection and I2C as the options say, with the retry into bank 2.

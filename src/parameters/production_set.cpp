@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 constexpr int kGridSpareRows = 5;
@@ -101,15 +102,26 @@ std::vector<ProductionLogEntry> SetLoadLog(bool completed, uint8_t result) {
 }
 
 bool CheckSetForAdapter(const QString& setPath, const QString& iniPath,
-                        std::array<QString, 5>& modelChipVersions) {
-    if (setPath.isEmpty())
+                        std::array<QString, 5>& modelChipVersions, QString* found) {
+    const auto say = [found](const QString& text) {
+        if (found)
+            *found = text;
         return false;
+    };
+    if (setPath.isEmpty())
+        return say("No production set is loaded.");
     const SettingText header = SettingText::Read(setPath);
     QString icNum = header.Value(QString(), "ICNum");
     QString chipVersion = icNum.isEmpty() ? QString() : header.Value(QString(), "ChipVersion");
     QString icCode = chipVersion.isEmpty() ? QString() : header.Value(QString(), "ICCode");
-    if (icCode.isEmpty())
-        return false;
+    if (icCode.isEmpty()) {
+        const char* key = icNum.isEmpty() ? "ICNum" : chipVersion.isEmpty() ? "ChipVersion" : "ICCode";
+        return say(ContentRefusal(setPath, QString("no %1 in its header.").arg(key)).message);
+    }
+    const QString setIdentity =
+        QString("Set Part Number %1, IC Code %2, Chip Version %3").arg(icNum, icCode, chipVersion);
+    // The chip versions of the first model with the set's part number and IC code.
+    std::optional<QString> refusedBy;
 
     QStringList ini = LoadIniText(iniPath);
     std::array<QString, 5>& versions = modelChipVersions;
@@ -126,10 +138,18 @@ bool CheckSetForAdapter(const QString& setPath, const QString& iniPath,
         if (!slotVersions.isEmpty() &&
             std::find(versions.begin(), versions.end(), chipVersion) != versions.end())
             return true;
+        if (!refusedBy)
+            refusedBy = slotVersions;
         // A set that names a known part and code with another chip version fits no later slot either.
         icNum.clear();
         chipVersion.clear();
         icCode.clear();
     }
-    return false;
+    if (!refusedBy)
+        return say(setIdentity + ": No INI Model Has This Part Number And IC Code.");
+    QStringList taken;
+    for (const QChar c : *refusedBy)
+        taken << QString(c);
+    return say(setIdentity + QString(": Its INI Model Takes Chip Versions %1 Only.")
+                                 .arg(taken.isEmpty() ? QString("(none)") : taken.join(", ")));
 }

@@ -65,7 +65,8 @@ std::vector<ProductionLogEntry> SetLoadLog(bool completed, uint8_t result);
 
 // Whether the set file fits a model of the INI file: a slot 00..19 with the part number and IC code of
 // the file's header whose chip versions hold the header's ChipVersion. Fills modelChipVersions (the
-// model's, as Read IC Info keeps them) from the slots it compares. Throws IniFileError when the INI file
-// cannot be read.
+// model's, as Read IC Info keeps them) from the slots it compares. found, when given, takes what a
+// refusal found: the identity the set names and the INI model it failed against. Throws IniFileError when
+// the INI file cannot be read.
 bool CheckSetForAdapter(const QString& setPath, const QString& iniPath,
-                        std::array<QString, 5>& modelChipVersions);
+                        std::array<QString, 5>& modelChipVersions, QString* found = nullptr);

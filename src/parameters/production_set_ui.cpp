@@ -2,6 +2,7 @@
 
 #include "base/dialog_service.h"
 #include "base/operation_edge.h"
+#include "chip/chip_probes.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "device/adapter_controls_form.h"
@@ -46,6 +47,16 @@ void ShowSetInfo(const ProductionControls& c, const ProductionSet& set) {
         model->setData(model->index(row, 1), values[row]);
 }
 
+// A set made for another part than the chip the program identified is named at its load: BURN would
+// refuse it on this chip.
+void ReportPartOfIdentifiedChip(const ProductionSet& set) {
+    const std::optional<uint16_t> chip = Chip().model.IcPartNumber;
+    if (!chip || *chip == 0xFFFF || PartNumberOfText(set.icNum) == chip)
+        return;
+    AddProductionLogLine(QString("Part Number Not Match! Set %1, Chip %2.")
+                             .arg(set.icNum.isEmpty() ? QString("(none)") : set.icNum, PartNumberText(*chip)),
+                         LogMeaning::Problem, true);
+}
 } // namespace
 
 namespace ProductionButtons {
@@ -77,6 +88,7 @@ void btn_mp_load_setClick(const ProductionControls& c) {
     for (const ProductionLogEntry& entry : SetLoadLog(completed, r))
         ShowProductionEntry(entry);
     if (completed && r == 0) {
+        ReportPartOfIdentifiedChip(set);
         SetSetButtons(c, true);
         Parameters().LcmSource = {set.partNum, set.releaseDate};
         PreviewLcmText(path, 0); // the lines of the set as just loaded
@@ -100,9 +112,14 @@ void btn_mp_set_2_quadrelClick(const ProductionControls& c) {
     ProductionLogLine(0, QString(), Qt::black, 16, 1);
     AddProductionLogLine("Write Set To Quadrel!", LogMeaning::Value, true);
     bool fits = false;
-    if (!RunAtEdge(
-            [&] { fits = CheckSetForAdapter(path, Config().IniFilePath, Chip().model.ModelChipVersions); }) ||
-        !fits) {
+    QString found;
+    const bool checked = RunAtEdge([&] {
+        fits = CheckSetForAdapter(path, Config().IniFilePath, Chip().model.ModelChipVersions, &found);
+    });
+    if (!checked || !fits) {
+        // What the check found, before the status line that ends the log.
+        if (!found.isEmpty())
+            AddProductionLogLine(found, LogMeaning::Problem, true);
         AddProductionLogLine("Write Set To Quadrel Fail,Chip Ver Abnormal In Xml!", LogMeaning::Fail, true);
         return;
     }

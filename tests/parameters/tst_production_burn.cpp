@@ -426,20 +426,22 @@ void ProductionBurnTest::modelCheckFailures_data() {
                                       << "NONE_DEF.xml" << 0 << 0 << 7 << "No Available XML File!";
     QTest::newRow("chip version not listed") << "CHIP_VER00"
                                              << "13" << 0 << 0 << 6 << "Chip Version Not Match!";
-    QTest::newRow("slot part number") << "PART_NUM00"
-                                      << "4D22" << 0 << 0 << 8 << "Part Number Not Match!";
+    QTest::newRow("slot part number")
+        << "PART_NUM00"
+        << "4D22" << 0 << 0 << 8 << "Part Number Not Match! Set 4D21, Chip 4D21, INI Model 4D22.";
     QTest::newRow("slot IC code") << "IC_CODE00"
                                   << "7" << 0 << 0 << 9 << "IC Code Not Match!";
     QTest::newRow("DEF checksum") << "DEF_CS00"
                                   << "0x1234" << 0 << 0 << 10 << "XML File Checksum Not Match!";
     QTest::newRow("set part number") << ""
-                                     << "" << 1 << 0 << 8 << "Part Number Not Match!";
+                                     << "" << 1 << 0 << 8 << "Part Number Not Match! Set 4D22, Chip 4D21.";
     QTest::newRow("set IC code") << ""
                                  << "" << 2 << 0 << 9 << "IC Code Not Match!";
     QTest::newRow("set chip version") << ""
                                       << "" << 3 << 0 << 6 << "Chip Version Not Match!";
-    QTest::newRow("chip of another model") << ""
-                                           << "" << 0 << 1 << 8 << "Part Number Not Match!";
+    QTest::newRow("chip of another model")
+        << ""
+        << "" << 0 << 1 << 8 << "Part Number Not Match! Set 4D21, Chip 5A5A, INI Model 4D21.";
     QTest::newRow("no chip") << ""
                              << "" << 0 << 2 << 1 << "No IC Or Chip Version Not Match!";
 }
@@ -505,7 +507,7 @@ void ProductionBurnTest::slotsPastNineteenAreNotScanned() {
     s.AddIniLinesAfter("ALIAS19=", slot20);
     QCOMPARE(s.IniKey("MODEL", "PART_NUM20"), QString("4D21"));
     const ProductionBurnResult r = s.Burn();
-    QCOMPARE(r.status, QString("Part Number Not Match!"));
+    QCOMPARE(r.status, QString("Part Number Not Match! Set 4D21, Chip 4D21, INI Model 4D22."));
     QVERIFY(!r.anyOtpWrite);
 }
 
@@ -598,7 +600,7 @@ void ProductionBurnTest::productionLoopOneStatusLinePerChip() {
         "PASS, Write OTP OK!",
         "PASS, Write OTP OK!",
         "PASS, Write OTP OK!",
-        "Part Number Not Match!",
+        "Part Number Not Match! Set 4D21, Chip 5A5A, INI Model 4D21.",
         "No Available Bank, If You Still Want To Use This Chip, Please Manual Select "
         "A Bank Number.",
         "PASS, Write OTP OK!"};

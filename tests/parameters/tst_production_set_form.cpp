@@ -2,6 +2,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/dialog_service.h"
+#include "chip/chip_state.h"
 #include "demo_production_set.h"
 #include "device/device_state.h"
 #include "hostile_files.h"
@@ -30,6 +31,10 @@ private slots:
     void closeDuringALiteBurnWaitsForIt();
     void writeToQuadrelWithoutDisplayLinesDoesNothing();
     void writeToQuadrelStoresTheSet();
+    void setOfAnotherPartIsNamedAtLoadBurnAndWrite();
+    void setLoadNamesNoPartWithoutAnIdentifiedChip_data();
+    void setLoadNamesNoPartWithoutAnIdentifiedChip();
+    void writeToQuadrelNamesTheChipVersionsOfTheModel();
 };
 
 namespace {
@@ -45,6 +50,18 @@ QString WriteSet(const QString& path, const QString& cs = QString(), const QStri
     return path;
 }
 
+// The demo set with one header line changed.
+QString WriteSetWith(const QString& path, const QByteArray& from, const QByteArray& to) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    QByteArray bytes = DemoProductionSetFile();
+    if (!bytes.contains(from))
+        return QString();
+    file.write(bytes.replace(from, to));
+    return path;
+}
+
 struct ProductionWindow : IdentificationWindowFixture {
     explicit ProductionWindow(Persona persona = Persona::Full) : IdentificationWindowFixture(persona) {}
     template <class T = QWidget> T* C(const char* name) const { return Forms().iStart->Ctl<T>(name); }
@@ -54,6 +71,13 @@ struct ProductionWindow : IdentificationWindowFixture {
     }
     bool BurnEnabled() const { return C("btn_mp_burn")->isEnabled(); }
     bool QuadrelEnabled() const { return C("btn_mp_set_2_quadrel")->isEnabled(); }
+    // The production log's lines, the time stamps of step lines taken off.
+    QStringList Log() const {
+        QStringList lines = C<QTextEdit>("redit_mp_msg")->toPlainText().split('\n');
+        for (QString& line : lines)
+            line = line.section('\t', -1);
+        return lines;
+    }
     QString Info(int row) const {
         const QAbstractItemModel* model = C<QTableView>("grid_mp_info")->model();
         return model->data(model->index(row, 1)).toString();
@@ -222,6 +246,71 @@ void ProductionSetFormTest::writeToQuadrelStoresTheSet() {
     QVERIFY2(w.C<QTextEdit>("redit_mp_msg")->toPlainText().contains("Write Set To Quadrel Pass!"),
              qPrintable(w.C<QTextEdit>("redit_mp_msg")->toPlainText()));
     QVERIFY(w.dialogs->MessageTexts().isEmpty());
+}
+
+// A set made for another part than the chip: the load names both part numbers when the chip was
+// identified, BURN names them and writes nothing, and WR To Quadrel says that no INI model has the set's
+// part number and stores nothing.
+void ProductionSetFormTest::setOfAnotherPartIsNamedAtLoadBurnAndWrite() {
+    ProductionWindow w;
+    w.Identify();
+    QCOMPARE(Chip().model.IcPartNumber, std::optional<uint16_t>(0x4D21));
+    const QString path =
+        WriteSetWith(w.home->File("other.Set"), "ICNum           4D21", "ICNum           4D20");
+    QVERIFY(!path.isEmpty());
+    w.Load(path);
+    QCOMPARE(w.Log(), QStringList({"Load Data From Setting File...Done",
+                                   "Part Number Not Match! Set 4D20, Chip 4D21."}));
+    QVERIFY(w.BurnEnabled());
+
+    const size_t otpEvents = w.emulator->OtpEvents().size();
+    w.C<QPushButton>("btn_mp_burn")->click();
+    QVERIFY2(w.Log().contains("Part Number Not Match! Set 4D20, Chip 4D21."), qPrintable(w.Log().join('|')));
+    QCOMPARE(w.emulator->OtpEvents().size(), otpEvents);
+
+    const QByteArray stored = w.emulator->SettingImage();
+    const uint64_t mark = w.Mark();
+    w.C<QPushButton>("btn_mp_set_2_quadrel")->click();
+    QCOMPARE(w.Log(), QStringList({"Write Set To Quadrel!",
+                                   "Set Part Number 4D20, IC Code 6, Chip Version 2: No INI Model Has This "
+                                   "Part Number And IC Code.",
+                                   "Write Set To Quadrel Fail,Chip Ver Abnormal In Xml!"}));
+    for (const CommandRecord& r : w.Since(mark))
+        QVERIFY(r.family != CommandFamily::MemWrite);
+    QCOMPARE(w.emulator->SettingImage(), stored);
+    QVERIFY(w.dialogs->MessageTexts().isEmpty());
+}
+
+void ProductionSetFormTest::setLoadNamesNoPartWithoutAnIdentifiedChip_data() {
+    QTest::addColumn<bool>("identified");
+    QTest::addColumn<QByteArray>("icNum");
+    QTest::newRow("no chip identified, another part") << false << QByteArray("4D20");
+    QTest::newRow("the chip's part") << true << QByteArray("4D21");
+}
+
+void ProductionSetFormTest::setLoadNamesNoPartWithoutAnIdentifiedChip() {
+    QFETCH(bool, identified);
+    QFETCH(QByteArray, icNum);
+    ProductionWindow w;
+    if (identified)
+        w.Identify();
+    w.Load(WriteSetWith(w.home->File("set.Set"), "ICNum           4D21", "ICNum           " + icNum));
+    QCOMPARE(w.Log(), QStringList{"Load Data From Setting File...Done"});
+    QVERIFY(w.BurnEnabled());
+}
+
+void ProductionSetFormTest::writeToQuadrelNamesTheChipVersionsOfTheModel() {
+    ProductionWindow w;
+    w.Load(WriteSetWith(w.home->File("v3.Set"), "ChipVersion     2", "ChipVersion     3"));
+    const uint64_t mark = w.Mark();
+    w.C<QPushButton>("btn_mp_set_2_quadrel")->click();
+    QCOMPARE(w.Log(),
+             QStringList({"Write Set To Quadrel!",
+                          "Set Part Number 4D21, IC Code 6, Chip Version 3: Its INI Model Takes Chip "
+                          "Versions 2 Only.",
+                          "Write Set To Quadrel Fail,Chip Ver Abnormal In Xml!"}));
+    for (const CommandRecord& r : w.Since(mark))
+        QVERIFY(r.family != CommandFamily::MemWrite);
 }
 
 QTEST_MAIN(ProductionSetFormTest)
