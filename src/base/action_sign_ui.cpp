@@ -28,6 +28,9 @@ public:
         // The title carries the text to the window system and its readers, as the label shows it.
         setWindowTitle(text);
         setAttribute(Qt::WA_ShowWithoutActivating);
+        // A window kept off the screen keeps its sign off the screen too, or the sign stands alone there.
+        if (window && window->testAttribute(Qt::WA_DontShowOnScreen))
+            setAttribute(Qt::WA_DontShowOnScreen);
         setPalette(QToolTip::palette());
         setFont(QToolTip::font());
         setForegroundRole(QPalette::ToolTipText);
@@ -65,7 +68,12 @@ public:
         if (QCoreApplication* app = QCoreApplication::instance())
             app->removeEventFilter(this);
         expiry_.stop();
+        const QRect covered = geometry();
         hide();
+        // The window may hold its updates back (a page laid out anew) when the sign goes: the part it
+        // covered is marked for painting, or it keeps the sign's picture once updates come back.
+        if (window_ && isWindow())
+            window_->update(QRect(window_->mapFromGlobal(covered.topLeft()), covered.size()));
         deleteLater();
     }
 

@@ -982,11 +982,20 @@ QString RealSession::SaveFailure(const QString& reason) {
 QString RealSession::CheckCurrentPicture(const QString& shotName) {
     // A sign of the last action stays a few seconds over the window; gone between the two pictures, it
     // would count as a stale part.
-    QElapsedTimer signWait;
-    signWait.start();
-    while (!ShownSigns().isEmpty() && signWait.elapsed() <= ScaledTimeout(15000))
-        QTest::qWait(100);
-    const QImage shown = Grab();
+    // The operation that shows a sign ends after the click that ran it; under load it still runs here,
+    // and its sign would come up between the wait for signs and the picture.
+    if (const QString busy = WaitIdle(); !busy.isEmpty())
+        return busy;
+    QImage shown;
+    for (int tries = 0; tries < 3; ++tries) {
+        QElapsedTimer signWait;
+        signWait.start();
+        while (!ShownSigns().isEmpty() && signWait.elapsed() <= ScaledTimeout(15000))
+            QTest::qWait(100);
+        shown = Grab();
+        if (ShownSigns().isEmpty())
+            break;
+    }
     SaveShot(shown, shotName + ".png");
     const auto size = [this](int width, int height) {
         return Run("xdotool", {"windowsize", windowId_, QString::number(width), QString::number(height)})
