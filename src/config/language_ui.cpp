@@ -361,12 +361,12 @@ void LoadLanguageDisplay(const QDomElement& display) {
 
 Success LoadLanguageXml(const QString& path) {
     QDomDocument document;
-    const OutsideFileRead read = ReadOutsideXml(path, kMaxXmlFileBytes);
-    if (!read.ok()) {
-        LogLine("Language File: " + read.message);
+    const OutsideXmlDocument loaded = ReadOutsideXmlDocument(path, kMaxXmlFileBytes, document);
+    if (!loaded.read.ok()) {
+        LogLine("Language File: " + loaded.read.message);
         return Success::Failed;
     }
-    if (!document.setContent(read.bytes))
+    if (!loaded.parseError.isEmpty())
         return Success::Failed;
     const QDomElement root = document.documentElement();
     if (!HasInfoRoot(root))

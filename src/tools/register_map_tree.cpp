@@ -163,13 +163,17 @@ QString HexNumber(uint32_t value) {
 }
 } // namespace
 
-RegisterMapLoad BuildRegisterMapTree(const QByteArray& xml) {
+RegisterMapLoad BuildRegisterMapTree(const QByteArray& xml, const QString& name) {
     RegisterMapLoad load;
     QDomDocument document;
-    QString message;
-    int line = 0;
-    if (!document.setContent(xml, &message, &line)) {
-        load.error = QString("XML Parse Error Line %1: %2").arg(line).arg(message);
+    const OutsideXmlDocument parsed = ParseXmlChecked(xml, name, document);
+    if (!parsed.read.ok()) {
+        load.error = parsed.read.message;
+        load.errorNamesFile = true;
+        return load;
+    }
+    if (!parsed.parseError.isEmpty()) {
+        load.error = QString("XML Parse Error Line %1: %2").arg(parsed.parseLine).arg(parsed.parseError);
         return load;
     }
     const QDomElement root = document.documentElement();
@@ -183,23 +187,24 @@ RegisterMapLoad BuildRegisterMapTree(const QByteArray& xml) {
             return load;
         TreeBuilder(load.tree).Core(core);
     } catch (const XmlLoadError& error) {
-        load = RegisterMapLoad{false, error.text, {}};
+        load = RegisterMapLoad{false, error.text, false, {}};
     } catch (const ConversionError& error) {
-        load = RegisterMapLoad{false, "Number Invalid: " + error.text, {}};
+        load = RegisterMapLoad{false, "Number Invalid: " + error.text, false, {}};
     }
     return load;
 }
 
 RegisterMapLoad LoadRegisterMapFile(const QString& path) {
     RegisterMapLoad load;
-    const OutsideFileRead read = ReadOutsideXml(path, kMaxXmlFileBytes);
+    const OutsideFileRead read = ReadOutsideFile(path, kMaxXmlFileBytes);
     if (!read.ok()) {
         load.error = read.message;
         return load;
     }
-    load = BuildRegisterMapTree(read.bytes);
+    load = BuildRegisterMapTree(read.bytes, path);
     if (!load.ok) {
-        load.error = ContentRefusal(path, load.error).message;
+        if (!load.errorNamesFile)
+            load.error = ContentRefusal(path, load.error).message;
         return load;
     }
     if (load.tree.nodes.empty()) {

@@ -47,12 +47,14 @@ struct RegisterMapTree {
 struct RegisterMapLoad {
     bool ok = false; // false: the file could not be parsed or held a bad number; nothing replaces the tree
     QString error;
+    bool errorNamesFile = false; // the refusal of a file nested too deep, which names it already
     RegisterMapTree tree;
 };
 
 // Builds the tree of a register-map XML. A document whose root is not "chip", or without "core", gives
-// an empty tree. A register whose offset is above 0xFF is left out and logged.
-RegisterMapLoad BuildRegisterMapTree(const QByteArray& xml);
+// an empty tree. A register whose offset is above 0xFF is left out and logged. XML nested deeper than the
+// outside files' limit is refused, named as `name`, in the one pass that parses it.
+RegisterMapLoad BuildRegisterMapTree(const QByteArray& xml, const QString& name = QString());
 
 // The register map of a file: read as an outside file (a regular file of a few MiB at most, nested no
 // deeper than a map needs), then built as above. A file that is no register map (its root is not

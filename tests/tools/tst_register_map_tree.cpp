@@ -219,15 +219,22 @@ void RegisterMapTreeTest::filesWithoutMap_data() {
                                      << false;
     QTest::newRow("offset no number")
         << MapWith("<register><mnemonic>R</mnemonic><addressOffset>0xZZ</addressOffset></register>") << false;
+    // Refused in the parse itself, before a deep document is built: a map needs a few levels.
+    QTest::newRow("nested too deep") << MapWith(QByteArray("<x>").repeated(40) + QByteArray("</x>").repeated(40))
+                                     << false;
 }
 
 void RegisterMapTreeTest::filesWithoutMap() {
     QFETCH(QByteArray, xml);
     QFETCH(bool, ok);
-    const RegisterMapLoad load = BuildRegisterMapTree(xml);
+    const RegisterMapLoad load = BuildRegisterMapTree(xml, "map.xml");
     QCOMPARE(load.ok, ok);
     QVERIFY(load.tree.nodes.empty());
     QCOMPARE(load.error.isEmpty(), ok);
+    if (QByteArray(QTest::currentDataTag()) == "nested too deep") {
+        QCOMPARE(load.error, QString("File \"map.xml\" nests its XML elements deeper than 32 levels. (Line 1)"));
+        QVERIFY(load.errorNamesFile);
+    }
 }
 
 void RegisterMapTreeTest::choices() {
