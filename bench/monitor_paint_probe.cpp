@@ -1,6 +1,6 @@
 // Loaded into the program through LD_PRELOAD by bench_monitor: counts the paints of the monitor's two
-// charts (their views' viewports) and writes the counts, once a second, as "speed <n> eq <n>" into the
-// file named by KESTRUM_PAINT_COUNT_FILE, so that the bench can show the charts are painted.
+// charts (their views' viewports and the widgets on them) and writes the counts, once a second, as "speed <n>
+// eq <n>" into the file named by KESTRUM_PAINT_COUNT_FILE, so that the bench can show the charts are painted.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
@@ -20,13 +20,17 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint || !watched->isWidgetType())
             return false;
-        const QObject* view = watched->parent();
-        if (!view)
-            return false;
-        if (view->objectName() == QLatin1String("chart_speed"))
-            ++speed_;
-        else if (view->objectName() == QLatin1String("chart_eq"))
-            ++eq_;
+        // A chart view's viewport, or the surface the plot is painted on while sampling, above it.
+        for (const QObject* up = watched->parent(); up; up = up->parent()) {
+            if (up->objectName() == QLatin1String("chart_speed")) {
+                ++speed_;
+                break;
+            }
+            if (up->objectName() == QLatin1String("chart_eq")) {
+                ++eq_;
+                break;
+            }
+        }
         return false;
     }
 

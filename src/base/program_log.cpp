@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -113,8 +114,26 @@ void LogValue(const QString& name, int32_t value) {
     LogLine(QString::asprintf("%s=%d", name.toLatin1().constData(), value));
 }
 
+QString TimeOfDayStamp(qint64 msSinceEpoch, qint64 offsetMs) {
+    constexpr qint64 kDayMs = 24 * 3600 * 1000;
+    const qint64 ms = ((msSinceEpoch + offsetMs) % kDayMs + kDayMs) % kDayMs;
+    return QString::asprintf("%02d:%02d:%02d.%03d", int(ms / 3600000), int(ms / 60000 % 60),
+                             int(ms / 1000 % 60), int(ms % 1000));
+}
+
 QString LogLineTimeStamp() {
-    return QTime::currentTime().toString("hh:mm:ss.zzz");
+    // The zone's offset is looked up once a minute: converting each stamp through the zone looked for
+    // the zone's file on every log line, a third of the cost of a monitor sample's lines. Zones change
+    // their offset only on a whole minute, when the next stamp looks it up again.
+    thread_local qint64 minuteOfOffset = std::numeric_limits<qint64>::min();
+    thread_local qint64 offsetMs = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 minute = now / 60000 - (now % 60000 < 0 ? 1 : 0);
+    if (minute != minuteOfOffset) {
+        minuteOfOffset = minute;
+        offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc()) * 1000;
+    }
+    return TimeOfDayStamp(now, offsetMs);
 }
 
 void IgnoreFileSizeSignal() {

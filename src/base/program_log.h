@@ -48,7 +48,10 @@ Success AppendLogLine(const QString& filePath, const QString& text);
 Success AppendToLogOrStop(QString& logName, const QString& text);
 // That warning, shown at once.
 void ShowLogStoppedWarning(const QString& filePath);
+// The local time of day, "hh:mm:ss.zzz", that starts each log line.
 QString LogLineTimeStamp();
+// The same for a moment and the zone's offset from UTC at it.
+QString TimeOfDayStamp(qint64 msSinceEpoch, qint64 offsetMs);
 
 // A file name base + "yyyymmddhhmmss" + ".Log" not yet in use in folder, or empty after 10,001 tries.
 QString DebugLogName(const QString& base, const QString& folder);

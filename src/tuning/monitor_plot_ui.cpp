@@ -3,12 +3,17 @@
 #include "base/design_table_ui.h"
 
 #include <QChart>
+#include <QEvent>
 #include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLineSeries>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QValueAxis>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -18,6 +23,32 @@ constexpr double kTickLength = 4;
 constexpr double kLabelOverhang = 25;
 // Labels of a few windows of samples are kept; older ones go.
 constexpr int kLabelCacheSize = 64;
+
+// The raster engine hands a fill or copy of more than about a hundred screen lines to its thread pool
+// in slices; for the plot's narrow grid lines and its strips that costs more in thread wake-ups than
+// the pixels (a third of a redraw). Bands of at most 64 screen lines stay on the painting thread.
+int BandHeight(const QPainter* painter) {
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    return std::max(1, int(64 / std::max<qreal>(ratio, 1.0)));
+}
+
+void FillInBands(QPainter* painter, const QRectF& area, const QColor& colour) {
+    const int band = BandHeight(painter);
+    for (double top = area.top(); top < area.bottom(); top += band)
+        painter->fillRect(QRectF(area.left(), top, area.width(), std::min<double>(band, area.bottom() - top)),
+                          colour);
+}
+
+void CopyInBands(QPainter* painter, const QRect& area, const QImage& picture) {
+    const qreal ratio = picture.devicePixelRatio();
+    const int band = BandHeight(painter);
+    for (int top = area.top(); top <= area.bottom(); top += band) {
+        const QRect slice(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top));
+        painter->drawImage(
+            slice, picture,
+            QRectF(slice.x() * ratio, slice.y() * ratio, slice.width() * ratio, slice.height() * ratio));
+    }
+}
 
 // The axis's label font with every property set, so that the painter does not fill the unset ones from
 // the view's own font as it does with the theme's.
@@ -58,6 +89,102 @@ MonitorPlot::MonitorPlot(QChart* chart, QValueAxis* xAxis, QValueAxis* yAxis, co
         labels_.clear();
     });
     QObject::connect(y_, &QValueAxis::rangeChanged, chart, [this] { Refresh(); });
+    if (chart->scene())
+        view_ = chart->scene()->views().value(0);
+}
+
+MonitorPlotSurface::MonitorPlotSurface(MonitorPlot* plot, QGraphicsView* view)
+    : QWidget(view->viewport()), plot_(plot), view_(view) {
+    setObjectName("monitor_plot_surface");
+    // Opaque: the view under it is not painted for the plot's changes; no input: clicks reach the chart.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+void MonitorPlotSurface::TakeBackdrop() {
+    QWidget* viewport = view_->viewport();
+    if (geometry() != viewport->rect())
+        setGeometry(viewport->rect());
+    const qreal ratio = viewport->devicePixelRatioF();
+    // Opaque pixels, so that a repaint copies them where pixels with alpha were blended.
+    QImage picture(viewport->size() * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    // The view paints the chart as on screen; without its children, this surface among them.
+    viewport->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    backdrop_ = std::move(picture);
+
+    // The plot area two pixels inside its edges (the left axis's line stands on one), in this widget's
+    // pixels; one colour when every screen pixel under it, and one more around it, has that colour.
+    plain_ = plot_->deviceTransform(view_->viewportTransform())
+                 .mapRect(plot_->PlotArea())
+                 .toAlignedRect()
+                 .adjusted(2, 2, -2, -2);
+    plainColour_ = QColor();
+    const QRect device =
+        QRect(QPoint(int(std::floor(plain_.left() * ratio)) - 1, int(std::floor(plain_.top() * ratio)) - 1),
+              QPoint(int(std::ceil((plain_.right() + 1) * ratio)),
+                     int(std::ceil((plain_.bottom() + 1) * ratio)))) &
+        backdrop_.rect();
+    if (plain_.isEmpty() || device.isEmpty())
+        return;
+    const QRgb first = backdrop_.pixel(device.topLeft());
+    for (int y = device.top(); y <= device.bottom(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(backdrop_.constScanLine(y));
+        for (int x = device.left(); x <= device.right(); ++x)
+            if (line[x] != first)
+                return;
+    }
+    plainColour_ = QColor::fromRgb(first);
+}
+
+void MonitorPlotSurface::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    QRegion copied = event->region();
+    if (plainColour_.isValid()) {
+        for (const QRect& r : event->region() & plain_)
+            FillInBands(&painter, r, plainColour_);
+        copied -= plain_;
+    }
+    for (const QRect& r : copied)
+        CopyInBands(&painter, r, backdrop_);
+    painter.setRenderHints(view_->renderHints());
+    painter.setTransform(plot_->deviceTransform(view_->viewportTransform()));
+    plot_->PaintPlot(&painter);
+}
+
+void MonitorPlot::SetLive(bool live) {
+    if (!view_ || live == Live())
+        return;
+    if (!live) {
+        QObject::disconnect(sceneChanged_);
+        surface_->hide();
+        setVisible(true);
+        return;
+    }
+    if (!surface_)
+        surface_ = new MonitorPlotSurface(this, view_);
+    setVisible(false);
+    surface_->TakeBackdrop();
+    // A change of the chart itself (a new left range and its labels, a new size) is taken into the
+    // picture once the scene has made it; the plot's own changes are the surface's and do not reach
+    // the scene while it is live.
+    sceneChanged_ = QObject::connect(chart_->scene(), &QGraphicsScene::changed, surface_, [this] {
+        if (!Live())
+            return;
+        surface_->TakeBackdrop();
+        surface_->update();
+    });
+    surface_->raise();
+    surface_->show();
+}
+
+void MonitorPlot::UpdatePlot(const QRectF& area) {
+    if (Live())
+        surface_->update(deviceTransform(view_->viewportTransform()).mapRect(area).toAlignedRect());
+    else
+        update(area);
 }
 
 void MonitorPlot::FollowPlotArea() {
@@ -90,8 +217,8 @@ void MonitorPlot::SamplesChanged() {
     const double xScale = plot_.width() / (xMax_ - xMin_);
     const double from = plot_.left() + (before.last.x() - xMin_) * xScale;
     const double to = plot_.left() + (now.last.x() - xMin_) * xScale;
-    update(QRectF(QPointF(std::floor(std::min(from, to)) - 2, plot_.top() - 1),
-                  QPointF(std::ceil(std::max(from, to)) + 2, plot_.bottom() + 1)));
+    UpdatePlot(QRectF(QPointF(std::floor(std::min(from, to)) - 2, plot_.top() - 1),
+                      QPointF(std::ceil(std::max(from, to)) + 2, plot_.bottom() + 1)));
 }
 
 void MonitorPlot::CacheChartItems() {
@@ -116,8 +243,8 @@ void MonitorPlot::Refresh() {
     // The plot and the label strip under it, not the corner beside it: the chart's left-axis labels
     // there need no repainting.
     const QRectF all = boundingRect();
-    update(plot_.adjusted(0, -1, 1, 1));
-    update(QRectF(all.left(), plot_.bottom(), all.width(), all.bottom() - plot_.bottom()));
+    UpdatePlot(plot_.adjusted(0, -1, 1, 1));
+    UpdatePlot(QRectF(all.left(), plot_.bottom(), all.width(), all.bottom() - plot_.bottom()));
 }
 
 QRectF MonitorPlot::boundingRect() const {
@@ -139,6 +266,10 @@ const QStaticText& MonitorPlot::Label(qint64 value) {
 }
 
 void MonitorPlot::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    PaintPlot(painter);
+}
+
+void MonitorPlot::PaintPlot(QPainter* painter) {
     const double span = xMax_ - xMin_;
     const double yMin = y_->min();
     const double ySpan = y_->max() - yMin;
@@ -166,7 +297,7 @@ void MonitorPlot::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
     painter->setPen(labelColour_);
     for (double tick = std::ceil(xMin_ / xStep) * xStep; tick <= xMax_ + xStep * 1e-9; tick += xStep) {
         const double x = std::round(px(tick));
-        painter->fillRect(QRectF(x, top, 1, bottom - top), grid);
+        FillInBands(painter, QRectF(x, top, 1, bottom - top), grid);
         painter->fillRect(QRectF(x, bottom, 1, kTickLength), line);
         const QStaticText& label = Label(std::llround(tick));
         painter->drawStaticText(QPointF(std::round(x - label.size().width() / 2), labelTop), label);

@@ -4,11 +4,39 @@
 #include <QFont>
 #include <QGraphicsItem>
 #include <QHash>
+#include <QImage>
+#include <QPointer>
 #include <QStaticText>
+#include <QWidget>
 
 class QChart;
+class QGraphicsView;
 class QLineSeries;
 class QValueAxis;
+class MonitorPlot;
+
+// While the monitor samples, the plot is painted on this opaque widget over the whole chart view, on a
+// picture of the rest of the chart kept from the last time the chart itself changed: every redraw
+// repainted the plot through the view, which drew each of the chart's items, its background and the
+// view's own under the plot again, twice as much work as the plot itself. It takes no input: clicks go
+// to the chart under it.
+class MonitorPlotSurface : public QWidget {
+public:
+    MonitorPlotSurface(MonitorPlot* plot, QGraphicsView* view);
+    // Takes the picture of the chart without the plot, at the view's size and the screen's pixel ratio.
+    void TakeBackdrop();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    MonitorPlot* plot_;
+    QGraphicsView* view_;
+    QImage backdrop_;
+    // Inside the plot area the picture is often one colour: that part is filled, not copied, when it is.
+    QRect plain_;
+    QColor plainColour_;
+};
 
 // Draws one monitor chart's samples, its grid and its bottom axis's ticks and labels over the chart's
 // plot area, in place of the chart's own items for them. The chart's line item strokes the whole path
@@ -32,12 +60,21 @@ public:
     // the plot ten times a second, and each repaint drew the text and background under it anew. Items
     // the chart makes later (labels of a new left range) are taken in by the next call.
     void CacheChartItems();
+    // While sampling (live), the plot is painted on a surface over the chart view, and the chart itself
+    // only when it changes; otherwise it is this item, under the cursors that a stopped chart shows.
+    void SetLive(bool live);
+    bool Live() const { return surface_ && surface_->isVisible(); }
+    QRectF PlotArea() const { return plot_; }
+    // The grid, the bottom axis's ticks and labels and the samples, in this item's coordinates: the
+    // item's paint, and the surface's.
+    void PaintPlot(QPainter* painter);
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
     void FollowPlotArea();
+    void UpdatePlot(const QRectF& area);
     const QStaticText& Label(qint64 value);
 
     QChart* chart_;
@@ -57,4 +94,7 @@ private:
         qsizetype count = 0;
         QPointF first, last;
     } drawn_;
+    QGraphicsView* view_ = nullptr;
+    QPointer<MonitorPlotSurface> surface_;
+    QMetaObject::Connection sceneChanged_;
 };

@@ -646,6 +646,8 @@ void TiRealMonitor::RedrawCharts() {
         SetAxes(speedX_, speedY_, m.SpeedAxes);
         SetAxes(eqX_, eqY_, m.EqAxes);
     }
+    for (MonitorPlot* plot : {speedPlot_, eqPlot_})
+        plot->SetLive(sampling);
     if (m.Revision == drawnRevision_)
         return;
     drawnRevision_ = m.Revision;
@@ -657,7 +659,8 @@ void TiRealMonitor::RedrawCharts() {
     eqPlot_->ShowRange(m.EqAxes.xMin, m.EqAxes.xMax);
     for (MonitorPlot* plot : {speedPlot_, eqPlot_}) {
         plot->SamplesChanged();
-        plot->CacheChartItems();
+        if (!sampling)
+            plot->CacheChartItems();
     }
 }
 

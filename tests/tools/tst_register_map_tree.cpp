@@ -220,7 +220,8 @@ void RegisterMapTreeTest::filesWithoutMap_data() {
     QTest::newRow("offset no number")
         << MapWith("<register><mnemonic>R</mnemonic><addressOffset>0xZZ</addressOffset></register>") << false;
     // Refused in the parse itself, before a deep document is built: a map needs a few levels.
-    QTest::newRow("nested too deep") << MapWith(QByteArray("<x>").repeated(40) + QByteArray("</x>").repeated(40))
+    QTest::newRow("nested too deep") << MapWith(QByteArray("<x>").repeated(40) +
+                                                QByteArray("</x>").repeated(40))
                                      << false;
 }
 
@@ -232,7 +233,8 @@ void RegisterMapTreeTest::filesWithoutMap() {
     QVERIFY(load.tree.nodes.empty());
     QCOMPARE(load.error.isEmpty(), ok);
     if (QByteArray(QTest::currentDataTag()) == "nested too deep") {
-        QCOMPARE(load.error, QString("File \"map.xml\" nests its XML elements deeper than 32 levels. (Line 1)"));
+        QCOMPARE(load.error,
+                 QString("File \"map.xml\" nests its XML elements deeper than 32 levels. (Line 1)"));
         QVERIFY(load.errorNamesFile);
     }
 }
