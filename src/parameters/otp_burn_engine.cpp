@@ -363,15 +363,8 @@ private:
         return true;
     }
 
-    // The byte read back at the field; a read that does not hold what it must is read again, and only a
-    // difference the reads after it confirm stands.
     OtpReadBack ReadBack(const REG_STRU& field, const std::function<bool(uint8_t)>& holds, uint8_t& found) {
-        uint8_t back = 0;
-        if (!IsGood(chip_.ReadByte(field, &back)))
-            return OtpReadBack::ReadFailed;
-        return ConfirmOtpReadBack(
-            field.address, back, [this, &field](uint8_t* byte) { return chip_.ReadByteAgain(field, byte); },
-            holds, found, &report_.verify);
+        return chip_.ReadBack(field, holds, found, &report_.verify);
     }
 
     void Mismatch(uint32_t address, uint8_t expected, uint8_t found) {
@@ -530,6 +523,16 @@ ScsiStatus OtpChipAccess::WriteByte(const REG_STRU& field, uint8_t value) {
 
 ScsiStatus OtpChipAccess::ReadByteAgain(const REG_STRU& field, uint8_t* value) {
     return ReadOtpByteAtConfirmedAddress(field, value);
+}
+
+OtpReadBack OtpChipAccess::ReadBack(const REG_STRU& field, const std::function<bool(uint8_t)>& holds,
+                                    uint8_t& found, OtpVerifyTally* tally) {
+    uint8_t back = 0;
+    if (!IsGood(ReadByte(field, &back)))
+        return OtpReadBack::ReadFailed;
+    return ConfirmOtpReadBack(
+        field.address, back, [this, &field](uint8_t* byte) { return ReadByteAgain(field, byte); }, holds,
+        found, tally);
 }
 
 Success OtpChipAccess::WriteBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference,

@@ -385,15 +385,8 @@ private:
         return kStepEnd;
     }
 
-    // The byte read back at the field; a read that does not hold what it must is read again, and only a
-    // difference the reads after it confirm stands.
     OtpReadBack ReadBack(const REG_STRU& field, const std::function<bool(uint8_t)>& holds, uint8_t& found) {
-        uint8_t back = 0;
-        if (!IsGood(chip_.ReadByte(field, &back)))
-            return OtpReadBack::ReadFailed;
-        return ConfirmOtpReadBack(
-            field.address, back, [this, &field](uint8_t* byte) { return chip_.ReadByteAgain(field, byte); },
-            holds, found, &out_.verify);
+        return chip_.ReadBack(field, holds, found, &out_.verify);
     }
 
     int CheckBank() {
