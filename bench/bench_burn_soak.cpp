@@ -198,29 +198,13 @@ int main(int argc, char** argv) {
 
     // The sweeps: each bit of bytes 0 and 2 misread once at each of their reads in turn, and the used-bank
     // bit misread twice in a row from each read of byte 2 on, until the fault no longer fires.
-    std::vector<std::pair<QString, SoakTally>> sweepRows;
-    const auto sweep = [&](int kind, uint8_t address, uint8_t mask, uint64_t count) {
-        SoakTally tally;
-        for (uint64_t nth = 1;; ++nth) {
-            const SoakRun run = runBurn(kind, [&](std::vector<Stuck>&) {
+    std::vector<std::pair<QString, SoakTally>> sweepRows =
+        MisreadSweeps([&](int kind, uint8_t address, uint8_t mask, uint64_t nth, uint64_t count) {
+            return runBurn(kind, [&](std::vector<Stuck>&) {
                 emulator.Faults().FlipNthOtpRead(address, mask, nth, count);
                 return true;
             });
-            if (!run.fired)
-                break;
-            tally.Add(run);
-        }
-        return tally;
-    };
-    for (const uint8_t address : {uint8_t(0x00), uint8_t(0x02)}) {
-        SoakTally tally;
-        for (int bit = 0; bit < 8; ++bit)
-            tally.Add(sweep(11, address, uint8_t(1u << bit), 1));
-        sweepRows.emplace_back(QString::asprintf("one misread of byte %d, each bit, each read", address),
-                               tally);
-    }
-    sweepRows.emplace_back("two equal misreads of byte 2 bit 4, each read",
-                           sweep(kUsedBankMisreadPair, 0x02, 0x10, 2));
+        });
 
     // What the whole-chip proof adds to a clean burn: two whole-chip reads before the first write and one
     // after the last (in the demo DEF's continuous mode: mode, read command and address, each a

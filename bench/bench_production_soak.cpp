@@ -231,32 +231,16 @@ int main(int argc, char** argv) {
     // longer fires. The chip before the first is made fresh by a burn without a fault.
     runChip(
         0, [](std::vector<Stuck>&) { return false; }, true);
-    std::vector<std::pair<QString, SoakTally>> sweepRows;
-    const auto sweep = [&](int kind, uint8_t address, uint8_t mask, uint64_t count) {
-        SoakTally tally;
-        for (uint64_t nth = 1;; ++nth) {
-            const SoakRun run = runChip(
+    std::vector<std::pair<QString, SoakTally>> sweepRows =
+        MisreadSweeps([&](int kind, uint8_t address, uint8_t mask, uint64_t nth, uint64_t count) {
+            return runChip(
                 kind,
                 [&](std::vector<Stuck>&) {
                     emulator.Faults().FlipNthOtpRead(address, mask, nth, count);
                     return true;
                 },
                 true);
-            if (!run.fired)
-                break;
-            tally.Add(run);
-        }
-        return tally;
-    };
-    for (const uint8_t address : {uint8_t(0x00), uint8_t(0x02)}) {
-        SoakTally tally;
-        for (int bit = 0; bit < 8; ++bit)
-            tally.Add(sweep(11, address, uint8_t(1u << bit), 1));
-        sweepRows.emplace_back(QString::asprintf("one misread of byte %d, each bit, each read", address),
-                               tally);
-    }
-    sweepRows.emplace_back("two equal misreads of byte 2 bit 4, each read",
-                           sweep(kUsedBankMisreadPair, 0x02, 0x10, 2));
+        });
 
     const double seconds = static_cast<double>(hostNs) / 1e9;
     std::printf("seed %llu: chips %d (%d with a fault armed, %d of another model, %d used)\n",

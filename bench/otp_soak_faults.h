@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -522,6 +523,34 @@ struct SoakTally {
                spoiled == 0 && allOnesUnfaulted == 0;
     }
 };
+
+// The misread sweeps both burns' soaks run: one misread of each bit of bytes 0 and 2 at each read in turn
+// (kind 11), and two equal misreads in a row of the used-bank bit (byte 2 bit 4) from each read of byte 2
+// on; each sweep runs until its fault no longer fires. run(kind, address, mask, nth, count) makes one
+// run with the emulator's FlipNthOtpRead(address, mask, nth, count) armed.
+inline std::vector<std::pair<QString, SoakTally>>
+MisreadSweeps(const std::function<SoakRun(int, uint8_t, uint8_t, uint64_t, uint64_t)>& run) {
+    const auto sweep = [&](int kind, uint8_t address, uint8_t mask, uint64_t count) {
+        SoakTally tally;
+        for (uint64_t nth = 1;; ++nth) {
+            const SoakRun one = run(kind, address, mask, nth, count);
+            if (!one.fired)
+                break;
+            tally.Add(one);
+        }
+        return tally;
+    };
+    std::vector<std::pair<QString, SoakTally>> rows;
+    for (const uint8_t address : {uint8_t(0x00), uint8_t(0x02)}) {
+        SoakTally tally;
+        for (int bit = 0; bit < 8; ++bit)
+            tally.Add(sweep(11, address, uint8_t(1u << bit), 1));
+        rows.emplace_back(QString::asprintf("one misread of byte %d, each bit, each read", address), tally);
+    }
+    rows.emplace_back("two equal misreads of byte 2 bit 4, each read",
+                      sweep(kUsedBankMisreadPair, 0x02, 0x10, 2));
+    return rows;
+}
 
 // A table of tallies, one row each, and their total; okName names the success ("OK", "PASS").
 inline void PrintSoakTable(const char* title, const char* okName,
