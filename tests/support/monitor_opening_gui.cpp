@@ -3,7 +3,10 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
+#include "emulated_session.h"
+#include "tuning/bg_thread.h"
 #include "tuning/real_monitor_form.h"
+#include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -37,4 +40,12 @@ void FillSpeedChangeGroup(TiRealMonitor* monitor, const QString& timeA, const QS
     monitor->edit_time_cmd_a->setText(timeA);
     monitor->edit_time_cmd_b->setText("30");
     monitor->edit_kick_cycle_time->setText(cycles);
+}
+
+bool SampleUntil(uint32_t n) {
+    const uint32_t goal = Tuning().Monitor.XCounter + n;
+    return QTest::qWaitFor(
+               [goal] { return Tuning().Monitor.XCounter >= goal || !(Tuning().JobMask & JobBit::Sampling); },
+               ScaledTimeout(30000)) &&
+           Tuning().Monitor.XCounter >= goal;
 }

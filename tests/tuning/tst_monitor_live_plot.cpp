@@ -27,16 +27,6 @@ private slots:
     void liveChartsLookAsTheStoppedOnes();
 
 private:
-    static bool SampleUntil(uint32_t n) {
-        const uint32_t goal = Tuning().Monitor.XCounter + n;
-        return QTest::qWaitFor(
-                   [goal] {
-                       return Tuning().Monitor.XCounter >= goal || !(Tuning().JobMask & JobBit::Sampling);
-                   },
-                   ScaledTimeout(30000)) &&
-               Tuning().Monitor.XCounter >= goal;
-    }
-
     // Until the charts show every sample taken: the grab that follows, with no event served between,
     // and the stop's own redraw then show the same samples.
     static bool ChartsCaughtUp(TiRealMonitor* w) {

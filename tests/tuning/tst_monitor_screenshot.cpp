@@ -32,19 +32,6 @@ private slots:
     void bothChartsDrawnAfterSampling();
 
 private:
-    // The program's own job ticker takes the samples, one per period; the test waits until n more came.
-    // (Stepping the sampling from the test as well raced the ticker: a wait stretched past a period by a
-    // loaded machine let the ticker add a sample after the goal.)
-    static bool SampleUntil(uint32_t n) {
-        const uint32_t goal = Tuning().Monitor.XCounter + n;
-        return QTest::qWaitFor(
-                   [goal] {
-                       return Tuning().Monitor.XCounter >= goal || !(Tuning().JobMask & JobBit::Sampling);
-                   },
-                   ScaledTimeout(30000)) &&
-               Tuning().Monitor.XCounter >= goal;
-    }
-
     // Strongly red pixels of the picture inside a widget's area.
     static int RedPixels(const QImage& image, const QWidget* window, const QWidget* area) {
         const QRect r(area->mapTo(window, QPoint(0, 0)) * image.devicePixelRatio(),
