@@ -573,6 +573,20 @@ BurnReport BurnOtp(const StringGridModel& grid, int column, const OtpBankGeometr
     return run.Run([&grid, column] { return ParameterImage::FromGridColumn(grid, column); });
 }
 
+namespace {
+// A bank byte found unable to take its value, read afresh until two reads agree: taken when they agree
+// it cannot, a failed read when they never agree, nothing when it can take it after all.
+std::optional<BankState> TakenWhenReadAfresh(OtpChipAccess& chip, uint32_t target, uint8_t value) {
+    const std::optional<bool> taken =
+        ReadAfreshStill(chip, target, [value](uint8_t fresh) { return !TakesValue(fresh, value); });
+    if (!taken)
+        return BankState::ReadFailed;
+    if (*taken)
+        return BankState::Taken;
+    return std::nullopt;
+}
+} // namespace
+
 BankState CheckBankWritable(int bank, const ParameterImage& image, const OtpBankGeometry& geometry,
                             OtpChipAccess& chip) {
     const int which = bank == 1 ? 1 : 2;
@@ -589,12 +603,8 @@ BankState CheckBankWritable(int bank, const ParameterImage& image, const OtpBank
         if (TakesValue(b, v))
             continue;
         // One read that finds the bank taken is read afresh: a misread must not spend the spare bank.
-        const std::optional<bool> taken =
-            ReadAfreshStill(chip, target, [v](uint8_t fresh) { return !TakesValue(fresh, v); });
-        if (!taken)
-            return BankState::ReadFailed;
-        if (*taken)
-            return BankState::Taken;
+        if (const std::optional<BankState> state = TakenWhenReadAfresh(chip, target, v))
+            return *state;
     }
     return BankState::Writable;
 }
@@ -625,12 +635,8 @@ BankState ConfirmSnapshotBankTaken(int bank, const ParameterImage& image, const 
             continue;
         found = true;
         chip.BetweenBytes();
-        const std::optional<bool> taken =
-            ReadAfreshStill(chip, target, [v](uint8_t fresh) { return !TakesValue(fresh, v); });
-        if (!taken)
-            return BankState::ReadFailed;
-        if (*taken)
-            return BankState::Taken;
+        if (const std::optional<BankState> state = TakenWhenReadAfresh(chip, target, v))
+            return *state;
     }
     if (found) {
         LogLine(QString::asprintf("Bank %d Not Taken When Read Again", which));
