@@ -3,7 +3,7 @@
 // flipped bits of the OTP read-data register, reads of byte 0 or 2 gone wrong once, three times in a row
 // or every time, dropped writes of the OTP address register, unplug and re-plug with the same or another
 // chip, a supply drop, short OTP data replies, a program pulse that also changes a neighbouring byte or
-// the byte one address bit away).
+// the byte one address bit away, a stuck bit of the bank's checksum byte).
 // Usage: bench_burn_soak [seed] [burns] [lite]. With "lite" the adapter is the Lite one and the burn
 // lets the event loop run between bytes, as the program does there, with the program's own plug and
 // unplug handlers connected. Prints the burns, the faults injected, the "Write OTP OK!" count and the
@@ -13,14 +13,14 @@
 // waits take no time), the commands of a clean burn, and the chips the burn spoiled, whatever its
 // outcome (a byte outside the banks and checksums changed beyond the bits the burn clears, unless a
 // chip fault changed it itself: the goal is zero), the burns that wrote on into a bank past one of
-// its bytes that did not take (the goal is zero: the bank stops at its first bad byte, so that the spare
-// bank can still take the image), and the failures of burns without a fault (the goal is zero). Then a
-// table per fault kind, and the sweeps of one misread at every read of bytes 0 and 2 (each bit) and of
-// two equal misreads in a row of the used-bank bit at every read of byte 2, with: the chips failed that
-// hold the image all the same (a good chip failed; the goal is zero where the faults were misreads, no
-// two of one byte), the spare banks spent (bank 2 written on a chip whose bank 1 could take the image and
-// took every byte written there; the goal is zero on such misreads and on the used-bank bit's two equal
-// misreads) and the program pulses the burn saved.
+// its bytes that did not take, or went on to the fields outside the banks (the goal is zero: the bank
+// stops at its first bad byte or checksum, so that the spare bank can still take the image), and the failures
+// of burns without a fault (the goal is zero). Then a table per fault kind, and the sweeps of one misread at
+// every read of bytes 0 and 2 (each bit) and of two equal misreads in a row of the used-bank bit at every
+// read of byte 2, with: the chips failed that hold the image all the same (a good chip failed; the goal is
+// zero where the faults were misreads, no two of one byte), the spare banks spent (bank 2 written on a chip
+// whose bank 1 could take the image and took every byte written there; the goal is zero on such misreads and
+// on the used-bank bit's two equal misreads) and the program pulses the burn saved.
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "definitions/definitions_state.h"

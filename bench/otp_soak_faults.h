@@ -81,7 +81,7 @@ inline ChipDifference FirstDifference(const QByteArray& before, const QByteArray
     return {};
 }
 
-constexpr int kOtpFaultKinds = 28;
+constexpr int kOtpFaultKinds = 29;
 
 // Arms the fault of one kind (0 and 1 clean; 2 stuck bits, 3 over-programmed bits, 4 flipped OTP reads,
 // 5 a lying write, 6 a failing command, 7 an unplug, the last two at a command up to `commands`; 8 a
@@ -99,7 +99,8 @@ constexpr int kOtpFaultKinds = 28;
 // at 0 or 1 on every read; 24 one read of a bank byte or checksum with a bit flipped; 25 a fresh chip
 // put into the socket at a command up to `commands`, the adapter staying plugged in; 26 one write of
 // the OTP write-data or control register dropped, at one of the burn's pulses; 27 two equal misreads in
-// a row of a byte of bank 1 at the snapshot's reads);
+// a row of a byte of bank 1 at the snapshot's reads; 28 a bit of bank 1's checksum byte stuck at 0 or 1,
+// so that the checksum does not take and the burn must stop before it tells the chip to load the bank);
 // true when a fault was armed. Stuck bits are recorded so that the check sees what the chip holds.
 // The program pulses of a clean burn into bank 1: its 48 bytes, the used-bank field (or the I2C bit), the
 // checksum and the reload-default bit.
@@ -216,6 +217,10 @@ inline bool ArmOtpFault(std::mt19937_64& rng, FaultPlan& faults, int kind, uint6
     case kBank1MisreadPair:
         faults.FlipNthOtpRead(static_cast<uint8_t>(0x10 + rng() % 48), mask, 1 + rng() % 2, 2);
         return true;
+    case 28:
+        stuck.push_back({0x0E, mask, (rng() & 1) != 0});
+        faults.StuckOtpBits(0x0E, mask, stuck.back().level);
+        return true;
     default:
         return false;
     }
@@ -259,18 +264,20 @@ inline int BankOfByte(int address) {
     return 0;
 }
 
-// A burn that went on writing into a bank after a pulse there left its byte other than the value written:
-// the bad byte was not stopped at, so the bank was finished (and the chip told to load it) where the
-// spare bank could still have taken the image. The address of the first such later pulse; -1 for none.
+// A burn that went on after a pulse into a bank (its bytes or its checksum) left its byte other than the
+// value written: it wrote on into that bank, or programmed a field outside the banks (the used bank, the
+// reload-default bit that tells the chip to load the bank, read protect, I2C) before it moved to the
+// other bank. The bad byte was not stopped at, so the bank was finished and the chip told to load it where
+// the spare bank could still have taken the image. The address of the first such later pulse; -1 for none.
 inline int WroteOnPastBadByte(const std::vector<OtpEvent>& events) {
     int badBank = 0;
     for (const OtpEvent& e : events) {
         const int bank = BankOfByte(e.address);
-        if (bank == 0)
-            continue;
-        if (bank == badBank)
+        if (badBank != 0 && (bank == badBank || bank == 0))
             return e.address;
-        if (badBank == 0 && e.after != e.data)
+        if (badBank != 0 && bank != 0)
+            badBank = 0; // the other bank: the bad one was given up
+        if (bank != 0 && e.after != e.data)
             badBank = bank;
     }
     return -1;
@@ -613,6 +620,7 @@ inline QString OtpFaultKindName(int kind) {
         "chip swapped, adapter kept",
         "dropped write-data or control write",
         "two equal misreads of a bank 1 byte, snapshot",
+        "stuck bit of the bank 1 checksum",
     };
     return QString::asprintf("%2d ", kind) + names[kind];
 }
