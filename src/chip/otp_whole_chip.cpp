@@ -101,28 +101,42 @@ ScsiStatus ReadWholeOtp(int size, std::vector<uint8_t>& bytes) {
     return ReadByteByByte(size, bytes);
 }
 
-OtpSnapshotState ReadOtpSnapshot(const WholeOtpReader& read, std::vector<uint8_t>& snapshot) {
-    std::vector<uint8_t> last;
-    if (!IsGood(read(last)))
+OtpSnapshotState ReadOtpSnapshot(const WholeOtpReader& read, std::vector<uint8_t>& snapshot,
+                                 const OtpByteRereader& readAgain) {
+    std::vector<uint8_t> first;
+    if (!IsGood(read(first)))
         return OtpSnapshotState::ReadFailed;
-    for (int i = 1; i < kOtpSnapshotReads; ++i) {
-        std::vector<uint8_t> again;
-        if (!IsGood(read(again)))
+    std::vector<uint8_t> again;
+    if (!IsGood(read(again)))
+        return OtpSnapshotState::ReadFailed;
+    if (again.size() != first.size())
+        return OtpSnapshotState::Unstable;
+    // A byte the two reads disagree on is read again by itself until two reads in a row agree, as a
+    // verify's difference is: waiting for two whole reads that agree failed good chips on a link that
+    // misreads one read in a hundred, where two whole reads seldom come out alike.
+    for (size_t a = 0; a < again.size(); ++a) {
+        if (first[a] == again[a])
+            continue;
+        LogLine(QString::asprintf("Read OTP Unstable, Address=0x%02X, First=0x%02X, Again=0x%02X",
+                                  static_cast<unsigned>(a), first[a], again[a]));
+        const uint32_t address = static_cast<uint32_t>(a);
+        const OtpByteReader byte = [&readAgain, address](uint8_t* value) {
+            return readAgain ? readAgain(address, value)
+                             : ReadOtpByteAtConfirmedAddress(RegisterField(address, 1, 0, 7), value);
+        };
+        uint8_t agreed = 0;
+        switch (ReadOtpUntilAgreed(address, byte, again[a], agreed)) {
+        case OtpAgreement::Agreed:
+            again[a] = agreed;
+            break;
+        case OtpAgreement::ReadFailed:
             return OtpSnapshotState::ReadFailed;
-        if (again == last) {
-            snapshot = std::move(again);
-            return OtpSnapshotState::Taken;
+        case OtpAgreement::Unstable:
+            return OtpSnapshotState::Unstable;
         }
-        for (size_t a = 0; a < last.size() && a < again.size(); ++a) {
-            if (last[a] != again[a]) {
-                LogLine(QString::asprintf("Read OTP Unstable, Address=0x%02X, First=0x%02X, Again=0x%02X",
-                                          static_cast<unsigned>(a), last[a], again[a]));
-                break;
-            }
-        }
-        last = std::move(again);
     }
-    return OtpSnapshotState::Unstable;
+    snapshot = std::move(again);
+    return OtpSnapshotState::Taken;
 }
 
 WholeOtpVerify VerifyWholeOtp(const WholeOtpReader& read, const ExpectedOtpImage& expected,

@@ -23,14 +23,17 @@ ScsiStatus ReadWholeOtp(int size, std::vector<uint8_t>& bytes);
 // One whole read of the chip, as a caller reaches it.
 using WholeOtpReader = std::function<ScsiStatus(std::vector<uint8_t>&)>;
 
-enum class OtpSnapshotState { Taken, ReadFailed, Unstable };
-// The chip's OTP read until two reads in a row agree, at most kOtpSnapshotReads reads in all: what an
-// operation decides and expects is taken from this, never from one read alone.
-constexpr int kOtpSnapshotReads = kOtpConfirmReads;
-OtpSnapshotState ReadOtpSnapshot(const WholeOtpReader& read, std::vector<uint8_t>& snapshot);
-
 // One OTP byte read again, by its address.
 using OtpByteRereader = std::function<ScsiStatus(uint32_t address, uint8_t*)>;
+
+enum class OtpSnapshotState { Taken, ReadFailed, Unstable };
+// The chip's OTP read twice, each byte the two reads disagree on read again by itself (readAgain; by
+// default at an address read back from the address register) until two reads in a row agree, as
+// ReadOtpUntilAgreed says: every byte of the snapshot is one that two reads in a row agreed on. What an
+// operation decides and expects is taken from this, never from one read alone. Unstable when a byte's
+// reads never agree.
+OtpSnapshotState ReadOtpSnapshot(const WholeOtpReader& read, std::vector<uint8_t>& snapshot,
+                                 const OtpByteRereader& readAgain = nullptr);
 
 enum class WholeOtpVerify { Same, ReadFailed, Different };
 // The whole chip read once more after an operation's last write and compared byte by byte with what it

@@ -217,7 +217,8 @@ void OtpWholeChipTest::chipThatDoesNotMoveTheAddressIsReadByteByByte() {
     QCOMPARE(session->Since(mark).size(), size_t(2 + 2 + 2 + 1 + 128 + 1 + 2 + 128 * 5));
 }
 
-// One misread of the used-bank byte: the first two reads disagree, the third agrees with the second.
+// One misread of the used-bank byte: the two whole reads disagree on it, and that byte alone is read
+// again until two reads in a row agree; no third whole read.
 void OtpWholeChipTest::snapshotRereadsUntilTwoReadsAgree() {
     Emulator().Faults().FlipNthOtpRead(0x02, 0x10, 1);
     int reads = 0;
@@ -229,23 +230,39 @@ void OtpWholeChipTest::snapshotRereadsUntilTwoReadsAgree() {
                  },
                  snapshot),
              OtpSnapshotState::Taken);
-    QCOMPARE(reads, 3);
+    QCOMPARE(reads, 2);
     QCOMPARE(snapshot, ChipOtp());
 }
 
-// Reads that never agree twice in a row: the snapshot fails after its bounded reads, and a read that
+// A link that misreads now and then, never twice in a row at one byte: each byte the whole reads
+// disagree on is read again by itself, and the snapshot is the chip's, where two whole reads that agree
+// seldom came. Reads of one byte that never agree fail it after their bounded reads, and a read that
 // fails ends it at once.
 void OtpWholeChipTest::snapshotOfAnUnstableChipFails() {
-    Emulator().Faults().FlipNthOtpRead(0x05, 0x01, 1);
-    Emulator().Faults().FlipNthOtpRead(0x05, 0x02, 3);
     int reads = 0;
     std::vector<uint8_t> snapshot;
     const WholeOtpReader read = [&reads](std::vector<uint8_t>& bytes) {
         ++reads;
         return ReadWholeOtp(128, bytes);
     };
+    // Different bytes misread in each whole read: five misreads in all, none twice at one byte.
+    Emulator().Faults().FlipNthOtpRead(0x05, 0x01, 1);
+    Emulator().Faults().FlipNthOtpRead(0x30, 0x80, 1);
+    Emulator().Faults().FlipNthOtpRead(0x07, 0x04, 2);
+    Emulator().Faults().FlipNthOtpRead(0x41, 0x02, 2);
+    Emulator().Faults().FlipNthOtpRead(0x7F, 0x10, 2);
+    QCOMPARE(ReadOtpSnapshot(read, snapshot), OtpSnapshotState::Taken);
+    QCOMPARE(reads, 2);
+    QCOMPARE(snapshot, ChipOtp());
+
+    // Byte 5 read differently every time: its reads never agree.
+    Emulator().Faults().Clear();
+    snapshot.clear();
+    reads = 0;
+    for (int nth = 1; nth <= 2 + kOtpConfirmReads; ++nth)
+        Emulator().Faults().FlipNthOtpRead(0x05, uint8_t(1u << (nth % 8)), uint64_t(nth));
     QCOMPARE(ReadOtpSnapshot(read, snapshot), OtpSnapshotState::Unstable);
-    QCOMPARE(reads, kOtpSnapshotReads);
+    QCOMPARE(reads, 2);
     QVERIFY(snapshot.empty());
     Emulator().Faults().Clear();
     Emulator().Faults().FailNth(1);
