@@ -101,6 +101,17 @@ ScsiStatus ReadWholeOtp(int size, std::vector<uint8_t>& bytes) {
     return ReadByteByByte(size, bytes);
 }
 
+namespace {
+// One byte read again by itself: by the caller's reader, else at an address read back from the address
+// register.
+OtpByteReader ByteReaderAt(const OtpByteRereader& readAgain, uint32_t address) {
+    return [readAgain, address](uint8_t* byte) {
+        return readAgain ? readAgain(address, byte)
+                         : ReadOtpByteAtConfirmedAddress(RegisterField(address, 1, 0, 7), byte);
+    };
+}
+} // namespace
+
 OtpSnapshotState ReadOtpSnapshot(const WholeOtpReader& read, std::vector<uint8_t>& snapshot,
                                  const OtpByteRereader& readAgain) {
     std::vector<uint8_t> first;
@@ -120,12 +131,8 @@ OtpSnapshotState ReadOtpSnapshot(const WholeOtpReader& read, std::vector<uint8_t
         LogLine(QString::asprintf("Read OTP Unstable, Address=0x%02X, First=0x%02X, Again=0x%02X",
                                   static_cast<unsigned>(a), first[a], again[a]));
         const uint32_t address = static_cast<uint32_t>(a);
-        const OtpByteReader byte = [&readAgain, address](uint8_t* value) {
-            return readAgain ? readAgain(address, value)
-                             : ReadOtpByteAtConfirmedAddress(RegisterField(address, 1, 0, 7), value);
-        };
         uint8_t agreed = 0;
-        switch (ReadOtpUntilAgreed(address, byte, again[a], agreed)) {
+        switch (ReadOtpUntilAgreed(address, ByteReaderAt(readAgain, address), again[a], agreed)) {
         case OtpAgreement::Agreed:
             again[a] = agreed;
             break;
@@ -154,10 +161,7 @@ WholeOtpVerify VerifyWholeOtp(const WholeOtpReader& read, const ExpectedOtpImage
     while (d && d->address < bytes.size()) {
         const uint32_t address = d->address;
         const uint8_t must = d->expected;
-        const OtpByteReader again = [&readAgain, address](uint8_t* byte) {
-            return readAgain ? readAgain(address, byte)
-                             : ReadOtpByteAtConfirmedAddress(RegisterField(address, 1, 0, 7), byte);
-        };
+        const OtpByteReader again = ByteReaderAt(readAgain, address);
         uint8_t found = d->found;
         const OtpReadBack judged = ConfirmOtpReadBack(
             address, d->found, again, [must](uint8_t b) { return b == must; }, found, tally);

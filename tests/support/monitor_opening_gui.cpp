@@ -3,7 +3,13 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "app/secondary_forms_ui.h"
+#include "chip/chip_state.h"
+#include "chip/speed_command.h"
+#include "definitions/control_pools.h"
+#include "definitions/definitions_state.h"
 #include "emulated_session.h"
+#include "identification_fixture.h"
+#include "speed_curve_fixture_gui.h"
 #include "tuning/bg_thread.h"
 #include "tuning/real_monitor_form.h"
 #include "tuning/tuning_state.h"
@@ -48,4 +54,17 @@ bool SampleUntil(uint32_t n) {
                [goal] { return Tuning().Monitor.XCounter >= goal || !(Tuning().JobMask & JobBit::Sampling); },
                ScaledTimeout(30000)) &&
            Tuning().Monitor.XCounter >= goal;
+}
+
+bool ConnectMotorForMonitor(IdentificationWindowFixture& fixture) {
+    if (!ConnectDemoChip(fixture))
+        return false;
+    const SpeedScale scale = SpeedScaleOf(Definitions().FixedControls, Chip());
+    if (SpeedCommand(0, 400, scale) == -1 || SpeedCommand(4, 0, scale) == -1)
+        return false;
+    ControlState& select = FixedControl("cb_aEQMonitorSelect");
+    if (select.Items.size() < 4)
+        select.SetItems({"0", "1", "2", "3"});
+    select.Select(3);
+    return true;
 }

@@ -2,8 +2,13 @@
 
 #include <cstdint>
 
+class IdentificationWindowFixture;
 class QString;
 class TiRealMonitor;
+
+// The demo chip connected with its motor driven at 400 and the EQ monitor showing the output duty in
+// percent, for a monitor test that samples both charts; false when the chip does not answer.
+bool ConnectMotorForMonitor(IdentificationWindowFixture& fixture);
 
 // Opens the monitor window as a user does: a click on the Motion Control tab, then on "Real Time
 // Monitor". Null when the tab or the button cannot be reached or the window did not come up.

@@ -70,14 +70,8 @@ private:
 
 void MonitorLivePlotTest::liveChartsLookAsTheStoppedOnes() {
     IdentificationWindowFixture fixture;
-    QVERIFY(ConnectDemoChip(fixture));
+    QVERIFY(ConnectMotorForMonitor(fixture));
     const SpeedScale scale = SpeedScaleOf(Definitions().FixedControls, Chip());
-    QVERIFY(SpeedCommand(0, 400, scale) != -1);
-    QVERIFY(SpeedCommand(4, 0, scale) != -1); // the EQ monitor shows the output duty
-    ControlState& select = FixedControl("cb_aEQMonitorSelect");
-    if (select.Items.size() < 4)
-        select.SetItems({"0", "1", "2", "3"});
-    select.Select(3);
     TiRealMonitor* w = OpenMonitorFromMotionPage();
     QVERIFY(w);
     w->spdbtn_play->click();

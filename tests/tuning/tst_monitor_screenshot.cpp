@@ -49,14 +49,7 @@ private:
 
 void MonitorScreenshotTest::bothChartsDrawnAfterSampling() {
     IdentificationWindowFixture fixture;
-    QVERIFY(ConnectDemoChip(fixture));
-    QVERIFY(SpeedCommand(0, 400, SpeedScaleOf(Definitions().FixedControls, Chip())) != -1);
-    QVERIFY(SpeedCommand(4, 0, SpeedScaleOf(Definitions().FixedControls, Chip())) !=
-            -1); // the EQ monitor shows the output duty
-    ControlState& select = FixedControl("cb_aEQMonitorSelect");
-    if (select.Items.size() < 4)
-        select.SetItems({"0", "1", "2", "3"});
-    select.Select(3);
+    QVERIFY(ConnectMotorForMonitor(fixture));
     TiRealMonitor* w = OpenMonitorFromMotionPage();
     QVERIFY(w);
     w->spdbtn_play->click();
