@@ -21,15 +21,16 @@ constexpr int kSignMs = 4000;
 // closed, the "In Process" popup goes), so the sign was gone within milliseconds.
 class ActionSign : public QLabel {
 public:
-    ActionSign(QWidget* window, const QString& text)
-        : QLabel(text, window, Qt::ToolTip | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
-          window_(window) {
+    ActionSign(QWidget* anchor, const QString& text)
+        : QLabel(text, anchor->window(),
+                 Qt::ToolTip | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
+          window_(anchor->window()), anchor_(anchor) {
         setObjectName("action_sign");
         // The title carries the text to the window system and its readers, as the label shows it.
         setWindowTitle(text);
         setAttribute(Qt::WA_ShowWithoutActivating);
         // A window kept off the screen keeps its sign off the screen too, or the sign stands alone there.
-        if (window && window->testAttribute(Qt::WA_DontShowOnScreen))
+        if (window_ && window_->testAttribute(Qt::WA_DontShowOnScreen))
             setAttribute(Qt::WA_DontShowOnScreen);
         setPalette(QToolTip::palette());
         setFont(QToolTip::font());
@@ -42,17 +43,9 @@ public:
         connect(&expiry_, &QTimer::timeout, this, &ActionSign::TakeDown);
     }
 
-    void ShowBelow(QWidget* anchor) {
+    void ShowBelow() {
         adjustSize();
-        QRect place(anchor->mapToGlobal(QPoint(0, anchor->height())), size());
-        if (const QScreen* screen = anchor->screen()) {
-            const QRect room = screen->availableGeometry();
-            place.moveRight(std::min(place.right(), room.right()));
-            place.moveLeft(std::max(place.left(), room.left()));
-            if (place.bottom() > room.bottom())
-                place.moveBottom(anchor->mapToGlobal(QPoint(0, 0)).y() - 1);
-        }
-        move(place.topLeft());
+        Place();
         show();
         raise();
         expiry_.start(kSignMs);
@@ -62,6 +55,19 @@ public:
             if (QCoreApplication* app = QCoreApplication::instance(); app && isVisible())
                 app->installEventFilter(this);
         });
+    }
+
+    // Below its control, inside the screen's free room; above it where the room ends below.
+    void Place() {
+        QRect place(anchor_->mapToGlobal(QPoint(0, anchor_->height())), size());
+        if (const QScreen* screen = anchor_->screen()) {
+            const QRect room = screen->availableGeometry();
+            place.moveRight(std::min(place.right(), room.right()));
+            place.moveLeft(std::max(place.left(), room.left()));
+            if (place.bottom() > room.bottom())
+                place.moveBottom(anchor_->mapToGlobal(QPoint(0, 0)).y() - 1);
+        }
+        move(place.topLeft());
     }
 
     void TakeDown() {
@@ -94,6 +100,17 @@ protected:
             if (event->spontaneous())
                 TakeDown();
             break;
+        case QEvent::Move:
+            // A window of its own, the sign would stay where it was put when its window is dragged by its
+            // title bar, over whatever comes there: it goes along, beside its control again. A control
+            // gone in the meantime leaves it nothing to stand beside.
+            if (watched == window_) {
+                if (anchor_)
+                    Place();
+                else
+                    TakeDown();
+            }
+            break;
         case QEvent::Hide:
         case QEvent::Close:
             // Its window gone, the sign would stand beside nothing.
@@ -108,6 +125,7 @@ protected:
 
 private:
     QPointer<QWidget> window_;
+    QPointer<QWidget> anchor_;
     QTimer expiry_;
 };
 
@@ -122,9 +140,9 @@ void ShowActionSign(QWidget* anchor, const QString& text) {
     TakeDownActionSign();
     if (!anchor || !anchor->isVisible())
         return;
-    auto* sign = new ActionSign(anchor->window(), text);
+    auto* sign = new ActionSign(anchor, text);
     Shown() = sign;
-    sign->ShowBelow(anchor);
+    sign->ShowBelow();
 }
 
 QString ShownActionSign() {

@@ -8,7 +8,8 @@ class QWidget;
 // control that started it, until the user's next key, click or wheel turn, or for a few seconds. It takes
 // no focus and no input, needs no answer and holds nothing up, so that it fits the production flow too.
 // What the action itself does after it (a focus parked, its menu or file dialog closing and the window
-// active again, a popup hidden, an operation's controls given back) leaves it standing.
+// active again, a popup hidden, an operation's controls given back) leaves it standing. When its window
+// (the main window or the popup the control is in) moves, it moves along.
 void ShowActionSign(QWidget* anchor, const QString& text);
 
 // The text of the sign on screen; empty when none is shown.

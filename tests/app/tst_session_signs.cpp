@@ -23,6 +23,7 @@ class SessionSignsTest : public QObject {
 private slots:
     void everySignStaysASecondAfterItsAction_data();
     void everySignStaysASecondAfterItsAction();
+    void theSignGoesAlongWhenItsWindowIsDragged();
 };
 
 namespace {
@@ -283,6 +284,73 @@ void SessionSignsTest::everySignStaysASecondAfterItsAction() {
     mark = session.LogCount();
     CLICK(session, ref, "btn_write_all");
     CheckSignHolds(session, ref, mark, "btn_write_all", "Write All Rows", tag + "write_all");
+}
+
+// The sign is a window of its own: the main window dragged by its title bar with the pointer while the
+// sign stands, the sign stands beside its control at the window's new place, as it showed there before,
+// and no longer over what now lies at its old place.
+void SessionSignsTest::theSignGoesAlongWhenItsWindowIsDragged() {
+    OPEN_SESSION_BESIDE(session, ref, {});
+    ShowPage(session, ref, TiStart::kSheetPwm);
+    const QString text = "Page Sent To Buffer.";
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // The sign goes by itself four seconds after it came: a look later than three seconds after its log
+    // line may find it gone by itself, and that try tells nothing either way.
+    constexpr int kSureLifeMs = 3000;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const int mark = session.LogCount();
+        PageMenuItem(session, ref, TiStart::kSheetPwm, 2);
+        QVERIFY2(QTest::qWaitFor([&] { return session.LogSeenSince(mark, text); }, ScaledTimeout(30000)),
+                 qPrintable("no \"" + text + "\" logged\n" + session.LastLog(12).join('\n')));
+        QElapsedTimer age;
+        age.start();
+        QVERIFY2(session.WaitIdle().isEmpty(), "the program stays busy after the page menu");
+        const QList<ShownSign> before = session.ShownSigns();
+        if (before.isEmpty() && age.elapsed() > kSureLifeMs)
+            continue;
+        QCOMPARE(before.size(), 1);
+        QCOMPARE(before.first().title, text);
+
+        // Towards the wider room on either axis, so that the window and the sign stay on the screen.
+        const QRect window = session.WindowRect();
+        const QPoint by(window.center().x() < screen.center().x() ? 160 : -160,
+                        window.center().y() < screen.center().y() ? 120 : -120);
+        const std::optional<QPoint> moved = session.DragMainWindowByTitle(by);
+        QVERIFY2(moved, qPrintable(session.LastProblem()));
+        const QList<ShownSign> after = session.ShownSigns();
+        const qint64 lookedAt = age.elapsed();
+        const QRect was = before.first().rect;
+        const QRect expected = was.translated(*moved);
+        QStringList seen;
+        for (const ShownSign& sign : after) {
+            QVERIFY2(sign.rect != was,
+                     qPrintable(QString("the sign stays at (%1, %2) after its window moved by (%3, %4)")
+                                    .arg(was.x())
+                                    .arg(was.y())
+                                    .arg(moved->x())
+                                    .arg(moved->y())));
+            if (sign.rect == expected && sign.title == text &&
+                DifferingShare(sign.picture, before.first().picture) < 0.01) {
+                QVERIFY(RealSession::SaveShot(sign.picture, "session_signs_dragged.png"));
+                QVERIFY(RealSession::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                              "session_signs_dragged_screen.png"));
+                return;
+            }
+            seen << QString("\"%1\" at (%2, %3)").arg(sign.title).arg(sign.rect.x()).arg(sign.rect.y());
+        }
+        if (after.isEmpty() && lookedAt > kSureLifeMs)
+            continue;
+        QFAIL(qPrintable(QString("the window moved by (%1, %2): the sign is not at (%3, %4), moved from (%5, "
+                                 "%6) as its window; shown: %7")
+                             .arg(moved->x())
+                             .arg(moved->y())
+                             .arg(expected.x())
+                             .arg(expected.y())
+                             .arg(was.x())
+                             .arg(was.y())
+                             .arg(seen.isEmpty() ? QString("no sign") : seen.join(", "))));
+    }
+    QFAIL("every try looked too late to find the sign before it went by itself");
 }
 
 REAL_SESSION_MAIN(SessionSignsTest)

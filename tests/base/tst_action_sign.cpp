@@ -20,6 +20,8 @@ private slots:
     void theUsersNextActionTakesItDown_data();
     void theUsersNextActionTakesItDown();
     void itGoesByItselfAndWithItsWindow();
+    void itMovesWithItsWindow_data();
+    void itMovesWithItsWindow();
     void aNewSignReplacesTheLastOne();
 
 private:
@@ -120,6 +122,49 @@ void ActionSignTest::itGoesByItselfAndWithItsWindow() {
     // No sign beside a control that is not on screen.
     ShowActionSign(button_, "Import Complete: 2 Points On The Chart.");
     QCOMPARE(ShownActionSign(), QString());
+}
+
+void ActionSignTest::itMovesWithItsWindow_data() {
+    QTest::addColumn<bool>("inPopup");
+    QTest::addColumn<bool>("movePopup");
+    QTest::addColumn<bool>("follows");
+    QTest::newRow("its main window moved") << false << false << true;
+    QTest::newRow("its popup moved") << true << true << true;
+    QTest::newRow("the main window moved, not its popup") << true << false << false;
+}
+
+// A window moved by its title bar (a move of the window, as the window system reports it) takes the
+// sign along, beside its control; a move of another window leaves it where it is.
+void ActionSignTest::itMovesWithItsWindow() {
+    QFETCH(bool, inPopup);
+    QFETCH(bool, movePopup);
+    QFETCH(bool, follows);
+    window_->move(200, 150);
+    QWidget popup(window_, Qt::Window);
+    auto* popupButton = new QPushButton("Write To Buffer", &popup);
+    popup.resize(300, 120);
+    popup.move(700, 300);
+    popup.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&popup));
+    QWidget* anchor = inPopup ? static_cast<QWidget*>(popupButton) : button_;
+    QWidget* moved = movePopup ? &popup : window_;
+
+    ShowActionSign(anchor, "Waveform Written To Buffer.");
+    QCoreApplication::processEvents();
+    QList<QWidget*> signs = SignWindows();
+    QCOMPARE(signs.size(), 1);
+    const QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    QCOMPARE(signs.first()->pos(), below);
+
+    const QPoint by(240, 130);
+    moved->move(moved->pos() + by);
+    QCoreApplication::processEvents();
+    QCOMPARE(moved->pos(), (movePopup ? QPoint(700, 300) : QPoint(200, 150)) + by);
+    QCOMPARE(ShownActionSign(), QString("Waveform Written To Buffer."));
+    signs = SignWindows();
+    QCOMPARE(signs.size(), 1);
+    QCOMPARE(signs.first()->pos(), follows ? below + by : below);
+    QCOMPARE(signs.first()->pos(), anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
 
 void ActionSignTest::aNewSignReplacesTheLastOne() {

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QMargins>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
@@ -925,6 +926,90 @@ bool RealSession::MoveMainWindow(const QPoint& topLeft) {
 bool RealSession::MoveWindowNamed(const QString& title, const QPoint& topLeft) {
     const QString id = WaitWindowNamed(title, 10000);
     return !id.isEmpty() && Settle() && MoveWindow(id, topLeft);
+}
+
+namespace {
+// The window manager's frame around a client window: its left, top, right and bottom widths.
+QMargins FrameExtents(xcb_window_t window) {
+    XLink& x = TheDesktop().x;
+    const QByteArray value = Property(window, x.Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (value.size() != 16)
+        return {};
+    const auto* widths = reinterpret_cast<const uint32_t*>(value.constData());
+    return QMargins(int(widths[0]), int(widths[2]), int(widths[1]), int(widths[3]));
+}
+
+// The child of the root that holds a window: the window manager's frame around a client.
+xcb_window_t TopLevelOf(xcb_window_t window) {
+    XLink& x = TheDesktop().x;
+    for (int depth = 0; depth < 16; ++depth) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(x.connection, xcb_query_tree(x.connection, window), nullptr);
+        if (!tree)
+            return XCB_WINDOW_NONE;
+        const xcb_window_t parent = tree->parent;
+        free(tree);
+        if (parent == x.root || parent == XCB_WINDOW_NONE)
+            return window;
+        window = parent;
+    }
+    return XCB_WINDOW_NONE;
+}
+} // namespace
+
+std::optional<QPoint> RealSession::DragMainWindowByTitle(const QPoint& by) {
+    const auto refused = [this](const QString& why) -> std::optional<QPoint> {
+        problem_ = "no drag: " + why;
+        qWarning().noquote() << "real session:" << problem_;
+        return std::nullopt;
+    };
+    if (!Settle())
+        return std::nullopt;
+    const xcb_window_t window = XId(windowId_);
+    const std::optional<QPoint> from = RootOrigin(window);
+    const QSize size = WindowSize(window);
+    if (!from || size.isEmpty())
+        return refused("the window is gone");
+    const int titleHeight = FrameExtents(window).top();
+    if (titleHeight <= 0)
+        return refused("the window has no title bar");
+    // The middle of the title bar, clear of the buttons at its ends, and no window over it there.
+    const QPoint grip = *from + QPoint(size.width() / 2, -titleHeight / 2);
+    const QList<xcb_window_t> atGrip = WindowsAt(grip);
+    if (atGrip.isEmpty() || atGrip.first() != TopLevelOf(window))
+        return refused(
+            QString("another window lies over the title bar at (%1, %2)").arg(grip.x()).arg(grip.y()));
+    const auto at = [](const QPoint& point) {
+        return QStringList{QString::number(point.x()), QString::number(point.y())};
+    };
+    if (!Run("xdotool", QStringList{"mousemove", "--sync"} + at(grip) + QStringList{"mousedown", "1"}))
+        return refused("the button was not pressed on the title bar");
+    // In steps, each past the window manager's drag threshold, as a hand moves.
+    constexpr int kSteps = 4;
+    bool dragged = true;
+    for (int step = 1; step <= kSteps && dragged; ++step) {
+        const QPoint to = grip + QPoint(by.x() * step / kSteps, by.y() * step / kSteps);
+        dragged = Run("xdotool", QStringList{"mousemove", "--sync"} + at(to)).has_value();
+    }
+    // The button comes up whatever happened, or the window manager keeps the window in its grip.
+    const bool released = Run("xdotool", {"mouseup", "1"}).has_value();
+    Run("xdotool", {"mousemove", "--sync", "0", "0"});
+    if (!dragged || !released)
+        return refused("the pointer did not drag the title bar");
+    if (!WmSync(ScaledTimeout(5000)))
+        return refused("the window manager does not answer");
+    QElapsedTimer waited;
+    waited.start();
+    std::optional<QPoint> to = RootOrigin(window);
+    while (to && to == from && waited.elapsed() <= ScaledTimeout(5000)) {
+        QTest::qWait(50);
+        to = RootOrigin(window);
+    }
+    if (!to || to == from)
+        return refused("the window did not move");
+    if (!Settle() || !FindWindow())
+        return refused("the moved window was not found");
+    return *to - *from;
 }
 
 QImage RealSession::GrabSettled(const QString& window) {

@@ -130,6 +130,12 @@ public:
     // top-left corner lies at a point of the screen, as a user drags a window aside.
     bool MoveMainWindow(const QPoint& topLeft);
     bool MoveWindowNamed(const QString& title, const QPoint& topLeft);
+    // Drags the main window by its title bar with the pointer, as a user does: the button pressed on the
+    // middle of the title bar, the pointer moved by `by` in steps and the button released there. How far
+    // the window's client area moved once the window manager placed it and the program is idle (the
+    // window manager may stop it short at a screen's edge); none, with the reason in LastProblem, when
+    // something lay over the title bar or the window did not move.
+    std::optional<QPoint> DragMainWindowByTitle(const QPoint& by);
 
     // The main window's client area once the program is idle and two grabs a moment apart agree.
     QImage Grab();
