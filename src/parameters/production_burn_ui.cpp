@@ -4,6 +4,7 @@
 #include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
+#include "base/text_utils.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "device/adapter_controls_form.h"
@@ -29,6 +30,16 @@ ProductionBurnHooks ProductionPageBurnHooks(const ProductionControls& c) {
     return hooks;
 }
 
+std::optional<uint16_t> PartNumberFoundByBurn(const ProductionBurnResult& result, const QString& setIcNum) {
+    // A model check that passed found the chip of the INI model whose part number the set names.
+    if (result.modelCode != 0)
+        return std::nullopt;
+    const int32_t part = StrToIntDef("0x" + setIcNum, -1);
+    if (part < 0 || part > 0xFFFF)
+        return std::nullopt;
+    return static_cast<uint16_t>(part);
+}
+
 namespace ProductionButtons {
 void btn_mp_burnClick(const ProductionControls& c) {
     const PageControlDisabled<QPushButton> burn(c.btn_mp_burn);
@@ -47,18 +58,21 @@ void btn_mp_burnClick(const ProductionControls& c) {
     input.bypassDisableWriteOnly = Config().BypassDisableWriteOnly == 1;
 
     const ProductionBurnHooks hooks = ProductionPageBurnHooks(c);
+    ProductionBurnResult result;
     const bool completed = RunAtEdge([&] {
         OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
         chip.pumpBetweenBytes = Device().AdapterKind == 1;
         try {
-            ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()), *Chip().ic_info_grid,
-                           Parameters().MaxOtpAddress, chip, hooks);
+            result = ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()),
+                                    *Chip().ic_info_grid, Parameters().MaxOtpAddress, chip, hooks);
         } catch (const OperationError& e) {
             // The burn's own verdict line is not reached: this one is in the log before the error's box.
             LogLine("Production Burn FAIL: " + QString::fromStdString(e.what()));
             throw;
         }
     });
+    // The next set load holds its set against the chip this burn found in the socket.
+    Chip().model.IcPartNumber = completed ? PartNumberFoundByBurn(result, input.icNum) : std::nullopt;
     if (!completed)
         AddProductionLogLine("FAIL", LogMeaning::Fail, true);
 }

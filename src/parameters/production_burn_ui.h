@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
 struct ProductionBurnHooks;
+struct ProductionBurnResult;
 struct ProductionControls;
 struct ProductionLogEntry;
 
@@ -9,6 +15,9 @@ void ShowProductionEntry(const ProductionLogEntry& entry);
 // What the production burn calls back on the page: its log lines, and the 12 V switch-off when the
 // page is part of the main window.
 ProductionBurnHooks ProductionPageBurnHooks(const ProductionControls& c);
+// The chip's part number as a burn's model check established it; nothing where the check did not (no
+// chip, or a check that ended before it found the chip's model).
+std::optional<uint16_t> PartNumberFoundByBurn(const ProductionBurnResult& result, const QString& setIcNum);
 
 namespace ProductionButtons {
 // BURN of the Production page: the production burn of the loaded set into the connected chip, its
