@@ -312,6 +312,7 @@ private:
         PartNumberFinding finding;
         const uint8_t code = CheckModelIniConsistency(in_, probes_, icInfo_, &finding);
         out_.modelCode = code;
+        out_.chipPartNumber = finding.chipPart;
         LogIfFailed(DisableWriteOnly(in_.bypassDisableWriteOnly), "DisableWriteOnly");
         UpdateMaxOtpAddress(maxOtpAddress_);
         if (code == kCodePartNumber)

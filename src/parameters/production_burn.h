@@ -40,6 +40,8 @@ struct ProductionBurnResult {
     int step = 0;       // the step that ended the burn
     int bank = 0;       // the bank written last, 0 before any
     uint8_t modelCode = 255;
+    // The chip's part number as the model check read it (a mismatch included); none when it was not read.
+    std::optional<uint16_t> chipPartNumber;
     bool anyOtpWrite = false;
     std::vector<ProductionLogEntry> log;
     // Differences the verifies read again (confirmed or cleared) and pulses not sent.

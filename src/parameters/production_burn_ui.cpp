@@ -5,6 +5,7 @@
 #include "base/operation_verdict.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
+#include "base/text_utils.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "device/adapter_controls_form.h"
@@ -48,15 +49,18 @@ void btn_mp_burnClick(const ProductionControls& c) {
     input.bypassDisableWriteOnly = Config().BypassDisableWriteOnly == 1;
 
     const ProductionBurnHooks hooks = ProductionPageBurnHooks(c);
+    ProductionBurnResult result;
     const bool completed = RunAtEdge([&] {
         OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
         chip.pumpBetweenBytes = Device().AdapterKind == 1;
         // An error that ends the burn never reaches the burn's own verdict line.
-        LogVerdictOnError(kProductionBurnOperation, [&] {
-            ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()), *Chip().ic_info_grid,
-                           Parameters().MaxOtpAddress, chip, hooks);
+        result = LogVerdictOnError(kProductionBurnOperation, [&] {
+            return ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()),
+                                  *Chip().ic_info_grid, Parameters().MaxOtpAddress, chip, hooks);
         });
     });
+    // The next set load holds its set against the chip this burn found in the socket.
+    Chip().model.IcPartNumber = completed ? result.chipPartNumber : std::nullopt;
     if (!completed)
         AddProductionLogLine("FAIL", LogMeaning::Fail, true);
 }

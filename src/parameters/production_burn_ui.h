@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
 struct ProductionBurnHooks;
+struct ProductionBurnResult;
 struct ProductionControls;
 struct ProductionLogEntry;
 

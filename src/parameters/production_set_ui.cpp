@@ -47,9 +47,10 @@ void ShowSetInfo(const ProductionControls& c, const ProductionSet& set) {
         model->setData(model->index(row, 1), values[row]);
 }
 
-// A set made for another part than the chip the program identified is named at its load: BURN would
-// refuse it on this chip.
-void ReportPartOfIdentifiedChip(const ProductionSet& set) {
+// A set made for another part than the chip the program knows is named at its load: BURN would refuse
+// it on this chip. The program knows the chip that Read IC Info identified or that the last BURN found;
+// the load reads no chip itself.
+void ReportPartOfKnownChip(const ProductionSet& set) {
     const std::optional<uint16_t> chip = Chip().model.IcPartNumber;
     if (!chip || *chip == 0xFFFF || PartNumberOfText(set.icNum) == chip)
         return;
@@ -88,7 +89,7 @@ void btn_mp_load_setClick(const ProductionControls& c) {
     for (const ProductionLogEntry& entry : SetLoadLog(completed, r))
         ShowProductionEntry(entry);
     if (completed && r == 0) {
-        ReportPartOfIdentifiedChip(set);
+        ReportPartOfKnownChip(set);
         SetSetButtons(c, true);
         Parameters().LcmSource = {set.partNum, set.releaseDate};
         PreviewLcmText(path, 0); // the lines of the set as just loaded

@@ -8,6 +8,8 @@
 #include "hostile_files.h"
 #include "identification_fixture.h"
 #include "parameters/parameters_state.h"
+#include "session_gui.h"
+#include "test_home.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -16,6 +18,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 // The Production page's set buttons on the real window: the load enables BURN and "WR To Quadrel" only
 // after a whole set with a matching checksum, shows its identity, and BURN burns it into the chip.
@@ -35,6 +39,8 @@ private slots:
     void setLoadNamesNoPartWithoutAnIdentifiedChip_data();
     void setLoadNamesNoPartWithoutAnIdentifiedChip();
     void writeToQuadrelNamesTheChipVersionsOfTheModel();
+    void productionModeLoadNamesThePartOfTheChipFound_data();
+    void productionModeLoadNamesThePartOfTheChipFound();
 };
 
 namespace {
@@ -62,11 +68,12 @@ QString WriteSetWith(const QString& path, const QByteArray& from, const QByteArr
     return path;
 }
 
-struct ProductionWindow : IdentificationWindowFixture {
-    explicit ProductionWindow(Persona persona = Persona::Full) : IdentificationWindowFixture(persona) {}
+// The Production page of the window a test started, and the scripted dialogs that answer its file choice.
+struct ProductionPage {
+    ScriptedDialogs* answers = nullptr;
     template <class T = QWidget> T* C(const char* name) const { return Forms().iStart->Ctl<T>(name); }
     void Load(const QString& path) {
-        dialogs->AnswerPath(path);
+        answers->AnswerPath(path);
         C<QPushButton>("btn_mp_load_set")->click();
     }
     bool BurnEnabled() const { return C("btn_mp_burn")->isEnabled(); }
@@ -81,6 +88,24 @@ struct ProductionWindow : IdentificationWindowFixture {
     QString Info(int row) const {
         const QAbstractItemModel* model = C<QTableView>("grid_mp_info")->model();
         return model->data(model->index(row, 1)).toString();
+    }
+};
+
+struct ProductionWindow : IdentificationWindowFixture, ProductionPage {
+    explicit ProductionWindow(Persona persona = Persona::Full) : IdentificationWindowFixture(persona) {
+        answers = dialogs;
+    }
+};
+
+// The program started in production mode on the demo home, the demo chip in the socket: only the
+// Production page is shown, and nothing has read the chip yet.
+struct ProductionModeWindow : GuiSession, ProductionPage {
+    ProductionModeWindow() : GuiSession({.demoHome = true}, WindowStart::ByTest) {
+        answers = &Dialogs();
+        if (!SetIniKeyIn(Home().File("Zorvex.ini"), "PRODUCTION", "PRODUCTION_MODE", "1"))
+            QTest::qFail("production mode was not set in the INI file", __FILE__, __LINE__);
+        else if (!CreateForms() || !ShowMainWindow())
+            QTest::qFail("the main window was not shown", __FILE__, __LINE__);
     }
 };
 } // namespace
@@ -311,6 +336,81 @@ void ProductionSetFormTest::writeToQuadrelNamesTheChipVersionsOfTheModel() {
                           "Write Set To Quadrel Fail,Chip Ver Abnormal In Xml!"}));
     for (const CommandRecord& r : w.Since(mark))
         QVERIFY(r.family != CommandFamily::MemWrite);
+}
+
+// In production mode the program knows the chip's part number once a BURN found the chip's model: a
+// later load of a set of another part names both numbers, while a load of the chip's own part adds
+// nothing. Before any BURN, and after a BURN that found no chip, nothing is known of the socket's chip and
+// the load names none: the load itself neither reads the chip nor powers the socket.
+void ProductionSetFormTest::productionModeLoadNamesThePartOfTheChipFound_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QByteArray>("icNum");
+    QTest::addColumn<QStringList>("log");
+    const QString done = "Load Data From Setting File...Done";
+    const QString named = "Part Number Not Match! Set 4D20, Chip 4D21.";
+    QTest::newRow("first load after start") << QStringList() << QByteArray("4D20") << QStringList{done};
+    QTest::newRow("after a burn, another part")
+        << QStringList{"burn"} << QByteArray("4D20") << QStringList{done, named};
+    QTest::newRow("after a burn, the chip's own part")
+        << QStringList{"burn"} << QByteArray("4D21") << QStringList{done};
+    QTest::newRow("after a burn, a second load of another part")
+        << QStringList{"burn", "load other"} << QByteArray("4D20") << QStringList{done, named};
+    QTest::newRow("after a burn of another part, which read the chip's")
+        << QStringList{"burn other"} << QByteArray("4D20") << QStringList{done, named};
+    QTest::newRow("after a burn that found no chip")
+        << QStringList{"burn", "burn without chip"} << QByteArray("4D20") << QStringList{done};
+}
+
+void ProductionSetFormTest::productionModeLoadNamesThePartOfTheChipFound() {
+    QFETCH(QStringList, before);
+    QFETCH(QByteArray, icNum);
+    QFETCH(QStringList, log);
+    ProductionModeWindow w;
+    QVERIFY(w.C("sheet_product")->isVisible());
+    QVERIFY(!w.C("btn_read_ic_info")->isVisible());
+    const QString own = WriteSet(w.Home().File("own.Set"));
+    const QString other =
+        WriteSetWith(w.Home().File("other.Set"), "ICNum           4D21", "ICNum           4D20");
+    QVERIFY(!own.isEmpty() && !other.isEmpty());
+    // A BURN of the chip's own set, with the chip in the socket (PASS) or taken out before it.
+    const auto burn = [&w, &own](const QString& verdict) {
+        if (Parameters().LoadedProductionSet.icNum != "4D21")
+            w.Load(own);
+        QVERIFY(w.BurnEnabled());
+        QTest::mouseClick(w.C<QPushButton>("btn_mp_burn"), Qt::LeftButton);
+        QVERIFY2(w.Log().contains(verdict), qPrintable(w.Log().join('|')));
+    };
+    for (const QString& step : before) {
+        if (step == "burn")
+            burn("PASS, Write OTP OK!");
+        if (step == "burn without chip") {
+            w.Emulator().RemoveChip();
+            burn("No IC Or Chip Version Not Match!");
+        }
+        if (step == "load other")
+            w.Load(other);
+        if (step == "burn other") {
+            w.Load(other);
+            QTest::mouseClick(w.C<QPushButton>("btn_mp_burn"), Qt::LeftButton);
+            QVERIFY2(w.Log().join('|').contains("Part Number Not Match! Set 4D20, Chip 4D21"),
+                     qPrintable(w.Log().join('|')));
+        }
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const QString path =
+        WriteSetWith(w.Home().File("set.Set"), "ICNum           4D21", "ICNum           " + icNum);
+    const uint64_t mark = w.Mark();
+    w.Load(path);
+    QCOMPARE(w.Log(), log);
+    QVERIFY(w.BurnEnabled());
+    // No chip read, and the socket's supply left as the start or the BURN left it.
+    const CommandFamily chipOrSupply[] = {CommandFamily::RegRead8, CommandFamily::RegRead16,
+                                          CommandFamily::OtpRead,  CommandFamily::ForceI2c,
+                                          CommandFamily::Supply,   CommandFamily::Tester12V};
+    for (const CommandRecord& r : w.Since(mark))
+        QVERIFY2(!std::ranges::count(chipOrSupply, r.family), qPrintable(QString::number(int(r.family))));
+    QVERIFY(w.Dialogs().MessageTexts().isEmpty());
 }
 
 QTEST_MAIN(ProductionSetFormTest)
