@@ -4,25 +4,37 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 
+namespace {
+// Only a letter or a digit can be an accelerator; an "&" before anything else is text.
+bool TakesAcceleratorMark(QChar c) {
+    return c.isLetter() || c.isDigit();
+}
+} // namespace
+
 QString CaptionShown(const QString& caption) {
-    QString shown;
-    shown.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        shown += caption[i];
-        if (caption[i] == u'&' && i + 1 < caption.size() && caption[i + 1] == u'&')
-            ++i;
-    }
-    return shown;
+    return TextShownFor(MarkFreeText(caption));
 }
 
 QString MarkFreeText(const QString& caption) {
-    return LiteralMarkFreeText(CaptionShown(caption));
-}
-
-QString LiteralMarkFreeText(const QString& text) {
-    return QString(text).replace(u'&', QStringLiteral("&&"));
+    QString marked;
+    marked.reserve(caption.size() + 2);
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] != u'&') {
+            marked += caption[i];
+            continue;
+        }
+        const QChar next = i + 1 < caption.size() ? caption[i + 1] : QChar();
+        if (next == u'&') {
+            marked += QStringLiteral("&&");
+            ++i;
+        } else {
+            marked += TakesAcceleratorMark(next) ? QStringLiteral("&") : QStringLiteral("&&");
+        }
+    }
+    return marked;
 }
 
 QString TextShownFor(const QString& markedText) {
@@ -40,14 +52,20 @@ QString TextShownFor(const QString& markedText) {
 }
 
 void SetTabCaption(QTabWidget* tabs, int index, const QString& caption) {
+    if (!tabs || index < 0 || index >= tabs->count())
+        return;
+    tabs->tabBar()->setTabData(index, caption);
     const QString text = MarkFreeText(caption);
     // The tab bar lays every tab out again on a new text, even an equal one.
-    if (tabs && tabs->tabText(index) != text)
+    if (tabs->tabText(index) != text)
         tabs->setTabText(index, text);
 }
 
 QString TabCaption(const QTabWidget* tabs, int index) {
-    return tabs ? TextShownFor(tabs->tabText(index)) : QString();
+    if (!tabs || index < 0 || index >= tabs->count())
+        return QString();
+    const QVariant given = tabs->tabBar()->tabData(index);
+    return given.isValid() ? given.toString() : TextShownFor(tabs->tabText(index));
 }
 
 void SetCaption(QObject* control, const QString& caption) {

@@ -37,7 +37,7 @@ void ShowWaveformMenu(const std::vector<WaveformMenuItem>& items) {
     }
     menu->clear();
     for (const WaveformMenuItem& preset : items) {
-        QAction* item = menu->addAction(LiteralMarkFreeText(preset.alias));
+        QAction* item = menu->addAction(MarkFreeText(preset.alias));
         item->setData(preset.index); // the item's Tag
         QObject::connect(item, &QAction::triggered, window, [item] {
             if (const auto& chosen = WaveformMenuHookSet().presetChosen)

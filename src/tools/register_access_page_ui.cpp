@@ -454,7 +454,7 @@ Success SaveAllRegisterPages(QTabWidget* pages, const QString& path) {
     for (int i = 0; pages && i < pages->count(); ++i) {
         StringGridModel* grid = ModelOf(GridOfPage(pages->widget(i)));
         if (grid)
-            bytes += FormatRegisterPage(TextShownFor(pages->tabText(i)), *grid);
+            bytes += FormatRegisterPage(TabCaption(pages, i), *grid);
     }
     const Success written = WriteWholeFile(path, bytes);
     if (!IsGood(written))
@@ -475,7 +475,7 @@ void SaveRegisterPage(QTabWidget* pages, int pageIndex, QWidget* grid, const QSt
         }
         bytes = std::move(existing.bytes);
     }
-    const QString caption = TextShownFor(pages->tabText(pageIndex));
+    const QString caption = TabCaption(pages, pageIndex);
     if (StringGridModel* model = ModelOf(qobject_cast<QTableView*>(grid)))
         bytes += FormatRegisterPage(caption, *model);
     else
@@ -524,7 +524,7 @@ void ShowRegisterPages(const RegisterControls& c, QTabWidget* pages, const Regis
         FillRegisterRows(*grid, parsed.leadingRows);
     for (const RegisterFilePage& page : parsed.pages) {
         NewRegisterPage(c, pages);
-        pages->setTabText(pages->currentIndex(), LiteralMarkFreeText(page.caption));
+        SetTabCaption(pages, pages->currentIndex(), page.caption);
         if (StringGridModel* grid = CurrentGrid())
             FillRegisterRows(*grid, page.rows);
     }
@@ -825,8 +825,8 @@ void btn_register_saveClick(const RegisterControls& c) {
     if (result == 1) {
         StringGridModel* grid = CurrentGrid();
         if (grid)
-            written = WriteWholeFile(
-                path, FormatRegisterPage(TextShownFor(pages->tabText(pages->currentIndex())), *grid));
+            written =
+                WriteWholeFile(path, FormatRegisterPage(TabCaption(pages, pages->currentIndex()), *grid));
     } else {
         written = SaveAllRegisterPages(pages, path);
     }
@@ -952,7 +952,7 @@ void ShowPageCaptionEditor(const RegisterControls& c) {
     events->captionPage = pages->currentWidget();
     const QRect tab = pages->tabBar()->tabRect(pages->currentIndex());
     edit->setGeometry(QRect(pages->tabBar()->mapTo(sheet, tab.topLeft()), tab.size()));
-    edit->setText(TextShownFor(pages->tabText(pages->currentIndex())));
+    edit->setText(TabCaption(pages, pages->currentIndex()));
     edit->show();
     edit->raise();
     edit->setFocus();
@@ -1096,7 +1096,7 @@ void edit_sheet_captionExit(const RegisterControls& c) {
     if (events && events->captionPage && pages) {
         const int index = pages->indexOf(events->captionPage);
         if (index >= 0)
-            pages->setTabText(index, LiteralMarkFreeText(edit->text()));
+            SetTabCaption(pages, index, edit->text());
     }
 }
 } // namespace RegisterAccessPage
