@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 
 ConversionError::ConversionError(const QString& t)
     : OperationError(QString("'%1' is not a valid integer value").arg(t).toStdString()), text(t) {}
@@ -181,6 +184,31 @@ uint8_t FileIsReadable(const QString& path) {
     if (path.isEmpty() || ::stat(name.constData(), &info) != 0 || S_ISDIR(info.st_mode))
         return 0;
     return ::access(name.constData(), R_OK) == 0 ? 1 : 0;
+}
+
+QString CFormat(const char* format, ...) {
+    // The application took its locale from the environment, where the decimal point may be a comma; this
+    // thread formats in the C locale alone while it writes the text.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const locale_t previous = uselocale(cLocale);
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    char small[256];
+    const int n = std::vsnprintf(small, sizeof small, format, args);
+    QString text;
+    if (n >= 0 && size_t(n) < sizeof small) {
+        text = QString::fromUtf8(small, n);
+    } else if (n >= 0) {
+        QByteArray large(n + 1, '\0');
+        std::vsnprintf(large.data(), size_t(large.size()), format, again);
+        text = QString::fromUtf8(large.constData(), n);
+    }
+    va_end(again);
+    va_end(args);
+    uselocale(previous);
+    return text;
 }
 
 QString DecodeTextFile(const QByteArray& bytes) {

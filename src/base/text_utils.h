@@ -39,6 +39,11 @@ char FilterKey(char key, uint8_t mode);
 uint8_t ValidateText(const QString& text, uint8_t mode);
 uint8_t FileIsReadable(const QString& path);
 
+// The text of a C printf format as C's printf writes it, in the C locale: a floating-point conversion
+// rounds the exact binary value, a tie to even ("%0.4f" of 0.40625 gives 0.4062, where
+// QString::asprintf rounds the tie up to 0.4063). For the log lines and texts given with a C format.
+QString CFormat(const char* format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(1, 2);
+
 // Text of a file's bytes: UTF-16 (either order) or UTF-8 after its byte-order mark, otherwise one
 // character per byte.
 QString DecodeTextFile(const QByteArray& bytes);

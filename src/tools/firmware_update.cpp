@@ -4,6 +4,7 @@
 #include "base/outside_file.h"
 #include "base/program_log.h"
 #include "base/stopwatch.h"
+#include "base/text_utils.h"
 #include "device/adapter_discovery.h"
 #include "device/quadrel_transport.h"
 #include "device/vendor_commands.h"
@@ -111,7 +112,7 @@ bool FlashAdapterImageViaBoot(const QByteArray& image, bool inBootCode, const Fi
     std::array<uint8_t, kLiteBlockSize> block{};
     for (uint32_t k = 0; k < blocks; ++k) {
         const float done = static_cast<float>(k) * 100.0f / static_cast<float>(blocks + 1);
-        LogLine(QString::asprintf("Idx[%d],Progress=%2.2f", static_cast<int>(k), static_cast<double>(done)));
+        LogLine(CFormat("Idx[%d],Progress=%2.2f", static_cast<int>(k), static_cast<double>(done)));
         Report(progress, static_cast<int>(done));
         PumpMessages();
         std::memcpy(block.data(), image.constData() + k * kLiteBlockSize, kLiteBlockSize);

@@ -1,6 +1,7 @@
 #include "tuning/curve_fitting.h"
 
 #include "base/delimited_split.h"
+#include "base/text_utils.h"
 
 #include <cmath>
 
@@ -99,7 +100,7 @@ FittingResult FitTargets(const QStringList& targets, const std::vector<FittingPa
             result.failed = true;
             break;
         }
-        result.duties.push_back(QString::asprintf("%2.2f", d));
+        result.duties.push_back(CFormat("%2.2f", d));
     }
     return result;
 }

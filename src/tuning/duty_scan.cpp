@@ -3,6 +3,7 @@
 #include "base/device_operation.h"
 #include "base/program_log.h"
 #include "base/stopwatch.h"
+#include "base/text_utils.h"
 #include "chip/chip_probes.h"
 #include "chip/speed_command.h"
 #include "tuning/speed_readback.h"
@@ -107,7 +108,7 @@ ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartMo
     // motor's own (a low reading while it spins up), and is kept, or the scan would never move on.
     if (state.PrevReading != 0 && reading > state.PrevReading * 2 && state.Discarded < kSpikeReadings) {
         ++state.Discarded;
-        LogLine(QString::asprintf("Abort RPM==>>RetRPM=%f, preRPM*2=%f", reading, state.PrevReading * 2));
+        LogLine(CFormat("Abort RPM==>>RetRPM=%f, preRPM*2=%f", reading, state.PrevReading * 2));
         --state.Count;
         StopwatchStart(state.Stopwatch);
         out.continueTick = false;

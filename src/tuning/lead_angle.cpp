@@ -123,7 +123,7 @@ LeadAngleOutcome CalculateLeadAngle(const LeadAnglePoints& p, const LeadAngleCon
     if (k.method == 0 && RoundToDecimals(d, 0) >= 0.5 * RoundToDecimals(vMin, 0)) {
         edits.text[kLeadSpeedInterval] = GeneralFloatText(d);
         edits.red[kLeadSpeedInterval] = true;
-        outcome.logLine = QString::asprintf("dSpeedInterval=%f, minNrps=%f", d, vMin);
+        outcome.logLine = CFormat("dSpeedInterval=%f, minNrps=%f", d, vMin);
         return stop(LeadAngleStop::MinSpeedTooSmall);
     }
 

@@ -36,11 +36,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
 
 #include <array>
+#include <cmath>
 
 namespace {
 bool MotionPageActive() {
@@ -141,7 +143,7 @@ void SetTestDutyEdit(const MotionControls& page, const QString& text) {
         page.edit_test_mode_duty->setText(text);
 }
 
-// Moves the track bar to follow a duty the edit sends, without sending the position: the motor gets the
+// Moves the track bar to follow a duty the edit shows, without sending the position: the motor gets the
 // typed duty alone, not its whole part first.
 void FollowDuty(const MotionControls& page, int position) {
     if (QSlider* slider = page.trackbar_duty)
@@ -178,7 +180,7 @@ private:
 };
 
 // Enter in the test duty edit runs its handler whatever the edit holds: the validator keeps typing to
-// digits and dots, and the handler's refusals answer a duty above 100 or a second dot.
+// digits and dots, and the handler's refusals answer a duty above 100, a second dot or a dot alone.
 class DutyEnter : public QObject {
 public:
     DutyEnter(const MotionControls& page, QObject* parent) : QObject(parent), page_(page) {}
@@ -218,10 +220,31 @@ private:
     QLineEdit* edit_;
 };
 
-void SendDuty(double duty) {
+// The duty this page last sent the motor, kept on the test-duty edit.
+constexpr char kSentDuty[] = "sentDuty";
+
+void SendDuty(const MotionControls& page, double duty) {
     const bool pwm = Tuning().PwmModeFlag != 0;
-    if (!SendTestDuty(duty, pwm))
+    if (!SendTestDuty(duty, pwm)) {
         Warn(TestDutyFailMessage(pwm));
+        return;
+    }
+    if (page.edit_test_mode_duty)
+        page.edit_test_mode_duty->setProperty(kSentDuty, duty);
+}
+
+// A refused entry sends nothing, so the edit and the track bar show the duty the motor keeps: the one
+// this page last sent, or the track bar's position while it has sent none.
+void ShowSentDuty(const MotionControls& page) {
+    const QVariant sent =
+        page.edit_test_mode_duty ? page.edit_test_mode_duty->property(kSentDuty) : QVariant();
+    if (sent.isValid()) {
+        const double duty = sent.toDouble();
+        SetTestDutyEdit(page, QString::number(duty, 'g', QLocale::FloatingPointShortest));
+        FollowDuty(page, static_cast<int>(std::trunc(duty)));
+    } else if (page.trackbar_duty) {
+        SetTestDutyEdit(page, QString::number(page.trackbar_duty->value()));
+    }
 }
 } // namespace
 
@@ -271,16 +294,19 @@ void btn_duty_modeClick(const MotionControls& page) {
 }
 
 void edit_test_mode_dutyKeyUp(const MotionControls& page) {
-    RunAtEdge([&page] {
-        const TestDutyEntry entry = ParseTestDutyEntry(EditText(page.edit_test_mode_duty));
+    RunFieldAtEdge(page.edit_test_mode_duty, [&page] {
+        const QString text = EditText(page.edit_test_mode_duty);
+        const TestDutyEntry entry = ParseTestDutyEntry(text);
         switch (entry.kind) {
         case TestDutyEntry::Ignore:
             return;
+        case TestDutyEntry::NoNumber:
+            // Answered as the page answers any text that is no number, with the conversion error.
+            ShowSentDuty(page);
+            throw ConversionError(text);
         case TestDutyEntry::OutOfRange:
         case TestDutyEntry::TooManyDots:
-            // A refusal leaves the motor at the duty it runs: the edit offers the fallback, and the track
-            // bar keeps showing the duty last sent.
-            SetTestDutyEdit(page, QString::number(kTestDutyFallback));
+            ShowSentDuty(page);
             ShowMessageBox(
                 MessageTexts().stop,
                 entry.kind == TestDutyEntry::TooManyDots
@@ -290,7 +316,7 @@ void edit_test_mode_dutyKeyUp(const MotionControls& page) {
             return;
         case TestDutyEntry::Send:
             FollowDuty(page, entry.trackPosition);
-            SendDuty(entry.duty);
+            SendDuty(page, entry.duty);
             return;
         }
     });
@@ -298,7 +324,7 @@ void edit_test_mode_dutyKeyUp(const MotionControls& page) {
 
 void trackbar_dutyChange(int position, const MotionControls& page) {
     SetTestDutyEdit(page, QString::number(position));
-    SendDuty(position);
+    SendDuty(page, position);
 }
 
 void btn_read_back_eqClick(const MotionControls& page) {

@@ -1,6 +1,7 @@
 #include "tuning/scan_import.h"
 
 #include "base/program_log.h"
+#include "base/text_utils.h"
 #include "tuning/speed_readback.h"
 
 #include <cmath>
@@ -42,7 +43,7 @@ ImportResult ApplyScanImport(const ScanLogRead& read, ScanPageValues& page) {
         if (e.isData) {
             const double x = e.data.inputDuty;
             const double y = e.data.speed;
-            LogLine(QString::asprintf("dAxisX=%f,dAxisY=%f", x, y));
+            LogLine(CFormat("dAxisX=%f,dAxisY=%f", x, y));
             result.points.emplace_back(x, y);
             result.rightAxisMax = ImportAxisMax(y);
             LogLine(QString("Max Axis Right") + QString::number(result.rightAxisMax, 'f', 0));

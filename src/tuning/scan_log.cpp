@@ -129,8 +129,7 @@ QStringList ScanLogHeaderLines(const ScanLogHeader& h) {
 }
 
 QString ScanDataLineText(double inputDuty, uint32_t averageRpm, double outputDuty) {
-    return QString::asprintf(",%06.2f%%, %07u, %06.2f%%, %06.2f%%", inputDuty, averageRpm, outputDuty,
-                             outputDuty);
+    return CFormat(",%06.2f%%, %07u, %06.2f%%, %06.2f%%", inputDuty, averageRpm, outputDuty, outputDuty);
 }
 
 ScanLogRead ReadScanLog(const QStringList& lines) {

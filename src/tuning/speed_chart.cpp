@@ -87,8 +87,8 @@ void PlotCurveEquation(const SpeedCurveConstants& k, int mode, const RealLine& l
     double v = 0;
     for (int i = 0; i <= 100; ++i) {
         if (!closed)
-            LogLine(QString::asprintf("i=%d,Equation=%f", i,
-                                      line.offset + line.slope * (i * 0.01 * InputFullScale(k))));
+            LogLine(
+                CFormat("i=%d,Equation=%f", i, line.offset + line.slope * (i * 0.01 * InputFullScale(k))));
         v = RealLineAt(k, closed, line, i);
         chart.Add(kRealSpeedCurve, i, v < 0 ? 0.0 : v, kChartGrey);
     }
@@ -220,8 +220,8 @@ void PlotIntpolSpeedCurve(const SpeedCurveConstants& k, const SpeedChartInputs& 
     const double vHD = RoundToDecimals(out(xHD), 2);
     const double vHD2 = out(xHD - 0.0156);
     const double vFull = out(1.0);
-    LogLine(QString::asprintf("dXLD=%f,dValLD=%f,dXLD_Off=%f,dValLDOff=%f,dXHD=%f,dValHD=%f", xLD, vLD, xOff,
-                              vOff, xHD, vHD));
+    LogLine(CFormat("dXLD=%f,dValLD=%f,dXLD_Off=%f,dValLDOff=%f,dXHD=%f,dValHD=%f", xLD, vLD, xOff, vOff, xHD,
+                    vHD));
 
     bool started = false;
     for (size_t n = 0; n < 9; ++n) {

@@ -16,11 +16,11 @@ double OutputFullScale(double outbits) {
 void LogZone(int zone, double low, double high, double realStep, double step) {
     if (zone <= 5) {
         LogLine(QString::asprintf("Zone%d Info:", zone));
-        LogLine(QString::asprintf("real_low:%0.4f,real_high:%0.4f,real_stp:%0.4f,step0:%0.4f,step:%0.4f", low,
-                                  high, realStep, 0.0, step));
+        LogLine(CFormat("real_low:%0.4f,real_high:%0.4f,real_stp:%0.4f,step0:%0.4f,step:%0.4f", low, high,
+                        realStep, 0.0, step));
     } else {
         LogLine(QString::asprintf("Zone%d:real_low, real_high, real_stp, step0, step", zone));
-        LogLine(QString::asprintf("%0.4f,%0.4f,%0.4f,%0.4f,%0.4f", low, high, realStep, 0.0, step));
+        LogLine(CFormat("%0.4f,%0.4f,%0.4f,%0.4f,%0.4f", low, high, realStep, 0.0, step));
     }
 }
 } // namespace
@@ -48,7 +48,7 @@ uint8_t ComputeZoneTable(double outbits, const std::array<double, 9>& outputPerc
             const double start = RoundToDecimals(0.5 * low, 0);
             // The start value is one byte in the chip: a larger one would be stored cut.
             if (!std::isfinite(start) || start < 0 || start > 255) {
-                LogLine(QString::asprintf("Zone1 Start:%0.4f,Condition:255", start));
+                LogLine(CFormat("Zone1 Start:%0.4f,Condition:255", start));
                 return 1;
             }
             points[0] = uint8_t(start);
@@ -56,7 +56,7 @@ uint8_t ComputeZoneTable(double outbits, const std::array<double, 9>& outputPerc
         // A step code holds a sign bit and seven bits of magnitude: +2.0 would read as the zero step's
         // code and -2.0 or less would not fit the byte.
         if (!std::isfinite(step) || step >= kStepCondition || step <= -kStepCondition) {
-            LogLine(QString::asprintf("Zone%d Step:%0.4f,Condition:%0.4f", zone, step, kStepCondition));
+            LogLine(CFormat("Zone%d Step:%0.4f,Condition:%0.4f", zone, step, kStepCondition));
             return uint8_t(zone);
         }
         points[z] = step > 0 ? uint8_t(std::trunc(64.0 * step)) : uint8_t(std::trunc(64.0 * -step + 128.0));

@@ -77,14 +77,14 @@ ChipPoints PointsInChipUnits(const SpeedCurveConstants& k, uint32_t pole, bool o
         p.X1 = n.R * x[1];
         p.Y0 = y[0] * 0.01 * n.Nout;
         p.Y1 = y[1] * 0.01 * n.Nout;
-        LogLine(QString::asprintf("x0 = %0.4f, y0 = %0.4f, x1 = %0.4f, y1 = %0.4f", p.X0, p.Y0, p.X1, p.Y1));
+        LogLine(CFormat("x0 = %0.4f, y0 = %0.4f, x1 = %0.4f, y1 = %0.4f", p.X0, p.Y0, p.X1, p.Y1));
     } else {
         const double poleRatio = double(pole) / k.defaultPole;
         p.X0 = RoundToDecimals(n.R * x[0], 2);
         p.X1 = RoundToDecimals(n.R * x[1], 2);
         p.Y0 = RoundToDecimals(y[0] / 60.0 * nRPSC * poleRatio, 5);
         p.Y1 = RoundToDecimals(y[1] / 60.0 * nRPSC * poleRatio, 5);
-        LogLine(QString::asprintf("x0 = %f, y0 = %f, x1 = %f, y1 = %f", p.X0, p.Y0, p.X1, p.Y1));
+        LogLine(CFormat("x0 = %f, y0 = %f, x1 = %f, y1 = %f", p.X0, p.Y0, p.X1, p.Y1));
     }
     return p;
 }
@@ -115,9 +115,9 @@ double ZoneStart(const SpeedCurveConstants& k, int zone, double x0, double ldOff
         xmin = -b0 / a0 / R;
         if (!(xmin >= 0))
             xmin = 0;
-        LogLine(QString::asprintf("%0.2f(Xmin)->%0.2f(Xmax)", X0, R));
+        LogLine(CFormat("%0.2f(Xmin)->%0.2f(Xmax)", X0, R));
     }
-    LogLine(QString::asprintf("LDOffMin= %0.1f%%", xmin * 100));
+    LogLine(CFormat("LDOffMin= %0.1f%%", xmin * 100));
     return xmin;
 }
 
@@ -147,7 +147,7 @@ std::optional<int> OffsetCandidate(const SpeedCurveConstants& k, double a1, doub
     double q = 0;
     for (int c = laterMethod ? 0 : 2; c < 4; ++c) {
         q = RoundToDecimals(kOffsetCandidates[size_t(c)] * a1 * (Xmax - Xq) / ((R - Xq) * b1), 5);
-        LogLine(QString::asprintf("dTempArrayVal[%d]= %0.4f", c, q));
+        LogLine(CFormat("dTempArrayVal[%d]= %0.4f", c, q));
         if (q <= 4.0) {
             index = c;
             break;
@@ -157,8 +157,8 @@ std::optional<int> OffsetCandidate(const SpeedCurveConstants& k, double a1, doub
         index = 2;
     if (index < 0)
         return std::nullopt;
-    LogLine(QString::asprintf("dMinRange=%0.4f,idx=%d", q, index));
-    LogLine(QString::asprintf("b2 select result=>%d,value=>%0.4f", int(kOffsetCandidates[size_t(index)]), q));
+    LogLine(CFormat("dMinRange=%0.4f,idx=%d", q, index));
+    LogLine(CFormat("b2 select result=>%d,value=>%0.4f", int(kOffsetCandidates[size_t(index)]), q));
     return index;
 }
 
@@ -168,10 +168,9 @@ void StoreZoneRow(ZoneTable& table, int zone, const ZoneResult& row, const ZoneS
     const auto spare = stored.Spare;
     stored = row;
     stored.Spare = spare;
-    LogLine(QString::asprintf("idx=%d, Xmin= %0.4f, Slope= %0.4f, Offset= %0.4f, Gain= %0.4f, nRPSC= %0.4f",
-                              zone, row.Xmin, row.Slope, row.Offset, row.Gain, row.nRPSC));
-    LogLine(QString::asprintf("iZone = %d, StartPosX= %0.4f, CurveOfs = %0.4f", zone, row.StartPosX,
-                              row.CurveOfs));
+    LogLine(CFormat("idx=%d, Xmin= %0.4f, Slope= %0.4f, Offset= %0.4f, Gain= %0.4f, nRPSC= %0.4f", zone,
+                    row.Xmin, row.Slope, row.Offset, row.Gain, row.nRPSC));
+    LogLine(CFormat("iZone = %d, StartPosX= %0.4f, CurveOfs = %0.4f", zone, row.StartPosX, row.CurveOfs));
     LogLine(QString::asprintf("Resolution,iSpeedSlopeResolution(%d),iSpeedGainResolution(%d)",
                               CheckedToInt32(n.Nslope).value_or(0), CheckedToInt32(n.Ngain).value_or(0)));
     ProcessMessages();
@@ -222,8 +221,8 @@ ZoneCalcOutcome ComputeZoneParameters(const SpeedCurveConstants& k, uint32_t pol
                                       const std::array<double, 2>& x, int zone, double nRPSC,
                                       ZoneTable& table) {
     ZoneCalcOutcome outcome;
-    LogLine(QString::asprintf("dRpm[0]= %0.4f, dPcent[0]= %0.4f", y[0], x[0]));
-    LogLine(QString::asprintf("dRpm[1]= %0.4f, dPcent[1]= %0.4f", y[1], x[1]));
+    LogLine(CFormat("dRpm[0]= %0.4f, dPcent[0]= %0.4f", y[0], x[0]));
+    LogLine(CFormat("dRpm[1]= %0.4f, dPcent[1]= %0.4f", y[1], x[1]));
     const ZoneScales n = ZoneScalesOf(k);
     LogLine(QString::asprintf("For zone%d parameters calculate!", zone));
 
@@ -234,24 +233,24 @@ ZoneCalcOutcome ComputeZoneParameters(const SpeedCurveConstants& k, uint32_t pol
     const RealLine line = RealLineThrough(open, y, x);
     outcome.realSlope = line.slope;
     outcome.realOffset = line.offset;
-    LogLine(QString::asprintf("Feedback Moe= %d, dRealSlope = %0.4f, dRealOffset = %0.4f", mode,
-                              outcome.realSlope, outcome.realOffset));
+    LogLine(CFormat("Feedback Moe= %d, dRealSlope = %0.4f, dRealOffset = %0.4f", mode, outcome.realSlope,
+                    outcome.realOffset));
     ProcessMessages();
 
     if (p.X1 == p.X0 || !Finite({p.X0, p.X1, p.Y0, p.Y1}))
         return Failed(outcome, zone, "the two points give no line");
     const double a0 = RoundToDecimals((p.Y1 - p.Y0) / (p.X1 - p.X0), 5);
     const double b0 = RoundToDecimals(p.Y1 - a0 * p.X1, 5);
-    LogLine(QString::asprintf("a0= %0.5f, b0= %0.5f", a0, b0));
+    LogLine(CFormat("a0= %0.5f, b0= %0.5f", a0, b0));
 
     const double Xq = QuantisedZoneStart(k, ZoneStart(k, zone, x[0], ldOffPercent, a0, b0, p.X0, n.R), n);
     const double Xmax = n.R;
-    LogLine(QString::asprintf("Xmax= %0.4f, Xmin= %0.4f", Xmax, Xq));
+    LogLine(CFormat("Xmax= %0.4f, Xmin= %0.4f", Xmax, Xq));
     ProcessMessages();
 
     const double a1 = a0;
     const double b1 = RoundToDecimals(a0 * Xq + b0, 5);
-    LogLine(QString::asprintf("a1= %0.5f, b1= %0.5f", a1, b1));
+    LogLine(CFormat("a1= %0.5f, b1= %0.5f", a1, b1));
     if (b1 == 0 || n.R == Xq || !Finite({a0, b0, Xq, b1}))
         return Failed(outcome, zone, "the zone start gives no offset");
 
@@ -263,15 +262,15 @@ ZoneCalcOutcome ComputeZoneParameters(const SpeedCurveConstants& k, uint32_t pol
     const double A = RoundToDecimals(b2 * a0 * (Xmax - Xq), 0) / ((Xmax - Xq) * b1);
     const double slopeStep = 4.0 / n.Nslope;
     const double a2 = slopeStep * std::trunc(A / slopeStep);
-    LogLine(QString::asprintf("a2= %0.4f,b2= %0.4f", a2, b2));
+    LogLine(CFormat("a2= %0.4f,b2= %0.4f", a2, b2));
     if (a2 == 0 || !Finite({A, a2}))
         return Failed(outcome, zone, "the slope is zero");
 
     const double pre = a1 / a2;
-    LogLine(QString::asprintf("Pre_a3= %0.4f", pre));
+    LogLine(CFormat("Pre_a3= %0.4f", pre));
     const double gainStep = 4.0 / n.Ngain;
     const double a3 = gainStep * std::trunc(pre / gainStep);
-    LogLine(QString::asprintf("a3= %0.4f", a3));
+    LogLine(CFormat("a3= %0.4f", a3));
     if (!Finite({pre, a3}))
         return Failed(outcome, zone, "the gain is no number");
     if (a3 > 4.0) {
@@ -293,8 +292,8 @@ ZoneCalcOutcome ComputeZoneParameters(const SpeedCurveConstants& k, uint32_t pol
     row.CurveOfs = *index;
     row.valid = 1;
     row.StartPosX = x[0] * 100;
-    LogLine(QString::asprintf("ASIC-A2= %0.0f,ASIC-A3= %0.0f,ZoneOffset= %0.0f", row.AsicA2, row.AsicA3,
-                              row.ZoneOffset));
+    LogLine(
+        CFormat("ASIC-A2= %0.0f,ASIC-A3= %0.0f,ZoneOffset= %0.0f", row.AsicA2, row.AsicA3, row.ZoneOffset));
     if (!Finite({row.AsicA2, row.AsicA3, row.ZoneOffset}))
         return Failed(outcome, zone, "a register value is no number");
     StoreZoneRow(table, zone, row, n);
@@ -317,8 +316,7 @@ double DutyToTargetSpeed(const SpeedCurveConstants& k, uint32_t pole, int mode, 
 
 double SpeedToInputDuty(const SpeedCurveConstants& k, uint32_t pole, int mode, double target,
                         const ZoneResult& row) {
-    LogLine(QString::asprintf("dRpm = %f, nRPSC= %f, Offset= %f, Slope= %f", target, row.nRPSC, row.Offset,
-                              row.Slope));
+    LogLine(CFormat("dRpm = %f, nRPSC= %f, Offset= %f, Slope= %f", target, row.nRPSC, row.Offset, row.Slope));
     const double R = std::trunc(std::pow(2.0, std::trunc(k.inBits)) - 1.0);
     if (ClosedLoopTruncated(k, mode)) {
         const double v = target / (k.defaultPole / double(pole)) / 60.0 * row.nRPSC;
@@ -337,19 +335,19 @@ RealLine ComputeRealSlopeOffset(const SpeedCurveConstants& k, uint32_t pole, int
         const double Nout = std::trunc(std::pow(2.0, k.outBits));
         const double Y0 = y[0] * 0.01 * Nout;
         const double Y1 = y[1] * 0.01 * Nout;
-        LogLine(QString::asprintf("Get RealSlop/Offset, x0 = %0.4f, y0 = %0.4f, x1 = %0.4f, y1 = %0.4f", X0,
-                                  Y0, X1, Y1));
+        LogLine(
+            CFormat("Get RealSlop/Offset, x0 = %0.4f, y0 = %0.4f, x1 = %0.4f, y1 = %0.4f", X0, Y0, X1, Y1));
         line.slope = (Y1 - Y0) / (X1 - X0);
         line.offset = Y0 - line.slope * X0;
     } else {
         const double ratio = double(pole) / k.defaultPole;
-        LogLine(QString::asprintf("x0 = %0.4f, y0 = %0.4f, x1 = %0.4f, y1 = %0.4f", X0,
-                                  y[0] / 60.0 * 16.0 * ratio, X1, y[1] / 60.0 * 16.0 * ratio));
+        LogLine(CFormat("x0 = %0.4f, y0 = %0.4f, x1 = %0.4f, y1 = %0.4f", X0, y[0] / 60.0 * 16.0 * ratio, X1,
+                        y[1] / 60.0 * 16.0 * ratio));
         line.slope = (y[1] - y[0]) / (x[1] - x[0]);
         line.offset = y[1] - line.slope * x[1];
     }
-    LogLine(QString::asprintf("Feedback Mode= %d, dRealSlope = %0.4f, dRealOffset = %0.4f", mode, line.slope,
-                              line.offset));
+    LogLine(
+        CFormat("Feedback Mode= %d, dRealSlope = %0.4f, dRealOffset = %0.4f", mode, line.slope, line.offset));
     ProcessMessages();
     return line;
 }

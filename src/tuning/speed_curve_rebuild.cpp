@@ -119,8 +119,8 @@ ChipCurve ReadZoneRegisters(const CurveSource& src, const SpeedCurveConstants& c
     }
     for (int i = 0; i < 4; ++i) {
         const ZONE_ASIC_VALUES& z = chip.zones[size_t(i)];
-        LogLine(QString::asprintf("idx = %d, PartNum = 0x%X, A2Asic = %d, A3Asic = %d, ZoneOfs = %0.0f, ", i,
-                                  z.PartNum, z.A2Asic, z.A3Asic, z.ZoneOfs));
+        LogLine(CFormat("idx = %d, PartNum = 0x%X, A2Asic = %d, A3Asic = %d, ZoneOfs = %0.0f, ", i, z.PartNum,
+                        z.A2Asic, z.A3Asic, z.ZoneOfs));
     }
     return chip;
 }
@@ -285,9 +285,9 @@ void LogReverseResults(const ZoneAsicTable& zones, const ZoneReverseTable& resul
     const int n = ZoneListLength(zones, endMark);
     for (int i = 0; i < n; ++i) {
         const ZONE_REVERSE_RESULT& r = results[size_t(i)];
-        LogLine(QString::asprintf("i = %d, a2 = %0.5f, a3 = %0.5f, b2 = %d, Xmin = %d, LDOffMin = %0.5f, "
-                                  "LowDuty = %0.5f, LowSpeed = %d, HighDuty = %0.5f, HighSpeed = %d",
-                                  i, r.a2, r.a3, r.b2, int(r.Xmin), r.LDOffMin, r.LowDuty, r.LowSpeed,
-                                  r.HighDuty, r.HighSpeed));
+        LogLine(CFormat("i = %d, a2 = %0.5f, a3 = %0.5f, b2 = %d, Xmin = %d, LDOffMin = %0.5f, "
+                        "LowDuty = %0.5f, LowSpeed = %d, HighDuty = %0.5f, HighSpeed = %d",
+                        i, r.a2, r.a3, r.b2, int(r.Xmin), r.LDOffMin, r.LowDuty, r.LowSpeed, r.HighDuty,
+                        r.HighSpeed));
     }
 }

@@ -129,8 +129,7 @@ ZoneAttempt CalculateZones(const SpeedCurveConstants& k, const SpeedCurveInputs&
         if (a.result != kZoneOk)
             LogLine(QString::asprintf("Zone%d_Error", zone));
         if (zone == 0) {
-            SetRow(grid, 0, "Zone0:nRPSC,SpdOffset",
-                   QString::asprintf("%0.0f,%0.0f", table[0].nRPSC, table[0].Offset));
+            SetRow(grid, 0, "Zone0:nRPSC,SpdOffset", CFormat("%0.0f,%0.0f", table[0].nRPSC, table[0].Offset));
             SetRow(grid, 1, "LD_Off idx,LD idx, HD idx",
                    Whole(DutyIndex(d.ldOff, k.ldOffBits)) + "," + Whole(DutyIndex(d.ld, k.ldBits)) + "," +
                        Whole(DutyIndex(d.hd, k.hdBits) - 256));
@@ -146,7 +145,7 @@ bool TopSpeedRetry(const SpeedCurveConstants& k, int mode, uint32_t pole, const 
     if (mode != k.closeCode)
         return false;
     const double maxSpeed = DutyToTargetSpeed(k, pole, int(k.closeCode), 100, table[size_t(a.highest)]);
-    LogLine(QString::asprintf("MaxSpeed=%0.0f", maxSpeed));
+    LogLine(CFormat("MaxSpeed=%0.0f", maxSpeed));
     if (std::pow(2.0, k.speedBits) >= maxSpeed)
         return false;
     if (nRPSC == 16.0)
@@ -156,10 +155,10 @@ bool TopSpeedRetry(const SpeedCurveConstants& k, int mode, uint32_t pole, const 
 }
 
 void LogCalculationFailure(const ZoneCalcOutcome& outcome, const ZoneResult& zone0) {
-    LogLine(QString::asprintf("RealSlope=%f,RealOffset=%f", outcome.realSlope, outcome.realOffset));
-    LogLine(QString::asprintf("dASIC_Slope=%f,dASIC_Offset=%f,ASIC_SpeedGain=%f", zone0.Slope, zone0.Offset,
-                              zone0.Gain));
-    LogLine(QString::asprintf("dASIC_nRPSC=%f,dASIC_dXmin=%0.0f", zone0.nRPSC, zone0.Xmin));
+    LogLine(CFormat("RealSlope=%f,RealOffset=%f", outcome.realSlope, outcome.realOffset));
+    LogLine(
+        CFormat("dASIC_Slope=%f,dASIC_Offset=%f,ASIC_SpeedGain=%f", zone0.Slope, zone0.Offset, zone0.Gain));
+    LogLine(CFormat("dASIC_nRPSC=%f,dASIC_dXmin=%0.0f", zone0.nRPSC, zone0.Xmin));
 }
 
 // Grid rows 2 to 7 of a computed curve: the first zone's duty range, the target line from the last
@@ -184,12 +183,11 @@ void FillEquationRows(const SpeedCurveConstants& k, int mode, uint32_t pole, dou
         O = first.y / 60.0 * nRPSC * ratio;
     }
     const double S = (Y1 - Y0) / (X1 - X0);
-    SetRow(grid, 2, "Calculated Duty Index", QString::asprintf("%0.1f(Xmin)->%0.0f(Xmax)", z0.Xmin, z0.Xmax));
-    SetRow(grid, 3, "Calculated Speed", QString::asprintf("%0.3f(Ymin)->%0.3f(Ymax)", Y0, Y1));
-    SetRow(grid, 4, "Target Equation", QString::asprintf("%0.3f(Slope)->%0.3f(Offset)", S, O));
+    SetRow(grid, 2, "Calculated Duty Index", CFormat("%0.1f(Xmin)->%0.0f(Xmax)", z0.Xmin, z0.Xmax));
+    SetRow(grid, 3, "Calculated Speed", CFormat("%0.3f(Ymin)->%0.3f(Ymax)", Y0, Y1));
+    SetRow(grid, 4, "Target Equation", CFormat("%0.3f(Slope)->%0.3f(Offset)", S, O));
     SetRow(grid, 5, "Re-Commend Equation",
-           QString::asprintf("%0.3f(Slope)->%0.3f(Offset)", z0.Offset * S * (X1 - X0) / ((X1 - X0) * Y0),
-                             z0.Offset));
+           CFormat("%0.3f(Slope)->%0.3f(Offset)", z0.Offset * S * (X1 - X0) / ((X1 - X0) * Y0), z0.Offset));
     SetRow(grid, 6, "Default Slope(A2) to ASIC", QString::number(z0.AsicA2, 'g', 15));
     SetRow(grid, 7, "Speed Gain To ASIC", QString::number(z0.AsicA3, 'g', 15));
     grid.SetRowCount(8);

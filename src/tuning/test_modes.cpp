@@ -10,6 +10,7 @@
 #include "device/vendor_commands.h"
 #include "tuning/speed_curve_points.h"
 
+#include <algorithm>
 #include <cmath>
 
 TestDutyEntry ParseTestDutyEntry(const QString& text) {
@@ -20,9 +21,14 @@ TestDutyEntry ParseTestDutyEntry(const QString& text) {
         entry.kind = TestDutyEntry::TooManyDots;
         return entry;
     }
-    const std::optional<double> value = ValidateText(text, 5) ? ParseReal(text) : std::nullopt;
-    if (!value)
+    if (!ValidateText(text, 5))
         return entry;
+    const std::optional<double> value = ParseReal(text);
+    if (!value) {
+        const bool digits = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+        entry.kind = digits ? TestDutyEntry::OutOfRange : TestDutyEntry::NoNumber;
+        return entry;
+    }
     if (*value > 100.0) {
         entry.kind = TestDutyEntry::OutOfRange;
         return entry;

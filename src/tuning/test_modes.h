@@ -8,8 +8,9 @@
 struct TestDutyEntry {
     enum Kind : uint8_t {
         Ignore,      // empty, or not digits with at most one '.'
-        TooManyDots, // reset to 50 with "Only Accept 1 Dot."
-        OutOfRange,  // above 100: reset to 50 with the range message; the duty itself is never sent
+        NoNumber,    // digits with at most one '.' that are no number: a '.' alone
+        TooManyDots, // refused with "Only Accept 1 Dot."
+        OutOfRange,  // above 100: refused with the range message; the duty itself is never sent
         Send,        // track bar to trackPosition, then the duty sent in full
     };
     Kind kind = Ignore;
@@ -17,11 +18,11 @@ struct TestDutyEntry {
     int trackPosition = 0;
 };
 
-// The duty that the edit and the track bar fall back to after a refused entry.
+// The duty that the monitor's duty A edit falls back to after a duty above 100.
 constexpr int kTestDutyFallback = 50;
 
 // Parses the test-duty edit's text on Enter. A duty above 100 is refused, so that no out-of-range duty
-// reaches the motor.
+// reaches the motor; so is a run of digits too long for any number, which can only be above 100.
 TestDutyEntry ParseTestDutyEntry(const QString& text);
 
 // Sends a test input duty in percent: the adapter's PWM output (tenths of a percent) in PWM mode,

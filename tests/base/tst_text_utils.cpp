@@ -2,7 +2,9 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 
 class TextUtilsTest : public QObject {
     Q_OBJECT
@@ -26,6 +28,9 @@ private slots:
     void validateText_data();
     void validateText();
     void fileIsReadable();
+    void cFormat_data();
+    void cFormat();
+    void cFormatKeepsThePointUnderACommaLocale();
 };
 
 void TextUtilsTest::strToInt_data() {
@@ -228,6 +233,57 @@ void TextUtilsTest::fileIsReadable() {
     f.close();
     QCOMPARE(int(FileIsReadable(path)), 1);
     QCOMPARE(int(FileIsReadable(dir.path())), 0);
+}
+
+void TextUtilsTest::cFormat_data() {
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    // Exact binary ties go to the even digit; QString::asprintf rounds each of them up.
+    QTest::newRow("0.40625, four decimals") << QByteArray("%0.4f") << 0.40625 << "0.4062";
+    QTest::newRow("-0.40625, four decimals") << QByteArray("%0.4f") << -0.40625 << "-0.4062";
+    QTest::newRow("2.5, no decimals") << QByteArray("%0.0f") << 2.5 << "2";
+    QTest::newRow("3.5, no decimals") << QByteArray("%0.0f") << 3.5 << "4";
+    QTest::newRow("0.125, two decimals") << QByteArray("%0.2f") << 0.125 << "0.12";
+    QTest::newRow("0.375, two decimals") << QByteArray("%0.2f") << 0.375 << "0.38";
+    QTest::newRow("0.40625, four digits") << QByteArray("%.4g") << 0.40625 << "0.4062";
+    // 0.40635 is held a little below itself, so it rounds down.
+    QTest::newRow("0.40635, not a tie") << QByteArray("%0.4f") << 0.40635 << "0.4063";
+    QTest::newRow("padded, with a percent") << QByteArray("%06.2f%%") << 5.125 << "005.12%";
+    QTest::newRow("exponent") << QByteArray("%e") << 0.40625 << "4.062500e-01";
+    QTest::newRow("longer than the first buffer") << QByteArray("%0.1f") << 1e300 << QString();
+}
+
+void TextUtilsTest::cFormat() {
+    QFETCH(QByteArray, format);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    char c[512];
+    const int n = std::snprintf(c, sizeof c, format.constData(), value);
+    QVERIFY(n > 0 && n < int(sizeof c));
+    const QString formatted = CFormat(format.constData(), value);
+    QCOMPARE(formatted, QString::fromLatin1(c, n));
+    if (!text.isNull())
+        QCOMPARE(formatted, text);
+}
+
+// The application takes its locale from the environment; the texts keep the C point whatever it is.
+void TextUtilsTest::cFormatKeepsThePointUnderACommaLocale() {
+    const QByteArray before = std::setlocale(LC_NUMERIC, nullptr);
+    const char* comma = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name)) {
+            comma = name;
+            break;
+        }
+    if (!comma)
+        QSKIP("no locale with a decimal comma is installed");
+    char c[32];
+    std::snprintf(c, sizeof c, "%0.4f", 0.40625);
+    const QString text = CFormat("%0.4f", 0.40625);
+    std::setlocale(LC_NUMERIC, before.constData());
+    QCOMPARE(QString(c), QString("0,4062"));
+    QCOMPARE(text, QString("0.4062"));
 }
 
 QTEST_GUILESS_MAIN(TextUtilsTest)

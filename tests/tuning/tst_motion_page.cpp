@@ -55,6 +55,14 @@ private:
         QTest::keyClick(DutyEdit(), Qt::Key_Return);
     }
 
+    // The user moves the track bar to a multiple of ten with its keys: Home, then Page Up; each step sends.
+    void MoveTrackbarByKeys(int position) {
+        QTest::keyClick(Trackbar(), Qt::Key_Home);
+        for (int i = 0; i < position / Trackbar()->pageStep(); ++i)
+            QTest::keyClick(Trackbar(), Qt::Key_PageUp);
+        QCOMPARE(Trackbar()->value(), position);
+    }
+
     void SetTrackbarQuietly(int position) {
         QSignalBlocker quiet(Trackbar());
         Trackbar()->setValue(position);
@@ -83,35 +91,84 @@ private slots:
         QCOMPARE(session->Dialogs().calls.size(), 0);
     }
 
-    // A duty above 100 % or with a second dot, typed in full and entered, is refused: the box, the edit at
-    // 50, and nothing reaches the chip (no 100 %, no 50 %, no part of the typed text); the track bar keeps
-    // the duty last sent.
-    void refusedDutySendsNothing_data() {
+    // Refused texts, typed in full and entered, each after the user has moved the track bar (which sent
+    // its duty): the box, nothing sent (no 100 %, no 50 %, no part of the typed text), and the edit and the
+    // track bar both at the duty the motor keeps.
+    void refusedDutyShowsTheDutyTheMotorKeeps_data() {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("trackbar");
+        QTest::addColumn<int>("sent");
         QTest::addColumn<QString>("message");
-        QTest::newRow("150") << "150" << 30 << "Input Format Is Invalid!(0.0~100.0)";
-        QTest::newRow("100.5 at the maximum") << "100.5" << 100 << "Input Format Is Invalid!(0.0~100.0)";
-        QTest::newRow("1000") << "1000" << 0 << "Input Format Is Invalid!(0.0~100.0)";
-        QTest::newRow("1.2.3") << "1.2.3" << 30 << "Only Accept 1 Dot.";
+        const QString range = "Input Format Is Invalid!(0.0~100.0)";
+        const QString dots = "Only Accept 1 Dot.";
+        const QString noNumber = "Set Input Duty: '.' is not a valid integer value";
+        for (const int sent : {100, 30}) {
+            const auto row = [sent](const QString& typed, const QString& message) {
+                QTest::addRow("%s after %d", qPrintable(typed), sent) << typed << sent << message;
+            };
+            row("150", range);
+            row("100.01", range);
+            row("1.2.3", dots);
+            row(".", noNumber);
+        }
+        QTest::newRow("400 digits after 30") << QString(400, '9') << 30 << range;
     }
-    void refusedDutySendsNothing() {
+    void refusedDutyShowsTheDutyTheMotorKeeps() {
         QFETCH(QString, typed);
-        QFETCH(int, trackbar);
+        QFETCH(int, sent);
         QFETCH(QString, message);
-        SetTrackbarQuietly(trackbar);
+        const uint64_t before = session->Mark();
+        MoveTrackbarByKeys(sent);
+        QCOMPARE(DutyWrites(before).constLast(), int(1023 * sent / 100));
+        QCOMPARE(DutyEdit()->text(), QString::number(sent));
         session->Dialogs().AnswerButton(DialogButton::Ok);
         const uint64_t mark = session->Mark();
         TypeDuty(typed);
         QCOMPARE(session->Dialogs().MessageTexts(), QStringList{message});
         QCOMPARE(session->Dialogs().calls[0].icon, DialogIcon::Error);
-        QCOMPARE(DutyEdit()->text(), QString("50"));
-        QCOMPARE(Trackbar()->value(), trackbar);
+        QCOMPARE(DutyEdit()->text(), QString::number(sent));
+        QCOMPARE(Trackbar()->value(), sent);
         QCOMPARE(session->Since(mark).size(), size_t(0));
-        // The fallback is sent only when the user enters it.
-        QTest::keyClick(DutyEdit(), Qt::Key_Return);
-        QCOMPARE(DutyWrites(mark), (QList<int>{511})); // trunc(1023 * 0.5)
-        QCOMPARE(Trackbar()->value(), 50);
+    }
+
+    // A typed duty with decimals is what the motor keeps: a refusal shows it whole, not the track bar's
+    // whole part.
+    void refusalAfterATypedDecimalShowsIt() {
+        const uint64_t mark = session->Mark();
+        TypeDuty("37.5");
+        QCOMPARE(DutyWrites(mark), (QList<int>{383}));
+        session->Dialogs().AnswerButton(DialogButton::Ok);
+        TypeDuty("150");
+        QCOMPARE(DutyEdit()->text(), QString("37.5"));
+        QCOMPARE(Trackbar()->value(), 37);
+        QCOMPARE(DutyWrites(mark), (QList<int>{383}));
+    }
+
+    // A duty the chip did not take is not the motor's: after it, a refusal goes back to the duty last
+    // sent, in the edit and on the track bar.
+    void refusalAfterAFailedSendShowsTheDutyBefore() {
+        MoveTrackbarByKeys(30);
+        session->Emulator().Faults().FailNth(1);
+        session->Dialogs().AnswerButton(DialogButton::Ok);
+        TypeDuty("80");
+        QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"Send Duty Command Fail"});
+        QCOMPARE(Trackbar()->value(), 80);
+        session->Dialogs().AnswerButton(DialogButton::Ok);
+        const uint64_t mark = session->Mark();
+        TypeDuty("1.2.3");
+        QCOMPARE(DutyEdit()->text(), QString("30"));
+        QCOMPARE(Trackbar()->value(), 30);
+        QCOMPARE(session->Since(mark).size(), size_t(0));
+    }
+
+    // Before the page has sent any duty, a refusal shows the track bar's position.
+    void refusalBeforeAnySendShowsTheTrackbar() {
+        SetTrackbarQuietly(20);
+        session->Dialogs().AnswerButton(DialogButton::Ok);
+        const uint64_t mark = session->Mark();
+        TypeDuty("150");
+        QCOMPARE(DutyEdit()->text(), QString("20"));
+        QCOMPARE(Trackbar()->value(), 20);
+        QCOMPARE(session->Since(mark).size(), size_t(0));
     }
 
     // Typing sends nothing: only Enter does, once, with the whole text.

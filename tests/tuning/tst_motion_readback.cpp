@@ -144,7 +144,12 @@ private slots:
         // Refused before the track bar moves, so 100 is never sent on the way.
         QTest::newRow("above 100") << "150" << TestDutyEntry::OutOfRange << 0.0 << 0;
         QTest::newRow("just above 100") << "100.5" << TestDutyEntry::OutOfRange << 0.0 << 0;
+        // Digits past what a double holds are a number above 100 all the same.
+        QTest::newRow("400 digits") << QString(400, '9') << TestDutyEntry::OutOfRange << 0.0 << 0;
         QTest::newRow("two dots") << "1.2.3" << TestDutyEntry::TooManyDots << 0.0 << 0;
+        QTest::newRow("a dot alone") << "." << TestDutyEntry::NoNumber << 0.0 << 0;
+        QTest::newRow("a trailing dot") << "5." << TestDutyEntry::Send << 5.0 << 5;
+        QTest::newRow("a leading dot") << ".5" << TestDutyEntry::Send << 0.5 << 0;
         QTest::newRow("letters") << "4a" << TestDutyEntry::Ignore << 0.0 << 0;
         QTest::newRow("minus") << "-5" << TestDutyEntry::Ignore << 0.0 << 0;
         QTest::newRow("empty") << "" << TestDutyEntry::Ignore << 0.0 << 0;

@@ -1,6 +1,8 @@
 #include "base/base_state.h"
 #include "chip/chip_state.h"
 #include "emulated_session.h"
+#include "log_listener.h"
+#include "test_home.h"
 #include "tuning/speed_curve_8zone.h"
 #include "tuning/speed_curve_calc.h"
 #include "tuning/speed_curve_points.h"
@@ -87,6 +89,7 @@ private slots:
     void eightZoneTable_data();
     void eightZoneTable();
     void eightZoneRefusalKeepsLaterPoints();
+    void eightZoneLogRoundsAsCPrintf();
     void intpolCurveOutput();
     void intpolDutyTexts();
     void validatePoints_data();
@@ -345,6 +348,22 @@ void SpeedCurveCalcTest::eightZoneRefusalKeepsLaterPoints() {
     for (size_t i = 2; i < 9; ++i)
         QCOMPARE(int(asic[i]), 7);
     QVERIFY(log.Lines().contains("Zone2 Step:2.0000,Condition:2.0000"));
+}
+
+// The default points at 10 output bits: zone 5 (50 % to 55 %) steps 26/64 = 0.40625, an exact tie at four
+// decimals, which the log writes as C's printf does, to the even digit.
+void SpeedCurveCalcTest::eightZoneLogRoundsAsCPrintf() {
+    const TestHome home;
+    LogListener listener;
+    QVERIFY(listener.Bound());
+    const std::array<double, 9> percent = {10, 20, 40, 42, 50, 55, 70, 55, 100};
+    std::array<uint8_t, 9> asic{};
+    std::array<double, 9> steps{};
+    QCOMPARE(ComputeZoneTable(10, percent, asic, steps), uint8_t(8));
+    QCOMPARE(int(asic[5]), 26);
+    const QStringList zone5{"Zone5 Info:",
+                            "real_low:511.5000,real_high:562.6500,real_stp:0.3996,step0:0.0000,step:0.4062"};
+    QTRY_VERIFY(listener.Take().join('\n').contains(zone5.join('\n')));
 }
 
 void SpeedCurveCalcTest::intpolCurveOutput() {
