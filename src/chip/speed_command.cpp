@@ -59,7 +59,7 @@ double RealSpeed(const SpeedScale& scale) {
         return kFailed;
     if (Truncated(Element("vSpeedCurveMethod").value) == 0 && *rpm > 10000) {
         const QString& poleText = scale.poleText;
-        LogLine(QString::asprintf("USRPS=%d,nRPSC=%f,vDefaultMotorPoleNum=%f,cb_vDefaultMotorPoleNum=%s", raw,
+        LogLine(CFormat("USRPS=%d,nRPSC=%f,vDefaultMotorPoleNum=%f,cb_vDefaultMotorPoleNum=%s", raw,
                                   scale.zones[0].nRPSC, double(Element("vDefaultMotorPoleNum").value),
                                   poleText.toLatin1().constData()));
         LogLine(QString::asprintf("Buffer[0]=%Xh,Buffer[1]=%Xh", (*bytes)[0], (*bytes)[1]));

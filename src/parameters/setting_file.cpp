@@ -127,7 +127,7 @@ QByteArray ComposeSettingFile(StringGridModel& grid, int sourceColumn, const Set
     if (pages.fullDutyMod)
         lines << Text("FULL_DUTY_MOD=%d", *pages.fullDutyMod);
     if (pages.zeroDutyOutputValue)
-        lines << QString::asprintf("ZERO_DUTY_OUTPUT_VALUE=%0.2f", DecimalValue(*pages.zeroDutyOutputValue));
+        lines << CFormat("ZERO_DUTY_OUTPUT_VALUE=%0.2f", DecimalValue(*pages.zeroDutyOutputValue));
 
     lines << QString() << "[PWMWAVE]"
           << "WAVEFORM_RATIO=" + pages.waveformRatio;
