@@ -146,6 +146,59 @@ OtpSnapshotState ReadOtpSnapshot(const WholeOtpReader& read, std::vector<uint8_t
     return OtpSnapshotState::Taken;
 }
 
+namespace {
+enum class Judged { Holds, Differs, ReadFailed };
+
+// Judges each byte of whole reads of the chip against what it must hold. A byte is doubted once a
+// difference in it was cleared. A byte that differs in two reads, or in one read after it was doubted,
+// stands; one that differs in one read is read again by itself and judged as ConfirmOtpReadBack says, and
+// is doubted from then on when it holds. The first difference that stands is handed back.
+Judged JudgeWholeReads(const std::vector<std::vector<uint8_t>>& reads, const ExpectedOtpImage& expected,
+                       std::vector<bool>& doubted, OtpVerifyTally* tally, const OtpByteRereader& readAgain,
+                       std::optional<OtpByteDifference>& stands) {
+    for (int a = 0; a < expected.Size(); ++a) {
+        const uint32_t address = static_cast<uint32_t>(a);
+        if (!expected.Judged(address))
+            continue;
+        const uint8_t must = expected.At(address);
+        std::optional<uint8_t> first;
+        for (const std::vector<uint8_t>& bytes : reads) {
+            // A short read has no byte there to read again: it differs as it is.
+            if (size_t(a) >= bytes.size()) {
+                stands = OtpByteDifference{address, must, 0};
+                return Judged::Differs;
+            }
+            const uint8_t found = bytes[size_t(a)];
+            if (found == must)
+                continue;
+            if (first || doubted[size_t(a)]) {
+                if (tally)
+                    ++(!first || found == *first ? tally->differencesConfirmed : tally->differencesUnsettled);
+                stands = OtpByteDifference{address, must, found};
+                return Judged::Differs;
+            }
+            first = found;
+        }
+        if (!first)
+            continue;
+        uint8_t found = *first;
+        switch (ConfirmOtpReadBack(
+            address, *first, ByteReaderAt(readAgain, address), [must](uint8_t b) { return b == must; }, found,
+            tally)) {
+        case OtpReadBack::ReadFailed:
+            return Judged::ReadFailed;
+        case OtpReadBack::Differs:
+            stands = OtpByteDifference{address, must, found};
+            return Judged::Differs;
+        case OtpReadBack::Holds:
+            doubted[size_t(a)] = true;
+            break;
+        }
+    }
+    return Judged::Holds;
+}
+} // namespace
+
 WholeOtpVerify VerifyWholeOtp(const WholeOtpReader& read, const ExpectedOtpImage& expected,
                               OtpByteDifference* difference, OtpVerifyTally* tally,
                               const OtpByteRereader& readAgain) {
@@ -155,67 +208,27 @@ WholeOtpVerify VerifyWholeOtp(const WholeOtpReader& read, const ExpectedOtpImage
     };
     // Each byte is looked at in more than one whole read: a byte that reads right once is not yet known
     // to hold, a marginal cell reading right by chance.
-    std::vector<uint8_t> reads[kOtpVerifyWholeReads];
+    std::vector<std::vector<uint8_t>> reads(kOtpVerifyWholeReads);
     for (std::vector<uint8_t>& bytes : reads) {
         if (!IsGood(read(bytes)))
             return readFailed();
     }
+    std::vector<bool> doubted(size_t(std::max(expected.Size(), 0)), false);
     std::optional<OtpByteDifference> stands;
-    bool cleared = false;
-    for (int a = 0; a < expected.Size() && !stands; ++a) {
-        const uint32_t address = static_cast<uint32_t>(a);
-        if (!expected.Judged(address))
-            continue;
-        const uint8_t must = expected.At(address);
-        int differing = 0;
-        bool shortRead = false;
-        std::optional<uint8_t> first;
-        for (const std::vector<uint8_t>& bytes : reads) {
-            // A short read has no byte there to read again: it differs as it is.
-            if (size_t(a) >= bytes.size()) {
-                stands = OtpByteDifference{address, must, 0};
-                shortRead = true;
-                break;
-            }
-            if (bytes[size_t(a)] == must)
-                continue;
-            ++differing;
-            if (differing == 1)
-                first = bytes[size_t(a)];
-            else if (tally)
-                ++(bytes[size_t(a)] == *first ? tally->differencesConfirmed : tally->differencesUnsettled);
-            stands = OtpByteDifference{address, must, bytes[size_t(a)]};
-        }
-        if (shortRead || differing != 1)
-            continue;
-        uint8_t found = *first;
-        switch (ConfirmOtpReadBack(
-            address, *first, ByteReaderAt(readAgain, address), [must](uint8_t b) { return b == must; }, found,
-            tally)) {
-        case OtpReadBack::ReadFailed:
-            return readFailed();
-        case OtpReadBack::Differs:
-            stands = OtpByteDifference{address, must, found};
-            break;
-        case OtpReadBack::Holds:
-            stands.reset();
-            cleared = true;
-            break;
-        }
-    }
+    Judged judged = JudgeWholeReads(reads, expected, doubted, tally, readAgain, stands);
     // Re-reads by byte may have reached another chip, put into the socket after the whole reads: a
-    // difference cleared counts only when the chip, read whole once more, holds everywhere.
-    if (!stands && cleared) {
-        std::vector<uint8_t> last;
-        if (!IsGood(read(last)))
+    // difference cleared counts only when the chip, read whole once more, holds where it was cleared and
+    // everywhere else reads as it must (a byte read wrong there for the first time judged as above).
+    if (judged == Judged::Holds && std::find(doubted.begin(), doubted.end(), true) != doubted.end()) {
+        std::vector<std::vector<uint8_t>> last(1);
+        if (!IsGood(read(last.front())))
             return readFailed();
-        stands = expected.FirstDifference(last);
-        if (stands) {
+        judged = JudgeWholeReads(last, expected, doubted, tally, readAgain, stands);
+        if (judged == Judged::Differs)
             LogLine("Verify OTP - Whole Read After Read Again Differs");
-            if (tally)
-                ++tally->differencesConfirmed;
-        }
     }
+    if (judged == Judged::ReadFailed)
+        return readFailed();
     // The adapter went away or came anew during the operation (a command after the read found the link
     // gone, and a failed clean-up after it is only logged): the chip now in the socket may be another.
     if (AdapterChangedInOperation())

@@ -41,9 +41,11 @@ constexpr int kOtpVerifyWholeReads = 2;
 // The whole chip read after an operation's last write and compared byte by byte with what it must hold,
 // kOtpVerifyWholeReads times. A byte that differs in more than one of them stands; one that differs in one
 // is read again by itself (readAgain; by default at an address read back from the address register) and
-// judged as ConfirmOtpReadBack says. When any difference was cleared, the chip is read whole once more and
-// must hold everywhere, so that re-reads answered by another chip clear nothing. The first difference that
-// stands is logged as "Verify OTP Fail, ..." and handed back; a read that fails fails the verify as a read.
+// judged as ConfirmOtpReadBack says. When any difference was cleared, the chip is read whole once more, so
+// that re-reads answered by another chip put into the socket clear nothing: a cleared byte that differs
+// there stands, and any other byte that differs there is judged as in the reads before. The first
+// difference that stands is logged as "Verify OTP Fail, ..." and handed back; a read that fails fails the
+// verify as a read.
 WholeOtpVerify VerifyWholeOtp(const WholeOtpReader& read, const ExpectedOtpImage& expected,
                               OtpByteDifference* difference = nullptr, OtpVerifyTally* tally = nullptr,
                               const OtpByteRereader& readAgain = nullptr);

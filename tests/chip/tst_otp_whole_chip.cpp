@@ -27,6 +27,8 @@ private slots:
     void snapshotOfAnUnstableChipFails();
     void differenceAtTheWholeChipVerifyIsReadAgain_data();
     void differenceAtTheWholeChipVerifyIsReadAgain();
+    void misreadsOfOtherBytesAtTheWholeReadAfterAClearedOne_data();
+    void misreadsOfOtherBytesAtTheWholeReadAfterAClearedOne();
     void mergeAndReadBackOfABitFieldWrite_data();
     void mergeAndReadBackOfABitFieldWrite();
     void threeEqualMisreadsAtTheMergeProgramNothing();
@@ -352,6 +354,43 @@ void OtpWholeChipTest::differenceAtTheWholeChipVerifyIsReadAgain() {
     QCOMPARE(tally.differencesCleared, cleared);
     QCOMPARE(tally.differencesUnsettled, unsettled);
     QCOMPARE(tally.pulsesSkipped, 0);
+}
+
+// Byte 5 misread once at the first whole read and cleared, so the chip is read whole a third time; there
+// byte 9 (never in doubt) is misread once, or byte 5 again. On a link that misreads one read in a hundred
+// the third read of 128 bytes seldom comes out clean: a first misread of another byte there is judged by
+// the same rule and cleared, and a cleared byte read wrong again stands.
+void OtpWholeChipTest::misreadsOfOtherBytesAtTheWholeReadAfterAClearedOne_data() {
+    QTest::addColumn<int>("thirdReadWrong"); // the byte misread at the third whole read
+    QTest::addColumn<int>("found");          // -1: the verify passes
+    QTest::addColumn<int>("cleared");
+    QTest::newRow("another byte, cleared") << 0x09 << -1 << 2;
+    QTest::newRow("the cleared byte again, stands") << 0x05 << 0x6E << 1;
+}
+
+void OtpWholeChipTest::misreadsOfOtherBytesAtTheWholeReadAfterAClearedOne() {
+    QFETCH(int, thirdReadWrong);
+    QFETCH(int, found);
+    QFETCH(int, cleared);
+    const ExpectedOtpImage expected(ChipOtp());
+    Emulator().Faults().FlipNthOtpRead(0x05, 0x80, 1);
+    // Byte 5's third whole read is its seventh read (two whole reads, four re-reads); byte 9's is its third.
+    Emulator().Faults().FlipNthOtpRead(uint8_t(thirdReadWrong), 0x80, thirdReadWrong == 0x05 ? 7 : 3);
+    int reads = 0;
+    const WholeOtpReader read = [&](std::vector<uint8_t>& bytes) {
+        ++reads;
+        return ReadWholeOtp(128, bytes);
+    };
+    OtpByteDifference d;
+    OtpVerifyTally tally;
+    QCOMPARE(VerifyWholeOtp(read, expected, &d, &tally),
+             found < 0 ? WholeOtpVerify::Same : WholeOtpVerify::Different);
+    QCOMPARE(reads, 3);
+    QCOMPARE(Emulator().FaultsFired().size(), size_t(2));
+    QCOMPARE(tally.differencesCleared, cleared);
+    if (found >= 0)
+        QCOMPARE(OtpDifferenceText(d),
+                 QString::asprintf("Verify OTP Fail, Address=0x05, Expected=0xEE, Found=0x%02X", found));
 }
 
 // A bit-field write into byte 2 (the used-bank bit 4 to 0, fresh chip 0xF1, 0xE1 after) with reads of the
