@@ -136,25 +136,24 @@ OtpReadBack ConfirmOtpReadBack(uint32_t address, uint8_t first, const OtpByteRea
     found = first;
     if (holds(first))
         return OtpReadBack::Holds;
-    uint8_t agreed = 0;
-    switch (ReadOtpUntilAgreed(address, readAgain, first, agreed)) {
-    case OtpAgreement::ReadFailed:
-        return OtpReadBack::ReadFailed;
-    case OtpAgreement::Unstable:
-        if (tally)
-            ++tally->differencesUnsettled;
-        return OtpReadBack::Differs;
-    case OtpAgreement::Agreed:
-        break;
+    uint8_t again = first;
+    for (int i = 0; i < kOtpClearingReads; ++i) {
+        if (!IsGood(readAgain(&again))) {
+            LogLine(QString::asprintf("Read OTP Fail, Address=0x%02X", address & 0xFF));
+            return OtpReadBack::ReadFailed;
+        }
+        if (!holds(again)) {
+            found = again;
+            if (tally)
+                ++(again == first ? tally->differencesConfirmed : tally->differencesUnsettled);
+            return OtpReadBack::Differs;
+        }
     }
-    found = agreed;
-    const bool cleared = holds(agreed);
     if (tally)
-        ++(cleared ? tally->differencesCleared : tally->differencesConfirmed);
-    if (cleared)
-        LogLine(QString::asprintf("Verify OTP Read Again, Address=0x%02X, First=0x%02X, Again=0x%02X",
-                                  address & 0xFF, first, agreed));
-    return cleared ? OtpReadBack::Holds : OtpReadBack::Differs;
+        ++tally->differencesCleared;
+    LogLine(QString::asprintf("Verify OTP Read Again, Address=0x%02X, First=0x%02X, Again=0x%02X",
+                              address & 0xFF, first, again));
+    return OtpReadBack::Holds;
 }
 
 Success WriteOtpBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference,

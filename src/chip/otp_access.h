@@ -24,10 +24,8 @@ ScsiStatus WriteOtpByteAtConfirmedAddress(const REG_STRU& field, uint8_t data);
 // when the address did not latch).
 ScsiStatus ReadOtpByteAtConfirmedAddress(const REG_STRU& field, uint8_t* result);
 
-// Reads of one byte, and the rule a read that differs from what the byte must hold is judged by: the byte
-// is read again until two reads in a row agree, at most kOtpConfirmReads reads counting the first, as the
-// whole-chip snapshot is taken. Holds only when two reads in a row agree on a value that holds: a real
-// difference reads the same every time, so it always stands.
+// Reads of one byte until two reads in a row agree, at most kOtpConfirmReads reads counting the first:
+// how the whole-chip snapshot and the bank checks settle what a byte holds before anything is decided.
 constexpr int kOtpConfirmReads = 4;
 using OtpByteReader = std::function<ScsiStatus(uint8_t*)>;
 enum class OtpAgreement { Agreed, ReadFailed, Unstable };
@@ -35,9 +33,17 @@ enum class OtpAgreement { Agreed, ReadFailed, Unstable };
 // agreed gets the value. Reads that disagree are logged.
 OtpAgreement ReadOtpUntilAgreed(uint32_t address, const OtpByteReader& read, std::optional<uint8_t> first,
                                 uint8_t& agreed);
+
+// How a verify judges a byte that must hold a value (ARCHITECTURE.md, "Verifying OTP"). A read that does
+// not hold raises a difference, and only more evidence than raised it clears it: the next
+// kOtpClearingReads reads must all hold. One more read that does not hold makes the difference stand. A
+// byte really wrong reads wrong again; a cell that reads right only now and then (a marginal OTP bit) must
+// read right that many more times before it may pass, where a single read would have passed it once.
+constexpr int kOtpClearingReads = 4;
 enum class OtpReadBack { Holds, Differs, ReadFailed };
-// first: the read already made. found: the value the reads agreed on (the first read when they never
-// agreed, which counts as a difference). Each outcome of a re-read is counted into tally when given.
+// first: the read already made. found: the last read that did not hold (the first when the reads after it
+// cleared nothing). Each difference raised is counted into tally when given: confirmed (a read after it
+// differed the same way), unsettled (differed another way) or cleared.
 OtpReadBack ConfirmOtpReadBack(uint32_t address, uint8_t first, const OtpByteReader& readAgain,
                                const std::function<bool(uint8_t)>& holds, uint8_t& found,
                                OtpVerifyTally* tally = nullptr);
@@ -45,7 +51,7 @@ OtpReadBack ConfirmOtpReadBack(uint32_t address, uint8_t first, const OtpByteRea
 // Read-modify-write of the field's bits in its OTP byte. The byte read for the merge must read the same
 // three times in a row before anything is programmed (one read gone wrong among them costs at most three
 // more reads, never the write), and the byte read back must equal the merged byte as a whole, a differing
-// read-back being read again as ConfirmOtpReadBack says. Only the field's bits are programmed: the byte
+// read-back being judged as ConfirmOtpReadBack says. Only the field's bits are programmed: the byte
 // written has every other bit at 1, which programs nothing, so a neighbour bit read wrong is never
 // programmed to 0 for good. Given the byte the chip must hold now (from the operation's confirmed
 // snapshot), the merge reads must also agree on it, so that reads that agree on a wrong value program

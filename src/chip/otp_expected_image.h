@@ -13,13 +13,14 @@ struct OtpByteDifference {
     uint8_t found = 0;
 };
 
-// What the verifies of one operation met and spared. A read that differs from what its byte must hold is
-// read again until two reads in a row agree: the difference either stands (confirmed) or the reads after it
-// clear it. A pulse whose field the chip already holds changes no bit and is not sent.
+// What the verifies of one operation met and spared. A read that differs from what its byte must hold
+// raises a difference; it stands when a read after it differs too, and is cleared only when every one of
+// the reads after it holds (ConfirmOtpReadBack). A pulse whose field the chip already holds changes no bit
+// and is not sent.
 struct OtpVerifyTally {
-    int differencesConfirmed = 0; // reads after a differing one agreed on a value that differs too
-    int differencesCleared = 0;   // reads after a differing one agreed on what the byte must hold
-    int differencesUnsettled = 0; // reads after a differing one never agreed twice in a row
+    int differencesConfirmed = 0; // a read after a differing one differed the same way
+    int differencesCleared = 0;   // every read after a differing one held
+    int differencesUnsettled = 0; // a read after it differed another way, or merge reads never settled
     int pulsesSkipped = 0;        // program pulses not sent: the byte already held their field's value
 };
 

@@ -122,9 +122,9 @@ OtpSnapshotState ReadOtpSnapshot(const WholeOtpReader& read, std::vector<uint8_t
         return OtpSnapshotState::ReadFailed;
     if (again.size() != first.size())
         return OtpSnapshotState::Unstable;
-    // A byte the two reads disagree on is read again by itself until two reads in a row agree, as a
-    // verify's difference is: waiting for two whole reads that agree failed good chips on a link that
-    // misreads one read in a hundred, where two whole reads seldom come out alike.
+    // A byte the two reads disagree on is read again by itself until two reads in a row agree: waiting
+    // for two whole reads that agree failed good chips on a link that misreads one read in a hundred,
+    // where two whole reads seldom come out alike.
     for (size_t a = 0; a < again.size(); ++a) {
         if (first[a] == again[a])
             continue;
@@ -149,41 +149,82 @@ OtpSnapshotState ReadOtpSnapshot(const WholeOtpReader& read, std::vector<uint8_t
 WholeOtpVerify VerifyWholeOtp(const WholeOtpReader& read, const ExpectedOtpImage& expected,
                               OtpByteDifference* difference, OtpVerifyTally* tally,
                               const OtpByteRereader& readAgain) {
-    std::vector<uint8_t> bytes;
     const auto readFailed = [] {
         LogLine("Verify OTP - Read OTP Fail");
         return WholeOtpVerify::ReadFailed;
     };
-    if (!IsGood(read(bytes)))
-        return readFailed();
-    // A short read has no byte to read again: it differs as it is.
-    std::optional<OtpByteDifference> d = expected.FirstDifference(bytes);
-    while (d && d->address < bytes.size()) {
-        const uint32_t address = d->address;
-        const uint8_t must = d->expected;
-        const OtpByteReader again = ByteReaderAt(readAgain, address);
-        uint8_t found = d->found;
-        const OtpReadBack judged = ConfirmOtpReadBack(
-            address, d->found, again, [must](uint8_t b) { return b == must; }, found, tally);
-        if (judged == OtpReadBack::ReadFailed)
+    // Each byte is looked at in more than one whole read: a byte that reads right once is not yet known
+    // to hold, a marginal cell reading right by chance.
+    std::vector<uint8_t> reads[kOtpVerifyWholeReads];
+    for (std::vector<uint8_t>& bytes : reads) {
+        if (!IsGood(read(bytes)))
             return readFailed();
-        if (judged == OtpReadBack::Differs) {
-            d->found = found;
+    }
+    std::optional<OtpByteDifference> stands;
+    bool cleared = false;
+    for (int a = 0; a < expected.Size() && !stands; ++a) {
+        const uint32_t address = static_cast<uint32_t>(a);
+        if (!expected.Judged(address))
+            continue;
+        const uint8_t must = expected.At(address);
+        int differing = 0;
+        bool shortRead = false;
+        std::optional<uint8_t> first;
+        for (const std::vector<uint8_t>& bytes : reads) {
+            // A short read has no byte there to read again: it differs as it is.
+            if (size_t(a) >= bytes.size()) {
+                stands = OtpByteDifference{address, must, 0};
+                shortRead = true;
+                break;
+            }
+            if (bytes[size_t(a)] == must)
+                continue;
+            ++differing;
+            if (differing == 1)
+                first = bytes[size_t(a)];
+            else if (tally)
+                ++(bytes[size_t(a)] == *first ? tally->differencesConfirmed : tally->differencesUnsettled);
+            stands = OtpByteDifference{address, must, bytes[size_t(a)]};
+        }
+        if (shortRead || differing != 1)
+            continue;
+        uint8_t found = *first;
+        switch (ConfirmOtpReadBack(
+            address, *first, ByteReaderAt(readAgain, address), [must](uint8_t b) { return b == must; }, found,
+            tally)) {
+        case OtpReadBack::ReadFailed:
+            return readFailed();
+        case OtpReadBack::Differs:
+            stands = OtpByteDifference{address, must, found};
+            break;
+        case OtpReadBack::Holds:
+            stands.reset();
+            cleared = true;
             break;
         }
-        // The reads after it agree on what the byte must hold: judge the bytes after it.
-        bytes[address] = must;
-        d = expected.FirstDifference(bytes);
+    }
+    // Re-reads by byte may have reached another chip, put into the socket after the whole reads: a
+    // difference cleared counts only when the chip, read whole once more, holds everywhere.
+    if (!stands && cleared) {
+        std::vector<uint8_t> last;
+        if (!IsGood(read(last)))
+            return readFailed();
+        stands = expected.FirstDifference(last);
+        if (stands) {
+            LogLine("Verify OTP - Whole Read After Read Again Differs");
+            if (tally)
+                ++tally->differencesConfirmed;
+        }
     }
     // The adapter went away or came anew during the operation (a command after the read found the link
     // gone, and a failed clean-up after it is only logged): the chip now in the socket may be another.
     if (AdapterChangedInOperation())
         return readFailed();
-    if (!d)
+    if (!stands)
         return WholeOtpVerify::Same;
-    LogLine(OtpDifferenceText(*d));
+    LogLine(OtpDifferenceText(*stands));
     if (difference)
-        *difference = *d;
+        *difference = *stands;
     return WholeOtpVerify::Different;
 }
 

@@ -36,11 +36,14 @@ OtpSnapshotState ReadOtpSnapshot(const WholeOtpReader& read, std::vector<uint8_t
                                  const OtpByteRereader& readAgain = nullptr);
 
 enum class WholeOtpVerify { Same, ReadFailed, Different };
-// The whole chip read once more after an operation's last write and compared byte by byte with what it
-// must hold. Each byte that differs is read again by itself (readAgain; by default at an address read back
-// from the address register) as ConfirmOtpReadBack says, and only a difference that stands fails: the
-// first is logged as "Verify OTP Fail, ..." and handed back. A re-read that fails fails the verify as a
-// read.
+// The whole reads a final verify makes before it judges a byte.
+constexpr int kOtpVerifyWholeReads = 2;
+// The whole chip read after an operation's last write and compared byte by byte with what it must hold,
+// kOtpVerifyWholeReads times. A byte that differs in more than one of them stands; one that differs in one
+// is read again by itself (readAgain; by default at an address read back from the address register) and
+// judged as ConfirmOtpReadBack says. When any difference was cleared, the chip is read whole once more and
+// must hold everywhere, so that re-reads answered by another chip clear nothing. The first difference that
+// stands is logged as "Verify OTP Fail, ..." and handed back; a read that fails fails the verify as a read.
 WholeOtpVerify VerifyWholeOtp(const WholeOtpReader& read, const ExpectedOtpImage& expected,
                               OtpByteDifference* difference = nullptr, OtpVerifyTally* tally = nullptr,
                               const OtpByteRereader& readAgain = nullptr);

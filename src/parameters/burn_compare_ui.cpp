@@ -8,6 +8,7 @@
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
+#include "base/operation_verdict.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "chip/chip_probes.h"
@@ -137,7 +138,7 @@ void ShowRefusal(const BurnRefusal& refusal) {
 
 // "Burn PASS, File To OTP: Burn To OTP Complete!": the copies by their transfer codes, in English
 // whatever the language, so that the log reads alike on every station.
-QString BurnVerdictLine(uint8_t source, uint8_t target, bool success, const QString& message) {
+void LogBurnVerdict(uint8_t source, uint8_t target, bool success, const QString& message) {
     const auto name = [](uint8_t code) -> QString {
         switch (code) {
         case kTransferFile:
@@ -154,8 +155,7 @@ QString BurnVerdictLine(uint8_t source, uint8_t target, bool success, const QStr
             return "None";
         }
     };
-    return QString("Burn %1, %2 To %3: %4")
-        .arg(success ? "PASS" : "FAIL", name(source), name(target), message);
+    LogVerdict("Burn", success, QString("%1 To %2").arg(name(source), name(target)), message);
 }
 
 std::optional<ControlState> UsedBankSelector() {
@@ -188,7 +188,7 @@ private:
     std::optional<BurnOutcome> Steps() {
         if (const std::optional<BurnRefusal> refusal = FirstBurnRefusal(Preflight())) {
             if (!refusal->text.isEmpty())
-                LogLine(BurnVerdictLine(source_, target_, false, refusal->text));
+                LogBurnVerdict(source_, target_, false, refusal->text);
             ShowRefusal(*refusal);
             return std::nullopt;
         }
@@ -527,8 +527,7 @@ void btn_burnClick(const BurnCompareControls& c) {
     FocusBurnBox(c);
     if (!outcome || outcome->message.isEmpty())
         return;
-    // In the log before the box: a box that a signal closes is never read.
-    LogLine(BurnVerdictLine(run.Source(), run.Target(), outcome->success, outcome->message));
+    LogBurnVerdict(run.Source(), run.Target(), outcome->success, outcome->message);
     if (outcome->success)
         ShowInformation(MessageTexts().information, outcome->message);
     else

@@ -5,6 +5,7 @@
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
+#include "base/operation_verdict.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "base/trans_form.h"
@@ -36,12 +37,12 @@ uint16_t IdentifiedPartNumber() {
     return Chip().model.IcPartNumber.value_or(0);
 }
 
-// The burn's verdict for the log, written before any box tells it: a box that a signal closes is never
-// read, and OTP cannot be burned again to find out.
-QString OtpBurnVerdictLine(const BurnReport& report) {
-    if (report.result == 1)
-        return QString("Burn OTP PASS, Bank %1: %2").arg(report.bank).arg(report.text);
-    return QString("Burn OTP FAIL, Step=%1, Bank %2: %3").arg(report.step).arg(report.bank).arg(report.text);
+constexpr char kBurnOperation[] = "Burn OTP";
+
+void LogBurnVerdict(const BurnReport& report) {
+    const QString bank = QString("Bank %1").arg(report.bank);
+    LogVerdict(kBurnOperation, report.result == 1,
+               report.result == 1 ? bank : QString("Step=%1, ").arg(report.step) + bank, report.text);
 }
 
 QString ChecksumCaption(const OtpControls& c) {
@@ -113,16 +114,11 @@ OtpBurnRun RunOtpBurn(const OtpControls& c, int sourceColumn) {
             chip.pumpBetweenBytes = lite;
             const OtpBankGeometry geometry = BankGeometryFromDefinitions(Parameters().MaxOtpAddress);
             const BankSelection selection = BankSelectionFromIcInfo();
-            BurnReport report;
-            try {
-                report = BurnOtp(*Parameters().otp_grid, sourceColumn, geometry, selection,
-                                 IdentifiedPartNumber(), chip);
-            } catch (const OperationError& e) {
-                // The verdict is in the log before the error's box, which a signal may close unread.
-                LogLine("Burn OTP FAIL: " + QString::fromStdString(e.what()));
-                throw;
-            }
-            LogLine(OtpBurnVerdictLine(report));
+            const BurnReport report = LogVerdictOnError(kBurnOperation, [&] {
+                return BurnOtp(*Parameters().otp_grid, sourceColumn, geometry, selection,
+                               IdentifiedPartNumber(), chip);
+            });
+            LogBurnVerdict(report);
             // A bank 2 the user picked by hand is no move of the burn's own.
             run.movedToBank2 =
                 report.bank == 2 && (selection.automatic || selection.itemIndex != geometry.bank2Code);

@@ -1,5 +1,6 @@
 #include "parameters/production_burn.h"
 
+#include "base/operation_verdict.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "base/text_utils.h"
@@ -197,9 +198,8 @@ public:
         if (out_.result == 1 && AdapterChangedInOperation())
             Fail(kBankReadFailText);
         Emit(out_.result == 1 ? LogMeaning::Pass : LogMeaning::Fail, out_.status, true);
-        LogLine(QString::asprintf("Production Burn %s, Step=%d: ", out_.result == 1 ? "PASS" : "FAIL",
-                                  out_.step) +
-                out_.status);
+        LogVerdict(kProductionBurnOperation, out_.result == 1, QString("Step=%1").arg(out_.step),
+                   out_.status);
         if (testerAnswers)
             hooks_.supplyOff();
         return out_;

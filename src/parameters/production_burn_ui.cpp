@@ -2,6 +2,7 @@
 
 #include "base/base_state.h"
 #include "base/operation_edge.h"
+#include "base/operation_verdict.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
 #include "chip/chip_state.h"
@@ -50,14 +51,11 @@ void btn_mp_burnClick(const ProductionControls& c) {
     const bool completed = RunAtEdge([&] {
         OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
         chip.pumpBetweenBytes = Device().AdapterKind == 1;
-        try {
+        // An error that ends the burn never reaches the burn's own verdict line.
+        LogVerdictOnError(kProductionBurnOperation, [&] {
             ProductionBurn(input, ChipProbeSettingsOf(Config(), Device(), Chip()), *Chip().ic_info_grid,
                            Parameters().MaxOtpAddress, chip, hooks);
-        } catch (const OperationError& e) {
-            // The burn's own verdict line is not reached: this one is in the log before the error's box.
-            LogLine("Production Burn FAIL: " + QString::fromStdString(e.what()));
-            throw;
-        }
+        });
     });
     if (!completed)
         AddProductionLogLine("FAIL", LogMeaning::Fail, true);

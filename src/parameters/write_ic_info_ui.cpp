@@ -4,6 +4,7 @@
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/operation_edge.h"
+#include "base/operation_verdict.h"
 #include "base/program_log.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
@@ -32,17 +33,12 @@ void btn_write_ic_infoClick(const OtpControls& c) {
             const DeviceOperation writing;
             if (TesterBoardAnswers(ReadTesterBoardStatus()))
                 SwitchTesterBoardTo7V5();
-            try {
-                result = WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip()));
-            } catch (const OperationError& e) {
-                LogLine("Write IC Info FAIL: " + QString::fromStdString(e.what()));
-                throw;
-            }
+            result = LogVerdictOnError(kWriteIcInfoOperation, [&] {
+                return WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip()));
+            });
         }))
         return;
-    // In the log before the box: a box that a signal closes is never read, and the OTP holds whatever
-    // the run wrote.
-    LogLine(QString("Write IC Info %1: %2").arg(IsGood(result) ? "PASS" : "FAIL", text));
+    LogVerdict(kWriteIcInfoOperation, IsGood(result), QString(), text);
     if (text.isEmpty())
         return;
     if (IsGood(result))

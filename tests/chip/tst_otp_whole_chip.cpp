@@ -271,28 +271,38 @@ void OtpWholeChipTest::snapshotOfAnUnstableChipFails() {
     QCOMPARE(reads, 1);
 }
 
-// The whole chip read after an operation, byte 5 (0xEE on a fresh chip) read wrong or really wrong: a byte
-// that differs is read again by itself, each read at an address read back from the address register,
-// until two reads in a row agree, and fails the verify only when they agree on a difference. Reads that
-// never agree, or a right value read once among wrong ones, fail it.
+// The whole chip read after an operation, byte 5 (0xEE on a fresh chip) read wrong or really wrong. Each
+// byte is looked at in two whole reads (reads 1 and 2 of byte 5); a byte that differs in both stands; one
+// that differs in one is read again by itself, each read at an address read back from the address
+// register, and is cleared only when the next four reads all hold; a cleared difference counts only when
+// one more whole read (read 7) holds everywhere. One misread fails nothing; a real difference stands
+// however often it reads right, unless it reads right at every one of the six reads after the first.
 void OtpWholeChipTest::differenceAtTheWholeChipVerifyIsReadAgain_data() {
     QTest::addColumn<QList<Misread>>("misreads");
     QTest::addColumn<bool>("reallyWrong"); // the operation meant 0xEC, the chip holds 0xEE
     QTest::addColumn<int>("found");        // -1: the verify passes
-    QTest::addColumn<int>("rereads");
+    QTest::addColumn<int>("rereads");      // byte reads between the second whole read and any third
+    QTest::addColumn<int>("wholeReads");
     QTest::addColumn<int>("confirmed");
     QTest::addColumn<int>("cleared");
     QTest::addColumn<int>("unsettled");
-    QTest::newRow("one misread, cleared by two reads that agree")
-        << QList<Misread>{{1, 0x80}} << false << -1 << 2 << 0 << 1 << 0;
-    QTest::newRow("two equal misreads in a row stand")
-        << QList<Misread>{{1, 0x80, 2}} << false << 0x6E << 1 << 1 << 0 << 0;
-    QTest::newRow("reads that never agree twice in a row")
-        << QList<Misread>{{1, 0x01}, {3, 0x02}} << false << 0xEF << 3 << 0 << 0 << 1;
-    QTest::newRow("a real difference reads the same again")
-        << QList<Misread>{} << true << 0xEE << 1 << 1 << 0 << 0;
+    QTest::newRow("no misread: two whole reads") << QList<Misread>{} << false << -1 << 0 << 2 << 0 << 0 << 0;
+    QTest::newRow("one misread at the first whole read, cleared")
+        << QList<Misread>{{1, 0x80}} << false << -1 << 4 << 3 << 0 << 1 << 0;
+    QTest::newRow("one misread at the second whole read, cleared")
+        << QList<Misread>{{2, 0x01}} << false << -1 << 4 << 3 << 0 << 1 << 0;
+    QTest::newRow("two equal misreads at the two whole reads stand")
+        << QList<Misread>{{1, 0x80, 2}} << false << 0x6E << 0 << 2 << 1 << 0 << 0;
+    QTest::newRow("a misread among the reads after one stands")
+        << QList<Misread>{{1, 0x80}, {5, 0x01}} << false << 0xEF << 3 << 2 << 0 << 0 << 1;
+    QTest::newRow("a real difference reads the same at both whole reads")
+        << QList<Misread>{} << true << 0xEE << 0 << 2 << 1 << 0 << 0;
     QTest::newRow("a real difference read right once still stands")
-        << QList<Misread>{{2, 0x02}} << true << 0xEE << 3 << 1 << 0 << 0;
+        << QList<Misread>{{2, 0x02}} << true << 0xEE << 1 << 2 << 1 << 0 << 0;
+    QTest::newRow("a real difference read right three times after a wrong one still stands")
+        << QList<Misread>{{2, 0x02, 4}} << true << 0xEE << 4 << 2 << 1 << 0 << 0;
+    QTest::newRow("a real difference read right at every re-read stands at the whole read after")
+        << QList<Misread>{{2, 0x02, 5}} << true << 0xEE << 4 << 3 << 1 << 1 << 0;
 }
 
 void OtpWholeChipTest::differenceAtTheWholeChipVerifyIsReadAgain() {
@@ -300,6 +310,7 @@ void OtpWholeChipTest::differenceAtTheWholeChipVerifyIsReadAgain() {
     QFETCH(bool, reallyWrong);
     QFETCH(int, found);
     QFETCH(int, rereads);
+    QFETCH(int, wholeReads);
     QFETCH(int, confirmed);
     QFETCH(int, cleared);
     QFETCH(int, unsettled);
@@ -308,10 +319,15 @@ void OtpWholeChipTest::differenceAtTheWholeChipVerifyIsReadAgain() {
         expected.ProgramByte(0x05, 0xEC);
     for (const Misread& m : misreads)
         Emulator().Faults().FlipNthOtpRead(0x05, uint8_t(m.mask), uint64_t(m.nth), uint64_t(m.count));
-    uint64_t afterRead = 0;
+    int reads = 0;
+    uint64_t afterSecond = 0;
+    uint64_t beforeThird = 0;
     const WholeOtpReader read = [&](std::vector<uint8_t>& bytes) {
+        if (++reads == 3)
+            beforeThird = session->Mark();
         const ScsiStatus status = ReadWholeOtp(128, bytes);
-        afterRead = session->Mark();
+        if (reads == 2)
+            afterSecond = session->Mark();
         return status;
     };
     OtpByteDifference d;
@@ -323,10 +339,15 @@ void OtpWholeChipTest::differenceAtTheWholeChipVerifyIsReadAgain() {
                                                          "Found=0x%02X",
                                                          reallyWrong ? 0xEC : 0xEE, found));
     }
-    const std::vector<CommandRecord> after = session->Since(afterRead);
-    QCOMPARE(DataReads(after), rereads);
-    QCOMPARE(AddressesWritten(after), QList<int>(rereads, 0x05));
-    QCOMPARE(after.size(), size_t(6 * rereads)); // read command, address, its read-back, data
+    QCOMPARE(reads, wholeReads);
+    std::vector<CommandRecord> between;
+    for (const CommandRecord& r : session->Since(afterSecond)) {
+        if (reads < 3 || r.seq < beforeThird)
+            between.push_back(r);
+    }
+    QCOMPARE(DataReads(between), rereads);
+    QCOMPARE(AddressesWritten(between), QList<int>(rereads, 0x05));
+    QCOMPARE(between.size(), size_t(6 * rereads)); // read command, address, its read-back, data
     QCOMPARE(tally.differencesConfirmed, confirmed);
     QCOMPARE(tally.differencesCleared, cleared);
     QCOMPARE(tally.differencesUnsettled, unsettled);
@@ -335,8 +356,8 @@ void OtpWholeChipTest::differenceAtTheWholeChipVerifyIsReadAgain() {
 
 // A bit-field write into byte 2 (the used-bank bit 4 to 0, fresh chip 0xF1, 0xE1 after) with reads of the
 // byte gone wrong. The merge read stands once three reads in a row agree: one read gone wrong among them
-// costs reads, not the write; reads that never settle program nothing. A read-back that differs is read
-// again until two reads agree.
+// costs reads, not the write; reads that never settle program nothing. A read-back that differs is cleared
+// only by the four reads after it all holding.
 void OtpWholeChipTest::mergeAndReadBackOfABitFieldWrite_data() {
     QTest::addColumn<QList<Misread>>("misreads");
     QTest::addColumn<bool>("written");
@@ -347,7 +368,7 @@ void OtpWholeChipTest::mergeAndReadBackOfABitFieldWrite_data() {
     QTest::newRow("merge read wrong") << QList<Misread>{{1, 0x80}} << true << 4 << 1 << 1;
     QTest::newRow("second read wrong") << QList<Misread>{{2, 0x08}} << true << 5 << 1 << 1;
     QTest::newRow("third read wrong") << QList<Misread>{{3, 0x01}} << true << 6 << 1 << 1;
-    QTest::newRow("read-back wrong") << QList<Misread>{{4, 0x80}} << true << 3 << 3 << 1;
+    QTest::newRow("read-back wrong") << QList<Misread>{{4, 0x80}} << true << 3 << 5 << 1;
     QTest::newRow("reads that never settle") << QList<Misread>{{2, 0x80}, {4, 0x80}} << false << 6 << 0 << 0;
     QTest::newRow("two equal misreads at the read-back")
         << QList<Misread>{{4, 0x80, 2}} << true << 3 << 2 << 0;

@@ -138,7 +138,7 @@ void CommTrimTest::composesTheByte() {
 
 // The whole chip read twice in the demo DEF's continuous mode (138 commands each) and found the same,
 // the write with its address read back from the address register before the pulse (7), the byte read
-// back (5) and the whole chip once more (138).
+// back (5) and the whole chip twice more (138 each).
 void CommTrimTest::writeReadsFirstAndBack() {
     EmulatedSession session(Connected());
     QCOMPARE(Otp(session, 7), uint8_t(0xFF));
@@ -147,7 +147,7 @@ void CommTrimTest::writeReadsFirstAndBack() {
     QCOMPARE(Otp(session, 7), uint8_t(0xF9));
     const std::vector<CommandRecord> sent = session.Since(mark);
     constexpr size_t kWhole = 138;
-    QCOMPARE(sent.size(), 2 * kWhole + 7 + 5 + kWhole);
+    QCOMPARE(sent.size(), 2 * kWhole + 7 + 5 + 2 * kWhole);
     QCOMPARE(ProgramPulses(sent), 1);
     const std::array<uint8_t, 12> address{0xF7, 0x01, 0x00, 0x80, 0x08, 0x00,
                                           0x01, 0x00, 0x00, 0x04, 0x00, 0x00};

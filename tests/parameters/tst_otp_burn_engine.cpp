@@ -38,6 +38,7 @@ private slots:
     void partNumberReadAfterTheWritesDecidesNothing();
     void singleMisreadNeverFailsAGoodChip_data();
     void singleMisreadNeverFailsAGoodChip();
+    void chipSwappedAtTheFinalVerifyIsNeverOk();
     void twoEqualMisreadsNeverSpendTheSpareBank_data();
     void twoEqualMisreadsNeverSpendTheSpareBank();
     void misreadAtTheRetrysBankCheckSpendsNothing();
@@ -473,9 +474,9 @@ void OtpBurnEngineTest::partNumberReadAfterTheWritesDecidesNothing() {
 
 // One read gone wrong, in any one bit, at each read a burn of a fresh chip makes of byte 0 (reload
 // default), byte 2 (used bank, read protection), byte 3 (never written), the bank-1 checksum byte and the
-// first bank byte: the snapshot reads until two reads agree, and every verify reads a byte that differs
-// again until two reads agree, so each burn ends "Write OTP OK!" in bank 1 with the chip holding the image;
-// no misread programs a bit or fails the good chip.
+// first bank byte: the snapshot reads until two reads agree, and every verify clears a byte that differs
+// once the four reads after it hold, so each burn ends "Write OTP OK!" in bank 1 with the chip holding the
+// image; no misread programs a bit or fails the good chip.
 void OtpBurnEngineTest::singleMisreadNeverFailsAGoodChip_data() {
     QTest::addColumn<int>("address");
     for (int address : {0x00, 0x02, 0x03, 0x0E, 0x10})
@@ -1072,6 +1073,41 @@ void OtpBurnEngineTest::singleFaultAtEachCommand() {
     qInfo("clean burn: %d commands; %s", int(commands), qPrintable(counts.Summary()));
     QVERIFY2(counts.problems.isEmpty(), qPrintable(counts.problems.mid(0, 10).join("\n")));
     QCOMPARE(counts.fired, counts.cases);
+}
+
+// Two faults at the end of a burn of a fresh chip: the pulse at the last bank-1 byte also clears bit 0 of
+// byte 0x40 (bank 2's first, which a burn into bank 1 never writes), and another chip is put into the
+// socket after each command from the last pulse to the end of the burn, alone and with byte 0x40 read right
+// at the final verify's first or second whole read (its third and fourth reads). No burn ends "Write OTP
+// OK!": the chip burned is wrong at 0x40 and the one in the socket blank, so a difference cleared by
+// re-reads that reached it must not count.
+void OtpBurnEngineTest::chipSwappedAtTheFinalVerifyIsNeverOk() {
+    uint64_t pulseAt3F = 0;
+    {
+        BurnSession s;
+        QCOMPARE(s.Burn().result, uint8_t(1));
+        const std::vector<OtpEvent>& events = s.emulator->OtpEvents();
+        for (size_t i = 0; i < events.size() && !pulseAt3F; ++i)
+            pulseAt3F = events[i].address == 0x3F ? i + 1 : 0;
+    }
+    QVERIFY(pulseAt3F > 0);
+    const SwapWindowCounts counts = SweepSwapWindow(
+        [](const std::function<void(FaultPlan&)>& arm) {
+            BurnSession s;
+            const uint64_t mark = s.Mark();
+            arm(s.emulator->Faults());
+            SwapWindowRun r;
+            r.success = s.Burn().result == 1;
+            r.commands = s.Mark() - mark;
+            r.lastPulse = LastPulseSince(*s.emulator, mark);
+            return r;
+        },
+        [pulseAt3F](FaultPlan& plan) { plan.DisturbOnProgram(pulseAt3F, 1, 0x01); }, 0x40, 0x01, {3, 4});
+    QVERIFY(counts.spoiledAloneFailed);
+    QVERIFY2(counts.successes.isEmpty(),
+             qPrintable(QString("%1 of %2: ").arg(counts.successes.size()).arg(counts.runs) +
+                        counts.successes.mid(0, 10).join("; ")));
+    qInfo("%d burns", counts.runs);
 }
 
 QTEST_GUILESS_MAIN(OtpBurnEngineTest)

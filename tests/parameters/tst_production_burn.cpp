@@ -7,6 +7,7 @@
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "identification_fixture.h"
+#include "otp_fault_sweep.h"
 #include "parameters/parameters_state.h"
 #include "parameters/production_burn.h"
 
@@ -28,6 +29,7 @@ private slots:
     void bank2CheckThatCannotReadIsNoUsedBank();
     void singleMisreadNeverFailsAGoodChip_data();
     void singleMisreadNeverFailsAGoodChip();
+    void chipSwappedAtTheFinalVerifyIsNeverOk();
     void twoEqualMisreadsNeverSpendTheSpareBank_data();
     void twoEqualMisreadsNeverSpendTheSpareBank();
     void pulseThatChangesNoBitIsNotSent();
@@ -297,8 +299,8 @@ void ProductionBurnTest::bank2CheckThatCannotReadIsNoUsedBank() {
 
 // One read gone wrong, in any one bit, at each read a production burn of a fresh chip makes of byte 0
 // (I2C wait bypass), byte 2 (used bank, read protection), byte 3 (never written), the bank-1 checksum byte
-// and the first bank byte: a read that differs is read again until two reads agree, so every chip passes
-// in bank 1 holding the set; no misread programs a bit or fails the good chip.
+// and the first bank byte: a verify's read that differs is cleared by the four reads after it, so every chip
+// passes in bank 1 holding the set; no misread programs a bit or fails the good chip.
 void ProductionBurnTest::singleMisreadNeverFailsAGoodChip_data() {
     QTest::addColumn<int>("address");
     for (int address : {0x00, 0x02, 0x03, 0x0E, 0x10})
@@ -617,6 +619,41 @@ void ProductionBurnTest::productionLoopOneStatusLinePerChip() {
             QVERIFY(ProductionSession::HoldsSet(s.otpAtSwitchOff, 0x40));
     }
     QCOMPARE(s.emulator->Tester().chipsSupplied, int(expected.size()));
+}
+
+// Two faults at the end of a production burn of a fresh chip: the pulse at the last bank-1 byte also clears
+// bit 0 of byte 0x40 (bank 2's first, which a burn into bank 1 never writes), and another chip is put into
+// the socket after each command from the last pulse to the end of the burn, alone and with byte 0x40 read
+// right at the final verify's first or second whole read (its third and fourth reads). No chip PASSes: the
+// chip burned is wrong at 0x40 and the one in the socket blank, so a difference cleared by re-reads that
+// reached it must not count.
+void ProductionBurnTest::chipSwappedAtTheFinalVerifyIsNeverOk() {
+    uint64_t pulseAt3F = 0;
+    {
+        ProductionSession s;
+        QCOMPARE(s.Burn().status, QString("PASS, Write OTP OK!"));
+        const std::vector<OtpEvent>& events = s.emulator->OtpEvents();
+        for (size_t i = 0; i < events.size() && !pulseAt3F; ++i)
+            pulseAt3F = events[i].address == 0x3F ? i + 1 : 0;
+    }
+    QVERIFY(pulseAt3F > 0);
+    const SwapWindowCounts counts = SweepSwapWindow(
+        [](const std::function<void(FaultPlan&)>& arm) {
+            ProductionSession s;
+            const uint64_t mark = s.Mark();
+            arm(s.emulator->Faults());
+            SwapWindowRun r;
+            r.success = s.Burn().result == 1;
+            r.commands = s.Mark() - mark;
+            r.lastPulse = LastPulseSince(*s.emulator, mark);
+            return r;
+        },
+        [pulseAt3F](FaultPlan& plan) { plan.DisturbOnProgram(pulseAt3F, 1, 0x01); }, 0x40, 0x01, {3, 4});
+    QVERIFY(counts.spoiledAloneFailed);
+    QVERIFY2(counts.successes.isEmpty(),
+             qPrintable(QString("%1 of %2: ").arg(counts.successes.size()).arg(counts.runs) +
+                        counts.successes.mid(0, 10).join("; ")));
+    qInfo("%d chips", counts.runs);
 }
 
 QTEST_GUILESS_MAIN(ProductionBurnTest)

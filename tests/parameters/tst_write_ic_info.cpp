@@ -5,6 +5,7 @@
 #include "definitions/element_records.h"
 #include "device/device_state.h"
 #include "identification_fixture.h"
+#include "otp_fault_sweep.h"
 #include "parameters/ic_info.h"
 #include "parameters/parameters_state.h"
 #include "parameters/write_ic_info.h"
@@ -34,6 +35,7 @@ private slots:
     void wholeChipIsVerifiedAtTheEnd();
     void singleMisreadNeverFailsAGoodChip_data();
     void singleMisreadNeverFailsAGoodChip();
+    void chipSwappedAtTheFinalVerifyIsNeverOk();
     void threeEqualMisreadsAtAMergeProgramNothing();
     void usedBankOnAutoIsNeverProgrammedFromAMisread();
     void replugDuringTheFinalReadFails();
@@ -356,8 +358,8 @@ void WriteIcInfoTest::wholeChipIsVerifiedAtTheEnd() {
 }
 
 // One read gone wrong, in any one bit, at each read a run makes of the IC-information bytes 0 to 6: a
-// read that differs is read again until two reads agree, so every run completes and leaves the chip as a
-// run without the fault does.
+// verify's read that differs is cleared by the four reads after it, so every run completes and leaves the
+// chip as a run without the fault does.
 void WriteIcInfoTest::singleMisreadNeverFailsAGoodChip_data() {
     QTest::addColumn<int>("address");
     for (int address = 0; address < kInfoBytes; ++address)
@@ -448,6 +450,54 @@ void WriteIcInfoTest::replugDuringTheFinalReadFails() {
     QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Failed);
     QCOMPARE(text, QString("Read OTP Fail!"));
     QCOMPARE(fixture.emulator->Otp(), ChipSetup().profile.FreshOtp());
+}
+
+// Two faults at the end of a run: the last pulse whose next byte the run never writes also clears a bit
+// of that byte that the chip holds at 1, and another chip is put into the socket after each command from
+// the last pulse to the end of the run, alone and with the spoiled byte read right at its third or fourth
+// read (the final verify's two whole reads). No run ends "Update Completed.": the chip written is wrong there
+// and the one in the socket unwritten, so a difference cleared by re-reads that reached it must not count.
+void WriteIcInfoTest::chipSwappedAtTheFinalVerifyIsNeverOk() {
+    uint64_t spoilingPulse = 0;
+    uint8_t spoiled = 0;
+    uint8_t mask = 0;
+    {
+        IdentificationFixture fixture;
+        ReadDemoInfo(fixture);
+        QString text;
+        QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Done);
+        const QList<int> pulsed = PulsedAddresses(fixture);
+        const std::vector<OtpEvent>& events = fixture.emulator->OtpEvents();
+        for (size_t i = 0; i < events.size(); ++i) {
+            const int next = events[i].address + 1;
+            const uint8_t held = uint8_t(fixture.emulator->Otp().at(next));
+            if (!pulsed.contains(next) && held != 0) {
+                spoilingPulse = i + 1;
+                spoiled = uint8_t(next);
+                mask = uint8_t(held & -held); // its lowest 1-bit
+            }
+        }
+    }
+    QVERIFY(spoilingPulse > 0);
+    const SwapWindowCounts counts = SweepSwapWindow(
+        [](const std::function<void(FaultPlan&)>& arm) {
+            IdentificationFixture fixture;
+            ReadDemoInfo(fixture);
+            const uint64_t mark = fixture.Mark();
+            arm(fixture.emulator->Faults());
+            QString text;
+            SwapWindowRun r;
+            r.success = WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())) == Success::Done;
+            r.commands = fixture.Mark() - mark;
+            r.lastPulse = LastPulseSince(*fixture.emulator, mark);
+            return r;
+        },
+        [=](FaultPlan& plan) { plan.DisturbOnProgram(spoilingPulse, 1, mask); }, spoiled, mask, {3, 4});
+    QVERIFY(counts.spoiledAloneFailed);
+    QVERIFY2(counts.successes.isEmpty(),
+             qPrintable(QString("%1 of %2: ").arg(counts.successes.size()).arg(counts.runs) +
+                        counts.successes.mid(0, 10).join("; ")));
+    qInfo("byte 0x%02X, %d runs", spoiled, counts.runs);
 }
 
 QTEST_GUILESS_MAIN(WriteIcInfoTest)

@@ -353,3 +353,35 @@ std::vector<SweepKind> PositionAndFoundAgainKinds(uint64_t commands, PlugEventsB
     kinds.insert(kinds.end(), found.begin(), found.end());
     return kinds;
 }
+
+SwapWindowCounts SweepSwapWindow(const SwapWindowRunner& run, const std::function<void(FaultPlan&)>& spoil,
+                                 uint8_t spoiledAddress, uint8_t spoiledMask,
+                                 const QList<uint64_t>& rightReads) {
+    SwapWindowCounts counts;
+    const SwapWindowRun alone = run(spoil);
+    counts.spoiledAloneFailed = !alone.success && alone.lastPulse > 0;
+    QList<uint64_t> variants{0};
+    variants << rightReads;
+    for (uint64_t n = alone.lastPulse; n < alone.commands; ++n) {
+        for (const uint64_t nth : variants) {
+            const SwapWindowRun r = run([&](FaultPlan& plan) {
+                spoil(plan);
+                plan.SwapChipAfter(n);
+                if (nth)
+                    plan.FlipNthOtpRead(spoiledAddress, spoiledMask, nth);
+            });
+            ++counts.runs;
+            if (r.success)
+                counts.successes << QString("swap after command %1").arg(n) +
+                                        (nth ? QString(", read %1 of the byte right").arg(nth) : QString());
+        }
+    }
+    return counts;
+}
+
+uint64_t LastPulseSince(const QuadrelEmulator& emulator, uint64_t mark) {
+    uint64_t last = 0;
+    for (const OtpEvent& e : emulator.OtpEvents())
+        last = e.seq > mark ? std::max(last, e.seq - mark) : last;
+    return last;
+}

@@ -145,3 +145,27 @@ QList<Write8> DistinctWrites(const std::vector<CommandRecord>& records, const QL
 // the operation means. Empty when sound.
 QString JudgeOtpRun(const QByteArray& meant, const QByteArray& after, const std::vector<OtpEvent>& pulses,
                     bool success);
+
+// What one run of an OTP operation gave, its commands counted from the arming of its faults.
+struct SwapWindowRun {
+    bool success = false;
+    uint64_t commands = 0;  // the commands the operation sent
+    uint64_t lastPulse = 0; // the command of its last program pulse (0: none)
+};
+using SwapWindowRunner = std::function<SwapWindowRun(const std::function<void(FaultPlan&)>& arm)>;
+struct SwapWindowCounts {
+    int runs = 0;
+    bool spoiledAloneFailed = false; // the spoil by itself was found
+    QStringList successes;           // "swap after command N[, read K of the byte right]"
+};
+// Two faults at the end of an OTP operation: the chip spoiled at a byte the operation never writes (spoil
+// arms it, a program disturb), then another chip put into the socket, the adapter kept, after each command
+// from the operation's last program pulse to its end, each swap alone and with the spoiled byte's nth read
+// coming back right, for each nth in rightReads (a third fault). run arms its faults on a fresh chip and
+// runs the operation once. No run may report success: the chip the operation wrote is wrong, and the one
+// in the socket unwritten.
+SwapWindowCounts SweepSwapWindow(const SwapWindowRunner& run, const std::function<void(FaultPlan&)>& spoil,
+                                 uint8_t spoiledAddress, uint8_t spoiledMask,
+                                 const QList<uint64_t>& rightReads);
+// The command (counted from mark) of the last program pulse a run sent, 0 when none.
+uint64_t LastPulseSince(const QuadrelEmulator& emulator, uint64_t mark);
