@@ -25,6 +25,7 @@
 // wrong, the FAILs and the commands the burns cost; those OKs depend on the verify's rule and are kept
 // out of the false OKs.
 #include "chip/chip_state.h"
+#include "chip/otp_whole_chip.h"
 #include "config/config_state.h"
 #include "definitions/definitions_state.h"
 #include "definitions/string_grid_model.h"
@@ -225,14 +226,14 @@ int main(int argc, char** argv) {
             });
         });
 
-    // What the whole-chip proof adds to a clean burn: two whole-chip reads before the first write and one
-    // after the last (in the demo DEF's continuous mode: mode, read command and address, each a
-    // read-modify-write, the address read back before and after, one read per byte, the mode off again),
+    // What the whole-chip proof adds to a clean burn: two whole-chip reads before the first write and the
+    // final verify's after the last (in the demo DEF's continuous mode: mode, read command and address, each
+    // a read-modify-write, the address read back before and after, one read per byte, the mode off again),
     // less the bank check and the used-bank read the snapshot answers (48 + 1 byte reads of five commands),
     // plus the address read back at each whole-byte write (48 bytes and the checksum) and at each step of
     // the two bit-field writes (five each).
     const uint64_t wholeRead = 2 + 2 + 2 + 1 + 128 + 1 + 2;
-    const int64_t added = int64_t(3 * wholeRead) - (48 + 1) * 5 + 49 + 2 * 5;
+    const int64_t added = int64_t((2 + kOtpVerifyWholeReads) * wholeRead) - (48 + 1) * 5 + 49 + 2 * 5;
     std::printf("seed %llu: burns %d, burns with a fault armed %d, faults fired %d\n",
                 static_cast<unsigned long long>(seed), burns, faulted, firedTotal);
     std::printf("%s adapter\n", lite ? "Lite" : "full");

@@ -26,6 +26,7 @@
 // verify's rule and are kept out of the false PASSes.
 #include "base/program_log.h"
 #include "chip/chip_state.h"
+#include "chip/otp_whole_chip.h"
 #include "config/config_state.h"
 #include "demo_production_set.h"
 #include "device/adapter_controls_form.h"
@@ -261,11 +262,13 @@ int main(int argc, char** argv) {
     const double seconds = static_cast<double>(hostNs) / 1e9;
     std::printf("seed %llu: chips %d (%d with a fault armed, %d of another model, %d used)\n",
                 static_cast<unsigned long long>(seed), chips, faulted, otherModel, usedChips);
-    // What the whole-chip proof adds to a clean burn: three whole-chip reads in the demo DEF's continuous
-    // mode, less the reads the snapshot answers (the bank check's 48 bytes, the used-bank byte twice, the
-    // checksum byte; five commands each), plus the address read back at each whole-byte write (48 bytes
-    // and the checksum) and at each step of the two bit-field writes (five each).
-    const int64_t added = 3 * (2 + 2 + 2 + 1 + 128 + 1 + 2) - (48 + 3) * 5 + 49 + 2 * 5;
+    // What the whole-chip proof adds to a clean burn: the snapshot's two whole-chip reads and the final
+    // verify's in the demo DEF's continuous mode, less the reads the snapshot answers (the bank check's 48
+    // bytes, the used-bank byte twice, the checksum byte; five commands each), plus the address read back at
+    // each whole-byte write (48 bytes and the checksum) and at each step of the two bit-field writes (five
+    // each).
+    const int64_t added =
+        (2 + kOtpVerifyWholeReads) * (2 + 2 + 2 + 1 + 128 + 1 + 2) - (48 + 3) * 5 + 49 + 2 * 5;
     std::printf(
         "%s adapter; commands of a clean burn %llu, %lld of them for the whole-chip proof (%.0f ms at "
         "the Lite adapter's 1 ms pause)\n",
