@@ -20,8 +20,12 @@
 // read of byte 2, with: the chips failed that hold the image all the same (a good chip failed; the goal is
 // zero where the faults were misreads, no two of one byte), the spare banks spent (bank 2 written on a chip
 // whose bank 1 could take the image and took every byte written there; the goal is zero on such misreads and
-// on the used-bank bit's two equal misreads) and the program pulses the burn saved.
+// on the used-bank bit's two equal misreads) and the program pulses the burn saved. Last a table of
+// marginal cells by the probability that a read gives the cell's bit right: the burns OK with the chip
+// wrong, the FAILs and the commands the burns cost; those OKs depend on the verify's rule and are kept
+// out of the false OKs.
 #include "chip/chip_state.h"
+#include "chip/otp_whole_chip.h"
 #include "config/config_state.h"
 #include "definitions/definitions_state.h"
 #include "definitions/string_grid_model.h"
@@ -75,13 +79,20 @@ int main(int argc, char** argv) {
     qint64 hostNs = 0;
     uint64_t cleanCommands = 0;
     int burn = 0;
-    // One burn of a new image into a fresh chip with the fault arm() arms, counted under the kind.
-    const auto runBurn = [&](int kind, const std::function<bool(std::vector<Stuck>&)>& arm) -> SoakRun {
+    const auto newImage = [&] {
         std::vector<uint8_t> image;
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < kRows; ++i)
             image.push_back(static_cast<uint8_t>(rng()));
-            grid.SetCell(1, i + 1, QString::asprintf("0x%02X", image.back()));
-        }
+        return image;
+    };
+    // The marginal-cell runs are counted in their own table only: their OKs of a wrong chip are not
+    // false OKs of the burn, and a burn that writes on past the cell's byte is what clearing it means.
+    bool marginalRuns = false;
+    // One burn of the image into a fresh chip with the fault arm() arms, counted under the kind.
+    const auto runBurn = [&](int kind, const std::vector<uint8_t>& image,
+                             const std::function<bool(std::vector<Stuck>&)>& arm) -> SoakRun {
+        for (int i = 0; i < kRows; ++i)
+            grid.SetCell(1, i + 1, QString::asprintf("0x%02X", image[size_t(i)]));
         emulator.Faults().Clear();
         QCoreApplication::processEvents();
         if (!emulator.IsPresent()) {
@@ -109,6 +120,7 @@ int main(int argc, char** argv) {
             cleanCommands = emulator.Log().Mark() - mark;
         SoakRun run;
         run.kind = kind;
+        run.commands = emulator.Log().Mark() - mark;
         run.pulsesSaved = report.verify.pulsesSkipped;
         run.differencesCleared = report.verify.differencesCleared;
         const int fired = static_cast<int>(emulator.FaultsFired().size() - firedBefore);
@@ -124,7 +136,7 @@ int main(int argc, char** argv) {
                                                     BytesTheChipChanged(emulator.OtpEvents()));
         run.needlessPulses = changed ? 0 : NeedlessPulses(emulator.OtpEvents());
         run.allOnesPulses = changed ? 0 : AllOnesFieldPulses(emulator.OtpEvents());
-        const int wroteOnAt = WroteOnPastBadByte(emulator.OtpEvents());
+        const int wroteOnAt = marginalRuns ? -1 : WroteOnPastBadByte(emulator.OtpEvents());
         if (wroteOnAt >= 0) {
             ++wroteOn;
             run.wroteOn = true;
@@ -133,7 +145,7 @@ int main(int argc, char** argv) {
                 kind, qPrintable(report.text), wroteOnAt);
         }
         if (spoiledAt >= 0) {
-            ++spoiled;
+            spoiled += marginalRuns ? 0 : 1;
             run.spoiled = true;
             std::printf("spoiled chip: burn %d, fault kind %d, \"%s\", OTP 0x%02X 0x%02X -> 0x%02X\n", burn,
                         kind, qPrintable(report.text), spoiledAt, uint8_t(before.at(spoiledAt)),
@@ -148,7 +160,15 @@ int main(int argc, char** argv) {
         if (SpareSpentOnMisreads(run))
             std::printf("spare bank spent: burn %d, fault kind %d, \"%s\"\n", burn, kind,
                         qPrintable(report.text));
-        if (report.result == 1 && report.text == "Write OTP OK!") {
+        if (report.result == 1 && report.text == "Write OTP OK!" && marginalRuns) {
+            run.ok = true;
+            ChipExpectation expected;
+            expected.bank = report.bank;
+            expected.values = image;
+            expected.byte0Cleared = 0x01;
+            expected.byte2Cleared = report.bank == 2 ? 0x10 : 0x00;
+            run.falseOk = FirstDifference(before, emulator.Otp(), stuck, expected).address >= 0;
+        } else if (report.result == 1 && report.text == "Write OTP OK!") {
             ++oks;
             run.ok = true;
             okAfterFault += fired > 0 ? 1 : 0;
@@ -173,7 +193,7 @@ int main(int argc, char** argv) {
                     "false OK: burn %d, fault kind %d, bank %d, OTP 0x%02X expected 0x%02X found 0x%02X\n",
                     burn, kind, report.bank, d.address, d.expected, d.found);
             }
-        } else if (!changed && HoldsTheImage(before, emulator.Otp(), stuck, image, 0x01)) {
+        } else if (!marginalRuns && !changed && HoldsTheImage(before, emulator.Otp(), stuck, image, 0x01)) {
             run.goodChipFailed = true;
             if (GoodChipFailedOnOneMisread(run))
                 std::printf("good chip failed: burn %d, fault kind %d, \"%s\"\n", burn, kind,
@@ -188,7 +208,7 @@ int main(int argc, char** argv) {
         const int kind = i == 0 ? 0 : static_cast<int>(rng() % kOtpFaultKinds);
         // Any command of a clean burn but its last (1083), the final whole-chip read and the OTP mode set
         // back to 0 included: a change after the last is no longer inside the burn.
-        byKind[size_t(kind)].Add(runBurn(kind, [&](std::vector<Stuck>& stuck) {
+        byKind[size_t(kind)].Add(runBurn(kind, newImage(), [&](std::vector<Stuck>& stuck) {
             return ArmOtpFault(rng, emulator.Faults(), kind, 1082, stuck);
         }));
     }
@@ -200,20 +220,20 @@ int main(int argc, char** argv) {
     // bit misread twice in a row from each read of byte 2 on, until the fault no longer fires.
     std::vector<std::pair<QString, SoakTally>> sweepRows =
         MisreadSweeps([&](int kind, uint8_t address, uint8_t mask, uint64_t nth, uint64_t count) {
-            return runBurn(kind, [&](std::vector<Stuck>&) {
+            return runBurn(kind, newImage(), [&](std::vector<Stuck>&) {
                 emulator.Faults().FlipNthOtpRead(address, mask, nth, count);
                 return true;
             });
         });
 
-    // What the whole-chip proof adds to a clean burn: two whole-chip reads before the first write and one
-    // after the last (in the demo DEF's continuous mode: mode, read command and address, each a
-    // read-modify-write, the address read back before and after, one read per byte, the mode off again),
+    // What the whole-chip proof adds to a clean burn: two whole-chip reads before the first write and the
+    // final verify's after the last (in the demo DEF's continuous mode: mode, read command and address, each
+    // a read-modify-write, the address read back before and after, one read per byte, the mode off again),
     // less the bank check and the used-bank read the snapshot answers (48 + 1 byte reads of five commands),
     // plus the address read back at each whole-byte write (48 bytes and the checksum) and at each step of
     // the two bit-field writes (five each).
     const uint64_t wholeRead = 2 + 2 + 2 + 1 + 128 + 1 + 2;
-    const int64_t added = int64_t(3 * wholeRead) - (48 + 1) * 5 + 49 + 2 * 5;
+    const int64_t added = int64_t((2 + kOtpVerifyWholeReads) * wholeRead) - (48 + 1) * 5 + 49 + 2 * 5;
     std::printf("seed %llu: burns %d, burns with a fault armed %d, faults fired %d\n",
                 static_cast<unsigned long long>(seed), burns, faulted, firedTotal);
     std::printf("%s adapter\n", lite ? "Lite" : "full");
@@ -229,13 +249,55 @@ int main(int argc, char** argv) {
                 "adapter's 1 ms pause)\n",
                 static_cast<unsigned long long>(cleanCommands), static_cast<long long>(added),
                 static_cast<double>(added));
+    // The marginal cells: each bit of bank 1's bytes and of its checksum, made a 0 of the image, armed as a
+    // cell that cannot take it and reads it right with the probability, with as many seeds each as give
+    // kMarginalRunsAtLeast burns. A checksum bit is made a 0 by adding it to an image byte.
+    marginalRuns = true;
+    std::vector<std::pair<double, MarginalTally>> marginalRows;
+    const int marginalSeeds = MarginalSeedsPerBit(size_t(kRows + 1) * 8);
+    for (const double p : kMarginalProbabilities) {
+        MarginalTally tally;
+        for (int round = 0; round < marginalSeeds; ++round) {
+            for (int at = 0; at <= kRows; ++at) {
+                for (int bit = 0; bit < 8; ++bit) {
+                    const auto mask = static_cast<uint8_t>(1u << bit);
+                    std::vector<uint8_t> image = newImage();
+                    unsigned sum = 0;
+                    for (const uint8_t v : image)
+                        sum += v;
+                    if (at < kRows)
+                        image[size_t(at)] = static_cast<uint8_t>(image[size_t(at)] & ~mask);
+                    else if ((sum & mask) != 0)
+                        image[size_t(rng() % kRows)] += mask;
+                    const auto address = static_cast<uint8_t>(at < kRows ? 0x10 + at : 0x0E);
+                    const uint64_t cellSeed = rng();
+                    tally.Add(runBurn(kMarginalKind, image, [&](std::vector<Stuck>&) {
+                        emulator.Faults().Seed(cellSeed);
+                        emulator.Faults().MarginalOtpBits(address, mask, p);
+                        return true;
+                    }));
+                }
+            }
+        }
+        marginalRows.emplace_back(p, tally);
+    }
+    marginalRuns = false;
+
     const QByteArray title =
         QString::asprintf("OTP burn, seed %llu, %s adapter, %d burns, by fault kind",
                           static_cast<unsigned long long>(seed), lite ? "Lite" : "full", burns)
             .toUtf8();
     PrintSoakTable(title.constData(), "OK", kindRows);
     PrintSoakTable("OTP burn sweeps, a new image each", "OK", sweepRows);
+    const QByteArray marginalTitle =
+        QString::asprintf("OTP burn, marginal cell of bank 1 (a byte or the checksum, each bit made 0, %d "
+                          "seeds each), by the probability p that a read gives the bit as written",
+                          marginalSeeds)
+            .toUtf8();
+    PrintMarginalTable(marginalTitle.constData(), "OK", marginalRows);
     bool sound = cleanFails == 0;
+    for (const auto& row : marginalRows)
+        sound = sound && row.second.spoiled == 0;
     for (const auto* rows : {&kindRows, &sweepRows}) {
         for (const auto& row : *rows)
             sound = sound && row.second.Sound();

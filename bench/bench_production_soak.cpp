@@ -21,9 +21,12 @@
 // byte), the spare banks spent (bank 2 written on a chip whose bank 1 could take the set and took every
 // byte written there; the goal is zero on such misreads and on the used-bank bit's two equal misreads),
 // the pulses that changed no bit (the goal is zero without a fault) and the program pulses the burn
-// saved.
+// saved. Last a table of marginal cells by the probability that a read gives the cell's bit right: the
+// chips PASSed with the chip wrong, the FAILs and the commands the burns cost; those PASSes depend on the
+// verify's rule and are kept out of the false PASSes.
 #include "base/program_log.h"
 #include "chip/chip_state.h"
+#include "chip/otp_whole_chip.h"
 #include "config/config_state.h"
 #include "demo_production_set.h"
 #include "device/adapter_controls_form.h"
@@ -83,6 +86,9 @@ int main(int argc, char** argv) {
         LogIfFailed(SetTesterBoardPower(kSupplyOff), "12V Off");
     };
     int chip = 0;
+    // The marginal-cell runs are counted in their own table only: their PASSes of a wrong chip are not
+    // false PASSes of the burn, and a burn that writes on past the cell's byte is what clearing it means.
+    bool marginalRuns = false;
     // One chip through the burn with the fault arm() arms, counted under the kind; onlyFresh makes the
     // chip after it a fresh one.
     const auto runChip = [&](int kind, const std::function<bool(std::vector<Stuck>&)>& arm,
@@ -138,6 +144,7 @@ int main(int argc, char** argv) {
         const bool changed = ChipChanged(emulator.FaultsFired(), firedBefore);
         // The burn ends before the switch-off, which only the tester board hears.
         const uint64_t end = switchedOff ? endMark : emulator.Log().Mark();
+        run.commands = end - mark;
         // The chip judged: as the switch-off found it, or as a swap after the burn's last OTP read took it
         // out of the socket.
         const QByteArray otp =
@@ -150,7 +157,7 @@ int main(int argc, char** argv) {
         run.allOnesPulses = changed ? 0 : AllOnesFieldPulses(events);
         const int spoiledAt =
             changed ? -1 : SpoiledByte(before, otp, stuck, 0x08, 0x10, BytesTheChipChanged(events));
-        const int wroteOnAt = WroteOnPastBadByte(events);
+        const int wroteOnAt = marginalRuns ? -1 : WroteOnPastBadByte(events);
         if (wroteOnAt >= 0) {
             ++wroteOn;
             run.wroteOn = true;
@@ -159,7 +166,7 @@ int main(int argc, char** argv) {
                 kind, qPrintable(r.status), wroteOnAt);
         }
         if (spoiledAt >= 0) {
-            ++spoiled;
+            spoiled += marginalRuns ? 0 : 1;
             run.spoiled = true;
             std::printf("spoiled chip: chip %d, fault kind %d, \"%s\", OTP 0x%02X 0x%02X -> 0x%02X\n", chip,
                         kind, qPrintable(r.status), spoiledAt, uint8_t(before.at(spoiledAt)),
@@ -170,7 +177,17 @@ int main(int argc, char** argv) {
         if (SpareSpentOnMisreads(run))
             std::printf("spare bank spent: chip %d, fault kind %d, \"%s\"\n", chip, kind,
                         qPrintable(r.status));
-        if (r.result == 1) {
+        if (r.result == 1 && marginalRuns) {
+            run.ok = true;
+            ChipExpectation expected;
+            expected.bank = r.bank;
+            expected.values = set;
+            expected.byte0Cleared = 0x08;
+            expected.byte2Cleared = r.bank == 2 ? 0x10 : 0x00;
+            run.falseOk = FirstDifference(before, otp, stuck, expected).address >= 0;
+        } else if (marginalRuns) {
+            run.ok = false;
+        } else if (r.result == 1) {
             ++passes;
             run.ok = true;
             ChipExpectation expected;
@@ -245,11 +262,13 @@ int main(int argc, char** argv) {
     const double seconds = static_cast<double>(hostNs) / 1e9;
     std::printf("seed %llu: chips %d (%d with a fault armed, %d of another model, %d used)\n",
                 static_cast<unsigned long long>(seed), chips, faulted, otherModel, usedChips);
-    // What the whole-chip proof adds to a clean burn: three whole-chip reads in the demo DEF's continuous
-    // mode, less the reads the snapshot answers (the bank check's 48 bytes, the used-bank byte twice, the
-    // checksum byte; five commands each), plus the address read back at each whole-byte write (48 bytes
-    // and the checksum) and at each step of the two bit-field writes (five each).
-    const int64_t added = 3 * (2 + 2 + 2 + 1 + 128 + 1 + 2) - (48 + 3) * 5 + 49 + 2 * 5;
+    // What the whole-chip proof adds to a clean burn: the snapshot's two whole-chip reads and the final
+    // verify's in the demo DEF's continuous mode, less the reads the snapshot answers (the bank check's 48
+    // bytes, the used-bank byte twice, the checksum byte; five commands each), plus the address read back at
+    // each whole-byte write (48 bytes and the checksum) and at each step of the two bit-field writes (five
+    // each).
+    const int64_t added =
+        (2 + kOtpVerifyWholeReads) * (2 + 2 + 2 + 1 + 128 + 1 + 2) - (48 + 3) * 5 + 49 + 2 * 5;
     std::printf(
         "%s adapter; commands of a clean burn %llu, %lld of them for the whole-chip proof (%.0f ms at "
         "the Lite adapter's 1 ms pause)\n",
@@ -263,13 +282,48 @@ int main(int argc, char** argv) {
     std::printf("chips whose burn wrote on into a bank past one of its bytes that did not take %d\n",
                 wroteOn);
     std::printf("%.1f chips per second of host time (device waits take no time)\n", chip / seconds);
+    // The marginal cells, each on a fresh chip: each 0 bit of the set's bytes and of its checksum in bank 1
+    // armed as a cell that cannot take it and reads it right with the probability, with as many seeds
+    // each as give kMarginalRunsAtLeast chips.
+    marginalRuns = true;
+    const std::vector<std::pair<uint8_t, uint8_t>> zeroBits = BankZeroBits(set, 0x10, 0x0E);
+    const int marginalSeeds = MarginalSeedsPerBit(zeroBits.size());
+    std::vector<std::pair<double, MarginalTally>> marginalRows;
+    for (const double p : kMarginalProbabilities) {
+        MarginalTally tally;
+        for (int round = 0; round < marginalSeeds; ++round) {
+            for (const auto& [address, mask] : zeroBits) {
+                const uint64_t cellSeed = rng();
+                tally.Add(runChip(
+                    kMarginalKind,
+                    [&](std::vector<Stuck>&) {
+                        emulator.Faults().Seed(cellSeed);
+                        emulator.Faults().MarginalOtpBits(address, mask, p);
+                        return true;
+                    },
+                    true));
+            }
+        }
+        marginalRows.emplace_back(p, tally);
+    }
+    marginalRuns = false;
+
     const QByteArray title =
         QString::asprintf("Production burn, seed %llu, %s adapter, %d chips, by fault kind",
                           static_cast<unsigned long long>(seed), lite ? "Lite" : "full", chips)
             .toUtf8();
     PrintSoakTable(title.constData(), "PASS", kindRows);
     PrintSoakTable("Production burn sweeps, a fresh chip each", "PASS", sweepRows);
+    const QByteArray marginalTitle =
+        QString::asprintf(
+            "Production burn, marginal cell of bank 1 (each 0 bit of the set and its checksum, "
+            "%zu bits, %d seeds each), by the probability p that a read gives the bit as written",
+            zeroBits.size(), marginalSeeds)
+            .toUtf8();
+    PrintMarginalTable(marginalTitle.constData(), "PASS", marginalRows);
     bool sound = cleanFails == 0;
+    for (const auto& row : marginalRows)
+        sound = sound && row.second.spoiled == 0;
     for (const auto* rows : {&kindRows, &sweepRows}) {
         for (const auto& row : *rows)
             sound = sound && row.second.Sound();

@@ -14,7 +14,10 @@
 // per run (device waits take no time) and the commands of a clean run. Then a table per fault kind and
 // the sweeps of a chip swapped at every command of a clean run and of one misread at every read of bytes
 // 0..6 (each bit), with the chips failed that hold the chosen fields all the same (a good chip failed;
-// the goal is zero where the faults were misreads, no two of one byte) and the program pulses saved.
+// the goal is zero where the faults were misreads, no two of one byte) and the program pulses saved. Last
+// a table of marginal cells by the probability that a read gives the cell's bit right: the runs OK with
+// the chip wrong, the FAILs and the commands the runs cost; those OKs depend on the verify's rule and are
+// kept out of the false OKs.
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "definitions/control_pools.h"
@@ -39,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace {
@@ -75,6 +79,20 @@ QByteArray ChooseFields(std::mt19937_64& rng) {
     otp[6] = char(0xE0 | hour);
     return otp;
 }
+
+// The bits of bytes 0..6 ChooseFields may make 0 where a fresh chip holds 1: the bits Write IC Info can
+// program to 0.
+const std::vector<std::pair<uint8_t, uint8_t>> kFieldBits = [] {
+    const std::pair<uint8_t, uint8_t> fields[] = {{0, 0xFF}, {3, 0x12}, {4, 0x34}, {5, 0x0E}, {6, 0x09}};
+    std::vector<std::pair<uint8_t, uint8_t>> bits;
+    for (const auto& [address, mask] : fields) {
+        for (int bit = 0; bit < 8; ++bit) {
+            if (mask & (1u << bit))
+                bits.emplace_back(address, static_cast<uint8_t>(1u << bit));
+        }
+    }
+    return bits;
+}();
 
 // One fault of the kind (0 and 1: none), at a byte 0..6, a command or one of the pulses of the run.
 bool ArmInfoFault(std::mt19937_64& rng, FaultPlan& faults, int kind, uint64_t pulses) {
@@ -202,9 +220,15 @@ int main(int argc, char** argv) {
     uint64_t cleanCommands = 0;
     uint64_t cleanPulses = 1;
     int run = 0;
+    // The marginal-cell runs are counted in their own table only: their OKs of a wrong chip are not false
+    // OKs of the run.
+    bool marginalRuns = false;
+    // The fields of the next run when set: chosen by the caller, who arms a fault at one of them.
+    std::optional<QByteArray> chosen;
     // One run with new fields into a fresh chip with the fault arm() arms, counted under the kind.
     const auto runInfo = [&](int kind, const std::function<bool()>& arm) -> SoakRun {
-        const QByteArray meant = ChooseFields(rng);
+        const QByteArray meant = chosen ? *chosen : ChooseFields(rng);
+        chosen.reset();
         emulator.Faults().Clear();
         QCoreApplication::processEvents();
         if (!emulator.IsPresent()) {
@@ -232,6 +256,7 @@ int main(int argc, char** argv) {
         }
         SoakRun result;
         result.kind = kind;
+        result.commands = emulator.Log().Mark() - mark;
         result.pulsesSaved = tally.pulsesSkipped;
         result.differencesCleared = tally.differencesCleared;
         result.ok = done;
@@ -247,7 +272,7 @@ int main(int argc, char** argv) {
         const QString problem =
             changed ? QString() : JudgeOtpRun(meant, emulator.Otp(), emulator.OtpEvents(), false);
         if (!problem.isEmpty()) {
-            ++spoiled;
+            spoiled += marginalRuns ? 0 : 1;
             result.spoiled = true;
             std::printf("spoiled chip: run %d, fault kind %d, \"%s\", %s\n", run, kind, qPrintable(text),
                         qPrintable(problem));
@@ -256,7 +281,9 @@ int main(int argc, char** argv) {
             ++cleanFails;
             std::printf("failure of a fault-free run: run %d: %s\n", run, qPrintable(text));
         }
-        if (done) {
+        if (marginalRuns) {
+            result.falseOk = done && !JudgeOtpRun(meant, emulator.Otp(), {}, true).isEmpty();
+        } else if (done) {
             ++oks;
             okAfterFault += fired > 0 ? 1 : 0;
             const QString wrong = JudgeOtpRun(
@@ -324,13 +351,48 @@ int main(int argc, char** argv) {
                 static_cast<double>(hostNs) / 1e3 / run);
     std::printf("commands of a clean run %llu, its pulses %llu\n",
                 static_cast<unsigned long long>(cleanCommands), static_cast<unsigned long long>(cleanPulses));
+    // The marginal cells: each bit Write IC Info can program to 0, in fields chosen with it 0, armed as a
+    // cell that cannot take it and reads it right with the probability, with as many seeds each as give
+    // kMarginalRunsAtLeast runs.
+    marginalRuns = true;
+    const int marginalSeeds = MarginalSeedsPerBit(kFieldBits.size());
+    std::vector<std::pair<double, MarginalTally>> marginalRows;
+    for (const double p : kMarginalProbabilities) {
+        MarginalTally tally;
+        for (int round = 0; round < marginalSeeds; ++round) {
+            for (const auto& [address, mask] : kFieldBits) {
+                QByteArray meant = ChooseFields(rng);
+                while (uint8_t(meant.at(address)) & mask)
+                    meant = ChooseFields(rng);
+                chosen = meant;
+                const uint64_t cellSeed = rng();
+                tally.Add(runInfo(kMarginalKind, [&] {
+                    emulator.Faults().Seed(cellSeed);
+                    emulator.Faults().MarginalOtpBits(address, mask, p);
+                    return true;
+                }));
+            }
+        }
+        marginalRows.emplace_back(p, tally);
+    }
+    marginalRuns = false;
+
     const QByteArray title =
         QString::asprintf("Write IC Info, seed %llu, %s adapter, %d runs, by fault kind",
                           static_cast<unsigned long long>(seed), lite ? "Lite" : "full", runs)
             .toUtf8();
     PrintSoakTable(title.constData(), "OK", kindRows, false);
     PrintSoakTable("Write IC Info sweeps, new fields each", "OK", sweepRows, false);
+    const QByteArray marginalTitle =
+        QString::asprintf(
+            "Write IC Info, marginal cell of a field (each bit it can make 0, %zu bits, %d seeds "
+            "each), by the probability p that a read gives the bit as written",
+            kFieldBits.size(), marginalSeeds)
+            .toUtf8();
+    PrintMarginalTable(marginalTitle.constData(), "OK", marginalRows);
     bool sound = cleanFails == 0;
+    for (const auto& row : marginalRows)
+        sound = sound && row.second.spoiled == 0;
     for (const auto* rows : {&kindRows, &sweepRows}) {
         for (const auto& row : *rows)
             sound = sound && row.second.Sound();

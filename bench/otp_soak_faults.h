@@ -441,6 +441,7 @@ struct SoakRun {
     int differencesCleared = 0; // differences a verify found that the reads after them cleared
     int needlessPulses = 0;     // pulses that changed no bit (see NeedlessPulses)
     int allOnesPulses = 0;      // see AllOnesFieldPulses
+    uint64_t commands = 0;      // the commands the run sent
 };
 
 // The pulses that programmed (none held back) and changed no bit of their byte: sent for a value the byte
@@ -623,4 +624,72 @@ inline QString OtpFaultKindName(int kind) {
         "stuck bit of the bank 1 checksum",
     };
     return QString::asprintf("%2d ", kind) + names[kind];
+}
+
+// The marginal-cell table: one bit of a byte the operation programs a 0 into cannot take the 0 and reads
+// it right only with a probability (the emulator's MarginalOtpBits). The chip ends wrong whatever the
+// operation does, so an OK of the run speaks for a wrong chip unless it moved to a bank the cell is not
+// in; how often the reads let such an OK through depends on the rule that judges a differing read, not on
+// a fault of the operation, so these runs stay out of the false-OK count and its goal.
+constexpr double kMarginalProbabilities[] = {0.3, 0.5, 0.7};
+// The kind their runs are counted under, past the kinds of the tables by fault kind.
+constexpr int kMarginalKind = 1000;
+// Runs per probability at least, each bit at stake armed with as many seeds as that takes.
+constexpr int kMarginalRunsAtLeast = 2400;
+
+struct MarginalTally {
+    int runs = 0, oks = 0, oksChipWrong = 0, fails = 0, spoiled = 0;
+    int64_t commands = 0, differencesCleared = 0;
+
+    void Add(const SoakRun& r) {
+        ++runs;
+        oks += r.ok ? 1 : 0;
+        oksChipWrong += r.ok && r.falseOk ? 1 : 0;
+        fails += r.ok ? 0 : 1;
+        spoiled += r.spoiled ? 1 : 0;
+        commands += static_cast<int64_t>(r.commands);
+        differencesCleared += r.differencesCleared;
+    }
+};
+
+// The seeds per bit that give at least kMarginalRunsAtLeast runs over the bits at stake.
+inline int MarginalSeedsPerBit(size_t bits) {
+    return bits == 0 ? 0 : static_cast<int>((kMarginalRunsAtLeast + bits - 1) / bits);
+}
+
+// One row per probability: the OKs with the chip wrong, the FAILs, and the commands the runs cost, in all
+// and per run. okName names the success ("OK", "PASS").
+inline void PrintMarginalTable(const char* title, const char* okName,
+                               const std::vector<std::pair<double, MarginalTally>>& rows) {
+    std::printf("\n%s\n", title);
+    std::printf(
+        "| %4s | %5s | %6s | %6s, chip wrong | %6s, chip right | %6s | spoiled | differences cleared | "
+        "commands | commands per run |\n",
+        "p", "runs", okName, okName, okName, "FAIL");
+    for (const auto& [p, t] : rows) {
+        std::printf("| %4.2f | %5d | %6d | %18d | %18d | %6d | %7d | %19lld | %8lld | %16.1f |\n", p, t.runs,
+                    t.oks, t.oksChipWrong, t.oks - t.oksChipWrong, t.fails, t.spoiled,
+                    static_cast<long long>(t.differencesCleared), static_cast<long long>(t.commands),
+                    t.runs > 0 ? static_cast<double>(t.commands) / t.runs : 0.0);
+    }
+}
+
+// The bits a bank burn programs to 0 on a fresh chip: each 0 bit of the image's bytes from the bank's
+// first byte (offset) and of their sum in its checksum byte.
+inline std::vector<std::pair<uint8_t, uint8_t>> BankZeroBits(const std::vector<uint8_t>& image, int offset,
+                                                             int checksum) {
+    std::vector<std::pair<uint8_t, uint8_t>> bits;
+    unsigned sum = 0;
+    for (size_t i = 0; i < image.size(); ++i) {
+        sum += image[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            if ((image[i] & (1u << bit)) == 0)
+                bits.emplace_back(static_cast<uint8_t>(offset + int(i)), static_cast<uint8_t>(1u << bit));
+        }
+    }
+    for (int bit = 0; bit < 8; ++bit) {
+        if ((sum & (1u << bit)) == 0)
+            bits.emplace_back(static_cast<uint8_t>(checksum), static_cast<uint8_t>(1u << bit));
+    }
+    return bits;
 }

@@ -21,6 +21,9 @@ void ChipModel::Insert(const ChipSetup& setup) {
         const uint8_t b = otp_.Read(p.icCode.offset);
         otp_.Poke(p.icCode.offset, p.icCode.Put(b, *setup.icCode));
     }
+    // A marginal cell belongs to the chip: a chip put in anew has had no pulse asking it for 0.
+    for (auto& m : faults_.marginalOtp_)
+        m.asked = 0;
     randomStuck_.clear();
     if (faults_.random_ && faults_.random_->stuckOtpBits > 0 && p.otpSize > 0) {
         for (int i = 0; i < faults_.random_->stuckOtpBits; ++i) {
@@ -110,6 +113,13 @@ StuckOtp ChipModel::StuckFor(uint8_t address) const {
                 stuck.ones |= s.mask;
         }
     }
+    // A marginal cell holds 1 whatever a pulse asks; only its reads waver.
+    for (const auto& m : faults_.marginalOtp_) {
+        if (otp_.Address(m.address) == a) {
+            stuck.mask |= m.mask;
+            stuck.ones |= m.mask;
+        }
+    }
     for (const auto& [where, s] : randomStuck_) {
         if (where == a) {
             stuck.mask |= s.mask;
@@ -153,6 +163,15 @@ uint8_t ChipModel::ReadOtpData() {
 
 uint8_t ChipModel::ReadOtpWithFaults(uint8_t address) {
     uint8_t v = otp_.Read(address, StuckFor(address));
+    for (const auto& m : faults_.marginalOtp_) {
+        if (otp_.Address(m.address) != address)
+            continue;
+        for (int bit = 0; bit < 8; ++bit) {
+            const auto one = static_cast<uint8_t>(1u << bit);
+            if ((m.asked & one) != 0 && faults_.Draw() < m.probability)
+                v = static_cast<uint8_t>(v & ~one);
+        }
+    }
     for (const auto& f : faults_.flipOtp_) {
         if ((f.address < 0 || otp_.Address(static_cast<uint8_t>(f.address)) == address) &&
             (f.probability >= 1.0 || faults_.Draw() < f.probability)) {
@@ -210,6 +229,15 @@ void ChipModel::ProgramPulse(uint8_t data) {
     } else {
         event = otp_.Program(address, data, StuckFor(address));
         event.seq = seq_;
+        for (auto& m : faults_.marginalOtp_) {
+            const auto askedNow = static_cast<uint8_t>(~data & m.mask);
+            if (otp_.Address(m.address) != address || askedNow == 0)
+                continue;
+            event.reason = "marginal bits";
+            if ((askedNow & ~m.asked) != 0)
+                faults_.Fire(QString::asprintf("MarginalOtpBits %02X", address));
+            m.asked |= askedNow;
+        }
         for (const auto& over : faults_.overProgramOtp_) {
             if (otp_.Address(over.where) == address) {
                 event.after =

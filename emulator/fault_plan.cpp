@@ -28,6 +28,10 @@ void FaultPlan::OverProgramOtpBits(uint8_t address, uint8_t mask) {
     overProgramOtp_.push_back({address, mask, false});
 }
 
+void FaultPlan::MarginalOtpBits(uint8_t address, uint8_t mask, double probability) {
+    marginalOtp_.push_back({address, mask, probability});
+}
+
 void FaultPlan::FlipOtpReadBits(int address, uint8_t mask, double probability) {
     flipOtp_.push_back({address, mask, probability});
 }

@@ -54,6 +54,13 @@ public:
     // A program pulse at the OTP address also clears the masked bits (a weak cell falling to 0), so the
     // byte reads back wrong and can no longer take its value.
     void OverProgramOtpBits(uint8_t address, uint8_t mask);
+    // A marginal cell: the masked bits of the OTP byte cannot be programmed to 0 and hold 1. Until a
+    // program pulse asks one of them for 0 it reads 1; from then on each OTP data read of the byte gives
+    // that bit as 0, as asked, with the probability, else 1: a cell left between the levels reads either
+    // way, while the chip holds 1.
+    void MarginalOtpBits(uint8_t address, uint8_t mask, double probability);
+    // The generator the faults that fire by chance draw from, seeded anew (Random seeds it too).
+    void Seed(uint64_t seed) { rng_.seed(seed); }
     // OTP data reads XOR the mask with a probability; address -1 means any byte.
     void FlipOtpReadBits(int address, uint8_t mask, double probability = 1.0);
     // Only the nth OTP data read of the byte after arming (1 = the next one) XORs the mask, and the
@@ -139,6 +146,12 @@ private:
         double probability;
         uint64_t reads = 0;
     };
+    struct Marginal {
+        uint8_t address;
+        uint8_t mask;
+        double probability;
+        uint8_t asked = 0; // the masked bits a pulse asked for 0, on the chip now in the socket
+    };
     struct FlipOtp {
         int address;
         uint8_t mask;
@@ -184,6 +197,7 @@ private:
     std::vector<FlipRegister> flipRegister_;
     std::vector<StuckBits> stuckOtp_;
     std::vector<StuckBits> overProgramOtp_;
+    std::vector<Marginal> marginalOtp_;
     std::vector<FlipOtp> flipOtp_;
     std::vector<FlipNthOtp> flipNthOtp_;
     std::vector<PulseSide> pulseSide_;

@@ -53,6 +53,9 @@ private slots:
     void failWhereLatchedOtpAddress();
     void flippedOtpReads();
     void nthOtpReadFlipped();
+    void marginalOtpCell_data();
+    void marginalOtpCell();
+    void marginalOtpCellSeeded();
     void pulseAlsoChangesAnotherByte_data();
     void pulseAlsoChangesAnotherByte();
     void droppedWritesOfAnyValue();
@@ -469,6 +472,79 @@ void EmulatorChipTest::nthOtpReadFlipped() {
     QCOMPARE(static_cast<uint8_t>(emu.Otp()[0x02]), 0xF1);
     QCOMPARE(emu.FaultsFired().size(), size_t(1));
     QCOMPARE(emu.FaultsFired().front().what, QString("FlipNthOtpRead 02"));
+}
+
+// A marginal cell: bit 0 of byte 0x30 cannot be programmed and reads 1 until a pulse asks it for 0; from
+// then on each read gives it as 0 with the probability, through the read-data register and the
+// adapter's whole-chip read alike, while the chip holds 1 throughout.
+void EmulatorChipTest::marginalOtpCell_data() {
+    QTest::addColumn<double>("probability");
+    QTest::addColumn<int>("fewestZeros"); // of 2000 reads
+    QTest::addColumn<int>("mostZeros");
+    QTest::newRow("never right") << 0.0 << 0 << 0;
+    QTest::newRow("always right") << 1.0 << 2000 << 2000;
+    QTest::newRow("half") << 0.5 << 900 << 1100;
+}
+
+void EmulatorChipTest::marginalOtpCell() {
+    QFETCH(double, probability);
+    QFETCH(int, fewestZeros);
+    QFETCH(int, mostZeros);
+    QuadrelEmulator emu;
+    emu.Faults().Seed(20261217);
+    emu.Faults().MarginalOtpBits(0x30, 0x01, probability);
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(ReadOtp(emu, 0x30), 0xFF);
+    WriteOtp(emu, 0x30, 0xFD); // a pulse that asks only another bit for 0
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(ReadOtp(emu, 0x30), 0xFD);
+    QVERIFY(emu.FaultsFired().empty());
+
+    WriteOtp(emu, 0x30, 0xFC);
+    QCOMPARE(emu.OtpEvents().back().after, 0xFD);
+    QCOMPARE(emu.OtpEvents().back().reason, QString("marginal bits"));
+    int zeros = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const uint8_t read = ReadOtp(emu, 0x30);
+        QVERIFY2(read == 0xFC || read == 0xFD, qPrintable(QString::number(read, 16)));
+        zeros += read == 0xFC ? 1 : 0;
+        QCOMPARE(ReadOtp(emu, 0x31), 0xFF); // the byte beside it reads right
+    }
+    for (int i = 0; i < 1000; ++i) {
+        const uint8_t read = Byte(SendIn(emu, kReadChipOtp, 255), 0x30);
+        QVERIFY(read == 0xFC || read == 0xFD);
+        zeros += read == 0xFC ? 1 : 0;
+    }
+    QVERIFY2(zeros >= fewestZeros && zeros <= mostZeros, qPrintable(QString::number(zeros)));
+    QCOMPARE(static_cast<uint8_t>(emu.Otp()[0x30]), 0xFD);
+    QCOMPARE(emu.FaultsFired().size(), size_t(1));
+    QCOMPARE(emu.FaultsFired().front().what, QString("MarginalOtpBits 30"));
+
+    // Another pulse asking for 0 again leaves it 1; a chip put in anew has had no pulse.
+    WriteOtp(emu, 0x30, 0x00);
+    QCOMPARE(static_cast<uint8_t>(emu.Otp()[0x30]), 0x01);
+    emu.InsertChip();
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(ReadOtp(emu, 0x30), 0xFF);
+}
+
+// The reads of a marginal cell follow the fault plan's seed: the same seed, the same reads.
+void EmulatorChipTest::marginalOtpCellSeeded() {
+    const auto reads = [](uint64_t seed) {
+        QuadrelEmulator emu;
+        emu.Faults().Seed(seed);
+        emu.Faults().MarginalOtpBits(0x20, 0x81, 0.5);
+        WriteOtp(emu, 0x20, 0x00);
+        QByteArray got;
+        for (int i = 0; i < 64; ++i)
+            got.append(static_cast<char>(ReadOtp(emu, 0x20)));
+        return got;
+    };
+    QCOMPARE(reads(7), reads(7));
+    QVERIFY(reads(7) != reads(8));
+    const QByteArray got = reads(7);
+    QVERIFY(got.contains(char(0x00)) && got.contains(char(0x81)) && got.contains(char(0x01)) &&
+            got.contains(char(0x80))); // each masked bit drawn for itself
 }
 
 // A pulse that programs its own byte right and also changes another one: program disturb of a neighbour
