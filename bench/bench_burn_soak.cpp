@@ -160,23 +160,20 @@ int main(int argc, char** argv) {
         if (SpareSpentOnMisreads(run))
             std::printf("spare bank spent: burn %d, fault kind %d, \"%s\"\n", burn, kind,
                         qPrintable(report.text));
+        // What an OK leaves: the image in the bank it names, the reload-default bit and, for bank 2, the
+        // used-bank bit cleared.
+        ChipExpectation expected;
+        expected.bank = report.bank;
+        expected.values = image;
+        expected.byte0Cleared = 0x01;
+        expected.byte2Cleared = report.bank == 2 ? 0x10 : 0x00;
         if (report.result == 1 && report.text == "Write OTP OK!" && marginalRuns) {
             run.ok = true;
-            ChipExpectation expected;
-            expected.bank = report.bank;
-            expected.values = image;
-            expected.byte0Cleared = 0x01;
-            expected.byte2Cleared = report.bank == 2 ? 0x10 : 0x00;
             run.falseOk = FirstDifference(before, emulator.Otp(), stuck, expected).address >= 0;
         } else if (report.result == 1 && report.text == "Write OTP OK!") {
             ++oks;
             run.ok = true;
             okAfterFault += fired > 0 ? 1 : 0;
-            ChipExpectation expected;
-            expected.bank = report.bank;
-            expected.values = image;
-            expected.byte0Cleared = 0x01;
-            expected.byte2Cleared = report.bank == 2 ? 0x10 : 0x00;
             const ChipDifference d = FirstDifference(
                 before, JudgedOtp(emulator, firedBefore, mark, emulator.Log().Mark(), emulator.Otp()), stuck,
                 expected);

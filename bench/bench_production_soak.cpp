@@ -177,24 +177,21 @@ int main(int argc, char** argv) {
         if (SpareSpentOnMisreads(run))
             std::printf("spare bank spent: chip %d, fault kind %d, \"%s\"\n", chip, kind,
                         qPrintable(r.status));
+        // What a PASS leaves: the set in the bank it names, the I2C wait bypass and, for bank 2, the
+        // used-bank bit cleared.
+        ChipExpectation expected;
+        expected.bank = r.bank;
+        expected.values = set;
+        expected.byte0Cleared = 0x08;
+        expected.byte2Cleared = r.bank == 2 ? 0x10 : 0x00;
         if (r.result == 1 && marginalRuns) {
             run.ok = true;
-            ChipExpectation expected;
-            expected.bank = r.bank;
-            expected.values = set;
-            expected.byte0Cleared = 0x08;
-            expected.byte2Cleared = r.bank == 2 ? 0x10 : 0x00;
             run.falseOk = FirstDifference(before, otp, stuck, expected).address >= 0;
         } else if (marginalRuns) {
             run.ok = false;
         } else if (r.result == 1) {
             ++passes;
             run.ok = true;
-            ChipExpectation expected;
-            expected.bank = r.bank;
-            expected.values = set;
-            expected.byte0Cleared = 0x08;
-            expected.byte2Cleared = r.bank == 2 ? 0x10 : 0x00;
             const ChipDifference d = FirstDifference(before, otp, stuck, expected);
             if (d.address < 0 && unplugged) {
                 ++falsePasses;

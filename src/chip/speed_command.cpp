@@ -60,8 +60,8 @@ double RealSpeed(const SpeedScale& scale) {
     if (Truncated(Element("vSpeedCurveMethod").value) == 0 && *rpm > 10000) {
         const QString& poleText = scale.poleText;
         LogLine(CFormat("USRPS=%d,nRPSC=%f,vDefaultMotorPoleNum=%f,cb_vDefaultMotorPoleNum=%s", raw,
-                                  scale.zones[0].nRPSC, double(Element("vDefaultMotorPoleNum").value),
-                                  poleText.toLatin1().constData()));
+                        scale.zones[0].nRPSC, double(Element("vDefaultMotorPoleNum").value),
+                        poleText.toLatin1().constData()));
         LogLine(QString::asprintf("Buffer[0]=%Xh,Buffer[1]=%Xh", (*bytes)[0], (*bytes)[1]));
     }
     return *rpm;

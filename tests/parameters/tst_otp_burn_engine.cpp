@@ -1086,27 +1086,15 @@ void OtpBurnEngineTest::chipSwappedAtTheFinalVerifyIsNeverOk() {
     {
         BurnSession s;
         QCOMPARE(s.Burn().result, uint8_t(1));
-        const std::vector<OtpEvent>& events = s.emulator->OtpEvents();
-        for (size_t i = 0; i < events.size() && !pulseAt3F; ++i)
-            pulseAt3F = events[i].address == 0x3F ? i + 1 : 0;
+        pulseAt3F = PulseNumberAt(s.emulator->OtpEvents(), 0x3F);
     }
     QVERIFY(pulseAt3F > 0);
     const SwapWindowCounts counts = SweepSwapWindow(
-        [](const std::function<void(FaultPlan&)>& arm) {
-            BurnSession s;
-            const uint64_t mark = s.Mark();
-            arm(s.emulator->Faults());
-            SwapWindowRun r;
-            r.success = s.Burn().result == 1;
-            r.commands = s.Mark() - mark;
-            r.lastPulse = LastPulseSince(*s.emulator, mark);
-            return r;
-        },
+        SwapWindowRunnerOf<BurnSession>([](BurnSession&) {},
+                                        [](BurnSession& s) { return s.Burn().result == 1; }),
         [pulseAt3F](FaultPlan& plan) { plan.DisturbOnProgram(pulseAt3F, 1, 0x01); }, 0x40, 0x01, {3, 4});
-    QVERIFY(counts.spoiledAloneFailed);
-    QVERIFY2(counts.successes.isEmpty(),
-             qPrintable(QString("%1 of %2: ").arg(counts.successes.size()).arg(counts.runs) +
-                        counts.successes.mid(0, 10).join("; ")));
+    const QString problem = SwapWindowProblem(counts);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     qInfo("%d burns", counts.runs);
 }
 

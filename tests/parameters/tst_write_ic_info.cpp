@@ -480,23 +480,15 @@ void WriteIcInfoTest::chipSwappedAtTheFinalVerifyIsNeverOk() {
     }
     QVERIFY(spoilingPulse > 0);
     const SwapWindowCounts counts = SweepSwapWindow(
-        [](const std::function<void(FaultPlan&)>& arm) {
-            IdentificationFixture fixture;
-            ReadDemoInfo(fixture);
-            const uint64_t mark = fixture.Mark();
-            arm(fixture.emulator->Faults());
-            QString text;
-            SwapWindowRun r;
-            r.success = WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())) == Success::Done;
-            r.commands = fixture.Mark() - mark;
-            r.lastPulse = LastPulseSince(*fixture.emulator, mark);
-            return r;
-        },
+        SwapWindowRunnerOf<IdentificationFixture>(
+            [](IdentificationFixture& f) { ReadDemoInfo(f); },
+            [](IdentificationFixture&) {
+                QString text;
+                return WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())) == Success::Done;
+            }),
         [=](FaultPlan& plan) { plan.DisturbOnProgram(spoilingPulse, 1, mask); }, spoiled, mask, {3, 4});
-    QVERIFY(counts.spoiledAloneFailed);
-    QVERIFY2(counts.successes.isEmpty(),
-             qPrintable(QString("%1 of %2: ").arg(counts.successes.size()).arg(counts.runs) +
-                        counts.successes.mid(0, 10).join("; ")));
+    const QString problem = SwapWindowProblem(counts);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     qInfo("byte 0x%02X, %d runs", spoiled, counts.runs);
 }
 

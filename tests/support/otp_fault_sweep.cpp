@@ -385,3 +385,20 @@ uint64_t LastPulseSince(const QuadrelEmulator& emulator, uint64_t mark) {
         last = e.seq > mark ? std::max(last, e.seq - mark) : last;
     return last;
 }
+
+uint64_t PulseNumberAt(const std::vector<OtpEvent>& pulses, int address) {
+    for (size_t i = 0; i < pulses.size(); ++i) {
+        if (pulses[i].address == address)
+            return i + 1;
+    }
+    return 0;
+}
+
+QString SwapWindowProblem(const SwapWindowCounts& counts) {
+    if (!counts.spoiledAloneFailed)
+        return "the spoiled byte alone did not fail the operation";
+    if (counts.successes.isEmpty())
+        return QString();
+    return QString("%1 of %2 runs reported success: ").arg(counts.successes.size()).arg(counts.runs) +
+           counts.successes.mid(0, 10).join("; ");
+}

@@ -167,5 +167,25 @@ struct SwapWindowCounts {
 SwapWindowCounts SweepSwapWindow(const SwapWindowRunner& run, const std::function<void(FaultPlan&)>& spoil,
                                  uint8_t spoiledAddress, uint8_t spoiledMask,
                                  const QList<uint64_t>& rightReads);
+// What is wrong with a swap window's runs, "" when nothing: the spoil alone not found, or runs that
+// reported success.
+QString SwapWindowProblem(const SwapWindowCounts& counts);
 // The command (counted from mark) of the last program pulse a run sent, 0 when none.
 uint64_t LastPulseSince(const QuadrelEmulator& emulator, uint64_t mark);
+// The number (from 1) of the first program pulse at the address among a run's pulses, 0 when none.
+uint64_t PulseNumberAt(const std::vector<OtpEvent>& pulses, int address);
+// A SwapWindowRunner of an operation on a session of the fixture: each run builds a fresh one, readies it
+// (ready), arms the faults and runs the operation (run, true when it reported success).
+template <class Fixture, class Ready, class Run> SwapWindowRunner SwapWindowRunnerOf(Ready ready, Run run) {
+    return [ready, run](const std::function<void(FaultPlan&)>& arm) {
+        Fixture session;
+        ready(session);
+        const uint64_t mark = session.Mark();
+        arm(session.emulator->Faults());
+        SwapWindowRun r;
+        r.success = run(session);
+        r.commands = session.Mark() - mark;
+        r.lastPulse = LastPulseSince(*session.emulator, mark);
+        return r;
+    };
+}
