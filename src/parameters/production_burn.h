@@ -73,13 +73,14 @@ QString ModelCheckStatusText(uint8_t code);
 // is not of it.
 QString PartNumberMismatchText(const QString& setIcNum, const PartNumberFinding& finding);
 
+// The operation's name in its verdict line.
+inline constexpr char kProductionBurnOperation[] = "Production Burn";
+
 // Burns the set into the connected chip: link, tester board, model check, bank choice, write and
 // verify, used bank, checksum, read protection and I2C as the options say, with the retry into bank 2.
 // Nothing is written before the set's rows were matched with the model's burn table and every target
 // checked; OTP mode is 0 again on every way out. maxOtpAddress takes the highest OTP address of the
 // model the check loaded, which bounds every target.
-// The operation's name in its verdict line.
-inline constexpr char kProductionBurnOperation[] = "Production Burn";
 ProductionBurnResult ProductionBurn(const ProductionBurnInput& input, const ChipProbeSettings& probes,
                                     StringGridModel& icInfo, uint32_t& maxOtpAddress, OtpChipAccess& chip,
                                     const ProductionBurnHooks& hooks = {});

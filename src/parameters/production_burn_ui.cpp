@@ -5,7 +5,6 @@
 #include "base/operation_verdict.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
-#include "base/text_utils.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "device/adapter_controls_form.h"

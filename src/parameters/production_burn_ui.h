@@ -1,12 +1,6 @@
 #pragma once
 
-#include <QString>
-
-#include <cstdint>
-#include <optional>
-
 struct ProductionBurnHooks;
-struct ProductionBurnResult;
 struct ProductionControls;
 struct ProductionLogEntry;
 

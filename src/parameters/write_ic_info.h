@@ -15,11 +15,12 @@ struct IcInfoAfterBurn {
     bool reloadDefaultAsBurned = false;
 };
 
+// The operation's name in its verdict line.
+inline constexpr char kWriteIcInfoOperation[] = "Write IC Info";
+
 // Writes the IC-information combo values into the OTP, field by field, each verified; stops at the
 // first failure. resultText gets "Update Completed." or the failing phase's text. The chip's presence
 // and the write-only release follow probes. tally, when given, gets the differences the verifies read again
 // and the pulses not sent.
-// The operation's name in its verdict line.
-inline constexpr char kWriteIcInfoOperation[] = "Write IC Info";
 Success WriteIcInfo(QString& resultText, const ChipProbeSettings& probes,
                     const IcInfoAfterBurn& afterBurn = {}, OtpVerifyTally* tally = nullptr);
