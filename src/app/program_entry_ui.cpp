@@ -7,6 +7,7 @@
 #include "app/qt_dialog_service_form.h"
 #include "app/secondary_forms_ui.h"
 #include "base/device_operation_ui.h"
+#include "base/key_guard_ui.h"
 #include "base/main_frame_ui.h"
 #include "base/trans_form.h"
 #include "config/options_editor_form.h"
@@ -63,6 +64,8 @@ bool CreateForms() {
     ConnectDeviceOperationLock();
     // Before any control is polished: a combo box polished earlier would keep taking the focus by wheel.
     PassWheelOverUnfocusedChoices();
+    // The key that closes a box must not act on the control the focus goes back to.
+    KeepKeysWithTheirPress();
     FormSet& f = Forms();
     f.iStart = new TiStart;
     // The AP buffer viewer, the options editor, the monitor and the "In Process" popup are built when they

@@ -1151,6 +1151,19 @@ bool RealSession::AnswerFileDialog(const QString& title, int ms, const QString& 
            Run("xdotool", {"key", "--clearmodifiers", "Return"}).has_value();
 }
 
+bool RealSession::KeyDownInWindowNamed(const QString& title, int ms, const QString& key) {
+    const QString id = WaitWindowNamed(title, ms);
+    if (id.isEmpty())
+        return false;
+    Settle();
+    Run("xdotool", {"windowactivate", "--sync", id});
+    return Run("xdotool", {"keydown", key}).has_value();
+}
+
+bool RealSession::KeyUp(const QString& key) {
+    return Run("xdotool", {"keyup", key}).has_value();
+}
+
 void RealSession::WatchShownWindows() {
     XLink& x = TheDesktop().x;
     // What the program showed before the watch (the tail of the operation before it) is not counted.

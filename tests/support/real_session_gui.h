@@ -173,6 +173,11 @@ public:
     // A file dialog with this title: waits for it, types the path into its file-name field and presses
     // Return. False when none came.
     bool AnswerFileDialog(const QString& title, int ms, const QString& path);
+    // A key pressed in another window of the program found by its title (waited for), and held down:
+    // KeyUp lets it come up later wherever the focus is then, as a user's hand holds a key and lets go.
+    // False when no such window came.
+    bool KeyDownInWindowNamed(const QString& title, int ms, const QString& key);
+    bool KeyUp(const QString& key);
 
 private:
     bool CopyHome();
