@@ -11,8 +11,12 @@
 #include <cstdarg>
 #include <cstdio>
 
-ConversionError::ConversionError(const QString& t)
-    : OperationError(QString("'%1' is not a valid integer value").arg(t).toStdString()), text(t) {}
+ConversionError::ConversionError(const QString& t, NumberKind kind)
+    : OperationError(QString(kind == NumberKind::Real ? "'%1' is not a valid floating point value"
+                                                      : "'%1' is not a valid integer value")
+                         .arg(t)
+                         .toStdString()),
+      text(t) {}
 
 int32_t StrToInt(const QString& text) {
     int pos = 0;

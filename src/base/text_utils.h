@@ -9,11 +9,14 @@
 #include <optional>
 #include <stdexcept>
 
+// The kind of number a text was to be: its conversion error names it.
+enum class NumberKind : uint8_t { Integer, Real };
+
 // Raised by a text that is no number; it ends the operation at hand and is caught at that
-// operation's edge.
+// operation's edge. "'<text>' is not a valid integer value", or "... floating point value" for a real.
 class ConversionError : public OperationError {
 public:
-    explicit ConversionError(const QString& text);
+    explicit ConversionError(const QString& text, NumberKind kind = NumberKind::Integer);
     QString text;
 };
 

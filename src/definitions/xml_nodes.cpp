@@ -48,7 +48,7 @@ float DefaultValueOf(const QString& text) {
     bool ok = false;
     const double value = trimmed.toDouble(&ok);
     if (!ok)
-        throw ConversionError(text);
+        throw ConversionError(text, NumberKind::Real);
     // A double beyond the float range has no float to convert to; it reads as infinite, which every
     // integer use of a default then takes as no value.
     if (std::fabs(value) > std::numeric_limits<float>::max())

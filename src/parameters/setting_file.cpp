@@ -41,7 +41,7 @@ double DecimalValue(const QString& text) {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     if (!ok)
-        throw ConversionError(text);
+        throw ConversionError(text, NumberKind::Real);
     return value;
 }
 

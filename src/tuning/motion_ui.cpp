@@ -220,31 +220,24 @@ private:
     QLineEdit* edit_;
 };
 
-// The duty this page last sent the motor, kept on the test-duty edit.
-constexpr char kSentDuty[] = "sentDuty";
+QString DutyText(double duty) {
+    return QString::number(duty, 'g', QLocale::FloatingPointShortest);
+}
 
-void SendDuty(const MotionControls& page, double duty) {
+void SendDuty(double duty, TestDutySender sender) {
     const bool pwm = Tuning().PwmModeFlag != 0;
     if (!SendTestDuty(duty, pwm)) {
         Warn(TestDutyFailMessage(pwm));
         return;
     }
-    if (page.edit_test_mode_duty)
-        page.edit_test_mode_duty->setProperty(kSentDuty, duty);
+    TestDutySent(duty, sender);
 }
 
-// A refused entry sends nothing, so the edit and the track bar show the duty the motor keeps: the one
-// this page last sent, or the track bar's position while it has sent none.
+// A refused entry sends nothing, so the edit and the track bar show the duty the motor keeps.
 void ShowSentDuty(const MotionControls& page) {
-    const QVariant sent =
-        page.edit_test_mode_duty ? page.edit_test_mode_duty->property(kSentDuty) : QVariant();
-    if (sent.isValid()) {
-        const double duty = sent.toDouble();
-        SetTestDutyEdit(page, QString::number(duty, 'g', QLocale::FloatingPointShortest));
-        FollowDuty(page, static_cast<int>(std::trunc(duty)));
-    } else if (page.trackbar_duty) {
-        SetTestDutyEdit(page, QString::number(page.trackbar_duty->value()));
-    }
+    SetTestDutyEdit(page, TestDutyTheMotorKeeps(page));
+    if (const std::optional<double> sent = Tuning().TestDuty)
+        FollowDuty(page, static_cast<int>(std::trunc(*sent)));
 }
 } // namespace
 
@@ -303,7 +296,7 @@ void edit_test_mode_dutyKeyUp(const MotionControls& page) {
         case TestDutyEntry::NoNumber:
             // Answered as the page answers any text that is no number, with the conversion error.
             ShowSentDuty(page);
-            throw ConversionError(text);
+            throw ConversionError(text, NumberKind::Real);
         case TestDutyEntry::OutOfRange:
         case TestDutyEntry::TooManyDots:
             ShowSentDuty(page);
@@ -316,7 +309,7 @@ void edit_test_mode_dutyKeyUp(const MotionControls& page) {
             return;
         case TestDutyEntry::Send:
             FollowDuty(page, entry.trackPosition);
-            SendDuty(page, entry.duty);
+            SendDuty(entry.duty, TestDutySender::PageEdit);
             return;
         }
     });
@@ -324,7 +317,25 @@ void edit_test_mode_dutyKeyUp(const MotionControls& page) {
 
 void trackbar_dutyChange(int position, const MotionControls& page) {
     SetTestDutyEdit(page, QString::number(position));
-    SendDuty(page, position);
+    SendDuty(position, TestDutySender::PageTrackBar);
+}
+
+void TestDutySent(double duty, TestDutySender sender) {
+    Tuning().TestDuty = duty;
+    if (sender == TestDutySender::MonitorDutyA || sender == TestDutySender::SpeedChangeTest) {
+        const MotionControls& page = MotionPage();
+        SetTestDutyEdit(page, DutyText(duty));
+        FollowDuty(page, static_cast<int>(std::trunc(duty)));
+    }
+    if (sender == TestDutySender::PageEdit || sender == TestDutySender::PageTrackBar)
+        if (TiRealMonitor* monitor = RealMonitorWindow())
+            monitor->edit_cmd_a_duty->setText(DutyText(duty));
+}
+
+QString TestDutyTheMotorKeeps(const MotionControls& page) {
+    if (const std::optional<double> sent = Tuning().TestDuty)
+        return DutyText(*sent);
+    return QString::number(page.trackbar_duty ? page.trackbar_duty->value() : 0);
 }
 
 void btn_read_back_eqClick(const MotionControls& page) {

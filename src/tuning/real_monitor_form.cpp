@@ -875,7 +875,8 @@ void StartOrStopSpeedChange(TiRealMonitor* w) {
         return;
     }
     if (t.JobMask & JobBit::SpeedChange) {
-        StopSpeedChangeMotor(env.pwmMode);
+        if (StopSpeedChangeMotor(env.pwmMode))
+            TestDutySent(0, TestDutySender::SpeedChangeTest);
         t.JobMask = 0;
         return;
     }
@@ -884,6 +885,7 @@ void StartOrStopSpeedChange(TiRealMonitor* w) {
         ShowWarning(MessageTexts().warning, TestDutyFailMessage(t.PwmModeFlag != 0));
         return;
     }
+    TestDutySent(s.Duty[0], TestDutySender::SpeedChangeTest);
     const int cycles = s.CyclesLeft;
     const auto header = [&](bool rpm) {
         return SpeedChangeLogHeader(rpm, CaptionOf(w->gb_speed_change_test), DutyModeButtonText(),
@@ -914,15 +916,28 @@ void StartOrStopSpeedChange(TiRealMonitor* w) {
 }
 
 void SendTypedDutyA(TiRealMonitor* w) {
-    const TestDutyEntry entry = ParseTestDutyEntry(w->edit_cmd_a_duty->text());
-    if (entry.kind == TestDutyEntry::OutOfRange) {
-        w->edit_cmd_a_duty->setText(QString::number(kTestDutyFallback));
+    QLineEdit* edit = w->edit_cmd_a_duty;
+    const QString text = edit->text();
+    const TestDutyEntry entry = ParseTestDutyEntry(text);
+    switch (entry.kind) {
+    case TestDutyEntry::Ignore:
+        return;
+    case TestDutyEntry::NoNumber:
+        // A refusal sends nothing: the edit shows the duty the motor keeps, and the box answers as the
+        // Motion Control page's does.
+        edit->setText(TestDutyTheMotorKeeps());
+        throw ConversionError(text, NumberKind::Real);
+    case TestDutyEntry::OutOfRange:
+    case TestDutyEntry::TooManyDots:
+        edit->setText(TestDutyTheMotorKeeps());
         ShowError(MessageTexts().stop,
-                  MessageText("edit_test_mode_duty_ng_01", "Input Format Is Invalid!(0.0~100.0)"));
+                  entry.kind == TestDutyEntry::TooManyDots
+                      ? MessageText("edit_test_mode_duty_ng_00", "Only Accept 1 Dot.")
+                      : MessageText("edit_test_mode_duty_ng_01", "Input Format Is Invalid!(0.0~100.0)"));
         return;
+    case TestDutyEntry::Send:
+        break;
     }
-    if (entry.kind != TestDutyEntry::Send)
-        return;
     const bool pwm = Tuning().PwmModeFlag != 0;
     bool sent = false;
     {
@@ -932,7 +947,9 @@ void SendTypedDutyA(TiRealMonitor* w) {
             LogIfFailed(EnableDutyTestMode(), "EnableDutyTestMode");
         sent = SendTestDuty(entry.duty, pwm);
     }
-    if (!sent)
+    if (sent)
+        TestDutySent(entry.duty, TestDutySender::MonitorDutyA);
+    else
         ShowWarning(MessageTexts().warning, TestDutyFailMessage(pwm));
 }
 } // namespace
@@ -944,7 +961,7 @@ void TiRealMonitor::btn_speed_change_cmdClick() {
 void TiRealMonitor::edit_cmd_a_dutyKeyUp(int key) {
     if ((key != Qt::Key_Return && key != Qt::Key_Enter) || edit_cmd_a_duty->text().isEmpty())
         return;
-    RunAtEdge([this] { SendTypedDutyA(this); });
+    RunFieldAtEdge(edit_cmd_a_duty, [this] { SendTypedDutyA(this); });
 }
 
 bool SpeedChangeStep() {
@@ -958,6 +975,8 @@ bool SpeedChangeStep() {
         t.SpeedChange.RunningCmdB = 0;
         return false;
     }
+    if (out.sentDuty)
+        TestDutySent(*out.sentDuty, TestDutySender::SpeedChangeTest);
     if (w && out.evaluated)
         ShowSpeedChangeResults(w, t.SpeedChange);
     if (w && out.finished)

@@ -188,6 +188,7 @@ SpeedChangeStepOutcome StepCommandA(SpeedChangeState& s, const SpeedChangeEnv& e
     LogLine("Command_B");
     if (auto failed = StartOtherPhase(s, kA, env, jobMask, out.evaluated))
         return *failed;
+    out.sentDuty = s.Duty[kB];
     s.BEvaluationPending = 1;
     return out;
 }
@@ -217,7 +218,8 @@ SpeedChangeStepOutcome StepCommandB(SpeedChangeState& s, const SpeedChangeEnv& e
     }
     LogLine("Send_Command_A");
     if (s.CyclesLeft == 1) {
-        StopSpeedChangeMotor(env.pwmMode);
+        if (StopSpeedChangeMotor(env.pwmMode))
+            out.sentDuty = 0.0;
         jobMask = 0;
         s.RunningCmdB = 0;
         out.finished = true;
@@ -243,6 +245,7 @@ SpeedChangeStepOutcome StepCommandB(SpeedChangeState& s, const SpeedChangeEnv& e
     }
     if (auto failed = StartOtherPhase(s, kB, env, jobMask, out.evaluated))
         return *failed;
+    out.sentDuty = s.Duty[kA];
     s.NeedHeader = 1;
     if (s.CyclesLeft > 0)
         --s.CyclesLeft;
@@ -308,8 +311,10 @@ bool SendSpeedChangeDuty(double duty, bool enableDutyTest, bool pwmMode) {
     return SendTestDuty(duty, pwmMode);
 }
 
-void StopSpeedChangeMotor(bool pwmMode) {
-    LogIfFailed(SuccessIf(SendTestDuty(0, pwmMode)), "SendTestDuty");
+bool StopSpeedChangeMotor(bool pwmMode) {
+    const bool sent = SendTestDuty(0, pwmMode);
+    LogIfFailed(SuccessIf(sent), "SendTestDuty");
+    return sent;
 }
 
 QStringList SpeedChangeLogHeader(bool rpm, const QString& groupCaption, const QString& dutyModeText,

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 // The speed-change test of the monitor window: the motor is stepped between two input duties, held for
 // a set time each, and at the end of each phase its speed is read back and compared with a tolerance
@@ -79,8 +80,8 @@ bool SpeedChangeBlockedBy(uint8_t jobMask);
 // Sends a command's duty (adapter PWM output in PWM mode, else the chip's duty register, switching the
 // duty test mode on first when asked). False when the command failed.
 bool SendSpeedChangeDuty(double duty, bool enableDutyTest, bool pwmMode);
-// Duty 0 by the same path; a failure is logged, the stop goes on.
-void StopSpeedChangeMotor(bool pwmMode);
+// Duty 0 by the same path; a failure is logged, the stop goes on. Whether the motor took it.
+bool StopSpeedChangeMotor(bool pwmMode);
 
 // The two header lines of the RPM (rpm true) or EQ test log.
 QStringList SpeedChangeLogHeader(bool rpm, const QString& groupCaption, const QString& dutyModeText,
@@ -108,10 +109,11 @@ QStringList SpeedChangePhaseLines(const SpeedChangeState& s, int command, int cy
                                   uint32_t elapsedMs, const QString& now);
 
 struct SpeedChangeStepOutcome {
-    bool continueTick = true; // false ends the whole tick (a failure)
-    bool evaluated = false;   // the read-back and pass/fail texts changed
-    bool finished = false;    // the last cycle ended: the button shows "Execute" again
-    QString warning;          // a warning to show; the job mask is already 0
+    bool continueTick = true;       // false ends the whole tick (a failure)
+    bool evaluated = false;         // the read-back and pass/fail texts changed
+    bool finished = false;          // the last cycle ended: the button shows "Execute" again
+    QString warning;                // a warning to show; the job mask is already 0
+    std::optional<double> sentDuty; // the duty the motor took in this pass, if one was sent
 };
 
 // One pass of the running test. A failure or the last cycle's end clears jobMask: every job stops.

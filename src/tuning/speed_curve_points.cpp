@@ -19,7 +19,7 @@ std::optional<double> ParseReal(const QString& text) {
 double StrToFloat(const QString& text) {
     const auto value = ParseReal(text);
     if (!value)
-        throw ConversionError(text);
+        throw ConversionError(text, NumberKind::Real);
     return *value;
 }
 
@@ -29,7 +29,7 @@ SpeedNumber::SpeedNumber(const char* text) : SpeedNumber(QString(text)) {}
 
 double SpeedNumber::Value() const {
     if (!value_)
-        throw ConversionError(text_);
+        throw ConversionError(text_, NumberKind::Real);
     return *value_;
 }
 

@@ -18,9 +18,6 @@ struct TestDutyEntry {
     int trackPosition = 0;
 };
 
-// The duty that the monitor's duty A edit falls back to after a duty above 100.
-constexpr int kTestDutyFallback = 50;
-
 // Parses the test-duty edit's text on Enter. A duty above 100 is refused, so that no out-of-range duty
 // reaches the motor; so is a run of digits too long for any number, which can only be above 100.
 TestDutyEntry ParseTestDutyEntry(const QString& text);

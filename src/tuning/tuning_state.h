@@ -30,6 +30,10 @@ struct TuningState {
     // The type and points the last Write To Buffer sent; nothing once another writer may have changed them.
     std::optional<std::array<uint8_t, kWaveformPoints + 1>> WaveformSent;
     uint8_t PwmModeFlag = 0;
+    // The test duty the motor took last, from whichever control sent it (the Motion Control page's edit or
+    // track bar, the monitor's duty A, the speed-change test): what every test-duty control shows. None
+    // before the first.
+    std::optional<double> TestDuty;
     uint8_t MonitorLogFlag = 0;
     uint8_t Close2OpenRunning = 0;      // set while Close2Open runs the feedback-mode change
     uint8_t Close2OpenGroupsFailed = 0; // a group write of Close2Open's feedback-mode change failed

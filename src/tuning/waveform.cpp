@@ -82,7 +82,7 @@ int ScaledWaveformPoint(int itemIndex, double shrink) {
 double ShrinkFactor(const QString& percentText) {
     const std::optional<double> percent = DecimalOf(percentText);
     if (!percent)
-        throw ConversionError(percentText);
+        throw ConversionError(percentText, NumberKind::Real);
     return *percent * 0.01;
 }
 

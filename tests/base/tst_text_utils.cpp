@@ -13,6 +13,8 @@ private slots:
     void strToInt();
     void strToIntRejects_data();
     void strToIntRejects();
+    void conversionErrorNamesTheKindOfNumber_data();
+    void conversionErrorNamesTheKindOfNumber();
     void hexTextToInt_data();
     void hexTextToInt();
     void roundToDecimals_data();
@@ -32,6 +34,8 @@ private slots:
     void cFormat();
     void cFormatKeepsThePointUnderACommaLocale();
 };
+
+Q_DECLARE_METATYPE(NumberKind)
 
 void TextUtilsTest::strToInt_data() {
     QTest::addColumn<QString>("text");
@@ -69,6 +73,31 @@ void TextUtilsTest::strToIntRejects() {
     QFETCH(QString, text);
     QVERIFY_THROWS_EXCEPTION(ConversionError, StrToInt(text));
     QCOMPARE(StrToIntDef(text, -77), -77);
+}
+
+// The texts the platform gives a text that is no number: an integer's, and a real number's of its own.
+void TextUtilsTest::conversionErrorNamesTheKindOfNumber_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<NumberKind>("kind");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("integer") << "x9z" << NumberKind::Integer << "'x9z' is not a valid integer value";
+    QTest::newRow("real") << "." << NumberKind::Real << "'.' is not a valid floating point value";
+    QTest::newRow("empty real") << "" << NumberKind::Real << "'' is not a valid floating point value";
+}
+
+void TextUtilsTest::conversionErrorNamesTheKindOfNumber() {
+    QFETCH(QString, text);
+    QFETCH(NumberKind, kind);
+    QFETCH(QString, what);
+    const ConversionError error(text, kind);
+    QCOMPARE(QString::fromStdString(error.what()), what);
+    QCOMPARE(error.text, text);
+    try {
+        StrToInt(text);
+        QFAIL("no conversion error");
+    } catch (const ConversionError& e) {
+        QCOMPARE(QString::fromStdString(e.what()), QString("'%1' is not a valid integer value").arg(text));
+    }
 }
 
 void TextUtilsTest::hexTextToInt_data() {

@@ -100,7 +100,7 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString range = "Input Format Is Invalid!(0.0~100.0)";
         const QString dots = "Only Accept 1 Dot.";
-        const QString noNumber = "Set Input Duty: '.' is not a valid integer value";
+        const QString noNumber = "Set Input Duty: '.' is not a valid floating point value";
         for (const int sent : {100, 30}) {
             const auto row = [sent](const QString& typed, const QString& message) {
                 QTest::addRow("%s after %d", qPrintable(typed), sent) << typed << sent << message;

@@ -227,8 +227,10 @@ void NumberEditsTest::monitorRefusesOutOfRangeWhereTheValueIsTaken_data() {
     row("criteria A at Execute", "edit_cmd_a_criteria", "100.5", execute, "Criteria", "0~100", {});
     row("time B at Execute", "edit_time_cmd_b", "12345678", execute, "Time(CMD A/B)", "0~9999999", {});
     row("cycles at Execute", "edit_kick_cycle_time", "12345", execute, "Kick Start Cycle", "0~9999", {});
+    // Duty A goes back to the duty the motor keeps: the Motion Control page's track bar at 0, as no duty
+    // was sent.
     row("duty A on Enter", "edit_cmd_a_duty", "150", "Return", "Input Format Is Invalid!(0.0~100.0)", {},
-        "50");
+        "0");
 }
 
 void NumberEditsTest::monitorRefusesOutOfRangeWhereTheValueIsTaken() {
@@ -361,7 +363,7 @@ void NumberEditsTest::handlersNameTheFieldWhoseTextFailed_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("empty shrink at Refresh")
         << int(TiStart::kSheetPwm) << QStringList{"edit_shrink="} << QStringList{} << "btn_pwm_refresh"
-        << "Shrink: '' is not a valid integer value";
+        << "Shrink: '' is not a valid floating point value";
     QTest::newRow("a lone dot in the start speed at Send")
         << int(TiStart::kSheetMotion)
         << QStringList{"edit_aAutoLeadAngleStartSpeed=.", "edit_aAutoLeadAngleStartAngle=5",
@@ -369,7 +371,7 @@ void NumberEditsTest::handlersNameTheFieldWhoseTextFailed_data() {
         << QStringList{"lbl_aAutoLeadAngleStartSpeed", "lbl_aAutoLeadAngleStartAngle",
                        "lbl_aAutoLeadAngleSpeedInterval"}
         << "btn_lead_angle_send"
-        << "Start Speed: '.' is not a valid integer value";
+        << "Start Speed: '.' is not a valid floating point value";
 }
 
 void NumberEditsTest::handlersNameTheFieldWhoseTextFailed() {
@@ -417,7 +419,8 @@ void NumberEditsTest::speedEntryNamesItsField() {
     QTest::keyClick(speed, Qt::Key_Return);
     const QString caption = FieldCaption(speed);
     QVERIFY(!caption.startsWith("edit_"));
-    QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{caption + ": '' is not a valid integer value"});
+    QCOMPARE(fixture.dialogs->MessageTexts(),
+             QStringList{caption + ": '' is not a valid floating point value"});
 }
 
 QTEST_MAIN(NumberEditsTest)

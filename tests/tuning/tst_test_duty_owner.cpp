@@ -1,0 +1,157 @@
+#include "app/forms_ui.h"
+#include "app/main_window_form.h"
+#include "app/secondary_forms_ui.h"
+#include "identification_fixture.h"
+#include "monitor_opening_gui.h"
+#include "speed_curve_fixture_gui.h"
+#include "tuning/bg_thread.h"
+#include "tuning/real_monitor_form.h"
+#include "tuning/tuning_state.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <cmath>
+
+// The Motion Control page and the monitor both send test duties to the one motor: every control that
+// shows the test duty (the page's edit and track bar, the monitor's duty A) shows the duty the motor took
+// last, whichever of them sent it, and a refusal on either side puts that duty back.
+class TestDutyOwnerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyControlShowsTheDutyTheMotorTookLast_data();
+    void everyControlShowsTheDutyTheMotorTookLast();
+    void speedChangeDutiesShowOnThePageAndLeaveDutyA();
+
+private:
+    static TiStart* Window() { return Forms().iStart; }
+    static QLineEdit* PageEdit() { return Window()->Ctl<QLineEdit>("edit_test_mode_duty"); }
+    static QSlider* Trackbar() { return Window()->Ctl<QSlider>("trackbar_duty"); }
+    static TiRealMonitor* Monitor() { return Forms().iRealMonitor; }
+};
+
+namespace {
+// The 10-bit codes written to the chip's input-duty register since a mark, the clearing writes of the
+// duty test mode left out.
+QList<int> DutyCodes(IdentificationWindowFixture& fixture, uint64_t mark) {
+    QList<int> codes;
+    for (const CommandRecord& r : fixture.Since(mark))
+        if (r.cdb[0] == 0xF7 && r.cdb[1] == 0x03 && r.cdb[6] == 0x12 && r.out.size() >= 2)
+            codes << ((uint8_t(r.out[1]) & 0x03) << 8 | uint8_t(r.out[0]));
+    return codes;
+}
+
+int Code(double duty) {
+    return static_cast<int>(std::trunc(1023 * duty / 100));
+}
+
+void TypeAndEnter(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+    QCOMPARE(edit->text(), text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// The user moves the track bar with its keys to a multiple of ten: Home, then Page Up; each step sends.
+void MoveTrackbar(QSlider* slider, int position) {
+    QTest::keyClick(slider, Qt::Key_Home);
+    for (int i = 0; i < position / slider->pageStep(); ++i)
+        QTest::keyClick(slider, Qt::Key_PageUp);
+    QCOMPARE(slider->value(), position);
+}
+} // namespace
+
+void TestDutyOwnerTest::everyControlShowsTheDutyTheMotorTookLast_data() {
+    QTest::addColumn<QStringList>("sends"); // control=duty, in the order the user sends them
+    QTest::addColumn<QString>("shown");     // what every edit shows after the last
+    QTest::newRow("page edit, then duty A") << QStringList{"edit=30", "dutyA=70"} << "70";
+    QTest::newRow("duty A, then page edit") << QStringList{"dutyA=70", "edit=30"} << "30";
+    QTest::newRow("track bar, then duty A") << QStringList{"bar=40", "dutyA=70"} << "70";
+    QTest::newRow("duty A, then track bar") << QStringList{"dutyA=70", "bar=40"} << "40";
+    QTest::newRow("page edit, track bar, duty A with decimals")
+        << QStringList{"edit=37.5", "bar=20", "dutyA=55.5"} << "55.5";
+    QTest::newRow("duty A, page edit with decimals, track bar")
+        << QStringList{"dutyA=12", "edit=81.25", "bar=10"} << "10";
+    QTest::newRow("track bar, duty A, page edit with decimals")
+        << QStringList{"bar=90", "dutyA=5", "edit=64.5"} << "64.5";
+}
+
+void TestDutyOwnerTest::everyControlShowsTheDutyTheMotorTookLast() {
+    QFETCH(QStringList, sends);
+    QFETCH(QString, shown);
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    QVERIFY(OpenMonitorFromMotionPage());
+    const uint64_t mark = fixture.Mark();
+    uint64_t lastSend = mark;
+    for (const QString& send : sends) {
+        lastSend = fixture.Mark();
+        const QStringList parts = send.split('=');
+        if (parts[0] == "edit")
+            TypeAndEnter(PageEdit(), parts[1]);
+        else if (parts[0] == "dutyA")
+            TypeAndEnter(Monitor()->edit_cmd_a_duty, parts[1]);
+        else
+            MoveTrackbar(Trackbar(), parts[1].toInt());
+    }
+    QCOMPARE(fixture.dialogs->calls.size(), 0);
+    const double duty = shown.toDouble();
+    QCOMPARE(DutyCodes(fixture, mark).constLast(), Code(duty));
+    // The controls that follow send nothing of their own: a typed duty reaches the motor alone (besides
+    // the clearing write of the duty test mode that duty A switches on).
+    if (!sends.constLast().startsWith("bar")) {
+        QList<int> written = DutyCodes(fixture, lastSend);
+        written.removeAll(0);
+        QCOMPARE(written, QList<int>{Code(duty)});
+    }
+    const auto showsTheMotorsDuty = [&] {
+        QCOMPARE(PageEdit()->text(), shown);
+        QCOMPARE(Trackbar()->value(), int(std::trunc(duty)));
+        QCOMPARE(Monitor()->edit_cmd_a_duty->text(), shown);
+    };
+    showsTheMotorsDuty();
+
+    // Refused on either side: nothing sent, and every control still shows the motor's duty.
+    const uint64_t refused = fixture.Mark();
+    fixture.dialogs->AnswerButton(DialogButton::Ok);
+    TypeAndEnter(PageEdit(), "150");
+    showsTheMotorsDuty();
+    fixture.dialogs->AnswerButton(DialogButton::Ok);
+    TypeAndEnter(Monitor()->edit_cmd_a_duty, "1.2.3");
+    showsTheMotorsDuty();
+    QCOMPARE(fixture.dialogs->MessageTexts(),
+             (QStringList{"Input Format Is Invalid!(0.0~100.0)", "Only Accept 1 Dot."}));
+    QCOMPARE(fixture.Since(refused).size(), size_t(0));
+}
+
+// The speed-change test's own duties are the motor's too, so the page follows them; duty A is that
+// test's parameter and keeps what the user typed.
+void TestDutyOwnerTest::speedChangeDutiesShowOnThePageAndLeaveDutyA() {
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    QVERIFY(OpenMonitorFromMotionPage());
+    TypeAndEnter(PageEdit(), "20");
+    FillSpeedChangeGroup(Monitor(), "600000", "1");
+    Monitor()->edit_cmd_a_duty->setText("45.5");
+    const uint64_t mark = fixture.Mark();
+    QTest::mouseClick(Monitor()->btn_speed_change_cmd, Qt::LeftButton);
+    QCOMPARE(Tuning().JobMask, uint8_t(JobBit::SpeedChange));
+    QCOMPARE(DutyCodes(fixture, mark).constLast(), Code(45.5));
+    QCOMPARE(PageEdit()->text(), QString("45.5"));
+    QCOMPARE(Trackbar()->value(), 45);
+    QCOMPARE(Monitor()->edit_cmd_a_duty->text(), QString("45.5"));
+    // Execute again stops the motor: duty 0 on the page, duty A as typed.
+    QTest::mouseClick(Monitor()->btn_speed_change_cmd, Qt::LeftButton);
+    QCOMPARE(Tuning().JobMask, uint8_t(0));
+    QCOMPARE(DutyCodes(fixture, mark).constLast(), 0);
+    QCOMPARE(PageEdit()->text(), QString("0"));
+    QCOMPARE(Trackbar()->value(), 0);
+    QCOMPARE(Monitor()->edit_cmd_a_duty->text(), QString("45.5"));
+    QCOMPARE(fixture.dialogs->calls.size(), 0);
+}
+
+QTEST_MAIN(TestDutyOwnerTest)
+#include "tst_test_duty_owner.moc"
