@@ -7,32 +7,37 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 // Long enough to read a short sentence; the user's next key or click takes it away sooner.
 constexpr int kSignMs = 4000;
 
-// A window of its own, not a tool tip: a tool tip goes at any change of focus or window activation, at
-// the pointer leaving a window and at a key's release, which the action's own last steps cause (the
-// compare parks the focus on its box, the window is active again after the page menu or a file dialog
-// closed, the "In Process" popup goes), so the sign was gone within milliseconds.
+// Not a tool tip: a tool tip goes at any change of focus or window activation, at the pointer leaving a
+// window and at a key's release, which the action's own last steps cause (the compare parks the focus on
+// its box, the window is active again after the page menu or a file dialog closed, the "In Process" popup
+// goes), so the sign was gone within milliseconds. Nor a window of its own: the window system stacked it
+// over other programs' windows, left it behind while its window was dragged and knew nothing of its
+// window's layout. A part of its window, it moves, hides and stacks with it and is drawn by it.
 class ActionSign : public QLabel {
 public:
     ActionSign(QWidget* anchor, const QString& text)
-        : QLabel(text, anchor->window(),
-                 Qt::ToolTip | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
-          window_(anchor->window()), anchor_(anchor) {
+        : QLabel(text, anchor->window()), window_(anchor->window()), anchor_(anchor) {
         setObjectName("action_sign");
-        // The title carries the text to the window system and its readers, as the label shows it.
-        setWindowTitle(text);
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        // A window kept off the screen keeps its sign off the screen too, or the sign stands alone there.
-        if (window_ && window_->testAttribute(Qt::WA_DontShowOnScreen))
-            setAttribute(Qt::WA_DontShowOnScreen);
-        setPalette(QToolTip::palette());
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        // The tool-tip look whatever the state of its window: a window behind another program's or
+        // disabled while an operation runs would otherwise grey it.
+        QPalette look = QToolTip::palette();
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto r = QPalette::ColorRole(role);
+            look.setBrush(QPalette::Inactive, r, look.brush(QPalette::Active, r));
+            look.setBrush(QPalette::Disabled, r, look.brush(QPalette::Active, r));
+        }
+        setPalette(look);
         setFont(QToolTip::font());
         setForegroundRole(QPalette::ToolTipText);
         setBackgroundRole(QPalette::ToolTipBase);
@@ -41,10 +46,23 @@ public:
         setMargin(2);
         expiry_.setSingleShot(true);
         connect(&expiry_, &QTimer::timeout, this, &ActionSign::TakeDown);
+        // A control gone leaves the sign nothing to stand beside.
+        connect(anchor, &QObject::destroyed, this, &ActionSign::TakeDown);
+        // Its window's size and the places of its control and of every widget around the control: a
+        // window resized from any edge, or a page laid out anew, moves the control within the window.
+        window_->installEventFilter(this);
+        for (QWidget* w = anchor; w && w != window_; w = w->parentWidget()) {
+            w->installEventFilter(this);
+            around_ << w;
+        }
+    }
+
+    ~ActionSign() override {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
     }
 
     void ShowBelow() {
-        adjustSize();
         Place();
         show();
         raise();
@@ -57,29 +75,35 @@ public:
         });
     }
 
-    // Below its control, inside the screen's free room; above it where the room ends below.
+    // Below its control, inside its window; above the control where the window's room ends below. A
+    // text wider than the window is wrapped to the window's width.
     void Place() {
-        QRect place(anchor_->mapToGlobal(QPoint(0, anchor_->height())), size());
-        if (const QScreen* screen = anchor_->screen()) {
-            const QRect room = screen->availableGeometry();
-            place.moveRight(std::min(place.right(), room.right()));
-            place.moveLeft(std::max(place.left(), room.left()));
-            if (place.bottom() > room.bottom())
-                place.moveBottom(anchor_->mapToGlobal(QPoint(0, 0)).y() - 1);
+        if (!anchor_ || !window_)
+            return;
+        const QRect room = window_->rect();
+        setWordWrap(false);
+        QSize size = sizeHint();
+        if (size.width() > room.width()) {
+            setWordWrap(true);
+            size = QSize(room.width(), heightForWidth(room.width()));
         }
-        move(place.topLeft());
+        const QPoint below = anchor_->mapTo(window_.data(), QPoint(0, anchor_->height()));
+        QRect place(below, size);
+        place.moveRight(std::min(place.right(), room.right()));
+        place.moveLeft(std::max(place.left(), room.left()));
+        if (place.bottom() > room.bottom())
+            place.moveBottom(below.y() - anchor_->height() - 1);
+        place.moveTop(std::max(place.top(), room.top()));
+        setGeometry(place);
     }
 
     void TakeDown() {
         if (QCoreApplication* app = QCoreApplication::instance())
             app->removeEventFilter(this);
         expiry_.stop();
-        const QRect covered = geometry();
+        // A part of its window, hidden, leaves its area marked for painting even while the window holds
+        // its updates back (a page laid out anew): the window shows what lies there once they come back.
         hide();
-        // The window may hold its updates back (a page laid out anew) when the sign goes: the part it
-        // covered is marked for painting, or it keeps the sign's picture once updates come back.
-        if (window_ && isWindow())
-            window_->update(QRect(window_->mapFromGlobal(covered.topLeft()), covered.size()));
         deleteLater();
     }
 
@@ -101,19 +125,19 @@ protected:
                 TakeDown();
             break;
         case QEvent::Move:
-            // A window of its own, the sign would stay where it was put when its window is dragged by its
-            // title bar, over whatever comes there: it goes along, beside its control again. A control
-            // gone in the meantime leaves it nothing to stand beside.
-            if (watched == window_) {
-                if (anchor_)
-                    Place();
-                else
-                    TakeDown();
-            }
+        case QEvent::Resize:
+            if (watched == window_ || Around(watched))
+                Place();
+            break;
+        case QEvent::ChildAdded:
+            // A part added to the window later would lie over the sign.
+            if (const QObject* child = static_cast<QChildEvent*>(event)->child();
+                watched == window_ && child != this && child->isWidgetType() && isVisible())
+                raise();
             break;
         case QEvent::Hide:
         case QEvent::Close:
-            // Its window gone, the sign would stand beside nothing.
+            // Its window gone, the sign would come back with it beside nothing.
             if (watched == window_)
                 TakeDown();
             break;
@@ -124,8 +148,15 @@ protected:
     }
 
 private:
+    bool Around(const QObject* watched) const {
+        return std::any_of(around_.cbegin(), around_.cend(),
+                           [watched](const QPointer<QWidget>& w) { return w == watched; });
+    }
+
     QPointer<QWidget> window_;
     QPointer<QWidget> anchor_;
+    // The control and the widgets between it and the window.
+    QList<QPointer<QWidget>> around_;
     QTimer expiry_;
 };
 

@@ -8,8 +8,9 @@ class QWidget;
 // control that started it, until the user's next key, click or wheel turn, or for a few seconds. It takes
 // no focus and no input, needs no answer and holds nothing up, so that it fits the production flow too.
 // What the action itself does after it (a focus parked, its menu or file dialog closing and the window
-// active again, a popup hidden, an operation's controls given back) leaves it standing. When its window
-// (the main window or the popup the control is in) moves, it moves along.
+// active again, a popup hidden, an operation's controls given back) leaves it standing. It is a part of
+// its window (the main window or the popup the control is in): it moves, hides and stacks with it, lies
+// inside it, and stays beside its control when the window is resized or its page laid out anew.
 void ShowActionSign(QWidget* anchor, const QString& text);
 
 // The text of the sign on screen; empty when none is shown.

@@ -10,20 +10,26 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
 // The built program in a desktop with a window manager, driven by mouse and keys: every action that ends
 // without a box shows its sign beside its control, and the sign is still on screen a second after the
 // action ended, whatever the action did last (parked the focus, closed its menu or file dialog, ended its
-// device operation), on the full and the Lite adapter. The sign on screen is read from the screen's
-// picture at its place, against the sign the same code shows for the same text here.
+// device operation), on the full and the Lite adapter. The sign is a part of its window: another
+// program's window opened over it covers it, it goes with the window while the window is dragged by its
+// title bar, and it stays right below its control when the window is resized by a corner. The sign on
+// screen is read from the screen's picture, against the sign the same code shows for the same text here.
 class SessionSignsTest : public QObject {
     Q_OBJECT
 private slots:
     void everySignStaysASecondAfterItsAction_data();
     void everySignStaysASecondAfterItsAction();
+    void anotherProgramsWindowCoversTheSign();
     void theSignGoesAlongWhenItsWindowIsDragged();
+    void theSignStaysBelowItsControlWhenTheWindowIsResized_data();
+    void theSignStaysBelowItsControlWhenTheWindowIsResized();
 };
 
 namespace {
@@ -56,19 +62,47 @@ QByteArray ScanLog() {
 // The sign as this process shows it for the text beside the reference's control, the same code the
 // program runs: its picture, and the sign taken down again.
 QImage SignPicture(TiStart* ref, const QString& anchor, const QString& text) {
-    ShowActionSign(ref->Ctl<QWidget>(anchor), text);
+    QWidget* control = ref->Ctl<QWidget>(anchor);
+    if (auto* tabs = qobject_cast<QTabWidget*>(control))
+        control = tabs->tabBar();
+    ShowActionSign(control, text);
     QImage picture;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->windowType() == Qt::ToolTip && window->isVisible())
-            picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->objectName() == "action_sign" && widget->isVisible())
+            picture = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     TakeDownActionSign();
     return picture;
 }
 
-// After the action: its sign's log line (the sign goes up with it), then a second, then the screen at
-// every sign window of the program must show the sign this process draws for the same text. The text is
-// the whole log line from `prefix` on, as the program wrote it.
+// The signs on screen that show this picture.
+QList<ShownSign> Showing(const QList<ShownSign>& signs, const QImage& expected) {
+    QList<ShownSign> showing;
+    for (const ShownSign& sign : signs) {
+        if (sign.picture.size() == expected.size() && DifferingShare(sign.picture, expected) < 0.01)
+            showing << sign;
+    }
+    return showing;
+}
+
+QString Described(const QList<ShownSign>& signs) {
+    QStringList seen;
+    for (const ShownSign& sign : signs)
+        seen << QString("a sign of %1 x %2 at (%3, %4)")
+                    .arg(sign.rect.width())
+                    .arg(sign.rect.height())
+                    .arg(sign.rect.x())
+                    .arg(sign.rect.y());
+    return seen.isEmpty() ? QString("no sign") : seen.join(", ");
+}
+
+QString At(const QPoint& point) {
+    return QString("(%1, %2)").arg(point.x()).arg(point.y());
+}
+
+// After the action: its sign's log line (the sign goes up with it), then a second, then the screen must
+// show the sign this process draws for the same text. The text is the whole log line from `prefix` on,
+// as the program wrote it.
 void CheckSignHolds(RealSession& session, TiStart* ref, int mark, const QString& anchor,
                     const QString& prefix, const QString& shot) {
     QString text;
@@ -91,21 +125,14 @@ void CheckSignHolds(RealSession& session, TiStart* ref, int mark, const QString&
     const QList<ShownSign> signs = session.ShownSigns();
     const QImage expected = SignPicture(ref, anchor, text);
     QVERIFY2(!expected.isNull(), qPrintable(shot + ": the sign is not drawn here"));
-    QStringList seen;
-    for (const ShownSign& sign : signs) {
-        if (sign.picture.size() == expected.size() && DifferingShare(sign.picture, expected) < 0.01) {
-            QVERIFY(RealSession::SaveShot(sign.picture, shot + ".png"));
-            QVERIFY(RealSession::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
-                                          shot + "_screen.png"));
-            return;
-        }
-        seen << QString("a sign window of %1 x %2 titled \"%3\"")
-                    .arg(sign.picture.width())
-                    .arg(sign.picture.height())
-                    .arg(sign.title);
-    }
-    QFAIL(qPrintable(QString("%1: \"%2\" is not on screen a second after it was logged; shown: %3")
-                         .arg(shot, text, seen.isEmpty() ? QString("no sign") : seen.join(", "))));
+    const QList<ShownSign> showing = Showing(signs, expected);
+    QVERIFY2(!showing.isEmpty(),
+             qPrintable(QString("%1: \"%2\" is not on screen a second after it was logged; "
+                                "shown: %3")
+                            .arg(shot, text, Described(signs))));
+    QVERIFY(RealSession::SaveShot(showing.first().picture, shot + ".png"));
+    QVERIFY(RealSession::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                  shot + "_screen.png"));
 }
 
 void ShowPage(RealSession& session, TiStart* ref, int sheet) {
@@ -286,71 +313,245 @@ void SessionSignsTest::everySignStaysASecondAfterItsAction() {
     CheckSignHolds(session, ref, mark, "btn_write_all", "Write All Rows", tag + "write_all");
 }
 
-// The sign is a window of its own: the main window dragged by its title bar with the pointer while the
-// sign stands, the sign stands beside its control at the window's new place, as it showed there before,
-// and no longer over what now lies at its old place.
+namespace {
+// The sign goes by itself four seconds after it came: a look later than three seconds after its log line
+// may find it gone by itself, and that try tells nothing either way.
+constexpr int kSureLifeMs = 3000;
+
+// The page menu's Send To Buffer on the Output PWM page, its sign below the page tabs: the age of the
+// sign, running from its log line, and the sign as the screen shows it then (none seen: an empty list).
+QList<ShownSign> SendToBufferSign(RealSession& session, TiStart* ref, const QImage& expected,
+                                  QElapsedTimer& age) {
+    const QString text = "Page Sent To Buffer.";
+    const int mark = session.LogCount();
+    PageMenuItem(session, ref, TiStart::kSheetPwm, 2);
+    if (QTest::currentTestFailed())
+        return {};
+    if (!QTest::qWaitFor([&] { return session.LogSeenSince(mark, text); }, ScaledTimeout(30000))) {
+        QTest::qFail(qPrintable("no \"" + text + "\" logged\n" + session.LastLog(12).join('\n')), __FILE__,
+                     __LINE__);
+        return {};
+    }
+    age.start();
+    if (const QString busy = session.WaitIdle(); !busy.isEmpty()) {
+        QTest::qFail(qPrintable("after the page menu: " + busy), __FILE__, __LINE__);
+        return {};
+    }
+    return Showing(session.ShownSigns(), expected);
+}
+
+// The main window in the middle of the screen, so that it has room to grow and go on every side.
+QString CentreMainWindow(RealSession& session) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect window = session.WindowRect();
+    const QPoint topLeft((screen.width() - window.width()) / 2, (screen.height() - window.height()) / 2);
+    if (!session.MoveMainWindow(topLeft))
+        return "the main window was not moved to the middle of the screen: " + session.LastProblem();
+    return {};
+}
+} // namespace
+
+// Another program's window opened over the program where the sign stands covers the sign: the screen
+// shows that window there, as over any other part of the program's window.
+void SessionSignsTest::anotherProgramsWindowCoversTheSign() {
+    OPEN_SESSION_BESIDE(session, ref, {});
+    ShowPage(session, ref, TiStart::kSheetPwm);
+    const QImage expected = SignPicture(ref, "SheetControl", "Page Sent To Buffer.");
+    QVERIFY(!expected.isNull());
+    constexpr QRgb kOther = 0x2060c0;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        QElapsedTimer age;
+        const QList<ShownSign> before = SendToBufferSign(session, ref, expected, age);
+        if (QTest::currentTestFailed())
+            return;
+        if (before.isEmpty() && age.elapsed() > kSureLifeMs)
+            continue;
+        QVERIFY2(before.size() == 1,
+                 qPrintable("the sign is not on screen: " + Described(session.ShownSigns())));
+        const QRect place = before.first().rect;
+
+        const ForeignWindow other(place.adjusted(-40, -30, 40, 30), kOther);
+        QVERIFY2(other.Failed().isEmpty(), qPrintable("the other program's window: " + other.Failed()));
+        const QImage seen = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        const QList<ShownSign> signs = session.ShownSigns();
+        // A look after the sign may have gone by itself tells nothing: the window would cover nothing.
+        if (age.elapsed() > kSureLifeMs)
+            continue;
+        QImage covered(place.size(), QImage::Format_RGB32);
+        covered.fill(kOther | 0xff000000u);
+        if (DifferingShare(seen, covered) != 0.0) {
+            QVERIFY(RealSession::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                          "session_signs_over_another_window_screen.png"));
+            QFAIL(
+                qPrintable(QString("another program's window opened over the sign at %1: %2 % of the sign's "
+                                   "place still shows the program; seen: %3")
+                               .arg(At(place.topLeft()))
+                               .arg(DifferingShare(seen, covered) * 100, 0, 'f', 1)
+                               .arg(Described(signs))));
+        }
+        QVERIFY2(Showing(signs, expected).isEmpty(), qPrintable(Described(signs)));
+        return;
+    }
+    QFAIL("every try looked too late to find the sign before it went by itself");
+}
+
+// The main window dragged by its title bar with the pointer while the sign stands: with the button still
+// held at the end of the way the sign is where the window is, beside its control, not alone at its old
+// place; after the drop it stands there too.
 void SessionSignsTest::theSignGoesAlongWhenItsWindowIsDragged() {
     OPEN_SESSION_BESIDE(session, ref, {});
     ShowPage(session, ref, TiStart::kSheetPwm);
-    const QString text = "Page Sent To Buffer.";
+    const QImage expected = SignPicture(ref, "SheetControl", "Page Sent To Buffer.");
+    QVERIFY(!expected.isNull());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    // The sign goes by itself four seconds after it came: a look later than three seconds after its log
-    // line may find it gone by itself, and that try tells nothing either way.
-    constexpr int kSureLifeMs = 3000;
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        const int mark = session.LogCount();
-        PageMenuItem(session, ref, TiStart::kSheetPwm, 2);
-        QVERIFY2(QTest::qWaitFor([&] { return session.LogSeenSince(mark, text); }, ScaledTimeout(30000)),
-                 qPrintable("no \"" + text + "\" logged\n" + session.LastLog(12).join('\n')));
         QElapsedTimer age;
-        age.start();
-        QVERIFY2(session.WaitIdle().isEmpty(), "the program stays busy after the page menu");
-        const QList<ShownSign> before = session.ShownSigns();
+        const QList<ShownSign> before = SendToBufferSign(session, ref, expected, age);
+        if (QTest::currentTestFailed())
+            return;
         if (before.isEmpty() && age.elapsed() > kSureLifeMs)
             continue;
-        QCOMPARE(before.size(), 1);
-        QCOMPARE(before.first().title, text);
+        QVERIFY2(before.size() == 1,
+                 qPrintable("the sign is not on screen: " + Described(session.ShownSigns())));
+        const QRect was = before.first().rect;
 
         // Towards the wider room on either axis, so that the window and the sign stay on the screen.
         const QRect window = session.WindowRect();
         const QPoint by(window.center().x() < screen.center().x() ? 160 : -160,
                         window.center().y() < screen.center().y() ? 120 : -120);
-        const std::optional<QPoint> moved = session.DragMainWindowByTitle(by);
+        QList<ShownSign> held;
+        QPoint heldMoved;
+        qint64 heldAt = -1;
+        const std::optional<QPoint> moved = session.DragMainWindowByTitle(by, [&](const QPoint& soFar) {
+            held = session.ShownSigns();
+            heldMoved = soFar;
+            heldAt = age.elapsed();
+        });
         QVERIFY2(moved, qPrintable(session.LastProblem()));
         const QList<ShownSign> after = session.ShownSigns();
         const qint64 lookedAt = age.elapsed();
-        const QRect was = before.first().rect;
-        const QRect expected = was.translated(*moved);
-        QStringList seen;
-        for (const ShownSign& sign : after) {
+        QVERIFY2(heldAt >= 0, "the screen was not looked at while the button was held");
+        if (heldAt > kSureLifeMs)
+            continue;
+        QVERIFY2(!heldMoved.isNull(), "the window did not move while the button was held");
+        for (const ShownSign& sign : held)
             QVERIFY2(sign.rect != was,
-                     qPrintable(QString("the sign stays at (%1, %2) after its window moved by (%3, %4)")
-                                    .arg(was.x())
-                                    .arg(was.y())
-                                    .arg(moved->x())
-                                    .arg(moved->y())));
-            if (sign.rect == expected && sign.title == text &&
-                DifferingShare(sign.picture, before.first().picture) < 0.01) {
-                QVERIFY(RealSession::SaveShot(sign.picture, "session_signs_dragged.png"));
-                QVERIFY(RealSession::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
-                                              "session_signs_dragged_screen.png"));
-                return;
-            }
-            seen << QString("\"%1\" at (%2, %3)").arg(sign.title).arg(sign.rect.x()).arg(sign.rect.y());
-        }
+                     qPrintable(QString("with the button held, the window moved by %1 and the "
+                                        "sign stays at %2")
+                                    .arg(At(heldMoved), At(was.topLeft()))));
+        const QList<ShownSign> heldThere = Showing(held, expected);
+        QVERIFY2(heldThere.size() == 1 && heldThere.first().rect == was.translated(heldMoved),
+                 qPrintable(
+                     QString("with the button held, the window moved by %1: the sign is not at %2; seen: %3")
+                         .arg(At(heldMoved), At(was.topLeft() + heldMoved), Described(held))));
+
         if (after.isEmpty() && lookedAt > kSureLifeMs)
             continue;
-        QFAIL(qPrintable(QString("the window moved by (%1, %2): the sign is not at (%3, %4), moved from (%5, "
-                                 "%6) as its window; shown: %7")
-                             .arg(moved->x())
-                             .arg(moved->y())
-                             .arg(expected.x())
-                             .arg(expected.y())
-                             .arg(was.x())
-                             .arg(was.y())
-                             .arg(seen.isEmpty() ? QString("no sign") : seen.join(", "))));
+        const QList<ShownSign> there = Showing(after, expected);
+        QVERIFY2(there.size() == 1 && there.first().rect == was.translated(*moved),
+                 qPrintable(
+                     QString("the window moved by %1: the sign is not at %2, moved from %3 as its window; "
+                             "seen: %4")
+                         .arg(At(*moved), At(was.topLeft() + *moved), At(was.topLeft()), Described(after))));
+        QVERIFY(RealSession::SaveShot(there.first().picture, "session_signs_dragged.png"));
+        QVERIFY(RealSession::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                      "session_signs_dragged_screen.png"));
+        return;
     }
     QFAIL("every try looked too late to find the sign before it went by itself");
+}
+
+void SessionSignsTest::theSignStaysBelowItsControlWhenTheWindowIsResized_data() {
+    QTest::addColumn<Qt::Corner>("corner");
+    QTest::newRow("top-left") << Qt::TopLeftCorner;
+    QTest::newRow("top-right") << Qt::TopRightCorner;
+    QTest::newRow("bottom-left") << Qt::BottomLeftCorner;
+    QTest::newRow("bottom-right") << Qt::BottomRightCorner;
+}
+
+namespace {
+// Where the sign of the Output PWM page's Write To Buffer belongs on the screen when the program's
+// client area lies at `window`: right below the button, as the reference of that size lays it out.
+QPoint BelowWriteToBuffer(TiStart* ref, const QRect& window) {
+    ref->resize(window.size());
+    QCoreApplication::processEvents();
+    auto* control = ref->Ctl<QWidget>("btn_pwm_write_2_buffer");
+    return window.topLeft() + control->mapTo(ref, QPoint(0, control->height()));
+}
+} // namespace
+
+// The main window resized by a corner of its frame with the pointer while the sign of the Output PWM
+// page's Write To Buffer stands, enlarged and then made small again: with the button still held at the
+// end of the way and after it came up, the sign stands right below the button at the button's new place.
+void SessionSignsTest::theSignStaysBelowItsControlWhenTheWindowIsResized() {
+    QFETCH(Qt::Corner, corner);
+    const QString tag = "session_signs_resized_" + QString(QTest::currentDataTag()).replace('-', '_');
+    OPEN_SESSION_BESIDE(session, ref, {});
+    ShowPage(session, ref, TiStart::kSheetPwm);
+    const QString centred = CentreMainWindow(session);
+    QVERIFY2(centred.isEmpty(), qPrintable(centred));
+    const QString text = "Waveform Written To Buffer.";
+    const QImage expected = SignPicture(ref, "btn_pwm_write_2_buffer", text);
+    QVERIFY(!expected.isNull());
+    const bool left = corner == Qt::TopLeftCorner || corner == Qt::BottomLeftCorner;
+    const bool top = corner == Qt::TopLeftCorner || corner == Qt::TopRightCorner;
+    // Outwards by this much, then back.
+    const QPoint outwards(left ? -120 : 120, top ? -80 : 80);
+    const auto check = [&](const QList<ShownSign>& signs, const QRect& window, const QString& when) {
+        const QPoint below = BelowWriteToBuffer(ref, window);
+        const QList<ShownSign> there = Showing(signs, expected);
+        return there.size() == 1 && there.first().rect.topLeft() == below
+                   ? QString()
+                   : QString("%1, the window at %2 %3 x %4: the sign is not right below its control at %5; "
+                             "seen: %6")
+                         .arg(when, At(window.topLeft()))
+                         .arg(window.width())
+                         .arg(window.height())
+                         .arg(At(below), Described(signs));
+    };
+    for (const QPoint& by : {outwards, -outwards}) {
+        const QString way = QString("resized by %1 at its %2 corner").arg(At(by), QTest::currentDataTag());
+        bool looked = false;
+        for (int attempt = 1; attempt <= 3 && !looked; ++attempt) {
+            const QSize was = session.WindowRect().size();
+            // Each write wants the waveform refreshed before it.
+            CLICK(session, ref, "btn_pwm_refresh");
+            const int mark = session.LogCount();
+            CLICK(session, ref, "btn_pwm_write_2_buffer");
+            QVERIFY2(QTest::qWaitFor([&] { return session.LogSeenSince(mark, text); }, ScaledTimeout(30000)),
+                     qPrintable("no \"" + text + "\" logged\n" + session.LastLog(12).join('\n')));
+            QElapsedTimer age;
+            age.start();
+            QList<ShownSign> held;
+            QRect heldWindow;
+            qint64 heldAt = -1;
+            const std::optional<QRect> resized =
+                session.ResizeMainWindowByCorner(corner, by, [&](const QRect& window) {
+                    held = session.ShownSigns();
+                    heldWindow = window;
+                    heldAt = age.elapsed();
+                });
+            QVERIFY2(resized, qPrintable(session.LastProblem()));
+            const QList<ShownSign> after = session.ShownSigns();
+            const qint64 lookedAt = age.elapsed();
+            QVERIFY2(resized->size() != was, "the window kept its size");
+            QVERIFY2(heldAt >= 0, "the screen was not looked at while the button was held");
+            // Looked at too late, the next try starts from the size this one left.
+            if (heldAt > kSureLifeMs || (after.isEmpty() && lookedAt > kSureLifeMs))
+                continue;
+            looked = true;
+            const QString whileHeld = check(held, heldWindow, way + ", the button held");
+            QVERIFY2(whileHeld.isEmpty(), qPrintable(whileHeld));
+            const QString dropped = check(after, *resized, way);
+            QVERIFY2(dropped.isEmpty(), qPrintable(dropped));
+            QVERIFY(RealSession::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                          tag + (by == outwards ? "_enlarged.png" : "_made_small.png")));
+        }
+        QVERIFY2(looked, "every try looked too late to find the sign before it went by itself");
+    }
 }
 
 REAL_SESSION_MAIN(SessionSignsTest)

@@ -22,6 +22,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 #include <QWidget>
 #include <QWindow>
 
@@ -455,8 +456,7 @@ bool Modal(xcb_window_t window) {
     return false;
 }
 
-// A window that only shows a text, without a frame: the program's sign beside a control (a tooltip
-// window). It asks nothing and takes no input, so it is no box.
+// A tooltip window of the program, without a frame: it asks nothing and takes no input, so it is no box.
 bool SignWindow(xcb_window_t window) {
     XLink& x = TheDesktop().x;
     const QByteArray types = Property(window, x.Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
@@ -542,7 +542,118 @@ QString Unreachable(qint64 pid, xcb_window_t window, const QPoint& offset) {
     }
     return {};
 }
+// The signs in a part of the screen's picture: a box of at least 10 x 10 pixels whose one-pixel frame is
+// of one colour and whose inside is the tool tip's base colour along the frame, as the sign draws itself
+// (the text keeps off the frame by the sign's margin).
+QList<QRect> SignBoxes(const QImage& screen, const QRect& area) {
+    const QRgb base = QToolTip::palette().color(QPalette::ToolTipBase).rgb() | 0xff000000u;
+    const QRect within = area.intersected(screen.rect());
+    const auto pixel = [&screen](int x, int y) {
+        return reinterpret_cast<const QRgb*>(screen.constScanLine(y))[x] | 0xff000000u;
+    };
+    const auto row = [&pixel](int y, int from, int to, QRgb colour) {
+        for (int x = from; x <= to; ++x) {
+            if (pixel(x, y) != colour)
+                return false;
+        }
+        return true;
+    };
+    const auto column = [&pixel](int x, int from, int to, QRgb colour) {
+        for (int y = from; y <= to; ++y) {
+            if (pixel(x, y) != colour)
+                return false;
+        }
+        return true;
+    };
+    QList<QRect> boxes;
+    for (int y = within.top() + 1; y < within.bottom(); ++y) {
+        for (int x = within.left() + 1; x < within.right(); ++x) {
+            // The inside's top-left pixel, with the frame's corner, top and left beside it.
+            if (pixel(x, y) != base || pixel(x - 1, y) == base || pixel(x, y - 1) == base)
+                continue;
+            const QRgb frame = pixel(x - 1, y - 1);
+            if (pixel(x - 1, y) != frame || pixel(x, y - 1) != frame)
+                continue;
+            int right = x;
+            while (right + 1 < within.right() && pixel(right + 1, y) == base)
+                ++right;
+            int bottom = y;
+            while (bottom + 1 < within.bottom() && pixel(x, bottom + 1) == base)
+                ++bottom;
+            const QRect box(QPoint(x - 1, y - 1), QPoint(right + 1, bottom + 1));
+            if (box.width() < 10 || box.height() < 10)
+                continue;
+            if (!row(box.top(), box.left(), box.right(), frame) ||
+                !row(box.bottom(), box.left(), box.right(), frame) ||
+                !column(box.left(), box.top(), box.bottom(), frame) ||
+                !column(box.right(), box.top(), box.bottom(), frame))
+                continue;
+            if (!row(y, x, right, base) || !row(bottom, x, right, base) || !column(x, y, bottom, base) ||
+                !column(right, y, bottom, base))
+                continue;
+            boxes << box;
+        }
+    }
+    return boxes;
+}
 } // namespace
+
+ForeignWindow::ForeignWindow(const QRect& rect, QRgb colour) {
+    XLink& x = TheDesktop().x;
+    if (!x.connection) {
+        failed_ = "no connection to the X server";
+        return;
+    }
+    id_ = xcb_generate_id(x.connection);
+    const uint32_t values[] = {colour & 0xffffffu};
+    xcb_create_window(x.connection, XCB_COPY_FROM_PARENT, id_, x.root, int16_t(rect.x()), int16_t(rect.y()),
+                      uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
+    const QByteArray title = "another program";
+    xcb_change_property(x.connection, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        uint32_t(title.size()), title.constData());
+    // The place and size as the user asked for them (USPosition, USSize), the client area itself at that
+    // place (static gravity), so that the window manager puts it there and not where it would choose.
+    uint32_t hints[18] = {};
+    hints[0] = 1 | 2 | 512;
+    hints[1] = uint32_t(rect.x());
+    hints[2] = uint32_t(rect.y());
+    hints[3] = uint32_t(rect.width());
+    hints[4] = uint32_t(rect.height());
+    hints[17] = 10;
+    xcb_change_property(x.connection, XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    xcb_map_window(x.connection, id_);
+    xcb_flush(x.connection);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() <= ScaledTimeout(10000)) {
+        WmSync(ScaledTimeout(5000));
+        const std::optional<QPoint> origin = RootOrigin(id_);
+        // On top at its own corner: what it is meant to cover may still lie over its middle.
+        const QList<xcb_window_t> atCorner = WindowsAt(rect.topLeft() + QPoint(1, 1));
+        if (Viewable(id_) && origin == rect.topLeft() && WindowSize(id_) == rect.size() &&
+            atCorner.contains(id_)) {
+            failed_.clear();
+            return;
+        }
+        failed_ = origin ? QString("it lies at (%1, %2), %3")
+                               .arg(origin->x())
+                               .arg(origin->y())
+                               .arg(atCorner.contains(id_) ? "on top" : "not on top")
+                         : QString("it is not on screen");
+        QTest::qWait(50);
+    }
+}
+
+ForeignWindow::~ForeignWindow() {
+    XLink& x = TheDesktop().x;
+    if (!x.connection || id_ == 0)
+        return;
+    xcb_destroy_window(x.connection, id_);
+    xcb_flush(x.connection);
+    WmSync(ScaledTimeout(5000));
+}
 
 bool StartDesktop() {
     Desktop& desktop = TheDesktop();
@@ -957,7 +1068,8 @@ xcb_window_t TopLevelOf(xcb_window_t window) {
 }
 } // namespace
 
-std::optional<QPoint> RealSession::DragMainWindowByTitle(const QPoint& by) {
+std::optional<QPoint>
+RealSession::DragMainWindowByTitle(const QPoint& by, const std::function<void(const QPoint&)>& whileHeld) {
     const auto refused = [this](const QString& why) -> std::optional<QPoint> {
         problem_ = "no drag: " + why;
         qWarning().noquote() << "real session:" << problem_;
@@ -991,6 +1103,11 @@ std::optional<QPoint> RealSession::DragMainWindowByTitle(const QPoint& by) {
         const QPoint to = grip + QPoint(by.x() * step / kSteps, by.y() * step / kSteps);
         dragged = Run("xdotool", QStringList{"mousemove", "--sync"} + at(to)).has_value();
     }
+    // The window manager handles the pointer's moves before the harness's request that follows them.
+    if (dragged && whileHeld && WmSync(ScaledTimeout(5000))) {
+        if (const std::optional<QPoint> now = RootOrigin(window))
+            whileHeld(*now - *from);
+    }
     // The button comes up whatever happened, or the window manager keeps the window in its grip.
     const bool released = Run("xdotool", {"mouseup", "1"}).has_value();
     Run("xdotool", {"mousemove", "--sync", "0", "0"});
@@ -1010,6 +1127,70 @@ std::optional<QPoint> RealSession::DragMainWindowByTitle(const QPoint& by) {
     if (!Settle() || !FindWindow())
         return refused("the moved window was not found");
     return *to - *from;
+}
+
+std::optional<QRect>
+RealSession::ResizeMainWindowByCorner(Qt::Corner corner, const QPoint& by,
+                                      const std::function<void(const QRect&)>& whileHeld) {
+    const auto refused = [this](const QString& why) -> std::optional<QRect> {
+        problem_ = "no resize: " + why;
+        qWarning().noquote() << "real session:" << problem_;
+        return std::nullopt;
+    };
+    if (!Settle())
+        return std::nullopt;
+    const xcb_window_t window = XId(windowId_);
+    const xcb_window_t frame = TopLevelOf(window);
+    const std::optional<QPoint> origin = RootOrigin(window);
+    const std::optional<QPoint> frameOrigin = RootOrigin(frame);
+    const QSize size = WindowSize(window);
+    const QSize frameSize = WindowSize(frame);
+    if (frame == XCB_WINDOW_NONE || frame == window || !origin || !frameOrigin || size.isEmpty())
+        return refused("the window has no frame");
+    const bool right = corner == Qt::TopRightCorner || corner == Qt::BottomRightCorner;
+    const bool bottom = corner == Qt::BottomLeftCorner || corner == Qt::BottomRightCorner;
+    const QPoint grip =
+        *frameOrigin + QPoint(right ? frameSize.width() - 1 : 0, bottom ? frameSize.height() - 1 : 0);
+    const QList<xcb_window_t> atGrip = WindowsAt(grip);
+    if (atGrip.isEmpty() || atGrip.first() != frame)
+        return refused(
+            QString("another window lies over the frame's corner at (%1, %2)").arg(grip.x()).arg(grip.y()));
+    const auto at = [](const QPoint& point) {
+        return QStringList{QString::number(point.x()), QString::number(point.y())};
+    };
+    if (!Run("xdotool", QStringList{"mousemove", "--sync"} + at(grip) + QStringList{"mousedown", "1"}))
+        return refused("the button was not pressed on the frame's corner");
+    constexpr int kSteps = 4;
+    bool dragged = true;
+    for (int step = 1; step <= kSteps && dragged; ++step) {
+        const QPoint to = grip + QPoint(by.x() * step / kSteps, by.y() * step / kSteps);
+        dragged = Run("xdotool", QStringList{"mousemove", "--sync"} + at(to)).has_value();
+    }
+    // The window manager handles the pointer's moves before the harness's request that follows them; the
+    // program then lays its window out at the size it was given.
+    if (dragged && whileHeld && WmSync(ScaledTimeout(5000)) && Settle()) {
+        if (const std::optional<QPoint> now = RootOrigin(window))
+            whileHeld(QRect(*now, WindowSize(window)));
+    }
+    // The button comes up whatever happened, or the window manager keeps resizing with the pointer.
+    const bool released = Run("xdotool", {"mouseup", "1"}).has_value();
+    Run("xdotool", {"mousemove", "--sync", "0", "0"});
+    if (!dragged || !released)
+        return refused("the pointer did not drag the frame's corner");
+    if (!WmSync(ScaledTimeout(5000)))
+        return refused("the window manager does not answer");
+    QElapsedTimer waited;
+    waited.start();
+    while (WindowSize(window) == size && waited.elapsed() <= ScaledTimeout(5000))
+        QTest::qWait(50);
+    if (WindowSize(window) == size)
+        return refused("the window kept its size");
+    if (!Settle() || !FindWindow())
+        return refused("the resized window was not found");
+    const std::optional<QPoint> to = RootOrigin(window);
+    if (!to)
+        return refused("the resized window is gone");
+    return QRect(*to, WindowSize(window));
 }
 
 QImage RealSession::GrabSettled(const QString& window) {
@@ -1277,23 +1458,25 @@ QList<ShownSign> RealSession::ShownSigns() {
     QList<ShownSign> signs;
     if (program_.state() != QProcess::Running)
         return signs;
+    QList<QRect> areas;
     for (xcb_window_t window : ShownWindowsOf(program_.processId())) {
-        if (!SignWindow(window))
-            continue;
-        const std::optional<QPoint> origin = RootOrigin(window);
-        if (!origin)
-            continue;
-        ShownSign sign;
-        sign.title = WindowTitle(window);
-        sign.rect = QRect(*origin, WindowSize(window));
-        RequireServerAnswer();
-        sign.picture =
-            QGuiApplication::primaryScreen()
-                ->grabWindow(0, sign.rect.x(), sign.rect.y(), sign.rect.width(), sign.rect.height())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
-        signs << sign;
+        if (const std::optional<QPoint> origin = RootOrigin(window))
+            areas << QRect(*origin, WindowSize(window));
     }
+    if (areas.isEmpty())
+        return signs;
+    RequireServerAnswer();
+    const QImage screen =
+        QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    QList<QRect> found;
+    for (const QRect& area : areas) {
+        for (const QRect& box : SignBoxes(screen, area)) {
+            if (!found.contains(box))
+                found << box;
+        }
+    }
+    for (const QRect& box : found)
+        signs << ShownSign{box, screen.copy(box)};
     return signs;
 }
 

@@ -12,6 +12,8 @@
 
 #include "session_gui.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,12 +50,30 @@ int RunUnderDesktop(int argc, char** argv, QObject* (*make)());
 
 class LogListener;
 
-// A sign of the program on screen: a window without a frame that only shows a text (a tooltip window),
-// its title, and the screen's picture where it lies.
+// A sign of the program as the user sees it: a box in the tool tip's base colour inside a one-pixel frame
+// of one other colour, found in the screen's picture within the program's windows; where it lies on the
+// screen and the screen's picture there.
 struct ShownSign {
-    QString title;
     QRect rect;
     QImage picture;
+};
+
+// A window of another X client over a place of the screen, filled with one colour, put on screen and on
+// top by the window manager as another program's window opened over the program; gone with the object.
+class ForeignWindow {
+public:
+    // rect: where its client area is to lie on the screen.
+    ForeignWindow(const QRect& rect, QRgb colour);
+    ~ForeignWindow();
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    // Why it is not on screen where it was asked to lie, on top; empty when it is.
+    const QString& Failed() const { return failed_; }
+
+private:
+    uint32_t id_ = 0;
+    QString failed_;
 };
 
 class RealSession {
@@ -135,7 +155,19 @@ public:
     // the window's client area moved once the window manager placed it and the program is idle (the
     // window manager may stop it short at a screen's edge); none, with the reason in LastProblem, when
     // something lay over the title bar or the window did not move.
-    std::optional<QPoint> DragMainWindowByTitle(const QPoint& by);
+    // whileHeld, when given, looks at the screen with the button still held at the end of the way, once
+    // the window manager has followed the pointer; it is told how far the client area moved so far.
+    std::optional<QPoint> DragMainWindowByTitle(const QPoint& by,
+                                                const std::function<void(const QPoint&)>& whileHeld = {});
+    // Resizes the main window by dragging a corner of the window manager's frame with the pointer, as a
+    // user does: the button pressed on the frame's outermost pixel at that corner, the pointer moved by
+    // `by` in steps and the button released there. The main window's client area on the screen once the
+    // program is idle again; none, with the reason in LastProblem, when something lay over the corner or
+    // the window kept its size. whileHeld, when given, looks at the screen with the button still held at
+    // the end of the way, once the window manager has followed the pointer and the program is idle; it is
+    // told where the client area lies then.
+    std::optional<QRect> ResizeMainWindowByCorner(Qt::Corner corner, const QPoint& by,
+                                                  const std::function<void(const QRect&)>& whileHeld = {});
 
     // The main window's client area once the program is idle and two grabs a moment apart agree.
     QImage Grab();
@@ -154,7 +186,8 @@ public:
     // True when no box (a top-level window other than the main one and the signs) is on screen once the
     // program is idle (or, when it stays busy, at the end of that wait).
     bool NoBoxShown();
-    // The program's signs on screen now, with what the screen shows at each; none when none is shown.
+    // The program's signs the screen shows now within the program's windows, with the screen's picture
+    // at each; none when none is seen (a sign covered by another window is not seen).
     QList<ShownSign> ShownSigns();
     // The X id of a shown window of the program with exactly this title, asked of the X server by this
     // process itself: quick enough to catch a window that is up for a moment, where a helper program
