@@ -362,6 +362,8 @@ void TiStart::FormResize() {
         LayoutPage(kLayoutFormGeometry);
         LayoutPage(kLayoutSpeedCurveRows);
     } else {
+        // Until then the pages keep the design's layout: the window goes back to the design size, unless
+        // the user maximised it or put it into full screen.
         RestoreDesignSize(this);
     }
 }

@@ -145,15 +145,14 @@ QSize SmallestWindowSize(const QWidget* window) {
 }
 
 void RestoreDesignSize(QWidget* window) {
-    if (!window)
+    // A maximised or full-screen window stays so, whoever made it so: its pages are laid out for the area
+    // it has, and the user's choice of it is not undone.
+    if (!window || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
-    if (DesignSizeFits(window)) {
-        if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-            window->setWindowState(window->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (DesignSizeFits(window))
         window->resize(DesignWindowSize());
-    } else if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    else
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
-    }
 }
 
 void CentreOnScreen(QWidget* window) {

@@ -52,8 +52,8 @@ QSize FitToScreen(const QWidget* window, const QSize& size);
 // The smallest size the window takes: the design size, or the screen's available area without the
 // frame where that is smaller.
 QSize SmallestWindowSize(const QWidget* window);
-// The window at its design size where its screen holds it (a maximised window is restored first);
-// otherwise the window takes the screen's available area, maximised, and its pages scroll.
+// The window at its design size where its screen holds it; otherwise the window takes the screen's
+// available area, maximised, and its pages scroll. A maximised or full-screen window is left as it is.
 void RestoreDesignSize(QWidget* window);
 
 // Places a window with its frame in the middle of its screen's available area; where the window is taller

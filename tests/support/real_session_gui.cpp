@@ -1614,3 +1614,125 @@ QSize MessageBoxSize(QMessageBox::Icon icon, const QString& title, const QString
     box.hide();
     return size;
 }
+
+namespace {
+// Whether the window manager holds a window in every one of these states (_NET_WM_STATE atoms).
+bool HoldsStates(xcb_window_t window, std::initializer_list<const char*> names) {
+    XLink& x = TheDesktop().x;
+    const QByteArray states = Property(window, x.Atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    return std::all_of(names.begin(), names.end(), [&](const char* name) {
+        const xcb_atom_t wanted = x.Atom(name);
+        for (qsizetype at = 0; at + 4 <= states.size(); at += 4) {
+            if (*reinterpret_cast<const uint32_t*>(states.constData() + at) == wanted)
+                return true;
+        }
+        return false;
+    });
+}
+} // namespace
+
+bool RealSession::MainWindowMaximised() {
+    return !windowId_.isEmpty() &&
+           HoldsStates(XId(windowId_), {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+}
+
+bool RealSession::MainWindowFullScreen() {
+    return !windowId_.isEmpty() && HoldsStates(XId(windowId_), {"_NET_WM_STATE_FULLSCREEN"});
+}
+
+QSize RealSession::MainWindowSize() {
+    return windowId_.isEmpty() ? QSize() : WindowSize(XId(windowId_));
+}
+
+QRect RealSession::MainWindowFrame() {
+    if (windowId_.isEmpty())
+        return {};
+    const xcb_window_t frame = TopLevelOf(XId(windowId_));
+    const std::optional<QPoint> origin = RootOrigin(frame);
+    return origin ? QRect(*origin, WindowSize(frame)) : QRect();
+}
+
+QRect RealSession::WorkArea() {
+    XLink& x = TheDesktop().x;
+    // One x, y, width and height for each desktop; the session has one.
+    const QByteArray area = Property(x.root, x.Atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL);
+    if (area.size() < 16)
+        return QRect(QPoint(), WindowSize(x.root));
+    const auto* values = reinterpret_cast<const uint32_t*>(area.constData());
+    return QRect(int(values[0]), int(values[1]), int(values[2]), int(values[3]));
+}
+
+bool RealSession::DoubleClickTitle() {
+    const auto refused = [this](const QString& why) {
+        problem_ = "no double click on the title bar: " + why;
+        qWarning().noquote() << "real session:" << problem_;
+        return false;
+    };
+    if (!Settle())
+        return false;
+    const xcb_window_t window = XId(windowId_);
+    const std::optional<QPoint> origin = RootOrigin(window);
+    const QSize size = WindowSize(window);
+    if (!origin || size.isEmpty())
+        return refused("the window is gone");
+    const int titleHeight = FrameExtents(window).top();
+    if (titleHeight <= 0)
+        return refused("the window has no title bar");
+    const QPoint grip = *origin + QPoint(size.width() / 2, -titleHeight / 2);
+    const QList<xcb_window_t> atGrip = WindowsAt(grip);
+    if (atGrip.isEmpty() || atGrip.first() != TopLevelOf(window))
+        return refused(
+            QString("another window lies over the title bar at (%1, %2)").arg(grip.x()).arg(grip.y()));
+    const bool wasMaximised = MainWindowMaximised();
+    // Two clicks well inside the window manager's double-click time.
+    if (!Run("xdotool", {"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y()), "click",
+                         "--repeat", "2", "--delay", "80", "1", "mousemove", "--sync", "0", "0"}))
+        return refused("xdotool failed");
+    if (!WmSync(ScaledTimeout(5000)))
+        return refused("the window manager does not answer");
+    QElapsedTimer waited;
+    waited.start();
+    while (MainWindowMaximised() == wasMaximised && waited.elapsed() <= ScaledTimeout(5000))
+        QTest::qWait(20);
+    if (MainWindowMaximised() == wasMaximised)
+        return refused(wasMaximised ? "the window stays maximised" : "the window was not maximised");
+    if (!Settle() || !FindWindow())
+        return refused("the window was not found afterwards");
+    return true;
+}
+
+bool RealSession::SetMainWindowFullScreen(bool on) {
+    if (!Settle())
+        return false;
+    XLink& x = TheDesktop().x;
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = XId(windowId_);
+    request.type = x.Atom("_NET_WM_STATE");
+    request.data.data32[0] = on ? 1 : 0; // add, remove
+    request.data.data32[1] = x.Atom("_NET_WM_STATE_FULLSCREEN");
+    request.data.data32[2] = 0;
+    request.data.data32[3] = 2; // asked for by the user, through the desktop
+    xcb_send_event(x.connection, 0, x.root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(x.connection);
+    if (!WmSync(ScaledTimeout(5000))) {
+        problem_ = "no full screen: the window manager does not answer";
+        return false;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (MainWindowFullScreen() != on && waited.elapsed() <= ScaledTimeout(5000))
+        QTest::qWait(20);
+    if (MainWindowFullScreen() != on) {
+        problem_ = on ? "the window did not go full screen" : "the window stays full screen";
+        return false;
+    }
+    if (!Settle() || !FindWindow()) {
+        problem_ = "the window was not found afterwards";
+        return false;
+    }
+    return true;
+}

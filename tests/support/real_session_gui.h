@@ -212,6 +212,24 @@ public:
     bool KeyDownInWindowNamed(const QString& title, int ms, const QString& key);
     bool KeyUp(const QString& key);
 
+    // The main window's state as the window manager holds it now: maximised both ways, or full screen.
+    bool MainWindowMaximised();
+    bool MainWindowFullScreen();
+    // The main window's client area as the X server has it now, and its frame on the screen (the client
+    // area where the window manager gives it no frame).
+    QSize MainWindowSize();
+    QRect MainWindowFrame();
+    // The screen's area for windows, as the window manager gives it.
+    QRect WorkArea();
+    // A double click on the middle of the main window's title bar, as a user maximises a window or
+    // restores a maximised one; waits until the window manager holds the window in the other state and
+    // the program is idle. False, with the reason in LastProblem, when something lay over the title bar
+    // or the state did not change.
+    bool DoubleClickTitle();
+    // The main window put into full screen or taken out of it as a desktop's full-screen key does (a
+    // request to the window manager); waits as DoubleClickTitle does.
+    bool SetMainWindowFullScreen(bool on);
+
 private:
     bool CopyHome();
     bool FindWindow();
