@@ -27,6 +27,7 @@ private slots:
     void refreshStatusOnTheSpeedPageDoesNothing();
     void menuActionsEndWithASign();
     void leadAngleWriteFailureTakesThePageSign();
+    void refreshStatusWithAFailedReadBackIsNoRefresh();
 };
 
 namespace {
@@ -228,6 +229,29 @@ void PagePopupTest::leadAngleWriteFailureTakesThePageSign() {
     // The PI group before it was written all the same.
     QCOMPARE(session.Emulator().Chip().Stored(0x90), uint8_t(3));
     QCOMPARE(session.Emulator().Chip().Stored(0x94), uint8_t(0));
+}
+
+// Refresh Status on the Motion Control page ends with the EQ and flag read-backs, which report a failure
+// in a box of their own: the page then shows what could be read, and its sign says so.
+void PagePopupTest::refreshStatusWithAFailedReadBackIsNoRefresh() {
+    GuiSession session(Connected());
+    CommitRow(kPoolPi, 0, 0x90, kAttrNormal);
+    SetField(Element("aEQMonitorValue"), 0x96, 0, 7, kAttrNormal);
+    Forms().iStart->SheetControl->setTabVisible(TiStart::kSheetMotion, true);
+    Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
+    TakeDownActionSign();
+    Choose("RefreshStatus1");
+    QCOMPARE(session.Dialogs().calls.size(), 0);
+    QCOMPARE(ShownActionSign(), QString("Status Refreshed From The Chip."));
+
+    FaultMatch eq;
+    eq.registerOffset = 0x96;
+    session.Emulator().Faults().FailWhere(eq);
+    session.Dialogs().AnswerButton(DialogButton::Ok);
+    TakeDownActionSign();
+    Choose("RefreshStatus1");
+    QCOMPARE(session.Dialogs().MessageTexts(), QStringList{"Command Fail!"});
+    QCOMPARE(ShownActionSign(), QString("Refresh Status Fail: The Page Shows What Could Be Read."));
 }
 
 QTEST_MAIN(PagePopupTest)
