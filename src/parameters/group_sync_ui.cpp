@@ -117,7 +117,7 @@ bool ReadGroups(std::initializer_list<SyncGroup> groups) {
     return good;
 }
 
-// A page's write run through its hook: whether it wrote, every step going through. An empty hook is
+// A page's write run through its hook: false when it ran and a step of it failed. An empty hook is
 // reported and wrote nothing.
 bool RunWriteHook(const std::function<bool()>& hook, const char* name) {
     if (hook)

@@ -269,11 +269,12 @@ bool btn_spd_curve_wr2bufClick(const SpeedCurveControls& page) {
     if (onPage && Tuning().JobMask != 0)
         QuietWait();
     CaptureSpeedPageEdits(page);
+    // Nothing to write is no failed write: the warnings, where there are any, are the checks' own.
     if (!HasSpeedCurvePoints())
-        return false;
+        return true;
     if (Tuning().SpeedCurveUnsent == 0) {
         Warn("btn_speed_curve_wr2buf_ng_00", "Before Write To Buffer, Please Press [Refresh]!");
-        return false;
+        return true;
     }
     // Each Refresh allows one write, a failed one included.
     const ScopeUndo consume([] { Tuning().SpeedCurveUnsent = 0; });
