@@ -20,8 +20,8 @@
 // - a Flash OK only with the adapter holding exactly the image the page showed;
 // - the action ends within the watchdog's time (a hang, a modal loop that never ends, aborts the run with
 //   the seed and step).
-// Usage: bench_ui_monkey [seed] [steps] [lite] [verbose=N]. One mt19937_64 drives everything; a run of the
-// same seed repeats the same actions and faults (the job ticker runs on real time, so the commands a job
+// Usage: bench_ui_monkey [seed] [steps] [full|lite] [verbose=N]. One mt19937_64 drives everything; a run of
+// the same seed repeats the same actions and faults (the job ticker runs on real time, so the commands a job
 // sends between two actions may differ, and a replay may part from the run; each finding therefore comes
 // with the last steps' actions, boxes, commands and fired faults). verbose=N prints every action from step
 // N on; with KESTRUM_MONKEY_GDB set, a hang also prints the main thread's stack through gdb.
@@ -1080,7 +1080,7 @@ private:
             static const QRegularExpression shows(R"(Load Data From|Compare Complete|Dump Data From)");
             // A register-buffer write is not read back: a fault the adapter answers with good status (a chip
             // without supply answers so too) leaves it shown written. OTP writes are proven; they stay in.
-            static const QRegularExpression bufferWrite(R"(Written To Buffer|Page Sent To Buffer)");
+            static const QRegularExpression bufferWrite(R"(Written To Buffer|Pages? Sent To Buffer)");
             // Update clears the adapter's set table first and goes on whatever that read and write return, a
             // boot-code poll is asked again, and the chip's supply is no part of it: what counts is that the
             // image's own commands went through and the adapter holds the image (checked above).
@@ -1151,8 +1151,8 @@ int main(int argc, char** argv) {
     bool lite = false;
     for (int i = 1, positional = 0; i < argc; ++i) {
         const QString arg = argv[i];
-        if (arg == "lite")
-            lite = true;
+        if (arg == "lite" || arg == "full")
+            lite = arg == "lite";
         else if (arg.startsWith("verbose="))
             verboseFrom = arg.mid(8).toInt();
         else if (positional == 0 && ++positional)

@@ -35,7 +35,7 @@ void FillParametersHooks() {
     sync.readBackEq = [] { btn_read_back_eqClick(); };
     sync.readBackFlag = [] { btn_read_back_flagClick(); };
     sync.speedCurveRefresh = [] { btn_spd_curve_refreshClick(); };
-    sync.speedCurveWrite = [] { btn_spd_curve_wr2bufClick(); };
+    sync.speedCurveWrite = [] { return btn_spd_curve_wr2bufClick(); };
     sync.normalDefaults = [] { return SpeedPageDefaultsHooks(); };
     sync.showApBuffer = [] {
         if (TiAPBuffer* viewer = Forms().iAPBuffer)

@@ -196,17 +196,19 @@ private:
             ExportHeader();
             return std::nullopt;
         }
-        LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+        const Success unlocked = DisableWriteOnly(Config().BypassDisableWriteOnly == 1);
+        LogIfFailed(unlocked, "DisableWriteOnly");
+        stepFailed_ = stepFailed_ || !IsGood(unlocked);
         switch (target_) {
         case kTransferFile:
-            return ToFile();
+            return Claimed(ToFile());
         case kTransferBuffer:
-            return ToBuffer();
+            return Claimed(ToBuffer());
         case kTransferOtp:
             return EndedOnOneChip(ToOtp(), MessageText("btn_burn_to_otp_fail", "Burn To OTP Fail!"));
         case kTransferQuadrel:
-            return EndedOnOneChip(ToQuadrel(),
-                                  MessageText("btn_burn_to_quadrel_fail", "Burn To Quadrel Fail!"));
+            return Claimed(EndedOnOneChip(ToQuadrel(),
+                                          MessageText("btn_burn_to_quadrel_fail", "Burn To Quadrel Fail!")));
         default:
             return std::nullopt; // no target checked
         }
@@ -217,6 +219,23 @@ private:
     uint8_t target_;
     bool writeInfoOffered_;
     std::optional<DeviceOperation> operation_;
+    // A step the burn goes on after failed (leaving the write-only mode, in a read of the source; logged).
+    bool stepFailed_ = false;
+
+    // The completion box of a burn to the file, the buffer or the Quadrel claims every step of it: after a
+    // step the burn went on past, what was written stands, but no completion is shown. The OTP burn's
+    // completion stands on its own verify of the whole chip.
+    BurnOutcome Claimed(const BurnOutcome& outcome) const {
+        if (outcome.success && !outcome.message.isEmpty() && stepFailed_)
+            return Silent();
+        return outcome;
+    }
+
+    // A read of a chip copy; a step it went on after is remembered.
+    CopyLoad Noted(const CopyLoad& load) {
+        stepFailed_ = stepFailed_ || load.stepFailed;
+        return load;
+    }
 
     // The adapter went away or came anew during the burn (the steps after the target's write, such as
     // the page refresh, only log their refused commands): no completion holds for the chip in the socket.
@@ -252,12 +271,13 @@ private:
         StringGridModel& grid = Grid();
         switch (source_) {
         case kTransferBuffer:
-            return LoadApBufferView(CopyReadLinkOf(Device(), Config()), ApGrid(), Parameters().CompareType);
+            return Noted(
+                LoadApBufferView(CopyReadLinkOf(Device(), Config()), ApGrid(), Parameters().CompareType));
         case kTransferOtp: {
             const std::optional<ControlState> selector = UsedBankSelector();
             if (!selector)
                 return CopyLoad{};
-            const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), grid, *selector);
+            const CopyLoad load = Noted(ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), grid, *selector));
             RepaintGrid(w_);
             return load;
         }
@@ -288,7 +308,7 @@ private:
                                                                      "Read From IC OTP, Read IC Index NG!")
                                                        : MessageText("btn_burn_read_from_otp_index_ng",
                                                                      "Read From IC OTP, Read IC Index NG!"));
-            const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), grid, *selector);
+            const CopyLoad load = Noted(ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), grid, *selector));
             RepaintGrid(w_);
             if (!IsGood(load.result))
                 return Failed(load.message);
@@ -309,7 +329,7 @@ private:
         StringGridModel& grid = Grid();
         ApBufferGrid& view = ApGrid();
         const CopyLoad load =
-            LoadApBufferView(CopyReadLinkOf(Device(), Config()), view, Parameters().CompareType);
+            Noted(LoadApBufferView(CopyReadLinkOf(Device(), Config()), view, Parameters().CompareType));
         if (!IsGood(load.result))
             return Failed(load.message);
         if (Config().DirectWrBuffer == 1) {
@@ -437,7 +457,8 @@ private:
         {
             // The loads the writer presses show no boxes meanwhile.
             const BusyFlag quiet(Parameters().QuietLoadFlag);
-            wrote = WriteAdapterSetTableFromWindow(w_, source_, EditText(w_.otp.tntedit_setting_file_name));
+            wrote = WriteAdapterSetTableFromWindow(w_, source_, EditText(w_.otp.tntedit_setting_file_name),
+                                                   &stepFailed_);
         }
         if (IsGood(wrote.result))
             return Succeeded(MessageText("btn_burn_to_quadrel_ok", "Burn To Quadrel Complete!"));
@@ -474,7 +495,7 @@ private:
 } // namespace
 
 AdapterTableWrite WriteAdapterSetTableFromWindow(const BurnCompareControls& c, uint8_t source,
-                                                 const QString& settingFilePath) {
+                                                 const QString& settingFilePath, bool* stepFailed) {
     AdapterTableRequest request;
     request.options = AdapterTableOptionsOf(Config());
     request.source = source;
@@ -488,16 +509,20 @@ AdapterTableWrite WriteAdapterSetTableFromWindow(const BurnCompareControls& c, u
     QWidget* memo = c.lcm.memo_lcm_display;
     request.lcmMemoVisible = memo && !memo->isHidden();
     if (source == kTransferBuffer) {
-        request.loadSourceColumn = []() -> std::optional<QString> {
+        request.loadSourceColumn = [stepFailed]() -> std::optional<QString> {
             const CopyLoad load = ReadBufferToGrid(CopyReadLinkOf(Device(), Config()), Grid(), ApGrid());
+            if (stepFailed && load.stepFailed)
+                *stepFailed = true;
             return IsGood(load.result) ? std::optional<QString>(load.checksum) : std::nullopt;
         };
     } else if (source == kTransferOtp) {
-        request.loadSourceColumn = []() -> std::optional<QString> {
+        request.loadSourceColumn = [stepFailed]() -> std::optional<QString> {
             const std::optional<ControlState> selector = UsedBankSelector();
             if (!selector)
                 return std::nullopt;
             const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), Grid(), *selector);
+            if (stepFailed && load.stepFailed)
+                *stepFailed = true;
             return IsGood(load.result) ? std::optional<QString>(load.checksum) : std::nullopt;
         };
     }
@@ -570,6 +595,9 @@ void btn_compareClick(const BurnCompareControls& c) {
             Warn(outcome.warning);
             return;
         }
+        // The red rows stand; a read that went on after a failed step (logged) completes no compare.
+        if (outcome.stepFailed)
+            return;
         // Red rows are the only other sign of a compare; two equal copies would show none at all.
         int differing = 0;
         const StringGridModel& grid = Grid();

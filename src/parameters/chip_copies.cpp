@@ -74,6 +74,13 @@ QString ByteText(uint8_t v, uint16_t& sum) {
     return QString::asprintf("0x%02X", v);
 }
 
+// The chip taken out of its write-only mode before a read; a failure is logged and the read goes on.
+bool LeftWriteOnly(const CopyReadLink& link) {
+    const Success left = DisableWriteOnly(link.bypassDisableWriteOnly);
+    LogIfFailed(left, "DisableWriteOnly");
+    return IsGood(left);
+}
+
 // The presence check of both chip readers: the chip version read; an empty text when a chip answered.
 QString CheckChipPresent(const char* keyRead, const char* textRead, const char* keyNone) {
     uint8_t bytes[4] = {};
@@ -105,8 +112,7 @@ CopyRead ReadBufferImage(const CopyReadLink& link, const ParameterImage& table, 
             return fail(absent);
     }
     read.replacesColumn = true;
-    if (!ApMode(link.device))
-        LogIfFailed(DisableWriteOnly(link.bypassDisableWriteOnly), "DisableWriteOnly");
+    const bool unlocked = ApMode(link.device) || LeftWriteOnly(link);
 
     uint16_t sum = 0;
     if (ApMode(link.device)) {
@@ -140,7 +146,7 @@ CopyRead ReadBufferImage(const CopyReadLink& link, const ParameterImage& table, 
             read.image.rows.push_back(row);
         }
     }
-    read.load = CopyLoad{Success::Done, QString(), ChecksumText(sum)};
+    read.load = CopyLoad{Success::Done, QString(), ChecksumText(sum), !unlocked};
     return read;
 }
 
@@ -164,7 +170,7 @@ CopyRead ReadOtpImage(const CopyReadLink& link, const ParameterImage& table,
             return fail(absent);
     }
     read.replacesColumn = true;
-    LogIfFailed(DisableWriteOnly(link.bypassDisableWriteOnly), "DisableWriteOnly");
+    const bool unlocked = LeftWriteOnly(link);
 
     int32_t bankCode = bankSelector.ItemIndex;
     if (bankSelector.CurrentText().contains("Auto")) {
@@ -213,7 +219,7 @@ CopyRead ReadOtpImage(const CopyReadLink& link, const ParameterImage& table,
             read.image.rows.push_back(row);
         }
     }
-    read.load = CopyLoad{Success::Done, QString(), ChecksumText(sum)};
+    read.load = CopyLoad{Success::Done, QString(), ChecksumText(sum), !unlocked};
     return read;
 }
 
@@ -252,8 +258,7 @@ CopyLoad LoadApBufferView(const CopyReadLink& link, ApBufferGrid& apGrid, uint8_
     };
     if (!IsGood(InitAdapterLink()))
         return fail(0);
-    if (!ApMode(link.device))
-        LogIfFailed(DisableWriteOnly(link.bypassDisableWriteOnly), "DisableWriteOnly");
+    const bool unlocked = ApMode(link.device) || LeftWriteOnly(link);
     std::array<uint8_t, kChipBufferSize> buffer{};
     if (IsLite(link.device) && !IsGood(AccessChipBuffer(kAccessRead, 0, buffer.data(), kChipBufferSize)))
         return fail(3);
@@ -274,7 +279,7 @@ CopyLoad LoadApBufferView(const CopyReadLink& link, ApBufferGrid& apGrid, uint8_
         FieldValue(read, spec, bytes, unused);
         apGrid.SetCell(1, row, read.text);
     }
-    return CopyLoad{Success::Done, QString(), QString()};
+    return CopyLoad{Success::Done, QString(), QString(), !unlocked};
 }
 
 CopyReadLink CopyReadLinkOf(const DeviceState& device, const ConfigState& config) {

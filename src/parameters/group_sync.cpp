@@ -184,17 +184,22 @@ void LoadFixedRecord(const char* name, std::span<const uint8_t, 256> image) {
     ShowFixedComboValue(QString("cb_") + name, ExtractComboField(record, image[record.address & 0xFF]));
 }
 
-void WriteLeadAngle() {
+Success WriteLeadAngle() {
+    bool written = true;
     for (size_t k = 0; k < std::size(kLeadAngleNames); ++k) {
         const ElementRecord& record = Element(kLeadAngleNames[k]);
         const int item = FixedControl(QString("cb_") + kLeadAngleNames[k]).ItemIndex;
         if (item < 0)
             continue; // nothing selected: nothing to write or to remember
         const uint8_t value = AsByte(item);
-        if (record.attrClass == kAttrVisible || record.attrClass == kAttrNormal)
-            LogIfFailed(WriteFieldByte(record, value), QString("Write ") + kLeadAngleNames[k]);
+        if (record.attrClass == kAttrVisible || record.attrClass == kAttrNormal) {
+            const ScsiStatus status = WriteFieldByte(record, value);
+            LogIfFailed(status, QString("Write ") + kLeadAngleNames[k]);
+            written = written && IsGood(status);
+        }
         Definitions().MotionComboPrevIndex[k] = value;
     }
+    return written ? Success::Done : Success::Failed;
 }
 
 void SnapshotPool(int poolIndex) {
@@ -269,8 +274,7 @@ void LoadGroupFromImage(SyncGroup group, std::span<const uint8_t, 256> image, do
 Success WriteGroupToBuffer(SyncGroup group) {
     switch (group) {
     case SyncGroup::LeadAngle:
-        WriteLeadAngle();
-        return Success::Done;
+        return WriteLeadAngle();
     case SyncGroup::EqSelect:
     case SyncGroup::Tools:
     case SyncGroup::Comm0Trim:
@@ -359,10 +363,17 @@ void AcceptPoolRow(int poolIndex, int row) {
     TouchPoolRow(poolIndex, row);
 }
 
-int WriteGroupChain(std::span<const SyncGroup> groups) {
+int WriteGroupChain(std::span<const SyncGroup> groups, bool* whole) {
     for (size_t i = 0; i < groups.size(); ++i) {
-        if (!IsGood(WriteGroupToBuffer(groups[i])))
-            return static_cast<int>(i);
+        if (IsGood(WriteGroupToBuffer(groups[i])))
+            continue;
+        // The lead angle's failures are logged and stop nothing; they leave the chain sent short.
+        if (groups[i] == SyncGroup::LeadAngle) {
+            if (whole)
+                *whole = false;
+            continue;
+        }
+        return static_cast<int>(i);
     }
     return -1;
 }

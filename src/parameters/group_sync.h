@@ -46,8 +46,8 @@ void LoadGroupFromImage(SyncGroup group, std::span<const uint8_t, 256> image, do
 // Writes the group's VISIBLE and NORMAL fields (the lock-control group: every field but SKIP) from the
 // control models into the chip, each control then coloured against its reference. Failed at the first
 // failed write. A combo without a selection has no value and is skipped. The lead-angle write records
-// every combo's item in MotionComboPrevIndex and never fails; EQ select, tools and the comm trims have
-// no write and succeed at once.
+// every combo's item in MotionComboPrevIndex and writes every field, each failure logged; it fails when
+// one did. EQ select, tools and the comm trims have no write and succeed at once.
 Success WriteGroupToBuffer(SyncGroup group);
 // The PI group and the current-protection group written alone, as the close-to-open change of the
 // feedback mode writes them.
@@ -72,5 +72,7 @@ void RevertPoolRow(int poolIndex, int row);
 // The row's item becomes its reference, shown black.
 void AcceptPoolRow(int poolIndex, int row);
 
-// Writes the groups in turn up to the first that fails; its position, or -1 when all succeeded.
-int WriteGroupChain(std::span<const SyncGroup> groups);
+// Writes the groups in turn up to the first that fails; its position, or -1 when all succeeded. The
+// lead-angle group never stops the chain: when one of its writes failed (logged), whole, when given, is
+// set false.
+int WriteGroupChain(std::span<const SyncGroup> groups, bool* whole = nullptr);

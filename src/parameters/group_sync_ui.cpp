@@ -87,9 +87,10 @@ const std::vector<SyncGroup> kProtectionChain{SyncGroup::CurrentProtect, SyncGro
                                               SyncGroup::LockControl, SyncGroup::VoltageProtect,
                                               SyncGroup::OthersMode};
 
-// Writes the chain; the first failing group's text in a warning box, and nothing after it.
-bool SendChain(const std::vector<SyncGroup>& chain) {
-    const int failed = WriteGroupChain(chain);
+// Writes the chain; the first failing group's text in a warning box, and nothing after it. whole is set
+// false when the lead angle, which stops no chain and has no box, had a write fail (logged).
+bool SendChain(const std::vector<SyncGroup>& chain, bool& whole) {
+    const int failed = WriteGroupChain(chain, &whole);
     if (failed < 0)
         return true;
     for (const SendFailureText& text : kSendFailureTexts) {
@@ -114,6 +115,15 @@ bool ReadGroups(std::initializer_list<SyncGroup> groups) {
         good = good && IsGood(status);
     }
     return good;
+}
+
+// A page's write run through its hook: false when it ran and a step of it failed. An empty hook is
+// reported and wrote nothing.
+bool RunWriteHook(const std::function<bool()>& hook, const char* name) {
+    if (hook)
+        return hook();
+    ReportMissingHook(name);
+    return false;
 }
 
 // The page menu ends without a box when it succeeds: its sign stands below the page tabs.
@@ -160,6 +170,8 @@ void RefreshStatus1Click(const GroupSyncControls& c) {
     std::optional<DeviceOperation> reading;
     reading.emplace();
     bool good = true;
+    // The Motion Control page's read-backs report their failures in boxes of their own.
+    const uint64_t boxesBefore = Base().MessagesShown;
     const auto fixed = [&good](std::initializer_list<int> groups) {
         for (int group : groups)
             good = SendFixedValues(group) && good;
@@ -193,6 +205,7 @@ void RefreshStatus1Click(const GroupSyncControls& c) {
         return;
     }
     reading.reset();
+    good = good && Base().MessagesShown == boxesBefore;
     // No box either way, as before; the sign says whether the page now shows the chip.
     ShowPageSign(c, good ? QString("Status Refreshed From The Chip.")
                          : QString("Refresh Status Fail: The Page Shows What Could Be Read."));
@@ -205,29 +218,31 @@ void SendToBuffer1Click(const GroupSyncControls& c) {
     std::optional<DeviceOperation> sending;
     sending.emplace();
     bool sent = false;
+    bool whole = true;
     switch (c.SheetControl->currentIndex()) {
     case kSheetSpeed:
         RunHook(GroupSyncHookSet().speedCurveRefresh, "speedCurveRefresh");
-        RunHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite");
+        // The Speed Curve page's handlers report on their own; the menu shows no sign for them.
+        RunWriteHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite");
         break;
     case kSheetPwm:
-        sent = SendChain(kPwmChain);
+        sent = SendChain(kPwmChain, whole);
         break;
     case kSheetMotion:
-        sent = SendChain(kMotionChain);
+        sent = SendChain(kMotionChain, whole);
         break;
     case kSheetProtection:
-        sent = SendChain(kProtectionChain);
+        sent = SendChain(kProtectionChain, whole);
         break;
     default:
         break;
     }
-    // The lead-angle group reports no failure: an adapter that went away or came anew in its writes left
-    // the page unsent, though the chain ran to its end.
+    // The lead-angle group stops no chain: an adapter that went away or came anew in its writes left the
+    // page unsent, though the chain ran to its end.
     const bool oneAdapter = !AdapterChangedInOperation();
     sending.reset();
     // A failed group has its warning box; a page sent whole to one adapter gets its sign.
-    if (sent && oneAdapter)
+    if (sent && whole && oneAdapter)
         ShowPageSign(c, "Page Sent To Buffer.");
 }
 
@@ -238,15 +253,19 @@ void SendAllToBuffer1Click(const GroupSyncControls& c) {
     sending.emplace();
 
     const uint64_t boxesBefore = Base().MessagesShown;
-    SendFixedValues(kAllFixedValueGroups);
+    // The fixed values have no box of their own: a failed write is logged and the send goes on, but it
+    // leaves the pages unsent, so it takes the sign away.
+    const bool fixedSent = SendFixedValues(kAllFixedValueGroups);
     RunHook(GroupSyncHookSet().speedCurveRefresh, "speedCurveRefresh");
-    RunHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite");
-    const bool sent = SendChain(kPwmChain) && SendChain(kMotionChain) && SendChain(kProtectionChain);
+    const bool curveSent = RunWriteHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite");
+    bool whole = true;
+    const bool sent =
+        SendChain(kPwmChain, whole) && SendChain(kMotionChain, whole) && SendChain(kProtectionChain, whole);
     const bool oneAdapter = !AdapterChangedInOperation();
     sending.reset();
     // The speed curve's refresh and write report their failures in boxes of their own: the sign stands
-    // only for a send that showed none.
-    if (sent && oneAdapter && Base().MessagesShown == boxesBefore)
+    // only for a send that showed none, and whose every write went through.
+    if (fixedSent && curveSent && sent && whole && oneAdapter && Base().MessagesShown == boxesBefore)
         ShowPageSign(c, "All Pages Sent To Buffer.");
 }
 

@@ -175,13 +175,14 @@ QString BlankCopyText(int column, const BlankCopyTexts& texts) {
     return QString();
 }
 
-// The end of a load: the blank-copy warning or the completion box, neither while loads are quiet.
-void ShowLoadEnd(bool quiet, const QString& blankText, const QString& completeText) {
+// The end of a load: the blank-copy warning or the completion box, neither while loads are quiet. A
+// load that went on after a failed step (logged) shows what it read but claims no completion.
+void ShowLoadEnd(bool quiet, const QString& blankText, const QString& completeText, const CopyLoad& load) {
     if (quiet)
         return;
     if (!blankText.isEmpty())
         Warn(blankText);
-    else
+    else if (!load.stepFailed)
         Inform(completeText);
 }
 } // namespace
@@ -288,7 +289,8 @@ void btn_from_ic_bufferClick(const OtpControls& c) {
                                           "btn_from_ic_buffer_all_00", "All Buffer Data Is 0x00!"});
         if (!blank.isEmpty())
             c.edit_buffer_cs->setText(QString());
-        ShowLoadEnd(quiet, blank, Slot("btn_from_ic_buffer_load_ok", "Load Data From IC Buffer Complete!"));
+        ShowLoadEnd(quiet, blank, Slot("btn_from_ic_buffer_load_ok", "Load Data From IC Buffer Complete!"),
+                    load);
     });
 }
 
@@ -338,7 +340,7 @@ void btn_ic_otpClick(const OtpControls& c) {
                 PumpMessages();
             }
         }
-        ShowLoadEnd(quiet, blank, Slot("btn_load_data_from_otp_ok", "Load Data From IC OTP Complete!"));
+        ShowLoadEnd(quiet, blank, Slot("btn_load_data_from_otp_ok", "Load Data From IC OTP Complete!"), load);
     });
 }
 

@@ -62,21 +62,27 @@ void RunPageHook(const Hook& hook, const char* name, const Args&... args) {
         ReportMissingHook(name);
 }
 
-// Reads the groups back: on the Lite adapter from one fresh IC Buffer image, else field by field.
-void ReadGroupsBack(std::initializer_list<SyncGroup> groups) {
+// Reads the groups back: on the Lite adapter from one fresh IC Buffer image, else field by field. False
+// when a read failed (logged; the load goes on).
+bool ReadGroupsBack(std::initializer_list<SyncGroup> groups) {
     const double ratio = ShownWaveformRatio();
     if (Device().AdapterKind == 1) {
         std::array<uint8_t, 256> image{};
         if (!IsGood(AccessChipBuffer(kAccessRead, 0, image.data(), 256))) {
             LogLine("Read Buffer NG!");
-            return;
+            return false;
         }
         for (SyncGroup group : groups)
             LoadGroupFromImage(group, image, ratio);
-        return;
+        return true;
     }
-    for (SyncGroup group : groups)
-        LogIfFailed(ReadGroupFromChip(group, ratio), "ReadGroupFromChip");
+    bool read = true;
+    for (SyncGroup group : groups) {
+        const auto status = ReadGroupFromChip(group, ratio);
+        LogIfFailed(status, "ReadGroupFromChip");
+        read = read && IsGood(status);
+    }
+    return read;
 }
 
 // Empty when the loaded speed curve's low-duty pair holds, else what is wrong with it.
@@ -123,27 +129,35 @@ struct FilePageBefore {
     }
 };
 
-void ReadAllGroupsAfterLoad() {
+// The curve written and the pages read back after a good load; false when one of them failed.
+bool ReadAllGroupsAfterLoad() {
     const GroupSyncHooks& pages = GroupSyncHookSet();
-    RunPageHook(pages.speedCurveWrite, "speedCurveWrite");
-    ReadGroupsBack({SyncGroup::Pwm, SyncGroup::Waveform});
+    bool whole = pages.speedCurveWrite && pages.speedCurveWrite();
+    if (!pages.speedCurveWrite)
+        ReportMissingHook("speedCurveWrite");
+    whole = ReadGroupsBack({SyncGroup::Pwm, SyncGroup::Waveform}) && whole;
     const NormalDefaultsHooks pwm = PageDefaultsHooks();
     RunPageHook(pwm.pwmRefresh, "pwmRefresh");
     RunPageHook(pwm.pwmWrite, "pwmWrite");
-    ReadGroupsBack({SyncGroup::Pi, SyncGroup::Hall, SyncGroup::FgPwmPin, SyncGroup::SoftStart,
-                    SyncGroup::LeadAngle, SyncGroup::EqSelect});
+    whole = ReadGroupsBack({SyncGroup::Pi, SyncGroup::Hall, SyncGroup::FgPwmPin, SyncGroup::SoftStart,
+                            SyncGroup::LeadAngle, SyncGroup::EqSelect}) &&
+            whole;
     RunPageHook(SettingFileHookSet().clearAutoLeadAngleEdits, "clearAutoLeadAngleEdits");
     RunPageHook(pages.readBackEq, "readBackEq");
     RunPageHook(pages.readBackFlag, "readBackFlag");
-    ReadGroupsBack({SyncGroup::CurrentProtect, SyncGroup::TsdProtect, SyncGroup::LockControl,
-                    SyncGroup::VoltageProtect, SyncGroup::OthersMode, SyncGroup::Tools, SyncGroup::Comm0Trim,
-                    SyncGroup::Comm1Trim, SyncGroup::Comm2Trim, SyncGroup::Comm3Trim});
+    whole = ReadGroupsBack({SyncGroup::CurrentProtect, SyncGroup::TsdProtect, SyncGroup::LockControl,
+                            SyncGroup::VoltageProtect, SyncGroup::OthersMode, SyncGroup::Tools,
+                            SyncGroup::Comm0Trim, SyncGroup::Comm1Trim, SyncGroup::Comm2Trim,
+                            SyncGroup::Comm3Trim}) &&
+            whole;
+    return whole;
 }
 
 // Steps 4 to 8 of the button with every state it takes held by a guard, so that a value that is no
 // number gives back the window, the tabs, the busy flag, the job mask and the popup as well. reason
-// takes a failed load's file and what was found.
-uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path, QString& reason) {
+// takes a failed load's file and what was found; whole whether every step the load goes on after (leaving
+// the write-only mode, the curve's write, the pages' read-back, the fixed values) went through.
+uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path, QString& reason, bool& whole) {
     if (Tuning().JobMask != 0)
         QuietWait();
     StopwatchStart(Base().TransStopwatch);
@@ -165,7 +179,9 @@ uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path, QStrin
     std::optional<WindowUpdateLock<QWidget>> lock;
     lock.emplace(c.window);
     const PageControlDisabled<QTabWidget> pages(c.SheetControl);
-    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+    const Success unlocked = DisableWriteOnly(Config().BypassDisableWriteOnly == 1);
+    LogIfFailed(unlocked, "DisableWriteOnly");
+    whole = IsGood(unlocked);
     FillAllDefCombos();
 
     const SettingFileLoadState state{ChipProbeSettingsOf(Config(), Device(), Chip()), Device(),
@@ -189,9 +205,11 @@ uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path, QStrin
             reason = ContentRefusal(path, fault).message;
             return kSetCurveNotCorrect;
         }
-        ReadAllGroupsAfterLoad();
+        whole = ReadAllGroupsAfterLoad() && whole;
     }
-    LogIfFailed(WriteSetFileDefaults(Device(), PageDefaultsHooks()), "WriteSetFileDefaults");
+    const Success fixed = WriteSetFileDefaults(Device(), PageDefaultsHooks());
+    LogIfFailed(fixed, "WriteSetFileDefaults");
+    whole = IsGood(fixed) && whole;
     return result;
 }
 } // namespace
@@ -294,7 +312,9 @@ void btn_from_setting_fileClick(const SettingFileControls& c) {
     const FilePageBefore before = FilePageBefore::Take(c);
     uint8_t result = kSetIcInfoNotRead;
     QString reason;
-    const bool completed = RunAtEdge([&] { result = LoadWithGuards(c, path, reason); });
+    bool whole = false;
+    const uint64_t boxesBefore = Base().MessagesShown;
+    const bool completed = RunAtEdge([&] { result = LoadWithGuards(c, path, reason, whole); });
     PumpMessages();
     if (!completed) {
         // A load cut short (its box names the fault) leaves the page with the file it showed before.
@@ -304,9 +324,12 @@ void btn_from_setting_fileClick(const SettingFileControls& c) {
         PreviewLcmText(path, 1);
         SnapshotGroupValues();
         RunPageHook(SettingFileHookSet().updateSpeedPointButtons, "updateSpeedPointButtons");
-        // A good load has no box; its sign names the file now in the File column.
-        ShowActionSign(c.btn_from_setting_file,
-                       QString("Setting File Loaded: %1").arg(QFileInfo(path).fileName()));
+        // A good load has no box; its sign names the file now in the File column. A step after the chip's
+        // write that failed (the curve's write and the read-backs show their boxes, the others are logged)
+        // leaves the chip and the pages short of the file: no sign then.
+        if (whole && Base().MessagesShown == boxesBefore)
+            ShowActionSign(c.btn_from_setting_file,
+                           QString("Setting File Loaded: %1").arg(QFileInfo(path).fileName()));
     } else {
         before.PutBack(c);
         const QString text = SettingLoadFailureText(result, reason);

@@ -99,11 +99,14 @@ CommandTableBuild BuildCommandTable(const SelfTestDefinition& def, const QString
     return result;
 }
 
-void WriteResultTableReset() {
+Success WriteResultTableReset() {
     const SelfTestTable reset = EmptyResultTable();
-    LogIfFailed(WriteAdapterMemory(kResultTableFirst, reset.data(), kSelfTestHalf), "Reset Result Table(0)");
-    LogIfFailed(WriteAdapterMemory(kResultTableSecond, reset.data() + kSelfTestHalf, kSelfTestHalf),
-                "Reset Result Table(1)");
+    const Success first = WriteAdapterMemory(kResultTableFirst, reset.data(), kSelfTestHalf);
+    LogIfFailed(first, "Reset Result Table(0)");
+    const Success second =
+        WriteAdapterMemory(kResultTableSecond, reset.data() + kSelfTestHalf, kSelfTestHalf);
+    LogIfFailed(second, "Reset Result Table(1)");
+    return IsGood(first) && IsGood(second) ? Success::Done : Success::Failed;
 }
 
 Success WriteCommandTable(const SelfTestTable& table) {

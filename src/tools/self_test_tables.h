@@ -39,8 +39,9 @@ CommandTableBuild BuildCommandTable(const SelfTestDefinition& def, const QString
 // 1024 zero bytes with "RT" at both ends: the Result table before a run.
 SelfTestTable EmptyResultTable();
 
-// Writes the Result table reset; a failure is logged, the Command table is written all the same.
-void WriteResultTableReset();
+// Writes the Result table reset; a failure is logged, the Command table is written all the same, but the
+// write is no complete one: a later parse would read the last run's results.
+Success WriteResultTableReset();
 // Writes the Command table's two halves, the second only after the first was taken.
 Success WriteCommandTable(const SelfTestTable& table);
 

@@ -310,10 +310,12 @@ void btn_selftest_write_cmd_tableClick(const SelfTestControls& w) {
         }
         bool written = false;
         {
-            // The reset and the table go to one adapter: one arriving in between ends the write.
+            // The reset and the table go to one adapter: one arriving in between ends the write. A reset
+            // that failed leaves the last run's results for the parse: the table is written, the write
+            // is not shown completed.
             const DeviceOperation writing;
-            WriteResultTableReset();
-            written = IsGood(WriteCommandTable(build.table));
+            const bool reset = IsGood(WriteResultTableReset());
+            written = IsGood(WriteCommandTable(build.table)) && reset;
         }
         if (written)
             ShowMessageBox(MessageTexts().information, "Write Data To Table Completed!",

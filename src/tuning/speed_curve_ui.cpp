@@ -264,20 +264,22 @@ private:
 };
 } // namespace
 
-void btn_spd_curve_wr2bufClick(const SpeedCurveControls& page) {
+bool btn_spd_curve_wr2bufClick(const SpeedCurveControls& page) {
     const bool onPage = SpeedPageActive();
     if (onPage && Tuning().JobMask != 0)
         QuietWait();
     CaptureSpeedPageEdits(page);
+    // Nothing to write is no failed write: the warnings, where there are any, are the checks' own.
     if (!HasSpeedCurvePoints())
-        return;
+        return true;
     if (Tuning().SpeedCurveUnsent == 0) {
         Warn("btn_speed_curve_wr2buf_ng_00", "Before Write To Buffer, Please Press [Refresh]!");
-        return;
+        return true;
     }
     // Each Refresh allows one write, a failed one included.
     const ScopeUndo consume([] { Tuning().SpeedCurveUnsent = 0; });
     ScsiStatus status = ScsiStatus::Good;
+    bool whole = false;
     const bool completed = RunAtEdge([&] {
         std::optional<SpeedCurveWritePopup> popup;
         if (onPage && Parameters().SendingToBuffer == 0)
@@ -286,13 +288,23 @@ void btn_spd_curve_wr2bufClick(const SpeedCurveControls& page) {
         SpeedCurveWriteInputs in = SpeedCurveWriteInputsFromControls(
             k, Definitions().FixedControls, Tuning().SpeedPoints, Tuning().AsicPoints, Chip().ZoneResults);
         in.bypassDisableWriteOnly = Config().BypassDisableWriteOnly == 1;
-        status = WriteSpeedCurveToBuffer(k, in);
+        status = WriteSpeedCurveToBuffer(k, in, &whole);
     });
     if (completed && !IsGood(status)) {
         Tuning().WriteFailShown = 1;
         Stop(MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"));
-    } else if (completed && onPage && Parameters().SendingToBuffer == 0 && Parameters().LoadingSetFile == 0) {
+        return false;
+    }
+    // A step the write goes on after (leaving the write-only mode, a zone not in use) failed: it is logged
+    // and shows no box, and the curve is not shown written.
+    const bool written = completed && whole;
+    // An operation that runs the write (a send, a setting-file load, a loop-mode change, Read IC Info)
+    // reports it with its own outcome: a sign now would stand after a later step of it failed.
+    const bool ownPress = Parameters().SendingToBuffer == 0 && Parameters().LoadingSetFile == 0 &&
+                          Tuning().FeedbackModeBusy == 0 && Parameters().ReadingIcInfo == 0;
+    if (written && onPage && ownPress) {
         // The popup has gone: after it, the user's own press still needs to see that the write succeeded.
         ShowActionSign(page.btn_spd_curve_wr2buf, "Speed Curve Written To Buffer.");
     }
+    return written;
 }

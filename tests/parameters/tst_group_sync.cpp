@@ -273,7 +273,8 @@ void GroupSyncTest::leadAngleWriteRemembersItems() {
     session.Emulator().Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0xB1));
 
     const uint64_t mark = session.Mark();
-    QCOMPARE(WriteGroupToBuffer(SyncGroup::LeadAngle), Success::Done); // failures are not looked at
+    // A failed field fails the group, every field written and remembered all the same.
+    QCOMPARE(WriteGroupToBuffer(SyncGroup::LeadAngle), Success::Failed);
     QCOMPARE(OffsetsOf(session.Since(mark), CommandFamily::RegWrite8), (QList<int>{0xB1, 0xB2}));
     const auto& prev = Definitions().MotionComboPrevIndex;
     QCOMPARE(int(prev[0]), 1);

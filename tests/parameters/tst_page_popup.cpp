@@ -26,6 +26,8 @@ private slots:
     void sendToBufferStopsAtTheFailingGroup();
     void refreshStatusOnTheSpeedPageDoesNothing();
     void menuActionsEndWithASign();
+    void leadAngleWriteFailureTakesThePageSign();
+    void refreshStatusWithAFailedReadBackIsNoRefresh();
 };
 
 namespace {
@@ -198,6 +200,58 @@ void PagePopupTest::menuActionsEndWithASign() {
     QCOMPARE(session.Dialogs().MessageTexts(),
              (QStringList{"'' is not a valid integer value", "Send Current Protect, Fail!"}));
     QCOMPARE(ShownActionSign(), QString());
+}
+
+// The lead angle ends the Motion Control page's chain and stops nothing when a write of it fails: no box
+// names it, its failure is logged, and the page is not shown sent.
+void PagePopupTest::leadAngleWriteFailureTakesThePageSign() {
+    GuiSession session(Connected());
+    CommitRow(kPoolPi, 0, 0x90, kAttrNormal);
+    Pool(kPoolPi).Combos[0].Select(3);
+    SetField(Element("aEnableAutoLeadAngle"), 0x94, 0, 7, kAttrNormal);
+    GiveItems(FixedControl("cb_aEnableAutoLeadAngle"), 2);
+    FixedControl("cb_aEnableAutoLeadAngle").Select(1);
+    Forms().iStart->SheetControl->setTabVisible(TiStart::kSheetMotion, true);
+    Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
+    TakeDownActionSign();
+    Choose("SendToBuffer1");
+    QCOMPARE(session.Dialogs().calls.size(), 0);
+    QCOMPARE(ShownActionSign(), QString("Page Sent To Buffer."));
+    QCOMPARE(session.Emulator().Chip().Stored(0x94), uint8_t(1));
+
+    session.Emulator().Chip().SetStored(0x90, 0);
+    session.Emulator().Chip().SetStored(0x94, 0);
+    session.Emulator().Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0x94));
+    TakeDownActionSign();
+    Choose("SendToBuffer1");
+    QCOMPARE(session.Dialogs().calls.size(), 0);
+    QCOMPARE(ShownActionSign(), QString());
+    // The PI group before it was written all the same.
+    QCOMPARE(session.Emulator().Chip().Stored(0x90), uint8_t(3));
+    QCOMPARE(session.Emulator().Chip().Stored(0x94), uint8_t(0));
+}
+
+// Refresh Status on the Motion Control page ends with the EQ and flag read-backs, which report a failure
+// in a box of their own: the page then shows what could be read, and its sign says so.
+void PagePopupTest::refreshStatusWithAFailedReadBackIsNoRefresh() {
+    GuiSession session(Connected());
+    CommitRow(kPoolPi, 0, 0x90, kAttrNormal);
+    SetField(Element("aEQMonitorValue"), 0x96, 0, 7, kAttrNormal);
+    Forms().iStart->SheetControl->setTabVisible(TiStart::kSheetMotion, true);
+    Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
+    TakeDownActionSign();
+    Choose("RefreshStatus1");
+    QCOMPARE(session.Dialogs().calls.size(), 0);
+    QCOMPARE(ShownActionSign(), QString("Status Refreshed From The Chip."));
+
+    FaultMatch eq;
+    eq.registerOffset = 0x96;
+    session.Emulator().Faults().FailWhere(eq);
+    session.Dialogs().AnswerButton(DialogButton::Ok);
+    TakeDownActionSign();
+    Choose("RefreshStatus1");
+    QCOMPARE(session.Dialogs().MessageTexts(), QStringList{"Command Fail!"});
+    QCOMPARE(ShownActionSign(), QString("Refresh Status Fail: The Page Shows What Could Be Read."));
 }
 
 QTEST_MAIN(PagePopupTest)

@@ -51,8 +51,7 @@ struct SelfTestSession : EmulatedSession {
         Emulator().Memory().ClearRam();
         Emulator().FailSelfTestSite(2, 2, 0x05);
         if (operation != Operation::Write) {
-            WriteResultTableReset();
-            if (!IsGood(WriteCommandTable(table)))
+            if (!IsGood(WriteResultTableReset()) || !IsGood(WriteCommandTable(table)))
                 QTest::qFail("the table was not written", __FILE__, __LINE__);
         }
         runMark = Mark();
@@ -95,8 +94,9 @@ void SelfTestFaultsTest::singleFaultSweep() {
         SweepCase run;
         switch (op) {
         case Operation::Write: {
-            WriteResultTableReset();
-            run.success = IsGood(WriteCommandTable(s.table));
+            // As the page's Write Table: complete only with the Result table reset and the table written.
+            const bool reset = IsGood(WriteResultTableReset());
+            run.success = IsGood(WriteCommandTable(s.table)) && reset;
             if (run.success && s.AdapterCommandTable() != s.Table())
                 run.problem = "written, with the adapter's Command table not the one sent";
             break;

@@ -293,6 +293,33 @@ private slots:
         QCOMPARE(C<QTextEdit>("memo_result_table")->toPlainText(), QString("Table Acess Error!"));
     }
 
+    // The Result table's reset is part of the write: a reset that failed would leave the last run's
+    // results for the parse, so the write is not shown completed, though the Command table went in.
+    void failedResultResetIsNoCompletedWrite_data() {
+        QTest::addColumn<int>("half");
+        QTest::addRow("first half") << 0xF800;
+        QTest::addRow("second half") << 0xFA00;
+    }
+    void failedResultResetIsNoCompletedWrite() {
+        QFETCH(int, half);
+        Start();
+        QVERIFY(WriteFile(Base().ExeFolder + "SelfCQF/demo.cqf",
+                          CommandQueueFileBytes(DemoInfo(), {"PartNumber"})));
+        Open(WriteXml(DemoWithQueue("demo.cqf")));
+        Session().Emulator().Faults().FailWhere(AdapterAt(uint32_t(half)), 1);
+        Session().Dialogs().AnswerButton(DialogButton::Ok);
+        const uint64_t mark = Session().Mark();
+        Click("btn_selftest_write_cmd_table");
+        QCOMPARE(Session().Dialogs().MessageTexts().last(), QString("Write Data To Table Failed!"));
+        QCOMPARE(Session().Dialogs().calls.last().icon, DialogIcon::Stop);
+        // Both halves of the Command table were written all the same.
+        int commandHalves = 0;
+        for (const CommandRecord& r : Session().Since(mark))
+            commandHalves += r.family == CommandFamily::MemWrite && r.status == 0 &&
+                             (r.cdb[5] == 0xFC || r.cdb[5] == 0xFE);
+        QCOMPARE(commandHalves, 2);
+    }
+
     // A loaded queue longer than the table's 48 entries is refused before anything is written.
     void longQueueIsRefused() {
         Start();

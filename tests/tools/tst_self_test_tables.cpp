@@ -161,7 +161,7 @@ private slots:
         const SelfTestDefinition def = Load(session, Definition());
         const CommandTableBuild build = BuildCommandTable(def, {"ChipVersion", "PartNumber"}, "demo.xml");
         const uint64_t mark = session.Mark();
-        WriteResultTableReset();
+        QVERIFY(IsGood(WriteResultTableReset()));
         QVERIFY(IsGood(WriteCommandTable(build.table)));
         const std::vector<CommandRecord> sent = session.Since(mark);
         QCOMPARE(sent.size(), size_t{4});
@@ -215,7 +215,7 @@ private slots:
         EmulatedSession session(Lite());
         const SelfTestDefinition def = Load(session, Definition());
         const CommandTableBuild build = BuildCommandTable(def, {"ChipVersion", "PartNumber"}, "demo.xml");
-        WriteResultTableReset();
+        QVERIFY(IsGood(WriteResultTableReset()));
         QVERIFY(IsGood(WriteCommandTable(build.table)));
         session.Emulator().FailSelfTestSite(2, 2, 0x05);
         QCOMPARE(session.Emulator().RunSelfTest(), SelfTestOutcome::Ran);
@@ -227,7 +227,7 @@ private slots:
         EmulatedSession session(Lite());
         const SelfTestDefinition def = Load(session, Definition());
         const CommandTableBuild build = BuildCommandTable(def, {"ChipVersion", "PartNumber"}, "demo.xml");
-        WriteResultTableReset();
+        QVERIFY(IsGood(WriteResultTableReset()));
         QVERIFY(IsGood(WriteCommandTable(build.table)));
         // Site 5 lies beyond the four sites the table names: it is not examined.
         session.Emulator().FailSelfTestSite(4, 1, 0x07);
@@ -287,7 +287,7 @@ private slots:
         EmulatedSession session(Lite());
         const SelfTestDefinition def = Load(session, Definition());
         QVERIFY(IsGood(WriteCommandTable(BuildCommandTable(def, {"ChipVersion"}, written).table)));
-        WriteResultTableReset();
+        QVERIFY(IsGood(WriteResultTableReset()));
         const QStringList lines = ParseResultTable(def, edit);
         if (matches)
             QCOMPARE(lines, QStringList{"All Pass Or No Test Result!"});
