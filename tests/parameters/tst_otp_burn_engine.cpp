@@ -38,6 +38,7 @@ private slots:
     void partNumberReadAfterTheWritesDecidesNothing();
     void singleMisreadNeverFailsAGoodChip_data();
     void singleMisreadNeverFailsAGoodChip();
+    void chipSwappedAtTheFinalVerifyIsNeverOk_data();
     void chipSwappedAtTheFinalVerifyIsNeverOk();
     void twoEqualMisreadsNeverSpendTheSpareBank_data();
     void twoEqualMisreadsNeverSpendTheSpareBank();
@@ -1075,6 +1076,12 @@ void OtpBurnEngineTest::singleFaultAtEachCommand() {
     QCOMPARE(counts.fired, counts.cases);
 }
 
+// The swap window's positions in parts, each row short enough on a loaded machine under the sanitizers;
+// the rows together take every position.
+void OtpBurnEngineTest::chipSwappedAtTheFinalVerifyIsNeverOk_data() {
+    AddSwapWindowPartRows(8);
+}
+
 // Two faults at the end of a burn of a fresh chip: the pulse at the last bank-1 byte also clears bit 0 of
 // byte 0x40 (bank 2's first, which a burn into bank 1 never writes), and another chip is put into the
 // socket after each command from the last pulse to the end of the burn, alone and with byte 0x40 read right
@@ -1082,6 +1089,8 @@ void OtpBurnEngineTest::singleFaultAtEachCommand() {
 // OK!": the chip burned is wrong at 0x40 and the one in the socket blank, so a difference cleared by
 // re-reads that reached it must not count.
 void OtpBurnEngineTest::chipSwappedAtTheFinalVerifyIsNeverOk() {
+    QFETCH(int, part);
+    QFETCH(int, parts);
     uint64_t pulseAt3F = 0;
     {
         BurnSession s;
@@ -1092,7 +1101,8 @@ void OtpBurnEngineTest::chipSwappedAtTheFinalVerifyIsNeverOk() {
     const SwapWindowCounts counts = SweepSwapWindow(
         SwapWindowRunnerOf<BurnSession>([](BurnSession&) {},
                                         [](BurnSession& s) { return s.Burn().result == 1; }),
-        [pulseAt3F](FaultPlan& plan) { plan.DisturbOnProgram(pulseAt3F, 1, 0x01); }, 0x40, 0x01, {3, 4});
+        [pulseAt3F](FaultPlan& plan) { plan.DisturbOnProgram(pulseAt3F, 1, 0x01); }, 0x40, 0x01, {3, 4},
+        SwapWindowPart{part, parts});
     const QString problem = SwapWindowProblem(counts);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     qInfo("%d burns", counts.runs);

@@ -35,6 +35,7 @@ private slots:
     void wholeChipIsVerifiedAtTheEnd();
     void singleMisreadNeverFailsAGoodChip_data();
     void singleMisreadNeverFailsAGoodChip();
+    void chipSwappedAtTheFinalVerifyIsNeverOk_data();
     void chipSwappedAtTheFinalVerifyIsNeverOk();
     void threeEqualMisreadsAtAMergeProgramNothing();
     void usedBankOnAutoIsNeverProgrammedFromAMisread();
@@ -452,12 +453,20 @@ void WriteIcInfoTest::replugDuringTheFinalReadFails() {
     QCOMPARE(fixture.emulator->Otp(), ChipSetup().profile.FreshOtp());
 }
 
+// The swap window's positions in parts, each row short enough on a loaded machine under the sanitizers;
+// the rows together take every position.
+void WriteIcInfoTest::chipSwappedAtTheFinalVerifyIsNeverOk_data() {
+    AddSwapWindowPartRows(8);
+}
+
 // Two faults at the end of a run: the last pulse whose next byte the run never writes also clears a bit
 // of that byte that the chip holds at 1, and another chip is put into the socket after each command from
 // the last pulse to the end of the run, alone and with the spoiled byte read right at its third or fourth
 // read (the final verify's two whole reads). No run ends "Update Completed.": the chip written is wrong there
 // and the one in the socket unwritten, so a difference cleared by re-reads that reached it must not count.
 void WriteIcInfoTest::chipSwappedAtTheFinalVerifyIsNeverOk() {
+    QFETCH(int, part);
+    QFETCH(int, parts);
     uint64_t spoilingPulse = 0;
     uint8_t spoiled = 0;
     uint8_t mask = 0;
@@ -486,7 +495,8 @@ void WriteIcInfoTest::chipSwappedAtTheFinalVerifyIsNeverOk() {
                 QString text;
                 return WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())) == Success::Done;
             }),
-        [=](FaultPlan& plan) { plan.DisturbOnProgram(spoilingPulse, 1, mask); }, spoiled, mask, {3, 4});
+        [=](FaultPlan& plan) { plan.DisturbOnProgram(spoilingPulse, 1, mask); }, spoiled, mask, {3, 4},
+        SwapWindowPart{part, parts});
     const QString problem = SwapWindowProblem(counts);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     qInfo("byte 0x%02X, %d runs", spoiled, counts.runs);
