@@ -380,10 +380,10 @@ SwapWindowCounts SweepSwapWindow(const SwapWindowRunner& run, const std::functio
     return counts;
 }
 
-void AddSwapWindowPartRows(int parts) {
+void AddSwapWindowPartRows(int parts, int share, int shares) {
     QTest::addColumn<int>("part");
     QTest::addColumn<int>("parts");
-    for (int p = 0; p < parts; ++p)
+    for (int p = share * parts / shares; p < (share + 1) * parts / shares; ++p)
         QTest::addRow("positions %d of %d", p + 1, parts) << p << parts;
 }
 

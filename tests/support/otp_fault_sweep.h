@@ -174,8 +174,10 @@ struct SwapWindowPart {
 SwapWindowCounts SweepSwapWindow(const SwapWindowRunner& run, const std::function<void(FaultPlan&)>& spoil,
                                  uint8_t spoiledAddress, uint8_t spoiledMask,
                                  const QList<uint64_t>& rightReads, SwapWindowPart part = {});
-// The parts a swap-window test function's rows take, one row each ("positions p of parts").
-void AddSwapWindowPartRows(int parts);
+// The parts a swap-window test function's rows take, one row each ("positions p of parts"): of the
+// parts, share s of shares takes parts s*parts/shares to (s+1)*parts/shares - 1, so that a window too long
+// for one test program runs in several, shares 0..shares-1 together taking every part.
+void AddSwapWindowPartRows(int parts, int share = 0, int shares = 1);
 // What is wrong with a swap window's runs, "" when nothing: the spoil alone not found, or runs that
 // reported success.
 QString SwapWindowProblem(const SwapWindowCounts& counts);
