@@ -112,7 +112,7 @@ ScsiStatus ReadOtpByteAtConfirmedAddress(const REG_STRU& field, uint8_t* result)
 OtpAgreement ReadOtpUntilAgreed(uint32_t address, const OtpByteReader& read, std::optional<uint8_t> first,
                                 uint8_t& agreed) {
     std::optional<uint8_t> last = first;
-    for (int i = first ? 1 : 0; i < kOtpConfirmReads; ++i) {
+    for (int i = first ? 1 : 0; i < kOtpSettlingReads; ++i) {
         uint8_t again = 0;
         if (!IsGood(read(&again))) {
             LogLine(QString::asprintf("Read OTP Fail, Address=0x%02X", address & 0xFF));
@@ -130,9 +130,9 @@ OtpAgreement ReadOtpUntilAgreed(uint32_t address, const OtpByteReader& read, std
     return OtpAgreement::Unstable;
 }
 
-OtpReadBack ConfirmOtpReadBack(uint32_t address, uint8_t first, const OtpByteReader& readAgain,
-                               const std::function<bool(uint8_t)>& holds, uint8_t& found,
-                               OtpVerifyTally* tally) {
+OtpReadBack JudgeOtpReadBack(uint32_t address, uint8_t first, const OtpByteReader& readAgain,
+                             const std::function<bool(uint8_t)>& holds, uint8_t& found,
+                             OtpVerifyTally* tally) {
     found = first;
     if (holds(first))
         return OtpReadBack::Holds;
@@ -156,14 +156,19 @@ OtpReadBack ConfirmOtpReadBack(uint32_t address, uint8_t first, const OtpByteRea
     return OtpReadBack::Holds;
 }
 
+QString OtpDifferenceText(const OtpByteDifference& d) {
+    return QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X", d.address,
+                             d.expected, d.found);
+}
+
 Success WriteOtpBitField(const REG_STRU& field, uint8_t value, OtpByteDifference* difference,
                          std::optional<uint8_t> expectedOld, OtpVerifyTally* tally) {
     const uint32_t address = field.address & 0xFF;
     const auto fail = [&](uint8_t expected, uint8_t found) {
-        LogLine(QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X", address,
-                                  expected, found));
+        const OtpByteDifference d{address, expected, found};
+        LogLine(OtpDifferenceText(d));
         if (difference)
-            *difference = OtpByteDifference{address, expected, found};
+            *difference = d;
         return Success::Failed;
     };
     const OtpByteReader read = [address](uint8_t* byte) {
@@ -213,7 +218,7 @@ Success WriteOtpBitField(const REG_STRU& field, uint8_t value, OtpByteDifference
         return Success::Failed;
     }
     uint8_t found = back;
-    switch (ConfirmOtpReadBack(
+    switch (JudgeOtpReadBack(
         address, back, read, [updated](uint8_t b) { return b == updated; }, found, tally)) {
     case OtpReadBack::Holds:
         return Success::Done;

@@ -4,6 +4,8 @@
 #include "chip/otp_expected_image.h"
 #include "device/register_access.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,34 +26,40 @@ ScsiStatus WriteOtpByteAtConfirmedAddress(const REG_STRU& field, uint8_t data);
 // when the address did not latch).
 ScsiStatus ReadOtpByteAtConfirmedAddress(const REG_STRU& field, uint8_t* result);
 
-// Reads of one byte until two reads in a row agree, at most kOtpConfirmReads reads counting the first:
-// how the whole-chip snapshot and the bank checks settle what a byte holds before anything is decided.
-constexpr int kOtpConfirmReads = 4;
+// The settling rule: one byte read until two reads in a row agree, at most kOtpSettlingReads reads counting
+// the first. It settles what a byte holds before anything is decided (the whole-chip snapshot, the bank
+// checks); the clearing rule below judges a byte that must hold a value and has its own limit.
+constexpr int kOtpSettlingReads = 4;
 using OtpByteReader = std::function<ScsiStatus(uint8_t*)>;
 enum class OtpAgreement { Agreed, ReadFailed, Unstable };
-// The byte read until two reads in a row agree, at most kOtpConfirmReads reads counting first when given;
+// The byte read until two reads in a row agree, at most kOtpSettlingReads reads counting first when given;
 // agreed gets the value. Reads that disagree are logged.
 OtpAgreement ReadOtpUntilAgreed(uint32_t address, const OtpByteReader& read, std::optional<uint8_t> first,
                                 uint8_t& agreed);
 
-// How a verify judges a byte that must hold a value (ARCHITECTURE.md, "Verifying OTP"). A read that does
-// not hold raises a difference, and only more evidence than raised it clears it: the next
-// kOtpClearingReads reads must all hold. One more read that does not hold makes the difference stand. A
-// byte really wrong reads wrong again; a cell that reads right only now and then (a marginal OTP bit) must
-// read right that many more times before it may pass, where a single read would have passed it once.
+// The clearing rule: how a verify judges a byte that must hold a value (ARCHITECTURE.md, "Verifying OTP").
+// A read that does not hold raises a difference, and only more evidence than raised it clears it: the
+// next kOtpClearingReads reads must all hold. One more read that does not hold makes the difference
+// stand. A byte really wrong reads wrong again; a cell that reads right only now and then (a marginal OTP
+// bit) must read right that many more times before it may pass, where a single read would have passed it
+// once.
 constexpr int kOtpClearingReads = 4;
 enum class OtpReadBack { Holds, Differs, ReadFailed };
 // first: the read already made. found: the last read that did not hold (the first when the reads after it
 // cleared nothing). Each difference raised is counted into tally when given: confirmed (a read after it
 // differed the same way), unsettled (differed another way) or cleared.
-OtpReadBack ConfirmOtpReadBack(uint32_t address, uint8_t first, const OtpByteReader& readAgain,
-                               const std::function<bool(uint8_t)>& holds, uint8_t& found,
-                               OtpVerifyTally* tally = nullptr);
+OtpReadBack JudgeOtpReadBack(uint32_t address, uint8_t first, const OtpByteReader& readAgain,
+                             const std::function<bool(uint8_t)>& holds, uint8_t& found,
+                             OtpVerifyTally* tally = nullptr);
+
+// The log and result text of a byte that differs where it must hold a value, the one every verify writes:
+// "Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X".
+QString OtpDifferenceText(const OtpByteDifference& difference);
 
 // Read-modify-write of the field's bits in its OTP byte. The byte read for the merge must read the same
 // three times in a row before anything is programmed (one read gone wrong among them costs at most three
 // more reads, never the write), and the byte read back must equal the merged byte as a whole, a differing
-// read-back being judged as ConfirmOtpReadBack says. Only the field's bits are programmed: the byte
+// read-back being judged as JudgeOtpReadBack says. Only the field's bits are programmed: the byte
 // written has every other bit at 1, which programs nothing, so a neighbour bit read wrong is never
 // programmed to 0 for good. Given the byte the chip must hold now (from the operation's confirmed
 // snapshot), the merge reads must also agree on it, so that reads that agree on a wrong value program

@@ -15,7 +15,7 @@ struct OtpByteDifference {
 
 // What the verifies of one operation met and spared. A read that differs from what its byte must hold
 // raises a difference; it stands when a read after it differs too, and is cleared only when every one of
-// the reads after it holds (ConfirmOtpReadBack). A pulse whose field the chip already holds changes no bit
+// the reads after it holds (JudgeOtpReadBack). A pulse whose field the chip already holds changes no bit
 // and is not sent.
 struct OtpVerifyTally {
     int differencesConfirmed = 0; // a read after a differing one differed the same way

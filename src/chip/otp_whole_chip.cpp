@@ -151,7 +151,7 @@ enum class Judged { Holds, Differs, ReadFailed };
 
 // Judges each byte of whole reads of the chip against what it must hold. A byte is doubted once a
 // difference in it was cleared. A byte that differs in two reads, or in one read after it was doubted,
-// stands; one that differs in one read is read again by itself and judged as ConfirmOtpReadBack says, and
+// stands; one that differs in one read is read again by itself and judged as JudgeOtpReadBack says, and
 // is doubted from then on when it holds. The first difference that stands is handed back.
 Judged JudgeWholeReads(const std::vector<std::vector<uint8_t>>& reads, const ExpectedOtpImage& expected,
                        std::vector<bool>& doubted, OtpVerifyTally* tally, const OtpByteRereader& readAgain,
@@ -182,7 +182,7 @@ Judged JudgeWholeReads(const std::vector<std::vector<uint8_t>>& reads, const Exp
         if (!first)
             continue;
         uint8_t found = *first;
-        switch (ConfirmOtpReadBack(
+        switch (JudgeOtpReadBack(
             address, *first, ByteReaderAt(readAgain, address), [must](uint8_t b) { return b == must; }, found,
             tally)) {
         case OtpReadBack::ReadFailed:
@@ -239,9 +239,4 @@ WholeOtpVerify VerifyWholeOtp(const WholeOtpReader& read, const ExpectedOtpImage
     if (difference)
         *difference = *stands;
     return WholeOtpVerify::Different;
-}
-
-QString OtpDifferenceText(const OtpByteDifference& d) {
-    return QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X", d.address,
-                             d.expected, d.found);
 }

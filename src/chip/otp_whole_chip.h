@@ -4,8 +4,6 @@
 #include "chip/otp_access.h"
 #include "chip/otp_expected_image.h"
 
-#include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -41,7 +39,7 @@ constexpr int kOtpVerifyWholeReads = 2;
 // The whole chip read after an operation's last write and compared byte by byte with what it must hold,
 // kOtpVerifyWholeReads times. A byte that differs in more than one of them stands; one that differs in one
 // is read again by itself (readAgain; by default at an address read back from the address register) and
-// judged as ConfirmOtpReadBack says. When any difference was cleared, the chip is read whole once more, so
+// judged as JudgeOtpReadBack says. When any difference was cleared, the chip is read whole once more, so
 // that re-reads answered by another chip put into the socket clear nothing: a cleared byte that differs
 // there stands, and any other byte that differs there is judged as in the reads before. The first
 // difference that stands is logged as "Verify OTP Fail, ..." and handed back; a read that fails fails the
@@ -49,5 +47,3 @@ constexpr int kOtpVerifyWholeReads = 2;
 WholeOtpVerify VerifyWholeOtp(const WholeOtpReader& read, const ExpectedOtpImage& expected,
                               OtpByteDifference* difference = nullptr, OtpVerifyTally* tally = nullptr,
                               const OtpByteRereader& readAgain = nullptr);
-// The log and result text of a difference: "Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X".
-QString OtpDifferenceText(const OtpByteDifference& difference);

@@ -370,8 +370,7 @@ private:
     void Mismatch(uint32_t address, uint8_t expected, uint8_t found) {
         if (!report_.mismatch)
             report_.mismatch = OtpMismatch{address, expected, found};
-        LogLine(QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X", address,
-                                  expected, found));
+        LogLine(OtpDifferenceText(OtpByteDifference{address, expected, found}));
     }
 
     // Step 6.
@@ -530,7 +529,7 @@ OtpReadBack OtpChipAccess::ReadBack(const REG_STRU& field, const std::function<b
     uint8_t back = 0;
     if (!IsGood(ReadByte(field, &back)))
         return OtpReadBack::ReadFailed;
-    return ConfirmOtpReadBack(
+    return JudgeOtpReadBack(
         field.address, back, [this, &field](uint8_t* byte) { return ReadByteAgain(field, byte); }, holds,
         found, tally);
 }

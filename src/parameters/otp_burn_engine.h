@@ -76,7 +76,7 @@ public:
     virtual void BetweenBytes();
 
     // The byte read back at the field; a read that does not hold what it must is read again, and only a
-    // difference the reads after it confirm stands (ConfirmOtpReadBack). Each re-read's outcome is
+    // difference the reads after it confirm stands (JudgeOtpReadBack). Each re-read's outcome is
     // counted into tally.
     OtpReadBack ReadBack(const REG_STRU& field, const std::function<bool(uint8_t)>& holds, uint8_t& found,
                          OtpVerifyTally* tally);

@@ -482,8 +482,7 @@ private:
             } else if (read == OtpReadBack::Differs) {
                 retryCause_ = RetryCause{field.address, [v](uint8_t b) { return b != v; }};
                 detail = "Verify - Compare Error";
-                LogLine(QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X",
-                                          field.address & 0xFF, v, back));
+                LogLine(OtpDifferenceText(OtpByteDifference{field.address & 0xFF, v, back}));
                 good = false;
             }
             chip_.BetweenBytes();

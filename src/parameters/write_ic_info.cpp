@@ -63,7 +63,7 @@ bool FieldReadsBack(const ElementRecord& field, uint8_t value, OtpVerifyTally& t
         return false;
     const OtpByteReader again = [&field](uint8_t* b) { return ReadOtpByteAtConfirmedAddress(field, b); };
     uint8_t found = byte;
-    return ConfirmOtpReadBack(
+    return JudgeOtpReadBack(
                field.address, byte, again,
                [&field, value](uint8_t b) { return GetBitField8(field, &b) == value; }, found,
                &tally) == OtpReadBack::Holds;

@@ -261,7 +261,7 @@ void OtpWholeChipTest::snapshotOfAnUnstableChipFails() {
     Emulator().Faults().Clear();
     snapshot.clear();
     reads = 0;
-    for (int nth = 1; nth <= 2 + kOtpConfirmReads; ++nth)
+    for (int nth = 1; nth <= 2 + kOtpSettlingReads; ++nth)
         Emulator().Faults().FlipNthOtpRead(0x05, uint8_t(1u << (nth % 8)), uint64_t(nth));
     QCOMPARE(ReadOtpSnapshot(read, snapshot), OtpSnapshotState::Unstable);
     QCOMPARE(reads, 2);

@@ -9,7 +9,7 @@
 #include "device/vendor_commands.h"
 #include "identification_fixture.h"
 #include "log_listener.h"
-#include "otp_fault_sweep.h"
+#include "otp_burn_session.h"
 #include "parameters/otp_burn_engine.h"
 #include "parameters/parameter_image.h"
 #include "parameters/parameters_state.h"
@@ -36,9 +36,6 @@ private slots:
     void reloadDefaultBitLeftAloneForPartNumberZero();
     void partNumberReadAfterTheWritesDecidesNothing_data();
     void partNumberReadAfterTheWritesDecidesNothing();
-    void singleMisreadNeverFailsAGoodChip_data();
-    void singleMisreadNeverFailsAGoodChip();
-    void chipSwappedAtTheFinalVerifyIsNeverOk();
     void twoEqualMisreadsNeverSpendTheSpareBank_data();
     void twoEqualMisreadsNeverSpendTheSpareBank();
     void misreadAtTheRetrysBankCheckSpendsNothing();
@@ -53,7 +50,6 @@ private slots:
     void pulseThatAlsoChangesAnotherByte_data();
     void pulseThatAlsoChangesAnotherByte();
     void chipThatStopsAnsweringInBank1SpendsNoSpareBank();
-    void singleFaultAtEachCommand();
     void manualBankOverAUsedBankIsRefused();
     void manualBankChoice_data();
     void manualBankChoice();
@@ -67,125 +63,6 @@ private slots:
     void maxOtpAddressOfTheLoadedModel();
     void icInfoCellsFoundByCaption();
 };
-
-namespace {
-constexpr int kRows = 48; // the demo burn table, 8008_0040..8008_006F
-constexpr uint16_t kDemoPart = 0x4D21;
-
-uint8_t DemoValue(int i) {
-    return static_cast<uint8_t>(0x5B + 13 * i);
-}
-
-// The demo model identified on the emulated chip, its OTP geometry known and the demo image in the
-// File column.
-struct BurnSession : IdentificationFixture {
-    BurnSession() {
-        const IdentificationResult identified = IdentifyCore();
-        if (identified.error)
-            QTest::qFail("the demo model was not identified", __FILE__, __LINE__);
-        UpdateMaxOtpAddress(Parameters().MaxOtpAddress);
-        StringGridModel& grid = *Parameters().otp_grid;
-        for (int i = 0; i < kRows; ++i)
-            grid.SetCell(1, i + 1, QString::asprintf("0x%02X", DemoValue(i)));
-    }
-    ParameterImage Image() const { return ParameterImage::FromGridColumn(*Parameters().otp_grid, 1); }
-    BurnReport Burn(const BankSelection& selection = Auto()) {
-        OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
-        return BurnOtp(*Parameters().otp_grid, 1, BankGeometryFromDefinitions(Parameters().MaxOtpAddress),
-                       selection, kDemoPart, chip);
-    }
-    static BankSelection Auto() {
-        BankSelection s;
-        s.entryFound = true;
-        return s;
-    }
-    uint8_t Otp(int address) const { return static_cast<uint8_t>(emulator->Otp().at(address)); }
-    QList<int> ProgrammedAddresses() const {
-        QList<int> addresses;
-        for (const OtpEvent& e : emulator->OtpEvents())
-            addresses << e.address;
-        return addresses;
-    }
-    // The OTP mode values written, in order.
-    QList<int> OtpModes(uint64_t mark) const {
-        QList<int> modes;
-        for (const CommandRecord& r : Since(mark)) {
-            if (r.family == CommandFamily::RegWrite8 && r.cdb[6] == 0x80)
-                modes << (r.out.at(0) & 0x07);
-        }
-        return modes;
-    }
-};
-
-uint8_t Checksum(int rows = kRows) {
-    uint32_t sum = 0;
-    for (int i = 0; i < rows; ++i)
-        sum += DemoValue(i);
-    return static_cast<uint8_t>(sum);
-}
-
-void CompareBank(const BurnSession& s, int offset) {
-    for (int i = 0; i < kRows; ++i)
-        QCOMPARE(s.Otp(offset + i), DemoValue(i));
-}
-
-// The whole OTP of a fresh demo chip after a burn into bank 1 that wrote the checksum or not and cleared
-// the reload-default bit (byte 0 bit 0) or not.
-QByteArray ChipAfter(bool checksum, bool reloadCleared) {
-    QByteArray otp = ChipSetup().profile.FreshOtp();
-    for (int i = 0; i < kRows; ++i)
-        otp[0x10 + i] = static_cast<char>(DemoValue(i));
-    if (checksum)
-        otp[0x0E] = static_cast<char>(Checksum());
-    if (reloadCleared)
-        otp[0x00] = static_cast<char>(otp.at(0x00) & ~0x01);
-    return otp;
-}
-
-QString Hex(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toHex(' '));
-}
-
-// The first byte of a fresh demo chip burned into the bank that does not hold what it must ("" when all
-// do); bank 1's bytes and checksum are not judged after a move into bank 2.
-QString WrongByte(const QByteArray& otp, int bank) {
-    QByteArray want = ChipAfter(true, true);
-    if (bank == 2) {
-        for (int i = 0; i < kRows; ++i)
-            want[0x40 + i] = static_cast<char>(DemoValue(i));
-        want[0x0F] = static_cast<char>(Checksum());
-        want[0x02] = static_cast<char>(0xE1);
-    }
-    for (int a = 0; a < otp.size(); ++a) {
-        const bool abandoned = bank == 2 && (a == 0x0E || (a >= 0x10 && a < 0x10 + kRows));
-        if (!abandoned && otp.at(a) != want.at(a))
-            return QString::asprintf("OTP 0x%02X expected 0x%02X found 0x%02X", a, uint8_t(want.at(a)),
-                                     uint8_t(otp.at(a)));
-    }
-    return QString();
-}
-
-// A program pulse the burn never means: a byte of a bank or a checksum with another value, or bytes 0
-// and 2 with anything but their fields changed.
-QString StrayPulse(const std::vector<OtpEvent>& events) {
-    for (const OtpEvent& e : events) {
-        bool meant = false;
-        if (e.address >= 0x10 && e.address < 0x10 + kRows)
-            meant = e.data == DemoValue(e.address - 0x10);
-        else if (e.address >= 0x40 && e.address < 0x40 + kRows)
-            meant = e.data == DemoValue(e.address - 0x40);
-        else if (e.address == 0x0E || e.address == 0x0F)
-            meant = e.data == Checksum();
-        else if (e.address == 0x00)
-            meant = e.data == 0xFE;
-        else if (e.address == 0x02)
-            meant = e.data == 0xFF || e.data == 0xEF; // the used-bank field alone: code 1 or 0
-        if (!meant)
-            return QString::asprintf("OTP 0x%02X programmed with 0x%02X", e.address, e.data);
-    }
-    return QString();
-}
-} // namespace
 
 void OtpBurnEngineTest::imageFollowsTheGridColumn() {
     StringGridModel grid(5, 8);
@@ -224,11 +101,11 @@ void OtpBurnEngineTest::freshChipTakesBank1() {
     QCOMPARE(report.step, 9);
     QCOMPARE(report.bank, 1);
     QCOMPARE(report.usedBankText, std::optional<QString>("1"));
-    QCOMPARE(report.checksumText, std::optional<QString>(QString::asprintf("%X", Checksum())));
+    QCOMPARE(report.checksumText, std::optional<QString>(QString::asprintf("%X", DemoBurnChecksum())));
     QVERIFY(!report.mismatch);
 
     CompareBank(s, 0x10);
-    QCOMPARE(s.Otp(0x0E), Checksum());
+    QCOMPARE(s.Otp(0x0E), DemoBurnChecksum());
     QCOMPARE(s.Otp(0x0F), uint8_t(0xFF));
     QCOMPARE(s.Otp(0x02), uint8_t(0xF1)); // code 1 is the blank bit 4, kept
     QCOMPARE(s.Otp(0x00), uint8_t(0xFE)); // reload-default bit cleared
@@ -237,7 +114,7 @@ void OtpBurnEngineTest::freshChipTakesBank1() {
 
     // Every bank byte in order, then the checksum and byte 0; the used-bank field already names bank 1.
     QList<int> expected;
-    for (int i = 0; i < kRows; ++i)
+    for (int i = 0; i < kDemoTableRows; ++i)
         expected << 0x10 + i;
     expected << 0x0E << 0x00;
     QCOMPARE(report.verify.pulsesSkipped, 1);
@@ -257,7 +134,7 @@ void OtpBurnEngineTest::freshChipTakesBank1() {
         std::find_if(writes.begin(), writes.end(), [](const CommandRecord& r) { return r.cdb[6] == 2; });
     QVERIFY(firstData != writes.end());
     QCOMPARE(firstData->cdb, dataBlock);
-    QCOMPARE(uint8_t(firstData->out.at(0)), DemoValue(0));
+    QCOMPARE(uint8_t(firstData->out.at(0)), DemoBurnValue(0));
     QCOMPARE(uint8_t((firstData - 1)->out.at(0)), uint8_t(0x10)); // latched OTP address
     QCOMPARE(uint8_t((firstData - 2)->out.at(0)) & 0x03, 2);      // write command
 
@@ -265,14 +142,14 @@ void OtpBurnEngineTest::freshChipTakesBank1() {
     ParameterImage back = s.Image();
     for (size_t i = 0; i < back.rows.size(); ++i)
         back.rows[i].value = s.Otp(0x10 + int(i));
-    QCOMPARE(back.rows.size(), size_t(kRows));
+    QCOMPARE(back.rows.size(), size_t(kDemoTableRows));
     for (size_t i = 0; i < back.rows.size(); ++i)
         QCOMPARE(back.rows[i].value, s.Image().rows[i].value);
 }
 
 void OtpBurnEngineTest::badByteInBank1MovesTheImageToBank2() {
     BurnSession s;
-    QVERIFY(DemoValue(6) & 0x01);
+    QVERIFY(DemoBurnValue(6) & 0x01);
     s.emulator->Faults().OverProgramOtpBits(0x16, 0x01);
     const BurnReport report = s.Burn();
     QCOMPARE(report.text, QString("Write OTP OK!"));
@@ -280,17 +157,17 @@ void OtpBurnEngineTest::badByteInBank1MovesTheImageToBank2() {
     QCOMPARE(report.bank, 2);
     QCOMPARE(report.usedBankText, std::optional<QString>("2"));
     CompareBank(s, 0x40);
-    QCOMPARE(s.Otp(0x0F), Checksum());
+    QCOMPARE(s.Otp(0x0F), DemoBurnChecksum());
     QCOMPARE(s.Otp(0x0E), uint8_t(0xFF));
     QCOMPARE(s.Otp(0x02), uint8_t(0xE1)); // code 0
     QCOMPARE(s.Otp(0x00), uint8_t(0xFE));
     // Bank 1 stopped at the bad byte.
-    QCOMPARE(s.Otp(0x16), uint8_t(DemoValue(6) & 0xFE));
+    QCOMPARE(s.Otp(0x16), uint8_t(DemoBurnValue(6) & 0xFE));
     QCOMPARE(s.Otp(0x17), uint8_t(0xFF));
     QVERIFY(report.mismatch);
     QCOMPARE(report.mismatch->address, 0x16u);
-    QCOMPARE(report.mismatch->expected, DemoValue(6));
-    QCOMPARE(report.mismatch->found, uint8_t(DemoValue(6) & 0xFE));
+    QCOMPARE(report.mismatch->expected, DemoBurnValue(6));
+    QCOMPARE(report.mismatch->found, uint8_t(DemoBurnValue(6) & 0xFE));
 }
 
 void OtpBurnEngineTest::bank2UnusableInTheRetryWritesNothingThere() {
@@ -298,7 +175,7 @@ void OtpBurnEngineTest::bank2UnusableInTheRetryWritesNothingThere() {
     LogListener log;
     QVERIFY(log.Bound());
     s.emulator->Faults().OverProgramOtpBits(0x16, 0x01);
-    QVERIFY(DemoValue(8) & 0x01);
+    QVERIFY(DemoBurnValue(8) & 0x01);
     s.emulator->Faults().StuckOtpBits(0x48, 0x01, false);
     const BurnReport report = s.Burn();
     QCOMPARE(report.text, QString("Bank 2 Write Failed."));
@@ -313,7 +190,7 @@ void OtpBurnEngineTest::bank2UnusableInTheRetryWritesNothingThere() {
     QCOMPARE(s.Otp(0x02), uint8_t(0xF1));
     // The log names the byte that failed and the step that ended the burn.
     QVERIFY(log.Has(QString::asprintf("Verify OTP Fail, Address=0x16, Expected=0x%02X, Found=0x%02X",
-                                      DemoValue(6), DemoValue(6) & 0xFE)));
+                                      DemoBurnValue(6), DemoBurnValue(6) & 0xFE)));
     QVERIFY(log.Has("Burn OTP Fail, Step=100, After Step=5: Bank 2 Write Failed."));
 }
 
@@ -380,7 +257,7 @@ void OtpBurnEngineTest::emptyDataCellStopsBeforeAnyCommand() {
     StringGridModel& grid = *Parameters().otp_grid;
     if (belowGap) {
         row = grid.RowCount() - 1;
-        QVERIFY(row > kRows + 1);
+        QVERIFY(row > kDemoTableRows + 1);
         grid.SetCell(0, row, "TUNE7F,8008_007F,1[7:0]h");
     }
     grid.SetCell(1, row, QString());
@@ -462,50 +339,14 @@ void OtpBurnEngineTest::partNumberReadAfterTheWritesDecidesNothing() {
     QCOMPARE(report.result, uint8_t(0));
     QCOMPARE(report.step, 8);
     QVERIFY(!s.ProgrammedAddresses().contains(0));
-    QCOMPARE(Hex(s.emulator->Otp()), Hex(ChipAfter(true, false)));
+    QCOMPARE(HexOf(s.emulator->Otp()), HexOf(ChipAfterBurn(true, false)));
 
     // Without the fault the same chip's part number agrees, and the bit is cleared.
     s.emulator->Faults().Clear();
     s.emulator->InsertChip();
     const BurnReport clean = s.Burn();
     QCOMPARE(clean.text, QString("Write OTP OK!"));
-    QCOMPARE(Hex(s.emulator->Otp()), Hex(ChipAfter(true, true)));
-}
-
-// One read gone wrong, in any one bit, at each read a burn of a fresh chip makes of byte 0 (reload
-// default), byte 2 (used bank, read protection), byte 3 (never written), the bank-1 checksum byte and the
-// first bank byte: the snapshot reads until two reads agree, and every verify clears a byte that differs
-// once the four reads after it hold, so each burn ends "Write OTP OK!" in bank 1 with the chip holding the
-// image; no misread programs a bit or fails the good chip.
-void OtpBurnEngineTest::singleMisreadNeverFailsAGoodChip_data() {
-    QTest::addColumn<int>("address");
-    for (int address : {0x00, 0x02, 0x03, 0x0E, 0x10})
-        QTest::addRow("byte 0x%02X", address) << address;
-}
-
-void OtpBurnEngineTest::singleMisreadNeverFailsAGoodChip() {
-    QFETCH(int, address);
-    int burns = 0;
-    for (uint64_t nth = 1;; ++nth) {
-        bool fired = true;
-        for (int bit = 0; bit < 8 && fired; ++bit) {
-            BurnSession s;
-            s.emulator->Faults().FlipNthOtpRead(uint8_t(address), uint8_t(1u << bit), nth);
-            const BurnReport report = s.Burn();
-            fired = !s.emulator->FaultsFired().empty();
-            if (!fired)
-                break;
-            ++burns;
-            const QString where = QString::asprintf("read %d, bit %d: ", int(nth), bit);
-            QVERIFY2(report.text == "Write OTP OK!", qPrintable(where + report.text));
-            QCOMPARE(report.bank, 1);
-            QCOMPARE(Hex(s.emulator->Otp()), Hex(ChipAfter(true, true)));
-            QCOMPARE(report.verify.differencesConfirmed, 0);
-        }
-        if (!fired)
-            break;
-    }
-    QVERIFY(burns >= 3 * 8); // the snapshot's two reads and the final verify at least
+    QCOMPARE(HexOf(s.emulator->Otp()), HexOf(ChipAfterBurn(true, true)));
 }
 
 // Two equal misreads in a row, from each read a burn of a fresh chip makes of byte 2 (the used-bank bit
@@ -534,7 +375,8 @@ void OtpBurnEngineTest::twoEqualMisreadsNeverSpendTheSpareBank() {
         ++burns;
         const QString where = QString::asprintf("from read %d: ", int(nth));
         for (const OtpEvent& e : s.emulator->OtpEvents()) {
-            const bool spare = e.address == 0x0F || (e.address >= 0x40 && e.address < 0x40 + kRows) ||
+            const bool spare = e.address == 0x0F ||
+                               (e.address >= 0x40 && e.address < 0x40 + kDemoTableRows) ||
                                (e.address == 0x02 && !(e.data & 0x10));
             QVERIFY2(!spare, qPrintable(where + QString::asprintf("OTP 0x%02X programmed with 0x%02X",
                                                                   e.address, e.data)));
@@ -543,7 +385,7 @@ void OtpBurnEngineTest::twoEqualMisreadsNeverSpendTheSpareBank() {
         QCOMPARE(s.Otp(0x02), uint8_t(0xF1));
         if (report.result == 1) {
             ++passed;
-            QCOMPARE(Hex(s.emulator->Otp()), Hex(ChipAfter(true, true)));
+            QCOMPARE(HexOf(s.emulator->Otp()), HexOf(ChipAfterBurn(true, true)));
         }
     }
     QVERIFY(burns >= 3);
@@ -563,7 +405,7 @@ void OtpBurnEngineTest::misreadAtTheRetrysBankCheckSpendsNothing() {
     QCOMPARE(s.emulator->FaultsFired().size(), size_t(2));
     QCOMPARE(report.text, QString("Bank 1 Write Failed."));
     QCOMPARE(report.bank, 1);
-    for (int a = 0x40; a < 0x40 + kRows; ++a)
+    for (int a = 0x40; a < 0x40 + kDemoTableRows; ++a)
         QCOMPARE(s.Otp(a), uint8_t(0xFF));
     QCOMPARE(s.Otp(0x02), uint8_t(0xF1));
 }
@@ -607,11 +449,11 @@ void OtpBurnEngineTest::pulseThatChangesNoBitIsNotSent() {
     }
     const int offset = bank == 1 ? 0x10 : 0x40;
     QList<QPair<int, int>> expected;
-    for (int i = 0; i < kRows; ++i)
-        expected << qMakePair(offset + i, int(DemoValue(i)));
+    for (int i = 0; i < kDemoTableRows; ++i)
+        expected << qMakePair(offset + i, int(DemoBurnValue(i)));
     if (skipped == 0)
         expected << qMakePair(0x02, 0xEF);
-    expected << qMakePair(bank == 1 ? 0x0E : 0x0F, int(Checksum())) << qMakePair(0x00, 0xFE);
+    expected << qMakePair(bank == 1 ? 0x0E : 0x0F, int(DemoBurnChecksum())) << qMakePair(0x00, 0xFE);
     QCOMPARE(pulses, expected);
     QCOMPARE(s.Otp(0x00), uint8_t(0xFE));
     // The used-bank field is read back after the bank's last byte and before the checksum pulse.
@@ -625,7 +467,7 @@ void OtpBurnEngineTest::pulseThatChangesNoBitIsNotSent() {
         if (r.family == CommandFamily::RegWrite8 && r.cdb[6] == 0x01)
             latched = uint8_t(r.out.at(0));
         if (r.family == CommandFamily::RegWrite8 && r.cdb[6] == 0x02) {
-            if (latched == offset + kRows - 1)
+            if (latched == offset + kDemoTableRows - 1)
                 lastBankPulse = i;
             if (latched == (bank == 1 ? 0x0E : 0x0F))
                 checksumPulse = i;
@@ -636,7 +478,7 @@ void OtpBurnEngineTest::pulseThatChangesNoBitIsNotSent() {
     }
     // The last bank byte's read-back, then the used-bank field's.
     if (skipped == 1)
-        QCOMPARE(readsBetween, (QList<int>{offset + kRows - 1, 0x02}));
+        QCOMPARE(readsBetween, (QList<int>{offset + kDemoTableRows - 1, 0x02}));
     const QString wrong = WrongByte(s.emulator->Otp(), bank);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
@@ -730,7 +572,7 @@ void OtpBurnEngineTest::oneMisreadOfTheUsedBankBitKeepsBank1() {
     QCOMPARE(s.emulator->FaultsFired().size(), size_t(1));
     QCOMPARE(report.text, QString("Write OTP OK!"));
     QCOMPARE(report.bank, 1);
-    QCOMPARE(Hex(s.emulator->Otp()), Hex(ChipAfter(true, true)));
+    QCOMPARE(HexOf(s.emulator->Otp()), HexOf(ChipAfterBurn(true, true)));
 }
 
 // A program pulse that writes its own byte right and also changes another one (program disturb of a
@@ -749,14 +591,14 @@ void OtpBurnEngineTest::pulseThatAlsoChangesAnotherByte_data() {
     QTest::addColumn<int>("bank");  // 0: the burn fails
     QTest::newRow("disturb of the bank 2 checksum") << true << 1 << -1 << 0x80 << 0x0F << 0x7F << 0;
     QTest::newRow("disturb of a written byte")
-        << true << 8 << -1 << 0x01 << 0x16 << (DemoValue(6) & 0xFE) << 0;
+        << true << 8 << -1 << 0x01 << 0x16 << (DemoBurnValue(6) & 0xFE) << 0;
     QTest::newRow("disturb of bank 2") << true << 48 << 1 << 0x04 << 0x40 << 0xFB << 0;
-    QTest::newRow("double select into bank 2") << false << 1 << 6 << 0 << 0x50 << int(DemoValue(0)) << 0;
+    QTest::newRow("double select into bank 2") << false << 1 << 6 << 0 << 0x50 << int(DemoBurnValue(0)) << 0;
     QTest::newRow("double select of a written byte")
-        << false << 49 << 4 << 0 << 0x1E << (DemoValue(14) & Checksum()) << 0;
+        << false << 49 << 4 << 0 << 0x1E << (DemoBurnValue(14) & DemoBurnChecksum()) << 0;
     QTest::newRow("double select of byte 2") << false << 50 << 1 << 0 << 0x02 << 0xF0 << 0;
     QTest::newRow("disturb of the next byte: its verify moves to bank 2")
-        << true << 1 << 1 << 0x08 << 0x11 << (DemoValue(1) & 0xF7) << 2;
+        << true << 1 << 1 << 0x08 << 0x11 << (DemoBurnValue(1) & 0xF7) << 2;
     QTest::newRow("disturb of a bit the next byte clears") << true << 1 << 1 << 0x01 << 0x11 << -1 << 1;
 }
 
@@ -780,7 +622,7 @@ void OtpBurnEngineTest::pulseThatAlsoChangesAnotherByte() {
     if (bank == 0) {
         const QString text =
             QString::asprintf("Verify OTP Fail, Address=0x%02X, Expected=0x%02X, Found=0x%02X", other,
-                              uint8_t(ChipAfter(true, true).at(other)), found);
+                              uint8_t(ChipAfterBurn(true, true).at(other)), found);
         QCOMPARE(report.text, text);
         QCOMPARE(report.result, uint8_t(0));
         QCOMPARE(report.step, 9);
@@ -788,9 +630,9 @@ void OtpBurnEngineTest::pulseThatAlsoChangesAnotherByte() {
         QCOMPARE(int(report.mismatch->address), other);
         QVERIFY(log.Has("Burn OTP Fail, Step=9: " + text));
         // The burn wrote what it means, once, and nothing more: the chip differs in the other byte only.
-        QByteArray want = ChipAfter(true, true);
+        QByteArray want = ChipAfterBurn(true, true);
         want[other] = static_cast<char>(found);
-        QCOMPARE(Hex(s.emulator->Otp()), Hex(want));
+        QCOMPARE(HexOf(s.emulator->Otp()), HexOf(want));
         return;
     }
     QCOMPARE(report.text, QString("Write OTP OK!"));
@@ -798,7 +640,7 @@ void OtpBurnEngineTest::pulseThatAlsoChangesAnotherByte() {
     const QString wrong = WrongByte(s.emulator->Otp(), bank);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     if (bank == 1) {
-        QCOMPARE(Hex(s.emulator->Otp()), Hex(ChipAfter(true, true)));
+        QCOMPARE(HexOf(s.emulator->Otp()), HexOf(ChipAfterBurn(true, true)));
     } else {
         QVERIFY(report.mismatch);
         QCOMPARE(int(report.mismatch->address), other);
@@ -851,14 +693,15 @@ void OtpBurnEngineTest::chipThatStopsAnsweringInBank1SpendsNoSpareBank() {
 // writable check as the automatic choice, so nothing is written over it and the chip works as before.
 void OtpBurnEngineTest::manualBankOverAUsedBankIsRefused() {
     BurnSession s;
-    QByteArray otp = ChipAfter(true, true);
-    for (int i = 0; i < kRows; ++i)
+    QByteArray otp = ChipAfterBurn(true, true);
+    for (int i = 0; i < kDemoTableRows; ++i)
         otp[0x40 + i] = static_cast<char>(0x11 * (i % 15));
     ChipSetup setup;
     setup.otp = otp;
     s.emulator->InsertChip(setup);
-    for (int i = 0; i < kRows; ++i)
-        Parameters().otp_grid->SetCell(1, i + 1, QString::asprintf("0x%02X", uint8_t(DemoValue(i) ^ 0x24)));
+    for (int i = 0; i < kDemoTableRows; ++i)
+        Parameters().otp_grid->SetCell(1, i + 1,
+                                       QString::asprintf("0x%02X", uint8_t(DemoBurnValue(i) ^ 0x24)));
     BankSelection selection = BurnSession::Auto();
     selection.automatic = false;
     selection.itemIndex = 1;
@@ -867,7 +710,7 @@ void OtpBurnEngineTest::manualBankOverAUsedBankIsRefused() {
     QCOMPARE(report.text, QString("No Available Bank, All Banks Are Used!"));
     QCOMPARE(report.step, 4);
     QVERIFY(s.ProgrammedAddresses().isEmpty());
-    QCOMPARE(Hex(s.emulator->Otp()), Hex(otp));
+    QCOMPARE(HexOf(s.emulator->Otp()), HexOf(otp));
 }
 
 void OtpBurnEngineTest::manualBankChoice_data() {
@@ -1043,59 +886,6 @@ void OtpBurnEngineTest::icInfoCellsFoundByCaption() {
     StringGridModel untouched(2, 6);
     ShowBurnInIcInfo(untouched, BurnReport{}, "OTP Bank", "CheckSum");
     QCOMPARE(untouched.Cell(1, 4), QString());
-}
-
-// One fault at each command of a clean burn in turn (a failed status, a refusal, an unplug, a re-plug with
-// the same chip or a fresh one, a supply drop over one command or for good), a fresh chip each time: no
-// pulse the burn does not mean, and an OK only with the whole chip right and the adapter never gone.
-void OtpBurnEngineTest::singleFaultAtEachCommand() {
-    BurnSession s;
-    const uint64_t mark = s.Mark();
-    QCOMPARE(s.Burn().text, QString("Write OTP OK!"));
-    const uint64_t commands = s.Since(mark).size();
-    s.emulator->SetLogCapacity(2048);
-    uint64_t generation = s.emulator->Generation();
-    const SweepCounts counts =
-        RunSweep(PositionKinds(commands), [&](const std::function<void(FaultPlan&)>& arm) {
-            const size_t firedBefore = StartFaultedRun(*s.emulator, generation);
-            arm(s.emulator->Faults());
-            const BurnReport report = s.Burn();
-            SweepCase c;
-            c.fired = s.emulator->FaultsFired().size() > firedBefore;
-            c.success = report.result == 1;
-            c.problem = StrayPulse(s.emulator->OtpEvents());
-            if (c.problem.isEmpty() && c.success)
-                c.problem = WrongByte(s.emulator->Otp(), report.bank);
-            if (c.success != (report.text == "Write OTP OK!"))
-                c.problem = "result and text disagree: " + report.text;
-            return c;
-        });
-    qInfo("clean burn: %d commands; %s", int(commands), qPrintable(counts.Summary()));
-    QVERIFY2(counts.problems.isEmpty(), qPrintable(counts.problems.mid(0, 10).join("\n")));
-    QCOMPARE(counts.fired, counts.cases);
-}
-
-// Two faults at the end of a burn of a fresh chip: the pulse at the last bank-1 byte also clears bit 0 of
-// byte 0x40 (bank 2's first, which a burn into bank 1 never writes), and another chip is put into the
-// socket after each command from the last pulse to the end of the burn, alone and with byte 0x40 read right
-// at the final verify's first or second whole read (its third and fourth reads). No burn ends "Write OTP
-// OK!": the chip burned is wrong at 0x40 and the one in the socket blank, so a difference cleared by
-// re-reads that reached it must not count.
-void OtpBurnEngineTest::chipSwappedAtTheFinalVerifyIsNeverOk() {
-    uint64_t pulseAt3F = 0;
-    {
-        BurnSession s;
-        QCOMPARE(s.Burn().result, uint8_t(1));
-        pulseAt3F = PulseNumberAt(s.emulator->OtpEvents(), 0x3F);
-    }
-    QVERIFY(pulseAt3F > 0);
-    const SwapWindowCounts counts = SweepSwapWindow(
-        SwapWindowRunnerOf<BurnSession>([](BurnSession&) {},
-                                        [](BurnSession& s) { return s.Burn().result == 1; }),
-        [pulseAt3F](FaultPlan& plan) { plan.DisturbOnProgram(pulseAt3F, 1, 0x01); }, 0x40, 0x01, {3, 4});
-    const QString problem = SwapWindowProblem(counts);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    qInfo("%d burns", counts.runs);
 }
 
 QTEST_GUILESS_MAIN(OtpBurnEngineTest)

@@ -7,9 +7,9 @@
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "identification_fixture.h"
-#include "otp_fault_sweep.h"
 #include "parameters/parameters_state.h"
 #include "parameters/production_burn.h"
+#include "production_session.h"
 
 #include <QTest>
 
@@ -29,7 +29,6 @@ private slots:
     void bank2CheckThatCannotReadIsNoUsedBank();
     void singleMisreadNeverFailsAGoodChip_data();
     void singleMisreadNeverFailsAGoodChip();
-    void chipSwappedAtTheFinalVerifyIsNeverOk();
     void twoEqualMisreadsNeverSpendTheSpareBank_data();
     void twoEqualMisreadsNeverSpendTheSpareBank();
     void pulseThatChangesNoBitIsNotSent();
@@ -47,8 +46,6 @@ private slots:
 };
 
 namespace {
-constexpr uint8_t kOtpModeOffset = 0x80;
-
 QString Line(const ProductionLogEntry& e) {
     if (e.kind == ProductionLogEntry::Kind::Clear)
         return "clear";
@@ -62,64 +59,6 @@ QStringList Lines(const ProductionBurnResult& r) {
         lines << Line(e);
     return lines;
 }
-
-struct ProductionSession : IdentificationFixture {
-    ProductionBurnInput input = DemoProductionBurnInput();
-    QByteArray otpAtSwitchOff; // the chip's OTP when the burn switched the board off
-
-    ProductionBurnResult Burn() {
-        OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
-        ProductionBurnHooks hooks;
-        hooks.supplyOff = [this] {
-            otpAtSwitchOff = emulator->Otp();
-            LogIfFailed(SetTesterBoardPower(kSupplyOff), "12V Off");
-        };
-        return BurnOnSession(input, chip, hooks);
-    }
-    uint8_t Otp(int address) const { return static_cast<uint8_t>(emulator->Otp().at(address)); }
-    bool BankHoldsSet(int offset) const { return HoldsSet(emulator->Otp(), offset); }
-    static bool HoldsSet(const QByteArray& otp, int offset) {
-        unsigned sum = 0;
-        for (int i = 0; i < kDemoSetRows; ++i) {
-            if (static_cast<uint8_t>(otp.at(offset + i)) != DemoBurnValue(i))
-                return false;
-            sum += DemoBurnValue(i);
-        }
-        const uint8_t usedBank = (static_cast<uint8_t>(otp.at(0x02)) >> 4) & 1;
-        return usedBank == (offset == 0x10 ? 1 : 0) &&
-               static_cast<uint8_t>(otp.at(offset == 0x10 ? 0x0E : 0x0F)) == static_cast<uint8_t>(sum);
-    }
-    // A chip whose OTP bytes are pre-programmed.
-    void InsertChipWith(const QList<QPair<int, uint8_t>>& bytes) {
-        ChipSetup setup;
-        QByteArray otp = setup.profile.FreshOtp();
-        for (const auto& [address, value] : bytes)
-            otp[address] = static_cast<char>(value);
-        setup.otp = otp;
-        emulator->InsertChip(setup);
-    }
-    int OtpDataWrites(uint64_t mark) const {
-        int n = 0;
-        for (const CommandRecord& r : emulator->Log().Since(mark))
-            n += r.family == CommandFamily::RegWrite8 && r.cdb[6] == 0x02 ? 1 : 0;
-        return n;
-    }
-    int LastOtpMode() const {
-        const std::vector<CommandRecord> writes = emulator->Log().RegisterWrites(kOtpModeOffset);
-        return writes.empty() ? -1 : static_cast<uint8_t>(writes.back().out.at(0)) & 0x07;
-    }
-    // Inserts the lines after the slot-19 keys: the INI file's [MODEL] section then holds a slot 20.
-    void AddIniLinesAfter(const QString& key, const QStringList& lines) {
-        QStringList text = LoadIniText(Config().IniFilePath);
-        int at = -1;
-        for (int i = 0; i < text.size(); ++i)
-            at = text[i].startsWith(key) ? i : at;
-        QVERIFY(at >= 0);
-        for (int i = 0; i < lines.size(); ++i)
-            text.insert(at + 1 + i, lines[i]);
-        SaveIniText(Config().IniFilePath, text);
-    }
-};
 
 // The whole OTP of a demo chip after a production burn into bank 1 that got as far as the checksum
 // (or not) and cleared the I2C wait-bypass bit (or not).
@@ -619,29 +558,6 @@ void ProductionBurnTest::productionLoopOneStatusLinePerChip() {
             QVERIFY(ProductionSession::HoldsSet(s.otpAtSwitchOff, 0x40));
     }
     QCOMPARE(s.emulator->Tester().chipsSupplied, int(expected.size()));
-}
-
-// Two faults at the end of a production burn of a fresh chip: the pulse at the last bank-1 byte also clears
-// bit 0 of byte 0x40 (bank 2's first, which a burn into bank 1 never writes), and another chip is put into
-// the socket after each command from the last pulse to the end of the burn, alone and with byte 0x40 read
-// right at the final verify's first or second whole read (its third and fourth reads). No chip PASSes: the
-// chip burned is wrong at 0x40 and the one in the socket blank, so a difference cleared by re-reads that
-// reached it must not count.
-void ProductionBurnTest::chipSwappedAtTheFinalVerifyIsNeverOk() {
-    uint64_t pulseAt3F = 0;
-    {
-        ProductionSession s;
-        QCOMPARE(s.Burn().status, QString("PASS, Write OTP OK!"));
-        pulseAt3F = PulseNumberAt(s.emulator->OtpEvents(), 0x3F);
-    }
-    QVERIFY(pulseAt3F > 0);
-    const SwapWindowCounts counts = SweepSwapWindow(
-        SwapWindowRunnerOf<ProductionSession>([](ProductionSession&) {},
-                                              [](ProductionSession& s) { return s.Burn().result == 1; }),
-        [pulseAt3F](FaultPlan& plan) { plan.DisturbOnProgram(pulseAt3F, 1, 0x01); }, 0x40, 0x01, {3, 4});
-    const QString problem = SwapWindowProblem(counts);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    qInfo("%d chips", counts.runs);
 }
 
 QTEST_GUILESS_MAIN(ProductionBurnTest)

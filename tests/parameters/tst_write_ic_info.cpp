@@ -5,11 +5,11 @@
 #include "definitions/element_records.h"
 #include "device/device_state.h"
 #include "identification_fixture.h"
-#include "otp_fault_sweep.h"
 #include "parameters/ic_info.h"
 #include "parameters/parameters_state.h"
 #include "parameters/write_ic_info.h"
 #include "sync_test_util.h"
+#include "write_ic_info_fixture.h"
 
 #include <QTest>
 
@@ -33,20 +33,12 @@ private slots:
     void reloadBitAfterABurn();
     void wholeChipIsVerifiedAtTheEnd_data();
     void wholeChipIsVerifiedAtTheEnd();
-    void singleMisreadNeverFailsAGoodChip_data();
-    void singleMisreadNeverFailsAGoodChip();
-    void chipSwappedAtTheFinalVerifyIsNeverOk();
     void threeEqualMisreadsAtAMergeProgramNothing();
     void usedBankOnAutoIsNeverProgrammedFromAMisread();
     void replugDuringTheFinalReadFails();
 };
 
 namespace {
-// OTP bytes of the demo chip's IC information: byte 0 map version, bypass, time-out mode, reload;
-// byte 1 FT version and IC code; byte 2 read protect, bank, CP version; 3 and 4 die X and Y; 5 day; 6
-// hour.
-constexpr int kInfoBytes = 7;
-
 ControlState& ComboOf(const char* name) {
     return Pool(kPoolIcInformation).Combos[size_t(FindIcInfoEntry(Element(name)))];
 }
@@ -57,21 +49,7 @@ QByteArray InfoBytes(IdentificationFixture& fixture) {
 
 // The OTP addresses that program pulses reached since the fixture's chip was inserted.
 QList<int> PulsedAddresses(IdentificationFixture& fixture) {
-    QList<int> addresses;
-    for (const OtpEvent& event : fixture.emulator->OtpEvents()) {
-        if (!addresses.contains(event.address))
-            addresses << event.address;
-    }
-    return addresses;
-}
-
-// The demo model identified and its IC information read, as Read IC Info leaves them.
-void ReadDemoInfo(IdentificationFixture& fixture) {
-    QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
-    QCOMPARE(ReadIcInfo(*Parameters().otp_grid, *Chip().ic_info_grid, "CheckSum",
-                        IcInfoSettingsOf(Config(), Chip(), Definitions()),
-                        IcInfoStateOf(Config(), Device(), Chip(), Parameters())),
-             uint8_t(1));
+    return PulsedAddresses(fixture.emulator->OtpEvents());
 }
 } // namespace
 
@@ -357,48 +335,6 @@ void WriteIcInfoTest::wholeChipIsVerifiedAtTheEnd() {
     QCOMPARE(tally.differencesConfirmed, misreads == 2 ? 1 : 0);
 }
 
-// One read gone wrong, in any one bit, at each read a run makes of the IC-information bytes 0 to 6: a
-// verify's read that differs is cleared by the four reads after it, so every run completes and leaves the
-// chip as a run without the fault does.
-void WriteIcInfoTest::singleMisreadNeverFailsAGoodChip_data() {
-    QTest::addColumn<int>("address");
-    for (int address = 0; address < kInfoBytes; ++address)
-        QTest::addRow("byte %d", address) << address;
-}
-
-void WriteIcInfoTest::singleMisreadNeverFailsAGoodChip() {
-    QFETCH(int, address);
-    QByteArray clean;
-    {
-        IdentificationFixture fixture;
-        ReadDemoInfo(fixture);
-        QString text;
-        QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Done);
-        clean = fixture.emulator->Otp();
-    }
-    int runs = 0;
-    for (uint64_t nth = 1;; ++nth) {
-        bool fired = true;
-        for (int bit = 0; bit < 8 && fired; ++bit) {
-            IdentificationFixture fixture;
-            ReadDemoInfo(fixture);
-            fixture.emulator->Faults().FlipNthOtpRead(uint8_t(address), uint8_t(1u << bit), nth);
-            QString text;
-            const Success done = WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip()));
-            fired = !fixture.emulator->FaultsFired().empty();
-            if (!fired)
-                break;
-            ++runs;
-            const QString where = QString::asprintf("read %d, bit %d: ", int(nth), bit);
-            QVERIFY2(done == Success::Done, qPrintable(where + text));
-            QCOMPARE(fixture.emulator->Otp(), clean);
-        }
-        if (!fired)
-            break;
-    }
-    QVERIFY(runs >= 3 * 8); // the snapshot's two reads and the final verify at least
-}
-
 // Three equal misreads of byte 2 (read protection read as 0) from the read-protect field's merge read on,
 // read protection asked for: the reads agree with each other but not with the snapshot, so the bit is
 // never programmed.
@@ -450,46 +386,6 @@ void WriteIcInfoTest::replugDuringTheFinalReadFails() {
     QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Failed);
     QCOMPARE(text, QString("Read OTP Fail!"));
     QCOMPARE(fixture.emulator->Otp(), ChipSetup().profile.FreshOtp());
-}
-
-// Two faults at the end of a run: the last pulse whose next byte the run never writes also clears a bit
-// of that byte that the chip holds at 1, and another chip is put into the socket after each command from
-// the last pulse to the end of the run, alone and with the spoiled byte read right at its third or fourth
-// read (the final verify's two whole reads). No run ends "Update Completed.": the chip written is wrong there
-// and the one in the socket unwritten, so a difference cleared by re-reads that reached it must not count.
-void WriteIcInfoTest::chipSwappedAtTheFinalVerifyIsNeverOk() {
-    uint64_t spoilingPulse = 0;
-    uint8_t spoiled = 0;
-    uint8_t mask = 0;
-    {
-        IdentificationFixture fixture;
-        ReadDemoInfo(fixture);
-        QString text;
-        QCOMPARE(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())), Success::Done);
-        const QList<int> pulsed = PulsedAddresses(fixture);
-        const std::vector<OtpEvent>& events = fixture.emulator->OtpEvents();
-        for (size_t i = 0; i < events.size(); ++i) {
-            const int next = events[i].address + 1;
-            const uint8_t held = uint8_t(fixture.emulator->Otp().at(next));
-            if (!pulsed.contains(next) && held != 0) {
-                spoilingPulse = i + 1;
-                spoiled = uint8_t(next);
-                mask = uint8_t(held & -held); // its lowest 1-bit
-            }
-        }
-    }
-    QVERIFY(spoilingPulse > 0);
-    const SwapWindowCounts counts = SweepSwapWindow(
-        SwapWindowRunnerOf<IdentificationFixture>(
-            [](IdentificationFixture& f) { ReadDemoInfo(f); },
-            [](IdentificationFixture&) {
-                QString text;
-                return WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip())) == Success::Done;
-            }),
-        [=](FaultPlan& plan) { plan.DisturbOnProgram(spoilingPulse, 1, mask); }, spoiled, mask, {3, 4});
-    const QString problem = SwapWindowProblem(counts);
-    QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    qInfo("byte 0x%02X, %d runs", spoiled, counts.runs);
 }
 
 QTEST_GUILESS_MAIN(WriteIcInfoTest)

@@ -23,7 +23,7 @@ QByteArray DemoProductionSetFile(const QList<uint8_t>& values = DemoSetFileValue
                                  const QString& checksum = QString(),
                                  const QMap<int, QString>& dataInstead = {});
 
-// The row values of the production burn tests: 0x5B + 13 * row.
+// The row values of the burn and production burn tests: 0x5B + 13 * row.
 uint8_t DemoBurnValue(int row);
 // The production burn's input for the set of those values, with the INI file and program folder of the
 // session the test runs.

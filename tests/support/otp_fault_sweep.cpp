@@ -356,13 +356,14 @@ std::vector<SweepKind> PositionAndFoundAgainKinds(uint64_t commands, PlugEventsB
 
 SwapWindowCounts SweepSwapWindow(const SwapWindowRunner& run, const std::function<void(FaultPlan&)>& spoil,
                                  uint8_t spoiledAddress, uint8_t spoiledMask,
-                                 const QList<uint64_t>& rightReads) {
+                                 const QList<uint64_t>& rightReads, SwapWindowPart part) {
     SwapWindowCounts counts;
     const SwapWindowRun alone = run(spoil);
     counts.spoiledAloneFailed = !alone.success && alone.lastPulse > 0;
     QList<uint64_t> variants{0};
     variants << rightReads;
-    for (uint64_t n = alone.lastPulse; n < alone.commands; ++n) {
+    const auto step = uint64_t(std::max(part.parts, 1));
+    for (uint64_t n = alone.lastPulse + uint64_t(part.part); n < alone.commands; n += step) {
         for (const uint64_t nth : variants) {
             const SwapWindowRun r = run([&](FaultPlan& plan) {
                 spoil(plan);
@@ -377,6 +378,13 @@ SwapWindowCounts SweepSwapWindow(const SwapWindowRunner& run, const std::functio
         }
     }
     return counts;
+}
+
+void AddSwapWindowPartRows(int parts, int share, int shares) {
+    QTest::addColumn<int>("part");
+    QTest::addColumn<int>("parts");
+    for (int p = share * parts / shares; p < (share + 1) * parts / shares; ++p)
+        QTest::addRow("positions %d of %d", p + 1, parts) << p << parts;
 }
 
 uint64_t LastPulseSince(const QuadrelEmulator& emulator, uint64_t mark) {

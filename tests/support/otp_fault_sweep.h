@@ -158,15 +158,26 @@ struct SwapWindowCounts {
     bool spoiledAloneFailed = false; // the spoil by itself was found
     QStringList successes;           // "swap after command N[, read K of the byte right]"
 };
+// One part of a swap window's positions, so that a long window runs as several short test functions:
+// part p of parts takes every parts-th position from the last pulse on, starting p after it. The parts
+// 0..parts-1 together take every position once, each a spread over the whole window.
+struct SwapWindowPart {
+    int part = 0;
+    int parts = 1;
+};
 // Two faults at the end of an OTP operation: the chip spoiled at a byte the operation never writes (spoil
 // arms it, a program disturb), then another chip put into the socket, the adapter kept, after each command
-// from the operation's last program pulse to its end, each swap alone and with the spoiled byte's nth read
-// coming back right, for each nth in rightReads (a third fault). run arms its faults on a fresh chip and
-// runs the operation once. No run may report success: the chip the operation wrote is wrong, and the one
-// in the socket unwritten.
+// (of the part given) from the operation's last program pulse to its end, each swap alone and with the
+// spoiled byte's nth read coming back right, for each nth in rightReads (a third fault). run arms its
+// faults on a fresh chip and runs the operation once. No run may report success: the chip the operation
+// wrote is wrong, and the one in the socket unwritten.
 SwapWindowCounts SweepSwapWindow(const SwapWindowRunner& run, const std::function<void(FaultPlan&)>& spoil,
                                  uint8_t spoiledAddress, uint8_t spoiledMask,
-                                 const QList<uint64_t>& rightReads);
+                                 const QList<uint64_t>& rightReads, SwapWindowPart part = {});
+// The parts a swap-window test function's rows take, one row each ("positions p of parts"): of the
+// parts, share s of shares takes parts s*parts/shares to (s+1)*parts/shares - 1, so that a window too long
+// for one test program runs in several, shares 0..shares-1 together taking every part.
+void AddSwapWindowPartRows(int parts, int share = 0, int shares = 1);
 // What is wrong with a swap window's runs, "" when nothing: the spoil alone not found, or runs that
 // reported success.
 QString SwapWindowProblem(const SwapWindowCounts& counts);

@@ -1,0 +1,28 @@
+#include "otp_burn_session.h"
+
+#include <QTest>
+
+// The OTP burn with another chip put into the socket at its end, share 3 of the swap window's parts: the
+// window runs in four programs, each well inside Qt Test's watchdog under the sanitizers on a loaded
+// machine, and the four together take every position.
+class OtpBurnSwapWindow3Test : public QObject {
+    Q_OBJECT
+private slots:
+    void chipSwappedAtTheFinalVerifyIsNeverOk_data();
+    void chipSwappedAtTheFinalVerifyIsNeverOk();
+};
+
+void OtpBurnSwapWindow3Test::chipSwappedAtTheFinalVerifyIsNeverOk_data() {
+    AddSwapWindowPartRows(kBurnSwapWindowParts, 2, 4);
+}
+
+// See BurnSwapWindowProblem: no burn with the chip swapped after its last pulse ends "Write OTP OK!".
+void OtpBurnSwapWindow3Test::chipSwappedAtTheFinalVerifyIsNeverOk() {
+    QFETCH(int, part);
+    QFETCH(int, parts);
+    const QString problem = BurnSwapWindowProblem(SwapWindowPart{part, parts});
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+QTEST_GUILESS_MAIN(OtpBurnSwapWindow3Test)
+#include "tst_otp_burn_swap_window_3_of_4.moc"
