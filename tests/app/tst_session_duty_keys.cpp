@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,8 @@ class SessionDutyKeysTest : public QObject {
 private slots:
     void closingTheRefusalSendsNothing_data();
     void closingTheRefusalSendsNothing();
+    void bothWindowsShowTheDutyTheMotorGotLast_data();
+    void bothWindowsShowTheDutyTheMotorGotLast();
 };
 
 namespace {
@@ -67,15 +70,23 @@ QPoint OkButtonCentre(QSize& boxSize) {
     return centre;
 }
 
-// What the program's duty A edit holds, copied to the clipboard by the user's keys.
-std::optional<QString> DutyAText(RealSession& session, const QPoint& dutyA) {
+// What an edit holds, copied to the clipboard by the user's keys after the click that `focus` makes.
+template <typename Click> std::optional<QString> CopiedText(RealSession& session, Click focus) {
     QClipboard* clipboard = QApplication::clipboard();
-    clipboard->setText("-");
-    if (!session.ClickInWindowNamed("Speed Monitor", dutyA) || !session.Keys({"ctrl+a", "ctrl+c"}))
-        return std::nullopt;
-    if (!QTest::qWaitFor([clipboard] { return clipboard->text() != "-"; }, ScaledTimeout(5000)))
-        return std::nullopt;
-    return clipboard->text();
+    // The selection changes hands between two X clients; a copy that did not reach this one is made again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        clipboard->setText("-");
+        if (!focus() || !session.Keys({"ctrl+a", "ctrl+c"}))
+            return std::nullopt;
+        if (QTest::qWaitFor([clipboard] { return clipboard->text() != "-"; }, ScaledTimeout(5000)))
+            return clipboard->text();
+    }
+    return std::nullopt;
+}
+
+// What the program's duty A edit holds.
+std::optional<QString> DutyAText(RealSession& session, const QPoint& dutyA) {
+    return CopiedText(session, [&] { return session.ClickInWindowNamed("Speed Monitor", dutyA); });
 }
 
 // No message box of the program is on screen once it is idle (the monitor is a window of its own, which
@@ -162,6 +173,92 @@ void SessionDutyKeysTest::closingTheRefusalSendsNothing() {
     QCOMPARE(DutyAText(session, *dutyA), std::optional<QString>("70"));
     QVERIFY(NoMessageBox(session));
     QVERIFY(RecordedCommands(recordPath).mid(mark).isEmpty());
+}
+
+void SessionDutyKeysTest::bothWindowsShowTheDutyTheMotorGotLast_data() {
+    QTest::addColumn<bool>("lite");
+    QTest::addColumn<bool>("monitorLast");
+    for (const bool lite : {false, true}) {
+        const char* adapter = lite ? "emulator-lite" : "emulator";
+        QTest::addRow("%s, page 30 then monitor 70", adapter) << lite << true;
+        QTest::addRow("%s, monitor 70 then page 30", adapter) << lite << false;
+    }
+}
+
+// The Motion Control page's test duty and the monitor's duty A send to the one motor: whichever sent last,
+// both show the duty the motor got, the page still after the monitor is closed, and a duty the page
+// refuses puts that duty back and sends nothing.
+void SessionDutyKeysTest::bothWindowsShowTheDutyTheMotorGotLast() {
+    QFETCH(bool, lite);
+    QFETCH(bool, monitorLast);
+    QTemporaryDir recordDir;
+    QVERIFY(recordDir.isValid());
+    const QString recordPath = recordDir.filePath("commands.txt");
+    OPEN_SESSION_BESIDE(session, ref,
+                        {.lite = lite, .environment = {{QString(), "KESTRUM_EMULATOR_RECORD", recordPath}}});
+    QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetMotion), ScaledTimeout(30000));
+    QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetMotion)));
+    ref->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
+    QCoreApplication::processEvents();
+    const std::optional<QPoint> pageDuty = ControlCentre(ref, "edit_test_mode_duty");
+    QVERIFY(pageDuty);
+    CLICK(session, ref, "btn_real_time_monitor");
+    QVERIFY2(!session.GrabWindowNamed("Speed Monitor", 20000).isNull(), "the monitor window opens");
+    QWidget* refMonitor = OpenRealMonitorWindow();
+    QVERIFY(refMonitor);
+    refMonitor->setAttribute(Qt::WA_DontShowOnScreen);
+    refMonitor->show();
+    QCoreApplication::processEvents();
+    const std::optional<QPoint> dutyA = ControlCentre(refMonitor, "edit_cmd_a_duty");
+    QVERIFY(dutyA);
+    // The monitor aside, right of the page's edit, so that both windows take the user's clicks.
+    const QPoint aside(session.WindowRect().x() + pageDuty->x() + 80, 0);
+    QVERIFY2(aside.x() + dutyA->x() + 40 < QGuiApplication::primaryScreen()->geometry().right(),
+             "duty A stays on the screen beside the page's edit");
+    QVERIFY(session.MoveWindowNamed("Speed Monitor", aside));
+
+    const auto lastCode = [&recordPath] {
+        const QList<int> codes = DutyCodes(RecordedCommands(recordPath));
+        return codes.isEmpty() ? -1 : codes.last();
+    };
+    const auto typeOnPage = [&](const QString& duty) {
+        return session.ClickAt(*pageDuty) && session.Keys({"ctrl+a", "BackSpace"}) && session.Type(duty) &&
+               session.Keys({"Return"});
+    };
+    const auto pageText = [&] { return CopiedText(session, [&] { return session.ClickAt(*pageDuty); }); };
+    // trunc(1023 * 0.3) and trunc(1023 * 0.7)
+    constexpr int k30 = 306, k70 = 716;
+    if (monitorLast) {
+        QVERIFY(typeOnPage("30"));
+        QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == k30, "the motor takes 30 %", ScaledTimeout(20000));
+        QVERIFY(TypeDutyA(session, *dutyA, "70"));
+        QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == k70, "the motor takes 70 %", ScaledTimeout(20000));
+    } else {
+        QVERIFY(TypeDutyA(session, *dutyA, "70"));
+        QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == k70, "the motor takes 70 %", ScaledTimeout(20000));
+        QVERIFY(typeOnPage("30"));
+        QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == k30, "the motor takes 30 %", ScaledTimeout(20000));
+    }
+    QVERIFY2(NoMessageBox(session), qPrintable(session.LastLog(8).join('\n')));
+    const QString motor = monitorLast ? "70" : "30";
+    QCOMPARE(DutyAText(session, *dutyA), std::optional<QString>(motor));
+    QCOMPARE(pageText(), std::optional<QString>(motor));
+
+    // The monitor closed by the window manager's key, the page still shows the motor's duty.
+    QVERIFY(session.ClickInWindowNamed("Speed Monitor", *dutyA) && session.Keys({"alt+F4"}));
+    QTRY_VERIFY2_WITH_TIMEOUT(session.ShownWindowNamed("Speed Monitor").isEmpty(), "the monitor closes",
+                              ScaledTimeout(10000));
+    QCOMPARE(pageText(), std::optional<QString>(motor));
+
+    // A refusal on the page puts the motor's duty back and sends the motor nothing (the tester board is
+    // polled all the while).
+    const qsizetype mark = RecordedCommands(recordPath).size();
+    QVERIFY(typeOnPage("150"));
+    QVERIFY2(session.AnswerBox(kBoxTitle, 20000, "Return"), "the refusal box shows");
+    QTRY_VERIFY2_WITH_TIMEOUT(NoMessageBox(session), "the box closes", ScaledTimeout(10000));
+    QCOMPARE(pageText(), std::optional<QString>(motor));
+    const QStringList after = RecordedCommands(recordPath).mid(mark);
+    QVERIFY2(DutyCodes(after).isEmpty(), qPrintable("sent after the refusal:\n" + after.join('\n')));
 }
 
 REAL_SESSION_MAIN(SessionDutyKeysTest)
