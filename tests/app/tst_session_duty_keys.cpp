@@ -105,6 +105,30 @@ bool TypeDutyA(RealSession& session, const QPoint& dutyA, const QString& duty) {
     return session.ClickInWindowNamed("Speed Monitor", dutyA) && session.Keys({"ctrl+a", "BackSpace"}) &&
            session.Type(duty) && session.Keys({"Return"});
 }
+// The last duty code written to the input-duty register; -1 before any.
+int LastDutyCode(const QString& recordPath) {
+    const QList<int> codes = DutyCodes(RecordedCommands(recordPath));
+    return codes.isEmpty() ? -1 : codes.last();
+}
+
+// The Motion Control page shown and the Speed Monitor opened by the user's clicks; where duty A lies in the
+// monitor, placed by the reference's own monitor, shown but never mapped. Fails the test function when not.
+void OpenMonitorOnMotionPage(RealSession& session, TiStart* ref, QPoint& dutyA) {
+    QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetMotion), ScaledTimeout(30000));
+    QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetMotion)));
+    ref->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
+    QCoreApplication::processEvents();
+    CLICK(session, ref, "btn_real_time_monitor");
+    QVERIFY2(!session.GrabWindowNamed("Speed Monitor", 20000).isNull(), "the monitor window opens");
+    QWidget* refMonitor = OpenRealMonitorWindow();
+    QVERIFY(refMonitor);
+    refMonitor->setAttribute(Qt::WA_DontShowOnScreen);
+    refMonitor->show();
+    QCoreApplication::processEvents();
+    const std::optional<QPoint> at = ControlCentre(refMonitor, "edit_cmd_a_duty");
+    QVERIFY(at);
+    dutyA = *at;
+}
 } // namespace
 
 void SessionDutyKeysTest::closingTheRefusalSendsNothing_data() {
@@ -123,32 +147,19 @@ void SessionDutyKeysTest::closingTheRefusalSendsNothing() {
     const QString recordPath = recordDir.filePath("commands.txt");
     OPEN_SESSION_BESIDE(session, ref,
                         {.lite = lite, .environment = {{QString(), "KESTRUM_EMULATOR_RECORD", recordPath}}});
-    QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetMotion), ScaledTimeout(30000));
-    QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetMotion)));
-    ref->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
-    QCoreApplication::processEvents();
-    CLICK(session, ref, "btn_real_time_monitor");
-    QVERIFY2(!session.GrabWindowNamed("Speed Monitor", 20000).isNull(), "the monitor window opens");
-    // The reference's own monitor, shown but never mapped, places the clicks.
-    QWidget* refMonitor = OpenRealMonitorWindow();
-    QVERIFY(refMonitor);
-    refMonitor->setAttribute(Qt::WA_DontShowOnScreen);
-    refMonitor->show();
-    QCoreApplication::processEvents();
-    const std::optional<QPoint> dutyA = ControlCentre(refMonitor, "edit_cmd_a_duty");
-    QVERIFY(dutyA);
+    QPoint dutyA;
+    OpenMonitorOnMotionPage(session, ref, dutyA);
+    if (QTest::currentTestFailed())
+        return;
 
-    QVERIFY(TypeDutyA(session, *dutyA, "70"));
+    QVERIFY(TypeDutyA(session, dutyA, "70"));
     // trunc(1023 * 0.7)
-    const auto lastCode = [&recordPath] {
-        const QList<int> codes = DutyCodes(RecordedCommands(recordPath));
-        return codes.isEmpty() ? -1 : codes.last();
-    };
+    const auto lastCode = [&recordPath] { return LastDutyCode(recordPath); };
     QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == 716, "the motor takes 70 %", ScaledTimeout(20000));
     QVERIFY2(NoMessageBox(session), qPrintable(session.LastLog(8).join('\n')));
 
     const qsizetype mark = RecordedCommands(recordPath).size();
-    QVERIFY(TypeDutyA(session, *dutyA, "150"));
+    QVERIFY(TypeDutyA(session, dutyA, "150"));
     if (close == "Return held") {
         // Down on the box, which closes at once; up only once it has gone, over the edit behind it.
         QVERIFY2(session.KeyDownInWindowNamed(kBoxTitle, 20000, "Return"), "the refusal box shows");
@@ -170,7 +181,7 @@ void SessionDutyKeysTest::closingTheRefusalSendsNothing() {
 
     const QStringList after = RecordedCommands(recordPath).mid(mark);
     QVERIFY2(after.isEmpty(), qPrintable("sent after the refusal:\n" + after.join('\n')));
-    QCOMPARE(DutyAText(session, *dutyA), std::optional<QString>("70"));
+    QCOMPARE(DutyAText(session, dutyA), std::optional<QString>("70"));
     QVERIFY(NoMessageBox(session));
     QVERIFY(RecordedCommands(recordPath).mid(mark).isEmpty());
 }
@@ -196,31 +207,19 @@ void SessionDutyKeysTest::bothWindowsShowTheDutyTheMotorGotLast() {
     const QString recordPath = recordDir.filePath("commands.txt");
     OPEN_SESSION_BESIDE(session, ref,
                         {.lite = lite, .environment = {{QString(), "KESTRUM_EMULATOR_RECORD", recordPath}}});
-    QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetMotion), ScaledTimeout(30000));
-    QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetMotion)));
-    ref->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
-    QCoreApplication::processEvents();
+    QPoint dutyA;
+    OpenMonitorOnMotionPage(session, ref, dutyA);
+    if (QTest::currentTestFailed())
+        return;
     const std::optional<QPoint> pageDuty = ControlCentre(ref, "edit_test_mode_duty");
     QVERIFY(pageDuty);
-    CLICK(session, ref, "btn_real_time_monitor");
-    QVERIFY2(!session.GrabWindowNamed("Speed Monitor", 20000).isNull(), "the monitor window opens");
-    QWidget* refMonitor = OpenRealMonitorWindow();
-    QVERIFY(refMonitor);
-    refMonitor->setAttribute(Qt::WA_DontShowOnScreen);
-    refMonitor->show();
-    QCoreApplication::processEvents();
-    const std::optional<QPoint> dutyA = ControlCentre(refMonitor, "edit_cmd_a_duty");
-    QVERIFY(dutyA);
     // The monitor aside, right of the page's edit, so that both windows take the user's clicks.
     const QPoint aside(session.WindowRect().x() + pageDuty->x() + 80, 0);
-    QVERIFY2(aside.x() + dutyA->x() + 40 < QGuiApplication::primaryScreen()->geometry().right(),
+    QVERIFY2(aside.x() + dutyA.x() + 40 < QGuiApplication::primaryScreen()->geometry().right(),
              "duty A stays on the screen beside the page's edit");
     QVERIFY(session.MoveWindowNamed("Speed Monitor", aside));
 
-    const auto lastCode = [&recordPath] {
-        const QList<int> codes = DutyCodes(RecordedCommands(recordPath));
-        return codes.isEmpty() ? -1 : codes.last();
-    };
+    const auto lastCode = [&recordPath] { return LastDutyCode(recordPath); };
     const auto typeOnPage = [&](const QString& duty) {
         return session.ClickAt(*pageDuty) && session.Keys({"ctrl+a", "BackSpace"}) && session.Type(duty) &&
                session.Keys({"Return"});
@@ -231,21 +230,21 @@ void SessionDutyKeysTest::bothWindowsShowTheDutyTheMotorGotLast() {
     if (monitorLast) {
         QVERIFY(typeOnPage("30"));
         QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == k30, "the motor takes 30 %", ScaledTimeout(20000));
-        QVERIFY(TypeDutyA(session, *dutyA, "70"));
+        QVERIFY(TypeDutyA(session, dutyA, "70"));
         QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == k70, "the motor takes 70 %", ScaledTimeout(20000));
     } else {
-        QVERIFY(TypeDutyA(session, *dutyA, "70"));
+        QVERIFY(TypeDutyA(session, dutyA, "70"));
         QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == k70, "the motor takes 70 %", ScaledTimeout(20000));
         QVERIFY(typeOnPage("30"));
         QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == k30, "the motor takes 30 %", ScaledTimeout(20000));
     }
     QVERIFY2(NoMessageBox(session), qPrintable(session.LastLog(8).join('\n')));
     const QString motor = monitorLast ? "70" : "30";
-    QCOMPARE(DutyAText(session, *dutyA), std::optional<QString>(motor));
+    QCOMPARE(DutyAText(session, dutyA), std::optional<QString>(motor));
     QCOMPARE(pageText(), std::optional<QString>(motor));
 
     // The monitor closed by the window manager's key, the page still shows the motor's duty.
-    QVERIFY(session.ClickInWindowNamed("Speed Monitor", *dutyA) && session.Keys({"alt+F4"}));
+    QVERIFY(session.ClickInWindowNamed("Speed Monitor", dutyA) && session.Keys({"alt+F4"}));
     QTRY_VERIFY2_WITH_TIMEOUT(session.ShownWindowNamed("Speed Monitor").isEmpty(), "the monitor closes",
                               ScaledTimeout(10000));
     QCOMPARE(pageText(), std::optional<QString>(motor));
