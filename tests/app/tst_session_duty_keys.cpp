@@ -76,6 +76,9 @@ template <typename Click> std::optional<QString> CopiedText(RealSession& session
     // The selection changes hands between two X clients; a copy that did not reach this one is made again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         clipboard->setText("-");
+        // The sentinel's ownership reaches the X server before the program's copy, or it would follow
+        // the copy and hide it.
+        QGuiApplication::sync();
         if (!focus() || !session.Keys({"ctrl+a", "ctrl+c"}))
             return std::nullopt;
         if (QTest::qWaitFor([clipboard] { return clipboard->text() != "-"; }, ScaledTimeout(5000)))
