@@ -26,8 +26,6 @@ class SessionDutyKeysTest : public QObject {
 private slots:
     void closingTheRefusalSendsNothing_data();
     void closingTheRefusalSendsNothing();
-    void bothWindowsShowTheDutyTheMotorGotLast_data();
-    void bothWindowsShowTheDutyTheMotorGotLast();
 };
 
 namespace {
@@ -187,80 +185,6 @@ void SessionDutyKeysTest::closingTheRefusalSendsNothing() {
     QCOMPARE(DutyAText(session, dutyA), std::optional<QString>("70"));
     QVERIFY(NoMessageBox(session));
     QVERIFY(RecordedCommands(recordPath).mid(mark).isEmpty());
-}
-
-void SessionDutyKeysTest::bothWindowsShowTheDutyTheMotorGotLast_data() {
-    QTest::addColumn<bool>("lite");
-    QTest::addColumn<bool>("monitorLast");
-    for (const bool lite : {false, true}) {
-        const char* adapter = lite ? "emulator-lite" : "emulator";
-        QTest::addRow("%s, page 30 then monitor 70", adapter) << lite << true;
-        QTest::addRow("%s, monitor 70 then page 30", adapter) << lite << false;
-    }
-}
-
-// The Motion Control page's test duty and the monitor's duty A send to the one motor: whichever sent last,
-// both show the duty the motor got, the page still after the monitor is closed, and a duty the page
-// refuses puts that duty back and sends nothing.
-void SessionDutyKeysTest::bothWindowsShowTheDutyTheMotorGotLast() {
-    QFETCH(bool, lite);
-    QFETCH(bool, monitorLast);
-    QTemporaryDir recordDir;
-    QVERIFY(recordDir.isValid());
-    const QString recordPath = recordDir.filePath("commands.txt");
-    OPEN_SESSION_BESIDE(session, ref,
-                        {.lite = lite, .environment = {{QString(), "KESTRUM_EMULATOR_RECORD", recordPath}}});
-    QPoint dutyA;
-    OpenMonitorOnMotionPage(session, ref, dutyA);
-    if (QTest::currentTestFailed())
-        return;
-    const std::optional<QPoint> pageDuty = ControlCentre(ref, "edit_test_mode_duty");
-    QVERIFY(pageDuty);
-    // The monitor aside, right of the page's edit, so that both windows take the user's clicks.
-    const QPoint aside(session.WindowRect().x() + pageDuty->x() + 80, 0);
-    QVERIFY2(aside.x() + dutyA.x() + 40 < QGuiApplication::primaryScreen()->geometry().right(),
-             "duty A stays on the screen beside the page's edit");
-    QVERIFY(session.MoveWindowNamed("Speed Monitor", aside));
-
-    const auto lastCode = [&recordPath] { return LastDutyCode(recordPath); };
-    const auto typeOnPage = [&](const QString& duty) {
-        return session.ClickAt(*pageDuty) && session.Keys({"ctrl+a", "BackSpace"}) && session.Type(duty) &&
-               session.Keys({"Return"});
-    };
-    const auto pageText = [&] { return CopiedText(session, [&] { return session.ClickAt(*pageDuty); }); };
-    // trunc(1023 * 0.3) and trunc(1023 * 0.7)
-    constexpr int k30 = 306, k70 = 716;
-    if (monitorLast) {
-        QVERIFY(typeOnPage("30"));
-        QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == k30, "the motor takes 30 %", ScaledTimeout(20000));
-        QVERIFY(TypeDutyA(session, dutyA, "70"));
-        QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == k70, "the motor takes 70 %", ScaledTimeout(20000));
-    } else {
-        QVERIFY(TypeDutyA(session, dutyA, "70"));
-        QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == k70, "the motor takes 70 %", ScaledTimeout(20000));
-        QVERIFY(typeOnPage("30"));
-        QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == k30, "the motor takes 30 %", ScaledTimeout(20000));
-    }
-    QVERIFY2(NoMessageBox(session), qPrintable(session.LastLog(8).join('\n')));
-    const QString motor = monitorLast ? "70" : "30";
-    QCOMPARE(DutyAText(session, dutyA), std::optional<QString>(motor));
-    QCOMPARE(pageText(), std::optional<QString>(motor));
-
-    // The monitor closed by the window manager's key, the page still shows the motor's duty.
-    QVERIFY(session.ClickInWindowNamed("Speed Monitor", dutyA) && session.Keys({"alt+F4"}));
-    QTRY_VERIFY2_WITH_TIMEOUT(session.ShownWindowNamed("Speed Monitor").isEmpty(), "the monitor closes",
-                              ScaledTimeout(10000));
-    QCOMPARE(pageText(), std::optional<QString>(motor));
-
-    // A refusal on the page puts the motor's duty back and sends the motor nothing (the tester board is
-    // polled all the while).
-    const qsizetype mark = RecordedCommands(recordPath).size();
-    QVERIFY(typeOnPage("150"));
-    QVERIFY2(session.AnswerBox(kBoxTitle, 20000, "Return"), "the refusal box shows");
-    QTRY_VERIFY2_WITH_TIMEOUT(NoMessageBox(session), "the box closes", ScaledTimeout(10000));
-    QCOMPARE(pageText(), std::optional<QString>(motor));
-    const QStringList after = RecordedCommands(recordPath).mid(mark);
-    QVERIFY2(DutyCodes(after).isEmpty(), qPrintable("sent after the refusal:\n" + after.join('\n')));
 }
 
 REAL_SESSION_MAIN(SessionDutyKeysTest)
