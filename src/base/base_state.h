@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <deque>
@@ -50,6 +51,12 @@ struct BaseState {
     int PumpDepth = 0;
     // Message boxes shown so far: an action that showed none of its own may end with its sign.
     uint64_t MessagesShown = 0;
+    // The action the user started (see ActionSteps): the event depth it runs at, -1 for none; the steps
+    // that failed in it, how many of them a failure box told, and the failure boxes shown.
+    int ActionDepth = -1;
+    QStringList ActionFailedSteps;
+    qsizetype ActionStepsTold = 0;
+    int ActionFailureBoxes = 0;
     QString TransPromptText; // the line the "In Process" popup shows and blinks
     uint32_t TransStopwatch = 0;
 };

@@ -1,5 +1,6 @@
 #include "base/program_log.h"
 
+#include "base/action_steps.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
@@ -209,4 +210,21 @@ QString AskLogFileName() {
         QFile::remove(path);
     }
     return path;
+}
+
+void LogIfFailed(ScsiStatus status, const QString& what) {
+    if (IsGood(status))
+        return;
+    LogLine(what + QString::asprintf(" Fail, Status=%d", StatusByte(status)));
+    NoteFailedStep(what);
+}
+
+void LogIfFailed(Success success, const QString& what) {
+    if (!IsGood(success))
+        LogFailedStep(what);
+}
+
+void LogFailedStep(const QString& what) {
+    LogLine(what + " Fail");
+    NoteFailedStep(what);
 }

@@ -14,16 +14,12 @@ constexpr int kLogBlockSize = 512;
 void LogLine(const QString& text);
 void LogValue(const QString& name, int32_t value);
 
-// For a step whose operation goes on whatever it answers: a failure is logged as "<what> Fail", so
-// that it is never dropped unseen.
-inline void LogIfFailed(ScsiStatus status, const QString& what) {
-    if (!IsGood(status))
-        LogLine(what + QString::asprintf(" Fail, Status=%d", StatusByte(status)));
-}
-inline void LogIfFailed(Success success, const QString& what) {
-    if (!IsGood(success))
-        LogLine(what + " Fail");
-}
+// For a step whose operation goes on whatever it answers: a failure is logged as "<what> Fail" and
+// noted as a failed step of the running action (ActionSteps), so that it is never dropped unseen.
+void LogIfFailed(ScsiStatus status, const QString& what);
+void LogIfFailed(Success success, const QString& what);
+// Logs "<what> Fail" and notes the step as failed, for a step whose failure is no status.
+void LogFailedStep(const QString& what);
 
 // The text that both sinks receive: over-long texts are replaced by the length warning.
 QString LogSinkText(const QString& text);
