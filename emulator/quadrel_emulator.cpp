@@ -262,6 +262,22 @@ void InstallEmulatorOpener(std::shared_ptr<QuadrelEmulator> emulator) {
     });
 }
 
+std::vector<FaultMatch> EnvironmentFaults(const QString& text) {
+    std::vector<FaultMatch> faults;
+    for (const QString& entry : text.split(';', Qt::SkipEmptyParts)) {
+        const QStringList parts = entry.split(' ', Qt::SkipEmptyParts);
+        bool ok = false;
+        const uint offset = parts.size() == 2 ? parts[1].toUInt(&ok, 16) : 0;
+        if (!ok || offset > 0xFF)
+            continue;
+        for (int f = 0; f < static_cast<int>(CommandFamily::Rejected); ++f) {
+            if (FamilyName(static_cast<CommandFamily>(f)) == parts[0])
+                faults.push_back({static_cast<CommandFamily>(f), static_cast<uint8_t>(offset), {}, {}});
+        }
+    }
+    return faults;
+}
+
 std::shared_ptr<QuadrelEmulator> InstallEmulatorFromEnvironment() {
     const QByteArray choice = qgetenv("KESTRUM_ADAPTER");
     if (choice != "emulator" && choice != "emulator-lite")
@@ -274,6 +290,8 @@ std::shared_ptr<QuadrelEmulator> InstallEmulatorFromEnvironment() {
     const QString record = qEnvironmentVariable("KESTRUM_EMULATOR_RECORD");
     if (!record.isEmpty())
         emulator->Log().RecordTo(record);
+    for (const FaultMatch& match : EnvironmentFaults(qEnvironmentVariable("KESTRUM_EMULATOR_FAILS")))
+        emulator->Faults().FailWhere(match);
     // Kept without a bound, the records grew the program by about 0.7 MB a minute while the monitor sampled.
     emulator->SetLogCapacity(kProgramEmulatorLogCapacity);
     InstallEmulatorOpener(emulator);

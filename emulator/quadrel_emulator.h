@@ -210,5 +210,8 @@ constexpr size_t kProgramEmulatorLogCapacity = 4096;
 // With KESTRUM_ADAPTER set to "emulator" (full persona) or "emulator-lite" (Lite persona, self-test run
 // after a table write), creates the program's emulator, its command log bounded to the last
 // kProgramEmulatorLogCapacity records, and registers it; otherwise does nothing. Returns the emulator
-// installed, or null.
+// installed, or null. KESTRUM_EMULATOR_FAILS arms status 2 on every single-register command of a family at
+// a window offset, for a real-session test: "RegWrite8 67" (offset in hex), several joined by ';'.
 std::shared_ptr<QuadrelEmulator> InstallEmulatorFromEnvironment();
+// The faults of a KESTRUM_EMULATOR_FAILS text; an entry that names no family or offset is left out.
+std::vector<FaultMatch> EnvironmentFaults(const QString& text);

@@ -363,16 +363,11 @@ void AcceptPoolRow(int poolIndex, int row) {
     TouchPoolRow(poolIndex, row);
 }
 
-int WriteGroupChain(std::span<const SyncGroup> groups, bool* whole) {
+int WriteGroupChain(std::span<const SyncGroup> groups) {
     for (size_t i = 0; i < groups.size(); ++i) {
-        if (IsGood(WriteGroupToBuffer(groups[i])))
+        // The lead angle's failures are logged and noted where they happen, and stop nothing.
+        if (IsGood(WriteGroupToBuffer(groups[i])) || groups[i] == SyncGroup::LeadAngle)
             continue;
-        // The lead angle's failures are logged and stop nothing; they leave the chain sent short.
-        if (groups[i] == SyncGroup::LeadAngle) {
-            if (whole)
-                *whole = false;
-            continue;
-        }
         return static_cast<int>(i);
     }
     return -1;

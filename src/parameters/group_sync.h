@@ -73,6 +73,5 @@ void RevertPoolRow(int poolIndex, int row);
 void AcceptPoolRow(int poolIndex, int row);
 
 // Writes the groups in turn up to the first that fails; its position, or -1 when all succeeded. The
-// lead-angle group never stops the chain: when one of its writes failed (logged), whole, when given, is
-// set false.
-int WriteGroupChain(std::span<const SyncGroup> groups, bool* whole = nullptr);
+// lead-angle group never stops the chain: its failed writes are logged and noted as failed steps.
+int WriteGroupChain(std::span<const SyncGroup> groups);

@@ -1,7 +1,7 @@
 #include "parameters/group_sync_ui.h"
 
-#include "base/action_sign_ui.h"
-#include "base/base_state.h"
+#include "base/action_outcome_ui.h"
+#include "base/action_steps.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
@@ -20,7 +20,6 @@
 #include <QTabWidget>
 
 #include <array>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -87,10 +86,10 @@ const std::vector<SyncGroup> kProtectionChain{SyncGroup::CurrentProtect, SyncGro
                                               SyncGroup::LockControl, SyncGroup::VoltageProtect,
                                               SyncGroup::OthersMode};
 
-// Writes the chain; the first failing group's text in a warning box, and nothing after it. whole is set
-// false when the lead angle, which stops no chain and has no box, had a write fail (logged).
-bool SendChain(const std::vector<SyncGroup>& chain, bool& whole) {
-    const int failed = WriteGroupChain(chain, &whole);
+// Writes the chain; the first failing group's text in a warning box, and nothing after it. The lead
+// angle stops no chain: its failed writes are noted as steps of the send.
+bool SendChain(const std::vector<SyncGroup>& chain) {
+    const int failed = WriteGroupChain(chain);
     if (failed < 0)
         return true;
     for (const SendFailureText& text : kSendFailureTexts) {
@@ -100,35 +99,34 @@ bool SendChain(const std::vector<SyncGroup>& chain, bool& whole) {
     return false;
 }
 
-bool SendFixedValues(int group) {
-    const auto status = SendHiddenVisibleDefaults(group);
-    LogIfFailed(status, QString::asprintf("SendHiddenVisibleDefaults(%d)", group));
-    return IsGood(status);
+void SendFixedValues(int group) {
+    LogIfFailed(SendHiddenVisibleDefaults(group), QString::asprintf("SendHiddenVisibleDefaults(%d)", group));
 }
 
-bool ReadGroups(std::initializer_list<SyncGroup> groups) {
+void ReadGroups(std::initializer_list<SyncGroup> groups) {
     const double ratio = ShownWaveformRatio();
-    bool good = true;
-    for (SyncGroup group : groups) {
-        const auto status = ReadGroupFromChip(group, ratio);
-        LogIfFailed(status, QString("Read group %1").arg(static_cast<int>(group)));
-        good = good && IsGood(status);
-    }
-    return good;
+    for (SyncGroup group : groups)
+        LogIfFailed(ReadGroupFromChip(group, ratio), QString("Read group %1").arg(static_cast<int>(group)));
 }
 
-// A page's write run through its hook: false when it ran and a step of it failed. An empty hook is
-// reported and wrote nothing.
-bool RunWriteHook(const std::function<bool()>& hook, const char* name) {
-    if (hook)
-        return hook();
-    ReportMissingHook(name);
-    return false;
+// A page's write run through its hook. An empty hook is reported and wrote nothing, a step missed.
+void RunWriteHook(const std::function<void()>& hook, const char* name) {
+    RunHook(hook, name);
+    if (!hook)
+        LogFailedStep(name);
 }
 
-// The page menu ends without a box when it succeeds: its sign stands below the page tabs.
-void ShowPageSign(const GroupSyncControls& c, const QString& text) {
-    ShowActionSign(c.SheetControl ? c.SheetControl->tabBar() : nullptr, text);
+// An adapter that went away or came anew during the operation failed every command after it; one that
+// changed after the last command left the page sent to another chip than the one now there.
+void NoteChangedAdapter() {
+    if (AdapterChangedInOperation())
+        LogFailedStep("Adapter Link");
+}
+
+// The page menu tells its end in a sign below the page tabs; a failed group has its own warning box.
+void EndPageAction(ActionSteps& steps, const GroupSyncControls& c, const QString& success) {
+    EndAction(steps,
+              ActionEnd{ActionTold::Sign, success, c.SheetControl ? c.SheetControl->tabBar() : nullptr});
 }
 
 QLineEdit* WindowEdit(const char* name) {
@@ -166,107 +164,91 @@ void CommTrimParamSelect(int tag) {
 }
 
 void RefreshStatus1Click(const GroupSyncControls& c) {
-    // The page's groups read from one chip: an adapter removed or arriving meanwhile fails the rest.
-    std::optional<DeviceOperation> reading;
-    reading.emplace();
-    bool good = true;
-    // The Motion Control page's read-backs report their failures in boxes of their own.
-    const uint64_t boxesBefore = Base().MessagesShown;
-    const auto fixed = [&good](std::initializer_list<int> groups) {
-        for (int group : groups)
-            good = SendFixedValues(group) && good;
-    };
-    switch (c.SheetControl->currentIndex()) {
-    case kSheetPwm:
-        fixed({2});
-        good = ReadGroups({SyncGroup::Pwm, SyncGroup::Waveform}) && good;
-        break;
-    case kSheetMotion:
-        fixed({3, 4, 5, 6, 7});
-        good = ReadGroups({SyncGroup::Pi, SyncGroup::Hall, SyncGroup::FgPwmPin, SyncGroup::SoftStart,
-                           SyncGroup::LeadAngle, SyncGroup::EqSelect}) &&
-               good;
-        RunHook(GroupSyncHookSet().readBackEq, "readBackEq");
-        RunHook(GroupSyncHookSet().readBackFlag, "readBackFlag");
-        break;
-    case kSheetProtection:
-        fixed({8, 9, 10, 11, 12});
-        good = ReadGroups({SyncGroup::CurrentProtect, SyncGroup::TsdProtect, SyncGroup::LockControl,
-                           SyncGroup::VoltageProtect, SyncGroup::OthersMode}) &&
-               good;
-        break;
-    case kSheetInitParam:
-        fixed({0, 13, 14, 15, 16, 17, 18});
-        good = ReadGroups({SyncGroup::Tools, SyncGroup::Comm0Trim, SyncGroup::Comm1Trim, SyncGroup::Comm2Trim,
-                           SyncGroup::Comm3Trim}) &&
-               good;
-        break;
-    default:
-        return;
+    ActionSteps steps;
+    {
+        // The page's groups read from one chip: an adapter removed or arriving meanwhile fails the rest.
+        const DeviceOperation reading;
+        switch (c.SheetControl->currentIndex()) {
+        case kSheetPwm:
+            SendFixedValues(2);
+            ReadGroups({SyncGroup::Pwm, SyncGroup::Waveform});
+            break;
+        case kSheetMotion:
+            for (int group : {3, 4, 5, 6, 7})
+                SendFixedValues(group);
+            ReadGroups({SyncGroup::Pi, SyncGroup::Hall, SyncGroup::FgPwmPin, SyncGroup::SoftStart,
+                        SyncGroup::LeadAngle, SyncGroup::EqSelect});
+            // The read-backs report their failures in boxes of their own.
+            RunHook(GroupSyncHookSet().readBackEq, "readBackEq");
+            RunHook(GroupSyncHookSet().readBackFlag, "readBackFlag");
+            break;
+        case kSheetProtection:
+            for (int group : {8, 9, 10, 11, 12})
+                SendFixedValues(group);
+            ReadGroups({SyncGroup::CurrentProtect, SyncGroup::TsdProtect, SyncGroup::LockControl,
+                        SyncGroup::VoltageProtect, SyncGroup::OthersMode});
+            break;
+        case kSheetInitParam:
+            for (int group : {0, 13, 14, 15, 16, 17, 18})
+                SendFixedValues(group);
+            ReadGroups({SyncGroup::Tools, SyncGroup::Comm0Trim, SyncGroup::Comm1Trim, SyncGroup::Comm2Trim,
+                        SyncGroup::Comm3Trim});
+            break;
+        default:
+            return;
+        }
     }
-    reading.reset();
-    good = good && Base().MessagesShown == boxesBefore;
-    // No box either way, as before; the sign says whether the page now shows the chip.
-    ShowPageSign(c, good ? QString("Status Refreshed From The Chip.")
-                         : QString("Refresh Status Fail: The Page Shows What Could Be Read."));
+    EndPageAction(steps, c, "Status Refreshed From The Chip.");
 }
 
 void SendToBuffer1Click(const GroupSyncControls& c) {
+    ActionSteps steps;
     Parameters().SendingToBuffer = 1;
     const ScopeUndo clear([] { Parameters().SendingToBuffer = 0; });
-    // The page's groups written to one chip: an adapter removed or arriving meanwhile fails the rest.
-    std::optional<DeviceOperation> sending;
-    sending.emplace();
-    bool sent = false;
-    bool whole = true;
-    switch (c.SheetControl->currentIndex()) {
-    case kSheetSpeed:
-        RunHook(GroupSyncHookSet().speedCurveRefresh, "speedCurveRefresh");
-        // The Speed Curve page's handlers report on their own; the menu shows no sign for them.
-        RunWriteHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite");
-        break;
-    case kSheetPwm:
-        sent = SendChain(kPwmChain, whole);
-        break;
-    case kSheetMotion:
-        sent = SendChain(kMotionChain, whole);
-        break;
-    case kSheetProtection:
-        sent = SendChain(kProtectionChain, whole);
-        break;
-    default:
-        break;
+    QString success = "Page Sent To Buffer.";
+    {
+        // The page's groups written to one chip: an adapter removed or arriving meanwhile fails the rest.
+        const DeviceOperation sending;
+        switch (c.SheetControl->currentIndex()) {
+        case kSheetSpeed:
+            RunHook(GroupSyncHookSet().speedCurveRefresh, "speedCurveRefresh");
+            RunWriteHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite");
+            // The Speed Curve page's handlers report on their own; the menu claims nothing for them.
+            success.clear();
+            break;
+        case kSheetPwm:
+            SendChain(kPwmChain);
+            break;
+        case kSheetMotion:
+            SendChain(kMotionChain);
+            break;
+        case kSheetProtection:
+            SendChain(kProtectionChain);
+            break;
+        default:
+            success.clear(); // a page without groups sends nothing
+            break;
+        }
+        NoteChangedAdapter();
     }
-    // The lead-angle group stops no chain: an adapter that went away or came anew in its writes left the
-    // page unsent, though the chain ran to its end.
-    const bool oneAdapter = !AdapterChangedInOperation();
-    sending.reset();
-    // A failed group has its warning box; a page sent whole to one adapter gets its sign.
-    if (sent && whole && oneAdapter)
-        ShowPageSign(c, "Page Sent To Buffer.");
+    EndPageAction(steps, c, success);
 }
 
 void SendAllToBuffer1Click(const GroupSyncControls& c) {
+    ActionSteps steps;
     Parameters().SendingToBuffer = 1;
     const ScopeUndo clear([] { Parameters().SendingToBuffer = 0; });
-    std::optional<DeviceOperation> sending; // as SendToBuffer1Click
-    sending.emplace();
-
-    const uint64_t boxesBefore = Base().MessagesShown;
-    // The fixed values have no box of their own: a failed write is logged and the send goes on, but it
-    // leaves the pages unsent, so it takes the sign away.
-    const bool fixedSent = SendFixedValues(kAllFixedValueGroups);
-    RunHook(GroupSyncHookSet().speedCurveRefresh, "speedCurveRefresh");
-    const bool curveSent = RunWriteHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite");
-    bool whole = true;
-    const bool sent =
-        SendChain(kPwmChain, whole) && SendChain(kMotionChain, whole) && SendChain(kProtectionChain, whole);
-    const bool oneAdapter = !AdapterChangedInOperation();
-    sending.reset();
-    // The speed curve's refresh and write report their failures in boxes of their own: the sign stands
-    // only for a send that showed none, and whose every write went through.
-    if (fixedSent && curveSent && sent && whole && oneAdapter && Base().MessagesShown == boxesBefore)
-        ShowPageSign(c, "All Pages Sent To Buffer.");
+    {
+        const DeviceOperation sending; // as SendToBuffer1Click
+        // The fixed values have no box of their own: a failed write is logged and the send goes on.
+        SendFixedValues(kAllFixedValueGroups);
+        RunHook(GroupSyncHookSet().speedCurveRefresh, "speedCurveRefresh");
+        RunWriteHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite");
+        if (SendChain(kPwmChain) && SendChain(kMotionChain))
+            SendChain(kProtectionChain);
+        NoteChangedAdapter();
+    }
+    EndPageAction(steps, c, "All Pages Sent To Buffer.");
 }
 
 void APBufferCheck1Click(const GroupSyncControls&) {

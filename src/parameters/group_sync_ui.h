@@ -23,9 +23,8 @@ struct GroupSyncHooks {
     std::function<void()> readBackEq;        // Motion Control "Read Back" of the EQ
     std::function<void()> readBackFlag;      // Motion Control "Read Back" of the flags
     std::function<void()> speedCurveRefresh; // Speed Curve "Refresh"
-    // Speed Curve "Wr Param To Buffer": false when the write ran and a step of it failed.
-    std::function<bool()> speedCurveWrite;
-    std::function<void()> showApBuffer; // shows the AP Buffer viewer
+    std::function<void()> speedCurveWrite;   // Speed Curve "Wr Param To Buffer"
+    std::function<void()> showApBuffer;      // shows the AP Buffer viewer
     // The Speed Curve and Output PWM page handlers that the NORMAL default writers run, as the Speed
     // Curve page builds them.
     std::function<NormalDefaultsHooks()> normalDefaults;

@@ -1,5 +1,7 @@
 #include "parameters/init_sw_tools_ui.h"
 
+#include "base/action_outcome_ui.h"
+#include "base/action_steps.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
@@ -114,7 +116,8 @@ void ConnectInitSwTools(const InitSwToolsControls& c) {
 
 namespace InitSwTools {
 void btn_comm_trimClick(int area) {
-    RunAtEdge([area] {
+    ActionSteps steps;
+    RunAtEdge([area, &steps] {
         if (InApBufferMode())
             return;
         const CommTrimByte trim =
@@ -152,6 +155,10 @@ void btn_comm_trimClick(int area) {
             ShowError(MessageTexts().stop, failText);
             return;
         }
+        // The 7.5 V switch goes on whatever the board answers: a byte written after it failed is no
+        // write to trust.
+        if (!EndAction(steps, ActionEnd{ActionTold::Box, QString(), nullptr}))
+            return;
         ShowMessageBox(MessageTexts().information,
                        MessageText("btn_common0_write_otp_ok",
                                    "Write OK, Remember Press [Read IC Info] To Take Effect!"),
@@ -160,6 +167,7 @@ void btn_comm_trimClick(int area) {
 }
 
 void btn_comm_trim_read_back_otpClick() {
+    ActionSteps steps;
     RunAtEdge([] {
         if (InApBufferMode())
             return;
@@ -176,9 +184,11 @@ void btn_comm_trim_read_back_otpClick() {
             ShowError(MessageTexts().stop,
                       MessageText("init_sw_setting_read_common_ng", "Read OTP Fail For Area:") + failed);
     });
+    EndAction(steps, ActionEnd{ActionTold::Box, QString(), nullptr});
 }
 
 void btn_disable_read_protectClick(const InitSwToolsControls& c) {
+    ActionSteps steps;
     RunAtEdge([&c] {
         {
             // Its steps on one chip: an adapter removed or arriving between two fails the rest.
@@ -188,22 +198,27 @@ void btn_disable_read_protectClick(const InitSwToolsControls& c) {
         if (QWidget* tools = c.gb_tools)
             tools->setFocus();
     });
+    // The button has no box of its own: a failed step is named beside it.
+    EndAction(steps, ActionEnd{ActionTold::Sign, QString(), c.btn_disable_read_protect});
 }
 
 void btn_disable_i2c_interfaceClick() {
+    ActionSteps steps;
     RunAtEdge([] {
         // Its steps on one chip, as the read-protect button's.
         const DeviceOperation disabling;
         if (!IsGood(DisableI2cInterface()))
             ShowWarning(MessageTexts().warning, MessageText("btn_disable_i2c_ng", "Disable I2C Mode Fail!"));
     });
+    EndAction(steps, ActionEnd{ActionTold::Box, QString(), nullptr});
 }
 void btn_check_otp_blankClick() {
     // The check pumps messages after every byte; a second press meanwhile would mix its OTP reads into
     // this one's.
     if (Parameters().CheckingOtpBlank == 1)
         return;
-    RunAtEdge([] {
+    ActionSteps steps;
+    RunAtEdge([&steps] {
         if (InApBufferMode())
             return;
         const QString folder = Base().ExeFolder;
@@ -248,7 +263,8 @@ void btn_check_otp_blankClick() {
             return;
         }
         if (check.blank) {
-            if (box)
+            // Read after a failed exit of the write-only mode, a blank chip is no verdict to show.
+            if (box && steps.AllWent())
                 ShowBlankCheckResult(box, MessageText("btn_check_otp_all_black", "All OTP Is Blank!"));
             // The user gave the old report up; a blank chip has no report to replace it with.
             if (existed && !QFile::remove(path))
@@ -266,5 +282,6 @@ void btn_check_otp_blankClick() {
             ShowError(MessageTexts().stop, "Save OTP Check Report Fail!");
         }
     });
+    EndAction(steps, ActionEnd{ActionTold::Box, QString(), nullptr});
 }
 } // namespace InitSwTools

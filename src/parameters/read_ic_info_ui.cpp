@@ -1,5 +1,7 @@
 #include "parameters/read_ic_info_ui.h"
 
+#include "base/action_outcome_ui.h"
+#include "base/action_steps.h"
 #include "base/base_state.h"
 #include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
@@ -280,6 +282,7 @@ private:
 } // namespace
 
 void btn_read_ic_infoClick(const ReadIcInfoControls& c) {
+    ActionSteps steps;
     ReadIcInfoOutcome outcome;
     {
         ReadIcInfoForm form(c);
@@ -291,8 +294,11 @@ void btn_read_ic_infoClick(const ReadIcInfoControls& c) {
         if (!RunAtEdge([&] { outcome = RunReadIcInfo(form.Steps(), settings, state); }))
             return;
     }
-    if (!outcome.box)
+    // A read that went through has no box; a step it went on after is named in a warning.
+    if (!outcome.box) {
+        EndAction(steps, ActionEnd{ActionTold::Box, QString(), nullptr});
         return;
+    }
     const ReadIcInfoBox& box = *outcome.box;
     switch (box.icon) {
     case DialogIcon::Error:

@@ -1,6 +1,7 @@
 #include "parameters/setting_file_ui.h"
 
-#include "base/action_sign_ui.h"
+#include "base/action_outcome_ui.h"
+#include "base/action_steps.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
@@ -62,27 +63,23 @@ void RunPageHook(const Hook& hook, const char* name, const Args&... args) {
         ReportMissingHook(name);
 }
 
-// Reads the groups back: on the Lite adapter from one fresh IC Buffer image, else field by field. False
-// when a read failed (logged; the load goes on).
-bool ReadGroupsBack(std::initializer_list<SyncGroup> groups) {
+// Reads the groups back: on the Lite adapter from one fresh IC Buffer image, else field by field. A failed
+// read is logged and noted; the load goes on.
+void ReadGroupsBack(std::initializer_list<SyncGroup> groups) {
     const double ratio = ShownWaveformRatio();
     if (Device().AdapterKind == 1) {
         std::array<uint8_t, 256> image{};
         if (!IsGood(AccessChipBuffer(kAccessRead, 0, image.data(), 256))) {
             LogLine("Read Buffer NG!");
-            return false;
+            NoteFailedStep("Read Buffer");
+            return;
         }
         for (SyncGroup group : groups)
             LoadGroupFromImage(group, image, ratio);
-        return true;
+        return;
     }
-    bool read = true;
-    for (SyncGroup group : groups) {
-        const auto status = ReadGroupFromChip(group, ratio);
-        LogIfFailed(status, "ReadGroupFromChip");
-        read = read && IsGood(status);
-    }
-    return read;
+    for (SyncGroup group : groups)
+        LogIfFailed(ReadGroupFromChip(group, ratio), "ReadGroupFromChip");
 }
 
 // Empty when the loaded speed curve's low-duty pair holds, else what is wrong with it.
@@ -129,35 +126,30 @@ struct FilePageBefore {
     }
 };
 
-// The curve written and the pages read back after a good load; false when one of them failed.
-bool ReadAllGroupsAfterLoad() {
+// The curve written and the pages read back after a good load.
+void ReadAllGroupsAfterLoad() {
     const GroupSyncHooks& pages = GroupSyncHookSet();
-    bool whole = pages.speedCurveWrite && pages.speedCurveWrite();
+    RunPageHook(pages.speedCurveWrite, "speedCurveWrite");
     if (!pages.speedCurveWrite)
-        ReportMissingHook("speedCurveWrite");
-    whole = ReadGroupsBack({SyncGroup::Pwm, SyncGroup::Waveform}) && whole;
+        LogFailedStep("speedCurveWrite");
+    ReadGroupsBack({SyncGroup::Pwm, SyncGroup::Waveform});
     const NormalDefaultsHooks pwm = PageDefaultsHooks();
     RunPageHook(pwm.pwmRefresh, "pwmRefresh");
     RunPageHook(pwm.pwmWrite, "pwmWrite");
-    whole = ReadGroupsBack({SyncGroup::Pi, SyncGroup::Hall, SyncGroup::FgPwmPin, SyncGroup::SoftStart,
-                            SyncGroup::LeadAngle, SyncGroup::EqSelect}) &&
-            whole;
+    ReadGroupsBack({SyncGroup::Pi, SyncGroup::Hall, SyncGroup::FgPwmPin, SyncGroup::SoftStart,
+                    SyncGroup::LeadAngle, SyncGroup::EqSelect});
     RunPageHook(SettingFileHookSet().clearAutoLeadAngleEdits, "clearAutoLeadAngleEdits");
     RunPageHook(pages.readBackEq, "readBackEq");
     RunPageHook(pages.readBackFlag, "readBackFlag");
-    whole = ReadGroupsBack({SyncGroup::CurrentProtect, SyncGroup::TsdProtect, SyncGroup::LockControl,
-                            SyncGroup::VoltageProtect, SyncGroup::OthersMode, SyncGroup::Tools,
-                            SyncGroup::Comm0Trim, SyncGroup::Comm1Trim, SyncGroup::Comm2Trim,
-                            SyncGroup::Comm3Trim}) &&
-            whole;
-    return whole;
+    ReadGroupsBack({SyncGroup::CurrentProtect, SyncGroup::TsdProtect, SyncGroup::LockControl,
+                    SyncGroup::VoltageProtect, SyncGroup::OthersMode, SyncGroup::Tools, SyncGroup::Comm0Trim,
+                    SyncGroup::Comm1Trim, SyncGroup::Comm2Trim, SyncGroup::Comm3Trim});
 }
 
 // Steps 4 to 8 of the button with every state it takes held by a guard, so that a value that is no
 // number gives back the window, the tabs, the busy flag, the job mask and the popup as well. reason
-// takes a failed load's file and what was found; whole whether every step the load goes on after (leaving
-// the write-only mode, the curve's write, the pages' read-back, the fixed values) went through.
-uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path, QString& reason, bool& whole) {
+// takes a failed load's file and what was found.
+uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path, QString& reason) {
     if (Tuning().JobMask != 0)
         QuietWait();
     StopwatchStart(Base().TransStopwatch);
@@ -179,9 +171,7 @@ uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path, QStrin
     std::optional<WindowUpdateLock<QWidget>> lock;
     lock.emplace(c.window);
     const PageControlDisabled<QTabWidget> pages(c.SheetControl);
-    const Success unlocked = DisableWriteOnly(Config().BypassDisableWriteOnly == 1);
-    LogIfFailed(unlocked, "DisableWriteOnly");
-    whole = IsGood(unlocked);
+    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
     FillAllDefCombos();
 
     const SettingFileLoadState state{ChipProbeSettingsOf(Config(), Device(), Chip()), Device(),
@@ -205,11 +195,9 @@ uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path, QStrin
             reason = ContentRefusal(path, fault).message;
             return kSetCurveNotCorrect;
         }
-        whole = ReadAllGroupsAfterLoad() && whole;
+        ReadAllGroupsAfterLoad();
     }
-    const Success fixed = WriteSetFileDefaults(Device(), PageDefaultsHooks());
-    LogIfFailed(fixed, "WriteSetFileDefaults");
-    whole = IsGood(fixed) && whole;
+    LogIfFailed(WriteSetFileDefaults(Device(), PageDefaultsHooks()), "WriteSetFileDefaults");
     return result;
 }
 } // namespace
@@ -282,6 +270,7 @@ SettingFileSave SaveSettingFileFromWindow(const QString& path, int sourceColumn,
 }
 
 void btn_from_setting_fileClick(const SettingFileControls& c) {
+    ActionSteps steps;
     if (c.gb_load_parameters)
         c.gb_load_parameters->setFocus();
     // No file was chosen yet: the page keeps the file it shows.
@@ -312,9 +301,7 @@ void btn_from_setting_fileClick(const SettingFileControls& c) {
     const FilePageBefore before = FilePageBefore::Take(c);
     uint8_t result = kSetIcInfoNotRead;
     QString reason;
-    bool whole = false;
-    const uint64_t boxesBefore = Base().MessagesShown;
-    const bool completed = RunAtEdge([&] { result = LoadWithGuards(c, path, reason, whole); });
+    const bool completed = RunAtEdge([&] { result = LoadWithGuards(c, path, reason); });
     PumpMessages();
     if (!completed) {
         // A load cut short (its box names the fault) leaves the page with the file it showed before.
@@ -324,12 +311,10 @@ void btn_from_setting_fileClick(const SettingFileControls& c) {
         PreviewLcmText(path, 1);
         SnapshotGroupValues();
         RunPageHook(SettingFileHookSet().updateSpeedPointButtons, "updateSpeedPointButtons");
-        // A good load has no box; its sign names the file now in the File column. A step after the chip's
-        // write that failed (the curve's write and the read-backs show their boxes, the others are logged)
-        // leaves the chip and the pages short of the file: no sign then.
-        if (whole && Base().MessagesShown == boxesBefore)
-            ShowActionSign(c.btn_from_setting_file,
-                           QString("Setting File Loaded: %1").arg(QFileInfo(path).fileName()));
+        // A good load has no box; its sign names the file now in the File column.
+        EndAction(steps, ActionEnd{ActionTold::Sign,
+                                   QString("Setting File Loaded: %1").arg(QFileInfo(path).fileName()),
+                                   c.btn_from_setting_file});
     } else {
         before.PutBack(c);
         const QString text = SettingLoadFailureText(result, reason);

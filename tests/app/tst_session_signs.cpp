@@ -2,6 +2,7 @@
 #include "base/action_sign_ui.h"
 #include "real_session_gui.h"
 #include "session_gui.h"
+#include "sign_pictures_gui.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -59,43 +60,6 @@ QByteArray ScanLog() {
     return bytes;
 }
 
-// The sign as this process shows it for the text beside the reference's control, the same code the
-// program runs: its picture, and the sign taken down again.
-QImage SignPicture(TiStart* ref, const QString& anchor, const QString& text) {
-    QWidget* control = ref->Ctl<QWidget>(anchor);
-    if (auto* tabs = qobject_cast<QTabWidget*>(control))
-        control = tabs->tabBar();
-    ShowActionSign(control, text);
-    QImage picture;
-    for (QWidget* widget : QApplication::allWidgets()) {
-        if (widget->objectName() == "action_sign" && widget->isVisible())
-            picture = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
-    TakeDownActionSign();
-    return picture;
-}
-
-// The signs on screen that show this picture.
-QList<ShownSign> Showing(const QList<ShownSign>& signs, const QImage& expected) {
-    QList<ShownSign> showing;
-    for (const ShownSign& sign : signs) {
-        if (sign.picture.size() == expected.size() && DifferingShare(sign.picture, expected) < 0.01)
-            showing << sign;
-    }
-    return showing;
-}
-
-QString Described(const QList<ShownSign>& signs) {
-    QStringList seen;
-    for (const ShownSign& sign : signs)
-        seen << QString("a sign of %1 x %2 at (%3, %4)")
-                    .arg(sign.rect.width())
-                    .arg(sign.rect.height())
-                    .arg(sign.rect.x())
-                    .arg(sign.rect.y());
-    return seen.isEmpty() ? QString("no sign") : seen.join(", ");
-}
-
 QString At(const QPoint& point) {
     return QString("(%1, %2)").arg(point.x()).arg(point.y());
 }
@@ -125,11 +89,11 @@ void CheckSignHolds(RealSession& session, TiStart* ref, int mark, const QString&
     const QList<ShownSign> signs = session.ShownSigns();
     const QImage expected = SignPicture(ref, anchor, text);
     QVERIFY2(!expected.isNull(), qPrintable(shot + ": the sign is not drawn here"));
-    const QList<ShownSign> showing = Showing(signs, expected);
+    const QList<ShownSign> showing = SignsShowing(signs, expected);
     QVERIFY2(!showing.isEmpty(),
              qPrintable(QString("%1: \"%2\" is not on screen a second after it was logged; "
                                 "shown: %3")
-                            .arg(shot, text, Described(signs))));
+                            .arg(shot, text, DescribedSigns(signs))));
     QVERIFY(RealSession::SaveShot(showing.first().picture, shot + ".png"));
     QVERIFY(RealSession::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
                                   shot + "_screen.png"));
@@ -337,7 +301,7 @@ QList<ShownSign> SendToBufferSign(RealSession& session, TiStart* ref, const QIma
         QTest::qFail(qPrintable("after the page menu: " + busy), __FILE__, __LINE__);
         return {};
     }
-    return Showing(session.ShownSigns(), expected);
+    return SignsShowing(session.ShownSigns(), expected);
 }
 
 // The main window in the middle of the screen, so that it has room to grow and go on every side.
@@ -367,7 +331,7 @@ void SessionSignsTest::anotherProgramsWindowCoversTheSign() {
         if (before.isEmpty() && age.elapsed() > kSureLifeMs)
             continue;
         QVERIFY2(before.size() == 1,
-                 qPrintable("the sign is not on screen: " + Described(session.ShownSigns())));
+                 qPrintable("the sign is not on screen: " + DescribedSigns(session.ShownSigns())));
         const QRect place = before.first().rect;
 
         const ForeignWindow other(place.adjusted(-40, -30, 40, 30), kOther);
@@ -390,9 +354,9 @@ void SessionSignsTest::anotherProgramsWindowCoversTheSign() {
                                    "place still shows the program; seen: %3")
                                .arg(At(place.topLeft()))
                                .arg(DifferingShare(seen, covered) * 100, 0, 'f', 1)
-                               .arg(Described(signs))));
+                               .arg(DescribedSigns(signs))));
         }
-        QVERIFY2(Showing(signs, expected).isEmpty(), qPrintable(Described(signs)));
+        QVERIFY2(SignsShowing(signs, expected).isEmpty(), qPrintable(DescribedSigns(signs)));
         return;
     }
     QFAIL("every try looked too late to find the sign before it went by itself");
@@ -415,7 +379,7 @@ void SessionSignsTest::theSignGoesAlongWhenItsWindowIsDragged() {
         if (before.isEmpty() && age.elapsed() > kSureLifeMs)
             continue;
         QVERIFY2(before.size() == 1,
-                 qPrintable("the sign is not on screen: " + Described(session.ShownSigns())));
+                 qPrintable("the sign is not on screen: " + DescribedSigns(session.ShownSigns())));
         const QRect was = before.first().rect;
 
         // Towards the wider room on either axis, so that the window and the sign stay on the screen.
@@ -442,20 +406,21 @@ void SessionSignsTest::theSignGoesAlongWhenItsWindowIsDragged() {
                      qPrintable(QString("with the button held, the window moved by %1 and the "
                                         "sign stays at %2")
                                     .arg(At(heldMoved), At(was.topLeft()))));
-        const QList<ShownSign> heldThere = Showing(held, expected);
+        const QList<ShownSign> heldThere = SignsShowing(held, expected);
         QVERIFY2(heldThere.size() == 1 && heldThere.first().rect == was.translated(heldMoved),
                  qPrintable(
                      QString("with the button held, the window moved by %1: the sign is not at %2; seen: %3")
-                         .arg(At(heldMoved), At(was.topLeft() + heldMoved), Described(held))));
+                         .arg(At(heldMoved), At(was.topLeft() + heldMoved), DescribedSigns(held))));
 
         if (after.isEmpty() && lookedAt > kSureLifeMs)
             continue;
-        const QList<ShownSign> there = Showing(after, expected);
-        QVERIFY2(there.size() == 1 && there.first().rect == was.translated(*moved),
-                 qPrintable(
-                     QString("the window moved by %1: the sign is not at %2, moved from %3 as its window; "
-                             "seen: %4")
-                         .arg(At(*moved), At(was.topLeft() + *moved), At(was.topLeft()), Described(after))));
+        const QList<ShownSign> there = SignsShowing(after, expected);
+        QVERIFY2(
+            there.size() == 1 && there.first().rect == was.translated(*moved),
+            qPrintable(
+                QString("the window moved by %1: the sign is not at %2, moved from %3 as its window; "
+                        "seen: %4")
+                    .arg(At(*moved), At(was.topLeft() + *moved), At(was.topLeft()), DescribedSigns(after))));
         QVERIFY(RealSession::SaveShot(there.first().picture, "session_signs_dragged.png"));
         QVERIFY(RealSession::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
                                       "session_signs_dragged_screen.png"));
@@ -502,7 +467,7 @@ void SessionSignsTest::theSignStaysBelowItsControlWhenTheWindowIsResized() {
     const QPoint outwards(left ? -120 : 120, top ? -80 : 80);
     const auto check = [&](const QList<ShownSign>& signs, const QRect& window, const QString& when) {
         const QPoint below = BelowWriteToBuffer(ref, window);
-        const QList<ShownSign> there = Showing(signs, expected);
+        const QList<ShownSign> there = SignsShowing(signs, expected);
         return there.size() == 1 && there.first().rect.topLeft() == below
                    ? QString()
                    : QString("%1, the window at %2 %3 x %4: the sign is not right below its control at %5; "
@@ -510,7 +475,7 @@ void SessionSignsTest::theSignStaysBelowItsControlWhenTheWindowIsResized() {
                          .arg(when, At(window.topLeft()))
                          .arg(window.width())
                          .arg(window.height())
-                         .arg(At(below), Described(signs));
+                         .arg(At(below), DescribedSigns(signs));
     };
     for (const QPoint& by : {outwards, -outwards}) {
         const QString way = QString("resized by %1 at its %2 corner").arg(At(by), QTest::currentDataTag());

@@ -165,7 +165,7 @@ void PagePopupTest::refreshStatusOnTheSpeedPageDoesNothing() {
 }
 
 // Send To Buffer, Send All To Buffer and Refresh Status have no box when they succeed, and Refresh
-// Status none when a read fails: a sign below the page tabs says what happened.
+// Status none when a read fails: a sign below the page tabs says what happened, naming the failed read.
 void PagePopupTest::menuActionsEndWithASign() {
     GuiSession session(Connected());
     CommitRow(kPoolCurrentProtect, 0, 0x90, kAttrNormal);
@@ -182,7 +182,7 @@ void PagePopupTest::menuActionsEndWithASign() {
     session.Emulator().Faults().FailWhere(RegAt(CommandFamily::RegRead8, 0x91));
     TakeDownActionSign();
     Choose("RefreshStatus1");
-    QCOMPARE(ShownActionSign(), QString("Refresh Status Fail: The Page Shows What Could Be Read."));
+    QCOMPARE(ShownActionSign(), QString("Read group 9 Fail!"));
     QCOMPARE(session.Dialogs().calls.size(), 0);
 
     // Send All To Buffer ran whole, but the speed curve's refresh, which this chip's empty curve cannot
@@ -203,7 +203,7 @@ void PagePopupTest::menuActionsEndWithASign() {
 }
 
 // The lead angle ends the Motion Control page's chain and stops nothing when a write of it fails: no box
-// names it, its failure is logged, and the page is not shown sent.
+// names it; the page's sign names the field whose write failed instead of showing the page sent.
 void PagePopupTest::leadAngleWriteFailureTakesThePageSign() {
     GuiSession session(Connected());
     CommitRow(kPoolPi, 0, 0x90, kAttrNormal);
@@ -225,14 +225,14 @@ void PagePopupTest::leadAngleWriteFailureTakesThePageSign() {
     TakeDownActionSign();
     Choose("SendToBuffer1");
     QCOMPARE(session.Dialogs().calls.size(), 0);
-    QCOMPARE(ShownActionSign(), QString());
+    QCOMPARE(ShownActionSign(), QString("Write aEnableAutoLeadAngle Fail!"));
     // The PI group before it was written all the same.
     QCOMPARE(session.Emulator().Chip().Stored(0x90), uint8_t(3));
     QCOMPARE(session.Emulator().Chip().Stored(0x94), uint8_t(0));
 }
 
 // Refresh Status on the Motion Control page ends with the EQ and flag read-backs, which report a failure
-// in a box of their own: the page then shows what could be read, and its sign says so.
+// in a box of their own: that box tells it, and no sign claims the refresh.
 void PagePopupTest::refreshStatusWithAFailedReadBackIsNoRefresh() {
     GuiSession session(Connected());
     CommitRow(kPoolPi, 0, 0x90, kAttrNormal);
@@ -251,7 +251,7 @@ void PagePopupTest::refreshStatusWithAFailedReadBackIsNoRefresh() {
     TakeDownActionSign();
     Choose("RefreshStatus1");
     QCOMPARE(session.Dialogs().MessageTexts(), QStringList{"Command Fail!"});
-    QCOMPARE(ShownActionSign(), QString("Refresh Status Fail: The Page Shows What Could Be Read."));
+    QCOMPARE(ShownActionSign(), QString());
 }
 
 QTEST_MAIN(PagePopupTest)

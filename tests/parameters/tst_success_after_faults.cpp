@@ -20,7 +20,7 @@
 // chip's write-only mode, the fixed values of Send All To Buffer, a zone not in use of the speed curve)
 // logs its failure and takes the completion box or sign away, while what was done stands. Each case runs
 // through the control on the demo chip, once clean (its success text shown) and once with the step failing
-// (no box, no sign).
+// (no success text).
 class SuccessAfterFaultsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -123,7 +123,7 @@ void SuccessAfterFaultsTest::sendAllToBufferAfterAFixedValueFailed_data() {
 }
 
 // "All Pages Sent To Buffer." stands for the fixed values and the speed curve too, whose failures have no
-// box of their own.
+// box of their own: the sign names the failed write instead.
 void SuccessAfterFaultsTest::sendAllToBufferAfterAFixedValueFailed() {
     QFETCH(int, persona);
     QFETCH(int, fault);
@@ -147,7 +147,8 @@ void SuccessAfterFaultsTest::sendAllToBufferAfterAFixedValueFailed() {
     const Told faulted = Run(fixture, Arm(Fault(fault)), [] { Choose("SendAllToBuffer1"); });
     QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + 1);
     QCOMPARE(faulted.boxes.join(" / "), QString());
-    QCOMPARE(faulted.sign, QString());
+    QCOMPARE(faulted.sign, Fault(fault) == Fault::FixedValue ? QString("SendHiddenVisibleDefaults(255) Fail!")
+                                                             : QString("Write aSpeedSlope2 Fail!"));
 }
 
 void SuccessAfterFaultsTest::speedCurveWriteAfterAStepItGoesOnAfter_data() {
@@ -263,7 +264,8 @@ void SuccessAfterFaultsTest::settingFileLoadAfterAStepItGoesOnAfter_data() {
     AddPersonas("the curve's zone not in use", int(Fault::ZoneNotInUse));
 }
 
-// "Setting File Loaded: ..." stands for the chip written with the file and the pages read back.
+// "Setting File Loaded: ..." stands for the chip written with the file and the pages read back; after a
+// step that failed, the button's sign names it instead.
 void SuccessAfterFaultsTest::settingFileLoadAfterAStepItGoesOnAfter() {
     QFETCH(int, persona);
     QFETCH(int, fault);
@@ -291,7 +293,8 @@ void SuccessAfterFaultsTest::settingFileLoadAfterAStepItGoesOnAfter() {
     const Told faulted = Run(fixture, Arm(Fault(fault)), load);
     QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + 1);
     QCOMPARE(faulted.boxes.join(" / "), QString());
-    QCOMPARE(faulted.sign, QString());
+    QCOMPARE(faulted.sign, Fault(fault) == Fault::WriteOnlyExit ? QString("DisableWriteOnly Fail!")
+                                                                : QString("Write aSpeedSlope2 Fail!"));
     // The file's values stand in the File column.
     QCOMPARE(Window()->findChild<QLineEdit*>("tntedit_setting_file_name")->text(), path);
 }
