@@ -1,5 +1,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/action_sign_ui.h"
 #include "base/base_state.h"
 #include "base/trans_form.h"
 #include "definitions/control_pools.h"
@@ -48,6 +49,8 @@ private slots:
     void failedCheckKeepsTheOldReport();
     void failedReportWriteIsShownAndKeepsTheOldReport();
     void sizeZeroIsBlank();
+    void aStepThatWentOnFailedIsNamedAtTheEnd_data();
+    void aStepThatWentOnFailedIsNamedAtTheEnd();
 };
 
 namespace {
@@ -441,6 +444,54 @@ void InitSwToolsTest::sizeZeroIsBlank() {
     // Only the write-only release talks to the chip.
     for (const CommandRecord& r : session.Since(mark))
         QVERIFY(r.cdb != kProgramBlock);
+}
+
+void InitSwToolsTest::aStepThatWentOnFailedIsNamedAtTheEnd_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("sign");
+    // Disable Read Protect has no box of its own: its sign names the step.
+    QTest::newRow("disable read protect")
+        << "btn_disable_read_protect" << QStringList() << "DisableWriteOnly Fail!";
+    // A chip read after a failed exit of the write-only mode is no blank chip to claim.
+    QTest::newRow("blank check") << "btn_check_otp_blank" << QStringList{"DisableWriteOnly Fail!"}
+                                 << QString();
+}
+
+// The tool's exit of the write-only mode fails and the tool goes on: it says so at its end, once, and
+// shows no success.
+void InitSwToolsTest::aStepThatWentOnFailedIsNamedAtTheEnd() {
+    QFETCH(QString, button);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, sign);
+    GuiSession session(Connected([](QuadrelEmulator& emulator) {
+        ChipSetup blank;
+        blank.otp = QByteArray(128, char(0xFF));
+        emulator.InsertChip(blank);
+    }));
+    Ready();
+    SetOtpSize(128);
+    session.Dialogs().AllowUnscriptedMessages(true);
+    const bool blankCheck = button == "btn_check_otp_blank";
+    if (blankCheck)
+        session.Dialogs().AnswerPath(session.Home().File("report.txt"));
+    // The sign stands beside its button, on the page the user looks at.
+    W()->SheetControl->setTabVisible(TiStart::kSheetInitParam, true);
+    W()->SheetControl->setCurrentIndex(TiStart::kSheetInitParam);
+    TakeDownActionSign();
+    session.Emulator().Faults().FailWhere(
+        {CommandFamily::RegWrite8, uint8_t(Element("cOTPDisableWriteOnly").address & 0xFF), {}, {}});
+    const size_t firedBefore = session.Emulator().FaultsFired().size();
+    Click(qPrintable(button));
+    QVERIFY(session.Emulator().FaultsFired().size() > firedBefore);
+    QCOMPARE(session.Dialogs().MessageTexts(), boxes);
+    for (const ScriptedDialogs::Call& call : session.Dialogs().calls) {
+        if (call.kind == ScriptedDialogs::Kind::Message)
+            QCOMPARE(call.icon, DialogIcon::Warning);
+    }
+    QCOMPARE(ShownActionSign(), sign);
+    if (blankCheck)
+        QVERIFY(Box()->lbl_result_msg->isHidden());
 }
 
 QTEST_MAIN(InitSwToolsTest)
