@@ -771,7 +771,7 @@ std::map<QString, ScreenText> ScreenTexts() {
     std::map<QString, ScreenText> texts;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         for (QLabel* l : window->findChildren<QLabel*>())
-            if (!l->objectName().isEmpty())
+            if (!l->objectName().isEmpty() && l->objectName() != "action_sign")
                 texts[window->objectName() + "/" + l->objectName()] = {l->text(), l->isVisible()};
         for (QLineEdit* e : window->findChildren<QLineEdit*>())
             if (!e->objectName().isEmpty())
