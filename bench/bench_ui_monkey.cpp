@@ -1267,11 +1267,13 @@ private:
             }
             // A load, a compare or a status refresh shows what one read of the chip gave: a read gone wrong
             // shows wrong.
-            static const QRegularExpression shows(R"(Load Data From|Compare Complete|Dump Data From)");
+            static const QRegularExpression shows(
+                R"(Load Data From|Compare Complete|Dump Data From|Status Refreshed From The Chip)");
             // A register-buffer write (a setting file's load is one) is not read back: a fault the adapter
             // answers with good status (a chip without supply answers so too) leaves it shown written. OTP
             // writes are proven; they stay in.
-            static const QRegularExpression bufferWrite(R"(Written To Buffer|Pages? Sent To Buffer)");
+            static const QRegularExpression bufferWrite(
+                R"(Written To Buffer|Pages? Sent To Buffer|Setting File Loaded:)");
             // Update clears the adapter's set table first and goes on whatever that read and write return, a
             // boot-code poll is asked again, and the chip's supply is no part of it: what counts is that the
             // image's own commands went through and the adapter holds the image (checked above).
