@@ -16,6 +16,12 @@
 //   (printed with the faults, to be judged against the chip); a load, compare or dump, or a register-buffer
 //   write, over faults the adapter answers with good status (wrong data, a write that did not take, a chip
 //   without supply) is counted apart as designed: one read, no read-back;
+// - what the user saw against what happened in the action (the commands the emulator answered with a bad
+//   status and not sent again, the program's "<step> Fail" and verdict lines read from its log socket,
+//   the boxes with their icons): no success text (a box, the sign, a label, a PASS verdict or memo line)
+//   after a step of the action failed, and no failed step that nothing on screen tells (no failure box,
+//   sign, label, memo or FAIL verdict). A step with a job's ticks, an adapter away, plugged or in its boot
+//   code, or the world's own act, is not judged so: what failed there is not the action's;
 // - no "missing control" report;
 // - a Flash OK only with the adapter holding exactly the image the page showed;
 // - the action ends within the watchdog's time (a hang, a modal loop that never ends, aborts the run with
@@ -28,10 +34,12 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/action_sign_ui.h"
+#include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/device_operation.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
+#include "base/program_log.h"
 #include "config/config_state.h"
 #include "demo_production_set.h"
 #include "device/adapter_controls_form.h"
@@ -66,17 +74,23 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <poll.h>
 #include <random>
 #include <set>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 constexpr int kActionSeconds = 60; // an action that takes longer hangs
@@ -214,6 +228,90 @@ protected:
     }
 };
 
+// Whether a job that sends ran during the step: what its ticks send and log is no part of the user's
+// action, so a step with one is not judged on its failed commands and "Fail" lines. The "In Process"
+// prompt's blink sends nothing.
+bool SendingJob() {
+    return (Tuning().JobMask & ~JobBit::PromptBlink) != 0;
+}
+bool jobSeen = false;
+class JobWatch final : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        jobSeen = jobSeen || SendingJob();
+        return false;
+    }
+};
+
+// The program's log lines, as a log viewer reads them from the "Morvane" socket: read on a thread of its
+// own, so that a burst never fills the socket's short queue and the program's backlog stays empty.
+class LogTap {
+public:
+    LogTap() : path_(MorvaneSocketPath()) {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const QByteArray name = QFile::encodeName(path_);
+        QFile::remove(path_);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        bound_ = fd_ >= 0 && size_t(name.size()) < sizeof(addr.sun_path);
+        if (bound_) {
+            std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+            bound_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) == 0;
+        }
+        reader_ = std::thread([this] {
+            while (!stop_) {
+                pollfd wait{fd_, POLLIN, 0};
+                if (::poll(&wait, 1, 20) > 0)
+                    Drain();
+            }
+        });
+    }
+    ~LogTap() {
+        stop_ = true;
+        reader_.join();
+        ::close(fd_);
+        QFile::remove(path_);
+    }
+    bool Bound() const { return bound_; }
+    // The lines logged so far, counting those the program still holds for a slow reader.
+    int LoggedSoFar() {
+        Drain();
+        std::lock_guard<std::mutex> hold(lock_);
+        return int(lines_.size() + Base().MorvaneBacklog.size());
+    }
+    // Lets the program send what it still holds, then takes every line logged since the last take.
+    QStringList Take() {
+        QElapsedTimer waited;
+        waited.start();
+        while (!Base().MorvaneBacklog.empty() && waited.elapsed() < 5000)
+            QTest::qWait(5);
+        Drain();
+        std::lock_guard<std::mutex> hold(lock_);
+        return std::exchange(lines_, QStringList());
+    }
+
+private:
+    void Drain() {
+        std::lock_guard<std::mutex> hold(lock_);
+        char block[1024];
+        for (;;) {
+            const ssize_t n = ::recv(fd_, block, sizeof block, MSG_DONTWAIT);
+            if (n < 0)
+                break;
+            lines_ << QString::fromLatin1(block, int(::strnlen(block, size_t(n))));
+        }
+    }
+
+    QString path_;
+    int fd_ = -1;
+    bool bound_ = false;
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    QStringList lines_;
+    std::thread reader_;
+};
+LogTap* logTap = nullptr;
+
 QtMessageHandler previousHandler = nullptr;
 void MessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (message.startsWith(QLatin1String(kMissingControlPrefix))) {
@@ -236,13 +334,41 @@ bool IsDataFault(const QString& what) {
     return data.match(what).hasMatch();
 }
 
-// Texts a user reads as success.
+// Texts a user reads as failure.
+bool FailureText(const QString& text) {
+    static const QRegularExpression failure(R"(FAIL|Fail|Error|NG\b|Not |\bErr\d)");
+    return failure.match(text).hasMatch();
+}
+
+// Texts a user reads as success: the boxes' and signs' success texts, the supply the tester line says is
+// on, the verdicts' and the production memo's PASS.
 bool SuccessText(const QString& text) {
     static const QRegularExpression success(
-        R"(\bOK\b|\bPASS\b|Pass!|Complete|Written|Sent To|\bDone\b|Flash OK|No Difference)");
-    static const QRegularExpression failure(R"(FAIL|Fail|Error|NG\b|Not )");
+        R"(\bOK\b|\bPASS\b|Pass!|Complete|Written|Sent To|\bDone\b|Flash OK|No Difference|)"
+        R"(Setting File Loaded:|Status Refreshed From The Chip\.|Turn DC 7\.5V On!)");
     static const QRegularExpression none(R"(\b0 (Written|Points|Rows))");
-    return success.match(text).hasMatch() && !failure.match(text).hasMatch() && !none.match(text).hasMatch();
+    return success.match(text).hasMatch() && !FailureText(text) && !none.match(text).hasMatch();
+}
+
+// A box the user reads as a failure: its icon, or its text.
+bool FailureBox(DialogIcon icon, const QString& text) {
+    return icon == DialogIcon::Warning || icon == DialogIcon::Error || icon == DialogIcon::Stop ||
+           FailureText(text);
+}
+
+// A log line that says a step failed ("<step> Fail, Status=2", "<step> Fail", "Read OTP Fail"), and a
+// verdict line "<operation> PASS|FAIL[, <details>]: <text>".
+bool FailLogLine(const QString& line) {
+    static const QRegularExpression fail(R"(\bFail\b|\bFailed\b|\bFAIL\b)");
+    return fail.match(line).hasMatch();
+}
+bool PassVerdictLine(const QString& line) {
+    static const QRegularExpression pass(R"(^[A-Za-z][^:,]* PASS(, [^:]*)?: )");
+    return pass.match(line).hasMatch();
+}
+bool FailVerdictLine(const QString& line) {
+    static const QRegularExpression fail(R"(^[A-Za-z][^:,]* FAIL(, [^:]*)?: )");
+    return fail.match(line).hasMatch();
 }
 
 // Answers every box and file dialog at random: each button the box offers, text good, garbage, empty or
@@ -274,7 +400,8 @@ public:
 
     int Message(const MessageRequest& request) override {
         ++boxes;
-        messages.push_back({request.title + " / " + request.text, emulator_.FaultsFired().size()});
+        messages.push_back({request.title + " / " + request.text, emulator_.FaultsFired().size(),
+                            request.icon, logTap ? logTap->LoggedSoFar() : 0, emulator_.Log().Mark()});
         const bool updateAsked = request.text.startsWith("Update The Quadrel Firmware With");
         updatesAsked += updateAsked;
         flashOk += request.text.contains("Flash OK");
@@ -348,6 +475,9 @@ public:
     struct Shown {
         QString text;
         size_t firedBefore; // the emulator's fault record as the box came
+        DialogIcon icon;
+        int linesBefore;     // the log lines logged in the step before the box
+        uint64_t sentBefore; // the command record's mark as the box came
     };
     std::vector<Shown> messages; // this action's boxes
 
@@ -622,6 +752,35 @@ std::map<QString, QString> ShownTexts() {
     return texts;
 }
 
+// The production page's memo, where the BURN writes its PASS or FAIL, shown or not: a page shown by the
+// action brings no new line with it.
+QString ProductionMemo() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* memo = window->findChild<QTextEdit*>("redit_mp_msg"))
+            return memo->toPlainText();
+    return QString();
+}
+
+// Every named label's and edit's text, shown or not, and the sign's: a text counts as the action's when
+// it changed in the action, and as seen when it is on screen at its end.
+struct ScreenText {
+    QString text;
+    bool shown = false;
+};
+std::map<QString, ScreenText> ScreenTexts() {
+    std::map<QString, ScreenText> texts;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        for (QLabel* l : window->findChildren<QLabel*>())
+            if (!l->objectName().isEmpty() && l->objectName() != "action_sign")
+                texts[window->objectName() + "/" + l->objectName()] = {l->text(), l->isVisible()};
+        for (QLineEdit* e : window->findChildren<QLineEdit*>())
+            if (!e->objectName().isEmpty())
+                texts[window->objectName() + "/" + e->objectName()] = {e->text(), e->isVisible()};
+    }
+    texts["action sign"] = {ShownActionSign(), true};
+    return texts;
+}
+
 // The demo home with the window built by the bench, so that the seed can first turn on the pages and
 // options the demo INI leaves off.
 class MonkeyFixture : public IdentificationFixture {
@@ -687,6 +846,14 @@ public:
                 trail.pop_front();
         }
         dialogs_.messages.clear();
+        if (logTap)
+            logTap->Take();
+        jobSeen = SendingJob();
+        const size_t plugsBefore = emu_.Events().size();
+        const bool presentBefore = emu_.IsPresent();
+        const Persona personaBefore = emu_.CurrentPersona();
+        MarkAct();
+        bool world = true;
         const uint64_t mark = emu_.Log().Mark();
         const size_t firedBefore = emu_.FaultsFired().size();
         const std::map<QString, QString> textsBefore = ShownTexts();
@@ -709,6 +876,7 @@ public:
             BeginAction("take the chip out of the socket");
             emu_.RemoveChip();
         } else {
+            world = false;
             // A fault stays armed for a few actions or until it fires: most actions send nothing.
             if (armedFor_ == 0 && Chance(0.3)) {
                 const Fault f = RandomFault();
@@ -734,6 +902,7 @@ public:
         }
         Settle();
         EndAction();
+        const QStringList logged = logTap ? logTap->Take() : QStringList();
         const size_t fired = emu_.FaultsFired().size() - firedBefore;
         faultsFired += int(fired);
         {
@@ -756,6 +925,23 @@ public:
             if (w->isVisible() && !w->objectName().isEmpty())
                 ++windowsSeen[w->objectName()];
         Check(fired > 0, firedBefore, mark, textsBefore);
+        // A job's ticks, an adapter gone or back, and the world's own acts leave nothing to lay at the
+        // action's door.
+        // An adapter in its boot code takes only firmware blocks; the program shows it so, page by page.
+        const auto boot = [](Persona p) {
+            return p == Persona::LiteBoot || p == Persona::FullBoot || p == Persona::FullBootByRev;
+        };
+        const bool plugged = emu_.Events().size() != plugsBefore || !presentBefore || !emu_.IsPresent() ||
+                             boot(personaBefore) || boot(emu_.CurrentPersona());
+        ++judged.steps;
+        if (world)
+            ++judged.world;
+        else if (plugged)
+            ++judged.plugged;
+        else if (jobSeen)
+            ++judged.job;
+        else
+            CheckTold(mark, logged);
         TrackGreyed(statesBefore);
     }
 
@@ -804,6 +990,7 @@ private:
                 key->setFocus();
                 QTest::keyClick(key, Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
             }
+            MarkAct();
             Click(gate);
             return true;
         }
@@ -813,8 +1000,10 @@ private:
             return false;
         BeginAction("pick a firmware image and update" + with);
         Click(pick);
-        if (Chance(0.8))
+        if (Chance(0.8)) {
+            MarkAct();
             Click(update);
+        }
         return true;
     }
 
@@ -1076,11 +1265,15 @@ private:
                 onlyReads = onlyReads && (what.startsWith("Flip") || what.startsWith("ShortReply"));
                 onlyData = onlyData && IsDataFault(what);
             }
-            // A load or a compare shows what one read of the chip gave: a read gone wrong shows wrong.
-            static const QRegularExpression shows(R"(Load Data From|Compare Complete|Dump Data From)");
-            // A register-buffer write is not read back: a fault the adapter answers with good status (a chip
-            // without supply answers so too) leaves it shown written. OTP writes are proven; they stay in.
-            static const QRegularExpression bufferWrite(R"(Written To Buffer|Pages? Sent To Buffer)");
+            // A load, a compare or a status refresh shows what one read of the chip gave: a read gone wrong
+            // shows wrong.
+            static const QRegularExpression shows(
+                R"(Load Data From|Compare Complete|Dump Data From|Status Refreshed From The Chip)");
+            // A register-buffer write (a setting file's load is one) is not read back: a fault the adapter
+            // answers with good status (a chip without supply answers so too) leaves it shown written. OTP
+            // writes are proven; they stay in.
+            static const QRegularExpression bufferWrite(
+                R"(Written To Buffer|Pages? Sent To Buffer|Setting File Loaded:)");
             // Update clears the adapter's set table first and goes on whatever that read and write return, a
             // boot-code poll is asked again, and the chip's supply is no part of it: what counts is that the
             // image's own commands went through and the adapter holds the image (checked above).
@@ -1116,7 +1309,162 @@ private:
         }
     }
 
+    // What the user saw against what happened in the action: the emulator's answers, the program's log
+    // lines ("<step> Fail", the verdicts), the boxes with their icons, the sign, the labels and edits, the
+    // production memo. A success text after a step of the action failed, and a failed step that nothing on
+    // screen tells, are findings.
+    // Where the step's last user act began, when a step makes more than one (the options gesture, then
+    // the gate; an image picked, then Update): a success of that act is judged against its own failures.
+    struct ActStart {
+        int line = 0;
+        int box = 0;
+        uint64_t sent = 0;
+        std::map<QString, ScreenText> texts;
+        QString memo;
+    };
+    ActStart act_;
+    void MarkAct() {
+        act_ = {logTap ? logTap->LoggedSoFar() : 0, int(dialogs_.messages.size()), emu_.Log().Mark(),
+                ScreenTexts(), ProductionMemo()};
+    }
+
+    void CheckTold(uint64_t mark, const QStringList& logged) {
+        struct Failed {
+            QString what;
+            int line = -1;    // its log line, or -1
+            uint64_t seq = 0; // its command, or 0
+            int box = -1;     // its box, or -1
+        };
+        std::vector<Failed> failed;
+        for (int i = 0; i < logged.size(); ++i)
+            if (FailLogLine(logged[i]))
+                failed.push_back({"log \"" + logged[i] + "\"", i, 0, -1});
+        const std::vector<CommandRecord> sent = emu_.Log().Since(mark);
+        for (size_t i = 0; i < sent.size(); ++i) {
+            const CommandRecord& r = sent[i];
+            // The tester board's poll and the drive scan are no step of the action.
+            if (r.family == CommandFamily::TesterStatus || r.family == CommandFamily::Inquiry ||
+                (r.status == 0 && !r.refused))
+                continue;
+            // A command sent again and answered good is a step retried, not a step failed.
+            const bool retried =
+                std::any_of(sent.begin() + long(i) + 1, sent.end(), [&r](const CommandRecord& a) {
+                    return a.cdb == r.cdb && a.dir == r.dir && a.length == r.length && a.status == 0 &&
+                           !a.refused;
+                });
+            if (retried)
+                continue;
+            QString cdb;
+            for (uint8_t b : r.cdb)
+                cdb += QString::asprintf("%02X ", b);
+            failed.push_back({QString("command %1 [%2] %3")
+                                  .arg(FamilyName(r.family), cdb.trimmed(),
+                                       r.refused ? QString("refused") : QString("status %1").arg(r.status)),
+                              -1, r.seq, -1});
+        }
+        const std::vector<MonkeyDialogs::Shown>& shown = dialogs_.messages;
+        for (int k = 0; k < int(shown.size()); ++k)
+            if (FailureBox(shown[size_t(k)].icon, shown[size_t(k)].text))
+                failed.push_back(
+                    {"box \"" + QString(shown[size_t(k)].text).replace('\n', ' ') + "\"", -1, 0, k});
+        const auto story = [](const std::vector<Failed>& list) {
+            QStringList what;
+            for (const Failed& f : list)
+                what << f.what;
+            if (what.size() > 6)
+                what = what.mid(0, 6) << QString("and %1 more").arg(what.size() - 6);
+            return what.join("; ");
+        };
+        // The failures of the last act before a box (by the log lines and commands before it), before a
+        // verdict line, and in all.
+        const auto before = [&](int linesBefore, uint64_t sentBefore, int boxBefore) {
+            std::vector<Failed> list;
+            for (const Failed& f : failed)
+                if ((f.line >= act_.line && f.line < linesBefore) ||
+                    (f.seq >= act_.sent && f.seq < sentBefore) || (f.box >= act_.box && f.box < boxBefore))
+                    list.push_back(f);
+            return list;
+        };
+        const std::vector<Failed> failedInAct = before(int(logged.size()), UINT64_MAX, int(shown.size()));
+
+        // (a) A success text after a failed step of the action.
+        for (int k = act_.box; k < int(shown.size()); ++k) {
+            const MonkeyDialogs::Shown& m = shown[size_t(k)];
+            if (!SuccessText(m.text) || FailureBox(m.icon, m.text))
+                continue;
+            const std::vector<Failed> earlier = before(m.linesBefore, m.sentBefore, k);
+            if (!earlier.empty())
+                Finding("success box after a failed step",
+                        "\"" + QString(m.text).replace('\n', ' ') + "\" after " + story(earlier));
+        }
+        QStringList verdicts;
+        bool toldByVerdict = false;
+        for (int i = 0; i < logged.size(); ++i) {
+            if (FailVerdictLine(logged[i]))
+                toldByVerdict = true;
+            if (i < act_.line || !PassVerdictLine(logged[i]))
+                continue;
+            int boxesBefore = 0;
+            while (boxesBefore < int(shown.size()) && shown[size_t(boxesBefore)].linesBefore <= i)
+                ++boxesBefore;
+            std::vector<Failed> earlier;
+            for (const Failed& f : before(i, 0, boxesBefore))
+                if (f.line != i)
+                    earlier.push_back(f);
+            if (!earlier.empty())
+                Finding("PASS verdict after a failed step", "\"" + logged[i] + "\" after " + story(earlier));
+        }
+        // The texts that stay on screen are judged at the action's end: against every failure in it.
+        bool toldOnScreen = false;
+        for (const auto& [name, now] : ScreenTexts()) {
+            const auto was = act_.texts.find(name);
+            const bool changed = was == act_.texts.end() || was->second.text != now.text;
+            // A failure sign tells, whichever action put it up; a label tells when it changed.
+            if (now.shown && FailureText(now.text) && (changed || name == "action sign"))
+                toldOnScreen = true;
+            if (!now.shown || !changed || !SuccessText(now.text))
+                continue;
+            // The tester line says which supply is on: only the supply's own command or step belies it.
+            static const QRegularExpression supply(R"(Turn DC )");
+            static const QRegularExpression supplyStep(R"(Supply|F8 0F 00 06|Power)");
+            std::vector<Failed> belied;
+            for (const Failed& f : failedInAct)
+                if (!supply.match(now.text).hasMatch() || supplyStep.match(f.what).hasMatch())
+                    belied.push_back(f);
+            if (!belied.empty())
+                Finding("success text after a failed step",
+                        name + " \"" + now.text.left(80) + "\" after " + story(belied));
+        }
+        // The memo's verdict, PASS or FAIL; its "...Done!" lines tell the BURN's progress, not its end.
+        const QString memo = ProductionMemo();
+        const QString memoAdded = memo.startsWith(act_.memo) ? memo.mid(act_.memo.size()) : memo;
+        static const QRegularExpression memoPass(R"(\bPASS\b|Pass!)");
+        for (const QString& line : memoAdded.split('\n', Qt::SkipEmptyParts)) {
+            if (FailureText(line))
+                toldOnScreen = true;
+            else if (memoPass.match(line).hasMatch() && !failedInAct.empty())
+                Finding("success text after a failed step",
+                        "production memo \"" + line.trimmed().left(80) + "\" after " + story(failedInAct));
+        }
+
+        // (b) A failed step that nothing on screen tells: no failure box, sign, label, memo line or verdict.
+        bool toldInBox = false;
+        for (const MonkeyDialogs::Shown& m : shown)
+            toldInBox = toldInBox || FailureBox(m.icon, m.text);
+        if (!failed.empty()) {
+            ++judged.withFailedStep;
+            if (!toldInBox && !toldOnScreen && !toldByVerdict)
+                Finding("failed step not shown", story(failed));
+        }
+    }
+
 public:
+    // Steps judged against what happened in them, those left unjudged (the world acted, the adapter was
+    // away, went or came, a job ran), and those in which a step failed.
+    struct {
+        int steps = 0, world = 0, plugged = 0, job = 0, withFailedStep = 0;
+    } judged;
+
     // The controls an action greyed that no later action gave back, with the step that greyed them: for
     // the report at the end, to be judged against what the program's state asks.
     std::map<QString, QString> greyed;
@@ -1173,6 +1521,14 @@ int main(int argc, char** argv) {
     MonkeyDialogs dialogs(fixture.home->Path(), *fixture.emulator);
     ShowCounter showCounter;
     app.installEventFilter(&showCounter);
+    JobWatch jobWatch;
+    app.installEventFilter(&jobWatch);
+    LogTap tap;
+    if (!tap.Bound()) {
+        std::printf("the log socket %s could not be bound\n", qPrintable(MorvaneSocketPath()));
+        std::_Exit(1);
+    }
+    logTap = &tap;
     QTimer modalActor;
     modalActor.setInterval(30);
     QObject::connect(&modalActor, &QTimer::timeout, [] { ActInsideModal(); });
@@ -1208,6 +1564,12 @@ int main(int argc, char** argv) {
                 int(monkey.greyed.size()));
     for (const auto& [name, where] : monkey.greyed)
         std::printf("    %s  <- %s\n", qPrintable(name), qPrintable(where.left(200)));
+    const auto& judged = monkey.judged;
+    std::printf(
+        "  steps judged against what happened: %d, with a failed step: %d; left unjudged: %d world, %d "
+        "adapter away, plugged or in its boot code, %d job\n",
+        judged.steps - judged.world - judged.plugged - judged.job, judged.withFailedStep, judged.world,
+        judged.plugged, judged.job);
     for (const auto& [kind, count] : findingKinds)
         std::printf("  %s: %d\n", qPrintable(kind), count);
     if (!warnings.empty()) {
