@@ -2,6 +2,8 @@
 
 #include "app/app_state.h"
 #include "app/main_window_form.h"
+#include "base/action_outcome_ui.h"
+#include "base/action_steps.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/message_pump.h"
@@ -168,15 +170,17 @@ void TiStart::SheetControlChange() {
 
     uint32_t stopwatch = 0;
     StopwatchStart(stopwatch);
-    // Each road logs its own failures; the page is shown whatever they did. The defaults are written as one
-    // device operation (the Lite adapter's road reads the chip's buffer, merges and writes it back): an
-    // adapter removed or arriving meanwhile fails the rest instead of writing one chip's buffer into
-    // another. It keeps the controls enabled, as the page is being shown.
+    // The page is shown whatever the roads did; a step of theirs that failed is named beside the tabs. The
+    // defaults are written as one device operation (the Lite adapter's road reads the chip's buffer, merges
+    // and writes it back): an adapter removed or arriving meanwhile fails the rest instead of writing one
+    // chip's buffer into another. It keeps the controls enabled, as the page is being shown.
+    ActionSteps steps;
     {
         const DeviceOperation writing(LinkChange::EndsOperation, OperationControls::Kept);
-        const Success defaults = WritePageDefaults(Device(), groups.groups, page == kSheetFlash);
-        (void)defaults;
+        if (!IsGood(WritePageDefaults(Device(), groups.groups, page == kSheetFlash)) && steps.AllWent())
+            NoteFailedStep("Write Page Defaults");
     }
+    EndAction(steps, ActionEnd{ActionTold::Sign, QString(), SheetControl->tabBar()});
     if (page == kSheetSelftest) {
         if (QWidget* box = Ctl<QWidget>("gb_selftest_cmd"))
             box->setFocus();

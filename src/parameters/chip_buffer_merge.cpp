@@ -1,5 +1,6 @@
 #include "parameters/chip_buffer_merge.h"
 
+#include "base/action_steps.h"
 #include "base/program_log.h"
 #include "device/device_state.h"
 #include "device/vendor_commands.h"
@@ -10,6 +11,7 @@ Success ReadMergeWriteChipBuffer(const DeviceState& device, const ChipBufferMerg
     std::array<uint8_t, 256> image{};
     if (!IsGood(AccessChipBuffer(kAccessRead, 0, image.data(), 256)) && device.ApBufferMode != 1) {
         LogLine("Read Buffer NG!");
+        NoteFailedStep("Read IC Buffer");
         return Success::Failed;
     }
     OutsideWindowWrites outside;
@@ -18,7 +20,7 @@ Success ReadMergeWriteChipBuffer(const DeviceState& device, const ChipBufferMerg
     LogIfFailed(ok, "Write IC Buffer");
     for (const OutsideWindowWrite& write : outside) {
         if (!IsGood(WriteFieldByte(write.field, write.value))) {
-            LogLine(QString("Write %1 Fail").arg(write.field.name));
+            LogFailedStep(QString("Write %1").arg(write.field.name));
             ok = Success::Failed;
         }
     }

@@ -1,5 +1,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/action_sign_ui.h"
 #include "definitions/control_pools.h"
 #include "otp_fault_sweep.h"
 #include "session_gui.h"
@@ -13,7 +14,8 @@
 // adapter field by field (each read, merged and written), on the Lite adapter as the chip's whole buffer
 // read, merged and written back. One fault at a time is swept over every command of a clean run, the
 // adapter's removal and arrival also served between two commands: once the adapter went away or came
-// anew no further command of the page switch reaches an adapter, so no chip gets another's buffer.
+// anew no further command of the page switch reaches an adapter, so no chip gets another's buffer. A
+// write that did not take is named in a sign beside the tabs.
 class PageSwitchFaultsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -47,10 +49,23 @@ void PageSwitchFaultsTest::singleFaultSweep() {
         bool shown = false;
         fault.Act(arm, [&] { shown = session.ClickSheetTab(TiStart::kSheetMotion); });
         SweepCase run = fault.Judged();
-        // The page is shown whatever the writes did; what counts is the chip's register.
-        run.success = shown && emulator.Chip().Stored(0xC0) == 0xCE;
+        // The page is shown whatever the writes did; what counts is the chip's register, and that a write
+        // that did not take is said beside the tabs.
+        const bool written = emulator.Chip().Stored(0xC0) == 0xCE;
+        run.success = shown && written;
+        const QString sign = ShownActionSign();
+        TakeDownActionSign();
         if (!shown && run.problem.isEmpty())
             run.problem = "the page was not shown";
+        // A chip without supply answers good and keeps nothing: no read-back sees that. What the program
+        // was told (a bad status, a refused command, the adapter changed) it must say.
+        bool told = fault.ChangedInside();
+        for (const CommandRecord& sent : fault.Sent())
+            told = told || sent.status != 0 || sent.refused;
+        if (shown && told && !sign.contains(" Fail!") && run.problem.isEmpty())
+            run.problem = "a failed write of the defaults was not said";
+        if (shown && written && !sign.isEmpty() && !arm && run.problem.isEmpty())
+            run.problem = "a clean switch showed a sign: " + sign;
         return run;
     };
     const SweepCase clean = runOnce(nullptr);
