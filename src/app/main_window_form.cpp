@@ -161,7 +161,7 @@ void TiStart::FormCreate() {
     // The design's minimum, where the screen holds it; a smaller screen gets a window of its available
     // area whose pages scroll.
     setMinimumSize(SmallestWindowSize(this));
-    RestoreDesignSize(this);
+    OpenAtDesignSize(this);
     Parameters().IcInfoReadOnce = 0;
 
     Device().AdapterKind = 2;
@@ -365,6 +365,15 @@ void TiStart::FormResize() {
         // Until then the pages keep the design's layout: the window goes back to the design size, unless
         // the user maximised it or put it into full screen.
         RestoreDesignSize(this);
+        // A window kept larger than the design (maximised, full screen) has its pages laid out for its
+        // area as after the read, and again for the design size once it is back at it: the page control
+        // stood at the design's size in its top-left corner until the read.
+        const QSize area = Frame().PageArea();
+        const QSize arranged(Definitions().ArrangedWidth, Definitions().ArrangedHeight);
+        if (area != (arranged.isEmpty() ? DesignWindowSize() : arranged)) {
+            LayoutPage(kLayoutFormGeometry);
+            LayoutPage(kLayoutSpeedCurveRows);
+        }
     }
 }
 

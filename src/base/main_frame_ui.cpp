@@ -144,15 +144,26 @@ QSize SmallestWindowSize(const QWidget* window) {
     return FitToScreen(window, DesignWindowSize());
 }
 
+void OpenAtDesignSize(QWidget* window) {
+    if (!window)
+        return;
+    if (DesignSizeFits(window)) {
+        window->resize(DesignWindowSize());
+        return;
+    }
+    // Restored by the user, it keeps the screen's area.
+    window->resize(SmallestWindowSize(window));
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
+
 void RestoreDesignSize(QWidget* window) {
     // A maximised or full-screen window stays so, whoever made it so: its pages are laid out for the area
-    // it has, and the user's choice of it is not undone.
+    // it has, and the user's choice of it is not undone. Maximised again here, a window the user restored
+    // on a screen smaller than the design size could never leave that state.
     if (!window || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     if (DesignSizeFits(window))
         window->resize(DesignWindowSize());
-    else
-        window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
 void CentreOnScreen(QWidget* window) {

@@ -52,8 +52,12 @@ QSize FitToScreen(const QWidget* window, const QSize& size);
 // The smallest size the window takes: the design size, or the screen's available area without the
 // frame where that is smaller.
 QSize SmallestWindowSize(const QWidget* window);
-// The window at its design size where its screen holds it; otherwise the window takes the screen's
-// available area, maximised, and its pages scroll. A maximised or full-screen window is left as it is.
+// The window as it opens: at its design size where its screen holds it; otherwise it takes the screen's
+// available area, maximised, and its pages scroll.
+void OpenAtDesignSize(QWidget* window);
+// The window back at its design size where its screen holds it. A maximised or full-screen window is left
+// as it is, and so is one whose screen does not hold the design size: the user restored it from the
+// maximised state it opened in, and its minimum keeps it at the screen's area.
 void RestoreDesignSize(QWidget* window);
 
 // Places a window with its frame in the middle of its screen's available area; where the window is taller

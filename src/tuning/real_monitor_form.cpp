@@ -59,6 +59,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 // The design width; the speed-change group may ask for more.
@@ -318,41 +319,103 @@ QWidget* GroupControl(const TiRealMonitor* w, const QString& name) {
     return w->gb_speed_change_test->findChild<QWidget*>(name);
 }
 
-void LayoutCommandRow(const TiRealMonitor* w, const QString& s, int labelTop, int editTop, int readTop,
-                      bool targets) {
-    int x = Place(GroupControl(w, "lbl_cmd_" + s), 8, labelTop);
-    x = Place(GroupControl(w, "edit_cmd_" + s + "_duty"), x + 9, editTop);
-    x = Place(GroupControl(w, "lbl_cmd_" + s + "_unit"), x + 6, labelTop);
+// The speed-change rows lie 28 pixels apart in a group of the design's height.
+constexpr int kSpeedChangeRowPitch = 28;
+constexpr int kSpeedChangeGroupHeight = 116;
+// Room right of the group's last control and right of the group, as the window leaves it.
+constexpr int kSpeedChangeRightRoom = 10 + 30;
+
+// One control of a run: the room before it and its top in the row's first line.
+struct FlowStep {
+    QWidget* control;
+    int gap;
+    int top;
+};
+
+// Lays the speed-change rows out left to right in runs that stay together (a caption with its edit and
+// unit). Where a run would reach past the limit, it starts a new line one row lower, under the row's first
+// edit, and every row below moves down as far: on a screen narrower than the rows (a high display scale)
+// the pass/fail counts and "Execute" stay in view rather than past the window's right edge.
+class RowFlow {
+public:
+    explicit RowFlow(int limit) : limit_(limit) {}
+
+    void StartRow() {
+        x_ = 0;
+        lineStarted_ = false;
+    }
+    // Where a wrapped line of the row starts.
+    void SetIndent(int indent) { indent_ = indent; }
+    void Run(std::initializer_list<FlowStep> steps) {
+        int width = 0;
+        for (const FlowStep& step : steps) {
+            if (qobject_cast<QLabel*>(step.control) || qobject_cast<QCheckBox*>(step.control))
+                step.control->adjustSize();
+            width += step.gap + step.control->width();
+        }
+        const int firstGap = steps.begin()->gap;
+        if (lineStarted_ && x_ + width > limit_) {
+            shift_ += kSpeedChangeRowPitch;
+            x_ = indent_ - firstGap;
+        }
+        for (const FlowStep& step : steps)
+            x_ = Place(step.control, x_ + step.gap, step.top + shift_);
+        lineStarted_ = true;
+    }
+    // How far the rows reach below the design's.
+    int Shift() const { return shift_; }
+
+private:
+    int limit_;
+    int x_ = 0;
+    int indent_ = 0;
+    int shift_ = 0;
+    bool lineStarted_ = false;
+};
+
+void FlowCommandRow(const TiRealMonitor* w, RowFlow& flow, const QString& s, int labelTop, int editTop,
+                    int readTop, bool targets) {
+    flow.StartRow();
+    QWidget* duty = GroupControl(w, "edit_cmd_" + s + "_duty");
+    flow.Run({{GroupControl(w, "lbl_cmd_" + s), 8, labelTop},
+              {duty, 9, editTop},
+              {GroupControl(w, "lbl_cmd_" + s + "_unit"), 6, labelTop}});
+    flow.SetIndent(duty->x());
     for (const QString& name :
          {"lbl_target_cmd_" + s, "edit_target_cmd_" + s + "_rpm", "lbl_target_cmd_" + s + "_rpm_unit"})
         GroupControl(w, name)->setVisible(targets);
-    if (targets) {
-        x = Place(GroupControl(w, "lbl_target_cmd_" + s), x + 12, labelTop);
-        x = Place(GroupControl(w, "edit_target_cmd_" + s + "_rpm"), x + 11, editTop);
-        x = Place(GroupControl(w, "lbl_target_cmd_" + s + "_rpm_unit"), x + 6, labelTop);
-    }
-    x = Place(GroupControl(w, "lbl_cmd_" + s + "_criteria"), x + 6, labelTop);
-    x = Place(GroupControl(w, "edit_cmd_" + s + "_criteria"), x + 6, editTop);
-    x = Place(GroupControl(w, "lbl_cmd_" + s + "_criteria_unit"), x + 6, labelTop);
-    x = Place(GroupControl(w, "lbl_readback_cmd_" + s), x + 12, labelTop);
-    x = Place(GroupControl(w, "edit_readback_cmd_" + s), x + 6, readTop);
-    x = Place(GroupControl(w, "lbl_readback_rpm_cmd_" + s), x + 4, labelTop);
-    x = Place(GroupControl(w, "lbl_pass_fail_count_cmd_" + s), x + 14, labelTop);
-    Place(GroupControl(w, "edit_pass_fail_cmd_" + s), x + 4, readTop);
+    if (targets)
+        flow.Run({{GroupControl(w, "lbl_target_cmd_" + s), 12, labelTop},
+                  {GroupControl(w, "edit_target_cmd_" + s + "_rpm"), 11, editTop},
+                  {GroupControl(w, "lbl_target_cmd_" + s + "_rpm_unit"), 6, labelTop}});
+    flow.Run({{GroupControl(w, "lbl_cmd_" + s + "_criteria"), 6, labelTop},
+              {GroupControl(w, "edit_cmd_" + s + "_criteria"), 6, editTop},
+              {GroupControl(w, "lbl_cmd_" + s + "_criteria_unit"), 6, labelTop}});
+    flow.Run({{GroupControl(w, "lbl_readback_cmd_" + s), 12, labelTop},
+              {GroupControl(w, "edit_readback_cmd_" + s), 6, readTop},
+              {GroupControl(w, "lbl_readback_rpm_cmd_" + s), 4, labelTop},
+              {GroupControl(w, "lbl_pass_fail_count_cmd_" + s), 14, labelTop},
+              {GroupControl(w, "edit_pass_fail_cmd_" + s), 4, readTop}});
 }
 
-void LayoutSpeedChangeGroup(TiRealMonitor* w, bool targets, bool power) {
+// The rows laid out within the limit; how far they reach below the design's.
+int FlowSpeedChangeRows(TiRealMonitor* w, int limit, bool targets, bool power) {
+    RowFlow flow(limit);
     // The rows start below the group's title, which the window's font makes 20 pixels high.
-    LayoutCommandRow(w, "a", 28, 26, 24, targets);
-    LayoutCommandRow(w, "b", 56, 54, 52, targets);
+    FlowCommandRow(w, flow, "a", 28, 26, 24, targets);
+    FlowCommandRow(w, flow, "b", 56, 54, 52, targets);
+    flow.StartRow();
     // Under the duty edits, unless the language's time caption is the longer one.
-    const int timeLabelRight = Place(GroupControl(w, "lbl_t_cmd_a"), 8, 84);
-    int x = Place(w->edit_time_cmd_a, std::max(w->edit_cmd_a_duty->x(), timeLabelRight + 6), 82);
-    x = Place(GroupControl(w, "lbl_cmd_slash"), x + 6, 84);
-    x = Place(w->edit_time_cmd_b, x + 6, 82);
-    x = Place(GroupControl(w, "lbl_time_cmd_unit"), x + 6, 84);
-    x = Place(GroupControl(w, "lbl_kick_cycle_time"), x + 18, 84);
-    x = Place(w->edit_kick_cycle_time, x + 6, 82);
+    QWidget* timeLabel = GroupControl(w, "lbl_t_cmd_a");
+    timeLabel->adjustSize();
+    const int timeGap = std::max(w->edit_cmd_a_duty->x() - (8 + timeLabel->width()), 6);
+    flow.Run({{timeLabel, 8, 84},
+              {w->edit_time_cmd_a, timeGap, 82},
+              {GroupControl(w, "lbl_cmd_slash"), 6, 84},
+              {w->edit_time_cmd_b, 6, 82},
+              {GroupControl(w, "lbl_time_cmd_unit"), 6, 84}});
+    flow.SetIndent(w->edit_time_cmd_a->x());
+    flow.Run({{GroupControl(w, "lbl_kick_cycle_time"), 18, 84}, {w->edit_kick_cycle_time, 6, 82}});
     QWidget* delayUnit = GroupControl(w, "lbl_power_delay_unit");
     for (QWidget* control :
          {static_cast<QWidget*>(w->chkbox_power_sw), static_cast<QWidget*>(w->edit_power_delay), delayUnit})
@@ -361,20 +424,57 @@ void LayoutSpeedChangeGroup(TiRealMonitor* w, bool targets, bool power) {
         // A check box is taller than a label: its caption is put on the edits' middle, not at the labels'
         // top.
         w->chkbox_power_sw->adjustSize();
-        x = Place(w->chkbox_power_sw, x + 18,
-                  82 + (w->edit_power_delay->height() - w->chkbox_power_sw->height()) / 2);
-        x = Place(w->edit_power_delay, x + 6, 82);
-        x = Place(delayUnit, x + 6, 84);
+        flow.Run({{w->chkbox_power_sw, 18,
+                   82 + (w->edit_power_delay->height() - w->chkbox_power_sw->height()) / 2},
+                  {w->edit_power_delay, 6, 82},
+                  {delayUnit, 6, 84}});
     }
-    Place(w->btn_speed_change_cmd, x + 18, 82);
-    // The captions come from the language file and the font: the window widens until the group shows
-    // every control it lays out, rather than cutting off the pass/fail counts and "Execute".
+    flow.Run({{w->btn_speed_change_cmd, 18, 82}});
+    return flow.Shift();
+}
+
+// The width the monitor's view can have on its screen for content of this size: the window as wide as the
+// screen's area allows, less the vertical scroll bar where the content is taller than the window can be.
+int ViewRoom(const TiRealMonitor* w, const QSize& content) {
+    const QSize window = FitToScreen(w, content);
+    const int bar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w);
+    return window.width() - (window.height() < content.height() ? bar : 0);
+}
+
+// The right edge of the rightmost shown control of a box.
+int ShownRight(const QWidget* box, std::initializer_list<const QWidget*> except = {}) {
     int right = 0;
-    for (QWidget* child : w->gb_speed_change_test->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!child->isHidden())
+    for (const QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isHidden() && std::find(except.begin(), except.end(), child) == except.end())
             right = std::max(right, child->geometry().right());
     }
-    w->SetContentMinimumWidth(std::max(kMonitorMinimumWidth, w->gb_speed_change_test->x() + right + 10 + 30));
+    return right;
+}
+
+void LayoutSpeedChangeGroup(TiRealMonitor* w, bool targets, bool power) {
+    // The captions come from the language file and the font: the window widens until the group shows
+    // every control it lays out on one line a row, rather than cutting off the pass/fail counts and
+    // "Execute".
+    FlowSpeedChangeRows(w, std::numeric_limits<int>::max(), targets, power);
+    const int left = w->gb_speed_change_test->x();
+    QSize content(
+        std::max(kMonitorMinimumWidth, left + ShownRight(w->gb_speed_change_test) + kSpeedChangeRightRoom),
+        kMonitorMinimumHeight);
+    int shift = 0;
+    const int room = ViewRoom(w, content);
+    if (content.width() > room) {
+        // The screen is narrower than that: the rows wrap within the view, and the window is as wide as the
+        // chart group's top row needs (the charts follow the width).
+        shift = FlowSpeedChangeRows(w, room - left - kSpeedChangeRightRoom, targets, power);
+        const int graphRow = ShownRight(
+            w->gb_graph, {w->chart_speed, w->chart_eq, w->chkbox_save_rpm, w->edit_save_rpm,
+                          w->btn_select_save_rpm, w->chkbox_save_eq, w->edit_save_eq, w->btn_select_save_eq});
+        content = QSize(std::max({room, left + ShownRight(w->gb_speed_change_test) + kSpeedChangeRightRoom,
+                                  w->gb_graph->x() + graphRow + 8 + 30}),
+                        kMonitorMinimumHeight + shift);
+    }
+    w->gb_speed_change_test->resize(w->gb_speed_change_test->width(), kSpeedChangeGroupHeight + shift);
+    w->SetContentMinimum(content);
 }
 } // namespace
 
@@ -407,7 +507,7 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     setObjectName("iRealMonitor");
     setWindowTitle(MessageText("irealmonitor_Caption", "Speed Monitor"));
     setFont(QFont("Cambria", 13));
-    SetContentMinimumWidth(kMonitorMinimumWidth);
+    SetContentMinimum({kMonitorMinimumWidth, kMonitorMinimumHeight});
     resize(FitToScreen(this, QSize(900, 800).expandedTo(contentMinimum_)));
     for (const auto& [name, text] :
          {std::pair{"spdbtn_play", QStringLiteral("\u25B6")}, std::pair{"spdbtn_left", QStringLiteral("<")},
@@ -664,8 +764,8 @@ void TiRealMonitor::RedrawCharts() {
     }
 }
 
-void TiRealMonitor::SetContentMinimumWidth(int width) {
-    contentMinimum_ = QSize(width, kMonitorMinimumHeight);
+void TiRealMonitor::SetContentMinimum(const QSize& size) {
+    contentMinimum_ = size;
     setMinimumSize(FitToScreen(this, contentMinimum_));
     SizeCanvas();
 }
@@ -685,9 +785,12 @@ void TiRealMonitor::resizeEvent(QResizeEvent* event) {
 void TiRealMonitor::LayOutCanvas() {
     const int w = canvas_->width();
     const int h = canvas_->height();
-    if (w == laidOutWidth_ && h == laidOutHeight_)
+    // The chart group lies below the speed-change group, which grows where its rows wrap.
+    const int graphTop = gb_speed_change_test->geometry().bottom() + 1 + 6;
+    if (w == laidOutWidth_ && h == laidOutHeight_ && gb_graph->y() == graphTop)
         return;
     gb_speed_change_test->resize(w - gb_speed_change_test->x() - 30, gb_speed_change_test->height());
+    gb_graph->move(gb_graph->x(), graphTop);
     gb_graph->resize(w - gb_graph->x() - 30, h - gb_graph->y() - 55);
     const int chartWidth = gb_graph->width() - chart_speed->x() - 8;
     const int chartHeight = (gb_graph->height() - chart_speed->y() - 74) / 2;

@@ -81,8 +81,8 @@ public:
     void edit_cmd_a_dutyKeyUp(int key);
     // Puts the sample store on the charts when it changed since the last drawing.
     void RedrawCharts();
-    // The width the controls need; the window takes it where the screen has room, else they scroll.
-    void SetContentMinimumWidth(int width);
+    // The size the controls need; the window takes it where the screen has room, else they scroll.
+    void SetContentMinimum(const QSize& size);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -18,6 +18,8 @@ class MainWindowStateTest : public QObject {
 private slots:
     void userStateOutlastsReadIcInfo_data();
     void userStateOutlastsReadIcInfo();
+    void pagesFollowTheStateBeforeRead_data();
+    void pagesFollowTheStateBeforeRead();
 };
 
 namespace {
@@ -82,6 +84,39 @@ void MainWindowStateTest::userStateOutlastsReadIcInfo() {
     QTRY_VERIFY(read->isEnabled());
     QCOMPARE(w->windowState(), userState);
     QCOMPARE(w->size(), whole);
+    QString pages = PagesLaidOutFor(w);
+    QVERIFY2(pages.isEmpty(), qPrintable(pages));
+
+    w->setWindowState(earlierState);
+    QTRY_COMPARE(w->windowState(), earlierState);
+    QTRY_COMPARE(w->size(), earlier);
+    pages = PagesLaidOutFor(w);
+    QVERIFY2(pages.isEmpty(), qPrintable(pages));
+}
+
+void MainWindowStateTest::pagesFollowTheStateBeforeRead_data() {
+    userStateOutlastsReadIcInfo_data();
+}
+
+// Before any Read IC Info, a window maximised or put into full screen has its pages laid out for its area,
+// and once restored, for the design size again: the page control does not stand at the design's size in
+// the corner of a larger window, nor reach past a smaller one.
+void MainWindowStateTest::pagesFollowTheStateBeforeRead() {
+    QFETCH(int, state);
+    const Qt::WindowState userState = Qt::WindowState(state);
+    IdentificationWindowFixture fixture;
+    TiStart* w = Forms().iStart;
+    const Qt::WindowStates earlierState = w->windowState();
+    const QSize earlier = w->size();
+    if (earlierState == userState)
+        QSKIP("the window starts in that state on this screen");
+    w->setWindowState(userState);
+    QTRY_COMPARE(w->windowState(), userState);
+    QTRY_VERIFY(w->size() != earlier);
+    QCoreApplication::processEvents();
+    QCOMPARE(int(Parameters().IcInfoReadOnce), 0);
+    if (w->size().expandedTo(DesignWindowSize()) == DesignWindowSize())
+        QSKIP("the screen is smaller than the design size: the pages keep it and scroll");
     QString pages = PagesLaidOutFor(w);
     QVERIFY2(pages.isEmpty(), qPrintable(pages));
 

@@ -11,14 +11,16 @@
 
 // The built program's main window maximised (a double click on its title bar) or put into full screen by
 // the user, before any Read IC Info: the window stays so while the program is idle and after Read IC
-// Info, whose pages then fill it, and once the user restores it, it comes back to the size it had with its
-// pages laid out for that size. At a display scale where the design size does not fit the screen, the
-// window the program maximised itself goes into full screen and back to maximised alike.
+// Info, and its pages fill it before the read as after it, and once the user restores it, it comes back to
+// the size it had with its pages laid out for that size. At a display scale where the design size does not
+// fit the screen, the window the program maximised itself goes into full screen and back to maximised alike.
 class SessionMaximisedTest : public QObject {
     Q_OBJECT
 private slots:
     void userStateOutlastsReadIcInfo_data();
     void userStateOutlastsReadIcInfo();
+    void titleDoubleClickBeforeRead_data();
+    void titleDoubleClickBeforeRead();
 };
 
 namespace {
@@ -146,6 +148,9 @@ void SessionMaximisedTest::userStateOutlastsReadIcInfo() {
     covers = CoversTheScreen(session, how);
     QVERIFY2(covers.isEmpty(), qPrintable(covers));
     QCOMPARE(session.MainWindowSize(), whole);
+    // The pages fill it already, as they will after the read.
+    const QString filled = PagesFillTheWindow(session, ref, scale, tag + "_before_read.png");
+    QVERIFY2(filled.isEmpty(), qPrintable(filled));
 
     // Read IC Info. Before it the pages keep the design's layout, where the reference has its button.
     ref->resize(DesignWindowSize());
@@ -188,6 +193,44 @@ void SessionMaximisedTest::userStateOutlastsReadIcInfo() {
         QVERIFY(RealSession::SaveShot(shot, tag + "_restored.png"));
         const QString pages = PagesShownAt(shot, ref);
         QVERIFY2(pages.isEmpty(), qPrintable("restored: " + pages));
+    }
+}
+
+void SessionMaximisedTest::titleDoubleClickBeforeRead_data() {
+    QTest::addColumn<double>("scale");
+    QTest::newRow("scale 1") << 1.0;
+    QTest::newRow("scale 2") << 2.0;
+}
+
+// Before any Read IC Info, a double click on the title bar maximises the window and the next restores it,
+// and the state holds once the program has had a second to undo it. At scale 1 the window opens at the
+// design size; at 2, where the design size does not fit the screen, it opens maximised, and the user
+// restores it first. Maximised, the pages fill the window: no block of the design's size in its top-left
+// corner with the bare background beside it until the read.
+void SessionMaximisedTest::titleDoubleClickBeforeRead() {
+    QFETCH(double, scale);
+    OPEN_SESSION_BESIDE(session, ref, {.readIcInfo = false, .scale = scale});
+    const bool opensMaximised = session.MainWindowMaximised();
+    QCOMPARE(opensMaximised, scale != 1.0);
+    const QString tag = QString("session_maximised_title_before_read_%1").arg(scale * 10);
+    for (int click = 1; click <= 2; ++click) {
+        QVERIFY2(session.DoubleClickTitle(),
+                 qPrintable(QString("click %1: %2").arg(click).arg(session.LastProblem())));
+        const bool maximised = opensMaximised != (click == 1);
+        QTest::qWait(1000);
+        QVERIFY2(session.WaitIdle().isEmpty(), "the program stays busy");
+        QVERIFY2(session.MainWindowMaximised() == maximised,
+                 qPrintable(QString("after click %1 the window is %2maximised")
+                                .arg(click)
+                                .arg(session.MainWindowMaximised() ? "" : "not ")));
+        QVERIFY(!session.MainWindowFullScreen());
+        if (!maximised)
+            continue;
+        const QString covers = CoversTheScreen(session, Way::Title);
+        QVERIFY2(covers.isEmpty(), qPrintable(covers));
+        const QString pages =
+            PagesFillTheWindow(session, ref, scale, QString("%1_%2.png").arg(tag).arg(click));
+        QVERIFY2(pages.isEmpty(), qPrintable(pages));
     }
 }
 

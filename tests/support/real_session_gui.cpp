@@ -167,6 +167,11 @@ std::optional<QString> RunHelperProgram(const QString& program, const QStringLis
 namespace {
 constexpr auto& Run = RunHelperProgram;
 
+QSize& ScreenSize() {
+    static QSize size(1600, 1000);
+    return size;
+}
+
 // Xvfb picks a free display itself and writes its number to a pipe once it accepts connections, so
 // that test programs running side by side never race for one display.
 bool StartXvfb(Desktop& desktop, const QString& xvfb) {
@@ -175,12 +180,14 @@ bool StartXvfb(Desktop& desktop, const QString& xvfb) {
         return false;
     const QByteArray program = xvfb.toLocal8Bit();
     const QByteArray fd = QByteArray::number(ready[1]);
+    const QByteArray screen =
+        QString("%1x%2x24").arg(ScreenSize().width()).arg(ScreenSize().height()).toLatin1();
     char* argv[] = {const_cast<char*>(program.constData()),
                     const_cast<char*>("-displayfd"),
                     const_cast<char*>(fd.constData()),
                     const_cast<char*>("-screen"),
                     const_cast<char*>("0"),
-                    const_cast<char*>("1600x1000x24"),
+                    const_cast<char*>(screen.constData()),
                     const_cast<char*>("-nolisten"),
                     const_cast<char*>("tcp"),
                     nullptr};
@@ -653,6 +660,10 @@ ForeignWindow::~ForeignWindow() {
     xcb_destroy_window(x.connection, id_);
     xcb_flush(x.connection);
     WmSync(ScaledTimeout(5000));
+}
+
+void SetDesktopScreenSize(const QSize& size) {
+    ScreenSize() = size;
 }
 
 bool StartDesktop() {

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -36,6 +37,9 @@ class QWidget;
 // was refused. Outside CI the test then skips itself with that reason; with CI set it fails with it.
 bool StartDesktop();
 void StopDesktop();
+// Before the desktop starts (in a test program's own main, before RunUnderDesktop): the size of its
+// screen in pixels, 1600 x 1000 unless set.
+void SetDesktopScreenSize(const QSize& size);
 QString DesktopMissing();
 
 // Runs a helper program (xdotool, ...); its standard output, or nothing when it failed or took too long.

@@ -5,6 +5,8 @@
 #include "real_session_gui.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPalette>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -152,4 +154,44 @@ bool ProcessEnded(qint64 pid) {
     // The state follows the command name in parentheses: "pid (name) S ...".
     const qsizetype close = text.lastIndexOf(')');
     return close >= 0 && text.mid(close + 2, 1) == "Z";
+}
+
+namespace {
+// How much of the window's bare background lies right of and below the pages in the program's picture:
+// the rightmost column and lowest row that something crosses (a frame, a control, a scroll bar) on at
+// least half of the lines across the page area, measured from the window's right and bottom edges.
+QSize BareBesidePages(const QImage& shot, QRgb bare, double scale) {
+    const int top = int(130 * scale);
+    const int left = int(20 * scale);
+    const auto crossed = [&](int at, bool column) {
+        int marked = 0;
+        int lines = 0;
+        const int from = column ? top : left;
+        const int to = column ? shot.height() - 1 : shot.width() - 1;
+        for (int line = from; line <= to; line += 2, ++lines)
+            marked += (column ? shot.pixel(at, line) : shot.pixel(line, at)) != bare ? 1 : 0;
+        return lines > 0 && marked * 2 >= lines;
+    };
+    int column = shot.width() - 1;
+    while (column > left && !crossed(column, true))
+        --column;
+    int row = shot.height() - 1;
+    while (row > top && !crossed(row, false))
+        --row;
+    return {shot.width() - 1 - column, shot.height() - 1 - row};
+}
+} // namespace
+
+QString PagesFillTheWindow(RealSession& session, QWidget* reference, double scale, const QString& shotName) {
+    const QImage shot = session.Grab();
+    if (!RealSession::SaveShot(shot, shotName))
+        return "the picture was not saved";
+    const QSize bare = BareBesidePages(shot, reference->palette().color(QPalette::Window).rgb(), scale);
+    if (bare.width() > 40 * scale || bare.height() > 15 * scale)
+        return QString("in a window of %1 x %2 the pages leave %3 pixels bare at the right and %4 below")
+            .arg(shot.width())
+            .arg(shot.height())
+            .arg(bare.width())
+            .arg(bare.height());
+    return {};
 }

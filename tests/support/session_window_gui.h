@@ -48,6 +48,11 @@ QStringList LayoutDifferences(const QList<ControlPlace>& expected, const QList<C
 // Pairs named in designed ("a|b") are left out.
 QStringList Overlaps(QWidget* sheet, const QStringList& designed = {});
 
+// Whether the pages fill the program's main window as its picture shows it: no more of the window's bare
+// background (the reference's) beside them than the layout's margins, 30 logical pixels right of the page
+// control and 5 below it. The picture is saved as shotName; the reason when they do not.
+QString PagesFillTheWindow(RealSession& session, QWidget* reference, double scale, const QString& shotName);
+
 // The process id of the program's main window, from the window system.
 std::optional<qint64> ProgramPid();
 // Whether a process has ended (gone, or a zombie not yet reaped).
