@@ -379,18 +379,18 @@ void SpeedChangePageTest::enterSendsDutyA_data() {
     QTest::addColumn<QString>("after");
     QTest::newRow("PWM mode 12.5 %") << true << "12.5" << 125 << -1 << QString() << "12.5";
     QTest::newRow("chip 40 %") << false << "40" << -1 << 409 << QString() << "40";
-    // A refusal sends nothing and shows the duty the motor keeps: none was sent, so the Motion Control
-    // page's track bar position, 0.
+    // A refusal sends nothing and shows the duty the motor keeps: none was sent, so no duty, as duty A
+    // showed when the monitor opened.
     QTest::newRow("above 100") << false << "100.5" << -1 << -1 << "Input Format Is Invalid!(0.0~100.0)"
-                               << "0";
+                               << "";
     QTest::newRow("20 digits") << false << QString(20, '9') << -1 << -1
                                << "Input Format Is Invalid!(0.0~100.0)"
-                               << "0";
+                               << "";
     QTest::newRow("two dots") << false << "1.2.3" << -1 << -1 << "Only Accept 1 Dot."
-                              << "0";
+                              << "";
     QTest::newRow("a dot alone") << false << "." << -1 << -1
                                  << "CMD A: '.' is not a valid floating point value"
-                                 << "0";
+                                 << "";
 }
 
 void SpeedChangePageTest::enterSendsDutyA() {
