@@ -3,6 +3,7 @@
 #include "app/secondary_forms_ui.h"
 #include "base/stopwatch.h"
 #include "chip/speed_command.h"
+#include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "identification_fixture.h"
 #include "monitor_opening_gui.h"
@@ -44,6 +45,7 @@ private slots:
     void enterSendsDutyA();
     void keyFiltersOfTheEdits();
     void layoutFollowsTheLoopMode();
+    void pwmModeEnteredOnThePageShowsTheTargetRows();
 
 private:
     static TiRealMonitor* Monitor() { return Forms().iRealMonitor; }
@@ -509,6 +511,23 @@ void SpeedChangePageTest::layoutFollowsTheLoopMode() {
                                                             .arg(caption->geometry().center().y())
                                                             .arg(middle)));
     }
+}
+
+// The Motion Control page's switch to PWM mode reaches the open monitor, which knows nothing of the page:
+// in closed loop its target rows come back.
+void SpeedChangePageTest::pwmModeEnteredOnThePageShowsTheTargetRows() {
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    QVERIFY(OpenMonitorFromMotionPage());
+    QVERIFY(Monitor()->edit_target_cmd_a_rpm->isHidden());
+    Config().PwmSupport = 1;
+    auto* dutyMode = Forms().iStart->Ctl<QAbstractButton>("btn_duty_mode");
+    dutyMode->show();
+    QTest::mouseClick(dutyMode, Qt::LeftButton);
+    QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{});
+    QCOMPARE(Tuning().PwmModeFlag, uint8_t(1));
+    QVERIFY(!Monitor()->edit_target_cmd_a_rpm->isHidden());
+    QVERIFY(!Monitor()->edit_target_cmd_b_rpm->isHidden());
 }
 
 QTEST_MAIN(SpeedChangePageTest)
