@@ -49,10 +49,13 @@ double CommandedScanDuty(double duty) {
     return std::min(duty, 100.0);
 }
 
-bool SendSpeedStep(double duty, bool pwmMode) {
+bool SendSpeedStep(double duty, bool pwmMode, TestDutyOwner& testDuty) {
     const double commanded = CommandedScanDuty(duty);
     const double r = pwmMode ? SpeedCommand(0, commanded * 10, {}) : SpeedCommand(5, commanded, {});
-    return r != -1;
+    if (r == -1)
+        return false;
+    testDuty.Set(commanded, TestDutySender::DutyScan);
+    return true;
 }
 
 double ScanAxisMax(uint32_t average, double rightMax) {
@@ -63,21 +66,21 @@ double ScanAxisMax(uint32_t average, double rightMax) {
 
 namespace {
 // The test modes and LD reach one chip: an adapter removed or arriving between them fails the rest.
-QString StartScanOnChip(const ScanStart& start, DutyScanState& state) {
+QString StartScanOnChip(const ScanStart& start, DutyScanState& state, TestDutyOwner& testDuty) {
     const DeviceOperation starting;
     state.Adapter.Begin();
     if (!IsGood(DisableAllTestModes()))
         return "btn_disable_all_test_mode_ng";
     if (!IsGood(EnableDutyTestMode()))
         return "btn_enable_duty_test_mode_ng";
-    if (!SendSpeedStep(start.ld, start.pwmMode))
+    if (!SendSpeedStep(start.ld, start.pwmMode, testDuty))
         return "cbo_change_command_fail";
     return {};
 }
 } // namespace
 
-QString StartDutyScan(const ScanStart& start, DutyScanState& state) {
-    if (const QString failed = StartScanOnChip(start, state); !failed.isEmpty())
+QString StartDutyScan(const ScanStart& start, DutyScanState& state, TestDutyOwner& testDuty) {
+    if (const QString failed = StartScanOnChip(start, state, testDuty); !failed.isEmpty())
         return failed;
     state.Duty = start.ld;
     state.Started = true;
@@ -98,7 +101,7 @@ QString StartDutyScan(const ScanStart& start, DutyScanState& state) {
 }
 
 ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartModel& chart,
-                                const SpeedScale& scale) {
+                                const SpeedScale& scale, TestDutyOwner& testDuty) {
     ScanStepOutcome out;
     if (!state.Started || StopwatchElapsed(state.Stopwatch) < uint32_t(state.SubInterval))
         return out;
@@ -140,10 +143,10 @@ ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartMo
             return ReadingFailed(state, out);
         } else if (std::trunc(state.Duty) > 100) {
             LogLine("SendStop");
-            LogIfFailed(SuccessIf(SendSpeedStep(0, pwmMode)), "SendSpeedStep");
+            LogIfFailed(SuccessIf(SendSpeedStep(0, pwmMode, testDuty)), "SendSpeedStep");
             out.jobEnds = true;
             state.Started = false;
-        } else if (!SendSpeedStep(state.Duty, pwmMode)) {
+        } else if (!SendSpeedStep(state.Duty, pwmMode, testDuty)) {
             out.jobEnds = true;
             state.Started = false;
             out.continueTick = false;

@@ -4,6 +4,7 @@
 #include "tuning/job_adapter.h"
 #include "tuning/scan_log.h"
 #include "tuning/speed_chart.h"
+#include "tuning/test_modes.h"
 
 #include <QString>
 
@@ -31,8 +32,9 @@ struct DutyScanState {
 int32_t ScanSubInterval(int32_t intervalMs);
 // The duty sent for a step: the chip's input duty and the adapter's PWM hold at most 100 %.
 double CommandedScanDuty(double duty);
-// Commands one input duty: the adapter's PWM output in PWM mode, else the chip's input-duty register.
-bool SendSpeedStep(double duty, bool pwmMode);
+// Commands one input duty: the adapter's PWM output in PWM mode, else the chip's input-duty register. A
+// duty sent is the test duty the motor took: testDuty records it, so that the test-duty controls follow.
+bool SendSpeedStep(double duty, bool pwmMode, TestDutyOwner& testDuty);
 
 // The right axis maximum after a step's average: raised to the hundred above it (plus 100) when the
 // average with a tenth of headroom no longer fits, else unchanged.
@@ -50,8 +52,8 @@ struct ScanStart {
 
 // The device part of the start: test modes off, duty test mode on, LD sent, as one device operation. The
 // warning key of the failing step, or empty when the scan may run; on success the state is set and the
-// header written.
-QString StartDutyScan(const ScanStart& start, DutyScanState& state);
+// header written. LD, once sent, is recorded in testDuty.
+QString StartDutyScan(const ScanStart& start, DutyScanState& state, TestDutyOwner& testDuty);
 
 struct ScanStepOutcome {
     bool continueTick = true; // false ends the whole tick
@@ -62,6 +64,7 @@ struct ScanStepOutcome {
 
 // One tick of the scan job: reads the speed the way pwmMode says, and adds each step's average to
 // chart. Once the adapter is another than the scan started on, the reading counts as failed and the
-// scan ends: nothing of another chip is drawn, logged or commanded as the scan's next step.
+// scan ends: nothing of another chip is drawn, logged or commanded as the scan's next step. Each duty
+// sent (the next step's, the stop at the end) is recorded in testDuty.
 ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartModel& chart,
-                                const SpeedScale& scale);
+                                const SpeedScale& scale, TestDutyOwner& testDuty);

@@ -20,10 +20,10 @@
 #include "tuning/chip_readback.h"
 #include "tuning/lead_angle.h"
 #include "tuning/pwm_page_ui.h"
-#include "tuning/real_monitor_form.h"
 #include "tuning/speed_curve_calc.h"
 #include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_curve_ui.h"
+#include "tuning/test_duty_edit_ui.h"
 #include "tuning/test_modes.h"
 #include "tuning/tuning_state.h"
 
@@ -36,7 +36,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -143,11 +142,11 @@ void SetTestDutyEdit(const MotionControls& page, const QString& text) {
         page.edit_test_mode_duty->setText(text);
 }
 
-// Moves the track bar to follow a duty the edit shows, without sending the position: the motor gets the
-// typed duty alone, not its whole part first.
-void FollowDuty(const MotionControls& page, int position) {
+// Moves the track bar to a duty's whole part without sending the position: setValue runs no action, and
+// only the user's actions send.
+void FollowDuty(const MotionControls& page, double duty) {
     if (QSlider* slider = page.trackbar_duty)
-        slider->setValue(position);
+        slider->setValue(static_cast<int>(std::trunc(duty)));
 }
 
 // The lead-angle and monitor boxes keep the focus a handler parks on them. A group box without a focus
@@ -220,24 +219,25 @@ private:
     QLineEdit* edit_;
 };
 
-QString DutyText(double duty) {
-    return QString::number(duty, 'g', QLocale::FloatingPointShortest);
-}
-
+// A duty the motor took becomes the one every test-duty control shows; the sender is not given it back.
 void SendDuty(double duty, TestDutySender sender) {
     const bool pwm = Tuning().PwmModeFlag != 0;
     if (!SendTestDuty(duty, pwm)) {
         Warn(TestDutyFailMessage(pwm));
         return;
     }
-    TestDutySent(duty, sender);
+    Tuning().TestDuty->Set(duty, sender);
 }
 
-// A refused entry sends nothing, so the edit and the track bar show the duty the motor keeps.
+// A refused entry sends nothing, so the edit and the track bar show the duty the motor keeps: the one
+// last sent, or the track bar's position while none was sent.
 void ShowSentDuty(const MotionControls& page) {
-    SetTestDutyEdit(page, TestDutyTheMotorKeeps(page));
-    if (const std::optional<double> sent = Tuning().TestDuty)
-        FollowDuty(page, static_cast<int>(std::trunc(*sent)));
+    if (const std::optional<double> sent = Tuning().TestDuty->Value()) {
+        SetTestDutyEdit(page, TestDutyText(*sent));
+        FollowDuty(page, *sent);
+    } else {
+        SetTestDutyEdit(page, QString::number(page.trackbar_duty ? page.trackbar_duty->value() : 0));
+    }
 }
 } // namespace
 
@@ -280,7 +280,6 @@ void btn_duty_modeClick(const MotionControls& page) {
         }
         SetCaption(button, MessageText("btn_duty_pwm_mode1", "PWM Mode"));
         Tuning().PwmModeFlag = 1;
-        ApplyLoopModeToMonitor(RealMonitorWindow(), FixedControl("cb_cOpenLoopSpeedControl").ItemIndex);
         return;
     }
     ShowInformation(MessageTexts().information, LeavePwmMode(Config().ModelSignature));
@@ -308,34 +307,14 @@ void edit_test_mode_dutyKeyUp(const MotionControls& page) {
                 DialogIcon::Error);
             return;
         case TestDutyEntry::Send:
-            FollowDuty(page, entry.trackPosition);
             SendDuty(entry.duty, TestDutySender::PageEdit);
             return;
         }
     });
 }
 
-void trackbar_dutyChange(int position, const MotionControls& page) {
-    SetTestDutyEdit(page, QString::number(position));
+void trackbar_dutyChange(int position, const MotionControls&) {
     SendDuty(position, TestDutySender::PageTrackBar);
-}
-
-void TestDutySent(double duty, TestDutySender sender) {
-    Tuning().TestDuty = duty;
-    if (sender == TestDutySender::MonitorDutyA || sender == TestDutySender::SpeedChangeTest) {
-        const MotionControls& page = MotionPage();
-        SetTestDutyEdit(page, DutyText(duty));
-        FollowDuty(page, static_cast<int>(std::trunc(duty)));
-    }
-    if (sender == TestDutySender::PageEdit || sender == TestDutySender::PageTrackBar)
-        if (TiRealMonitor* monitor = RealMonitorWindow())
-            monitor->edit_cmd_a_duty->setText(DutyText(duty));
-}
-
-QString TestDutyTheMotorKeeps(const MotionControls& page) {
-    if (const std::optional<double> sent = Tuning().TestDuty)
-        return DutyText(*sent);
-    return QString::number(page.trackbar_duty ? page.trackbar_duty->value() : 0);
 }
 
 void btn_read_back_eqClick(const MotionControls& page) {
@@ -469,18 +448,6 @@ void btn_lead_angle_sendClick(const MotionControls& page) {
     });
 }
 
-void btn_real_time_monitorClick() {
-    TiRealMonitor* monitor = OpenRealMonitorWindow();
-    if (!monitor)
-        return;
-    if (monitor->isMinimized())
-        monitor->showNormal();
-    else
-        monitor->show();
-    monitor->raise();
-    monitor->activateWindow();
-}
-
 void MotionComboChange(const MotionControls& page, int position, int index) {
     if (!IsGood(WriteMotionCombo(position, index, Definitions().MotionComboPrevIndex)))
         CommandFail(DialogIcon::Stop);
@@ -514,9 +481,6 @@ void ConnectMotionPage(const MotionControls& page) {
     button(page.btn_lead_angle_send, btn_lead_angle_sendClick);
     button(page.btn_read_back_eq, btn_read_back_eqClick);
     button(page.btn_read_back_flag, btn_read_back_flagClick);
-    if (page.btn_real_time_monitor)
-        QObject::connect(page.btn_real_time_monitor, &QAbstractButton::clicked, context,
-                         [] { btn_real_time_monitorClick(); });
     for (QWidget* box : {static_cast<QWidget*>(page.gb_lead_angle), static_cast<QWidget*>(page.gb_monitor)})
         if (box)
             box->installEventFilter(new KeepParkedFocus(box));
@@ -524,20 +488,29 @@ void ConnectMotionPage(const MotionControls& page) {
         if (edit)
             edit->installEventFilter(new MonitorDisplayFocus(page.gb_monitor, edit));
 
+    TestDutyOwner& testDuty = *Tuning().TestDuty;
     if (QSlider* slider = page.trackbar_duty) {
         slider->setRange(0, 100);
         slider->setValue(0);
         slider->setSingleStep(1);
-        // Only the user's moves and this page's own duty entry send: the page layout also sets the
-        // position, to follow the edit, and must not drive the motor.
+        // Only the user's moves send: the page layout and the duty owner also set the position, and must
+        // not drive the motor.
         QObject::connect(slider, &QSlider::actionTriggered, context, [page, slider](int) {
             if (slider->sliderPosition() != slider->value())
                 trackbar_dutyChange(slider->sliderPosition(), page);
         });
+        QObject::connect(&testDuty, &TestDutyOwner::changed, slider,
+                         [page](double duty, TestDutySender sender) {
+                             if (sender != TestDutySender::PageTrackBar)
+                                 FollowDuty(page, duty);
+                         });
+        if (const std::optional<double> duty = testDuty.Value())
+            FollowDuty(page, *duty);
     }
     if (QLineEdit* edit = page.edit_test_mode_duty) {
         SetNumberRange(edit, {100, 2});
         edit->installEventFilter(new DutyEnter(page, edit));
+        FollowTestDuty(edit, testDuty, TestDutySender::PageEdit);
     }
     // Speeds in whole RPM; angles in whole degrees, signed while the model's lead-angle method takes a sign.
     // The results are what Send writes: byte fields, speeds and intervals with three decimals, the start

@@ -17,17 +17,6 @@ void btn_clear_error_flagClick(const MotionControls& page = MotionPage());
 void btn_read_back_angleClick(const MotionControls& page = MotionPage());
 void btn_lead_angle_calculateClick(const MotionControls& page = MotionPage());
 void btn_lead_angle_sendClick(const MotionControls& page = MotionPage());
-// The controls that send the motor a test duty.
-enum class TestDutySender { PageEdit, PageTrackBar, MonitorDutyA, SpeedChangeTest };
-// A test duty the motor took: it becomes the one every test-duty control shows. The page's edit and track
-// bar and the monitor's duty A follow it, each but the sender itself; duty A, the speed-change test's own
-// parameter, does not follow that test's duties. The track bar follows without sending.
-void TestDutySent(double duty, TestDutySender sender);
-// The duty the motor keeps, as a refused entry puts it back: the one last sent, or the track bar's
-// position while none was sent.
-QString TestDutyTheMotorKeeps(const MotionControls& page = MotionPage());
-// Opens the monitor window, or brings a minimised one back to its normal size.
-void btn_real_time_monitorClick();
 // The lead-angle and EQ-select combo change family; position is the combo's reference entry 0..7.
 void MotionComboChange(const MotionControls& page, int position, int index);
 // Leaving a lead-angle angle edit: a minus sign other than the first character clears it.

@@ -24,11 +24,11 @@
 #include "tuning/job_steps.h"
 #include "tuning/monitor_plot_ui.h"
 #include "tuning/monitor_sampling.h"
-#include "tuning/motion_ui.h"
 #include "tuning/pwm_page_ui.h"
 #include "tuning/speed_change_test.h"
 #include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_curve_ui.h"
+#include "tuning/test_duty_edit_ui.h"
 #include "tuning/test_modes.h"
 #include "tuning/tuning_state.h"
 #include "tuning/window_placement.h"
@@ -503,6 +503,18 @@ TiRealMonitor* OpenRealMonitorWindow() {
     return window;
 }
 
+void ShowRealMonitorWindow() {
+    TiRealMonitor* monitor = OpenRealMonitorWindow();
+    if (!monitor)
+        return;
+    if (monitor->isMinimized())
+        monitor->showNormal();
+    else
+        monitor->show();
+    monitor->raise();
+    monitor->activateWindow();
+}
+
 TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
     setObjectName("iRealMonitor");
     setWindowTitle(MessageText("irealmonitor_Caption", "Speed Monitor"));
@@ -632,6 +644,10 @@ TiRealMonitor::TiRealMonitor(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     connect(btn_speed_change_cmd, &QPushButton::clicked, this, [this] { btn_speed_change_cmdClick(); });
     for (QWidget* edit : {edit_cmd_a_duty, edit_readback_cmd_a, edit_readback_cmd_b})
         edit->installEventFilter(this);
+    // Duty A shows the motor's test duty from the first opening on (nothing while none was sent), but not
+    // the speed-change test's own duties: it is that test's command A.
+    FollowTestDuty(edit_cmd_a_duty, *Tuning().TestDuty, TestDutySender::MonitorDutyA,
+                   {TestDutySender::SpeedChangeTest});
     chart_speed->viewport()->installEventFilter(this);
     edit_measure_time->installEventFilter(this);
 
@@ -979,7 +995,7 @@ void StartOrStopSpeedChange(TiRealMonitor* w) {
     }
     if (t.JobMask & JobBit::SpeedChange) {
         if (StopSpeedChangeMotor(env.pwmMode))
-            TestDutySent(0, TestDutySender::SpeedChangeTest);
+            t.TestDuty->Set(0, TestDutySender::SpeedChangeTest);
         t.JobMask = 0;
         return;
     }
@@ -988,7 +1004,7 @@ void StartOrStopSpeedChange(TiRealMonitor* w) {
         ShowWarning(MessageTexts().warning, TestDutyFailMessage(t.PwmModeFlag != 0));
         return;
     }
-    TestDutySent(s.Duty[0], TestDutySender::SpeedChangeTest);
+    t.TestDuty->Set(s.Duty[0], TestDutySender::SpeedChangeTest);
     const int cycles = s.CyclesLeft;
     const auto header = [&](bool rpm) {
         return SpeedChangeLogHeader(rpm, CaptionOf(w->gb_speed_change_test), DutyModeButtonText(),
@@ -1016,6 +1032,12 @@ void StartOrStopSpeedChange(TiRealMonitor* w) {
     BeginSpeedChangeRun(s);
     ShowSpeedChangeResults(w, s);
     w->gb_speed_change_test->setFocus();
+}
+
+// The duty the motor keeps, as a refusal puts it back: nothing while none was sent.
+QString TestDutyTheMotorKeeps() {
+    const std::optional<double> sent = Tuning().TestDuty->Value();
+    return sent ? TestDutyText(*sent) : QString();
 }
 
 void SendTypedDutyA(TiRealMonitor* w) {
@@ -1051,7 +1073,7 @@ void SendTypedDutyA(TiRealMonitor* w) {
         sent = SendTestDuty(entry.duty, pwm);
     }
     if (sent)
-        TestDutySent(entry.duty, TestDutySender::MonitorDutyA);
+        Tuning().TestDuty->Set(entry.duty, TestDutySender::MonitorDutyA);
     else
         ShowWarning(MessageTexts().warning, TestDutyFailMessage(pwm));
 }
@@ -1079,7 +1101,7 @@ bool SpeedChangeStep() {
         return false;
     }
     if (out.sentDuty)
-        TestDutySent(*out.sentDuty, TestDutySender::SpeedChangeTest);
+        t.TestDuty->Set(*out.sentDuty, TestDutySender::SpeedChangeTest);
     if (w && out.evaluated)
         ShowSpeedChangeResults(w, t.SpeedChange);
     if (w && out.finished)

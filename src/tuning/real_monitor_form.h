@@ -125,6 +125,8 @@ void SetRealMonitorBuiltOnDemand(bool onDemand);
 // first time it is opened, not at start-up, and gets then what start-up gave the other windows (the
 // language texts, the speed-change group of the loop mode). nullptr while it may not be built.
 TiRealMonitor* OpenRealMonitorWindow();
+// Opens the monitor window, or brings a minimised one back to its normal size.
+void ShowRealMonitorWindow();
 
 // Captions the monitor's speed-change group by the speed-control combo's loop mode and lays it out; the
 // integer is not used.

@@ -180,7 +180,7 @@ void StartOrStopScan(const SpeedCurveControls& page) {
     }
     if (t.JobMask & JobBit::DutyScan) {
         // The next tick restores the page.
-        LogIfFailed(SuccessIf(SendSpeedStep(0, t.PwmModeFlag != 0)), "SendSpeedStep");
+        LogIfFailed(SuccessIf(SendSpeedStep(0, t.PwmModeFlag != 0, *t.TestDuty)), "SendSpeedStep");
         t.JobMask = 0;
         t.DutyScan.Started = false;
         return;
@@ -219,7 +219,7 @@ void StartOrStopScan(const SpeedCurveControls& page) {
     chart.rightShown = true;
     chart.Clear({ScanImportSeries(line)});
 
-    const QString failed = StartDutyScan(start, t.DutyScan);
+    const QString failed = StartDutyScan(start, t.DutyScan, *t.TestDuty);
     if (!failed.isEmpty()) {
         RepaintChart(page);
         ShowWarning(MessageTexts().warning, StartWarningText(failed));
@@ -562,7 +562,7 @@ bool DutyScanStep() {
     TuningState& t = Tuning();
     if (!RunAtEdge([&out, &t] {
             out = RunDutyScanStep(t.DutyScan, t.PwmModeFlag != 0, t.SpeedChart,
-                                  SpeedScaleOf(Definitions().FixedControls, Chip()));
+                                  SpeedScaleOf(Definitions().FixedControls, Chip()), *t.TestDuty);
         })) {
         t.JobMask = 0;
         t.DutyScan.Started = false;

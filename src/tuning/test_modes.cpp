@@ -10,6 +10,8 @@
 #include "device/vendor_commands.h"
 #include "tuning/speed_curve_points.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,6 +54,15 @@ bool SendTestDuty(double duty, bool pwmMode) {
 QString TestDutyFailMessage(bool pwmMode) {
     return pwmMode ? MessageText("edit_test_mode_duty_ng_02", "Send PWM Command Fail")
                    : MessageText("edit_test_mode_duty_ng_03", "Send Duty Command Fail");
+}
+
+void TestDutyOwner::Set(double duty, TestDutySender sender) {
+    duty_ = duty;
+    emit changed(duty, sender);
+}
+
+QString TestDutyText(double duty) {
+    return QString::number(duty, 'g', QLocale::FloatingPointShortest);
 }
 
 QString LeavePwmMode(QString& modelSignature) {

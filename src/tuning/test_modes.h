@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // What Enter in the test-duty edit asks for.
 struct TestDutyEntry {
@@ -27,6 +29,32 @@ TestDutyEntry ParseTestDutyEntry(const QString& text);
 bool SendTestDuty(double duty, bool pwmMode);
 // The warning of a failed test-duty command.
 QString TestDutyFailMessage(bool pwmMode);
+
+// What sent the motor a test duty: the controls that show it, and the jobs that write the same register.
+enum class TestDutySender : uint8_t { PageEdit, PageTrackBar, MonitorDutyA, SpeedChangeTest, DutyScan };
+
+// The test duty the motor took last, whichever control or job sent it. Every control that shows the test
+// duty follows changed(); the sender is passed along so that a control is not given back what it sent.
+class TestDutyOwner : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // None before the first duty the motor took.
+    std::optional<double> Value() const { return duty_; }
+    // A duty the chip (or the adapter's PWM output) took; never called for a send that failed.
+    void Set(double duty, TestDutySender sender);
+    // Back to none, telling no control: for a program state put back to its start.
+    void Forget() { duty_.reset(); }
+
+signals:
+    void changed(double duty, TestDutySender sender);
+
+private:
+    std::optional<double> duty_;
+};
+
+// A duty as the test-duty controls show it: its shortest decimal form ("30", "37.5").
+QString TestDutyText(double duty);
 
 // Leaves PWM mode on the tester board's side: forgets the identified model (clears modelSignature), and
 // when a board answers switches its supply so that the chip starts over. Returns the text that tells

@@ -6,6 +6,13 @@ TuningState& Tuning() {
     return ProgramState<TuningState>();
 }
 
+void TuningState::Reset() {
+    std::shared_ptr<TestDutyOwner> testDuty = TestDuty;
+    *this = TuningState{};
+    TestDuty = testDuty;
+    TestDuty->Forget();
+}
+
 void ResetTuningState() {
-    Tuning() = TuningState{};
+    Tuning().Reset();
 }

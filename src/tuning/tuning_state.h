@@ -7,6 +7,7 @@
 #include "tuning/speed_chart.h"
 #include "tuning/speed_curve_points.h"
 #include "tuning/speed_readback.h"
+#include "tuning/test_modes.h"
 #include "tuning/waveform.h"
 
 #include <array>
@@ -30,10 +31,10 @@ struct TuningState {
     // The type and points the last Write To Buffer sent; nothing once another writer may have changed them.
     std::optional<std::array<uint8_t, kWaveformPoints + 1>> WaveformSent;
     uint8_t PwmModeFlag = 0;
-    // The test duty the motor took last, from whichever control sent it (the Motion Control page's edit or
-    // track bar, the monitor's duty A, the speed-change test): what every test-duty control shows. None
-    // before the first.
-    std::optional<double> TestDuty;
+    // The test duty the motor took last, from whichever control or job sent it (the Motion Control page's
+    // edit or track bar, the monitor's duty A, the speed-change test, the duty scan): what every test-duty
+    // control shows. One object for the program's life, so that the controls stay attached to it.
+    std::shared_ptr<TestDutyOwner> TestDuty = std::make_shared<TestDutyOwner>();
     uint8_t MonitorLogFlag = 0;
     uint8_t Close2OpenRunning = 0;      // set while Close2Open runs the feedback-mode change
     uint8_t Close2OpenGroupsFailed = 0; // a group write of Close2Open's feedback-mode change failed
@@ -49,6 +50,9 @@ struct TuningState {
     MonitorState Monitor;       // the real-time monitor window
     DutyScanState DutyScan;
     SpeedChangeState SpeedChange; // the monitor window's speed-change test
+
+    // Start values, the test-duty owner kept (its value forgotten).
+    void Reset();
 };
 
 TuningState& Tuning();

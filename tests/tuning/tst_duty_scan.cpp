@@ -37,11 +37,11 @@ ScanStart PwmScanFrom(double ld) {
 // Steps the scan until its job ends, each reading due at once; the number of steps it took, or nothing
 // when it never ended.
 std::optional<int> RunScan(DutyScanState& state, SpeedChartModel& chart, QStringList& warnings,
-                           bool pwmMode = kPwmMode) {
+                           TestDutyOwner& testDuty, bool pwmMode = kPwmMode) {
     for (int n = 1; n <= 5000; ++n) {
         state.SubInterval = 0;
-        const ScanStepOutcome out =
-            RunDutyScanStep(state, pwmMode, chart, SpeedScaleOf(Definitions().FixedControls, Chip()));
+        const ScanStepOutcome out = RunDutyScanStep(
+            state, pwmMode, chart, SpeedScaleOf(Definitions().FixedControls, Chip()), testDuty);
         if (!out.warningKey.isEmpty())
             warnings << out.warningKey;
         if (out.jobEnds)
@@ -127,12 +127,19 @@ void DutyScanTest::scanLogReadsBackThroughImport() {
     start.header.ldOff = "15";
     start.header.hd = "100";
     DutyScanState state;
+    TestDutyOwner testDuty;
+    // Every duty the scan sends is the test duty the motor took: the controls that show it follow these.
+    QList<int> recorded;
+    connect(&testDuty, &TestDutyOwner::changed, this, [&recorded](double duty, TestDutySender sender) {
+        QCOMPARE(sender, TestDutySender::DutyScan);
+        recorded << int(std::trunc(duty * 10));
+    });
     SpeedChartModel chart;
     const uint64_t mark = session.Mark();
-    QCOMPARE(StartDutyScan(start, state), QString());
+    QCOMPARE(StartDutyScan(start, state, testDuty), QString());
     QCOMPARE(state.SubInterval, 50);
     QStringList warnings;
-    const bool ended = RunScan(state, chart, warnings).has_value();
+    const bool ended = RunScan(state, chart, warnings, testDuty).has_value();
     QCOMPARE(warnings, QStringList());
     QVERIFY(ended);
 
@@ -143,6 +150,8 @@ void DutyScanTest::scanLogReadsBackThroughImport() {
     QCOMPARE(pwm.back(), 0);
     for (int v : pwm)
         QVERIFY2(v <= 1000, qPrintable(QString::number(v)));
+    QCOMPARE(recorded, pwm);
+    QCOMPARE(testDuty.Value(), std::optional<double>(0.0));
 
     const auto lines = LoadScanLogLines(log);
     QVERIFY(lines.has_value());
@@ -192,22 +201,23 @@ void DutyScanTest::spikeFilter() {
     StoreDemoSpeedCurve(session.Emulator().Chip());
     ScanStart start = PwmScanFrom(20);
     DutyScanState state;
+    TestDutyOwner testDuty;
     SpeedChartModel chart;
-    QCOMPARE(StartDutyScan(start, state), QString());
+    QCOMPARE(StartDutyScan(start, state, testDuty), QString());
     // The chip's own input duty, which its duty test mode follows, holds the motor at one speed; the
     // scan's PWM steps do not move it.
-    QVERIFY(SendSpeedStep(50, false));
+    QVERIFY(SendSpeedStep(50, false, testDuty));
     const SpeedScale scale = SpeedScaleOf(Definitions().FixedControls, Chip());
     // Two readings first, so that the filter has a speed to compare with (the very first reading of a
     // scan is never filtered).
     for (int n = 0; n < 2; ++n) {
         state.SubInterval = 0;
-        (void)RunDutyScanStep(state, kPwmMode, chart, scale);
+        (void)RunDutyScanStep(state, kPwmMode, chart, scale, testDuty);
     }
     QVERIFY(state.PrevReading > 0);
     session.Emulator().Motor().SpikeNextReads(spikes, factor);
     QStringList warnings;
-    const std::optional<int> steps = RunScan(state, chart, warnings);
+    const std::optional<int> steps = RunScan(state, chart, warnings, testDuty);
     QCOMPARE(warnings, QStringList());
     QVERIFY2(steps, "the scan ends");
     // Each of the 81 steps (20 % to 100 %) counts 20 readings; a discarded one is read again.
@@ -220,13 +230,14 @@ void DutyScanTest::failedReadingStopsTheScan() {
     PrepareScan();
     ScanStart start = PwmScanFrom(20);
     DutyScanState state;
+    TestDutyOwner testDuty;
     SpeedChartModel chart;
-    QCOMPARE(StartDutyScan(start, state), QString());
+    QCOMPARE(StartDutyScan(start, state, testDuty), QString());
     FaultMatch speed;
     speed.family = CommandFamily::SpeedCount;
     session.Emulator().Faults().FailWhere(speed);
     QStringList warnings;
-    const bool ended = RunScan(state, chart, warnings).has_value();
+    const bool ended = RunScan(state, chart, warnings, testDuty).has_value();
     QCOMPARE(warnings, QStringList{"scan_read_pwm_fail"});
     QVERIFY(ended);
     QVERIFY(chart.points[8].empty());
@@ -237,9 +248,10 @@ void DutyScanTest::jobBitWithoutStartReadsNothing() {
     PrepareScan();
     const uint64_t mark = session.Mark();
     DutyScanState state;
+    TestDutyOwner testDuty;
     SpeedChartModel chart;
     const ScanStepOutcome out =
-        RunDutyScanStep(state, kPwmMode, chart, SpeedScaleOf(Definitions().FixedControls, Chip()));
+        RunDutyScanStep(state, kPwmMode, chart, SpeedScaleOf(Definitions().FixedControls, Chip()), testDuty);
     QVERIFY(out.continueTick);
     QVERIFY(session.Since(mark).empty());
     QVERIFY(!out.jobEnds);
@@ -258,12 +270,13 @@ void DutyScanTest::failedLogWriteStopsOnlyTheLog() {
     start.header.rpm = {"500", "2500", "", "", ""};
     start.header.duty = {"20", "100", "", "", ""};
     DutyScanState state;
+    TestDutyOwner testDuty;
     SpeedChartModel chart;
-    QCOMPARE(StartDutyScan(start, state), QString());
+    QCOMPARE(StartDutyScan(start, state, testDuty), QString());
     QCOMPARE(state.LogFlag, uint8_t(0));
     QVERIFY(state.LogFile.isEmpty());
     QStringList warnings;
-    const bool ended = RunScan(state, chart, warnings).has_value();
+    const bool ended = RunScan(state, chart, warnings, testDuty).has_value();
     QCOMPARE(warnings, QStringList());
     QVERIFY(ended);
     QCOMPARE(int(chart.points[8].size()), 81);
@@ -281,12 +294,13 @@ void DutyScanTest::dutyModeCommandsTheChipsInputDuty() {
     start.ld = 99;
     start.pwmMode = false;
     DutyScanState state;
+    TestDutyOwner testDuty;
     SpeedChartModel chart;
     const uint64_t mark = session.Mark();
-    QCOMPARE(StartDutyScan(start, state), QString());
+    QCOMPARE(StartDutyScan(start, state, testDuty), QString());
     QCOMPARE(session.Emulator().Chip().Stored(0x12) + 256 * session.Emulator().Chip().Stored(0x13), 1012);
     QStringList warnings;
-    QVERIFY(RunScan(state, chart, warnings, false));
+    QVERIFY(RunScan(state, chart, warnings, testDuty, false));
     QCOMPARE(warnings, QStringList{"scan_read_pwm_fail"});
     QVERIFY(chart.points[8].empty());
     QVERIFY(!state.Started);

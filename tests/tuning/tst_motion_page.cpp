@@ -143,15 +143,15 @@ private slots:
         QCOMPARE(DutyWrites(mark), (QList<int>{383}));
     }
 
-    // A duty the chip did not take is not the motor's: after it, a refusal goes back to the duty last
-    // sent, in the edit and on the track bar.
+    // A duty the chip did not take is not the motor's: the track bar stays on the duty last sent, and a
+    // refusal after it goes back to that duty in the edit too.
     void refusalAfterAFailedSendShowsTheDutyBefore() {
         MoveTrackbarByKeys(30);
         session->Emulator().Faults().FailNth(1);
         session->Dialogs().AnswerButton(DialogButton::Ok);
         TypeDuty("80");
         QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"Send Duty Command Fail"});
-        QCOMPARE(Trackbar()->value(), 80);
+        QCOMPARE(Trackbar()->value(), 30);
         session->Dialogs().AnswerButton(DialogButton::Ok);
         const uint64_t mark = session->Mark();
         TypeDuty("1.2.3");

@@ -227,10 +227,8 @@ void NumberEditsTest::monitorRefusesOutOfRangeWhereTheValueIsTaken_data() {
     row("criteria A at Execute", "edit_cmd_a_criteria", "100.5", execute, "Criteria", "0~100", {});
     row("time B at Execute", "edit_time_cmd_b", "12345678", execute, "Time(CMD A/B)", "0~9999999", {});
     row("cycles at Execute", "edit_kick_cycle_time", "12345", execute, "Kick Start Cycle", "0~9999", {});
-    // Duty A goes back to the duty the motor keeps: the Motion Control page's track bar at 0, as no duty
-    // was sent.
-    row("duty A on Enter", "edit_cmd_a_duty", "150", "Return", "Input Format Is Invalid!(0.0~100.0)", {},
-        "0");
+    // Duty A goes back to the duty the motor keeps: none, as no duty was sent.
+    row("duty A on Enter", "edit_cmd_a_duty", "150", "Return", "Input Format Is Invalid!(0.0~100.0)", {}, "");
 }
 
 void NumberEditsTest::monitorRefusesOutOfRangeWhereTheValueIsTaken() {

@@ -3,6 +3,7 @@
 #include "app/secondary_forms_ui.h"
 #include "base/stopwatch.h"
 #include "chip/speed_command.h"
+#include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "identification_fixture.h"
 #include "monitor_opening_gui.h"
@@ -44,6 +45,7 @@ private slots:
     void enterSendsDutyA();
     void keyFiltersOfTheEdits();
     void layoutFollowsTheLoopMode();
+    void pwmModeEnteredOnThePageShowsTheTargetRows();
 
 private:
     static TiRealMonitor* Monitor() { return Forms().iRealMonitor; }
@@ -379,18 +381,18 @@ void SpeedChangePageTest::enterSendsDutyA_data() {
     QTest::addColumn<QString>("after");
     QTest::newRow("PWM mode 12.5 %") << true << "12.5" << 125 << -1 << QString() << "12.5";
     QTest::newRow("chip 40 %") << false << "40" << -1 << 409 << QString() << "40";
-    // A refusal sends nothing and shows the duty the motor keeps: none was sent, so the Motion Control
-    // page's track bar position, 0.
+    // A refusal sends nothing and shows the duty the motor keeps: none was sent, so no duty, as duty A
+    // showed when the monitor opened.
     QTest::newRow("above 100") << false << "100.5" << -1 << -1 << "Input Format Is Invalid!(0.0~100.0)"
-                               << "0";
+                               << "";
     QTest::newRow("20 digits") << false << QString(20, '9') << -1 << -1
                                << "Input Format Is Invalid!(0.0~100.0)"
-                               << "0";
+                               << "";
     QTest::newRow("two dots") << false << "1.2.3" << -1 << -1 << "Only Accept 1 Dot."
-                              << "0";
+                              << "";
     QTest::newRow("a dot alone") << false << "." << -1 << -1
                                  << "CMD A: '.' is not a valid floating point value"
-                                 << "0";
+                                 << "";
 }
 
 void SpeedChangePageTest::enterSendsDutyA() {
@@ -509,6 +511,23 @@ void SpeedChangePageTest::layoutFollowsTheLoopMode() {
                                                             .arg(caption->geometry().center().y())
                                                             .arg(middle)));
     }
+}
+
+// The Motion Control page's switch to PWM mode reaches the open monitor, which knows nothing of the page:
+// in closed loop its target rows come back.
+void SpeedChangePageTest::pwmModeEnteredOnThePageShowsTheTargetRows() {
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    QVERIFY(OpenMonitorFromMotionPage());
+    QVERIFY(Monitor()->edit_target_cmd_a_rpm->isHidden());
+    Config().PwmSupport = 1;
+    auto* dutyMode = Forms().iStart->Ctl<QAbstractButton>("btn_duty_mode");
+    dutyMode->show();
+    QTest::mouseClick(dutyMode, Qt::LeftButton);
+    QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{});
+    QCOMPARE(Tuning().PwmModeFlag, uint8_t(1));
+    QVERIFY(!Monitor()->edit_target_cmd_a_rpm->isHidden());
+    QVERIFY(!Monitor()->edit_target_cmd_b_rpm->isHidden());
 }
 
 QTEST_MAIN(SpeedChangePageTest)

@@ -5,12 +5,18 @@
 #include "monitor_opening_gui.h"
 #include "speed_curve_fixture_gui.h"
 #include "tuning/bg_thread.h"
+#include "tuning/job_steps.h"
+#include "tuning/job_tick_ui.h"
 #include "tuning/real_monitor_form.h"
 #include "tuning/tuning_state.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <cmath>
@@ -24,6 +30,12 @@ private slots:
     void everyControlShowsTheDutyTheMotorTookLast_data();
     void everyControlShowsTheDutyTheMotorTookLast();
     void speedChangeDutiesShowOnThePageAndLeaveDutyA();
+    void monitorOpensOnTheMotorsDuty_data();
+    void monitorOpensOnTheMotorsDuty();
+    void scanDutiesShowOnEveryControl_data();
+    void scanDutiesShowOnEveryControl();
+    void typedDutyNotSentWaitsForEnterOrLeaving_data();
+    void typedDutyNotSentWaitsForEnterOrLeaving();
 
 private:
     static TiStart* Window() { return Forms().iStart; }
@@ -62,6 +74,23 @@ void MoveTrackbar(QSlider* slider, int position) {
         QTest::keyClick(slider, Qt::Key_PageUp);
     QCOMPARE(slider->value(), position);
 }
+
+void ShowSheet(int index) {
+    QTabBar* bar = Forms().iStart->SheetControl->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+    QCOMPARE(Forms().iStart->SheetControl->currentIndex(), index);
+}
+
+// Sends control=duty from the Motion Control page or the open monitor, as the user does.
+void Send(const QString& send) {
+    const QStringList parts = send.split('=');
+    if (parts[0] == "edit")
+        TypeAndEnter(Forms().iStart->Ctl<QLineEdit>("edit_test_mode_duty"), parts[1]);
+    else if (parts[0] == "dutyA")
+        TypeAndEnter(Forms().iRealMonitor->edit_cmd_a_duty, parts[1]);
+    else
+        MoveTrackbar(Forms().iStart->Ctl<QSlider>("trackbar_duty"), parts[1].toInt());
+}
 } // namespace
 
 void TestDutyOwnerTest::everyControlShowsTheDutyTheMotorTookLast_data() {
@@ -89,13 +118,7 @@ void TestDutyOwnerTest::everyControlShowsTheDutyTheMotorTookLast() {
     uint64_t lastSend = mark;
     for (const QString& send : sends) {
         lastSend = fixture.Mark();
-        const QStringList parts = send.split('=');
-        if (parts[0] == "edit")
-            TypeAndEnter(PageEdit(), parts[1]);
-        else if (parts[0] == "dutyA")
-            TypeAndEnter(Monitor()->edit_cmd_a_duty, parts[1]);
-        else
-            MoveTrackbar(Trackbar(), parts[1].toInt());
+        Send(send);
     }
     QCOMPARE(fixture.dialogs->calls.size(), 0);
     const double duty = shown.toDouble();
@@ -150,6 +173,155 @@ void TestDutyOwnerTest::speedChangeDutiesShowOnThePageAndLeaveDutyA() {
     QCOMPARE(PageEdit()->text(), QString("0"));
     QCOMPARE(Trackbar()->value(), 0);
     QCOMPARE(Monitor()->edit_cmd_a_duty->text(), QString("45.5"));
+    QCOMPARE(fixture.dialogs->calls.size(), 0);
+}
+
+void TestDutyOwnerTest::monitorOpensOnTheMotorsDuty_data() {
+    QTest::addColumn<QStringList>("sends"); // on the page, before the monitor was ever opened
+    QTest::addColumn<QString>("shown");     // in duty A once it opens
+    QTest::newRow("nothing sent: the motor's duty is not known") << QStringList{} << "";
+    QTest::newRow("page edit") << QStringList{"edit=30"} << "30";
+    QTest::newRow("page edit with decimals") << QStringList{"edit=37.5"} << "37.5";
+    QTest::newRow("track bar") << QStringList{"bar=40"} << "40";
+    QTest::newRow("track bar, then page edit") << QStringList{"bar=40", "edit=62.25"} << "62.25";
+}
+
+// The monitor is built at its first opening: duty A starts on the duty the motor took, and the opening
+// sends no duty.
+void TestDutyOwnerTest::monitorOpensOnTheMotorsDuty() {
+    QFETCH(QStringList, sends);
+    QFETCH(QString, shown);
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    QVERIFY(!Forms().iRealMonitor.Built());
+    ShowSheet(TiStart::kSheetMotion);
+    const uint64_t mark = fixture.Mark();
+    for (const QString& send : sends)
+        Send(send);
+    const uint64_t opening = fixture.Mark();
+    QVERIFY(OpenMonitorFromMotionPage());
+    QCOMPARE(Monitor()->edit_cmd_a_duty->text(), shown);
+    // The opening reads the tester board's status, and writes no duty.
+    QCOMPARE(DutyCodes(fixture, opening), QList<int>{});
+    if (!sends.isEmpty()) {
+        QCOMPARE(DutyCodes(fixture, mark).constLast(), Code(shown.toDouble()));
+        QCOMPARE(PageEdit()->text(), shown);
+    }
+    QCOMPARE(fixture.dialogs->calls.size(), 0);
+}
+
+void TestDutyOwnerTest::scanDutiesShowOnEveryControl_data() {
+    QTest::addColumn<QString>("before"); // the duty sent before the scan
+    QTest::addColumn<bool>("stopped");   // Scan pressed again during the third step, else run to 100 %
+    QTest::newRow("page edit, scan finished") << "edit=70" << false;
+    QTest::newRow("page edit, scan stopped") << "edit=70" << true;
+    QTest::newRow("duty A with decimals, scan finished") << "dutyA=70.5" << false;
+    QTest::newRow("track bar, scan stopped") << "bar=70" << true;
+}
+
+// The duty scan writes the same input-duty register: each of its steps, and the 0 % its end or its stop
+// sends, is what every test-duty control shows, and none of them sends anything of its own.
+void TestDutyOwnerTest::scanDutiesShowOnEveryControl() {
+    QFETCH(QString, before);
+    QFETCH(bool, stopped);
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    QVERIFY(OpenMonitorFromMotionPage());
+    Send(before);
+    ShowSheet(TiStart::kSheetSpeed);
+    // A short scan: from LD 95 in six steps, no wait between readings.
+    Window()->Ctl<QLineEdit>("edit_aLowSpeedDutyIndex")->setText("95");
+    Window()->Ctl<QWidget>("lbl_point3_name")->hide();
+    Window()->Ctl<QLineEdit>("edit_g_interval_time")->setText("0");
+    auto* scan = Window()->Ctl<QAbstractButton>("btn_g_scan");
+    const auto showsTheMotorsDuty = [&](int duty) {
+        QCOMPARE(PageEdit()->text(), QString::number(duty));
+        QCOMPARE(Trackbar()->value(), duty);
+        QCOMPARE(Monitor()->edit_cmd_a_duty->text(), QString::number(duty));
+    };
+    const uint64_t mark = fixture.Mark();
+    QTest::mouseClick(scan, Qt::LeftButton);
+    QCOMPARE(Tuning().JobMask, uint8_t(JobBit::DutyScan));
+    showsTheMotorsDuty(95);
+    if (QTest::currentTestFailed())
+        return;
+    QList<int> expected{0, Code(95)}; // the duty test mode's clearing write, then LD
+    for (int n = 0; n < 20000 && Tuning().JobMask != 0; ++n) {
+        const double step = Tuning().DutyScan.Duty;
+        JobTick();
+        if (Tuning().DutyScan.Duty != step && Tuning().JobMask != 0) {
+            expected << Code(Tuning().DutyScan.Duty);
+            showsTheMotorsDuty(int(Tuning().DutyScan.Duty));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        if (stopped && Tuning().DutyScan.Duty == 97) {
+            QTest::mouseClick(scan, Qt::LeftButton);
+            QCOMPARE(Tuning().JobMask, uint8_t(0));
+        }
+    }
+    QCOMPARE(Tuning().JobMask, uint8_t(0));
+    JobTick(); // gives the page back
+    expected << 0;
+    QCOMPARE(DutyCodes(fixture, mark), expected);
+    QCOMPARE(expected.size(), stopped ? 5 : 8);
+    showsTheMotorsDuty(0);
+    QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{});
+}
+
+void TestDutyOwnerTest::typedDutyNotSentWaitsForEnterOrLeaving_data() {
+    QTest::addColumn<bool>("enter"); // Enter in the page's edit, else Tab out of it
+    QTest::newRow("Enter sends the typed duty") << true;
+    QTest::newRow("leaving shows the scan's duty") << false;
+}
+
+// A duty typed into the page's edit and not sent yet is the user's: the scan's steps, running meanwhile,
+// leave it until Enter sends it or the focus leaves the edit, which then shows the motor's duty.
+void TestDutyOwnerTest::typedDutyNotSentWaitsForEnterOrLeaving() {
+    QFETCH(bool, enter);
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    QVERIFY(OpenMonitorFromMotionPage());
+    ShowSheet(TiStart::kSheetSpeed);
+    Window()->Ctl<QLineEdit>("edit_aLowSpeedDutyIndex")->setText("95");
+    Window()->Ctl<QWidget>("lbl_point3_name")->hide();
+    Window()->Ctl<QLineEdit>("edit_g_interval_time")->setText("0");
+    auto* scan = Window()->Ctl<QAbstractButton>("btn_g_scan");
+    QTest::mouseClick(scan, Qt::LeftButton);
+    QCOMPARE(Tuning().JobMask, uint8_t(JobBit::DutyScan));
+
+    ShowSheet(TiStart::kSheetMotion);
+    Window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Window()));
+    QTest::mouseClick(PageEdit(), Qt::LeftButton);
+    QVERIFY(PageEdit()->hasFocus());
+    PageEdit()->selectAll();
+    QTest::keyClicks(PageEdit(), "45.5");
+    for (int n = 0; n < 100 && Tuning().DutyScan.Duty == 95; ++n)
+        JobTick();
+    QCOMPARE(Tuning().DutyScan.Duty, 96.0);
+    QCOMPARE(PageEdit()->text(), QString("45.5"));
+    QCOMPARE(Trackbar()->value(), 96);
+    QCOMPARE(Monitor()->edit_cmd_a_duty->text(), QString("96"));
+
+    const uint64_t mark = fixture.Mark();
+    QTest::keyClick(PageEdit(), enter ? Qt::Key_Return : Qt::Key_Tab);
+    QCOMPARE(PageEdit()->hasFocus(), enter);
+    const QString shown = enter ? "45.5" : "96";
+    QCOMPARE(PageEdit()->text(), shown);
+    QCOMPARE(Trackbar()->value(), int(shown.toDouble()));
+    QCOMPARE(Monitor()->edit_cmd_a_duty->text(), shown);
+    QCOMPARE(DutyCodes(fixture, mark), enter ? QList<int>{Code(45.5)} : QList<int>{});
+
+    // Nothing typed any more: the edit follows the scan's next step at once.
+    const double step = Tuning().DutyScan.Duty;
+    for (int n = 0; n < 100 && Tuning().DutyScan.Duty == step; ++n)
+        JobTick();
+    QCOMPARE(PageEdit()->text(), QString::number(step + 1));
+    ShowSheet(TiStart::kSheetSpeed);
+    QTest::mouseClick(scan, Qt::LeftButton);
+    QCOMPARE(Tuning().JobMask, uint8_t(0));
+    QCOMPARE(PageEdit()->text(), QString("0"));
     QCOMPARE(fixture.dialogs->calls.size(), 0);
 }
 

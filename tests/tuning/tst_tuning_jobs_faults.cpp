@@ -151,15 +151,16 @@ void TuningJobsFaultsTest::singleFaultSweep() {
             start.ld = 100;
             start.pwmMode = pwm;
             DutyScanState state;
+            TestDutyOwner testDuty;
             SpeedChartModel chart;
-            if (!StartDutyScan(start, state).isEmpty())
+            if (!StartDutyScan(start, state, testDuty).isEmpty())
                 return drawn;
             stepEnds.push_back(fixture.Mark());
             for (int n = 0; n < kMaxSteps; ++n) {
                 state.SubInterval = 0;
                 const ScanStepOutcome out = [&] {
                     const AdapterWatch tick;
-                    return RunDutyScanStep(state, pwm, chart, scale);
+                    return RunDutyScanStep(state, pwm, chart, scale, testDuty);
                 }();
                 stepEnds.push_back(fixture.Mark());
                 if (out.jobEnds) {
