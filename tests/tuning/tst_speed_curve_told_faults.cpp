@@ -151,12 +151,19 @@ QString Sweep(IdentificationWindowFixture& fixture, uint64_t positions, const st
         if (!wrong.isEmpty())
             problems
                 << QString("command %1: %2 (%3 | %4)").arg(n).arg(wrong, told.boxes.join(" / "), told.sign);
-        // A step that failed and let the write go on changes nothing of the curve's writes after it.
+        // A step that failed and let the write go on changes nothing of the curve's writes after it, but
+        // for the write of a read-modify-write whose read failed, which is not sent.
         const auto blocks = Blocks(fixture.Since(mark));
+        const auto endsWith = [&blocks](const std::vector<std::array<uint8_t, 12>>& expected, size_t from) {
+            const size_t tail = expected.size() - from;
+            return blocks.size() >= tail && std::equal(expected.begin() + qsizetype(from), expected.end(),
+                                                       blocks.end() - qsizetype(tail));
+        };
+        auto withoutNext = cleanBlocks;
+        if (n < withoutNext.size())
+            withoutNext.erase(withoutNext.begin() + qsizetype(n));
         if (curveFrom && !told.boxes.contains("Write Parameters FAIL!") &&
-            (blocks.size() < cleanBlocks.size() - *curveFrom ||
-             !std::equal(cleanBlocks.begin() + *curveFrom, cleanBlocks.end(),
-                         blocks.end() - (cleanBlocks.size() - *curveFrom))))
+            !endsWith(cleanBlocks, *curveFrom) && !(n >= *curveFrom && endsWith(withoutNext, *curveFrom)))
             problems << QString("command %1: other curve writes than the clean run's").arg(n);
     }
     qInfo("%d commands, %d tries hit the action, %d showed nothing", int(cleanBlocks.size()), hit, silent);
