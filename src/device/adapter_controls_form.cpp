@@ -1,5 +1,7 @@
 #include "device/adapter_controls_form.h"
 
+#include "base/action_outcome_ui.h"
+#include "base/action_steps.h"
 #include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
 #include "base/device_operation.h"
@@ -350,10 +352,24 @@ void OnDeviceRemoveComplete() {
         ForgetAdapter();
 }
 
+namespace {
+// A tester button's end: true when every step went through, so that it may show what it switched (on the
+// tester line or in the production log); else the failed steps are said in a sign beside the button.
+bool SwitchedWhole(ActionSteps& steps, QWidget* button) {
+    return EndAction(steps, {ActionTold::Sign, QString(), button});
+}
+
+// A button of the Production page, which the adapter controls do not hold.
+QWidget* ProductionButton(const char* name) {
+    return Frame().window ? FindCtl<QWidget>(Frame().window, name) : nullptr;
+}
+} // namespace
+
 // The tester buttons check the board and then switch it: one device operation, so that an adapter removed
 // or arriving between the two fails the switch rather than sending it to a board nobody checked. A click
 // whose adapter changed shows no line of what it switched.
 void btn_buzzer_offClick(const AdapterControls& controls) {
+    ActionSteps steps;
     FocusInfoWindow();
     const DeviceOperation switching;
     if (!TesterBoardCheck())
@@ -361,24 +377,29 @@ void btn_buzzer_offClick(const AdapterControls& controls) {
     LogIfFailed(SetTesterBoardBuzzer(0), "SetTesterBoardBuzzer");
     if (AdapterChangedInOperation())
         return;
-    if (QPushButton* button = controls.btn_buzzer_off)
+    if (QPushButton* button = controls.btn_buzzer_off; SwitchedWhole(steps, button))
         ShowVelmoraMessage(CaptionOf(button), Qt::blue);
 }
 
 namespace {
-// The supply switched as the power button's caption says; false when the adapter changed meanwhile.
-bool SwitchSupplyOnCaption(QPushButton* button) {
+// The supply switched as the power button's caption says; false when the adapter changed meanwhile. A
+// switch the board refused keeps the caption and the line of the supply it stayed at.
+bool SwitchSupplyOnCaption(ActionSteps& steps, QPushButton* button) {
     if (ShowsCaption(button, MessageText("btn_power_off", "Power Off"))) {
         LogIfFailed(SetTesterBoardPower(kSupplyOff), "SetTesterBoardPower");
         Config().ModelSignature.clear();
         if (AdapterChangedInOperation())
             return false;
+        if (!SwitchedWhole(steps, button))
+            return true;
         ShowVelmoraMessage(MessageText("msg_dc_power_off", "Turn Power Off!"), Qt::blue);
         SetCaption(button, MessageText("btn_power_on", "Power On"));
     } else {
         LogIfFailed(SetTesterBoardPower(kSupplyOn), "SetTesterBoardPower");
         if (AdapterChangedInOperation())
             return false;
+        if (!SwitchedWhole(steps, button))
+            return true;
         ShowVelmoraMessage(MessageText("msg_dc_12_on", "Turn DC 12V On!"), Qt::blue);
         SetCaption(button, MessageText("btn_power_off", "Power Off"));
     }
@@ -387,17 +408,19 @@ bool SwitchSupplyOnCaption(QPushButton* button) {
 } // namespace
 
 void btn_pwr_offClick(const AdapterControls& controls) {
+    ActionSteps steps;
     if (Frame().SheetControl && Frame().SheetControl->currentIndex() == kSheetOtp)
         FocusInfoWindow();
     {
         const DeviceOperation switching;
-        if (!TesterBoardCheck() || !SwitchSupplyOnCaption(controls.btn_pwr_off))
+        if (!TesterBoardCheck() || !SwitchSupplyOnCaption(steps, controls.btn_pwr_off))
             return;
     }
     ProcessMessages();
 }
 
 void btn_socket_swClick(const AdapterControls& controls) {
+    ActionSteps steps;
     QPushButton* button = controls.btn_socket_sw;
     const QString caption = button->text();
     if (caption == "DOTP") {
@@ -428,10 +451,12 @@ void btn_socket_swClick(const AdapterControls& controls) {
         LogIfFailed(WriteRegister(RegisterField(0x8008008D, 1, 0, 0), one), "OLT Test");
         LogIfFailed(WriteRegister(RegisterField(0x80080084, 2, 0, 9), threeHundred), "OLT Test");
         LogIfFailed(WriteRegister(RegisterField(0x80080089, 1, 0, 0), one), "OLT Test");
+        SwitchedWhole(steps, button);
     }
 }
 
 void btn_mp_12v_onClick() {
+    ActionSteps steps;
     const DeviceOperation switching;
     const uint8_t status = ReadTesterBoardStatus();
     if (!TesterBoardAnswers(status)) {
@@ -440,12 +465,13 @@ void btn_mp_12v_onClick() {
     }
     uint8_t reply[4] = {};
     LogIfFailed(SendCdbDirect(TesterBoardBlock(0x06, 0x00), reply, 4, kDataIn), "Turn 12V Power On");
-    if (AdapterChangedInOperation())
+    if (AdapterChangedInOperation() || !SwitchedWhole(steps, ProductionButton("btn_mp_12v_on")))
         return;
     AddProductionLogLine("Turn 12V Power On!", LogMeaning::Value, true);
 }
 
 void btn_mp_12v_offClick() {
+    ActionSteps steps;
     const DeviceOperation switching;
     const uint8_t status = ReadTesterBoardStatus();
     if (!TesterBoardAnswers(status)) {
@@ -454,7 +480,7 @@ void btn_mp_12v_offClick() {
     }
     uint8_t reply[4] = {};
     LogIfFailed(SendCdbDirect(TesterBoardBlock(0x06, 0x02), reply, 4, kDataIn), "Turn 12V Power Off");
-    if (AdapterChangedInOperation())
+    if (AdapterChangedInOperation() || !SwitchedWhole(steps, ProductionButton("btn_mp_12v_off")))
         return;
     AddProductionLogLine("Turn 12V Power Off!", LogMeaning::Info, true);
 }
@@ -470,6 +496,8 @@ void btn_mp_enable_i2cClick() {
 }
 
 void btn_mp_buzzer_offClick() {
+    ActionSteps steps;
     LogIfFailed(SetTesterBoardBuzzer(0), "SetTesterBoardBuzzer");
-    AddProductionLogLine("Buzzer Off!", LogMeaning::Info, true);
+    if (SwitchedWhole(steps, ProductionButton("btn_mp_buzzer_off")))
+        AddProductionLogLine("Buzzer Off!", LogMeaning::Info, true);
 }

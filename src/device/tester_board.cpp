@@ -1,6 +1,7 @@
 #include "device/tester_board.h"
 #include "config/config_state.h"
 
+#include "base/action_steps.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "device/adapter_discovery.h"
@@ -62,7 +63,13 @@ Success SetTesterBoardPower(uint8_t mode) {
 
 void SwitchTesterBoardTo7V5() {
     uint8_t reply[4] = {};
-    LogIfFailed(SendSupply(0x01, reply), "F8 0F 00 06 01");
+    const ScsiStatus switched = SendSupply(0x01, reply);
+    LogIfFailed(switched, "F8 0F 00 06 01");
+    // The board stayed at the supply it had: the running action says the switch failed, not the line.
+    if (!IsGood(switched)) {
+        NoteFailedStep("Turn DC 7.5V On");
+        return;
+    }
     emit DeviceNotifier().VelmoraMessage(MessageText("msg_dc_7p5V_on", "Turn DC 7.5V On!"), Qt::blue);
 }
 

@@ -14,7 +14,8 @@ bool TesterBoardAnswers(uint8_t status);
 Success PrepareTesterBoard();
 // Failed also while the adapter runs its boot code (nothing is sent then).
 Success SetTesterBoardPower(uint8_t mode);
-// The three operations below go on whatever the board answers; a failed command is logged.
+// The three operations below go on whatever the board answers; a failed command is logged. A switch to
+// 7.5 V the board refused is a failed step of the running action, and the tester line does not claim it.
 void SwitchTesterBoardTo7V5();
 ScsiStatus SetTesterBoardBuzzer(uint16_t value);
 void SetTesterBoard12V(uint8_t state, uint8_t useFrequency);

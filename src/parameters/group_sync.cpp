@@ -1,5 +1,6 @@
 #include "parameters/group_sync.h"
 
+#include "base/action_steps.h"
 #include "base/message_pump.h"
 #include "base/program_log.h"
 #include "definitions/control_pools.h"
@@ -301,6 +302,7 @@ void RefreshAllGroups(const DeviceState& device, double waveformRatio) {
         // A failed read leaves nothing worth showing: every control keeps its value, colour and reference.
         if (!IsGood(AccessChipBuffer(kAccessRead, 0, image.data(), 256))) {
             LogLine("Read Buffer NG!");
+            NoteFailedStep("Read Buffer");
             return;
         }
         for (int g = 0; g < kSyncGroupCount; ++g) {

@@ -1,5 +1,6 @@
 #include "tools/firmware_update.h"
 
+#include "base/action_steps.h"
 #include "base/message_pump.h"
 #include "base/outside_file.h"
 #include "base/program_log.h"
@@ -178,6 +179,7 @@ void ClearAdapterSetTable(uint8_t adapterKind) {
     // A failed read leaves nothing to keep: writing the zeroed buffer back would wipe the whole table.
     if (!IsGood(AccessAdapterSettingImage(kAccessRead, image.data()))) {
         LogLine("Read Quadrel Set Table Fail, Not Cleared");
+        NoteFailedStep("Read Quadrel Set Table");
         return;
     }
     std::fill(image.begin() + 2, image.begin() + 256, uint8_t{0});

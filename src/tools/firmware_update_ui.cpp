@@ -1,5 +1,7 @@
 #include "tools/firmware_update_ui.h"
 
+#include "base/action_outcome_ui.h"
+#include "base/action_steps.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
@@ -132,6 +134,7 @@ void btn_get_bin_file_nameClick(const FlashToolControls& w) {
 }
 
 void btn_update_fwClick(const FlashToolControls& w) {
+    ActionSteps steps;
     EnableUpdate(w, false);
     SetGauge(w, 0);
     SetGaugeColour(w, Qt::blue);
@@ -187,11 +190,13 @@ void btn_update_fwClick(const FlashToolControls& w) {
                 DialogIcon::Information);
         } else {
             Parameters().otp_grid->SetCell(4, 0, "Quadrel " + Device().AdapterVersionText);
-            ShowMessageBox(MessageTexts().information,
-                           MessageText("btn_update_msg_01",
-                                       "<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To "
-                                       "Get The Latest Status."),
-                           DialogIcon::None);
+            // The setting table's clear went through too: only then is the flash told whole.
+            if (EndAction(steps, {ActionTold::Box, QString()}))
+                ShowMessageBox(MessageTexts().information,
+                               MessageText("btn_update_msg_01",
+                                           "<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To "
+                                           "Get The Latest Status."),
+                               DialogIcon::None);
         }
     } else {
         FlashFailed(w);

@@ -1,6 +1,8 @@
 #include "tools/register_access_page_ui.h"
 
+#include "base/action_outcome_ui.h"
 #include "base/action_sign_ui.h"
+#include "base/action_steps.h"
 #include "base/base_state.h"
 #include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
@@ -656,7 +658,16 @@ StringGridModel* RowButtonGrid() {
 }
 } // namespace
 
+namespace {
+// A row access claims nothing at its end; a read or write of the chip that failed is said beside the
+// button, where the row would otherwise just stay empty or unchanged.
+void EndRowAccess(ActionSteps& steps, QWidget* button) {
+    EndAction(steps, {ActionTold::Sign, QString(), button});
+}
+} // namespace
+
 void btn_readClick(const RegisterControls& c) {
+    ActionSteps steps;
     StringGridModel* grid = RowButtonGrid();
     if (!grid)
         return;
@@ -669,6 +680,7 @@ void btn_readClick(const RegisterControls& c) {
         Tools().RegisterCurrentColumn = kRead;
         RepaintCurrentGrid(c);
     }
+    EndRowAccess(steps, c.btn_read);
 }
 
 namespace {
@@ -690,19 +702,23 @@ void AfterSingleWrite(const RegisterControls& c, RowAccess result, bool readBack
 } // namespace
 
 void btn_writeClick(const RegisterControls& c) {
+    ActionSteps steps;
     StringGridModel* grid = RowButtonGrid();
     if (!grid)
         return;
     const bool readBack = ReadBackOn(c);
     AfterSingleWrite(c, WriteRegisterRow(*grid, Tools().RegisterCurrentRow, readBack), readBack);
+    EndRowAccess(steps, c.btn_write);
 }
 
 void updown_wrClick(const RegisterControls& c, bool up) {
+    ActionSteps steps;
     StringGridModel* grid = RowButtonGrid();
     if (!grid)
         return;
     const bool readBack = ReadBackOn(c);
     AfterSingleWrite(c, StepRegisterRow(*grid, Tools().RegisterCurrentRow, up, readBack), readBack);
+    EndRowAccess(steps, c.updown_wr);
 }
 
 void btn_adr_paraClick(const RegisterControls& c) {
@@ -735,6 +751,7 @@ void GiveFocusBack(const QPointer<QWidget>& focus) {
 }
 
 void BulkRead(const RegisterControls& c, uint8_t all) {
+    ActionSteps steps;
     if (StringGridModel* grid = CurrentGrid()) {
         const QPointer<QWidget> focus = QApplication::focusWidget();
         const BulkRowResult result = ReadRegisterRows(*grid, all);
@@ -743,6 +760,7 @@ void BulkRead(const RegisterControls& c, uint8_t all) {
         RepaintCurrentGrid(c);
         if (result.invalidRow >= 0)
             FormatInvalid();
+        EndRowAccess(steps, all == 1 ? c.btn_read_all : c.btn_read_select);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tools/self_test_ui.h"
 
+#include "base/action_outcome_ui.h"
+#include "base/action_steps.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/device_operation.h"
@@ -297,6 +299,7 @@ void btn_selftest_open_cqfClick(const SelfTestControls& w) {
 }
 
 void btn_selftest_write_cmd_tableClick(const SelfTestControls& w) {
+    ActionSteps steps;
     FocusCommandGroup(w);
     const QStringList queue = QueueEntries(w);
     if (TreeEmpty(w) || queue.isEmpty())
@@ -311,15 +314,14 @@ void btn_selftest_write_cmd_tableClick(const SelfTestControls& w) {
         bool written = false;
         {
             // The reset and the table go to one adapter: one arriving in between ends the write. A reset
-            // that failed leaves the last run's results for the parse: the table is written, the write
-            // is not shown completed.
+            // that failed leaves the last run's results for the parse; the table is written all the same.
             const DeviceOperation writing;
-            const bool reset = IsGood(WriteResultTableReset());
-            written = IsGood(WriteCommandTable(build.table)) && reset;
+            if (!IsGood(WriteResultTableReset()))
+                LogLine("Result table not reset: the last run's results stay for the parse");
+            written = IsGood(WriteCommandTable(build.table));
         }
         if (written)
-            ShowMessageBox(MessageTexts().information, "Write Data To Table Completed!",
-                           DialogIcon::Information);
+            EndAction(steps, {ActionTold::Box, "Write Data To Table Completed!"});
         else
             ShowStop("Write Data To Table Failed!");
         FillTableGrid(build.table.data(), w.memory_selftest);

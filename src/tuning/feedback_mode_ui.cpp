@@ -1,5 +1,7 @@
 #include "tuning/feedback_mode_ui.h"
 
+#include "base/action_outcome_ui.h"
+#include "base/action_steps.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
@@ -228,7 +230,7 @@ void ChangeFeedbackMode(const SpeedCurveControls& page) {
             if (ReadIcInfo(*Parameters().otp_grid, *Chip().ic_info_grid, ChecksumCaption(page),
                            IcInfoSettingsOf(Config(), Chip(), Definitions()),
                            IcInfoStateOf(Config(), Device(), Chip(), Parameters())) == 0)
-                LogLine("ReadIcInfo Fail");
+                LogFailedStep("ReadIcInfo");
         }
     }
 
@@ -246,7 +248,11 @@ void ChangeFeedbackMode(const SpeedCurveControls& page) {
 void cb_cOpenLoopSpeedControlChange(const SpeedCurveControls& page) {
     if (!page.root || !Frame().SheetControl)
         return;
+    // Inside Close2Open, a setting-file load or Read IC Info the change joins their record.
+    ActionSteps steps;
     RunAtEdge([&page] { ChangeFeedbackMode(page); });
+    // The change claims nothing; a step it went on after (a group read, the IC information) is said.
+    EndAction(steps, {ActionTold::Box, QString(), nullptr});
 }
 
 FeedbackModeHooks& FeedbackModeHookSet() {

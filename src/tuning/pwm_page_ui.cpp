@@ -1,6 +1,7 @@
 #include "tuning/pwm_page_ui.h"
 
-#include "base/action_sign_ui.h"
+#include "base/action_outcome_ui.h"
+#include "base/action_steps.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
@@ -178,6 +179,8 @@ void btn_pwm_refreshClick(const PwmPageControls& page) {
 }
 
 void btn_pwm_write_2_bufferClick(const PwmPageControls& page) {
+    // Inside a send or a loop-mode change this joins their record.
+    ActionSteps steps;
     TuningState& tuning = Tuning();
     if (Parameters().LoadingSetFile == 1) {
         tuning.WaveformUnsent = 0;
@@ -206,9 +209,8 @@ void btn_pwm_write_2_bufferClick(const PwmPageControls& page) {
         ShowError(MessageTexts().stop, MessageText("btn_pwm_wr2buf_ng_02", "Write Parameters FAIL!"));
     } else {
         tuning.WaveformSent = values;
-        // The user's own press gets a sign; a write that another operation runs reports through it.
-        if (OnPwmPage() && Parameters().SendingToBuffer == 0)
-            ShowActionSign(page.btn_pwm_write_2_buffer, "Waveform Written To Buffer.");
+        if (OnPwmPage())
+            EndAction(steps, {ActionTold::Sign, "Waveform Written To Buffer.", page.btn_pwm_write_2_buffer});
     }
     tuning.WaveformUnsent = 0;
     tuning.WaveformRefreshed = 0;

@@ -1,6 +1,8 @@
 #include "tuning/scan_panel_ui.h"
 
+#include "base/action_outcome_ui.h"
 #include "base/action_sign_ui.h"
+#include "base/action_steps.h"
 #include "base/base_state.h"
 #include "base/caption_text_ui.h"
 #include "base/device_operation.h"
@@ -526,8 +528,12 @@ void btn_g_importClick(const SpeedCurveControls& page) {
 }
 
 void btn_close_2_openClick(const SpeedCurveControls& page) {
-    if (page.root)
-        CloseToOpen(page);
+    if (!page.root)
+        return;
+    // The mode change, the file and the curve write are one action: its end is the curve's sign.
+    ActionSteps steps;
+    CloseToOpen(page);
+    EndAction(steps, {ActionTold::Sign, "Speed Curve Written To Buffer.", page.btn_spd_curve_wr2buf});
 }
 
 void btn_curve_fittingClick(const SpeedCurveControls& page) {

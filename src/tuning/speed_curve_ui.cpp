@@ -1,6 +1,7 @@
 #include "tuning/speed_curve_ui.h"
 
-#include "base/action_sign_ui.h"
+#include "base/action_outcome_ui.h"
+#include "base/action_steps.h"
 #include "base/base_state.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
@@ -265,6 +266,8 @@ private:
 } // namespace
 
 bool btn_spd_curve_wr2bufClick(const SpeedCurveControls& page) {
+    // Inside a send, a setting-file load, a loop-mode change or Read IC Info this joins their record.
+    ActionSteps steps;
     const bool onPage = SpeedPageActive();
     if (onPage && Tuning().JobMask != 0)
         QuietWait();
@@ -279,7 +282,6 @@ bool btn_spd_curve_wr2bufClick(const SpeedCurveControls& page) {
     // Each Refresh allows one write, a failed one included.
     const ScopeUndo consume([] { Tuning().SpeedCurveUnsent = 0; });
     ScsiStatus status = ScsiStatus::Good;
-    bool whole = false;
     const bool completed = RunAtEdge([&] {
         std::optional<SpeedCurveWritePopup> popup;
         if (onPage && Parameters().SendingToBuffer == 0)
@@ -288,23 +290,17 @@ bool btn_spd_curve_wr2bufClick(const SpeedCurveControls& page) {
         SpeedCurveWriteInputs in = SpeedCurveWriteInputsFromControls(
             k, Definitions().FixedControls, Tuning().SpeedPoints, Tuning().AsicPoints, Chip().ZoneResults);
         in.bypassDisableWriteOnly = Config().BypassDisableWriteOnly == 1;
-        status = WriteSpeedCurveToBuffer(k, in, &whole);
+        status = WriteSpeedCurveToBuffer(k, in);
     });
-    if (completed && !IsGood(status)) {
+    if (!completed)
+        return false;
+    if (!IsGood(status)) {
         Tuning().WriteFailShown = 1;
         Stop(MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"));
         return false;
     }
-    // A step the write goes on after (leaving the write-only mode, a zone not in use) failed: it is logged
-    // and shows no box, and the curve is not shown written.
-    const bool written = completed && whole;
-    // An operation that runs the write (a send, a setting-file load, a loop-mode change, Read IC Info)
-    // reports it with its own outcome: a sign now would stand after a later step of it failed.
-    const bool ownPress = Parameters().SendingToBuffer == 0 && Parameters().LoadingSetFile == 0 &&
-                          Tuning().FeedbackModeBusy == 0 && Parameters().ReadingIcInfo == 0;
-    if (written && onPage && ownPress) {
-        // The popup has gone: after it, the user's own press still needs to see that the write succeeded.
-        ShowActionSign(page.btn_spd_curve_wr2buf, "Speed Curve Written To Buffer.");
-    }
-    return written;
+    // The popup has gone: after it, the user's own press still needs to see how the write ended.
+    return EndAction(steps, {onPage ? ActionTold::Sign : ActionTold::Box,
+                             onPage ? QString("Speed Curve Written To Buffer.") : QString(),
+                             page.btn_spd_curve_wr2buf});
 }

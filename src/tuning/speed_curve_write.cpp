@@ -3,7 +3,6 @@
 #include "base/device_operation.h"
 #include "base/message_pump.h"
 #include "base/program_log.h"
-#include "base/scope_guards.h"
 #include "base/text_utils.h"
 #include "chip/chip_probes.h"
 #include "definitions/control_pools.h"
@@ -79,19 +78,12 @@ SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls(const SpeedCurveConstant
     return in;
 }
 
-ScsiStatus WriteSpeedCurveToBuffer(const SpeedCurveConstants& k, const SpeedCurveWriteInputs& in,
-                                   bool* whole) {
+ScsiStatus WriteSpeedCurveToBuffer(const SpeedCurveConstants& k, const SpeedCurveWriteInputs& in) {
     // An adapter removed or arriving between two writes ends the write failed: the later fields would
     // reach another adapter's chip and the curve would be reported written.
     const DeviceOperation writing;
-    bool allWent = true;
-    const ScopeUndo tell([&] {
-        if (whole)
-            *whole = allWent;
-    });
-    const Success unlocked = DisableWriteOnly(in.bypassDisableWriteOnly);
-    LogIfFailed(unlocked, "DisableWriteOnly");
-    allWent = IsGood(unlocked);
+    // The curve's registers take writes whether or not the write-only exit went through.
+    LogIfFailed(DisableWriteOnly(in.bypassDisableWriteOnly), "DisableWriteOnly");
     std::vector<FieldWrite> writes;
     if (in.eightZone) {
         for (int point = 0; point < 9; ++point)
@@ -135,10 +127,8 @@ ScsiStatus WriteSpeedCurveToBuffer(const SpeedCurveConstants& k, const SpeedCurv
         const ScsiStatus status = Write(writes[i]);
         if (writes[i].guarded && !IsGood(status))
             return status;
-        if (!writes[i].guarded) {
+        if (!writes[i].guarded)
             LogIfFailed(status, "Write " + writes[i].field);
-            allWent = allWent && IsGood(status);
-        }
         if (i % 3 == 2)
             ProcessMessages();
     }

@@ -41,10 +41,9 @@ SpeedCurveWriteInputs SpeedCurveWriteInputsFromControls(const SpeedCurveConstant
 
 // Writes the computed curve into the chip's registers in the fixed order; the first failing guarded
 // write ends it with its status. Every number is converted before the first write, so that a text that
-// is no number (a conversion error) never leaves a half-written curve. whole, when given, tells whether the
-// steps the write goes on after also went through: leaving the write-only mode and the zones not in use.
-ScsiStatus WriteSpeedCurveToBuffer(const SpeedCurveConstants& k, const SpeedCurveWriteInputs& in,
-                                   bool* whole = nullptr);
+// is no number (a conversion error) never leaves a half-written curve. Leaving the write-only mode and the
+// zones not in use are written on after a failure, which is logged as a failed step of the running action.
+ScsiStatus WriteSpeedCurveToBuffer(const SpeedCurveConstants& k, const SpeedCurveWriteInputs& in);
 
 // Register code of a zone's offset candidate: 4 -> 3, 64 -> 2, 256 -> 1, else 0.
 uint8_t CurveOffsetCode(double offset);

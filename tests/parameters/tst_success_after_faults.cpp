@@ -159,7 +159,7 @@ void SuccessAfterFaultsTest::speedCurveWriteAfterAStepItGoesOnAfter_data() {
 }
 
 // "Wr Param To Buffer": neither step fails the write ("Write Parameters FAIL!" is for the guarded
-// writes), but neither lets it show the curve written.
+// writes), but neither lets it show the curve written: the sign names the failed step instead.
 void SuccessAfterFaultsTest::speedCurveWriteAfterAStepItGoesOnAfter() {
     QFETCH(int, persona);
     QFETCH(int, fault);
@@ -182,7 +182,8 @@ void SuccessAfterFaultsTest::speedCurveWriteAfterAStepItGoesOnAfter() {
     const Told faulted = Run(fixture, Arm(Fault(fault)), write);
     QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + 1);
     QCOMPARE(faulted.boxes.join(" / "), QString());
-    QCOMPARE(faulted.sign, QString());
+    QCOMPARE(faulted.sign, Fault(fault) == Fault::WriteOnlyExit ? QString("DisableWriteOnly Fail!")
+                                                                : QString("Write aSpeedSlope2 Fail!"));
 }
 
 namespace {

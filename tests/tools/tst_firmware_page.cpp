@@ -131,6 +131,36 @@ private slots:
         QVERIFY(!Text("lbl_fw_info_data").isEmpty() && !Text("lbl_fw_checksum_data").isEmpty());
     }
 
+    // The setting table's clear is a step of the update: when its read or its write fails, the image
+    // is still flashed, and the update names the failed step instead of "Flash OK".
+    void failedSetTableClearIsNoFlashOk_data() {
+        QTest::addColumn<int>("failNth");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("read") << 1 << "Read Quadrel Set Table Fail!";
+        QTest::newRow("write") << 2 << "Clear Quadrel Set Table Fail!";
+    }
+    void failedSetTableClearIsNoFlashOk() {
+        QFETCH(int, failNth);
+        QFETCH(QString, told);
+        Start(Persona::Full);
+        Session().Emulator().SettingImage().fill(char(0x33));
+        const QByteArray image = Image(kFullLargeImageSize, 0x80, " Quadrel FW B00E");
+        Choose(image);
+        Session().Dialogs().calls.clear();
+        Session().Dialogs().AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
+        Session().Emulator().Faults().FailNth(uint64_t(failNth));
+        C<QAbstractButton>("btn_update_fw")->click();
+        QCOMPARE(Session().Emulator().FaultsFired().size(), size_t(1));
+        QCOMPARE(Session().Dialogs().MessageTexts(),
+                 (QStringList{"Update The Quadrel Firmware With\n" +
+                                  C<QLineEdit>("tntedit_bin_file_name")->text() + " ?",
+                              told}));
+        QCOMPARE(Session().Dialogs().calls.last().icon, DialogIcon::Warning);
+        QCOMPARE(Session().Emulator().ReceivedFirmware(), image);
+        QCOMPARE(Session().Emulator().SettingImage().mid(2, 254), QByteArray(254, char(0x33)));
+        QCOMPARE(Parameters().otp_grid->Cell(4, 0), QString("Quadrel B00E"));
+    }
+
     // A file that is no image says why, and Update stays off with no item shown.
     void fileOfNoKnownKindSaysWhy_data() {
         QTest::addColumn<QString>("kind");

@@ -313,11 +313,24 @@ void RegisterPageUiTest::rowButtonsOnTheChip() {
     QCOMPARE(Grid().Cell(kWrite, 2), QString("0x0E"));
     QCOMPARE(Grid().Cell(kRead, 2), QString("0x0E"));
 
-    // A failed read empties the Read cell rather than showing 0.
+    QCOMPARE(ShownActionSign(), QString());
+
+    // A failed read empties the Read cell rather than showing 0, and says the read failed.
     session->Emulator().Faults().FailNth(1);
     Control<QAbstractButton>("btn_read")->click();
     QCOMPARE(Grid().Cell(kRead, 2), QString());
     QCOMPARE(Grid().Cell(kPreviousRead, 2), QString("0x0E"));
+    QCOMPARE(ShownActionSign(), QString("ReadRegister Fail!"));
+    TakeDownActionSign();
+    // A write whose merge read or write fails says so, once.
+    for (const uint64_t failing : {1, 2}) {
+        session->Emulator().Faults().Clear();
+        session->Emulator().Faults().FailNth(failing);
+        Control<QAbstractButton>("btn_write")->click();
+        QCOMPARE(ShownActionSign(), QString("WriteRegister Fail!"));
+        TakeDownActionSign();
+    }
+    session->Emulator().Faults().Clear();
 
     // Refusals: a Write text that is no number, and an address above 00FF.
     Grid().SetCell(kWrite, 2, "0xZ");

@@ -294,14 +294,17 @@ private slots:
     }
 
     // The Result table's reset is part of the write: a reset that failed would leave the last run's
-    // results for the parse, so the write is not shown completed, though the Command table went in.
+    // results for the parse, so the write is not shown completed, though the Command table went in, and
+    // the half whose reset failed is named.
     void failedResultResetIsNoCompletedWrite_data() {
         QTest::addColumn<int>("half");
-        QTest::addRow("first half") << 0xF800;
-        QTest::addRow("second half") << 0xFA00;
+        QTest::addColumn<QString>("told");
+        QTest::addRow("first half") << 0xF800 << "Reset Result Table(0) Fail!";
+        QTest::addRow("second half") << 0xFA00 << "Reset Result Table(1) Fail!";
     }
     void failedResultResetIsNoCompletedWrite() {
         QFETCH(int, half);
+        QFETCH(QString, told);
         Start();
         QVERIFY(WriteFile(Base().ExeFolder + "SelfCQF/demo.cqf",
                           CommandQueueFileBytes(DemoInfo(), {"PartNumber"})));
@@ -310,8 +313,8 @@ private slots:
         Session().Dialogs().AnswerButton(DialogButton::Ok);
         const uint64_t mark = Session().Mark();
         Click("btn_selftest_write_cmd_table");
-        QCOMPARE(Session().Dialogs().MessageTexts().last(), QString("Write Data To Table Failed!"));
-        QCOMPARE(Session().Dialogs().calls.last().icon, DialogIcon::Stop);
+        QCOMPARE(Session().Dialogs().MessageTexts().last(), told);
+        QCOMPARE(Session().Dialogs().calls.last().icon, DialogIcon::Warning);
         // Both halves of the Command table were written all the same.
         int commandHalves = 0;
         for (const CommandRecord& r : Session().Since(mark))
