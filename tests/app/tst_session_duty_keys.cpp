@@ -7,8 +7,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QClipboard>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -26,6 +26,8 @@ class SessionDutyKeysTest : public QObject {
 private slots:
     void closingTheRefusalSendsNothing_data();
     void closingTheRefusalSendsNothing();
+    void bothWindowsShowTheDutyTheMotorGotLast_data();
+    void bothWindowsShowTheDutyTheMotorGotLast();
 };
 
 namespace {
@@ -68,26 +70,22 @@ QPoint OkButtonCentre(QSize& boxSize) {
     return centre;
 }
 
-// What an edit holds, copied to the clipboard by the user's keys after the click that `focus` makes.
-template <typename Click> std::optional<QString> CopiedText(RealSession& session, Click focus) {
-    QClipboard* clipboard = QApplication::clipboard();
-    // The selection changes hands between two X clients; a copy that did not reach this one is made again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        clipboard->setText("-");
-        // The sentinel's ownership reaches the X server before the program's copy, or it would follow
-        // the copy and hide it.
-        QGuiApplication::sync();
-        if (!focus() || !session.Keys({"ctrl+a", "ctrl+c"}))
-            return std::nullopt;
-        if (QTest::qWaitFor([clipboard] { return clipboard->text() != "-"; }, ScaledTimeout(5000)))
-            return clipboard->text();
-    }
-    return std::nullopt;
+// The monitor's duty A: where the user clicks it, and the reference's own, which reads what the program's
+// shows.
+struct DutyA {
+    QPoint centre;
+    QLineEdit* reference = nullptr;
+};
+
+// What an edit of the program shows on the screen, placed by the reference's same edit (in the main
+// window when no title is given).
+QString ShownText(RealSession& session, QLineEdit* reference, const QString& title = {}) {
+    return session.ShownEditText(reference, title).value_or("(no text read: " + session.LastProblem() + ")");
 }
 
-// What the program's duty A edit holds.
-std::optional<QString> DutyAText(RealSession& session, const QPoint& dutyA) {
-    return CopiedText(session, [&] { return session.ClickInWindowNamed("Speed Monitor", dutyA); });
+// What the program's duty A shows on the screen.
+QString DutyAText(RealSession& session, const DutyA& dutyA) {
+    return ShownText(session, dutyA.reference, "Speed Monitor");
 }
 
 // No message box of the program is on screen once it is idle (the monitor is a window of its own, which
@@ -102,19 +100,30 @@ bool NoMessageBox(RealSession& session) {
 }
 
 // The duty typed into duty A in full, and Enter.
-bool TypeDutyA(RealSession& session, const QPoint& dutyA, const QString& duty) {
-    return session.ClickInWindowNamed("Speed Monitor", dutyA) && session.Keys({"ctrl+a", "BackSpace"}) &&
-           session.Type(duty) && session.Keys({"Return"});
+bool TypeDutyA(RealSession& session, const DutyA& dutyA, const QString& duty) {
+    return session.ClickInWindowNamed("Speed Monitor", dutyA.centre) &&
+           session.Keys({"ctrl+a", "BackSpace"}) && session.Type(duty) && session.Keys({"Return"});
 }
+
+// The emulator's record of the commands the program sends, in a folder of its own.
+struct SentCommands {
+    QTemporaryDir folder;
+    QString path = folder.filePath("commands.txt");
+
+    SessionOpening Opening(bool lite) const {
+        return {.lite = lite, .environment = {{QString(), "KESTRUM_EMULATOR_RECORD", path}}};
+    }
+};
+
 // The last duty code written to the input-duty register; -1 before any.
 int LastDutyCode(const QString& recordPath) {
     const QList<int> codes = DutyCodes(RecordedCommands(recordPath));
     return codes.isEmpty() ? -1 : codes.last();
 }
 
-// The Motion Control page shown and the Speed Monitor opened by the user's clicks; where duty A lies in the
-// monitor, placed by the reference's own monitor, shown but never mapped. Fails the test function when not.
-void OpenMonitorOnMotionPage(RealSession& session, TiStart* ref, QPoint& dutyA) {
+// The Motion Control page shown and the Speed Monitor opened by the user's clicks; duty A, placed by the
+// reference's own monitor, shown but never mapped. Fails the test function when not.
+void OpenMonitorOnMotionPage(RealSession& session, TiStart* ref, DutyA& dutyA) {
     QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetMotion), ScaledTimeout(30000));
     QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetMotion)));
     ref->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
@@ -128,7 +137,7 @@ void OpenMonitorOnMotionPage(RealSession& session, TiStart* ref, QPoint& dutyA) 
     QCoreApplication::processEvents();
     const std::optional<QPoint> at = ControlCentre(refMonitor, "edit_cmd_a_duty");
     QVERIFY(at);
-    dutyA = *at;
+    dutyA = {*at, refMonitor->findChild<QLineEdit*>("edit_cmd_a_duty")};
 }
 } // namespace
 
@@ -143,12 +152,11 @@ void SessionDutyKeysTest::closingTheRefusalSendsNothing_data() {
 void SessionDutyKeysTest::closingTheRefusalSendsNothing() {
     QFETCH(bool, lite);
     QFETCH(QString, close);
-    QTemporaryDir recordDir;
-    QVERIFY(recordDir.isValid());
-    const QString recordPath = recordDir.filePath("commands.txt");
-    OPEN_SESSION_BESIDE(session, ref,
-                        {.lite = lite, .environment = {{QString(), "KESTRUM_EMULATOR_RECORD", recordPath}}});
-    QPoint dutyA;
+    const SentCommands record;
+    QVERIFY(record.folder.isValid());
+    const QString& recordPath = record.path;
+    OPEN_SESSION_BESIDE(session, ref, (record.Opening(lite)));
+    DutyA dutyA;
     OpenMonitorOnMotionPage(session, ref, dutyA);
     if (QTest::currentTestFailed())
         return;
@@ -182,9 +190,83 @@ void SessionDutyKeysTest::closingTheRefusalSendsNothing() {
 
     const QStringList after = RecordedCommands(recordPath).mid(mark);
     QVERIFY2(after.isEmpty(), qPrintable("sent after the refusal:\n" + after.join('\n')));
-    QCOMPARE(DutyAText(session, dutyA), std::optional<QString>("70"));
+    QCOMPARE(DutyAText(session, dutyA), QString("70"));
     QVERIFY(NoMessageBox(session));
     QVERIFY(RecordedCommands(recordPath).mid(mark).isEmpty());
+}
+
+void SessionDutyKeysTest::bothWindowsShowTheDutyTheMotorGotLast_data() {
+    QTest::addColumn<bool>("lite");
+    QTest::addColumn<bool>("monitorLast");
+    for (const bool lite : {false, true}) {
+        const char* adapter = lite ? "emulator-lite" : "emulator";
+        QTest::addRow("%s, page 30 then monitor 70", adapter) << lite << true;
+        QTest::addRow("%s, monitor 70 then page 30", adapter) << lite << false;
+    }
+}
+
+// The Motion Control page's test duty and the monitor's duty A send to the one motor: whichever sent last,
+// both show the duty the motor got, the page still after the monitor is closed, and a duty the page
+// refuses puts that duty back and sends nothing.
+void SessionDutyKeysTest::bothWindowsShowTheDutyTheMotorGotLast() {
+    QFETCH(bool, lite);
+    QFETCH(bool, monitorLast);
+    const SentCommands record;
+    QVERIFY(record.folder.isValid());
+    const QString& recordPath = record.path;
+    OPEN_SESSION_BESIDE(session, ref, (record.Opening(lite)));
+    DutyA dutyA;
+    OpenMonitorOnMotionPage(session, ref, dutyA);
+    if (QTest::currentTestFailed())
+        return;
+    const std::optional<QPoint> pageDuty = ControlCentre(ref, "edit_test_mode_duty");
+    auto* pageEdit = ref->findChild<QLineEdit*>("edit_test_mode_duty");
+    QVERIFY(pageDuty && pageEdit);
+    // The monitor aside, right of the page's edit, so that both windows take the user's clicks.
+    const QPoint aside(session.WindowRect().x() + pageDuty->x() + 80, 0);
+    QVERIFY2(aside.x() + dutyA.centre.x() + 40 < QGuiApplication::primaryScreen()->geometry().right(),
+             "duty A stays on the screen beside the page's edit");
+    QVERIFY(session.MoveWindowNamed("Speed Monitor", aside));
+
+    const auto lastCode = [&recordPath] { return LastDutyCode(recordPath); };
+    const auto typeOnPage = [&](const QString& duty) {
+        return session.ClickAt(*pageDuty) && session.Keys({"ctrl+a", "BackSpace"}) && session.Type(duty) &&
+               session.Keys({"Return"});
+    };
+    const auto pageText = [&] { return ShownText(session, pageEdit); };
+    // trunc(1023 * 0.3) and trunc(1023 * 0.7)
+    constexpr int k30 = 306, k70 = 716;
+    if (monitorLast) {
+        QVERIFY(typeOnPage("30"));
+        QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == k30, "the motor takes 30 %", ScaledTimeout(20000));
+        QVERIFY(TypeDutyA(session, dutyA, "70"));
+        QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == k70, "the motor takes 70 %", ScaledTimeout(20000));
+    } else {
+        QVERIFY(TypeDutyA(session, dutyA, "70"));
+        QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == k70, "the motor takes 70 %", ScaledTimeout(20000));
+        QVERIFY(typeOnPage("30"));
+        QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == k30, "the motor takes 30 %", ScaledTimeout(20000));
+    }
+    QVERIFY2(NoMessageBox(session), qPrintable(session.LastLog(8).join('\n')));
+    const QString motor = monitorLast ? "70" : "30";
+    QCOMPARE(DutyAText(session, dutyA), motor);
+    QCOMPARE(pageText(), motor);
+
+    // The monitor closed by the window manager's key, the page still shows the motor's duty.
+    QVERIFY(session.ClickInWindowNamed("Speed Monitor", dutyA.centre) && session.Keys({"alt+F4"}));
+    QTRY_VERIFY2_WITH_TIMEOUT(session.ShownWindowNamed("Speed Monitor").isEmpty(), "the monitor closes",
+                              ScaledTimeout(10000));
+    QCOMPARE(pageText(), motor);
+
+    // A refusal on the page puts the motor's duty back and sends the motor nothing (the tester board is
+    // polled all the while).
+    const qsizetype mark = RecordedCommands(recordPath).size();
+    QVERIFY(typeOnPage("150"));
+    QVERIFY2(session.AnswerBox(kBoxTitle, 20000, "Return"), "the refusal box shows");
+    QTRY_VERIFY2_WITH_TIMEOUT(NoMessageBox(session), "the box closes", ScaledTimeout(10000));
+    QCOMPARE(pageText(), motor);
+    const QStringList after = RecordedCommands(recordPath).mid(mark);
+    QVERIFY2(DutyCodes(after).isEmpty(), qPrintable("sent after the refusal:\n" + after.join('\n')));
 }
 
 REAL_SESSION_MAIN(SessionDutyKeysTest)

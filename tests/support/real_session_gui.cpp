@@ -14,11 +14,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLineEdit>
 #include <QMargins>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -1463,6 +1466,162 @@ bool RealSession::NoBoxShown() {
             return false;
     }
     return true;
+}
+
+namespace {
+// A part of the screen as the X server has it now: what the user sees there, whichever window lies on top.
+QImage ScreenPart(const QRect& rect) {
+    RequireServerAnswer();
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The reference edit painted with a text; the edit's own text goes back, and nothing of the reference
+// hears of the change.
+QImage PaintedWith(QLineEdit* edit, const QString& text) {
+    const QSignalBlocker quiet(edit);
+    const QString own = edit->text();
+    const int ownCursor = edit->cursorPosition();
+    edit->setText(text);
+    const QImage picture = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    edit->setText(own);
+    edit->setCursorPosition(ownCursor);
+    return picture;
+}
+
+// The screen's picture of an edit shows what the reference painted within a part of the edit, but for a
+// text cursor: the pictures may differ in one column, where the screen shows a bar of one colour taller
+// than any character above the line (the cursor blinks, and the reference, never focused, shows none).
+bool ShowsAlike(const QImage& screen, const QImage& painted, const QRect& part, int cursorHeight) {
+    if (screen.size() != painted.size())
+        return false;
+    int column = -1;
+    int top = part.bottom() + 1;
+    int bottom = -1;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const auto* shown = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        const auto* meant = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
+        for (int x = part.left(); x <= part.right(); ++x) {
+            if (shown[x] == meant[x])
+                continue;
+            if (column >= 0 && column != x)
+                return false;
+            column = x;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (column < 0)
+        return true;
+    if (bottom - top + 1 < cursorHeight)
+        return false;
+    for (int y = top; y <= bottom; ++y) {
+        if (screen.pixel(column, y) != screen.pixel(column, top))
+            return false;
+    }
+    return true;
+}
+
+// The last column in which a picture differs from another, -1 when none.
+int LastDifferingColumn(const QImage& a, const QImage& b, const QRect& part) {
+    for (int x = part.right(); x >= part.left(); --x) {
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return x;
+        }
+    }
+    return -1;
+}
+
+// The text of the alphabet's characters that the reference edit paints as the screen's picture of the
+// left-aligned edit shows it, found a character at a time from the left; none when no text does.
+std::optional<QString> ReadEdit(const QImage& screen, QLineEdit* edit, const QString& alphabet) {
+    // Two pixels past the frame: the focused edit's frame is wider, in the highlight colour, and rounds into
+    // the inside at its corners; the reference, never focused, has the plain frame.
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) + 2;
+    const QRect inside = edit->rect().adjusted(frame, frame, -frame, -frame);
+    const int cursorHeight = QFontMetrics(edit->font()).ascent() + 1;
+    const QImage blank = PaintedWith(edit, {});
+    const std::function<std::optional<QString>(const QString&)> extend =
+        [&](const QString& read) -> std::optional<QString> {
+        const QImage painted = read.isEmpty() ? blank : PaintedWith(edit, read);
+        if (ShowsAlike(screen, painted, inside, cursorHeight))
+            return read;
+        if (read.size() >= edit->maxLength())
+            return std::nullopt;
+        const int readEnd = LastDifferingColumn(painted, blank, inside);
+        for (const QChar c : alphabet) {
+            const QImage longer = PaintedWith(edit, read + c);
+            const int end = LastDifferingColumn(longer, blank, inside);
+            // A text wider than the edit scrolls, and the screen no longer shows its start; a character that
+            // paints nothing is not seen.
+            if (end >= inside.right() || end <= readEnd)
+                continue;
+            // All but the new character's last column, which the next character may touch.
+            QRect before = inside;
+            before.setRight(end - 1);
+            if (!ShowsAlike(screen, longer, before, cursorHeight))
+                continue;
+            if (const std::optional<QString> text = extend(read + c))
+                return text;
+        }
+        return std::nullopt;
+    };
+    return extend({});
+}
+} // namespace
+
+std::optional<QString> RealSession::ShownEditText(QLineEdit* reference, const QString& title,
+                                                  const QString& alphabet, int ms) {
+    const QString window = title.isEmpty() ? windowId_ : WaitWindowNamed(title, ms);
+    if (window.isEmpty()) {
+        problem_ = "no read: no window \"" + title + "\" came";
+        return std::nullopt;
+    }
+    const QRect place(reference->mapTo(reference->window(), QPoint(0, 0)), reference->size());
+    QString unread;
+    const auto readOnce = [&]() -> std::optional<QString> {
+        if (!Settle()) {
+            unread = problem_;
+            return std::nullopt;
+        }
+        const xcb_window_t id = XId(window);
+        const std::optional<QPoint> origin = RootOrigin(id);
+        const QSize size = WindowSize(id);
+        if (!origin || size.isEmpty()) {
+            unread = "the window is gone";
+            return std::nullopt;
+        }
+        // The reference's controls stand where the program's do only at the same window size.
+        if (size != reference->window()->size()) {
+            unread = QString("the window is %1 x %2, not the reference's %3 x %4")
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(reference->window()->width())
+                         .arg(reference->window()->height());
+            return std::nullopt;
+        }
+        const std::optional<QString> text =
+            ReadEdit(ScreenPart(place.translated(*origin)), reference, alphabet);
+        unread = text ? QString() : "the screen shows no text of \"" + alphabet + "\" there";
+        return text;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    std::optional<QString> last = readOnce();
+    while (waited.elapsed() <= ScaledTimeout(ms)) {
+        QTest::qWait(100);
+        const std::optional<QString> next = readOnce();
+        if (next && next == last)
+            return next;
+        last = next;
+    }
+    problem_ = "no read of " + reference->objectName() + ": " +
+               (unread.isEmpty() ? "the text kept changing" : unread);
+    qWarning().noquote() << "real session:" << problem_;
+    return std::nullopt;
 }
 
 QList<ShownSign> RealSession::ShownSigns() {

@@ -19,6 +19,7 @@
 #include <optional>
 
 class QApplication;
+class QLineEdit;
 class TiStart;
 class QObject;
 class QWidget;
@@ -190,6 +191,15 @@ public:
     // True when no box (a top-level window other than the main one and the signs) is on screen once the
     // program is idle (or, when it stays busy, at the end of that wait).
     bool NoBoxShown();
+    // What a line edit of the program shows on the screen, read from the screen's picture where the
+    // reference's same edit lies in a window of the program (the main window when title is empty): the
+    // text, of the alphabet's characters, that the reference's edit paints as the screen shows it once
+    // given that text, a text cursor aside (a selected text is not read). The edit is left-aligned and the
+    // reference's window has the program's window's size. Read once the program is idle and again until two
+    // reads a moment apart agree; none when the screen shows no such text within the time (the window gone,
+    // the edit covered, other characters).
+    std::optional<QString> ShownEditText(QLineEdit* reference, const QString& title = {},
+                                         const QString& alphabet = "0123456789.-", int ms = 10000);
     // The program's signs the screen shows now within the program's windows, with the screen's picture
     // at each; none when none is seen (a sign covered by another window is not seen).
     QList<ShownSign> ShownSigns();
