@@ -33,11 +33,14 @@
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWidget>
 
 #include <optional>
 
@@ -280,7 +283,11 @@ private:
 } // namespace
 
 void btn_read_ic_infoClick(const ReadIcInfoControls& c) {
+    // The controls greyed for the read drop the focus: it goes back to where the user started the read,
+    // so that the next key acts there and not nowhere.
+    const QPointer<QWidget> startedAt = QApplication::focusWidget();
     ReadIcInfoOutcome outcome;
+    bool ran = false;
     {
         ReadIcInfoForm form(c);
         ConfigState& config = Config();
@@ -288,9 +295,12 @@ void btn_read_ic_infoClick(const ReadIcInfoControls& c) {
         const ReadIcInfoState state{
             config.ModelSignature, config.IcChanged,    Device(), Chip(), Parameters(),
             Definitions(),         config.WaveformTable};
-        if (!RunAtEdge([&] { outcome = RunReadIcInfo(form.Steps(), settings, state); }))
-            return;
+        ran = RunAtEdge([&] { outcome = RunReadIcInfo(form.Steps(), settings, state); });
     }
+    if (startedAt && startedAt->isEnabled() && startedAt->isVisible() && !startedAt->window()->focusWidget())
+        startedAt->setFocus(Qt::OtherFocusReason);
+    if (!ran)
+        return;
     if (!outcome.box)
         return;
     const ReadIcInfoBox& box = *outcome.box;
