@@ -71,9 +71,12 @@ protected:
         auto* key = static_cast<QKeyEvent*>(event);
         const uint id = KeyId(*key);
         // A key that its widget ignored passes on to the parents with the verdict it had.
-        if (event == last_.event && type == last_.type && id == last_.id && key->timestamp() == last_.time)
+        if (event == last_.event && type == last_.type && id == last_.id && key->timestamp() == last_.time &&
+            last_.at && widget->isAncestorOf(last_.at)) {
+            last_.at = widget;
             return Verdict(key, last_.swallowed);
-        last_ = {event, type, id, key->timestamp(), false};
+        }
+        last_ = {event, type, id, key->timestamp(), widget, false};
         HeldKey& held = keys_[id];
         if (type == QEvent::KeyPress) {
             // Keys made up without a time (a test's) carry none to compare.
@@ -99,6 +102,7 @@ private:
         QEvent::Type type = QEvent::None;
         uint id = 0;
         ulong time = 0;
+        QPointer<QWidget> at;
         bool swallowed = false;
     };
 

@@ -320,11 +320,31 @@ void SessionHeldKeysTest::focusReturnsAfterTheAction() {
         QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(15000));
         return;
     }
-    if (scale != 1.0)
-        QSKIP("duty A is checked at scale 1");
     QPoint dutyA;
-    const QString opened = OpenMonitorBeside(session, ref, "edit_cmd_a_duty", dutyA);
-    QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    if (scale == 1.0) {
+        const QString opened = OpenMonitorBeside(session, ref, "edit_cmd_a_duty", dutyA);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+    } else {
+        // The page is wider than the window at this scale: scrolled to its right end for the monitor's
+        // button. Duty A lies near the monitor's top left, in view.
+        QVERIFY(ClickTabScaled(session, ref, TiStart::kSheetMotion, scale));
+        ref->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
+        QCoreApplication::processEvents();
+        const int shift = ScrollPageToRightEnd(session, scale);
+        const std::optional<QPoint> button = ControlCentre(ref, "btn_real_time_monitor");
+        QVERIFY(button);
+        QVERIFY2(session.ClickAt(ScaledPoint(*button - QPoint(shift, 0), scale)),
+                 qPrintable(session.LastProblem()));
+        QVERIFY2(!session.GrabWindowNamed("Speed Monitor", 20000).isNull(), "the monitor window opens");
+        QWidget* monitor = OpenRealMonitorWindow();
+        QVERIFY(monitor);
+        monitor->setAttribute(Qt::WA_DontShowOnScreen);
+        monitor->show();
+        QCoreApplication::processEvents();
+        const std::optional<QPoint> at = ControlCentre(monitor, "edit_cmd_a_duty");
+        QVERIFY(at);
+        dutyA = ScaledPoint(*at, scale);
+    }
     QVERIFY(TypeDuty(
         session, [&] { return session.ClickInWindowNamed("Speed Monitor", dutyA); }, "70"));
     const auto lastCode = [&recordPath] {

@@ -2,6 +2,7 @@
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/main_frame_ui.h"
 #include "emulated_session.h"
 #include "log_listener.h"
 #include "session_window_gui.h"
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -1813,4 +1815,22 @@ QString OpenMonitorBeside(RealSession& session, TiStart* reference, const QStrin
         return "the monitor has no " + control;
     at = *centre;
     return {};
+}
+
+int ScrollPageToRightEnd(RealSession& session, double scale) {
+    const QSize client = session.WindowRect().size();
+    const int bar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize design = DesignWindowSize();
+    const bool down = client.height() / scale < design.height();
+    const int view = int(client.width() / scale) - (down ? bar : 0);
+    const int shift = std::max(0, design.width() - view);
+    for (int click = 0; shift > 0 && click < 10; ++click) {
+        const QImage shown = session.Grab();
+        if (!session.ClickAt({client.width() - int(40 * scale), client.height() - int(6 * scale)}))
+            break;
+        if (!QTest::qWaitFor([&] { return DifferingShare(shown, session.Grab()) > 0.01; },
+                             ScaledTimeout(2000)))
+            break;
+    }
+    return shift;
 }

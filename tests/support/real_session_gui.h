@@ -386,3 +386,8 @@ QList<int> InputDutyCodes(const QString& recordPath);
 // control of the monitor lies in its window, placed by the reference's own monitor (shown, never mapped).
 // The reason when that failed.
 QString OpenMonitorBeside(RealSession& session, TiStart* reference, const QString& control, QPoint& at);
+
+// The main window's page, wider than the window at a display scale, scrolled to its right end by clicks
+// into the trough of its bottom scroll bar until the picture stops changing; how far it moved, in the
+// design's logical pixels (0 when the page fits).
+int ScrollPageToRightEnd(RealSession& session, double scale);
