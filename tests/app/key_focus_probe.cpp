@@ -1,7 +1,7 @@
 // Loaded into the program through LD_PRELOAD by the held-keys session test, and only reads: writes to the
 // file named by KESTRUM_KEY_PROBE_FILE one line per key event the X server sent the program
 // ("x press <keycode> <time>", "x release ..."), per key event as Qt hands it to the program's filters
-// ("qt press <key> <autorepeat 0/1> <time>") and per focus step a key took ("focus <reason> <class>"), so
+// ("qt press <key> <autorepeat 0/1> <time>") and per focus step Tab took ("focus tab <widget's path>"), so
 // that the test can set what the user's hand did beside what the program did with it.
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -57,12 +57,20 @@ public:
         } else if (type == QEvent::FocusIn && watched->isWidgetType()) {
             const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
             if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-                Write(QString("focus tab %1").arg(watched->metaObject()->className()));
+                Write("focus tab " + Path(static_cast<const QWidget*>(watched)));
         }
         return false;
     }
 
 private:
+    // The widget named by its class and object name and those of its parents, up to its window.
+    static QString Path(const QWidget* widget) {
+        QStringList names;
+        for (; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget())
+            names.prepend(QString("%1:%2").arg(widget->metaObject()->className(), widget->objectName()));
+        return names.join('/');
+    }
+
     void Write(const QString& line) { file_.write((line + '\n').toLatin1()); }
 
     QFile file_;

@@ -79,6 +79,15 @@ public:
             .arg(Count(from, "focus tab"));
     }
 
+    // The last line since a mark that starts with a prefix.
+    QString Last(int from, const QString& prefix) const {
+        const QStringList lines = Lines().mid(from);
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+            if (line->startsWith(prefix))
+                return *line;
+        return {};
+    }
+
 private:
     int CountFlagged(int from, const QString& prefix) const {
         int n = 0;
@@ -121,8 +130,9 @@ void SessionHeldKeysTest::heldReturnClosesTheRefusalAlone_data() {
 }
 
 // A duty of 70 % sent, then 150 typed and Enter: the refusal box opens, and Return held down on it closes
-// it on its press. Its repeats and its release come to the edit behind the box, unflagged: none reaches
-// it, so the motor is sent nothing more and no second box opens.
+// it on its press. Its repeats and its release come to the edit behind the box, flagged by Qt or not (the
+// program and its X server on one CPU leave most unflagged): none reaches it, so the motor is sent nothing
+// more and no second box opens.
 void SessionHeldKeysTest::heldReturnClosesTheRefusalAlone() {
     QFETCH(bool, lite);
     QFETCH(QString, where);
@@ -163,15 +173,11 @@ void SessionHeldKeysTest::heldReturnClosesTheRefusalAlone() {
         at = *centre;
         clickEdit = [&session, &at] { return session.ClickAt(at); };
     }
-    if (!where.startsWith("Speed Curve")) {
-        QVERIFY(TypeDuty(session, clickEdit, "70"));
-        // trunc(1023 * 0.7)
-        QTRY_VERIFY2_WITH_TIMEOUT(InputDutyCodes(recordPath).value(InputDutyCodes(recordPath).size() - 1) ==
-                                      716,
-                                  "the motor takes 70 %", ScaledTimeout(20000));
-    } else {
-        QVERIFY(TypeDuty(session, clickEdit, "70"));
-    }
+    QVERIFY(TypeDuty(session, clickEdit, "70"));
+    // trunc(1023 * 0.7); the Speed Curve page's input duty only works out its speed.
+    if (!where.startsWith("Speed Curve"))
+        QTRY_VERIFY2_WITH_TIMEOUT(InputDutyCodes(recordPath).endsWith(716), "the motor takes 70 %",
+                                  ScaledTimeout(20000));
     QVERIFY(session.WaitIdle().isEmpty());
     QVERIFY2(session.ShownWindowNamed(kRefusalTitle).isEmpty(), qPrintable(session.LastLog(8).join('\n')));
 
@@ -235,6 +241,9 @@ void SessionHeldKeysTest::heldSpaceLeavesTheBurnVerdict() {
              qPrintable("the held Space: " + probe.Described(mark) + "\n" + session.LastLog(8).join('\n')));
     QVERIFY2(!session.ShownWindowNamed("Information").isEmpty(),
              qPrintable("the verdict was closed by the held Space: " + probe.Described(mark)));
+    QCOMPARE(
+        session.WindowSizeNamed("Information"),
+        MessageBoxSize(QMessageBox::Information, "Information", "Burn To OTP Complete!", QMessageBox::Ok));
     QVERIFY(session.AnswerBox("Information", 10000));
     QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(15000));
 }
@@ -249,7 +258,8 @@ void SessionHeldKeysTest::heldTabWalksTheFocus_data() {
 }
 
 // Tab held in the main window: each press the X server sent, the first and every repeat, flagged by Qt or
-// not, moves the focus one control on.
+// not, moves the focus on as a single Tab does. The walk is made again from the same control by as many
+// Tabs pressed one by one: the focus ends on the same control (within a table Tab walks the cells first).
 void SessionHeldKeysTest::heldTabWalksTheFocus() {
     QFETCH(bool, lite);
     QFETCH(bool, oneCpu);
@@ -264,13 +274,25 @@ void SessionHeldKeysTest::heldTabWalksTheFocus() {
 
     CHOOSE(session, ref, "rdo_to_otp");
     QVERIFY(session.Activate());
-    const int mark = probe.Mark();
+    int mark = probe.Mark();
     QVERIFY(RunHelperProgram("xdotool", {"keydown", "Tab"}));
     QVERIFY2(HoldAndLetGo(session, probe, mark, "Tab", 12),
              qPrintable("the held Tab: " + probe.Described(mark)));
     const int presses = probe.Count(mark, "x press");
-    QTRY_VERIFY2_WITH_TIMEOUT(probe.Count(mark, "focus tab") == presses, qPrintable(probe.Described(mark)),
-                              ScaledTimeout(5000));
+    QVERIFY(QTest::qWaitFor([&] { return probe.Count(mark, "qt release") == presses; }, ScaledTimeout(5000)));
+    const QString heldWalk = probe.Described(mark);
+    const QString heldEnd = probe.Last(mark, "focus tab");
+
+    CHOOSE(session, ref, "rdo_to_otp");
+    mark = probe.Mark();
+    QVERIFY(session.Keys(QStringList(presses, "Tab")));
+    QVERIFY(
+        QTest::qWaitFor([&] { return probe.Count(mark, "qt release") == presses; }, ScaledTimeout(10000)));
+    QVERIFY(session.WaitIdle().isEmpty());
+    const QString oneByOne = probe.Last(mark, "focus tab");
+    QVERIFY2(!oneByOne.isEmpty() && heldEnd == oneByOne,
+             qPrintable(QString("held: %1, ends at %2\none by one: %3, ends at %4")
+                            .arg(heldWalk, heldEnd, probe.Described(mark), oneByOne)));
 }
 
 void SessionHeldKeysTest::focusReturnsAfterTheAction_data() {
