@@ -1,11 +1,15 @@
 #include "base/key_guard_ui.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -52,9 +56,56 @@ private:
     uint id_ = 0;
 };
 
+// The times of the key releases the X server sent, seen before Qt handles them: a release that Qt drops
+// (its window blocked by a box coming up) still tells the press of its repeat from a new press.
+class XReleaseTimes : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t")
+            return false;
+        // The X protocol's key event: its type, the key code, a sequence number, then the server time.
+        struct XKeyEventHead {
+            uint8_t type;
+            uint8_t keycode;
+            uint16_t sequence;
+            uint32_t time;
+        };
+        XKeyEventHead head;
+        std::memcpy(&head, message, sizeof head);
+        constexpr uint8_t kKeyRelease = 3;
+        if ((head.type & 0x7f) == kKeyRelease) {
+            times_[next_] = {head.keycode, head.time};
+            next_ = (next_ + 1) % times_.size();
+        }
+        return false;
+    }
+
+    bool Released(uint keycode, ulong time) const {
+        for (const Release& release : times_)
+            if (release.keycode == keycode && release.time == time)
+                return true;
+        return false;
+    }
+
+private:
+    struct Release {
+        uint keycode = 0;
+        ulong time = 0;
+    };
+    // Enough for the releases Qt may still hold queued behind the one it hands on.
+    std::array<Release, 32> times_{};
+    std::size_t next_ = 0;
+};
+
 class KeyPressOwner : public QObject {
 public:
-    explicit KeyPressOwner(QObject* parent) : QObject(parent), taken_(keys_) {}
+    explicit KeyPressOwner(QObject* parent) : QObject(parent), taken_(keys_) {
+        QCoreApplication::instance()->installNativeEventFilter(&xReleases_);
+    }
+    ~KeyPressOwner() override {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeNativeEventFilter(&xReleases_);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -80,8 +131,12 @@ protected:
         HeldKey& held = keys_[id];
         if (type == QEvent::KeyPress) {
             // Keys made up without a time (a test's) carry none to compare.
-            const bool repeat = key->isAutoRepeat() ||
-                                (!held.down && key->timestamp() != 0 && held.releasedAt == key->timestamp());
+            const ulong time = key->timestamp();
+            const bool repeat =
+                key->isAutoRepeat() ||
+                (time != 0 &&
+                 ((!held.down && held.releasedAt == time) ||
+                  (key->nativeScanCode() != 0 && xReleases_.Released(key->nativeScanCode(), time))));
             if (repeat) {
                 held.down = true;
                 return Verdict(key, !InItsWindow(held, widget));
@@ -132,6 +187,7 @@ private:
 
     QHash<uint, HeldKey> keys_;
     PressTaken taken_;
+    XReleaseTimes xReleases_;
     LastEvent last_;
 };
 } // namespace

@@ -8,6 +8,8 @@
 // another filter before it reached one) and a release that follows another release. Within its window a
 // held key repeats as in any Qt program: a held Tab walks the focus, a held arrow walks a group or a
 // table. A repeat is told by Qt's flag or, where the platform leaves the flag off (X when the repeated
-// press is not yet queued as Qt handles the release), by a press that carries the server time of the
-// key's last release. Installed once on the application, for every window built after it.
+// press is not yet queued as Qt handles the release), by a press that carries the server time of a
+// release of the key: X stamps a repeat's release and press with one time, and the releases are noted as
+// the X server sends them, before Qt drops one for a window a box blocks. Installed once on the
+// application, for every window built after it.
 void KeepKeysWithTheirPress();

@@ -1,7 +1,8 @@
 // Loaded into the program through LD_PRELOAD by the held-keys session test, and only reads: writes to the
 // file named by KESTRUM_KEY_PROBE_FILE one line per key event the X server sent the program
 // ("x press <keycode> <time>", "x release ..."), per key event as Qt hands it to the program's filters
-// ("qt press <key> <autorepeat 0/1> <time>") and per focus step Tab took ("focus tab <widget's path>"), so
+// ("qt press <key> <autorepeat 0/1> <time>"), per focus step Tab took ("focus tab <widget's path>") and per
+// window shown ("window shown <title>"), so
 // that the test can set what the user's hand did beside what the program did with it.
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -54,6 +55,9 @@ public:
                       .arg(key->key())
                       .arg(key->isAutoRepeat() ? 1 : 0)
                       .arg(key->timestamp()));
+        } else if (type == QEvent::Show && watched->isWidgetType() && !event->spontaneous() &&
+                   static_cast<const QWidget*>(watched)->isWindow()) {
+            Write("window shown " + static_cast<const QWidget*>(watched)->windowTitle());
         } else if (type == QEvent::FocusIn && watched->isWidgetType()) {
             const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
             if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)

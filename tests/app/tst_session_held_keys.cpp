@@ -79,6 +79,15 @@ public:
             .arg(Count(from, "focus tab"));
     }
 
+    // The index of the first line since a mark that starts with a prefix, counted from the mark; -1 when
+    // none.
+    int First(int from, const QString& prefix) const {
+        const QStringList lines = Lines().mid(from);
+        for (int n = 0; n < lines.size(); ++n)
+            if (lines[n].startsWith(prefix))
+                return n;
+        return -1;
+    }
     // The last line since a mark that starts with a prefix.
     QString Last(int from, const QString& prefix) const {
         const QStringList lines = Lines().mid(from);
@@ -225,19 +234,31 @@ void SessionHeldKeysTest::heldSpaceLeavesTheBurnVerdict() {
     CHOOSE(session, ref, "rdo_from_buffer");
     CHOOSE(session, ref, "rdo_to_otp");
     CLICK(session, ref, "btn_burn");
-    QVERIFY2(session.AnswerBox("Question", 30000, "alt+y"), qPrintable(session.LastLog(12).join('\n')));
-    if (!session.ShownWindowNamed("Information").isEmpty())
-        QSKIP("the burn ended before the key could go down");
+    QTRY_VERIFY2_WITH_TIMEOUT(!session.ShownWindowNamed("Question").isEmpty(),
+                              qPrintable(session.LastLog(12).join('\n')), ScaledTimeout(30000));
+    QVERIFY(session.WaitIdle().isEmpty());
     const int mark = probe.Mark();
-    QVERIFY(RunHelperProgram("xdotool", {"keydown", "space"}));
+    // Yes by its key, and Space down at once, while the burn has barely begun.
+    QVERIFY(RunHelperProgram("xdotool", {"search", "--onlyvisible", "--name", "^Question$", "windowactivate",
+                                         "--sync", "key", "--clearmodifiers", "alt+y", "keydown", "space"}));
+    // A verdict that came before the key went down took the key's press: the key is the box's.
+    const auto verdictFirst = [&] {
+        const int shown = probe.First(mark, "window shown Information");
+        const int press = probe.First(mark, "qt press 32 ");
+        return shown >= 0 && (press < 0 || shown < press);
+    };
     // Held until the verdict has been on screen for five of the key's repeats.
     int shownAt = -1;
-    QVERIFY2(HoldAndLetGo(session, probe, mark, "space", 1,
-                          [&] {
-                              if (shownAt < 0 && !session.ShownWindowNamed("Information").isEmpty())
-                                  shownAt = probe.Mark();
-                              return shownAt >= 0 && probe.Count(shownAt, "x press") >= 5;
-                          }),
+    const bool heldAndLetGo = HoldAndLetGo(session, probe, mark, "space", 1, [&] {
+        if (shownAt < 0 && !session.ShownWindowNamed("Information").isEmpty())
+            shownAt = probe.Mark();
+        return (shownAt >= 0 && probe.Count(shownAt, "x press") >= 5) || verdictFirst();
+    });
+    if (verdictFirst()) {
+        QVERIFY(session.AnswerBox("Information", 10000) || session.ShownWindowNamed("Information").isEmpty());
+        QSKIP("the burn ended before the key went down");
+    }
+    QVERIFY2(heldAndLetGo,
              qPrintable("the held Space: " + probe.Described(mark) + "\n" + session.LastLog(8).join('\n')));
     QVERIFY2(!session.ShownWindowNamed("Information").isEmpty(),
              qPrintable("the verdict was closed by the held Space: " + probe.Described(mark)));
