@@ -3,6 +3,7 @@
 #include "base/key_guard_ui.h"
 #include "base/message_pump.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +21,8 @@
 #include <QVBoxLayout>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -40,6 +43,7 @@ private slots:
     void pressTheOperationLockDroppedIsNotTaken();
     void repeatedPressAfterTheBoxClosedIsNotDelivered_data();
     void repeatedPressAfterTheBoxClosedIsNotDelivered();
+    void repeatWhoseReleaseQtDroppedIsNotDelivered();
     void heldKeyWalksAsQtWalks_data();
     void heldKeyWalksAsQtWalks();
     void releaseAfterTheSameWidgetsPressArrives();
@@ -84,6 +88,25 @@ void SendSpontaneous(QWidget* widget, QEvent::Type type, Qt::Key key, bool autoR
     event.setTimestamp(time);
     QSpontaneKeyEvent::setSpontaneous(&event);
     QApplication::instance()->notify(widget, &event);
+}
+
+// A key event from X, with its key code as Qt hands it on.
+void SendFromX(QWidget* widget, QEvent::Type type, Qt::Key key, quint32 keycode, ulong time) {
+    QKeyEvent event(type, key, Qt::NoModifier, keycode, 0, 0, QString(), false);
+    event.setTimestamp(time);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(widget, &event);
+}
+
+// An X key release as the X server sends it, seen by the application's native filters; Qt hands it on to
+// no widget (a box blocked its window).
+void XReleaseQtDropped(quint8 keycode, quint32 time) {
+    std::array<quint8, 32> event{};
+    event[0] = 3; // KeyRelease
+    event[1] = keycode;
+    std::memcpy(event.data() + 4, &time, sizeof time);
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", event.data(), &result);
 }
 
 // How a platform delivers a held key's repeats: X as a release and a press with one time, flagged by Qt
@@ -242,6 +265,28 @@ void KeyGuardTest::repeatedPressAfterTheBoxClosedIsNotDelivered() {
     QCOMPARE(boxRecorder->presses, 1);
     QCOMPARE(boxRecorder->releases, 0);
     QVERIFY(box_->isVisible());
+}
+
+// Qt drops a key event for a window a box blocks before any filter sees it: the release of a repeat can
+// go so, and its press, unflagged, then reaches the edit behind the closed box. The server time the X
+// server gave both tells the press for a repeat.
+void KeyGuardTest::repeatWhoseReleaseQtDroppedIsNotDelivered() {
+    constexpr quint8 kReturnCode = 36;
+    auto* recorder = new KeyRecorder(edit_);
+    edit_->setFocus();
+    box_->open();
+    QVERIFY(QTest::qWaitForWindowActive(box_.get()));
+    boxButton_->setFocus();
+    SendFromX(boxButton_, QEvent::KeyPress, Qt::Key_Return, kReturnCode, 4000);
+    QVERIFY(!box_->isVisible());
+    XReleaseQtDropped(kReturnCode, 4600);
+    SendFromX(edit_, QEvent::KeyPress, Qt::Key_Return, kReturnCode, 4600);
+    SendFromX(edit_, QEvent::KeyRelease, Qt::Key_Return, kReturnCode, 4700);
+    QCOMPARE(recorder->presses, 0);
+    QCOMPARE(recorder->releases, 0);
+    // A new press of the key after it came up reaches the edit.
+    SendFromX(edit_, QEvent::KeyPress, Qt::Key_Return, kReturnCode, 6000);
+    QCOMPARE(recorder->presses, 1);
 }
 
 void KeyGuardTest::heldKeyWalksAsQtWalks_data() {
