@@ -38,6 +38,8 @@ public:
         // Installed last, it sees the press first of the widget's own filters.
         widget->installEventFilter(this);
     }
+    // Another key came: the press awaited, dropped before its widget, is no longer on its way.
+    void Forget() { press_ = nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -128,6 +130,7 @@ protected:
             return Verdict(key, last_.swallowed);
         }
         last_ = {event, type, id, key->timestamp(), widget, false};
+        taken_.Forget();
         HeldKey& held = keys_[id];
         if (type == QEvent::KeyPress) {
             // Keys made up without a time (a test's) carry none to compare.
