@@ -35,11 +35,14 @@
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWidget>
 
 #include <optional>
 
@@ -283,7 +286,11 @@ private:
 
 void btn_read_ic_infoClick(const ReadIcInfoControls& c) {
     ActionSteps steps;
+    // The controls greyed for the read drop the focus: it goes back to where the user started the read,
+    // so that the next key acts there and not nowhere.
+    const QPointer<QWidget> startedAt = QApplication::focusWidget();
     ReadIcInfoOutcome outcome;
+    bool ran = false;
     {
         ReadIcInfoForm form(c);
         ConfigState& config = Config();
@@ -291,9 +298,12 @@ void btn_read_ic_infoClick(const ReadIcInfoControls& c) {
         const ReadIcInfoState state{
             config.ModelSignature, config.IcChanged,    Device(), Chip(), Parameters(),
             Definitions(),         config.WaveformTable};
-        if (!RunAtEdge([&] { outcome = RunReadIcInfo(form.Steps(), settings, state); }))
-            return;
+        ran = RunAtEdge([&] { outcome = RunReadIcInfo(form.Steps(), settings, state); });
     }
+    if (startedAt && startedAt->isEnabled() && startedAt->isVisible() && !startedAt->window()->focusWidget())
+        startedAt->setFocus(Qt::OtherFocusReason);
+    if (!ran)
+        return;
     // A read that went through has no box; a step it went on after is named in a warning.
     if (!outcome.box) {
         EndAction(steps, ActionEnd{ActionTold::Box, QString(), nullptr});

@@ -1087,6 +1087,9 @@ void TiRealMonitor::edit_cmd_a_dutyKeyUp(int key) {
     if ((key != Qt::Key_Return && key != Qt::Key_Enter) || edit_cmd_a_duty->text().isEmpty())
         return;
     RunFieldAtEdge(edit_cmd_a_duty, [this] { SendTypedDutyA(this); });
+    // The window greyed for the send drops the focus: the next duty is typed where this one was.
+    if (!focusWidget() && edit_cmd_a_duty->isEnabled() && edit_cmd_a_duty->isVisible())
+        edit_cmd_a_duty->setFocus(Qt::OtherFocusReason);
 }
 
 bool SpeedChangeStep() {

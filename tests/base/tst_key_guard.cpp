@@ -1,24 +1,36 @@
+#include "base/device_operation.h"
+#include "base/device_operation_ui.h"
 #include "base/key_guard_ui.h"
+#include "base/message_pump.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <array>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 
-// A key's release, and the presses a held key repeats, reach only the widget that took its press: the
-// key that closes a box on its press does not act on the control the focus goes back to. What the keys
-// do where they were pressed stays as it was.
+// A key's release, and the presses a held key repeats, reach only the window that took its press: the
+// key that closes a box on its press does not act on the control the focus goes back to, whether or not
+// the platform flags the repeats. What the keys do where they were pressed stays as it was: a held key
+// walks within its window as in any Qt program.
 class KeyGuardTest : public QObject {
     Q_OBJECT
 private slots:
@@ -27,7 +39,13 @@ private slots:
     void cleanup();
     void releaseWhosePressWentElsewhereIsNotDelivered();
     void releaseWithNoPressSeenIsNotDelivered();
+    void secondReleaseIsNotDelivered();
+    void pressTheOperationLockDroppedIsNotTaken();
+    void repeatedPressAfterTheBoxClosedIsNotDelivered_data();
     void repeatedPressAfterTheBoxClosedIsNotDelivered();
+    void repeatWhoseReleaseQtDroppedIsNotDelivered();
+    void heldKeyWalksAsQtWalks_data();
+    void heldKeyWalksAsQtWalks();
     void releaseAfterTheSameWidgetsPressArrives();
     void ignoredReleasePassesOnToTheParents();
     void keysTheProgramSendsItselfPass();
@@ -41,6 +59,8 @@ private:
     std::unique_ptr<QWidget> window_;
     QLineEdit* edit_ = nullptr;
     QPushButton* button_ = nullptr;
+    std::unique_ptr<QDialog> box_;
+    QPushButton* boxButton_ = nullptr;
 };
 
 namespace {
@@ -61,15 +81,68 @@ protected:
     }
 };
 
-// A key event as the window system delivers it, with the repeat flag that QTest's own keys never carry.
-void SendSpontaneous(QWidget* widget, QEvent::Type type, Qt::Key key, bool autoRepeat) {
+// A key event as the window system delivers it, with the repeat flag that QTest's own keys never carry
+// and the window system's time (X stamps a repeat's release and press with one time).
+void SendSpontaneous(QWidget* widget, QEvent::Type type, Qt::Key key, bool autoRepeat, ulong time = 0) {
     QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+    event.setTimestamp(time);
     QSpontaneKeyEvent::setSpontaneous(&event);
     QApplication::instance()->notify(widget, &event);
 }
+
+// A key event from X, with its key code as Qt hands it on.
+void SendFromX(QWidget* widget, QEvent::Type type, Qt::Key key, quint32 keycode, ulong time) {
+    QKeyEvent event(type, key, Qt::NoModifier, keycode, 0, 0, QString(), false);
+    event.setTimestamp(time);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(widget, &event);
+}
+
+// An X key release as the X server sends it, seen by the application's native filters; Qt hands it on to
+// no widget (a box blocked its window).
+void XReleaseQtDropped(quint8 keycode, quint32 time) {
+    std::array<quint8, 32> event{};
+    event[0] = 3; // KeyRelease
+    event[1] = keycode;
+    std::memcpy(event.data() + 4, &time, sizeof time);
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", event.data(), &result);
+}
+
+// How a platform delivers a held key's repeats: X as a release and a press with one time, flagged by Qt
+// when the press was already queued as it handled the release and unflagged when not; elsewhere as
+// flagged presses alone.
+enum class Repeats { XFlagged, XUnflagged, PressesOnly };
+
+// A key held down until it has repeated `repeats` times, then let go. Each event goes where the window
+// system sends it: by default to the widget that has the focus when it comes.
+void HoldKey(
+    Qt::Key key, int repeats, Repeats how, ulong start = 1000,
+    const std::function<QWidget*()>& at = [] { return QApplication::focusWidget(); }) {
+    SendSpontaneous(at(), QEvent::KeyPress, key, false, start);
+    for (int n = 1; n <= repeats; ++n) {
+        const ulong time = start + 500 + 33 * ulong(n);
+        if (how != Repeats::PressesOnly)
+            SendSpontaneous(at(), QEvent::KeyRelease, key, how == Repeats::XFlagged, time);
+        SendSpontaneous(at(), QEvent::KeyPress, key, how != Repeats::XUnflagged, time);
+    }
+    SendSpontaneous(at(), QEvent::KeyRelease, key, false, start + 500 + 33 * ulong(repeats) + 20);
+}
+
+// Widgets added to a shown window, shown and laid out at once.
+void ShowAdded(QWidget* window, const QList<QWidget*>& added) {
+    for (QWidget* widget : added)
+        widget->show();
+    window->layout()->activate();
+}
 } // namespace
 
+Q_DECLARE_METATYPE(Repeats)
+
 void KeyGuardTest::initTestCase() {
+    // In the program's order: the operation lock's filter goes in first, so the guard sees a key before
+    // the lock drops it.
+    ConnectDeviceOperationLock();
     KeepKeysWithTheirPress();
 }
 
@@ -83,16 +156,23 @@ void KeyGuardTest::init() {
     window_->show();
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    // A box of its own over the window, not yet shown.
+    box_ = std::make_unique<QDialog>(window_.get());
+    boxButton_ = new QPushButton("OK", box_.get());
+    boxButton_->setDefault(true);
+    QObject::connect(boxButton_, &QPushButton::clicked, box_.get(), &QDialog::accept);
 }
 
 void KeyGuardTest::cleanup() {
+    box_.reset();
     window_.reset();
 }
 
 void KeyGuardTest::releaseWhosePressWentElsewhereIsNotDelivered() {
     auto* recorder = new KeyRecorder(edit_);
     auto* parent = new KeyRecorder(window_.get());
-    QTest::keyPress(button_, Qt::Key_Return);
+    box_->show();
+    QTest::keyPress(boxButton_, Qt::Key_Return);
     QTest::keyRelease(edit_, Qt::Key_Return);
     QCOMPARE(recorder->releases, 0);
     // Taken where it was stopped: it does not pass on to the edit's parents either.
@@ -105,23 +185,173 @@ void KeyGuardTest::releaseWithNoPressSeenIsNotDelivered() {
     QCOMPARE(recorder->releases, 0);
 }
 
-// A held key repeats its press at the window's focus: once the box it closed has gone, the repeats reach
-// the edit behind it, which did not take the first press.
-void KeyGuardTest::repeatedPressAfterTheBoxClosedIsNotDelivered() {
+// Once a key came up, the record of its press is gone: a release that follows, whose press went to another
+// program, does not reach the widget that took the press before.
+void KeyGuardTest::secondReleaseIsNotDelivered() {
     auto* recorder = new KeyRecorder(edit_);
-    SendSpontaneous(button_, QEvent::KeyPress, Qt::Key_Return, false);
-    SendSpontaneous(edit_, QEvent::KeyRelease, Qt::Key_Return, true);
-    SendSpontaneous(edit_, QEvent::KeyPress, Qt::Key_Return, true);
-    SendSpontaneous(edit_, QEvent::KeyRelease, Qt::Key_Return, false);
+    SendSpontaneous(edit_, QEvent::KeyPress, Qt::Key_Return, false, 100);
+    SendSpontaneous(edit_, QEvent::KeyRelease, Qt::Key_Return, false, 180);
+    QCOMPARE(recorder->releases, 1);
+    SendSpontaneous(edit_, QEvent::KeyRelease, Qt::Key_Return, false, 900);
+    QCOMPARE(recorder->releases, 1);
+}
+
+// A press the operation lock drops, pumped inside an operation that keeps the controls, never reached the
+// edit; its release after the operation (a control that acts on releases would act) does not either.
+void KeyGuardTest::pressTheOperationLockDroppedIsNotTaken() {
+    auto* recorder = new KeyRecorder(edit_);
+    edit_->setFocus();
+    {
+        const DeviceOperation sending(LinkChange::EndsOperation, OperationControls::Kept);
+        QMetaObject::invokeMethod(
+            edit_, [this] { SendSpontaneous(edit_, QEvent::KeyPress, Qt::Key_Return, false, 100); },
+            Qt::QueuedConnection);
+        ProcessMessages();
+    }
+    QCOMPARE(recorder->presses, 0);
+    SendSpontaneous(edit_, QEvent::KeyRelease, Qt::Key_Return, false, 300);
+    QCOMPARE(recorder->releases, 0);
+    // Outside the operation the same key reaches the edit as typed.
+    SendSpontaneous(edit_, QEvent::KeyPress, Qt::Key_Return, false, 400);
+    SendSpontaneous(edit_, QEvent::KeyRelease, Qt::Key_Return, false, 480);
+    QCOMPARE(recorder->presses, 1);
+    QCOMPARE(recorder->releases, 1);
+}
+
+void KeyGuardTest::repeatedPressAfterTheBoxClosedIsNotDelivered_data() {
+    QTest::addColumn<Repeats>("how");
+    QTest::newRow("X, flagged") << Repeats::XFlagged;
+    QTest::newRow("X, unflagged") << Repeats::XUnflagged;
+    QTest::newRow("presses only") << Repeats::PressesOnly;
+}
+
+// A held key repeats its press at the window's focus: once the box it closed on its press has gone, the
+// repeats reach the edit behind it, in a window that did not take the first press.
+void KeyGuardTest::repeatedPressAfterTheBoxClosedIsNotDelivered() {
+    QFETCH(Repeats, how);
+    auto* recorder = new KeyRecorder(edit_);
+    auto* parent = new KeyRecorder(window_.get());
+    edit_->setFocus();
+    box_->open();
+    QVERIFY(QTest::qWaitForWindowActive(box_.get()));
+    boxButton_->setFocus();
+    // The first press at the box's button, which closes the box; the rest at the edit behind it.
+    bool first = true;
+    HoldKey(Qt::Key_Return, 5, how, 1000, [&]() -> QWidget* {
+        return std::exchange(first, false) ? static_cast<QWidget*>(boxButton_) : edit_;
+    });
+    QVERIFY(!box_->isVisible());
+    QCOMPARE(box_->result(), int(QDialog::Accepted));
     QCOMPARE(recorder->presses, 0);
     QCOMPARE(recorder->releases, 0);
+    QCOMPARE(parent->presses, 0);
+    QCOMPARE(parent->releases, 0);
     // A key held in the edit itself repeats there as it always did.
-    SendSpontaneous(edit_, QEvent::KeyPress, Qt::Key_Return, false);
-    SendSpontaneous(edit_, QEvent::KeyRelease, Qt::Key_Return, true);
-    SendSpontaneous(edit_, QEvent::KeyPress, Qt::Key_Return, true);
-    SendSpontaneous(edit_, QEvent::KeyRelease, Qt::Key_Return, false);
+    QTRY_VERIFY(edit_->hasFocus());
+    HoldKey(Qt::Key_Return, 1, how, 5000);
     QCOMPARE(recorder->presses, 2);
-    QCOMPARE(recorder->releases, 2);
+    QCOMPARE(recorder->releases, how == Repeats::PressesOnly ? 1 : 2);
+    // The box shown again is a window come anew: the key held before it went does not reach it.
+    box_->open();
+    QVERIFY(QTest::qWaitForWindowActive(box_.get()));
+    auto* boxRecorder = new KeyRecorder(boxButton_);
+    SendSpontaneous(boxButton_, QEvent::KeyPress, Qt::Key_Space, false, 9000);
+    box_->hide();
+    box_->open();
+    QVERIFY(QTest::qWaitForWindowActive(box_.get()));
+    SendSpontaneous(boxButton_, QEvent::KeyRelease, Qt::Key_Space, how == Repeats::XFlagged, 9600);
+    SendSpontaneous(boxButton_, QEvent::KeyPress, Qt::Key_Space, how != Repeats::XUnflagged, 9600);
+    SendSpontaneous(boxButton_, QEvent::KeyRelease, Qt::Key_Space, false, 9700);
+    QCOMPARE(boxRecorder->presses, 1);
+    QCOMPARE(boxRecorder->releases, 0);
+    QVERIFY(box_->isVisible());
+}
+
+// Qt drops a key event for a window a box blocks before any filter sees it: the release of a repeat can
+// go so, and its press, unflagged, then reaches the edit behind the closed box. The server time the X
+// server gave both tells the press for a repeat.
+void KeyGuardTest::repeatWhoseReleaseQtDroppedIsNotDelivered() {
+    constexpr quint8 kReturnCode = 36;
+    auto* recorder = new KeyRecorder(edit_);
+    edit_->setFocus();
+    box_->open();
+    QVERIFY(QTest::qWaitForWindowActive(box_.get()));
+    boxButton_->setFocus();
+    SendFromX(boxButton_, QEvent::KeyPress, Qt::Key_Return, kReturnCode, 4000);
+    QVERIFY(!box_->isVisible());
+    XReleaseQtDropped(kReturnCode, 4600);
+    SendFromX(edit_, QEvent::KeyPress, Qt::Key_Return, kReturnCode, 4600);
+    SendFromX(edit_, QEvent::KeyRelease, Qt::Key_Return, kReturnCode, 4700);
+    QCOMPARE(recorder->presses, 0);
+    QCOMPARE(recorder->releases, 0);
+    // A new press of the key after it came up reaches the edit.
+    SendFromX(edit_, QEvent::KeyPress, Qt::Key_Return, kReturnCode, 6000);
+    QCOMPARE(recorder->presses, 1);
+}
+
+void KeyGuardTest::heldKeyWalksAsQtWalks_data() {
+    QTest::addColumn<QString>("walk");
+    QTest::addColumn<Repeats>("how");
+    for (const char* walk : {"Tab over six edits", "Down in six radio buttons", "Down in a table's editor"}) {
+        QTest::addRow("%s, X flagged", walk) << QString(walk) << Repeats::XFlagged;
+        QTest::addRow("%s, X unflagged", walk) << QString(walk) << Repeats::XUnflagged;
+        QTest::addRow("%s, presses only", walk) << QString(walk) << Repeats::PressesOnly;
+    }
+}
+
+// A held key that moves the focus: each repeat reaches the widget the last press moved to, in the window
+// that took the first press, and moves one step on, as Qt moves it.
+void KeyGuardTest::heldKeyWalksAsQtWalks() {
+    QFETCH(QString, walk);
+    QFETCH(Repeats, how);
+    auto* layout = window_->layout();
+    std::function<int()> step;
+    Qt::Key key = Qt::Key_Down;
+    if (walk.startsWith("Tab")) {
+        QList<QLineEdit*> edits;
+        for (int n = 0; n < 6; ++n) {
+            edits << new QLineEdit(window_.get());
+            layout->addWidget(edits.last());
+        }
+        ShowAdded(window_.get(), {edits.begin(), edits.end()});
+        key = Qt::Key_Tab;
+        edits.first()->setFocus();
+        step = [edits] { return int(edits.indexOf(qobject_cast<QLineEdit*>(QApplication::focusWidget()))); };
+    } else if (walk.contains("radio")) {
+        // The OTP page's From and To groups: auto-exclusive radios in one box.
+        auto* group = new QGroupBox(window_.get());
+        auto* column = new QVBoxLayout(group);
+        QList<QRadioButton*> radios;
+        for (int n = 0; n < 6; ++n) {
+            radios << new QRadioButton(QString("Radio %1").arg(n), group);
+            column->addWidget(radios.last());
+        }
+        layout->addWidget(group);
+        ShowAdded(window_.get(), {group});
+        radios.first()->setChecked(true);
+        radios.first()->setFocus();
+        step = [radios] {
+            return int(radios.indexOf(qobject_cast<QRadioButton*>(QApplication::focusWidget())));
+        };
+    } else {
+        // The editor follows the current cell: each step closes one editor and opens the next.
+        auto* table = new QTableWidget(6, 1, window_.get());
+        for (int row = 0; row < 6; ++row)
+            table->setItem(row, 0, new QTableWidgetItem(QString::number(row)));
+        table->setEditTriggers(QAbstractItemView::CurrentChanged);
+        layout->addWidget(table);
+        ShowAdded(window_.get(), {table});
+        table->setFocus();
+        table->setCurrentCell(0, 0);
+        step = [table] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus->parentWidget() == table->viewport() ? table->currentRow() : -1;
+        };
+    }
+    QTRY_COMPARE(step(), 0);
+    // The first press moves one step and each of four repeats one more: the sixth is reached.
+    HoldKey(key, 4, how);
+    QCOMPARE(step(), 5);
 }
 
 void KeyGuardTest::releaseAfterTheSameWidgetsPressArrives() {

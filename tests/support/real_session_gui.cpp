@@ -2,10 +2,12 @@
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/main_frame_ui.h"
 #include "emulated_session.h"
 #include "log_listener.h"
 #include "session_window_gui.h"
 #include "test_home.h"
+#include "tuning/real_monitor_form.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,6 +39,7 @@
 #include <functional>
 #include <mutex>
 #include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -1905,4 +1908,98 @@ bool RealSession::SetMainWindowFullScreen(bool on) {
         return false;
     }
     return true;
+}
+
+namespace {
+bool SetAffinityOfEveryThread(qint64 pid, const cpu_set_t& cpus) {
+    const QStringList threads =
+        QDir(QString("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    bool all = !threads.isEmpty();
+    for (const QString& thread : threads)
+        all = sched_setaffinity(pid_t(thread.toLongLong()), sizeof cpus, &cpus) == 0 && all;
+    return all;
+}
+} // namespace
+
+QString HoldToOneCpu(const RealSession& session, bool hold) {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
+        return "the CPUs this test may use are not known";
+    if (hold) {
+        int last = -1;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &cpus))
+                last = cpu;
+        CPU_ZERO(&cpus);
+        CPU_SET(last, &cpus);
+    }
+    if (session.ProgramPid() <= 0 || !SetAffinityOfEveryThread(session.ProgramPid(), cpus))
+        return "the program's CPUs were not set";
+    if (TheDesktop().xvfb <= 0 || !SetAffinityOfEveryThread(TheDesktop().xvfb, cpus))
+        return "the X server's CPUs were not set";
+    return {};
+}
+
+QList<int> InputDutyCodes(const QString& recordPath) {
+    // The chip's input-duty register write: F7 03 00 80 08 00 12 00 00 04 00 00, the duty low byte first.
+    static const char kDutyWrite[] = " F7 03 00 80 08 00 12 00 00 04 00 00 ";
+    QFile record(recordPath);
+    if (!record.open(QIODevice::ReadOnly))
+        return {};
+    QList<int> codes;
+    for (const QString& line : QString::fromUtf8(record.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        if (!line.contains(kDutyWrite))
+            continue;
+        const int out = line.indexOf("out [");
+        const QStringList bytes = line.mid(out + 5, 5).split(' ');
+        if (out < 0 || bytes.size() != 2)
+            return {-1};
+        codes << ((bytes[1].toInt(nullptr, 16) & 0x03) << 8 | bytes[0].toInt(nullptr, 16));
+    }
+    return codes;
+}
+
+QString OpenMonitorBeside(RealSession& session, TiStart* reference, const QString& control, QPoint& at) {
+    if (!QTest::qWaitFor([reference] { return reference->SheetControl->isTabVisible(TiStart::kSheetMotion); },
+                         ScaledTimeout(30000)))
+        return "the reference shows no Motion Control page";
+    if (!session.ClickAt(SheetTabCentre(reference, TiStart::kSheetMotion)))
+        return "the Motion Control tab was not clicked: " + session.LastProblem();
+    reference->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
+    QCoreApplication::processEvents();
+    const std::optional<QPoint> button = ControlCentre(reference, "btn_real_time_monitor");
+    if (!button || !session.ClickAt(*button))
+        return "the monitor's button was not clicked: " + session.LastProblem();
+    if (session.GrabWindowNamed("Speed Monitor", 20000).isNull())
+        return "the monitor window did not open";
+    QWidget* monitor = OpenRealMonitorWindow();
+    if (!monitor)
+        return "the reference's monitor was not built";
+    monitor->setAttribute(Qt::WA_DontShowOnScreen);
+    monitor->show();
+    QCoreApplication::processEvents();
+    const std::optional<QPoint> centre = ControlCentre(monitor, control);
+    if (!centre)
+        return "the monitor has no " + control;
+    at = *centre;
+    return {};
+}
+
+int ScrollPageToRightEnd(RealSession& session, double scale) {
+    const QSize client = session.WindowRect().size();
+    const int bar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize design = DesignWindowSize();
+    const bool down = client.height() / scale < design.height();
+    const int view = int(client.width() / scale) - (down ? bar : 0);
+    const int shift = std::max(0, design.width() - view);
+    for (int click = 0; shift > 0 && click < 10; ++click) {
+        const QImage shown = session.Grab();
+        if (!session.ClickAt({client.width() - int(40 * scale), client.height() - int(6 * scale)}))
+            break;
+        if (!QTest::qWaitFor([&] { return DifferingShare(shown, session.Grab()) > 0.01; },
+                             ScaledTimeout(2000)))
+            break;
+    }
+    return shift;
 }

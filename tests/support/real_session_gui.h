@@ -386,3 +386,22 @@ QSize MessageBoxSize(QMessageBox::Icon icon, const QString& title, const QString
         QVERIFY2(at, name);                                                                                  \
         QVERIFY2((session).ClickAt(*at), qPrintable(QString(name) + ": " + (session).LastProblem()));        \
     } while (false)
+
+// The program (every thread of it) and the session's X server held to one CPU, as on a busy or one-core PC,
+// or given back every CPU this test may use; the reason when that failed. The X server is the test
+// program's, shared by its test functions: a function that holds it gives it back.
+QString HoldToOneCpu(const RealSession& session, bool hold);
+
+// The 10-bit duty codes written to the chip's input-duty register, in the order the emulated adapter
+// recorded them in the file that KESTRUM_EMULATOR_RECORD named; {-1} when a write could not be read.
+QList<int> InputDutyCodes(const QString& recordPath);
+
+// The Motion Control page shown and the Speed Monitor opened by the user's clicks, at scale 1; where a
+// control of the monitor lies in its window, placed by the reference's own monitor (shown, never mapped).
+// The reason when that failed.
+QString OpenMonitorBeside(RealSession& session, TiStart* reference, const QString& control, QPoint& at);
+
+// The main window's page, wider than the window at a display scale, scrolled to its right end by clicks
+// into the trough of its bottom scroll bar until the picture stops changing; how far it moved, in the
+// design's logical pixels (0 when the page fits).
+int ScrollPageToRightEnd(RealSession& session, double scale);
