@@ -19,8 +19,8 @@ struct SessionOptions {
     bool connect = false;      // scan the drives and open the link before the test runs
     bool demoElements = false; // the demo model's element records, as its DEF fills them
     // The chip programs OTP only while the tester board supplies 7.5 V, as a real one does: a write made
-    // on the 12 V supply leaves the chip as it was.
-    bool strictOtpSupply = true;
+    // on the 12 V supply leaves the chip as it was. The demo-chip fixtures the OTP flows run on set it.
+    bool strictOtpSupply = false;
     // Faults and other emulator settings, applied before the drive scan.
     std::function<void(QuadrelEmulator&)> prepare = nullptr;
 };
