@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
     UpdateMaxOtpAddress(Parameters().MaxOtpAddress);
     QuadrelEmulator& emulator = *fixture.emulator;
     emulator.SetLogCapacity(4096);
+    // The chip programs only on the 7.5 V supply, which the OTP page switches on before the burn runs.
+    emulator.SetStrictOtpSupply(true);
+    SupplyOtpVoltage(emulator);
     StringGridModel& grid = *Parameters().otp_grid;
     const OtpBankGeometry geometry = BankGeometryFromDefinitions(Parameters().MaxOtpAddress);
     BankSelection selection;

@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
     ConnectPlugHandlers(&app);
     QuadrelEmulator& emulator = *fixture.emulator;
     emulator.SetLogCapacity(4096);
+    // The chip programs only on the 7.5 V supply, which the production burn switches on itself.
+    emulator.SetStrictOtpSupply(true);
 
     std::mt19937_64 rng(seed);
     std::vector<uint8_t> set;

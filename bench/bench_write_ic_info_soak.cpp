@@ -213,6 +213,9 @@ int main(int argc, char** argv) {
     }
     QuadrelEmulator& emulator = *fixture.emulator;
     emulator.SetLogCapacity(4096);
+    // The chip programs only on the 7.5 V supply, which the button switches on before the write runs.
+    emulator.SetStrictOtpSupply(true);
+    SupplyOtpVoltage(emulator);
 
     std::mt19937_64 rng(seed);
     int oks = 0, falseOks = 0, faulted = 0, firedTotal = 0, okAfterFault = 0, spoiled = 0, cleanFails = 0;

@@ -260,7 +260,6 @@ CompareOutcome CompareCopies(const CopyReadLink& link, StringGridModel& grid, Ap
         if (!IsGood(load.result))
             return readFailed(load.message);
         outcome.bufferChecksum = load.checksum;
-        outcome.stepFailed = outcome.stepFailed || load.stepFailed;
         if (firstClass.isEmpty())
             firstClass = ClassText(ClassifyColumn(grid, kOtpColBuffer), "All Buffer Data Is Empty(0xFF).",
                                    "All Buffer Data Is 0x00.");
@@ -277,7 +276,6 @@ CompareOutcome CompareCopies(const CopyReadLink& link, StringGridModel& grid, Ap
         if (!IsGood(load.result))
             return readFailed(load.message);
         outcome.otpChecksum = load.checksum;
-        outcome.stepFailed = outcome.stepFailed || load.stepFailed;
         if (firstClass.isEmpty())
             firstClass = ClassText(ClassifyColumn(grid, kOtpColOtp),
                                    MessageText("btn_from_ic_otp_all_ff", "All OTP Data Is Empty(0xFF)."),

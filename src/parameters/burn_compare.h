@@ -62,9 +62,6 @@ struct CompareOutcome {
     QString bufferChecksum;
     QString otpChecksum;
     QString quadrelChecksum;
-    // A chip copy's read went on after a failed step (CopyLoad::stepFailed): the rows compared stand,
-    // but the comparison is no complete one.
-    bool stepFailed = false;
 };
 
 // Loads the involved chip and adapter copies into the grid in the order File, IC Buffer, IC OTP,

@@ -1,6 +1,8 @@
 #include "parameters/burn_compare_ui.h"
 
+#include "base/action_outcome_ui.h"
 #include "base/action_sign_ui.h"
+#include "base/action_steps.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/device_operation.h"
@@ -54,8 +56,8 @@
 #include <optional>
 
 namespace {
-// How a burn ended: the box shown once at its end (information on success, warning on failure); no
-// box when the message is empty.
+// How a burn's target ended: its text, told once at the burn's end (the completion, or the warning of a
+// failure); nothing more to tell when the message is empty.
 struct BurnOutcome {
     bool success = false;
     QString message;
@@ -69,8 +71,8 @@ BurnOutcome Failed(const QString& message) {
     return BurnOutcome{false, message};
 }
 
-// Ended without a box: the user declined, or the step showed its own box.
-BurnOutcome Silent() {
+// Ended with nothing more to tell: the user declined, or the step showed its own box.
+BurnOutcome NothingToTell() {
     return BurnOutcome{true, QString()};
 }
 
@@ -196,19 +198,17 @@ private:
             ExportHeader();
             return std::nullopt;
         }
-        const Success unlocked = DisableWriteOnly(Config().BypassDisableWriteOnly == 1);
-        LogIfFailed(unlocked, "DisableWriteOnly");
-        stepFailed_ = stepFailed_ || !IsGood(unlocked);
+        LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
         switch (target_) {
         case kTransferFile:
-            return Claimed(ToFile());
+            return ToFile();
         case kTransferBuffer:
-            return Claimed(ToBuffer());
+            return ToBuffer();
         case kTransferOtp:
             return EndedOnOneChip(ToOtp(), MessageText("btn_burn_to_otp_fail", "Burn To OTP Fail!"));
         case kTransferQuadrel:
-            return Claimed(EndedOnOneChip(ToQuadrel(),
-                                          MessageText("btn_burn_to_quadrel_fail", "Burn To Quadrel Fail!")));
+            return EndedOnOneChip(ToQuadrel(),
+                                  MessageText("btn_burn_to_quadrel_fail", "Burn To Quadrel Fail!"));
         default:
             return std::nullopt; // no target checked
         }
@@ -219,23 +219,6 @@ private:
     uint8_t target_;
     bool writeInfoOffered_;
     std::optional<DeviceOperation> operation_;
-    // A step the burn goes on after failed (leaving the write-only mode, in a read of the source; logged).
-    bool stepFailed_ = false;
-
-    // The completion box of a burn to the file, the buffer or the Quadrel claims every step of it: after a
-    // step the burn went on past, what was written stands, but no completion is shown. The OTP burn's
-    // completion stands on its own verify of the whole chip.
-    BurnOutcome Claimed(const BurnOutcome& outcome) const {
-        if (outcome.success && !outcome.message.isEmpty() && stepFailed_)
-            return Silent();
-        return outcome;
-    }
-
-    // A read of a chip copy; a step it went on after is remembered.
-    CopyLoad Noted(const CopyLoad& load) {
-        stepFailed_ = stepFailed_ || load.stepFailed;
-        return load;
-    }
 
     // The adapter went away or came anew during the burn (the steps after the target's write, such as
     // the page refresh, only log their refused commands): no completion holds for the chip in the socket.
@@ -271,13 +254,12 @@ private:
         StringGridModel& grid = Grid();
         switch (source_) {
         case kTransferBuffer:
-            return Noted(
-                LoadApBufferView(CopyReadLinkOf(Device(), Config()), ApGrid(), Parameters().CompareType));
+            return LoadApBufferView(CopyReadLinkOf(Device(), Config()), ApGrid(), Parameters().CompareType);
         case kTransferOtp: {
             const std::optional<ControlState> selector = UsedBankSelector();
             if (!selector)
                 return CopyLoad{};
-            const CopyLoad load = Noted(ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), grid, *selector));
+            const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), grid, *selector);
             RepaintGrid(w_);
             return load;
         }
@@ -308,7 +290,7 @@ private:
                                                                      "Read From IC OTP, Read IC Index NG!")
                                                        : MessageText("btn_burn_read_from_otp_index_ng",
                                                                      "Read From IC OTP, Read IC Index NG!"));
-            const CopyLoad load = Noted(ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), grid, *selector));
+            const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), grid, *selector);
             RepaintGrid(w_);
             if (!IsGood(load.result))
                 return Failed(load.message);
@@ -320,7 +302,7 @@ private:
         }
         const QString question = BlankDataQuestion(source_, target_, ClassifyColumn(grid, source_));
         if (!question.isEmpty() && !AskYes(question))
-            return Silent();
+            return NothingToTell();
         return std::nullopt;
     }
 
@@ -329,7 +311,7 @@ private:
         StringGridModel& grid = Grid();
         ApBufferGrid& view = ApGrid();
         const CopyLoad load =
-            Noted(LoadApBufferView(CopyReadLinkOf(Device(), Config()), view, Parameters().CompareType));
+            LoadApBufferView(CopyReadLinkOf(Device(), Config()), view, Parameters().CompareType);
         if (!IsGood(load.result))
             return Failed(load.message);
         if (Config().DirectWrBuffer == 1) {
@@ -375,7 +357,7 @@ private:
             return *stop;
         const QString path = AskSettingFileToSave();
         if (path.isEmpty())
-            return Silent();
+            return NothingToTell();
         if (IsGood(SaveSettingFileFromWindow(path, source_, w_.otp.edit_file_cs).result))
             return Succeeded(MessageText("btn_burn_to_file_ok", "Burn To Setting File Complete!"));
         return Failed(MessageText("btn_burn_to_file_fail", "Burn To File Fail!"));
@@ -413,16 +395,16 @@ private:
             SwitchTesterBoardTo7V5();
         const OtpBurnRun run = RunOtpBurn(w_.otp, source_);
         if (run.aborted)
-            return Silent();
+            return NothingToTell();
         if (run.result != 1)
             return Failed(run.text.isEmpty() ? MessageText("btn_burn_to_otp_fail", "Burn To OTP Fail!")
                                              : run.text);
         if (run.text.isEmpty())
-            return Silent();
+            return NothingToTell();
         const std::optional<ControlState> selector = UsedBankSelector();
         if (!selector) {
             StopBox(MessageText("btn_burn_read_from_otp_index_ng", "Burn Operation! Read IC Info Idx NG."));
-            return Silent();
+            return NothingToTell();
         }
         StringGridModel& grid = Grid();
         const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), grid, *selector);
@@ -447,7 +429,7 @@ private:
         if (ReadIcInfo(Grid(), *Chip().ic_info_grid, ChecksumCaption(w_),
                        IcInfoSettingsOf(Config(), Chip(), Definitions()),
                        IcInfoStateOf(Config(), Device(), Chip(), Parameters())) != 1)
-            LogLine("Read IC Info Fail");
+            LogFailedStep("Read IC Info");
     }
 
     BurnOutcome ToQuadrel() {
@@ -457,8 +439,7 @@ private:
         {
             // The loads the writer presses show no boxes meanwhile.
             const BusyFlag quiet(Parameters().QuietLoadFlag);
-            wrote = WriteAdapterSetTableFromWindow(w_, source_, EditText(w_.otp.tntedit_setting_file_name),
-                                                   &stepFailed_);
+            wrote = WriteAdapterSetTableFromWindow(w_, source_, EditText(w_.otp.tntedit_setting_file_name));
         }
         if (IsGood(wrote.result))
             return Succeeded(MessageText("btn_burn_to_quadrel_ok", "Burn To Quadrel Complete!"));
@@ -495,7 +476,7 @@ private:
 } // namespace
 
 AdapterTableWrite WriteAdapterSetTableFromWindow(const BurnCompareControls& c, uint8_t source,
-                                                 const QString& settingFilePath, bool* stepFailed) {
+                                                 const QString& settingFilePath) {
     AdapterTableRequest request;
     request.options = AdapterTableOptionsOf(Config());
     request.source = source;
@@ -509,20 +490,16 @@ AdapterTableWrite WriteAdapterSetTableFromWindow(const BurnCompareControls& c, u
     QWidget* memo = c.lcm.memo_lcm_display;
     request.lcmMemoVisible = memo && !memo->isHidden();
     if (source == kTransferBuffer) {
-        request.loadSourceColumn = [stepFailed]() -> std::optional<QString> {
+        request.loadSourceColumn = []() -> std::optional<QString> {
             const CopyLoad load = ReadBufferToGrid(CopyReadLinkOf(Device(), Config()), Grid(), ApGrid());
-            if (stepFailed && load.stepFailed)
-                *stepFailed = true;
             return IsGood(load.result) ? std::optional<QString>(load.checksum) : std::nullopt;
         };
     } else if (source == kTransferOtp) {
-        request.loadSourceColumn = [stepFailed]() -> std::optional<QString> {
+        request.loadSourceColumn = []() -> std::optional<QString> {
             const std::optional<ControlState> selector = UsedBankSelector();
             if (!selector)
                 return std::nullopt;
             const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), Grid(), *selector);
-            if (stepFailed && load.stepFailed)
-                *stepFailed = true;
             return IsGood(load.result) ? std::optional<QString>(load.checksum) : std::nullopt;
         };
     }
@@ -542,6 +519,7 @@ AdapterTableWrite WriteAdapterSetTableFromWindow(const BurnCompareControls& c, u
 }
 
 void btn_burnClick(const BurnCompareControls& c) {
+    ActionSteps steps;
     FocusBurnBox(c);
     if (Grid().Cell(kOtpColSpec, 1).isEmpty())
         return;
@@ -550,16 +528,20 @@ void btn_burnClick(const BurnCompareControls& c) {
     RunAtEdge([&] { outcome = run.Run(); });
     // The reads and writes grey the page, which takes the focus from its box.
     FocusBurnBox(c);
-    if (!outcome || outcome->message.isEmpty())
-        return;
-    LogBurnVerdict(run.Source(), run.Target(), outcome->success, outcome->message);
-    if (outcome->success)
-        ShowInformation(MessageTexts().information, outcome->message);
-    else
+    const bool told = outcome && !outcome->message.isEmpty();
+    if (told && !outcome->success) {
+        LogBurnVerdict(run.Source(), run.Target(), false, outcome->message);
         Warn(outcome->message);
+    } else if (told && (run.Target() == kTransferOtp || steps.AllWent())) {
+        // The OTP burn's verdict stands on its verify of the whole chip; a step after it that failed (the
+        // IC information read again) is told at the end, in place of the completion.
+        LogBurnVerdict(run.Source(), run.Target(), true, outcome->message);
+    }
+    EndAction(steps, ActionEnd{ActionTold::Box, told && outcome->success ? outcome->message : QString()});
 }
 
 void btn_compareClick(const BurnCompareControls& c) {
+    ActionSteps steps;
     Parameters().CompareType = 0;
     FocusBurnBox(c);
     if (Grid().Cell(kOtpColSpec, 1).isEmpty())
@@ -595,9 +577,6 @@ void btn_compareClick(const BurnCompareControls& c) {
             Warn(outcome.warning);
             return;
         }
-        // The red rows stand; a read that went on after a failed step (logged) completes no compare.
-        if (outcome.stepFailed)
-            return;
         // Red rows are the only other sign of a compare; two equal copies would show none at all.
         int differing = 0;
         const StringGridModel& grid = Grid();
@@ -614,8 +593,7 @@ void btn_compareClick(const BurnCompareControls& c) {
     // The reads grey the page, which takes the focus from its box. The sign comes last, after every step
     // of the compare.
     FocusBurnBox(c);
-    if (!sign.isEmpty())
-        ShowActionSign(c.btn_compare, sign);
+    EndAction(steps, ActionEnd{ActionTold::Sign, sign, c.btn_compare});
 }
 
 BurnCompareControls BindBurnCompareControls(QWidget* root, const OtpControls& otp,

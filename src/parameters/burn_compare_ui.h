@@ -37,7 +37,6 @@ void ConnectBurnCompare(const BurnCompareControls& c);
 
 // Writes the copy of the source column into the Quadrel's set table with the window's display lines
 // and line-pair choices (source 1: the setting file whose image is in column 1); shows the table's
-// checksum in edit_quadrel_cs. stepFailed, when given, is set when a chip copy's read went on after a
-// failed step (CopyLoad::stepFailed).
+// checksum in edit_quadrel_cs.
 AdapterTableWrite WriteAdapterSetTableFromWindow(const BurnCompareControls& c, uint8_t source,
-                                                 const QString& settingFilePath, bool* stepFailed = nullptr);
+                                                 const QString& settingFilePath);

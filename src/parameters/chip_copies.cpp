@@ -74,11 +74,10 @@ QString ByteText(uint8_t v, uint16_t& sum) {
     return QString::asprintf("0x%02X", v);
 }
 
-// The chip taken out of its write-only mode before a read; a failure is logged and the read goes on.
-bool LeftWriteOnly(const CopyReadLink& link) {
-    const Success left = DisableWriteOnly(link.bypassDisableWriteOnly);
-    LogIfFailed(left, "DisableWriteOnly");
-    return IsGood(left);
+// The chip taken out of its write-only mode before a read; on a failure the read goes on, as what it
+// reads still shows the copy.
+void LeaveWriteOnly(const CopyReadLink& link) {
+    LogIfFailed(DisableWriteOnly(link.bypassDisableWriteOnly), "DisableWriteOnly");
 }
 
 // The presence check of both chip readers: the chip version read; an empty text when a chip answered.
@@ -112,7 +111,8 @@ CopyRead ReadBufferImage(const CopyReadLink& link, const ParameterImage& table, 
             return fail(absent);
     }
     read.replacesColumn = true;
-    const bool unlocked = ApMode(link.device) || LeftWriteOnly(link);
+    if (!ApMode(link.device))
+        LeaveWriteOnly(link);
 
     uint16_t sum = 0;
     if (ApMode(link.device)) {
@@ -146,7 +146,7 @@ CopyRead ReadBufferImage(const CopyReadLink& link, const ParameterImage& table, 
             read.image.rows.push_back(row);
         }
     }
-    read.load = CopyLoad{Success::Done, QString(), ChecksumText(sum), !unlocked};
+    read.load = CopyLoad{Success::Done, QString(), ChecksumText(sum)};
     return read;
 }
 
@@ -170,7 +170,7 @@ CopyRead ReadOtpImage(const CopyReadLink& link, const ParameterImage& table,
             return fail(absent);
     }
     read.replacesColumn = true;
-    const bool unlocked = LeftWriteOnly(link);
+    LeaveWriteOnly(link);
 
     int32_t bankCode = bankSelector.ItemIndex;
     if (bankSelector.CurrentText().contains("Auto")) {
@@ -219,7 +219,7 @@ CopyRead ReadOtpImage(const CopyReadLink& link, const ParameterImage& table,
             read.image.rows.push_back(row);
         }
     }
-    read.load = CopyLoad{Success::Done, QString(), ChecksumText(sum), !unlocked};
+    read.load = CopyLoad{Success::Done, QString(), ChecksumText(sum)};
     return read;
 }
 
@@ -258,7 +258,8 @@ CopyLoad LoadApBufferView(const CopyReadLink& link, ApBufferGrid& apGrid, uint8_
     };
     if (!IsGood(InitAdapterLink()))
         return fail(0);
-    const bool unlocked = ApMode(link.device) || LeftWriteOnly(link);
+    if (!ApMode(link.device))
+        LeaveWriteOnly(link);
     std::array<uint8_t, kChipBufferSize> buffer{};
     if (IsLite(link.device) && !IsGood(AccessChipBuffer(kAccessRead, 0, buffer.data(), kChipBufferSize)))
         return fail(3);
@@ -279,7 +280,7 @@ CopyLoad LoadApBufferView(const CopyReadLink& link, ApBufferGrid& apGrid, uint8_
         FieldValue(read, spec, bytes, unused);
         apGrid.SetCell(1, row, read.text);
     }
-    return CopyLoad{Success::Done, QString(), QString(), !unlocked};
+    return CopyLoad{Success::Done, QString(), QString()};
 }
 
 CopyReadLink CopyReadLinkOf(const DeviceState& device, const ConfigState& config) {

@@ -21,9 +21,6 @@ struct CopyLoad {
     Success result = Success::Failed;
     QString message;
     QString checksum;
-    // A step the load goes on after failed (leaving the chip's write-only mode; logged): what was read
-    // stands, but the load is no complete one.
-    bool stepFailed = false;
 };
 
 // What a chip copy's read gives: the image of the burn table's rows with the chip's bytes (on a

@@ -1,5 +1,7 @@
 #include "parameters/otp_page_ui.h"
 
+#include "base/action_outcome_ui.h"
+#include "base/action_steps.h"
 #include "base/base_state.h"
 #include "base/design_table_ui.h"
 #include "base/dialog_service.h"
@@ -156,9 +158,6 @@ void Warn(const QString& text) {
     ShowWarning(MessageTexts().warning, text);
 }
 
-void Inform(const QString& text) {
-    ShowInformation(MessageTexts().information, text);
-}
 // The warning a loaded copy gives when it holds no data (all 0xFF, all 0x00); empty when it holds some.
 struct BlankCopyTexts {
     const char* allFfKey;
@@ -175,15 +174,14 @@ QString BlankCopyText(int column, const BlankCopyTexts& texts) {
     return QString();
 }
 
-// The end of a load: the blank-copy warning or the completion box, neither while loads are quiet. A
-// load that went on after a failed step (logged) shows what it read but claims no completion.
-void ShowLoadEnd(bool quiet, const QString& blankText, const QString& completeText, const CopyLoad& load) {
+// The end of a load: the blank-copy warning or the completion box, neither while loads are quiet (a burn
+// to the Quadrel presses them and tells their steps at its own end).
+void ShowLoadEnd(ActionSteps& steps, bool quiet, const QString& blankText, const QString& completeText) {
     if (quiet)
         return;
     if (!blankText.isEmpty())
         Warn(blankText);
-    else if (!load.stepFailed)
-        Inform(completeText);
+    EndAction(steps, ActionEnd{ActionTold::Box, blankText.isEmpty() ? completeText : QString()});
 }
 } // namespace
 
@@ -266,6 +264,7 @@ void btn_clearClick(const OtpControls& c) {
 }
 
 void btn_from_ic_bufferClick(const OtpControls& c) {
+    ActionSteps steps;
     if (ReportReadProtected(0) == 1)
         return;
     const ScopeUndo focus([&c] { FocusLoadBox(c); });
@@ -275,7 +274,7 @@ void btn_from_ic_bufferClick(const OtpControls& c) {
     }
     Parameters().CompareType = 0;
     const bool quiet = Parameters().QuietLoadFlag == 1;
-    RunAtEdge([&c, quiet] {
+    RunAtEdge([&c, &steps, quiet] {
         const CopyLoad load =
             ReadBufferToGrid(CopyReadLinkOf(Device(), Config()), *Parameters().otp_grid, ApGrid());
         RepaintGrid(c);
@@ -289,12 +288,13 @@ void btn_from_ic_bufferClick(const OtpControls& c) {
                                           "btn_from_ic_buffer_all_00", "All Buffer Data Is 0x00!"});
         if (!blank.isEmpty())
             c.edit_buffer_cs->setText(QString());
-        ShowLoadEnd(quiet, blank, Slot("btn_from_ic_buffer_load_ok", "Load Data From IC Buffer Complete!"),
-                    load);
+        ShowLoadEnd(steps, quiet, blank,
+                    Slot("btn_from_ic_buffer_load_ok", "Load Data From IC Buffer Complete!"));
     });
 }
 
 void btn_ic_otpClick(const OtpControls& c) {
+    ActionSteps steps;
     if (ReportReadProtected(0) == 1)
         return;
     const ScopeUndo focus([&c] { FocusLoadBox(c); });
@@ -314,7 +314,7 @@ void btn_ic_otpClick(const OtpControls& c) {
             Warn(Slot("btn_from_ic_otp", "Read From IC OTP, Read IC Index NG!"));
         return;
     }
-    RunAtEdge([&c, quiet, entry] {
+    RunAtEdge([&c, &steps, quiet, entry] {
         LogLine("Start===");
         const CopyLoad load = ReadOtpToGrid(CopyReadLinkOf(Device(), Config()), *Parameters().otp_grid,
                                             Pool(kPoolIcInformation).Combos[static_cast<size_t>(entry)]);
@@ -340,11 +340,13 @@ void btn_ic_otpClick(const OtpControls& c) {
                 PumpMessages();
             }
         }
-        ShowLoadEnd(quiet, blank, Slot("btn_load_data_from_otp_ok", "Load Data From IC OTP Complete!"), load);
+        ShowLoadEnd(steps, quiet, blank,
+                    Slot("btn_load_data_from_otp_ok", "Load Data From IC OTP Complete!"));
     });
 }
 
 void btn_quadrelClick(const OtpControls& c) {
+    ActionSteps steps;
     const ScopeUndo focus([&c] { FocusLoadBox(c); });
     if (IcInfoViewEmpty()) {
         Warn(Slot("btn_from_ic_buffer", "Press [Read IC Info] For More Data, Please!"));
@@ -357,13 +359,14 @@ void btn_quadrelClick(const OtpControls& c) {
         Warn(Slot("btn_load_data_from_adapter_fail", "Access Quadrel NG! Process Terminated."));
         return;
     }
-    RunAtEdge([&c, &table] {
+    RunAtEdge([&c, &steps, &table] {
         // The Lite adapter stores only the first 512 bytes of the table.
         const size_t stored = Device().AdapterKind == 1 ? kLiteSettingImageSize : kFullSettingImageSize;
         c.edit_quadrel_cs->setText(
             ShowAdapterTable(*Parameters().otp_grid, std::span<const uint8_t>(table.data(), stored)));
         RepaintGrid(c);
-        Inform(Slot("btn_load_data_from_adapter_ok", "Load Data From Quadrel Complete!"));
+        EndAction(steps, ActionEnd{ActionTold::Box, Slot("btn_load_data_from_adapter_ok",
+                                                         "Load Data From Quadrel Complete!")});
     });
 }
 } // namespace IcOtpPage

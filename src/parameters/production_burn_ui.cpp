@@ -1,6 +1,8 @@
 #include "parameters/production_burn_ui.h"
 
 #include "base/base_state.h"
+#include "base/device_operation_ui.h"
+#include "base/main_frame_ui.h"
 #include "base/operation_edge.h"
 #include "base/operation_verdict.h"
 #include "base/program_log.h"
@@ -14,6 +16,7 @@
 #include "parameters/production_page_ui.h"
 
 #include <QPushButton>
+#include <QTabWidget>
 
 void ShowProductionEntry(const ProductionLogEntry& entry) {
     if (entry.kind == ProductionLogEntry::Kind::Clear)
@@ -32,6 +35,8 @@ ProductionBurnHooks ProductionPageBurnHooks(const ProductionControls& c) {
 
 namespace ProductionButtons {
 void btn_mp_burnClick(const ProductionControls& c) {
+    QWidget* pages = Frame().SheetControl;
+    const bool pagesWereEnabled = pages && pages->isEnabled();
     const PageControlDisabled<QPushButton> burn(c.btn_mp_burn);
     const ProductionSet& set = Parameters().LoadedProductionSet;
     ProductionBurnInput input;
@@ -62,5 +67,10 @@ void btn_mp_burnClick(const ProductionControls& c) {
     Chip().model.IcPartNumber = completed ? result.chipPartNumber : std::nullopt;
     if (!completed)
         AddProductionLogLine("FAIL", LogMeaning::Fail, true);
+    // The chip detection runs under Read IC Info's busy flag, under which an adapter that arrives is shown
+    // connected but its page control is left for Read IC Info's own end to give back: an adapter that
+    // re-enumerated during the burn gets it back here.
+    if (pagesWereEnabled && AdapterControlsPage().shownConnection == 1)
+        SetEnabledOutsideOperation(pages, true);
 }
 } // namespace ProductionButtons

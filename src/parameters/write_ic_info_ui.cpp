@@ -1,5 +1,7 @@
 #include "parameters/write_ic_info_ui.h"
 
+#include "base/action_outcome_ui.h"
+#include "base/action_steps.h"
 #include "base/device_operation.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
@@ -16,6 +18,7 @@
 #include <QAbstractButton>
 
 void btn_write_ic_infoClick(const OtpControls& c) {
+    ActionSteps steps;
     if (QWidget* box = c.gb_load_parameters)
         box->setFocus();
     if (Chip().ic_info_grid->Cell(0, 0).isEmpty())
@@ -39,12 +42,9 @@ void btn_write_ic_infoClick(const OtpControls& c) {
         }))
         return;
     LogVerdict(kWriteIcInfoOperation, IsGood(result), QString(), text);
-    if (text.isEmpty())
-        return;
-    if (IsGood(result))
-        ShowInformation(MessageTexts().information, text);
-    else
+    if (!IsGood(result) && !text.isEmpty())
         ShowWarning(MessageTexts().warning, text);
+    EndAction(steps, ActionEnd{ActionTold::Box, IsGood(result) ? text : QString()});
 }
 
 void ConnectWriteIcInfo(const OtpControls& c) {

@@ -768,6 +768,7 @@ void BurnCompareTest::otpBurnTellsABankTwoOfItsOwn() {
         selector.Select(selectorIndex);
     QCOMPARE(selector.CurrentText().contains("Auto"), selectorIndex < 0);
     page.dialogs->AnswerButton(DialogButton::Yes);
+    SupplyOtpVoltage(*page.emulator);
     const OtpBurnRun run = RunOtpBurn(kOtpColFile);
     QCOMPARE(run.result, uint8_t(1));
     QCOMPARE(run.text, QString("Write OTP OK!"));

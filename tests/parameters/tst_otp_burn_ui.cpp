@@ -28,6 +28,8 @@ struct BurnWindow : IdentificationWindowFixture {
     explicit BurnWindow(Persona persona = Persona::Full) : IdentificationWindowFixture(persona) {
         Identify();
         UpdateMaxOtpAddress(Parameters().MaxOtpAddress);
+        // The burn's own part runs here without the page, which switches the supply before it.
+        SupplyOtpVoltage(*emulator);
         StringGridModel& grid = *Parameters().otp_grid;
         for (int r = 1; r < grid.RowCount() && !grid.Cell(0, r).isEmpty(); ++r)
             grid.SetCell(1, r, QString::asprintf("0x%02X", (r * 29) & 0xFF));

@@ -206,7 +206,7 @@ void SuccessAfterFaultsTest::copyReadsAfterTheWriteOnlyExitFailed_data() {
 }
 
 // The chip copies' reads take the chip out of its write-only mode first and read on when that fails: the
-// column shows what was read, but no completion is claimed for it.
+// column shows what was read, no completion is claimed for it, and the failed step is told.
 void SuccessAfterFaultsTest::copyReadsAfterTheWriteOnlyExitFailed() {
     QFETCH(int, persona);
     QFETCH(int, read);
@@ -251,11 +251,18 @@ void SuccessAfterFaultsTest::copyReadsAfterTheWriteOnlyExitFailed() {
     QVERIFY(SentTo(fixture.Since(mark), CommandFamily::RegWrite8, WriteOnlyExitRegister()));
 
     // The first exit of the write-only mode fails: for the burn, the one of the source's read before the
-    // target's steps.
+    // target's steps. The step is named once, where the action tells its end: the compare in its sign,
+    // the others in a warning box.
     const Told faulted = Run(fixture, Arm(Fault::WriteOnlyExit), act);
     QVERIFY2(!told(faulted).contains(success), qPrintable(told(faulted)));
-    QVERIFY2(!told(faulted).contains("Fail"), qPrintable(told(faulted)));
-    QCOMPARE(faulted.sign, QString());
+    if (CopyRead(read) == CopyRead::Compare) {
+        QCOMPARE(faulted.boxes, QStringList());
+        QCOMPARE(faulted.sign, QString("DisableWriteOnly Fail!"));
+    } else {
+        QCOMPARE(faulted.boxes, QStringList{"DisableWriteOnly Fail!"});
+        QCOMPARE(fixture.dialogs->calls.back().icon, DialogIcon::Warning);
+        QCOMPARE(faulted.sign, QString());
+    }
 }
 
 void SuccessAfterFaultsTest::settingFileLoadAfterAStepItGoesOnAfter_data() {

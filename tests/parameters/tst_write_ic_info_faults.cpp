@@ -51,6 +51,8 @@ struct InfoWriter : IdentificationFixture {
     // A fresh chip on a working link, the fault armed, one write.
     bool Write(const std::function<void(FaultPlan&)>& arm = nullptr) {
         firedBefore = StartFaultedRun(*emulator, generation);
+        // The engine runs here without the button, which switches the supply before it.
+        SupplyOtpVoltage(*emulator);
         if (arm)
             arm(emulator->Faults());
         QString text;

@@ -17,6 +17,7 @@ EmulatedSession::EmulatedSession(const SessionOptions& options) {
     Device().NodeFolder = nodes_->path();
     Device().DelayScale = 0.0;
     emulator_ = std::make_shared<QuadrelEmulator>(options.persona);
+    emulator_->SetStrictOtpSupply(options.strictOtpSupply);
     // The emulator starts with the demo chip inserted.
     if (!options.chip)
         emulator_->RemoveChip();
@@ -58,6 +59,10 @@ uint64_t EmulatedSession::Mark() const {
 
 std::vector<CommandRecord> EmulatedSession::Since(uint64_t mark) const {
     return emulator_->Log().Since(mark);
+}
+
+void SupplyOtpVoltage(QuadrelEmulator& emulator) {
+    emulator.Tester().supply = TesterSupply::V7p5;
 }
 
 int ScaledTimeout(int ms) {

@@ -18,6 +18,9 @@ struct SessionOptions {
     bool demoHome = false;     // the home folder is a copy of the demo home (INI, XML/, ...)
     bool connect = false;      // scan the drives and open the link before the test runs
     bool demoElements = false; // the demo model's element records, as its DEF fills them
+    // The chip programs OTP only while the tester board supplies 7.5 V, as a real one does: a write made
+    // on the 12 V supply leaves the chip as it was. The demo-chip fixtures the OTP flows run on set it.
+    bool strictOtpSupply = false;
     // Faults and other emulator settings, applied before the drive scan.
     std::function<void(QuadrelEmulator&)> prepare = nullptr;
 };
@@ -71,6 +74,10 @@ QList<int> PwmOutputs(const std::vector<CommandRecord>& records);
 // A closed-loop curve at 16 RPS from 500 RPM at 20 % to 2500 RPM at 100 % (zone 1 only), with the duty
 // limits LD 20 %, LD Off 15 % and HD 100 %, straight into the emulated chip's registers.
 void StoreDemoSpeedCurve(ChipModel& chip);
+
+// The tester board switched to the 7.5 V supply the chip programs on, as the OTP page's burn and Write IC
+// Info switch it before their engines run: for a test that runs an engine without that page.
+void SupplyOtpVoltage(QuadrelEmulator& emulator);
 
 // A wait or time-out of a test, longer on a shared CI machine (CI set) than on a workstation.
 int ScaledTimeout(int ms);

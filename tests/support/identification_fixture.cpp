@@ -17,6 +17,8 @@ SessionOptions DemoSession(Persona persona) {
     SessionOptions options;
     options.persona = persona;
     options.demoHome = true;
+    // The burns, Write IC Info and the production burn must switch the board to 7.5 V themselves.
+    options.strictOtpSupply = true;
     return options;
 }
 } // namespace

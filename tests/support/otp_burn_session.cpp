@@ -15,6 +15,7 @@ BurnSession::BurnSession() {
     if (identified.error)
         QTest::qFail("the demo model was not identified", __FILE__, __LINE__);
     UpdateMaxOtpAddress(Parameters().MaxOtpAddress);
+    SupplyOtpVoltage(*emulator);
     StringGridModel& grid = *Parameters().otp_grid;
     for (int i = 0; i < kDemoTableRows; ++i)
         grid.SetCell(1, i + 1, QString::asprintf("0x%02X", DemoBurnValue(i)));

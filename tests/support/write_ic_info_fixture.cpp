@@ -17,6 +17,7 @@ void ReadDemoInfo(IdentificationFixture& fixture) {
                         IcInfoSettingsOf(Config(), Chip(), Definitions()),
                         IcInfoStateOf(Config(), Device(), Chip(), Parameters())),
              uint8_t(1));
+    SupplyOtpVoltage(*fixture.emulator);
 }
 
 void AddInfoByteRows(int share, int shares) {
