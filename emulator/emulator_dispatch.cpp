@@ -181,6 +181,8 @@ bool QuadrelEmulator::ChipAnswers() const {
 bool QuadrelEmulator::Matches(const FaultMatch& m, const Decoded& d) const {
     if (m.family && *m.family != d.family)
         return false;
+    if (m.fromCommand && faults_.nextSeq_ < *m.fromCommand)
+        return false;
     if (m.registerOffset && !(d.windowRegister && d.offset == *m.registerOffset))
         return false;
     if (m.adapterAddress && !((d.family == CommandFamily::MemRead || d.family == CommandFamily::MemWrite) &&

@@ -17,6 +17,7 @@ struct FaultMatch {
     std::optional<uint8_t> registerOffset;  // single-register commands at 0x80080000 + offset
     std::optional<uint32_t> adapterAddress; // adapter memory commands starting at this address
     std::optional<uint8_t> otpAddress;      // OTP data reads and program pulses at this latched address
+    std::optional<uint64_t> fromCommand;    // commands from this one on, the emulator's first being 1
 };
 
 enum class LyingTarget { Register, Otp, AdapterRegion };

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 struct PersonaTexts {
@@ -266,13 +267,28 @@ std::vector<FaultMatch> EnvironmentFaults(const QString& text) {
     std::vector<FaultMatch> faults;
     for (const QString& entry : text.split(';', Qt::SkipEmptyParts)) {
         const QStringList parts = entry.split(' ', Qt::SkipEmptyParts);
+        if (parts.size() != 2 && !(parts.size() == 4 && parts[2] == "after"))
+            continue;
         bool ok = false;
-        const uint offset = parts.size() == 2 ? parts[1].toUInt(&ok, 16) : 0;
+        const uint offset = parts[1].toUInt(&ok, 16);
         if (!ok || offset > 0xFF)
             continue;
+        // A fault armed to start later spares the same commands of the steps before it.
+        std::optional<uint64_t> from;
+        if (parts.size() == 4) {
+            const qulonglong after = parts[3].toULongLong(&ok, 10);
+            if (!ok || after == std::numeric_limits<qulonglong>::max())
+                continue;
+            from = after + 1;
+        }
         for (int f = 0; f < static_cast<int>(CommandFamily::Rejected); ++f) {
-            if (FamilyName(static_cast<CommandFamily>(f)) == parts[0])
-                faults.push_back({static_cast<CommandFamily>(f), static_cast<uint8_t>(offset), {}, {}});
+            if (FamilyName(static_cast<CommandFamily>(f)) != parts[0])
+                continue;
+            FaultMatch match;
+            match.family = static_cast<CommandFamily>(f);
+            match.registerOffset = static_cast<uint8_t>(offset);
+            match.fromCommand = from;
+            faults.push_back(match);
         }
     }
     return faults;

@@ -211,7 +211,9 @@ constexpr size_t kProgramEmulatorLogCapacity = 4096;
 // after a table write), creates the program's emulator, its command log bounded to the last
 // kProgramEmulatorLogCapacity records, and registers it; otherwise does nothing. Returns the emulator
 // installed, or null. KESTRUM_EMULATOR_FAILS arms status 2 on every single-register command of a family at
-// a window offset, for a real-session test: "RegWrite8 67" (offset in hex), several joined by ';'.
+// a window offset, for a real-session test: "RegWrite8 67" (offset in hex), several joined by ';'. An entry
+// may start later: "RegRead8 03 after 1234" spares the emulator's first 1234 commands (decimal).
 std::shared_ptr<QuadrelEmulator> InstallEmulatorFromEnvironment();
-// The faults of a KESTRUM_EMULATOR_FAILS text; an entry that names no family or offset is left out.
+// The faults of a KESTRUM_EMULATOR_FAILS text; an entry that names no family or offset, or whose words after
+// them are other than "after" and a decimal count, is left out.
 std::vector<FaultMatch> EnvironmentFaults(const QString& text);
