@@ -74,8 +74,11 @@ void SessionBurnToldTest::burnToOtpWithTheIcInfoReadFailing() {
     CLICK(session, ref, "btn_burn");
     QVERIFY2(session.AnswerBox("Question", 30000, "alt+y"), qPrintable(session.LastLog(12).join('\n')));
 
+    // The verdict is logged before the burn's end shows its box.
+    const QString verdict = "Burn PASS, Buffer To OTP: Burn To OTP Complete!";
+    QVERIFY2(session.WaitLog(verdict, 90000), qPrintable(session.LogSince(mark).join('\n')));
     const QString failed = "Read IC Info Fail!";
-    const QImage warning = session.GrabWindowNamed("Warning", 90000);
+    const QImage warning = session.GrabWindowNamed("Warning", 30000);
     QVERIFY2(!warning.isNull(), qPrintable(QString("no warning; windows shown: %1\n%2")
                                                .arg(session.WindowsShownSinceWatch().join(", "),
                                                     session.LogSince(mark).join('\n'))));
