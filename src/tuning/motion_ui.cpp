@@ -258,6 +258,8 @@ void btn_disable_all_test_modeClick(const MotionControls&) {
 void btn_enable_duty_test_modeClick(const MotionControls&) {
     if (!IsGood(SwitchTestModes(EnableDutyTestMode)))
         Warn(MessageText("btn_enable_duty_test_mode_ng", "Operation Fail!"));
+    else
+        Tuning().TestDuty->Set(0, TestDutySender::TestModeSwitch);
 }
 
 void btn_duty_modeClick(const MotionControls& page) {

@@ -31,7 +31,15 @@ bool SendTestDuty(double duty, bool pwmMode);
 QString TestDutyFailMessage(bool pwmMode);
 
 // What sent the motor a test duty: the controls that show it, and the jobs that write the same register.
-enum class TestDutySender : uint8_t { PageEdit, PageTrackBar, MonitorDutyA, SpeedChangeTest, DutyScan };
+// TestModeSwitch: switching the duty test mode on writes the input duty 0.
+enum class TestDutySender : uint8_t {
+    PageEdit,
+    PageTrackBar,
+    MonitorDutyA,
+    SpeedChangeTest,
+    DutyScan,
+    TestModeSwitch
+};
 
 // The test duty the motor took last, whichever control or job sent it. Every control that shows the test
 // duty follows changed(); the sender is passed along so that a control is not given back what it sent.

@@ -86,6 +86,8 @@ void Send(const QString& send) {
     const QStringList parts = send.split('=');
     if (parts[0] == "edit")
         TypeAndEnter(Forms().iStart->Ctl<QLineEdit>("edit_test_mode_duty"), parts[1]);
+    else if (parts[0] == "testMode")
+        QTest::mouseClick(Forms().iStart->Ctl<QPushButton>("btn_enable_duty_test_mode"), Qt::LeftButton);
     else if (parts[0] == "dutyA")
         TypeAndEnter(Forms().iRealMonitor->edit_cmd_a_duty, parts[1]);
     else
@@ -106,6 +108,11 @@ void TestDutyOwnerTest::everyControlShowsTheDutyTheMotorTookLast_data() {
         << QStringList{"dutyA=12", "edit=81.25", "bar=10"} << "10";
     QTest::newRow("track bar, duty A, page edit with decimals")
         << QStringList{"bar=90", "dutyA=5", "edit=64.5"} << "64.5";
+    // Switching the duty test mode on writes the input duty 0: the motor stops, and so do the controls.
+    QTest::newRow("page edit, then the duty test mode switched on")
+        << QStringList{"edit=30", "testMode=0"} << "0";
+    QTest::newRow("duty A, then the duty test mode switched on")
+        << QStringList{"dutyA=70", "testMode=0"} << "0";
 }
 
 void TestDutyOwnerTest::everyControlShowsTheDutyTheMotorTookLast() {
@@ -125,7 +132,7 @@ void TestDutyOwnerTest::everyControlShowsTheDutyTheMotorTookLast() {
     QCOMPARE(DutyCodes(fixture, mark).constLast(), Code(duty));
     // The controls that follow send nothing of their own: a typed duty reaches the motor alone (besides
     // the clearing write of the duty test mode that duty A switches on).
-    if (!sends.constLast().startsWith("bar")) {
+    if (!sends.constLast().startsWith("bar") && !sends.constLast().startsWith("testMode")) {
         QList<int> written = DutyCodes(fixture, lastSend);
         written.removeAll(0);
         QCOMPARE(written, QList<int>{Code(duty)});
