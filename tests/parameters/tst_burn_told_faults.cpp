@@ -283,15 +283,6 @@ void BurnToldFaultsTest::eachFailingCommandIsTold() {
             run.boxes.contains(success) || (!run.sign.isEmpty() && run.sign.startsWith(success));
         successShown += succeeded ? 1 : 0;
         // No success over a failed step.
-        if (succeeded && Persona(persona) == Persona::Lite && Action(action) == Action::BurnOtpToBuffer &&
-            run.failedSteps == QStringList{"Read Buffer NG!"}) {
-            // The group refresh (group_sync.cpp) logs its failed read without noting it in the action's
-            // record yet: the completion still shows.
-            QEXPECT_FAIL("", "the Lite group refresh's failed buffer read is logged but not yet noted",
-                         Continue);
-            QVERIFY2(!succeeded, qPrintable(where));
-            continue;
-        }
         QVERIFY2(!succeeded || run.failedSteps.isEmpty(), qPrintable(where));
         if (!endings.contains(run.Told()))
             endings << run.Told();
