@@ -33,31 +33,6 @@ private slots:
 namespace {
 constexpr char kBoxTitle[] = "Stop";
 constexpr char kRefusal[] = "Input Format Is Invalid!(0.0~100.0)";
-// The chip's input-duty register write: F7 03 00 80 08 00 12 00 00 04 00 00, the duty low byte first.
-constexpr char kDutyWrite[] = " F7 03 00 80 08 00 12 00 00 04 00 00 ";
-
-QStringList RecordedCommands(const QString& path) {
-    QFile record(path);
-    if (!record.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(record.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
-// The 10-bit duty codes written to the input-duty register, in order.
-QList<int> DutyCodes(const QStringList& commands) {
-    QList<int> codes;
-    for (const QString& line : commands) {
-        if (!line.contains(kDutyWrite))
-            continue;
-        const int out = line.indexOf("out [");
-        const QStringList bytes = line.mid(out + 5, 5).split(' ');
-        if (out < 0 || bytes.size() != 2)
-            return {-1};
-        codes << ((bytes[1].toInt(nullptr, 16) & 0x03) << 8 | bytes[0].toInt(nullptr, 16));
-    }
-    return codes;
-}
-
 // The refusal box's OK button, placed in a box built here as the program builds it, with the same fonts.
 QPoint OkButtonCentre(QSize& boxSize) {
     QMessageBox box(QMessageBox::Critical, kBoxTitle, kRefusal, QMessageBox::NoButton);
@@ -117,7 +92,7 @@ struct SentCommands {
 
 // The last duty code written to the input-duty register; -1 before any.
 int LastDutyCode(const QString& recordPath) {
-    const QList<int> codes = DutyCodes(RecordedCommands(recordPath));
+    const QList<int> codes = InputDutyCodes(recordPath);
     return codes.isEmpty() ? -1 : codes.last();
 }
 
@@ -167,7 +142,7 @@ void SessionDutyKeysTest::closingTheRefusalSendsNothing() {
     QTRY_VERIFY2_WITH_TIMEOUT(lastCode() == 716, "the motor takes 70 %", ScaledTimeout(20000));
     QVERIFY2(NoMessageBox(session), qPrintable(session.LastLog(8).join('\n')));
 
-    const qsizetype mark = RecordedCommands(recordPath).size();
+    const qsizetype mark = RecordedCommandLines(recordPath).size();
     QVERIFY(TypeDutyA(session, dutyA, "150"));
     if (close == "Return held") {
         // Down on the box, which closes at once; up only once it has gone, over the edit behind it.
@@ -188,11 +163,11 @@ void SessionDutyKeysTest::closingTheRefusalSendsNothing() {
     }
     QTRY_VERIFY2_WITH_TIMEOUT(NoMessageBox(session), "the box closes", ScaledTimeout(10000));
 
-    const QStringList after = RecordedCommands(recordPath).mid(mark);
+    const QStringList after = RecordedCommandLines(recordPath).mid(mark);
     QVERIFY2(after.isEmpty(), qPrintable("sent after the refusal:\n" + after.join('\n')));
     QCOMPARE(DutyAText(session, dutyA), QString("70"));
     QVERIFY(NoMessageBox(session));
-    QVERIFY(RecordedCommands(recordPath).mid(mark).isEmpty());
+    QVERIFY(RecordedCommandLines(recordPath).mid(mark).isEmpty());
 }
 
 void SessionDutyKeysTest::bothWindowsShowTheDutyTheMotorGotLast_data() {
@@ -260,13 +235,13 @@ void SessionDutyKeysTest::bothWindowsShowTheDutyTheMotorGotLast() {
 
     // A refusal on the page puts the motor's duty back and sends the motor nothing (the tester board is
     // polled all the while).
-    const qsizetype mark = RecordedCommands(recordPath).size();
+    const qsizetype mark = RecordedCommandLines(recordPath).size();
     QVERIFY(typeOnPage("150"));
     QVERIFY2(session.AnswerBox(kBoxTitle, 20000, "Return"), "the refusal box shows");
     QTRY_VERIFY2_WITH_TIMEOUT(NoMessageBox(session), "the box closes", ScaledTimeout(10000));
     QCOMPARE(pageText(), motor);
-    const QStringList after = RecordedCommands(recordPath).mid(mark);
-    QVERIFY2(DutyCodes(after).isEmpty(), qPrintable("sent after the refusal:\n" + after.join('\n')));
+    const QStringList after = RecordedCommandLines(recordPath).mid(mark);
+    QVERIFY2(InputDutyCodesOf(after).isEmpty(), qPrintable("sent after the refusal:\n" + after.join('\n')));
 }
 
 REAL_SESSION_MAIN(SessionDutyKeysTest)

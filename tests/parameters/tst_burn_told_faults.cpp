@@ -8,6 +8,7 @@
 #include "definitions/element_records.h"
 #include "emulator/quadrel_emulator.h"
 #include "identification_fixture.h"
+#include "main_window_controls_gui.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -60,44 +61,28 @@ enum class Action {
     WriteIcInfo
 };
 
-TiStart* Window() {
-    return Forms().iStart;
-}
-
-void Click(const char* button) {
-    auto* b = Window()->findChild<QAbstractButton*>(button);
-    QVERIFY2(b && b->isEnabled(), button);
-    b->click();
-}
-
-void Check(const char* radio) {
-    auto* r = Window()->findChild<QRadioButton*>(radio);
-    QVERIFY2(r, radio);
-    r->setChecked(true);
-}
-
 // The burn path, and a fresh chip where the action programs OTP.
 void Prepare(Action action, QuadrelEmulator& emulator) {
     switch (action) {
     case Action::Compare:
-        Check("rdo_from_buffer");
-        Check("rdo_to_otp");
+        CheckMainWindowRadio("rdo_from_buffer");
+        CheckMainWindowRadio("rdo_to_otp");
         break;
     case Action::BurnToFile:
-        Check("rdo_from_buffer");
-        Check("rdo_to_file");
+        CheckMainWindowRadio("rdo_from_buffer");
+        CheckMainWindowRadio("rdo_to_file");
         break;
     case Action::BurnToQuadrel:
-        Check("rdo_from_buffer");
-        Check("rdo_to_quadrel");
+        CheckMainWindowRadio("rdo_from_buffer");
+        CheckMainWindowRadio("rdo_to_quadrel");
         break;
     case Action::BurnOtpToBuffer:
-        Check("rdo_from_otp");
-        Check("rdo_to_buffer");
+        CheckMainWindowRadio("rdo_from_otp");
+        CheckMainWindowRadio("rdo_to_buffer");
         break;
     case Action::BurnToOtp:
-        Check("rdo_from_buffer");
-        Check("rdo_to_otp");
+        CheckMainWindowRadio("rdo_from_buffer");
+        CheckMainWindowRadio("rdo_to_otp");
         emulator.InsertChip(ChipSetup{});
         break;
     case Action::WriteIcInfo:
@@ -111,19 +96,19 @@ void Prepare(Action action, QuadrelEmulator& emulator) {
 void Act(Action action) {
     switch (action) {
     case Action::LoadBuffer:
-        Click("btn_from_ic_buffer");
+        ClickMainWindowButton("btn_from_ic_buffer");
         break;
     case Action::LoadOtp:
-        Click("btn_ic_otp");
+        ClickMainWindowButton("btn_ic_otp");
         break;
     case Action::Compare:
-        Click("btn_compare");
+        ClickMainWindowButton("btn_compare");
         break;
     case Action::WriteIcInfo:
-        Click("btn_write_ic_info");
+        ClickMainWindowButton("btn_write_ic_info");
         break;
     default:
-        Click("btn_burn");
+        ClickMainWindowButton("btn_burn");
         break;
     }
 }
@@ -224,9 +209,9 @@ void BurnToldFaultsTest::eachFailingCommandIsTold() {
     fixture.dialogs->AllowUnscriptedMessages(true);
     // Write IC Info is offered with the I2C modes left editable.
     Config().EnableI2cAfterBurn = Action(action) == Action::WriteIcInfo ? 1 : 0;
-    Click("btn_read_ic_info");
+    ClickMainWindowButton("btn_read_ic_info");
     QVERIFY(!Chip().ic_info_grid->Cell(0, 0).isEmpty());
-    Window()->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
+    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
     // Both OTP banks and the buffer hold the same data, so that no copy is blank and the compare finds
     // no difference.
     const int bank1 = int(Element("vTuningOTPBank1Offset").value);
@@ -238,8 +223,8 @@ void BurnToldFaultsTest::eachFailingCommandIsTold() {
         fixture.emulator->Chip().SetStored(uint8_t(start + i), uint8_t(0x21 + i));
     }
     // The burns' sources loaded.
-    Click("btn_from_ic_buffer");
-    Click("btn_ic_otp");
+    ClickMainWindowButton("btn_from_ic_buffer");
+    ClickMainWindowButton("btn_ic_otp");
     const QString logPath = fixture.home->File("debug.log");
     Base().DebugLogFileName = logPath;
     Base().DebugLogEnabled = 1;

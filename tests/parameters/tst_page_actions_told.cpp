@@ -1,6 +1,7 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/action_sign_ui.h"
+#include "main_window_controls_gui.h"
 #include "speed_curve_fixture_gui.h"
 
 #include <QAbstractButton>
@@ -30,29 +31,6 @@ private slots:
 
 namespace {
 constexpr size_t kMostPositions = 48;
-
-TiStart* Window() {
-    return Forms().iStart;
-}
-
-void Choose(const char* item) {
-    auto* menu = Window()->findChild<QMenu*>("sheet_popup");
-    QAction* action = menu ? menu->findChild<QAction*>(item) : nullptr;
-    QVERIFY(action);
-    action->trigger();
-}
-
-void Click(const char* button) {
-    auto* b = Window()->findChild<QAbstractButton*>(button);
-    QVERIFY2(b && b->isEnabled(), button);
-    b->click();
-}
-
-void Check(const char* radio) {
-    auto* r = Window()->findChild<QRadioButton*>(radio);
-    QVERIFY2(r, radio);
-    r->setChecked(true);
-}
 
 // What the user saw after one run: the boxes' texts and the sign; and whether the failed command was a
 // probe or was sent again at once, so that no step failed.
@@ -170,8 +148,9 @@ void PageActionsToldTest::sendAllToBuffer() {
     IdentificationWindowFixture fixture{Persona(persona)};
     QVERIFY(ConnectDemoChip(fixture));
     fixture.dialogs->AllowUnscriptedMessages(true);
-    Window()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
-    const QString problems = Sweep(fixture, "All Pages Sent To Buffer.", [] { Choose("SendAllToBuffer1"); });
+    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
+    const QString problems =
+        Sweep(fixture, "All Pages Sent To Buffer.", [] { ChoosePageMenuItem("SendAllToBuffer1"); });
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
@@ -185,8 +164,9 @@ void PageActionsToldTest::sendMotionPageToBuffer() {
     IdentificationWindowFixture fixture{Persona(persona)};
     QVERIFY(ConnectDemoChip(fixture));
     fixture.dialogs->AllowUnscriptedMessages(true);
-    Window()->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
-    const QString problems = Sweep(fixture, "Page Sent To Buffer.", [] { Choose("SendToBuffer1"); });
+    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
+    const QString problems =
+        Sweep(fixture, "Page Sent To Buffer.", [] { ChoosePageMenuItem("SendToBuffer1"); });
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
@@ -200,9 +180,9 @@ void PageActionsToldTest::refreshMotionPageStatus() {
     IdentificationWindowFixture fixture{Persona(persona)};
     QVERIFY(ConnectDemoChip(fixture));
     fixture.dialogs->AllowUnscriptedMessages(true);
-    Window()->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
+    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
     const QString problems =
-        Sweep(fixture, "Status Refreshed From The Chip.", [] { Choose("RefreshStatus1"); });
+        Sweep(fixture, "Status Refreshed From The Chip.", [] { ChoosePageMenuItem("RefreshStatus1"); });
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
@@ -216,18 +196,18 @@ void PageActionsToldTest::loadSettingFile() {
     IdentificationWindowFixture fixture{Persona(persona)};
     QVERIFY(ConnectDemoChip(fixture));
     fixture.dialogs->AllowUnscriptedMessages(true);
-    Window()->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
+    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
     // The setting file of the chip as it stands, speed curve included, saved by a burn to the file.
     const QString path = fixture.home->File("demo.Set");
-    Click("btn_from_ic_buffer");
-    Check("rdo_from_buffer");
-    Check("rdo_to_file");
+    ClickMainWindowButton("btn_from_ic_buffer");
+    CheckMainWindowRadio("rdo_from_buffer");
+    CheckMainWindowRadio("rdo_to_file");
     fixture.dialogs->AnswerPath(path);
-    Click("btn_burn");
+    ClickMainWindowButton("btn_burn");
     QVERIFY2(QFile::exists(path), qPrintable(fixture.dialogs->MessageTexts().join(" / ")));
     const QString problems = Sweep(fixture, "Setting File Loaded: demo.Set", [&] {
         fixture.dialogs->AnswerPath(path);
-        Click("btn_from_setting_file");
+        ClickMainWindowButton("btn_from_setting_file");
     });
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }

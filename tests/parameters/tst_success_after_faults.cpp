@@ -3,6 +3,7 @@
 #include "base/action_sign_ui.h"
 #include "definitions/element_records.h"
 #include "fault_matches.h"
+#include "main_window_controls_gui.h"
 #include "speed_curve_fixture_gui.h"
 
 #include <QAbstractButton>
@@ -36,28 +37,6 @@ private slots:
 };
 
 namespace {
-TiStart* Window() {
-    return Forms().iStart;
-}
-
-void Choose(const char* item) {
-    auto* menu = Window()->findChild<QMenu*>("sheet_popup");
-    QAction* action = menu ? menu->findChild<QAction*>(item) : nullptr;
-    QVERIFY(action);
-    action->trigger();
-}
-
-void Click(const char* button) {
-    auto* b = Window()->findChild<QAbstractButton*>(button);
-    QVERIFY2(b && b->isEnabled(), button);
-    b->click();
-}
-
-void Check(const char* radio) {
-    auto* r = Window()->findChild<QRadioButton*>(radio);
-    QVERIFY2(r, radio);
-    r->setChecked(true);
-}
 
 // The register the first write of leaving the write-only mode goes to.
 uint8_t WriteOnlyExitRegister() {
@@ -130,9 +109,9 @@ void SuccessAfterFaultsTest::sendAllToBufferAfterAFixedValueFailed() {
     IdentificationWindowFixture fixture{Persona(persona)};
     QVERIFY(ConnectDemoChip(fixture));
     fixture.dialogs->AllowUnscriptedMessages(true);
-    Window()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
+    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
     const uint64_t mark = fixture.Mark();
-    const Told clean = Run(fixture, nullptr, [] { Choose("SendAllToBuffer1"); });
+    const Told clean = Run(fixture, nullptr, [] { ChoosePageMenuItem("SendAllToBuffer1"); });
     QCOMPARE(clean.boxes.join(" / "), QString());
     QCOMPARE(clean.sign, QString("All Pages Sent To Buffer."));
     const std::vector<CommandRecord> sent = fixture.Since(mark);
@@ -144,7 +123,7 @@ void SuccessAfterFaultsTest::sendAllToBufferAfterAFixedValueFailed() {
         QVERIFY(SentTo(sent, CommandFamily::RegWrite16, UnusedZoneRegister()));
 
     const size_t firedBefore = fixture.emulator->FaultsFired().size();
-    const Told faulted = Run(fixture, Arm(Fault(fault)), [] { Choose("SendAllToBuffer1"); });
+    const Told faulted = Run(fixture, Arm(Fault(fault)), [] { ChoosePageMenuItem("SendAllToBuffer1"); });
     QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + 1);
     QCOMPARE(faulted.boxes.join(" / "), QString());
     QCOMPARE(faulted.sign, Fault(fault) == Fault::FixedValue ? QString("SendHiddenVisibleDefaults(255) Fail!")
@@ -165,10 +144,10 @@ void SuccessAfterFaultsTest::speedCurveWriteAfterAStepItGoesOnAfter() {
     QFETCH(int, fault);
     IdentificationWindowFixture fixture{Persona(persona)};
     QVERIFY(ConnectDemoChip(fixture));
-    Window()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
+    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
     const auto write = [] {
-        Click("btn_spd_curve_refresh");
-        Click("btn_spd_curve_wr2buf");
+        ClickMainWindowButton("btn_spd_curve_refresh");
+        ClickMainWindowButton("btn_spd_curve_wr2buf");
     };
     const uint64_t mark = fixture.Mark();
     const Told clean = Run(fixture, nullptr, write);
@@ -214,7 +193,7 @@ void SuccessAfterFaultsTest::copyReadsAfterTheWriteOnlyExitFailed() {
     IdentificationWindowFixture fixture{Persona(persona)};
     QVERIFY(ConnectDemoChip(fixture));
     fixture.dialogs->AllowUnscriptedMessages(true);
-    Window()->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
+    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
     // Both OTP banks hold data, so that the loads and the compare meet no blank copy.
     for (const char* bank : {"vTuningOTPBank1Offset", "vTuningOTPBank2Offset"}) {
         const int offset = int(Element(bank).value);
@@ -223,24 +202,24 @@ void SuccessAfterFaultsTest::copyReadsAfterTheWriteOnlyExitFailed() {
     }
     // The burn's source is the IC Buffer column, loaded before.
     if (CopyRead(read) == CopyRead::BurnToQuadrel)
-        Click("btn_from_ic_buffer");
+        ClickMainWindowButton("btn_from_ic_buffer");
     const auto act = [read] {
         switch (CopyRead(read)) {
         case CopyRead::BufferLoad:
-            Click("btn_from_ic_buffer");
+            ClickMainWindowButton("btn_from_ic_buffer");
             break;
         case CopyRead::OtpLoad:
-            Click("btn_ic_otp");
+            ClickMainWindowButton("btn_ic_otp");
             break;
         case CopyRead::Compare:
-            Check("rdo_from_buffer");
-            Check("rdo_to_otp");
-            Click("btn_compare");
+            CheckMainWindowRadio("rdo_from_buffer");
+            CheckMainWindowRadio("rdo_to_otp");
+            ClickMainWindowButton("btn_compare");
             break;
         case CopyRead::BurnToQuadrel:
-            Check("rdo_from_buffer");
-            Check("rdo_to_quadrel");
-            Click("btn_burn");
+            CheckMainWindowRadio("rdo_from_buffer");
+            CheckMainWindowRadio("rdo_to_quadrel");
+            ClickMainWindowButton("btn_burn");
             break;
         }
     };
@@ -280,18 +259,18 @@ void SuccessAfterFaultsTest::settingFileLoadAfterAStepItGoesOnAfter() {
     IdentificationWindowFixture fixture{Persona(persona)};
     QVERIFY(ConnectDemoChip(fixture));
     fixture.dialogs->AllowUnscriptedMessages(true);
-    Window()->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
+    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
     // The setting file of the chip as it stands, speed curve included, saved by a burn to the file.
     const QString path = fixture.home->File("demo.Set");
-    Click("btn_from_ic_buffer");
-    Check("rdo_from_buffer");
-    Check("rdo_to_file");
+    ClickMainWindowButton("btn_from_ic_buffer");
+    CheckMainWindowRadio("rdo_from_buffer");
+    CheckMainWindowRadio("rdo_to_file");
     fixture.dialogs->AnswerPath(path);
-    Click("btn_burn");
+    ClickMainWindowButton("btn_burn");
     QVERIFY2(QFile::exists(path), qPrintable(fixture.dialogs->MessageTexts().join(" / ")));
     const auto load = [&] {
         fixture.dialogs->AnswerPath(path);
-        Click("btn_from_setting_file");
+        ClickMainWindowButton("btn_from_setting_file");
     };
     const Told clean = Run(fixture, nullptr, load);
     QCOMPARE(clean.boxes.join(" / "), QString());
@@ -304,7 +283,7 @@ void SuccessAfterFaultsTest::settingFileLoadAfterAStepItGoesOnAfter() {
     QCOMPARE(faulted.sign, Fault(fault) == Fault::WriteOnlyExit ? QString("DisableWriteOnly Fail!")
                                                                 : QString("Write aSpeedSlope2 Fail!"));
     // The file's values stand in the File column.
-    QCOMPARE(Window()->findChild<QLineEdit*>("tntedit_setting_file_name")->text(), path);
+    QCOMPARE(MainWindow()->findChild<QLineEdit*>("tntedit_setting_file_name")->text(), path);
 }
 
 // A loop-mode change writes the new mode's defaults and, among them, the speed curve: the curve's write
@@ -314,8 +293,8 @@ void SuccessAfterFaultsTest::loopModeChangeThatFailedShowsNoCurveSign() {
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
     fixture.dialogs->AllowUnscriptedMessages(true);
-    Window()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
-    auto* combo = Window()->findChild<QComboBox*>("cb_cOpenLoopSpeedControl");
+    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
+    auto* combo = MainWindow()->findChild<QComboBox*>("cb_cOpenLoopSpeedControl");
     QVERIFY(combo);
     const auto pick = [combo] {
         const int index = combo->currentIndex() == 0 ? 1 : 0;

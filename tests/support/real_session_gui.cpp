@@ -1941,14 +1941,18 @@ QString HoldToOneCpu(const RealSession& session, bool hold) {
     return {};
 }
 
-QList<int> InputDutyCodes(const QString& recordPath) {
-    // The chip's input-duty register write: F7 03 00 80 08 00 12 00 00 04 00 00, the duty low byte first.
-    static const char kDutyWrite[] = " F7 03 00 80 08 00 12 00 00 04 00 00 ";
+QStringList RecordedCommandLines(const QString& recordPath) {
     QFile record(recordPath);
     if (!record.open(QIODevice::ReadOnly))
         return {};
+    return QString::fromUtf8(record.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QList<int> InputDutyCodesOf(const QStringList& commands) {
+    // The chip's input-duty register write: F7 03 00 80 08 00 12 00 00 04 00 00, the duty low byte first.
+    static const char kDutyWrite[] = " F7 03 00 80 08 00 12 00 00 04 00 00 ";
     QList<int> codes;
-    for (const QString& line : QString::fromUtf8(record.readAll()).split('\n', Qt::SkipEmptyParts)) {
+    for (const QString& line : commands) {
         if (!line.contains(kDutyWrite))
             continue;
         const int out = line.indexOf("out [");
@@ -1958,6 +1962,10 @@ QList<int> InputDutyCodes(const QString& recordPath) {
         codes << ((bytes[1].toInt(nullptr, 16) & 0x03) << 8 | bytes[0].toInt(nullptr, 16));
     }
     return codes;
+}
+
+QList<int> InputDutyCodes(const QString& recordPath) {
+    return InputDutyCodesOf(RecordedCommandLines(recordPath));
 }
 
 QString OpenMonitorBeside(RealSession& session, TiStart* reference, const QString& control, QPoint& at) {

@@ -395,6 +395,9 @@ QString HoldToOneCpu(const RealSession& session, bool hold);
 // The 10-bit duty codes written to the chip's input-duty register, in the order the emulated adapter
 // recorded them in the file that KESTRUM_EMULATOR_RECORD named; {-1} when a write could not be read.
 QList<int> InputDutyCodes(const QString& recordPath);
+// The lines of a KESTRUM_EMULATOR_RECORD file, one command each; and the duty codes among such lines.
+QStringList RecordedCommandLines(const QString& recordPath);
+QList<int> InputDutyCodesOf(const QStringList& commands);
 
 // The Motion Control page shown and the Speed Monitor opened by the user's clicks, at scale 1; where a
 // control of the monitor lies in its window, placed by the reference's own monitor (shown, never mapped).

@@ -3,6 +3,7 @@
 #include "base/action_sign_ui.h"
 #include "definitions/control_pools.h"
 #include "definitions/element_records.h"
+#include "main_window_controls_gui.h"
 #include "speed_curve_fixture_gui.h"
 
 #include <QAbstractButton>
@@ -32,20 +33,10 @@ private slots:
 namespace {
 const QString kWritten = "Speed Curve Written To Buffer.";
 
-TiStart* Window() {
-    return Forms().iStart;
-}
-
-void Click(const char* button) {
-    auto* b = Window()->findChild<QAbstractButton*>(button);
-    QVERIFY2(b && b->isEnabled(), button);
-    b->click();
-}
-
 // The page in closed loop, as ConnectDemoChip left it, without running the combo's change.
 void ShowClosedLoop() {
     FixedControl("cb_cOpenLoopSpeedControl").Select(1);
-    Window()->Ctl<QComboBox>("cb_cOpenLoopSpeedControl")->setCurrentIndex(1);
+    MainWindow()->Ctl<QComboBox>("cb_cOpenLoopSpeedControl")->setCurrentIndex(1);
 }
 
 // What the user was told by one run: the boxes' texts and the sign.
@@ -182,10 +173,11 @@ void SpeedCurveToldFaultsTest::wrParamToBufferWithACommandFailing() {
     IdentificationWindowFixture fixture{Persona(persona)};
     QVERIFY(ConnectDemoChip(fixture));
     fixture.dialogs->AllowUnscriptedMessages(true);
-    Window()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
+    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
     // A Refresh before each write, the fault armed after it for the write's own commands.
     const QString problems = Sweep(
-        fixture, 12, [] { Click("btn_spd_curve_refresh"); }, [] { Click("btn_spd_curve_wr2buf"); }, 0);
+        fixture, 12, [] { ClickMainWindowButton("btn_spd_curve_refresh"); },
+        [] { ClickMainWindowButton("btn_spd_curve_wr2buf"); }, 0);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
@@ -200,12 +192,12 @@ void SpeedCurveToldFaultsTest::closeToOpenWithACommandFailing() {
     IdentificationWindowFixture fixture{Persona(persona)};
     QVERIFY(ConnectDemoChip(fixture));
     fixture.dialogs->AllowUnscriptedMessages(true);
-    Window()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
+    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
     // The import file's dialog cancelled: the mode changes and the default open-loop curve is written.
     const auto convert = [&fixture] {
         ShowClosedLoop();
         fixture.dialogs->AnswerCancel();
-        Click("btn_close_2_open");
+        ClickMainWindowButton("btn_close_2_open");
     };
     const QString problems = Sweep(fixture, 10, nullptr, convert);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
@@ -217,7 +209,7 @@ void SpeedCurveToldFaultsTest::closeToOpenWithAFileThatIsNoScanLog() {
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
     fixture.dialogs->AllowUnscriptedMessages(true);
-    Window()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
+    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
     const QString path = fixture.home->File("not_a_scan_log.txt");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -227,7 +219,7 @@ void SpeedCurveToldFaultsTest::closeToOpenWithAFileThatIsNoScanLog() {
     const Told told = RunOnce(fixture, 0, [&] {
         ShowClosedLoop();
         fixture.dialogs->AnswerPath(path);
-        Click("btn_close_2_open");
+        ClickMainWindowButton("btn_close_2_open");
     });
     QCOMPARE(told.boxes.size(), 1);
     QCOMPARE(told.boxes.first(), QString("Operation Fail, Please Check File. (Line 1)"));
