@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <utility>
+
 // What the parameter pages' menu items and the setting-file load tell when one of their commands answers
 // status 2: each command of a clean run fails in turn (at most kMostPositions of them, spread over the
 // run), through the control on the demo chip, full and Lite. Every run that the fault hit shows something
@@ -19,12 +21,8 @@
 class PageActionsToldTest : public QObject {
     Q_OBJECT
 private slots:
-    void sendAllToBuffer_data();
-    void sendAllToBuffer();
-    void sendMotionPageToBuffer_data();
-    void sendMotionPageToBuffer();
-    void refreshMotionPageStatus_data();
-    void refreshMotionPageStatus();
+    void pageMenuItem_data();
+    void pageMenuItem();
     void loadSettingFile_data();
     void loadSettingFile();
 };
@@ -138,51 +136,38 @@ void AddPersonas() {
 }
 } // namespace
 
-void PageActionsToldTest::sendAllToBuffer_data() {
-    AddPersonas();
+void PageActionsToldTest::pageMenuItem_data() {
+    QTest::addColumn<int>("persona");
+    QTest::addColumn<int>("sheet");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("success");
+    for (const auto& [name, persona] : {std::pair{"full", Persona::Full}, std::pair{"lite", Persona::Lite}}) {
+        // The fixed values, the speed curve and every page's groups, told in one sign below the page tabs.
+        QTest::addRow("Send All To Buffer, %s", name)
+            << int(persona) << int(TiStart::kSheetSpeed) << "SendAllToBuffer1"
+            << "All Pages Sent To Buffer.";
+        // The Motion Control page's chain ends with the lead angle, whose failed writes stop nothing.
+        QTest::addRow("Send To Buffer, Motion Control, %s", name)
+            << int(persona) << int(TiStart::kSheetMotion) << "SendToBuffer1"
+            << "Page Sent To Buffer.";
+        // The page's fixed values and reads, then the EQ and flag read-backs with their own boxes.
+        QTest::addRow("Refresh Status, Motion Control, %s", name)
+            << int(persona) << int(TiStart::kSheetMotion) << "RefreshStatus1"
+            << "Status Refreshed From The Chip.";
+    }
 }
 
-// The fixed values, the speed curve and every page's groups, told in one sign below the page tabs.
-void PageActionsToldTest::sendAllToBuffer() {
+void PageActionsToldTest::pageMenuItem() {
     QFETCH(int, persona);
+    QFETCH(int, sheet);
+    QFETCH(QString, item);
+    QFETCH(QString, success);
     IdentificationWindowFixture fixture{Persona(persona)};
     QVERIFY(ConnectDemoChip(fixture));
     fixture.dialogs->AllowUnscriptedMessages(true);
-    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
-    const QString problems =
-        Sweep(fixture, "All Pages Sent To Buffer.", [] { ChoosePageMenuItem("SendAllToBuffer1"); });
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-}
-
-void PageActionsToldTest::sendMotionPageToBuffer_data() {
-    AddPersonas();
-}
-
-// The Motion Control page's chain ends with the lead angle, whose failed writes stop nothing.
-void PageActionsToldTest::sendMotionPageToBuffer() {
-    QFETCH(int, persona);
-    IdentificationWindowFixture fixture{Persona(persona)};
-    QVERIFY(ConnectDemoChip(fixture));
-    fixture.dialogs->AllowUnscriptedMessages(true);
-    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
-    const QString problems =
-        Sweep(fixture, "Page Sent To Buffer.", [] { ChoosePageMenuItem("SendToBuffer1"); });
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-}
-
-void PageActionsToldTest::refreshMotionPageStatus_data() {
-    AddPersonas();
-}
-
-// The page's fixed values and reads, then the EQ and flag read-backs with their own boxes.
-void PageActionsToldTest::refreshMotionPageStatus() {
-    QFETCH(int, persona);
-    IdentificationWindowFixture fixture{Persona(persona)};
-    QVERIFY(ConnectDemoChip(fixture));
-    fixture.dialogs->AllowUnscriptedMessages(true);
-    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
-    const QString problems =
-        Sweep(fixture, "Status Refreshed From The Chip.", [] { ChoosePageMenuItem("RefreshStatus1"); });
+    MainWindow()->SheetControl->setCurrentIndex(sheet);
+    const QByteArray menuItem = item.toLatin1();
+    const QString problems = Sweep(fixture, success, [&] { ChoosePageMenuItem(menuItem.constData()); });
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
