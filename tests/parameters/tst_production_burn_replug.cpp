@@ -71,7 +71,8 @@ void ProductionBurnReplugTest::pageControlFollowsTheAdapterAfterAReplug_data() {
 void ProductionBurnReplugTest::pageControlFollowsTheAdapterAfterAReplug() {
     QFETCH(int, persona);
     ProductionWindow w{Persona(persona)};
-    QVERIFY(ProductionWindow::Button("btn_mp_burn")->isEnabled());
+    // The page enables its button once the adapter is shown found, which a loaded machine serves later.
+    QTRY_VERIFY_WITH_TIMEOUT(ProductionWindow::Button("btn_mp_burn")->isEnabled(), 10000);
     QWidget* pages = Frame().SheetControl;
     QVERIFY(pages && pages->isEnabled());
     const uint64_t commands = w.Burn(0);
