@@ -1,10 +1,10 @@
 #pragma once
 
 #include "chip/speed_command.h"
+#include "tuning/duty_test_mode.h"
 #include "tuning/job_adapter.h"
 #include "tuning/scan_log.h"
 #include "tuning/speed_chart.h"
-#include "tuning/test_modes.h"
 
 #include <QString>
 

@@ -18,13 +18,13 @@
 #include "device/device_state.h"
 #include "parameters/ic_info.h"
 #include "tuning/chip_readback.h"
+#include "tuning/duty_test_edit_ui.h"
+#include "tuning/duty_test_mode.h"
 #include "tuning/lead_angle.h"
 #include "tuning/pwm_page_ui.h"
 #include "tuning/speed_curve_calc.h"
 #include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_curve_ui.h"
-#include "tuning/test_duty_edit_ui.h"
-#include "tuning/test_modes.h"
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
@@ -137,11 +137,6 @@ LeadAngleConstants LeadConstants() {
     return k;
 }
 
-void SetTestDutyEdit(const MotionControls& page, const QString& text) {
-    if (page.edit_test_mode_duty)
-        page.edit_test_mode_duty->setText(text);
-}
-
 // Moves the track bar to a duty's whole part without sending the position: setValue runs no action, and
 // only the user's actions send.
 void FollowDuty(const MotionControls& page, double duty) {
@@ -229,16 +224,6 @@ void SendDuty(double duty, TestDutySender sender) {
     Tuning().TestDuty->Set(duty, sender);
 }
 
-// A refused entry sends nothing, so the edit and the track bar show the duty the motor keeps: the one
-// last sent, or the track bar's position while none was sent.
-void ShowSentDuty(const MotionControls& page) {
-    if (const std::optional<double> sent = Tuning().TestDuty->Value()) {
-        SetTestDutyEdit(page, TestDutyText(*sent));
-        FollowDuty(page, *sent);
-    } else {
-        SetTestDutyEdit(page, QString::number(page.trackbar_duty ? page.trackbar_duty->value() : 0));
-    }
-}
 } // namespace
 
 namespace {
@@ -289,29 +274,9 @@ void btn_duty_modeClick(const MotionControls& page) {
 
 void edit_test_mode_dutyKeyUp(const MotionControls& page) {
     RunFieldAtEdge(page.edit_test_mode_duty, [&page] {
-        const QString text = EditText(page.edit_test_mode_duty);
-        const TestDutyEntry entry = ParseTestDutyEntry(text);
-        switch (entry.kind) {
-        case TestDutyEntry::Ignore:
-            return;
-        case TestDutyEntry::NoNumber:
-            // Answered as the page answers any text that is no number, with the conversion error.
-            ShowSentDuty(page);
-            throw ConversionError(text, NumberKind::Real);
-        case TestDutyEntry::OutOfRange:
-        case TestDutyEntry::TooManyDots:
-            ShowSentDuty(page);
-            ShowMessageBox(
-                MessageTexts().stop,
-                entry.kind == TestDutyEntry::TooManyDots
-                    ? MessageText("edit_test_mode_duty_ng_00", "Only Accept 1 Dot.")
-                    : MessageText("edit_test_mode_duty_ng_01", "Input Format Is Invalid!(0.0~100.0)"),
-                DialogIcon::Error);
-            return;
-        case TestDutyEntry::Send:
-            SendDuty(entry.duty, TestDutySender::PageEdit);
-            return;
-        }
+        if (const std::optional<double> duty =
+                TakeTypedTestDuty(page.edit_test_mode_duty, *Tuning().TestDuty))
+            SendDuty(*duty, TestDutySender::PageEdit);
     });
 }
 

@@ -21,6 +21,8 @@
 #include "device/device_state.h"
 #include "device/tester_board.h"
 #include "tuning/bg_thread.h"
+#include "tuning/duty_test_edit_ui.h"
+#include "tuning/duty_test_mode.h"
 #include "tuning/job_steps.h"
 #include "tuning/monitor_plot_ui.h"
 #include "tuning/monitor_sampling.h"
@@ -28,8 +30,6 @@
 #include "tuning/speed_change_test.h"
 #include "tuning/speed_curve_controls_ui.h"
 #include "tuning/speed_curve_ui.h"
-#include "tuning/test_duty_edit_ui.h"
-#include "tuning/test_modes.h"
 #include "tuning/tuning_state.h"
 #include "tuning/window_placement.h"
 
@@ -1034,35 +1034,10 @@ void StartOrStopSpeedChange(TiRealMonitor* w) {
     w->gb_speed_change_test->setFocus();
 }
 
-// The duty the motor keeps, as a refusal puts it back: nothing while none was sent.
-QString TestDutyTheMotorKeeps() {
-    const std::optional<double> sent = Tuning().TestDuty->Value();
-    return sent ? TestDutyText(*sent) : QString();
-}
-
 void SendTypedDutyA(TiRealMonitor* w) {
-    QLineEdit* edit = w->edit_cmd_a_duty;
-    const QString text = edit->text();
-    const TestDutyEntry entry = ParseTestDutyEntry(text);
-    switch (entry.kind) {
-    case TestDutyEntry::Ignore:
+    const std::optional<double> duty = TakeTypedTestDuty(w->edit_cmd_a_duty, *Tuning().TestDuty);
+    if (!duty)
         return;
-    case TestDutyEntry::NoNumber:
-        // A refusal sends nothing: the edit shows the duty the motor keeps, and the box answers as the
-        // Motion Control page's does.
-        edit->setText(TestDutyTheMotorKeeps());
-        throw ConversionError(text, NumberKind::Real);
-    case TestDutyEntry::OutOfRange:
-    case TestDutyEntry::TooManyDots:
-        edit->setText(TestDutyTheMotorKeeps());
-        ShowError(MessageTexts().stop,
-                  entry.kind == TestDutyEntry::TooManyDots
-                      ? MessageText("edit_test_mode_duty_ng_00", "Only Accept 1 Dot.")
-                      : MessageText("edit_test_mode_duty_ng_01", "Input Format Is Invalid!(0.0~100.0)"));
-        return;
-    case TestDutyEntry::Send:
-        break;
-    }
     const bool pwm = Tuning().PwmModeFlag != 0;
     bool sent = false;
     {
@@ -1070,10 +1045,10 @@ void SendTypedDutyA(TiRealMonitor* w) {
         const DeviceOperation sending;
         if (!pwm)
             LogIfFailed(EnableDutyTestMode(), "EnableDutyTestMode");
-        sent = SendTestDuty(entry.duty, pwm);
+        sent = SendTestDuty(*duty, pwm);
     }
     if (sent)
-        Tuning().TestDuty->Set(entry.duty, TestDutySender::MonitorDutyA);
+        Tuning().TestDuty->Set(*duty, TestDutySender::MonitorDutyA);
     else
         ShowWarning(MessageTexts().warning, TestDutyFailMessage(pwm));
 }

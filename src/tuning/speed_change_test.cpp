@@ -9,8 +9,8 @@
 #include "chip/speed_command.h"
 #include "device/tester_board.h"
 #include "tuning/bg_thread.h"
+#include "tuning/duty_test_mode.h"
 #include "tuning/speed_curve_points.h"
-#include "tuning/test_modes.h"
 
 #include <cmath>
 #include <optional>

@@ -2,12 +2,12 @@
 
 #include "definitions/string_grid_model.h"
 #include "tuning/duty_scan.h"
+#include "tuning/duty_test_mode.h"
 #include "tuning/monitor_sampling.h"
 #include "tuning/speed_change_test.h"
 #include "tuning/speed_chart.h"
 #include "tuning/speed_curve_points.h"
 #include "tuning/speed_readback.h"
-#include "tuning/test_modes.h"
 #include "tuning/waveform.h"
 
 #include <array>

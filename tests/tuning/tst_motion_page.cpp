@@ -160,13 +160,14 @@ private slots:
         QCOMPARE(session->Since(mark).size(), size_t(0));
     }
 
-    // Before the page has sent any duty, a refusal shows the track bar's position.
-    void refusalBeforeAnySendShowsTheTrackbar() {
+    // Before any duty was sent the motor's duty is not known: a refusal empties the edit, as duty A's
+    // does, and leaves the track bar where it stands.
+    void refusalBeforeAnySendEmptiesTheEdit() {
         SetTrackbarQuietly(20);
         session->Dialogs().AnswerButton(DialogButton::Ok);
         const uint64_t mark = session->Mark();
         TypeDuty("150");
-        QCOMPARE(DutyEdit()->text(), QString("20"));
+        QCOMPARE(DutyEdit()->text(), QString());
         QCOMPARE(Trackbar()->value(), 20);
         QCOMPARE(session->Since(mark).size(), size_t(0));
     }

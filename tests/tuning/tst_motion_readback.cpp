@@ -6,7 +6,7 @@
 #include "emulator/quadrel_emulator.h"
 #include "sync_test_util.h"
 #include "tuning/chip_readback.h"
-#include "tuning/test_modes.h"
+#include "tuning/duty_test_mode.h"
 
 #include "tst_motion_elements.h"
 

@@ -159,9 +159,9 @@ void NumberEditsTest::mainWindowRefusesOutOfRangeWhereTheValueIsTaken_data() {
         "Zero Duty Output Value Incorrect!", "0");
     row("shrink at Refresh", kSheetPwm, "edit_shrink", "30000", {}, "btn_pwm_refresh",
         range.arg("%1", "30000", "0~25500"), {});
-    // The edit goes back to the duty the motor keeps: the track bar's 0, as the page has sent none.
+    // The edit goes back to the duty the motor keeps: none, as nothing was sent.
     row("test duty on Enter", kSheetMotion, "edit_test_mode_duty", "150", {}, "Return",
-        "Input Format Is Invalid!(0.0~100.0)", "0");
+        "Input Format Is Invalid!(0.0~100.0)", "");
     row("lead max speed at Calculate", kSheetMotion, "edit_lead_angle_max_speed", "123456", lead,
         "btn_lead_angle_calculate", range.arg("%1", "123456", "0~99999"), {});
     row("lead min angle at Calculate", kSheetMotion, "edit_lead_angle_min_angle", "300", lead,

@@ -5,8 +5,8 @@
 #include "definitions/definitions_state.h"
 #include "emulated_session.h"
 #include "tuning/bg_thread.h"
+#include "tuning/duty_test_mode.h"
 #include "tuning/speed_change_test.h"
-#include "tuning/test_modes.h"
 #include "tuning/tuning_state.h"
 
 #include <QFile>

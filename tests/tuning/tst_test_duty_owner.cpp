@@ -36,6 +36,8 @@ private slots:
     void scanDutiesShowOnEveryControl();
     void typedDutyNotSentWaitsForEnterOrLeaving_data();
     void typedDutyNotSentWaitsForEnterOrLeaving();
+    void typedDutyIsAnsweredAlikeInEitherEdit_data();
+    void typedDutyIsAnsweredAlikeInEitherEdit();
 
 private:
     static TiStart* Window() { return Forms().iStart; }
@@ -330,6 +332,58 @@ void TestDutyOwnerTest::typedDutyNotSentWaitsForEnterOrLeaving() {
     QCOMPARE(Tuning().JobMask, uint8_t(0));
     QCOMPARE(PageEdit()->text(), QString("0"));
     QCOMPARE(fixture.dialogs->calls.size(), 0);
+}
+
+void TestDutyOwnerTest::typedDutyIsAnsweredAlikeInEitherEdit_data() {
+    QTest::addColumn<QString>("control"); // the edit typed into: the page's "edit" or the monitor's "dutyA"
+    QTest::addColumn<QString>("before");  // a duty sent from the other edit first, or none
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message"); // the box, or none for a duty sent
+    QTest::addColumn<QString>("shown");   // in the edit typed into afterwards, the same for both
+    const QString range = "Input Format Is Invalid!(0.0~100.0)";
+    const QString dots = "Only Accept 1 Dot.";
+    for (const auto& [control, other] : {std::pair{"edit", "dutyA"}, std::pair{"dutyA", "edit"}}) {
+        const auto row = [control](const char* name, const QString& before, const QString& typed,
+                                   const QString& message, const QString& shown) {
+            QTest::addRow("%s, %s", control, name) << QString(control) << before << typed << message << shown;
+        };
+        row("accepted", {}, "30", {}, "30");
+        row("accepted after the other edit's", QString(other) + "=70", "30", {}, "30");
+        // The motor's duty is not known: the edit goes empty (the page's showed its track bar's 0).
+        row("above 100, none sent before", {}, "150", range, "");
+        row("a second dot, none sent before", {}, "1.2.3", dots, "");
+        row("above 100 after a duty sent", QString(other) + "=70", "150", range, "70");
+        row("a second dot after a duty sent", QString(other) + "=37.5", "1.2.3", dots, "37.5");
+    }
+}
+
+// The page's edit and duty A take a typed duty alike: what is sent, the box of a refusal, and the duty the
+// edit shows afterwards. The other edit shows the motor's duty where one was sent, and is left as it was.
+void TestDutyOwnerTest::typedDutyIsAnsweredAlikeInEitherEdit() {
+    QFETCH(QString, control);
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    IdentificationWindowFixture fixture;
+    QVERIFY(ConnectDemoChip(fixture));
+    QVERIFY(OpenMonitorFromMotionPage());
+    if (!before.isEmpty())
+        Send(before);
+    QLineEdit* other = control == "edit" ? Monitor()->edit_cmd_a_duty : PageEdit();
+    const QString otherBefore = other->text();
+    const uint64_t mark = fixture.Mark();
+    if (!message.isEmpty())
+        fixture.dialogs->AnswerButton(DialogButton::Ok);
+    Send(control + "=" + typed);
+    QCOMPARE(fixture.dialogs->MessageTexts(), message.isEmpty() ? QStringList{} : QStringList{message});
+    if (!message.isEmpty())
+        QCOMPARE(fixture.dialogs->calls.constLast().icon, DialogIcon::Error);
+    QList<int> written = DutyCodes(fixture, mark);
+    written.removeAll(0); // duty A's clearing write of the duty test mode
+    QCOMPARE(written, message.isEmpty() ? QList<int>{Code(typed.toDouble())} : QList<int>{});
+    QCOMPARE((control == "edit" ? PageEdit() : Monitor()->edit_cmd_a_duty)->text(), shown);
+    QCOMPARE(other->text(), message.isEmpty() ? shown : otherBefore);
 }
 
 QTEST_MAIN(TestDutyOwnerTest)

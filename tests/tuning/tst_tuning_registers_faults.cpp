@@ -6,9 +6,9 @@
 
 #include "definitions/control_pools.h"
 #include "tuning/chip_readback.h"
+#include "tuning/duty_test_mode.h"
 #include "tuning/lead_angle.h"
 #include "tuning/speed_curve_write.h"
-#include "tuning/test_modes.h"
 #include "tuning/waveform.h"
 
 #include "tst_motion_elements.h"

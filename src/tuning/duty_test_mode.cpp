@@ -1,4 +1,4 @@
-#include "tuning/test_modes.h"
+#include "tuning/duty_test_mode.h"
 
 #include "base/device_operation.h"
 #include "base/message_texts.h"

@@ -1,4 +1,8 @@
-#include "tuning/test_duty_edit_ui.h"
+#include "tuning/duty_test_edit_ui.h"
+
+#include "base/dialog_service.h"
+#include "base/message_texts.h"
+#include "base/text_utils.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -66,4 +70,31 @@ void FollowTestDuty(QLineEdit* edit, TestDutyOwner& owner, TestDutySender self,
                     std::initializer_list<TestDutySender> ignored) {
     if (edit)
         new TestDutyEditFollower(edit, owner, self, ignored);
+}
+
+std::optional<double> TakeTypedTestDuty(QLineEdit* edit, const TestDutyOwner& owner) {
+    const QString text = edit->text();
+    const TestDutyEntry entry = ParseTestDutyEntry(text);
+    const auto showTheMotorsDuty = [&] {
+        const std::optional<double> kept = owner.Value();
+        edit->setText(kept ? TestDutyText(*kept) : QString());
+    };
+    switch (entry.kind) {
+    case TestDutyEntry::Ignore:
+        return std::nullopt;
+    case TestDutyEntry::NoNumber:
+        showTheMotorsDuty();
+        throw ConversionError(text, NumberKind::Real);
+    case TestDutyEntry::OutOfRange:
+    case TestDutyEntry::TooManyDots:
+        showTheMotorsDuty();
+        ShowError(MessageTexts().stop,
+                  entry.kind == TestDutyEntry::TooManyDots
+                      ? MessageText("edit_test_mode_duty_ng_00", "Only Accept 1 Dot.")
+                      : MessageText("edit_test_mode_duty_ng_01", "Input Format Is Invalid!(0.0~100.0)"));
+        return std::nullopt;
+    case TestDutyEntry::Send:
+        break;
+    }
+    return entry.duty;
 }
