@@ -7,9 +7,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -24,28 +25,52 @@ struct HeldKey {
     std::optional<ulong> releasedAt;
 };
 
+// A key's press and release carry the same scan code; keys made up without one (a test's) their code.
+uint KeyId(const QKeyEvent& key) {
+    return key.nativeScanCode() != 0 ? (key.nativeScanCode() | 0x80000000u) : uint(key.key());
+}
+
+// One key event as it is, not where it lies in memory (the platform and QTest build each on the stack,
+// often at the address of the one before): its type, its key, its server time, its repeat flag and
+// modifiers. The same event passing on to the parents keeps all of them; two events of one key from X
+// differ in type or time (a repeat's release and press share the time, not the type).
+struct KeyEventId {
+    QEvent::Type type = QEvent::None;
+    uint key = 0;
+    ulong time = 0;
+    bool autoRepeat = false;
+    Qt::KeyboardModifiers modifiers;
+    bool operator==(const KeyEventId&) const = default;
+};
+
+KeyEventId IdOf(const QKeyEvent& key) {
+    return {key.type(), KeyId(key), key.timestamp(), key.isAutoRepeat(), key.modifiers()};
+}
+
 // Sees a first press reach its widget, past every application filter.
 class PressTaken : public QObject {
 public:
     explicit PressTaken(QHash<uint, HeldKey>& keys) : keys_(keys) {}
 
-    void Await(QWidget* widget, const QEvent* press, uint id) {
+    void Await(QWidget* widget, const KeyEventId& press) {
         if (watched_ && watched_ != widget)
             watched_->removeEventFilter(this);
         watched_ = widget;
         press_ = press;
-        id_ = id;
         // Installed last, it sees the press first of the widget's own filters.
         widget->installEventFilter(this);
     }
     // Another key came: the press awaited, dropped before its widget, is no longer on its way.
-    void Forget() { press_ = nullptr; }
+    void Forget() { press_.reset(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event == press_ && event->type() == QEvent::KeyPress) {
-            keys_[id_].taken = true;
-            press_ = nullptr;
+        // The application's filters run before the widget's: a press of the key that reaches the widget
+        // before any other key passed them is the one awaited.
+        if (press_ && event->type() == QEvent::KeyPress && event->spontaneous() &&
+            IdOf(*static_cast<QKeyEvent*>(event)) == *press_) {
+            keys_[press_->key].taken = true;
+            press_.reset();
             watched->removeEventFilter(this);
         }
         return false;
@@ -54,8 +79,7 @@ protected:
 private:
     QHash<uint, HeldKey>& keys_;
     QPointer<QWidget> watched_;
-    const QEvent* press_ = nullptr;
-    uint id_ = 0;
+    std::optional<KeyEventId> press_;
 };
 
 // The times of the key releases the X server sent, seen before Qt handles them: a release that Qt drops
@@ -65,18 +89,10 @@ public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t")
             return false;
-        // The X protocol's key event: its type, the key code, a sequence number, then the server time.
-        struct XKeyEventHead {
-            uint8_t type;
-            uint8_t keycode;
-            uint16_t sequence;
-            uint32_t time;
-        };
-        XKeyEventHead head;
-        std::memcpy(&head, message, sizeof head);
-        constexpr uint8_t kKeyRelease = 3;
-        if ((head.type & 0x7f) == kKeyRelease) {
-            times_[next_] = {head.keycode, head.time};
+        // The top bit of the type marks an event another client sent.
+        if ((static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_KEY_RELEASE) {
+            const auto* release = static_cast<const xcb_key_release_event_t*>(message);
+            times_[next_] = {release->detail, release->time};
             next_ = (next_ + 1) % times_.size();
         }
         return false;
@@ -122,14 +138,15 @@ protected:
             return false;
         auto* widget = static_cast<QWidget*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);
-        const uint id = KeyId(*key);
-        // A key that its widget ignored passes on to the parents with the verdict it had.
-        if (event == last_.event && type == last_.type && id == last_.id && key->timestamp() == last_.time &&
-            last_.at && widget->isAncestorOf(last_.at)) {
+        const KeyEventId eventId = IdOf(*key);
+        const uint id = eventId.key;
+        // A key that its widget ignored passes on to its parent, one step at a time, with the verdict it
+        // had; the same key anywhere else is another event.
+        if (last_.at && eventId == last_.event && widget == last_.at->parentWidget()) {
             last_.at = widget;
             return Verdict(key, last_.swallowed);
         }
-        last_ = {event, type, id, key->timestamp(), widget, false};
+        last_ = {eventId, widget, false};
         taken_.Forget();
         HeldKey& held = keys_[id];
         if (type == QEvent::KeyPress) {
@@ -145,7 +162,7 @@ protected:
                 return Verdict(key, !InItsWindow(held, widget));
             }
             held = {widget->window(), false, true, std::nullopt};
-            taken_.Await(widget, event, id);
+            taken_.Await(widget, eventId);
             return false;
         }
         const bool delivered = held.down && InItsWindow(held, widget);
@@ -155,11 +172,9 @@ protected:
     }
 
 private:
+    // The last key event the filter judged, the widget it reached last and its verdict.
     struct LastEvent {
-        const QEvent* event = nullptr;
-        QEvent::Type type = QEvent::None;
-        uint id = 0;
-        ulong time = 0;
+        KeyEventId event;
         QPointer<QWidget> at;
         bool swallowed = false;
     };
@@ -181,11 +196,6 @@ private:
         for (HeldKey& held : keys_)
             if (held.window == window)
                 held.window = nullptr;
-    }
-
-    // A key's press and release carry the same scan code; keys made up without one (a test's) their code.
-    static uint KeyId(const QKeyEvent& key) {
-        return key.nativeScanCode() != 0 ? (key.nativeScanCode() | 0x80000000u) : uint(key.key());
     }
 
     QHash<uint, HeldKey> keys_;

@@ -21,8 +21,8 @@
 #include <QVBoxLayout>
 #include <QtTest/qtestspontaneevent.h>
 
-#include <array>
-#include <cstring>
+#include <xcb/xcb.h>
+
 #include <functional>
 #include <memory>
 #include <utility>
@@ -39,6 +39,7 @@ private slots:
     void cleanup();
     void releaseWhosePressWentElsewhereIsNotDelivered();
     void releaseWithNoPressSeenIsNotDelivered();
+    void secondReleaseIsNotDelivered_data();
     void secondReleaseIsNotDelivered();
     void pressTheOperationLockDroppedIsNotTaken();
     void repeatedPressAfterTheBoxClosedIsNotDelivered_data();
@@ -101,12 +102,12 @@ void SendFromX(QWidget* widget, QEvent::Type type, Qt::Key key, quint32 keycode,
 // An X key release as the X server sends it, seen by the application's native filters; Qt hands it on to
 // no widget (a box blocked its window).
 void XReleaseQtDropped(quint8 keycode, quint32 time) {
-    std::array<quint8, 32> event{};
-    event[0] = 3; // KeyRelease
-    event[1] = keycode;
-    std::memcpy(event.data() + 4, &time, sizeof time);
+    xcb_key_release_event_t event{};
+    event.response_type = XCB_KEY_RELEASE;
+    event.detail = keycode;
+    event.time = time;
     qintptr result = 0;
-    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", event.data(), &result);
+    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &event, &result);
 }
 
 // How a platform delivers a held key's repeats: X as a release and a press with one time, flagged by Qt
@@ -187,12 +188,20 @@ void KeyGuardTest::releaseWithNoPressSeenIsNotDelivered() {
 
 // Once a key came up, the record of its press is gone: a release that follows, whose press went to another
 // program, does not reach the widget that took the press before.
+void KeyGuardTest::secondReleaseIsNotDelivered_data() {
+    QTest::addColumn<ulong>("time"); // of the second release
+    QTest::newRow("later") << 900ul;
+    // Built where the first was and alike in all (a made-up key's time stays): another event all the same.
+    QTest::newRow("with the first release's time") << 180ul;
+}
+
 void KeyGuardTest::secondReleaseIsNotDelivered() {
+    QFETCH(ulong, time);
     auto* recorder = new KeyRecorder(edit_);
     SendSpontaneous(edit_, QEvent::KeyPress, Qt::Key_Return, false, 100);
     SendSpontaneous(edit_, QEvent::KeyRelease, Qt::Key_Return, false, 180);
     QCOMPARE(recorder->releases, 1);
-    SendSpontaneous(edit_, QEvent::KeyRelease, Qt::Key_Return, false, 900);
+    SendSpontaneous(edit_, QEvent::KeyRelease, Qt::Key_Return, false, time);
     QCOMPARE(recorder->releases, 1);
 }
 
