@@ -370,6 +370,7 @@ void TestDutyOwnerTest::typedDutyIsAnsweredAlikeInEitherEdit() {
     QVERIFY(OpenMonitorFromMotionPage());
     if (!before.isEmpty())
         Send(before);
+    QLineEdit* typedInto = control == "edit" ? PageEdit() : Monitor()->edit_cmd_a_duty;
     QLineEdit* other = control == "edit" ? Monitor()->edit_cmd_a_duty : PageEdit();
     const QString otherBefore = other->text();
     const uint64_t mark = fixture.Mark();
@@ -382,7 +383,7 @@ void TestDutyOwnerTest::typedDutyIsAnsweredAlikeInEitherEdit() {
     QList<int> written = DutyCodes(fixture, mark);
     written.removeAll(0); // duty A's clearing write of the duty test mode
     QCOMPARE(written, message.isEmpty() ? QList<int>{Code(typed.toDouble())} : QList<int>{});
-    QCOMPARE((control == "edit" ? PageEdit() : Monitor()->edit_cmd_a_duty)->text(), shown);
+    QCOMPARE(typedInto->text(), shown);
     QCOMPARE(other->text(), message.isEmpty() ? shown : otherBefore);
 }
 
