@@ -163,6 +163,14 @@ public:
         for (const QString& step : run.failedSteps)
             if (all.count(ExpectedFailureText(step)) > 1)
                 return "\"" + ExpectedFailureText(step) + "\" said twice";
+        // A failure a box tells of its own (not logged as a step) is told once too.
+        QStringList lines;
+        for (const QString& line : all.split('\n'))
+            if (!line.trimmed().isEmpty())
+                lines << line.trimmed();
+        for (const QString& line : lines)
+            if (lines.count(line) > 1)
+                return "\"" + line + "\" said twice";
         if (ownLine && !run.sign.isEmpty())
             return "a sign beside the action's own failure line";
         if (!ownLine && !action_.step.isEmpty() && !run.wentThrough &&

@@ -70,7 +70,7 @@ std::vector<uint64_t> FaultPositions(size_t commands, size_t spread, size_t tail
 
 // Sweeps the action on the session: the clean run shows its success and nothing else and logs no failed step;
 // then, for every position the fault hit, the run shows something, no success text over a step that failed,
-// tells each failed step (a failure box, the sign or its own line) and names it once, and names the row's
-// step where it has one. Questions are answered Yes, as by a user going on. The problems found, one a
-// line; the counts go to the test's log.
+// tells each failed step (a failure box, the sign or its own line), says no line twice (a step named, a
+// box's own failure), and names the row's step where it has one. Questions are answered Yes, as by a user
+// going on. The problems found, one a line; the counts go to the test's log.
 QString SweepTold(EmulatedSession& session, const ToldAction& action);
