@@ -6,6 +6,7 @@
 #include "device/tester_board.h"
 #include "emulator/quadrel_emulator.h"
 #include "session_gui.h"
+#include "told_steps.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -135,7 +136,7 @@ void TesterButtonsToldTest::eachCommandFailing() {
             continue;
         }
         QVERIFY2(!claimed(shown), qPrintable(at + ": " + shown.line + " / " + shown.logged));
-        QVERIFY2(shown.sign == step + " Fail!", qPrintable(at + ": " + shown.sign));
+        QVERIFY2(shown.sign == ToldStep(step), qPrintable(at + ": " + shown.sign));
     }
     QVERIFY(hit > 0);
 }

@@ -9,6 +9,7 @@
 #include "emulator/quadrel_emulator.h"
 #include "identification_fixture.h"
 #include "main_window_controls_gui.h"
+#include "told_steps.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -279,17 +280,17 @@ void BurnToldFaultsTest::eachFailingCommandIsTold() {
         QVERIFY2(failureBox || !run.sign.isEmpty(), qPrintable(where));
         // A burn whose verify passed but whose IC information was not read again: the verdict stands, and
         // the warning at its end names the read instead of the completion.
-        if (Action(action) == Action::BurnToOtp && run.failedSteps.contains("Read IC Info")) {
+        if (Action(action) == Action::BurnToOtp && run.failedSteps.contains("Read IC Info After Burn")) {
             QVERIFY2(run.verdict == "Burn PASS, Buffer To OTP: Burn To OTP Complete!", qPrintable(where));
             QVERIFY2(run.icons.last() == DialogIcon::Warning &&
-                         run.boxes.last().contains("Read IC Info Fail!"),
+                         run.boxes.last().contains(ToldStep("Read IC Info After Burn")),
                      qPrintable(where));
             ++icInfoUnread;
         }
         // Each step named is named once, as the log names it.
         const QStringList lines = (run.boxes + QStringList{run.sign}).join('\n').split('\n');
         for (const QString& step : run.failedSteps) {
-            const int times = int(lines.count(step + " Fail!"));
+            const int times = int(lines.count(ToldStep(step)));
             QVERIFY2(times <= 1, qPrintable(where));
             named += times;
         }

@@ -76,14 +76,14 @@ std::vector<uint64_t> Positions(size_t commands) {
     return positions;
 }
 
-// The failed steps that the texts name, one per "<step> Fail!" line.
+// The lines of the texts: a failed step is told in a line of its own, so a step told twice is a line
+// shown twice.
 QStringList NamedSteps(const QStringList& texts) {
-    static const QRegularExpression failLine("^(.+) Fail!$");
     QStringList steps;
     for (const QString& text : texts) {
         for (const QString& line : text.split('\n')) {
-            if (const QRegularExpressionMatch m = failLine.match(line.trimmed()); m.hasMatch())
-                steps << m.captured(1);
+            if (!line.trimmed().isEmpty())
+                steps << line.trimmed();
         }
     }
     return steps;

@@ -71,7 +71,7 @@ QString Mistold(const Told& told) {
     for (const QString& text : said)
         lines << text.split('\n');
     for (const QString& line : lines)
-        if (line.endsWith("Fail!") && lines.count(line) > 1)
+        if (!line.isEmpty() && lines.count(line) > 1)
             return "\"" + line + "\" said twice";
     return {};
 }
