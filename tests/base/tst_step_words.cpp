@@ -133,18 +133,19 @@ void StepWordsTest::eachStepIsToldInItsWords() {
 void StepWordsTest::everyStepTheProgramNotesHasItsWords() {
     static const QRegularExpression noted(
         R"re((?:LogIfFailed\((?:[^;]|\n)*?,\s*|LogFailedStep\(|NoteFailedStep\()"([^"]+)"\s*\))re");
+    static const QRegularExpression notedByName(R"re((?:LogFailedStep\(|NoteFailedStep\()"([^"]+)"\s*\))re");
     QSet<QString> steps;
     QDirIterator files(QStringLiteral(KESTRUM_SOURCE_DIR) + "/src", {"*.cpp"}, QDir::Files,
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
-        // The tester board's supply sequences log a failed command by its bytes and note no step.
-        if (path.endsWith("device/tester_board.cpp"))
-            continue;
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
-        for (auto it = noted.globalMatch(text); it.hasNext();)
+        // The tester board's supply sequences log a failed command by its bytes through a LogIfFailed of
+        // their own, which notes no step.
+        const QRegularExpression& pattern = path.endsWith("device/tester_board.cpp") ? notedByName : noted;
+        for (auto it = pattern.globalMatch(text); it.hasNext();)
             steps << it.next().captured(1);
     }
     // The named steps built at run time, with a number or field they take.
