@@ -336,7 +336,7 @@ bool IsDataFault(const QString& what) {
 
 // Texts a user reads as failure.
 bool FailureText(const QString& text) {
-    static const QRegularExpression failure(R"(FAIL|Fail|Error|NG\b|Not |\bErr\d)");
+    static const QRegularExpression failure(R"(FAIL|Fail|\bfailed\b|Error|NG\b|Not |\bErr\d)");
     return failure.match(text).hasMatch();
 }
 

@@ -5,6 +5,7 @@
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
+#include "base/step_words.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -12,7 +13,7 @@
 QString FailedStepsText(const QStringList& steps) {
     QStringList lines;
     for (const QString& step : steps)
-        lines << step + " Fail!";
+        lines << FailedStepWords(step);
     return lines.join('\n');
 }
 
@@ -39,7 +40,7 @@ bool EndAction(ActionSteps& steps, const ActionEnd& end) {
     if (end.told == ActionTold::Box)
         ShowWarning(MessageTexts().warning, text);
     else if (end.anchor)
-        ShowActionSign(end.anchor, text);
+        ShowActionSign(end.anchor, text, SignLasts::UntilNextAction);
     else
         LogLine(text);
     return false;

@@ -6,7 +6,8 @@ class ActionSteps;
 class QWidget;
 
 // How an action tells its end: in a box (information on success, a warning naming the failed steps), or
-// in a sign beside the control that started it (the success text, or the failed steps).
+// in a sign beside the control that started it (the success text, or the failed steps, which stay until the
+// user acts again).
 enum class ActionTold { Box, Sign };
 
 struct ActionEnd {
@@ -21,5 +22,5 @@ struct ActionEnd {
 // ended with every step done.
 bool EndAction(ActionSteps& steps, const ActionEnd& end);
 
-// The text that names the failed steps: one "<step> Fail!" line each.
+// The text that tells the failed steps: one line of words each (what failed, what it leaves, what to do).
 QString FailedStepsText(const QStringList& steps);

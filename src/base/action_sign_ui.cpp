@@ -15,6 +15,8 @@
 namespace {
 // Long enough to read a short sentence; the user's next key or click takes it away sooner.
 constexpr int kSignMs = 4000;
+// The longest line of a sign, in average characters: a failure's words wrap to lines about this long.
+constexpr int kSignLineChars = 64;
 
 // Not a tool tip: a tool tip goes at any change of focus or window activation, at the pointer leaving a
 // window and at a key's release, which the action's own last steps cause (the compare parks the focus on
@@ -62,11 +64,12 @@ public:
             app->removeEventFilter(this);
     }
 
-    void ShowBelow() {
+    void ShowBelow(SignLasts lasts) {
         Place();
         show();
         raise();
-        expiry_.start(kSignMs);
+        if (lasts == SignLasts::FewSeconds)
+            expiry_.start(kSignMs);
         // The key or click that ran the action may still be on its way to a parent: the watch for the
         // next one begins once it is delivered.
         QTimer::singleShot(0, this, [this] {
@@ -76,16 +79,17 @@ public:
     }
 
     // Below its control, inside its window; above the control where the window's room ends below. A
-    // text wider than the window is wrapped to the window's width.
+    // text wider than a line one reads at a glance, or than the window, is wrapped to that width.
     void Place() {
         if (!anchor_ || !window_)
             return;
         const QRect room = window_->rect();
         setWordWrap(false);
         QSize size = sizeHint();
-        if (size.width() > room.width()) {
+        const int widest = std::min(room.width(), fontMetrics().averageCharWidth() * kSignLineChars);
+        if (size.width() > widest) {
             setWordWrap(true);
-            size = QSize(room.width(), heightForWidth(room.width()));
+            size = QSize(widest, heightForWidth(widest));
         }
         const QPoint below = anchor_->mapTo(window_.data(), QPoint(0, anchor_->height()));
         QRect place(below, size);
@@ -166,14 +170,14 @@ QPointer<ActionSign>& Shown() {
 }
 } // namespace
 
-void ShowActionSign(QWidget* anchor, const QString& text) {
+void ShowActionSign(QWidget* anchor, const QString& text, SignLasts lasts) {
     LogLine(text);
     TakeDownActionSign();
     if (!anchor || !anchor->isVisible())
         return;
     auto* sign = new ActionSign(anchor, text);
     Shown() = sign;
-    sign->ShowBelow();
+    sign->ShowBelow(lasts);
 }
 
 QString ShownActionSign() {

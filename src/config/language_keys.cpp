@@ -1,5 +1,7 @@
 #include "config/language_keys.h"
 
+#include "base/step_words.h"
+
 #include <QHash>
 
 namespace {
@@ -301,6 +303,12 @@ QList<LanguageKeyRow> MessagePage() {
         rows.append({key, QString(), {{K::ModelCheck, QString(), key, false}}});
     for (const QString& key : MessageAreaKeys())
         rows.append({key, QString(), {{K::MessageSlot, QString(), key, false}}});
+    // The words of a failed file write or read, and of a failed step with the names of the groups they tell.
+    for (const char* key :
+         {"register_page_file_save_fail", "register_page_file_load_fail", "blank_check_report_save_fail"})
+        rows.append({key, QString(), {{K::MessageSlot, QString(), key, false}}});
+    for (const StepWording& words : StepWordings())
+        rows.append({words.key, QString(), {{K::MessageSlot, QString(), words.key, false}}});
     return rows;
 }
 } // namespace

@@ -429,7 +429,7 @@ private:
         if (ReadIcInfo(Grid(), *Chip().ic_info_grid, ChecksumCaption(w_),
                        IcInfoSettingsOf(Config(), Chip(), Definitions()),
                        IcInfoStateOf(Config(), Device(), Chip(), Parameters())) != 1)
-            LogFailedStep("Read IC Info");
+            LogFailedStep("Read IC Info After Burn");
     }
 
     BurnOutcome ToQuadrel() {

@@ -279,7 +279,11 @@ void btn_check_otp_blankClick() {
         const QString report = OtpBlankReportText(QDateTime::currentDateTime(), check.bytes);
         if (!IsGood(WriteWholeFile(path, OtpBlankReportBytes(report)))) {
             LogLine("Save OTP Check Report Fail");
-            ShowError(MessageTexts().stop, "Save OTP Check Report Fail!");
+            ShowError(
+                MessageTexts().stop,
+                MessageText("blank_check_report_save_fail",
+                            "The blank check ran, but saving its report failed: the result shown is not in "
+                            "the file. Check the folder, then run the check again."));
         }
     });
     EndAction(steps, ActionEnd{ActionTold::Box, QString(), nullptr});

@@ -464,6 +464,20 @@ Success SaveAllRegisterPages(QTabWidget* pages, const QString& path) {
     return written;
 }
 
+namespace {
+// A page file that could not be written or read: what it leaves and what to do, before the file's reason.
+QString PageFileSaveFailText() {
+    return MessageText("register_page_file_save_fail",
+                       "Saving the register pages to the file failed: the file holds what it held before. "
+                       "Choose another file or folder and save again.");
+}
+
+QString PageFileLoadFailText() {
+    return MessageText("register_page_file_load_fail",
+                       "Loading the register page file failed: the open pages stay as they were.");
+}
+} // namespace
+
 void SaveRegisterPage(QTabWidget* pages, int pageIndex, QWidget* grid, const QString& path) {
     if (!pages)
         return;
@@ -472,7 +486,7 @@ void SaveRegisterPage(QTabWidget* pages, int pageIndex, QWidget* grid, const QSt
         OutsideFileRead existing = ReadOutsideFile(path, kMaxTextFileBytes);
         if (!existing.ok()) {
             LogLine(existing.message);
-            ShowWarning(MessageTexts().warning, "Save Page File Fail!\n" + existing.message);
+            ShowWarning(MessageTexts().warning, PageFileSaveFailText() + "\n" + existing.message);
             return;
         }
         bytes = std::move(existing.bytes);
@@ -483,7 +497,7 @@ void SaveRegisterPage(QTabWidget* pages, int pageIndex, QWidget* grid, const QSt
     else
         bytes += ("[" + caption.trimmed() + "]\r\n").toLatin1();
     if (!IsGood(WriteWholeFile(path, bytes)))
-        ShowWarning(MessageTexts().warning, "Save Page File Fail!");
+        ShowWarning(MessageTexts().warning, PageFileSaveFailText());
 }
 
 Success LoadRegisterPages(const RegisterControls& c, QTabWidget* pages, const QString& path) {
@@ -849,7 +863,7 @@ void btn_register_saveClick(const RegisterControls& c) {
         written = SaveAllRegisterPages(pages, path);
     }
     if (!IsGood(written))
-        ShowWarning(MessageTexts().warning, "Save Page File Fail!");
+        ShowWarning(MessageTexts().warning, PageFileSaveFailText());
     HideRowEditors(c, 1);
 }
 
@@ -868,7 +882,7 @@ void btn_register_loadClick(const RegisterControls& c) {
     const RegisterPageFile parsed = ReadRegisterPageFile(path, refusal);
     if (!refusal.ok()) {
         LogLine(refusal.message);
-        ShowWarning(MessageTexts().warning, "Load Page File Fail!\n" + refusal.message);
+        ShowWarning(MessageTexts().warning, PageFileLoadFailText() + "\n" + refusal.message);
         return;
     }
     if (result == 4) {

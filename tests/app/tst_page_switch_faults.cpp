@@ -62,7 +62,7 @@ void PageSwitchFaultsTest::singleFaultSweep() {
         bool told = fault.ChangedInside();
         for (const CommandRecord& sent : fault.Sent())
             told = told || sent.status != 0 || sent.refused;
-        if (shown && told && !sign.contains(" Fail!") && run.problem.isEmpty())
+        if (shown && told && sign.isEmpty() && run.problem.isEmpty())
             run.problem = "a failed write of the defaults was not said";
         if (shown && written && !sign.isEmpty() && !arm && run.problem.isEmpty())
             run.problem = "a clean switch showed a sign: " + sign;

@@ -1,6 +1,7 @@
 #include "app/main_window_form.h"
 #include "real_session_gui.h"
 #include "session_gui.h"
+#include "told_steps.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -77,7 +78,7 @@ void SessionBurnToldTest::burnToOtpWithTheIcInfoReadFailing() {
     // The verdict is logged before the burn's end shows its box.
     const QString verdict = "Burn PASS, Buffer To OTP: Burn To OTP Complete!";
     QVERIFY2(session.WaitLog(verdict, 90000), qPrintable(session.LogSince(mark).join('\n')));
-    const QString failed = "Read IC Info Fail!";
+    const QString failed = ToldStep("Read IC Info After Burn");
     const QImage warning = session.GrabWindowNamed("Warning", 30000);
     QVERIFY2(!warning.isNull(), qPrintable(QString("no warning; windows shown: %1\n%2")
                                                .arg(session.WindowsShownSinceWatch().join(", "),
@@ -98,7 +99,7 @@ void SessionBurnToldTest::burnToOtpWithTheIcInfoReadFailing() {
     const QStringList logged = session.LogSince(mark);
     QVERIFY2(logged.contains("Burn PASS, Buffer To OTP: Burn To OTP Complete!"),
              qPrintable(logged.join('\n')));
-    QVERIFY2(logged.contains("Read IC Info Fail"), qPrintable(logged.join('\n')));
+    QVERIFY2(logged.contains("Read IC Info After Burn Fail"), qPrintable(logged.join('\n')));
 
     // The fault met the IC information read only: every command up to it went through, the burn's
     // program pulses and verify among them, and commands after it failed.

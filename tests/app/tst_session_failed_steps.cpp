@@ -2,6 +2,7 @@
 #include "real_session_gui.h"
 #include "session_gui.h"
 #include "sign_pictures_gui.h"
+#include "told_steps.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -66,7 +67,7 @@ void SessionFailedStepsTest::sendAllToBufferWithTheFixedValuesFailing() {
     if (QTest::currentTestFailed())
         return;
 
-    const QString failed = "SendHiddenVisibleDefaults(255) Fail!";
+    const QString failed = ToldStep("SendHiddenVisibleDefaults(255)");
     const int mark = session.LogCount();
     PageMenuItem(session, ref, ref->SheetControl->currentIndex(), 3);
     if (QTest::currentTestFailed())

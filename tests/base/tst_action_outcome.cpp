@@ -5,6 +5,7 @@
 #include "base/program_log.h"
 #include "base/program_state.h"
 #include "scripted_dialogs.h"
+#include "told_steps.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -96,13 +97,13 @@ void ActionOutcomeTest::theEndTellsTheSuccessOrTheFailedSteps_data() {
     QTest::newRow("a question is no failure")
         << QList<int>{QuestionBox, GoodStatus} << box << QStringList{"Go on?"} << "All Done." << true;
     QTest::newRow("a status failed, box")
-        << QList<int>{GoodStatus, BadStatus} << box << QStringList() << "DisableWriteOnly Fail!" << false;
+        << QList<int>{GoodStatus, BadStatus} << box << QStringList() << ToldStep("DisableWriteOnly") << false;
     QTest::newRow("a success byte failed, sign")
         << QList<int>{BadSuccess, GoodStatus} << sign << QStringList()
-        << "SendHiddenVisibleDefaults(255) Fail!" << false;
+        << ToldStep("SendHiddenVisibleDefaults(255)") << false;
     QTest::newRow("two steps, each named once")
         << QList<int>{BadStatus, BadTwice, BadStatus} << box << QStringList()
-        << "DisableWriteOnly Fail!\nRead group 3 Fail!" << false;
+        << ToldStep("DisableWriteOnly") + "\n" + ToldStep("Read group 3") << false;
     QTest::newRow("a failure box told the step before it")
         << QList<int>{BadStatus, WarningBox} << box << QStringList{"Write Parameters FAIL!"} << QString()
         << false;
@@ -110,7 +111,7 @@ void ActionOutcomeTest::theEndTellsTheSuccessOrTheFailedSteps_data() {
         << QList<int>{WarningBox} << sign << QStringList{"Write Parameters FAIL!"} << QString() << false;
     QTest::newRow("a step after the failure box is still told")
         << QList<int>{BadStatus, WarningBox, BadAfterBox} << box << QStringList{"Write Parameters FAIL!"}
-        << "Lead angle write Fail!" << false;
+        << ToldStep("Lead angle write") << false;
 }
 
 void ActionOutcomeTest::theEndTellsTheSuccessOrTheFailedSteps() {
@@ -158,7 +159,7 @@ void ActionOutcomeTest::anActionInsideAnotherTellsItsStepsAtTheOuterEnd() {
         QVERIFY(!EndAction(outer, ActionEnd{ActionTold::Sign, "All Pages Sent To Buffer.", button_.get()}));
     }
     QCOMPARE(ShownActionSign(),
-             QString("SendHiddenVisibleDefaults(255) Fail!\nSpeed curve zone write Fail!"));
+             ToldStep("SendHiddenVisibleDefaults(255)") + "\n" + ToldStep("Speed curve zone write"));
     QCOMPARE(dialogs_->MessageTexts(), QStringList());
 }
 

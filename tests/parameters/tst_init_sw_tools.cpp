@@ -13,6 +13,7 @@
 #include "parameters/init_sw_tools.h"
 #include "parameters/init_sw_tools_ui.h"
 #include "session_gui.h"
+#include "told_steps.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -427,7 +428,10 @@ void InitSwToolsTest::failedReportWriteIsShownAndKeepsTheOldReport() {
     Base().WholeFileWriteLimit = -1;
     QCOMPARE(session.Dialogs().calls.size(), 3);
     QCOMPARE(session.Dialogs().calls[2].icon, DialogIcon::Error);
-    QCOMPARE(session.Dialogs().calls[2].text, QString("Save OTP Check Report Fail!"));
+    QCOMPARE(
+        session.Dialogs().calls[2].text,
+        QString("The blank check ran, but saving its report failed: the result shown is not in the file. "
+                "Check the folder, then run the check again."));
     QCOMPARE(ReadFile(path), QByteArray("old report"));
     QCOMPARE(QDir(session.Home().Path()).entryList({"report*"}, QDir::Files), QStringList{"report.txt"});
 }
@@ -452,9 +456,9 @@ void InitSwToolsTest::aStepThatWentOnFailedIsNamedAtTheEnd_data() {
     QTest::addColumn<QString>("sign");
     // Disable Read Protect has no box of its own: its sign names the step.
     QTest::newRow("disable read protect")
-        << "btn_disable_read_protect" << QStringList() << "DisableWriteOnly Fail!";
+        << "btn_disable_read_protect" << QStringList() << ToldStep("DisableWriteOnly");
     // A chip read after a failed exit of the write-only mode is no blank chip to claim.
-    QTest::newRow("blank check") << "btn_check_otp_blank" << QStringList{"DisableWriteOnly Fail!"}
+    QTest::newRow("blank check") << "btn_check_otp_blank" << QStringList{ToldStep("DisableWriteOnly")}
                                  << QString();
 }
 

@@ -9,6 +9,7 @@
 #include "parameters/parameters_state.h"
 #include "session_gui.h"
 #include "sync_test_util.h"
+#include "told_steps.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -182,7 +183,7 @@ void PagePopupTest::menuActionsEndWithASign() {
     session.Emulator().Faults().FailWhere(RegAt(CommandFamily::RegRead8, 0x91));
     TakeDownActionSign();
     Choose("RefreshStatus1");
-    QCOMPARE(ShownActionSign(), QString("Read group 9 Fail!"));
+    QCOMPARE(ShownActionSign(), ToldStep("Read group 9"));
     QCOMPARE(session.Dialogs().calls.size(), 0);
 
     // Send All To Buffer ran whole, but the speed curve's refresh, which this chip's empty curve cannot
@@ -225,7 +226,7 @@ void PagePopupTest::leadAngleWriteFailureTakesThePageSign() {
     TakeDownActionSign();
     Choose("SendToBuffer1");
     QCOMPARE(session.Dialogs().calls.size(), 0);
-    QCOMPARE(ShownActionSign(), QString("Write aEnableAutoLeadAngle Fail!"));
+    QCOMPARE(ShownActionSign(), ToldStep("Write aEnableAutoLeadAngle"));
     // The PI group before it was written all the same.
     QCOMPARE(session.Emulator().Chip().Stored(0x90), uint8_t(3));
     QCOMPARE(session.Emulator().Chip().Stored(0x94), uint8_t(0));

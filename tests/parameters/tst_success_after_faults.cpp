@@ -5,6 +5,7 @@
 #include "fault_matches.h"
 #include "main_window_controls_gui.h"
 #include "speed_curve_fixture_gui.h"
+#include "told_steps.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -126,8 +127,8 @@ void SuccessAfterFaultsTest::sendAllToBufferAfterAFixedValueFailed() {
     const Told faulted = Run(fixture, Arm(Fault(fault)), [] { ChoosePageMenuItem("SendAllToBuffer1"); });
     QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + 1);
     QCOMPARE(faulted.boxes.join(" / "), QString());
-    QCOMPARE(faulted.sign, Fault(fault) == Fault::FixedValue ? QString("SendHiddenVisibleDefaults(255) Fail!")
-                                                             : QString("Write aSpeedSlope2 Fail!"));
+    QCOMPARE(faulted.sign, Fault(fault) == Fault::FixedValue ? ToldStep("SendHiddenVisibleDefaults(255)")
+                                                             : ToldStep("Write aSpeedSlope2"));
 }
 
 void SuccessAfterFaultsTest::speedCurveWriteAfterAStepItGoesOnAfter_data() {
@@ -161,8 +162,8 @@ void SuccessAfterFaultsTest::speedCurveWriteAfterAStepItGoesOnAfter() {
     const Told faulted = Run(fixture, Arm(Fault(fault)), write);
     QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + 1);
     QCOMPARE(faulted.boxes.join(" / "), QString());
-    QCOMPARE(faulted.sign, Fault(fault) == Fault::WriteOnlyExit ? QString("DisableWriteOnly Fail!")
-                                                                : QString("Write aSpeedSlope2 Fail!"));
+    QCOMPARE(faulted.sign, Fault(fault) == Fault::WriteOnlyExit ? ToldStep("DisableWriteOnly")
+                                                                : ToldStep("Write aSpeedSlope2"));
 }
 
 namespace {
@@ -236,9 +237,9 @@ void SuccessAfterFaultsTest::copyReadsAfterTheWriteOnlyExitFailed() {
     QVERIFY2(!told(faulted).contains(success), qPrintable(told(faulted)));
     if (CopyRead(read) == CopyRead::Compare) {
         QCOMPARE(faulted.boxes, QStringList());
-        QCOMPARE(faulted.sign, QString("DisableWriteOnly Fail!"));
+        QCOMPARE(faulted.sign, ToldStep("DisableWriteOnly"));
     } else {
-        QCOMPARE(faulted.boxes, QStringList{"DisableWriteOnly Fail!"});
+        QCOMPARE(faulted.boxes, QStringList{ToldStep("DisableWriteOnly")});
         QCOMPARE(fixture.dialogs->calls.back().icon, DialogIcon::Warning);
         QCOMPARE(faulted.sign, QString());
     }
@@ -280,8 +281,8 @@ void SuccessAfterFaultsTest::settingFileLoadAfterAStepItGoesOnAfter() {
     const Told faulted = Run(fixture, Arm(Fault(fault)), load);
     QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + 1);
     QCOMPARE(faulted.boxes.join(" / "), QString());
-    QCOMPARE(faulted.sign, Fault(fault) == Fault::WriteOnlyExit ? QString("DisableWriteOnly Fail!")
-                                                                : QString("Write aSpeedSlope2 Fail!"));
+    QCOMPARE(faulted.sign, Fault(fault) == Fault::WriteOnlyExit ? ToldStep("DisableWriteOnly")
+                                                                : ToldStep("Write aSpeedSlope2"));
     // The file's values stand in the File column.
     QCOMPARE(MainWindow()->findChild<QLineEdit*>("tntedit_setting_file_name")->text(), path);
 }

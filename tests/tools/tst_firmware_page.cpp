@@ -132,12 +132,19 @@ private slots:
     }
 
     // The setting table's clear is a step of the update: when its read or its write fails, the image
-    // is still flashed, and the update names the failed step instead of "Flash OK".
+    // is still flashed, and the update tells the failed step, and that the firmware went in, instead of
+    // "Flash OK".
     void failedSetTableClearIsNoFlashOk_data() {
         QTest::addColumn<int>("failNth");
         QTest::addColumn<QString>("told");
-        QTest::newRow("read") << 1 << "Read Quadrel Set Table Fail!";
-        QTest::newRow("write") << 2 << "Clear Quadrel Set Table Fail!";
+        QTest::newRow("read")
+            << 1
+            << "The firmware went in; reading the adapter's setting table to clear it failed, so "
+               "the old table stays. Restart the adapter: unplug it and plug it in again.";
+        QTest::newRow("write")
+            << 2
+            << "The firmware went in; clearing the adapter's setting table failed. Restart the "
+               "adapter (unplug it and plug it in again), then burn its setting table anew.";
     }
     void failedSetTableClearIsNoFlashOk() {
         QFETCH(int, failNth);

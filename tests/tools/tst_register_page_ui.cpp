@@ -12,6 +12,7 @@
 #include "log_listener.h"
 #include "self_test_files.h"
 #include "session_gui.h"
+#include "told_steps.h"
 #include "tools/register_access_page_ui.h"
 #include "tools/register_grid.h"
 #include "tools/register_page_file.h"
@@ -320,14 +321,14 @@ void RegisterPageUiTest::rowButtonsOnTheChip() {
     Control<QAbstractButton>("btn_read")->click();
     QCOMPARE(Grid().Cell(kRead, 2), QString());
     QCOMPARE(Grid().Cell(kPreviousRead, 2), QString("0x0E"));
-    QCOMPARE(ShownActionSign(), QString("ReadRegister Fail!"));
+    QCOMPARE(ShownActionSign(), ToldStep("ReadRegister"));
     TakeDownActionSign();
     // A write whose merge read or write fails says so, once.
     for (const uint64_t failing : {1, 2}) {
         session->Emulator().Faults().Clear();
         session->Emulator().Faults().FailNth(failing);
         Control<QAbstractButton>("btn_write")->click();
-        QCOMPARE(ShownActionSign(), QString("WriteRegister Fail!"));
+        QCOMPARE(ShownActionSign(), ToldStep("WriteRegister"));
         TakeDownActionSign();
     }
     session->Emulator().Faults().Clear();
@@ -783,7 +784,8 @@ void RegisterPageUiTest::pageFileSaveAndLoad() {
     session->Dialogs().AnswerPath(session->Home().File("missing.txt")).AnswerButton(DialogButton::Ok);
     Control<QAbstractButton>("btn_register_load")->click();
     QCOMPARE(session->Dialogs().calls.last().text,
-             QString("Load Page File Fail!\nFile \"%1\" cannot be opened: No such file or directory.")
+             QString("Loading the register page file failed: the open pages stay as they were.\nFile \"%1\" "
+                     "cannot be opened: No such file or directory.")
                  .arg(session->Home().File("missing.txt")));
     QCOMPARE(Pages()->count(), 2);
 }
@@ -847,8 +849,12 @@ void RegisterPageUiTest::pageFilesThatAreNoPageFileCloseNothing() {
     });
     session->Dialogs().AnswerPath(path).AnswerButton(DialogButton::Ok);
     Control<QAbstractButton>("btn_register_load")->click();
-    QCOMPARE(session->Dialogs().MessageTexts(),
-             QStringList{QString("Load Page File Fail!\nFile \"%1\" %2").arg(path, words)});
+    QCOMPARE(
+        session->Dialogs().MessageTexts(),
+        QStringList{
+            QString(
+                "Loading the register page file failed: the open pages stay as they were.\nFile \"%1\" %2")
+                .arg(path, words)});
     QCOMPARE(Pages()->count(), 1);
     QCOMPARE(Grid().Cell(kSpec, 1), QString("AAA,8008_0012,1[7:0]h"));
     QCOMPARE(Grid().RowCount(), 30);
@@ -906,7 +912,9 @@ void RegisterPageUiTest::failedSaveWarnsAndKeepsTheOldFile() {
     session->Dialogs().AnswerPath(path).AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
     Control<QAbstractButton>("btn_register_save")->click();
     Base().WholeFileWriteLimit = -1;
-    QCOMPARE(session->Dialogs().calls.last().text, QString("Save Page File Fail!"));
+    QCOMPARE(session->Dialogs().calls.last().text,
+             QString("Saving the register pages to the file failed: the file holds what it held "
+                     "before. Choose another file or folder and save again."));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("[Old]\r\n"));

@@ -299,8 +299,14 @@ private slots:
     void failedResultResetIsNoCompletedWrite_data() {
         QTest::addColumn<int>("half");
         QTest::addColumn<QString>("told");
-        QTest::addRow("first half") << 0xF800 << "Reset Result Table(0) Fail!";
-        QTest::addRow("second half") << 0xFA00 << "Reset Result Table(1) Fail!";
+        QTest::addRow("first half")
+            << 0xF800
+            << "Clearing the first half of the self test's result table failed: it may "
+               "still hold earlier results. Write the table again.";
+        QTest::addRow("second half")
+            << 0xFA00
+            << "Clearing the second half of the self test's result table failed: it may "
+               "still hold earlier results. Write the table again.";
     }
     void failedResultResetIsNoCompletedWrite() {
         QFETCH(int, half);
