@@ -132,16 +132,19 @@ private slots:
     }
 
     // The setting table's clear is a step of the update: when its read or its write fails, the image
-    // is still flashed, and the update names the failed step instead of "Flash OK".
+    // is still flashed, and the update says the firmware went in and the table was not cleared, instead
+    // of "Flash OK".
     void failedSetTableClearIsNoFlashOk_data() {
         QTest::addColumn<int>("failNth");
-        QTest::addColumn<QString>("told");
-        QTest::newRow("read") << 1 << "Read Quadrel Set Table Fail!";
-        QTest::newRow("write") << 2 << "Clear Quadrel Set Table Fail!";
+        QTest::newRow("read") << 1;
+        QTest::newRow("write") << 2;
     }
     void failedSetTableClearIsNoFlashOk() {
         QFETCH(int, failNth);
-        QFETCH(QString, told);
+        const QString told =
+            "The Quadrel Took The New Firmware, But Clearing Its Stand-Alone Setting Table "
+            "Failed: It May Keep Its Old Settings.\nRestart The Quadrel (Unplug It And Plug It "
+            "In Again) And Press Update Once More To Clear The Table.";
         Start(Persona::Full);
         Session().Emulator().SettingImage().fill(char(0x33));
         const QByteArray image = Image(kFullLargeImageSize, 0x80, " Quadrel FW B00E");
