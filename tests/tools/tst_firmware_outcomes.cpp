@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 using namespace firmware_images;
@@ -139,14 +140,20 @@ FirmwareOutcomesTest::Run FirmwareOutcomesTest::Update(Persona persona, uint64_t
     return run;
 }
 
+// The Lite update's commands in two rows, each well inside the watchdog under the sanitizers.
 void FirmwareOutcomesTest::eachFailedCommandTellsWhatWentIn_data() {
     QTest::addColumn<int>("persona");
-    QTest::newRow("full, 488 KB") << int(Persona::Full);
-    QTest::newRow("lite") << int(Persona::Lite);
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last"); // 0: to the clean update's last command
+    QTest::newRow("full, 488 KB") << int(Persona::Full) << 1 << 0;
+    QTest::newRow("lite, commands 1 to 40") << int(Persona::Lite) << 1 << 40;
+    QTest::newRow("lite, commands 41 on") << int(Persona::Lite) << 41 << 0;
 }
 
 void FirmwareOutcomesTest::eachFailedCommandTellsWhatWentIn() {
     QFETCH(int, persona);
+    QFETCH(int, first);
+    QFETCH(int, last);
     std::vector<CommandRecord> sent;
     const Run clean = Update(Persona(persona), 0, &sent);
     QCOMPARE(clean.told, QStringList{kFlashOk});
@@ -154,7 +161,9 @@ void FirmwareOutcomesTest::eachFailedCommandTellsWhatWentIn() {
 
     QStringList expected;
     QStringList shown;
-    for (size_t n = 1; n <= sent.size(); ++n) {
+    const size_t end = last > 0 ? std::min(size_t(last), sent.size()) : sent.size();
+    QVERIFY(size_t(first) <= end);
+    for (size_t n = size_t(first); n <= end; ++n) {
         const Run run = Update(Persona(persona), n);
         const QString what = QString("%1 %2%3")
                                  .arg(n)
