@@ -6,10 +6,12 @@
 #include "base/text_utils.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -62,6 +64,31 @@ QValidator::State NumberValidator::validate(QString& input, int&) const {
         return Invalid;
     }
     return Acceptable;
+}
+
+bool KeyTypesText(const QKeyEvent* key) {
+    const QString text = key ? key->text() : QString();
+    if (text.isEmpty())
+        return false;
+    // As the line edit decides what it inserts: Ctrl and Ctrl+Shift are its shortcuts.
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    const QChar first = text.front();
+    return first.isPrint() || first.category() == QChar::Other_Format ||
+           first.category() == QChar::Other_PrivateUse || first.isHighSurrogate();
+}
+
+bool TypesRefusedText(const QKeyEvent* key, const std::function<bool(QChar)>& kept) {
+    if (!KeyTypesText(key))
+        return false;
+    const QString text = key->text();
+    return !std::all_of(text.begin(), text.end(), [&kept](QChar c) { return kept(c); });
+}
+
+std::function<bool(QChar)> FilterKeyMode(uint8_t mode) {
+    return
+        [mode](QChar c) { return c.unicode() < 128 && FilterKey(static_cast<char>(c.unicode()), mode) != 0; };
 }
 
 QString NumberRangeRefusal(const QLineEdit* edit) {

@@ -6,8 +6,19 @@
 #include <functional>
 #include <vector>
 
+class QKeyEvent;
 class QLineEdit;
 class QWidget;
+
+// Whether a key would type its text into a line edit: printable text typed without Ctrl (AltGr, which is
+// Ctrl+Alt, still types). The keys that edit (Ctrl+A, Delete, Home, the clipboard keys, undo, Enter,
+// Backspace) type nothing, so a character filter lets them all through and checks only typed text; a
+// paste goes past every key filter, so the edit's validator takes the same characters.
+bool KeyTypesText(const QKeyEvent* key);
+// A key that types a character the filter does not keep: the one a character filter drops.
+bool TypesRefusedText(const QKeyEvent* key, const std::function<bool(QChar)>& kept);
+// The FilterKey mode's characters as such a filter (backspace types nothing).
+std::function<bool(QChar)> FilterKeyMode(uint8_t mode);
 
 // What a number edit can hold: its largest magnitude, how many decimals, whether a minus, and whether
 // it is written in hexadecimal digits (whole numbers without prefix, as the INI keeps them).

@@ -41,22 +41,17 @@ namespace {
 constexpr int kMaxWaveforms = 100;
 constexpr int kMaxModels = 20;
 
-// Lets only the keystrokes of one FilterKey mode (and backspace) reach an edit; pasted text is left to
-// the edit's validator.
+// Lets only the typed characters of one FilterKey mode reach an edit, and every key that edits (Delete,
+// the clipboard keys, undo); pasted text is left to the edit's validator.
 class KeyFilter : public QObject {
 public:
     KeyFilter(QObject* parent, uint8_t mode) : QObject(parent), mode_(mode) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const QString text = static_cast<QKeyEvent*>(event)->text();
-            if (text.size() == 1 && text[0].unicode() >= 32) {
-                const char16_t c = text[0].unicode();
-                if (c > 127 || FilterKey(static_cast<char>(c), mode_) == 0)
-                    return true;
-            }
-        }
+        if (event->type() == QEvent::KeyPress &&
+            TypesRefusedText(static_cast<QKeyEvent*>(event), FilterKeyMode(mode_)))
+            return true;
         return QObject::eventFilter(watched, event);
     }
 

@@ -147,41 +147,44 @@ FirmwareImageFile ReadFirmwareImageFile(const QString& path) {
     return image;
 }
 
-bool UpdateAdapterFirmware(const QString& path, const FirmwareTarget& target,
-                           const FirmwareProgress& progress) {
+FirmwareOutcome UpdateAdapterFirmware(const QString& path, const FirmwareTarget& target,
+                                      const FirmwareProgress& progress) {
     const FirmwareImageFile file = ReadFirmwareImageFile(path);
-    return file.read && UpdateAdapterFirmware(file.bytes, target, progress);
+    return file.read ? UpdateAdapterFirmware(file.bytes, target, progress) : FirmwareOutcome::NotFlashed;
 }
 
-bool UpdateAdapterFirmware(const QByteArray& image, const FirmwareTarget& target,
-                           const FirmwareProgress& progress) {
+FirmwareOutcome UpdateAdapterFirmware(const QByteArray& image, const FirmwareTarget& target,
+                                      const FirmwareProgress& progress) {
     LogLine(QString("FileSize%1").arg(image.size()));
     const ImageCheck check = CheckFirmwareImage(image, target.adapterKind);
     if (!check.accepted) {
         LogLine(check.refusal);
-        return false;
+        return FirmwareOutcome::NotFlashed;
     }
     if (check.protocol == FirmwareProtocol::Lite)
-        return FlashAdapterImageViaBoot(image, target.inBootCode, progress);
+        return FlashAdapterImageViaBoot(image, target.inBootCode, progress) ? FirmwareOutcome::Flashed
+                                                                            : FirmwareOutcome::NotFlashed;
     if (!IsGood(InitAdapterLink()))
-        return false;
+        return FirmwareOutcome::NotFlashed;
     if (!FlashAdapterImage(image, progress))
-        return false;
+        return FirmwareOutcome::NotFlashed;
     // The updated adapter answers on a new handle only; the old one is stale.
     ForgetAdapter();
-    return IsGood(ScanAdapterDrives());
+    return IsGood(ScanAdapterDrives()) ? FirmwareOutcome::Flashed : FirmwareOutcome::FlashedNotFound;
 }
 
-void ClearAdapterSetTable(uint8_t adapterKind) {
+Success ClearAdapterSetTable(uint8_t adapterKind) {
     if (adapterKind != 0)
-        return;
+        return Success::Done;
     std::vector<uint8_t> image(kFullSettingImageSize, 0);
     // A failed read leaves nothing to keep: writing the zeroed buffer back would wipe the whole table.
     if (!IsGood(AccessAdapterSettingImage(kAccessRead, image.data()))) {
         LogLine("Read Quadrel Set Table Fail, Not Cleared");
         NoteFailedStep("Read Quadrel Set Table");
-        return;
+        return Success::Failed;
     }
     std::fill(image.begin() + 2, image.begin() + 256, uint8_t{0});
-    LogIfFailed(AccessAdapterSettingImage(kAccessWrite, image.data()), "Clear Quadrel Set Table");
+    const Success written = AccessAdapterSettingImage(kAccessWrite, image.data());
+    LogIfFailed(written, "Clear Quadrel Set Table");
+    return written;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/status.h"
 #include "tools/firmware_image.h"
 
 #include <QByteArray>
@@ -36,14 +37,23 @@ struct FirmwareImageFile {
 // larger one is refused by its size before it is read.
 FirmwareImageFile ReadFirmwareImageFile(const QString& path);
 
+// How an update ended. An image the adapter took stays in whatever fails after it, so the user must be
+// told it went in rather than be sent to flash again.
+enum class FirmwareOutcome {
+    NotFlashed,      // refused, or a command failed before the adapter took the whole image
+    FlashedNotFound, // the adapter took the image, then was not found again on the drives
+    Flashed,         // the adapter took the image (and the full one was found again)
+};
+
 // Checks the image bytes for the connected adapter's kind and transfers them. After a full transfer the
-// adapter is looked for again on the drives; the result says whether it was found.
-bool UpdateAdapterFirmware(const QByteArray& image, const FirmwareTarget& target,
-                           const FirmwareProgress& progress);
+// adapter is looked for again on the drives. The Lite adapter reboots into its application by itself
+// after its final command, and the plug handlers look for it while the caller waits for that.
+FirmwareOutcome UpdateAdapterFirmware(const QByteArray& image, const FirmwareTarget& target,
+                                      const FirmwareProgress& progress);
 // The same on an image file, read once.
-bool UpdateAdapterFirmware(const QString& path, const FirmwareTarget& target,
-                           const FirmwareProgress& progress);
+FirmwareOutcome UpdateAdapterFirmware(const QString& path, const FirmwareTarget& target,
+                                      const FirmwareProgress& progress);
 
 // The full adapter keeps its stand-alone setting table in flash: bytes 2 to 255 are cleared before an
-// update. Nothing is written back when the read failed; any other adapter kind is left alone.
-void ClearAdapterSetTable(uint8_t adapterKind);
+// update. Nothing is written back when the read failed; any other adapter kind is left alone (Done).
+Success ClearAdapterSetTable(uint8_t adapterKind);

@@ -14,6 +14,7 @@
 #include "base/uninterruptible_operation.h"
 #include "definitions/tab_sets_ui.h"
 #include "device/adapter_controls_form.h"
+#include "device/adapter_discovery.h"
 #include "device/device_state.h"
 #include "device/quadrel_transport.h"
 #include "parameters/parameters_state.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QStringList>
 
 #include <array>
 
@@ -79,6 +81,25 @@ void FlashFailed(const FlashToolControls& w) {
     SetGaugeColour(w, Qt::red);
     ShowMessageBox(MessageTexts().warning, MessageText("btn_update_msg_02", "Flash Fail!"),
                    DialogIcon::Warning);
+}
+
+// The image went in, but the adapter was not found again after it or its setting table was not cleared
+// before it: one warning that says the firmware is in and what the user still has to do.
+void FlashedWithFailedStep(bool found, bool tableCleared) {
+    QStringList told;
+    if (!found)
+        told << MessageText("btn_update_went_in_not_found",
+                            "The Quadrel Took The New Firmware, But Was Not Found Again After The Update.\n"
+                            "Unplug The Quadrel, Plug It In Again And Re-Start AP To Get The Latest Status.");
+    else
+        Parameters().otp_grid->SetCell(4, 0, "Quadrel " + Device().AdapterVersionText);
+    if (!tableCleared)
+        told << MessageText(
+            "btn_update_went_in_table_kept",
+            "The Quadrel Took The New Firmware, But Clearing Its Stand-Alone Setting Table "
+            "Failed: It May Keep Its Old Settings.\nRestart The Quadrel (Unplug It And Plug It "
+            "In Again) And Press Update Once More To Clear The Table.");
+    ShowMessageBox(MessageTexts().warning, told.join("\n\n"), DialogIcon::Warning);
 }
 
 } // namespace
@@ -154,16 +175,17 @@ void btn_update_fwClick(const FlashToolControls& w) {
         EnableUpdate(w, true);
         return;
     }
-    bool ok = false;
+    FirmwareOutcome outcome = FirmwareOutcome::NotFlashed;
+    Success tableCleared = Success::Done;
     {
         // No job may talk to the adapter and no click may start anything while it is being flashed.
         // The adapter re-enumerates into and out of its boot code under the update: that is no loss.
         const UninterruptibleOperation updating(LinkChange::Expected);
         QuietWait();
         PageControlDisabled<QWidget> inputOff(Frame().window);
-        ClearAdapterSetTable(Device().AdapterKind);
         const FirmwareTarget target{Device().AdapterKind, Device().AdapterBootCode == 1};
-        ok = UpdateAdapterFirmware(image, target, [&w](int percent) {
+        tableCleared = ClearAdapterSetTable(target.adapterKind);
+        outcome = UpdateAdapterFirmware(image, target, [&w](int percent) {
             SetGauge(w, percent);
             ProcessMessages();
         });
@@ -171,35 +193,42 @@ void btn_update_fwClick(const FlashToolControls& w) {
             ShowAdapterConnection(Device().AdapterHandle ? 1 : 0);
         uint32_t stopwatch = 0;
         StopwatchStart(stopwatch);
-        if (ok && Device().AdapterKind == 1) {
+        if (outcome != FirmwareOutcome::NotFlashed && check.protocol == FirmwareProtocol::Lite) {
             ProcessMessages();
             DeviceDelay(2000);
             ProcessMessages();
+            // The Lite adapter came back from its reboot meanwhile, and the plug handlers looked for it
+            // once, as the full adapter's rescan does: one that did not answer then is told so.
+            if (!AdapterOpen())
+                outcome = FirmwareOutcome::FlashedNotFound;
         }
     }
-    if (ok) {
-        SetGauge(w, 100);
-        QLineEdit* info = w.edit_quadrel_info;
-        if (info && info->text().contains("ChipBoot")) {
-            ShowFlashTabOnly();
-            ShowMessageBox(
-                MessageTexts().information,
-                MessageText("btn_update_msg_00",
-                            "Please Flash the Latest FW of Quadrel.\nIf You Still Read This Message "
-                            "After Flash\nPlease Contact With Zorvex!"),
-                DialogIcon::Information);
-        } else {
-            Parameters().otp_grid->SetCell(4, 0, "Quadrel " + Device().AdapterVersionText);
-            // The setting table's clear went through too: only then is the flash told whole.
-            if (EndAction(steps, {ActionTold::Box, QString()}))
-                ShowMessageBox(MessageTexts().information,
-                               MessageText("btn_update_msg_01",
-                                           "<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To "
-                                           "Get The Latest Status."),
-                               DialogIcon::None);
-        }
-    } else {
+    if (outcome == FirmwareOutcome::NotFlashed) {
         FlashFailed(w);
+        EnableUpdate(w, true);
+        return;
+    }
+    SetGauge(w, 100);
+    QLineEdit* info = w.edit_quadrel_info;
+    if (outcome == FirmwareOutcome::Flashed && info && info->text().contains("ChipBoot")) {
+        ShowFlashTabOnly();
+        ShowMessageBox(MessageTexts().information,
+                       MessageText("btn_update_msg_00",
+                                   "Please Flash the Latest FW of Quadrel.\nIf You Still Read This Message "
+                                   "After Flash\nPlease Contact With Zorvex!"),
+                       DialogIcon::Information);
+    } else if (outcome == FirmwareOutcome::FlashedNotFound || !IsGood(tableCleared)) {
+        // The image is in the adapter whatever failed around it: say so, and what is left to do, so that
+        // nobody takes it for a failed flash.
+        FlashedWithFailedStep(outcome == FirmwareOutcome::Flashed, IsGood(tableCleared));
+    } else {
+        Parameters().otp_grid->SetCell(4, 0, "Quadrel " + Device().AdapterVersionText);
+        if (EndAction(steps, {ActionTold::Box, QString()}))
+            ShowMessageBox(MessageTexts().information,
+                           MessageText("btn_update_msg_01",
+                                       "<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To "
+                                       "Get The Latest Status."),
+                           DialogIcon::None);
     }
     EnableUpdate(w, true);
 }

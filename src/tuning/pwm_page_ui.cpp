@@ -82,9 +82,9 @@ bool OnPwmPage() {
     return pages && pages->currentIndex() == kSheetPwm;
 }
 
-// The shrink edit takes digits, '.', Enter and Backspace only; a text with more than one '.' becomes
-// "100.0" when it loses the focus. The group box pops the preset menu up on a right click and shows its
-// hint; the buttons and the chart hide it.
+// The shrink edit takes typed digits and '.' only (its validator takes a paste alike), and every key
+// that edits; a text with more than one '.' becomes "100.0" when it loses the focus. The group box pops the
+// preset menu up on a right click and shows its hint; the buttons and the chart hide it.
 class PwmPageFilter : public QObject {
 public:
     PwmPageFilter(QObject* parent, QWidget* box, QLineEdit* shrink, QMenu* menu)
@@ -113,14 +113,10 @@ public:
 
 private:
     bool ShrinkEvent(QEvent* event) {
-        if (event->type() == QEvent::KeyPress) {
-            const QString text = static_cast<QKeyEvent*>(event)->text();
-            if (text.isEmpty())
-                return false;
-            const QChar c = text.at(0);
-            const bool kept = c.isDigit() || c == '.' || c == '\r' || c == '\b';
-            return !kept;
-        }
+        // Only typed characters are checked: the keys that edit (Enter and Backspace among them) pass.
+        if (event->type() == QEvent::KeyPress)
+            return TypesRefusedText(static_cast<QKeyEvent*>(event),
+                                    [](QChar c) { return (c >= '0' && c <= '9') || c == '.'; });
         if (event->type() == QEvent::FocusOut && shrink_->text().count('.') > 1)
             shrink_->setText("100.0");
         return false;

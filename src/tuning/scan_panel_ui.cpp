@@ -426,7 +426,7 @@ void CurveFitting(const SpeedCurveControls& page) {
 
 // --- Wiring ----------------------------------------------------------------------------------------
 
-// Digits-only edits (FilterKey mode 0; backspace and the edit's control keys pass); the interval edit
+// Digits-only edits (FilterKey mode 0 on typed text; every key that edits passes); the interval edit
 // also checks its value when the focus leaves it.
 class ScanPanelEditFilter : public QObject {
 public:
@@ -437,11 +437,7 @@ public:
             edit_g_interval_timeExit(page_);
         if (event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (text.size() != 1 || (text.front().unicode() < 32 && text.front().unicode() != 8))
-            return false;
-        const ushort code = text.front().unicode();
-        return FilterKey(code < 128 ? char(code) : char(0x7F), 0) == 0;
+        return TypesRefusedText(static_cast<QKeyEvent*>(event), FilterKeyMode(0));
     }
 
 private:

@@ -123,8 +123,8 @@ void FocusParams(const SpeedCurveControls& page) {
         page.gb_spd_params->setFocus();
 }
 
-// Keys the page's numeric edits take (FilterKey modes); other keys are dropped before the edit sees
-// them. Control characters other than backspace pass, so that the edit's shortcuts still work.
+// Characters the page's numeric edits take when typed (FilterKey modes); other typed characters are
+// dropped before the edit sees them. Every key that edits passes, so that the edit's shortcuts work.
 class SpeedKeyFilter : public QObject {
 public:
     explicit SpeedKeyFilter(QObject* parent) : QObject(parent) {}
@@ -132,14 +132,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (text.size() != 1)
-            return false;
-        const QChar ch = text.front();
-        if (ch.unicode() < 32 && ch.unicode() != 8)
-            return false;
-        const char key = ch.unicode() < 128 ? char(ch.unicode()) : char(0x7F);
-        return FilterKey(key, ModeOf(watched->objectName())) == 0;
+        return TypesRefusedText(static_cast<QKeyEvent*>(event), FilterKeyMode(ModeOf(watched->objectName())));
     }
 
 private:
@@ -377,12 +370,12 @@ void ConnectSpeedCurvePage(const SpeedCurveControls& page) {
         if (edit)
             edit->installEventFilter(keys);
     // What each can hold: duties in percent with two decimals; a point's value is an output duty in open
-    // loop and a speed in RPM in closed loop, so it holds either.
+    // loop and a speed in RPM in closed loop, so it holds either, with a dot only where typing takes one.
     for (QLineEdit* edit : {page.edit_aLowSpeedDutyIndex, page.edit_aLowSpeedOffDutyIndex,
                             page.edit_aHighSpeedDutyIndex, page.edit_aZeroDutyOutputValue})
         SetNumberRange(edit, {100, 2});
     for (const SpeedPointRowControls& row : page.points) {
-        SetNumberRange(row.edit_val0, {kMaxSpeedRpm, 2});
+        SetNumberRange(row.edit_val0, [] { return NumberRange{kMaxSpeedRpm, OpenLoop() ? 2 : 0}; });
         SetNumberRange(row.edit_val1, {100, 2});
     }
     if (page.edit_aZeroDutyOutputValue)

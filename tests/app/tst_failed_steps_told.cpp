@@ -205,13 +205,13 @@ Row OtpPageAction(const char* name, const char* from, const char* to, bool fresh
 // A burn whose verify passed but whose IC information was not read again: the verdict stands, and the
 // warning at its end names the read instead of the completion.
 QString IcInfoUnreadAfterTheBurn(const ToldRun&, const ToldRun& run, uint64_t, bool& seen) {
-    if (!run.failedSteps.contains("Read IC Info"))
+    if (!run.failedSteps.contains("Read IC Info After Burn"))
         return {};
     seen = true;
     if (run.verdict != "Burn PASS, Buffer To OTP: Burn To OTP Complete!")
         return "the verdict is \"" + run.verdict + "\"";
     if (run.icons.isEmpty() || run.icons.last() != DialogIcon::Warning ||
-        !run.boxes.last().contains(ExpectedFailureText("Read IC Info")))
+        !run.boxes.last().contains(ExpectedFailureText("Read IC Info After Burn")))
         return "no warning names the IC information read";
     return {};
 }

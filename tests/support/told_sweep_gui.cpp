@@ -3,6 +3,7 @@
 #include "base/action_sign_ui.h"
 #include "base/base_state.h"
 #include "emulated_session.h"
+#include "told_steps.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -12,7 +13,7 @@
 #include <optional>
 
 QString ExpectedFailureText(const QString& step) {
-    return step + " Fail!";
+    return ToldStep(step);
 }
 
 QStringList ToldRun::Shown() const {

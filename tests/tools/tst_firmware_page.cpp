@@ -1,7 +1,9 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/base_state.h"
+#include "base/message_texts.h"
 #include "device/device_state.h"
+#include "fault_matches.h"
 #include "firmware_images.h"
 #include "hostile_files.h"
 #include "parameters/parameters_state.h"
@@ -132,23 +134,19 @@ private slots:
     }
 
     // The setting table's clear is a step of the update: when its read or its write fails, the image
-    // is still flashed, and the update tells the failed step, and that the firmware went in, instead of
-    // "Flash OK".
+    // is still flashed, and the update says the firmware went in and the table was not cleared, instead
+    // of "Flash OK".
     void failedSetTableClearIsNoFlashOk_data() {
         QTest::addColumn<int>("failNth");
-        QTest::addColumn<QString>("told");
-        QTest::newRow("read")
-            << 1
-            << "The firmware went in; reading the adapter's setting table to clear it failed, so "
-               "the old table stays. Restart the adapter: unplug it and plug it in again.";
-        QTest::newRow("write")
-            << 2
-            << "The firmware went in; clearing the adapter's setting table failed. Restart the "
-               "adapter (unplug it and plug it in again), then burn its setting table anew.";
+        QTest::newRow("read") << 1;
+        QTest::newRow("write") << 2;
     }
     void failedSetTableClearIsNoFlashOk() {
         QFETCH(int, failNth);
-        QFETCH(QString, told);
+        const QString told =
+            "The Quadrel Took The New Firmware, But Clearing Its Stand-Alone Setting Table "
+            "Failed: It May Keep Its Old Settings.\nRestart The Quadrel (Unplug It And Plug It "
+            "In Again) And Press Update Once More To Clear The Table.";
         Start(Persona::Full);
         Session().Emulator().SettingImage().fill(char(0x33));
         const QByteArray image = Image(kFullLargeImageSize, 0x80, " Quadrel FW B00E");
@@ -166,6 +164,28 @@ private slots:
         QCOMPARE(Session().Emulator().ReceivedFirmware(), image);
         QCOMPARE(Session().Emulator().SettingImage().mid(2, 254), QByteArray(254, char(0x33)));
         QCOMPARE(Parameters().otp_grid->Cell(4, 0), QString("Quadrel B00E"));
+    }
+
+    // Both steps around an image that went in failed: one warning tells both, each in the words its
+    // message-text slot gives, and the grid keeps the version of an adapter nobody found again.
+    void failedStepsAroundTheImageTakeTheirSlots() {
+        Start(Persona::Full);
+        MessageTexts().keyed.insert("btn_update_went_in_not_found", "Firmware in; adapter not found.");
+        MessageTexts().keyed.insert("btn_update_went_in_table_kept", "Firmware in; table kept.");
+        const QString header = Parameters().otp_grid->Cell(4, 0);
+        const QByteArray image = Image(kFullSmallImageSize);
+        Choose(image);
+        Session().Dialogs().calls.clear();
+        Session().Dialogs().AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
+        Session().Emulator().Faults().FailNth(1);
+        Session().Emulator().Faults().FailWhere(FamilyOnly(CommandFamily::Inquiry));
+        C<QAbstractButton>("btn_update_fw")->click();
+        QCOMPARE(Session().Emulator().ReceivedFirmware(), image);
+        QCOMPARE(Session().Dialogs().MessageTexts().mid(1),
+                 QStringList{"Firmware in; adapter not found.\n\nFirmware in; table kept."});
+        QCOMPARE(Session().Dialogs().calls.last().icon, DialogIcon::Warning);
+        QCOMPARE(Parameters().otp_grid->Cell(4, 0), header);
+        QCOMPARE(C<QProgressBar>("gauge_fw")->value(), 100);
     }
 
     // A file that is no image says why, and Update stays off with no item shown.

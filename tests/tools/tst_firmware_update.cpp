@@ -158,8 +158,9 @@ private slots:
         const uint16_t sum = ImageSum(image);
         const uint64_t mark = session.Mark();
         QList<int> progress;
-        QVERIFY(UpdateAdapterFirmware(WriteImage(session, image), TargetOf(Persona::Full),
-                                      [&](int p) { progress << p; }));
+        QCOMPARE(UpdateAdapterFirmware(WriteImage(session, image), TargetOf(Persona::Full),
+                                       [&](int p) { progress << p; }),
+                 FirmwareOutcome::Flashed);
         const std::vector<CommandRecord> blocks = FirmwareBlocks(session.Since(mark));
         QCOMPARE(blocks.size(), size_t{1});
         QCOMPARE(blocks[0].cdb,
@@ -178,8 +179,9 @@ private slots:
         const uint16_t sum = ImageSum(image);
         const uint64_t mark = session.Mark();
         QList<int> progress;
-        QVERIFY(UpdateAdapterFirmware(WriteImage(session, image), TargetOf(Persona::Full),
-                                      [&](int p) { progress << p; }));
+        QCOMPARE(UpdateAdapterFirmware(WriteImage(session, image), TargetOf(Persona::Full),
+                                       [&](int p) { progress << p; }),
+                 FirmwareOutcome::Flashed);
         const std::vector<CommandRecord> blocks = FirmwareBlocks(session.Since(mark));
         QCOMPARE(blocks.size(), size_t{9});
         for (int j = 0; j < 8; ++j) {
@@ -200,7 +202,8 @@ private slots:
         QCOMPARE(ImageSum(image), uint16_t{0});
         QVERIFY(CheckFirmwareImage(image, 0).accepted);
         const uint64_t mark = session.Mark();
-        QVERIFY(UpdateAdapterFirmware(WriteImage(session, image), TargetOf(Persona::Full), {}));
+        QCOMPARE(UpdateAdapterFirmware(WriteImage(session, image), TargetOf(Persona::Full), {}),
+                 FirmwareOutcome::Flashed);
         QCOMPARE(FirmwareBlocks(session.Since(mark)).at(0).cdb[6], uint8_t{0});
         QCOMPARE(session.Emulator().ReceivedFirmware(), image);
     }
@@ -211,8 +214,9 @@ private slots:
         const uint16_t sum = ImageSum(image);
         const uint64_t mark = session.Mark();
         QList<int> progress;
-        QVERIFY(UpdateAdapterFirmware(WriteImage(session, image), TargetOf(Persona::Lite),
-                                      [&](int p) { progress << p; }));
+        QCOMPARE(UpdateAdapterFirmware(WriteImage(session, image), TargetOf(Persona::Lite),
+                                       [&](int p) { progress << p; }),
+                 FirmwareOutcome::Flashed);
         const std::vector<CommandRecord> blocks = FirmwareBlocks(session.Since(mark));
         QCOMPARE(blocks.size(), size_t{2 + 76 + 1});
         QCOMPARE(blocks[0].cdb, (Cdb{0xFA, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -248,7 +252,8 @@ private slots:
         QCOMPARE(Device().AdapterBootCode, uint8_t{1});
         const QByteArray image = Image(kLiteImageSize);
         const uint64_t mark = session.Mark();
-        QVERIFY(UpdateAdapterFirmware(WriteImage(session, image), {kLiteAdapter, inBootCode}, {}));
+        QCOMPARE(UpdateAdapterFirmware(WriteImage(session, image), {kLiteAdapter, inBootCode}, {}),
+                 FirmwareOutcome::Flashed);
         QCOMPARE(session.Emulator().Log().Count(CommandFamily::LitePoll, mark), polls);
         QCOMPARE(session.Emulator().ReceivedFirmware(), image);
     }
@@ -257,8 +262,9 @@ private slots:
         EmulatedSession session(Connected(Persona::Lite));
         session.Emulator().Faults().NeverBoot();
         const uint64_t mark = session.Mark();
-        QVERIFY(
-            !UpdateAdapterFirmware(WriteImage(session, Image(kLiteImageSize)), TargetOf(Persona::Lite), {}));
+        QCOMPARE(
+            UpdateAdapterFirmware(WriteImage(session, Image(kLiteImageSize)), TargetOf(Persona::Lite), {}),
+            FirmwareOutcome::NotFlashed);
         const std::vector<CommandRecord> blocks = FirmwareBlocks(session.Since(mark));
         QCOMPARE(blocks.size(), size_t{4});
         for (const CommandRecord& r : blocks)
@@ -281,7 +287,7 @@ private slots:
         else
             session.Emulator().Faults().FailFwBlock(30);
         const uint64_t mark = session.Mark();
-        QVERIFY(!UpdateAdapterFirmware(path, TargetOf(Persona::Lite), {}));
+        QCOMPARE(UpdateAdapterFirmware(path, TargetOf(Persona::Lite), {}), FirmwareOutcome::NotFlashed);
         const std::vector<CommandRecord> blocks = FirmwareBlocks(session.Since(mark));
         if (!corrupt) {
             // Blocks 0..30 were sent, the last one failed; nothing after it, no final command.
@@ -291,7 +297,7 @@ private slots:
         QVERIFY(session.Emulator().ReceivedFirmware().isEmpty());
         QCOMPARE(session.Emulator().CurrentPersona(), Persona::LiteBoot);
         session.Emulator().Faults().Clear();
-        QVERIFY(UpdateAdapterFirmware(path, TargetOf(Persona::Lite), {}));
+        QCOMPARE(UpdateAdapterFirmware(path, TargetOf(Persona::Lite), {}), FirmwareOutcome::Flashed);
         QCOMPARE(session.Emulator().ReceivedFirmware(), image);
     }
 
@@ -301,22 +307,35 @@ private slots:
         const QString path = WriteImage(session, image);
         session.Emulator().Faults().FailFwBlock(3);
         const uint64_t mark = session.Mark();
-        QVERIFY(!UpdateAdapterFirmware(path, TargetOf(Persona::Full), {}));
+        QCOMPARE(UpdateAdapterFirmware(path, TargetOf(Persona::Full), {}), FirmwareOutcome::NotFlashed);
         const std::vector<CommandRecord> blocks = FirmwareBlocks(session.Since(mark));
         QCOMPARE(blocks.size(), size_t{4});
         QCOMPARE(blocks.back().status, uint8_t{2});
         QVERIFY(session.Emulator().ReceivedFirmware().isEmpty());
         session.Emulator().Faults().Clear();
-        QVERIFY(UpdateAdapterFirmware(path, TargetOf(Persona::Full), {}));
+        QCOMPARE(UpdateAdapterFirmware(path, TargetOf(Persona::Full), {}), FirmwareOutcome::Flashed);
         QCOMPARE(session.Emulator().ReceivedFirmware(), image);
+    }
+
+    // The image went in and stays in: an adapter that does not answer the drive scan after it is told as
+    // not found again, never as a failed flash.
+    void fullAdapterNotFoundAfterTheImage() {
+        EmulatedSession session(Connected(Persona::Full));
+        const QByteArray image = Image(kFullSmallImageSize);
+        session.Emulator().Faults().FailWhere(FamilyOnly(CommandFamily::Inquiry));
+        QCOMPARE(UpdateAdapterFirmware(WriteImage(session, image), TargetOf(Persona::Full), {}),
+                 FirmwareOutcome::FlashedNotFound);
+        QCOMPARE(session.Emulator().ReceivedFirmware(), image);
+        QVERIFY(!Device().AdapterHandle);
     }
 
     void linkFailureSendsNoBlock() {
         EmulatedSession session(Connected(Persona::Full));
         session.Emulator().Faults().LinkSignatureMismatch();
         const uint64_t mark = session.Mark();
-        QVERIFY(!UpdateAdapterFirmware(WriteImage(session, Image(kFullSmallImageSize)),
-                                       TargetOf(Persona::Full), {}));
+        QCOMPARE(UpdateAdapterFirmware(WriteImage(session, Image(kFullSmallImageSize)),
+                                       TargetOf(Persona::Full), {}),
+                 FirmwareOutcome::NotFlashed);
         QVERIFY(FirmwareBlocks(session.Since(mark)).empty());
     }
 
@@ -337,10 +356,12 @@ private slots:
         EmulatedSession session(Connected(static_cast<Persona>(persona)));
         const QString path = WriteImage(session, image);
         const uint64_t mark = session.Mark();
-        QVERIFY(!UpdateAdapterFirmware(path, TargetOf(static_cast<Persona>(persona)), {}));
+        QCOMPARE(UpdateAdapterFirmware(path, TargetOf(static_cast<Persona>(persona)), {}),
+                 FirmwareOutcome::NotFlashed);
         QVERIFY(session.Since(mark).empty());
-        QVERIFY(!UpdateAdapterFirmware(session.Home().File("missing.Bin"),
-                                       TargetOf(static_cast<Persona>(persona)), {}));
+        QCOMPARE(UpdateAdapterFirmware(session.Home().File("missing.Bin"),
+                                       TargetOf(static_cast<Persona>(persona)), {}),
+                 FirmwareOutcome::NotFlashed);
         QVERIFY(session.Since(mark).empty());
     }
 
@@ -350,7 +371,7 @@ private slots:
         for (int i = 0; i < stored.size(); ++i)
             stored[i] = static_cast<char>(0xA0 + i % 13);
         const QByteArray before = stored;
-        ClearAdapterSetTable(kFullAdapter);
+        QVERIFY(IsGood(ClearAdapterSetTable(kFullAdapter)));
         const QByteArray after = session.Emulator().SettingImage();
         QCOMPARE(after.left(2), before.left(2));
         QCOMPARE(after.mid(2, 254), QByteArray(254, 0));
@@ -364,7 +385,7 @@ private slots:
         stored.fill(char(0x5A));
         session.Emulator().Faults().FailWhere(FamilyOnly(CommandFamily::MemRead));
         const uint64_t mark = session.Mark();
-        ClearAdapterSetTable(kFullAdapter);
+        QVERIFY(!IsGood(ClearAdapterSetTable(kFullAdapter)));
         QCOMPARE(session.Emulator().Log().Count(CommandFamily::MemWrite, mark), 0);
         QCOMPARE(session.Emulator().SettingImage(), QByteArray(4096, char(0x5A)));
     }
@@ -372,7 +393,7 @@ private slots:
     void clearSetTableOnlyOnTheFullAdapter() {
         EmulatedSession session(Connected(Persona::Lite));
         const uint64_t mark = session.Mark();
-        ClearAdapterSetTable(kLiteAdapter);
+        QVERIFY(IsGood(ClearAdapterSetTable(kLiteAdapter)));
         QVERIFY(session.Since(mark).empty());
     }
 };

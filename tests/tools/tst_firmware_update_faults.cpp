@@ -18,8 +18,8 @@ using namespace firmware_images;
 
 // The adapter's firmware update, its set table cleared first, as the Flash Tool page runs them, under
 // one fault at a time swept over every command of a clean update, with the adapter's removal and arrival
-// also served between two commands: the update reports success only when the adapter took the whole
-// image, and the clear leaves the stored table as it was or with exactly bytes 2 to 255 cleared.
+// also served between two commands: the update says the image went in exactly when the adapter took the
+// whole of it, and the clear leaves the stored table as it was or with exactly bytes 2 to 255 cleared.
 class FirmwareUpdateFaultsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -50,7 +50,7 @@ struct Updater : EmulatedSession {
     }
     // The adapter plugged in afresh as it was at the start, its stored table seeded, the fault armed, one
     // clear and update.
-    bool Update(const std::function<void(FaultPlan&)>& arm = nullptr) {
+    FirmwareOutcome Update(const std::function<void(FaultPlan&)>& arm = nullptr) {
         plug.on = false;
         QuadrelEmulator& emu = Emulator();
         emu.Faults().Clear();
@@ -66,7 +66,7 @@ struct Updater : EmulatedSession {
         if (arm)
             arm(emu.Faults());
         const UninterruptibleOperation updating(LinkChange::Expected);
-        ClearAdapterSetTable(Device().AdapterKind);
+        tableCleared = ClearAdapterSetTable(Device().AdapterKind);
         const FirmwareTarget target{Device().AdapterKind, Device().AdapterBootCode == 1};
         return UpdateAdapterFirmware(image, target, {});
     }
@@ -80,6 +80,7 @@ struct Updater : EmulatedSession {
         AdapterMemory& memory = Emulator().Memory();
         return start == Persona::Full ? memory.FullImage() : memory.LiteImage();
     }
+    Success tableCleared = Success::Done;
     uint64_t generation = 0;
     size_t firedBefore = 0;
     uint64_t runMark = 0; // the command log where the run's own commands begin
@@ -95,7 +96,7 @@ void FirmwareUpdateFaultsTest::singleFaultSweep_data() {
 void FirmwareUpdateFaultsTest::singleFaultSweep() {
     QFETCH(int, persona);
     Updater u{Persona(persona)};
-    QVERIFY(u.Update());
+    QCOMPARE(u.Update(), FirmwareOutcome::Flashed);
     const std::vector<CommandRecord> sent = u.Since(u.runMark);
     QCOMPARE(u.Emulator().ReceivedFirmware(), u.image);
     QCOMPARE(u.StoredTable(), u.cleared);
@@ -112,14 +113,20 @@ void FirmwareUpdateFaultsTest::singleFaultSweep() {
                      [](FaultPlan& p, uint64_t k) { p.CorruptFwBlock(int(k)); }, 0, blocks - 1});
     const SweepCounts counts = RunSweep(kinds, [&](const std::function<void(FaultPlan&)>& arm) {
         SweepCase run;
-        run.success = u.Update(arm);
+        const FirmwareOutcome outcome = u.Update(arm);
+        run.success = outcome == FirmwareOutcome::Flashed && IsGood(u.tableCleared);
         run.fired = u.Emulator().FaultsFired().size() > u.firedBefore;
         const QByteArray table = u.StoredTable();
-        if (run.success && u.Emulator().ReceivedFirmware() != u.image)
-            run.problem = QString("success with %1 bytes of firmware taken")
+        const bool wentIn = u.Emulator().ReceivedFirmware() == u.image;
+        if (outcome != FirmwareOutcome::NotFlashed && !wentIn)
+            run.problem = QString("told the image went in with %1 bytes of firmware taken")
                               .arg(u.Emulator().ReceivedFirmware().size());
+        else if (outcome == FirmwareOutcome::NotFlashed && wentIn)
+            run.problem = "told the image did not go in, although the adapter took it";
         else if (table != u.seeded && table != u.cleared)
             run.problem = "the stored table is neither as it was nor cleared";
+        else if (IsGood(u.tableCleared) != (table == u.cleared))
+            run.problem = "the clear told otherwise than the stored table shows";
         return run;
     });
     const QString problems = ReportSweep(counts);
