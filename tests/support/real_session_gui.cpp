@@ -67,6 +67,14 @@ struct XLink {
     // on screen for a moment is gone again before any look at the screen finds it.
     bool watching = false;
     QList<xcb_window_t> taken;
+    // The window manager's ping, sent by the harness to the program's window after each input: the
+    // program answers it from its main thread once it has read every event the server queued for it
+    // before, the input's included. Answered pings are told from the window manager's own by a mark.
+    static constexpr uint32_t kPingMark = 0x6b657374;
+    xcb_atom_t protocols = XCB_ATOM_NONE;
+    xcb_atom_t ping = XCB_ATOM_NONE;
+    uint32_t pingsSent = 0;
+    uint32_t pingsAnswered = 0;
 
     bool Open(const QString& display) {
         connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
@@ -79,13 +87,23 @@ struct XLink {
         const uint32_t events[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
         xcb_create_window(connection, 0, probe, root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                           XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, events);
-        // The window manager's framing of a window shows as the window's reparenting away from the root.
-        const uint32_t rootEvents[] = {XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
+        // The window manager's framing of a window shows as the window's reparenting away from the root;
+        // a program answers a ping to the root with the structure mask.
+        const uint32_t rootEvents[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
         xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, rootEvents);
+        protocols = Atom("WM_PROTOCOLS");
+        ping = Atom("_NET_WM_PING");
         xcb_flush(connection);
         return true;
     }
     void Note(const xcb_generic_event_t* event) {
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if (message->format == 32 && message->type == protocols && message->data.data32[0] == ping &&
+                message->data.data32[3] == kPingMark)
+                pingsAnswered = std::max(pingsAnswered, message->data.data32[4]);
+            return;
+        }
         if (!watching || (event->response_type & 0x7f) != XCB_REPARENT_NOTIFY)
             return;
         const auto* moved = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
@@ -99,6 +117,34 @@ struct XLink {
         atoms.clear();
         watching = false;
         taken.clear();
+        pingsSent = pingsAnswered = 0;
+    }
+    // Pings a window of the program (see kPingMark); the ping's number, 0 when none was sent.
+    uint32_t Ping(xcb_window_t window) {
+        if (!connection)
+            return 0;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols;
+        message.data.data32[0] = ping;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        message.data.data32[2] = window;
+        message.data.data32[3] = kPingMark;
+        message.data.data32[4] = ++pingsSent;
+        xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection);
+        return pingsSent;
+    }
+    // Takes the events that came; whether the ping of this number, and every one before it, is answered.
+    bool Answered(uint32_t number) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            Note(event);
+            free(event);
+        }
+        return pingsAnswered >= number;
     }
     xcb_atom_t Atom(const char* name) {
         const auto known = atoms.constFind(name);
@@ -887,6 +933,19 @@ QString RealSession::WaitIdle(int ms) {
         return "the program is not running";
     QElapsedTimer waited;
     waited.start();
+    // A thread asleep in its wait may not have read the input sent last yet: the program first answers
+    // the ping sent after it.
+    XLink& x = TheDesktop().x;
+    while (x.connection && !x.Answered(lastPing_)) {
+        if (program_.state() != QProcess::Running)
+            return "the program ended";
+        if (waited.elapsed() > ScaledTimeout(ms)) {
+            lastPing_ = 0; // a later wait is not held by this one's ping
+            return QString("the program did not read the input sent to it within %1 ms")
+                .arg(ScaledTimeout(ms));
+        }
+        QTest::qWait(10);
+    }
     int quiet = 0;
     while (waited.elapsed() <= ScaledTimeout(ms)) {
         if (program_.state() != QProcess::Running)
@@ -955,6 +1014,17 @@ bool RealSession::Settle() {
     return busy.isEmpty();
 }
 
+void RealSession::NoteInput() {
+    if (!windowId_.isEmpty())
+        lastPing_ = TheDesktop().x.Ping(XId(windowId_));
+}
+
+bool RealSession::Input(const QStringList& xdotool) {
+    const bool sent = Run("xdotool", xdotool).has_value();
+    NoteInput();
+    return sent;
+}
+
 bool RealSession::ClickAt(const QPoint& offset) {
     const QString unreachable = WaitClickable(offset);
     if (!unreachable.isEmpty()) {
@@ -965,9 +1035,8 @@ bool RealSession::ClickAt(const QPoint& offset) {
     // Relative to the client window, translated by the X server: with a reparenting window manager the
     // window's reported position is off by its frame. The pointer leaves afterwards, so that no hover
     // highlight tells two pictures of one state apart.
-    return Run("xdotool", {"mousemove", "--sync", "--window", windowId_, QString::number(offset.x()),
-                           QString::number(offset.y()), "click", "1", "mousemove", "--sync", "0", "0"})
-        .has_value();
+    return Input({"mousemove", "--sync", "--window", windowId_, QString::number(offset.x()),
+                  QString::number(offset.y()), "click", "1", "mousemove", "--sync", "0", "0"});
 }
 
 bool RealSession::RightClickAt(const QPoint& offset) {
@@ -977,9 +1046,8 @@ bool RealSession::RightClickAt(const QPoint& offset) {
         qWarning().noquote() << "real session:" << problem_;
         return false;
     }
-    return Run("xdotool", {"mousemove", "--sync", "--window", windowId_, QString::number(offset.x()),
-                           QString::number(offset.y()), "click", "3", "mousemove", "--sync", "0", "0"})
-        .has_value();
+    return Input({"mousemove", "--sync", "--window", windowId_, QString::number(offset.x()),
+                  QString::number(offset.y()), "click", "3", "mousemove", "--sync", "0", "0"});
 }
 
 bool RealSession::WheelAt(const QPoint& offset, int notches) {
@@ -990,11 +1058,9 @@ bool RealSession::WheelAt(const QPoint& offset, int notches) {
         return false;
     }
     // X reports the wheel as buttons 4 (up) and 5 (down).
-    return Run("xdotool",
-               {"mousemove", "--sync", "--window", windowId_, QString::number(offset.x()),
-                QString::number(offset.y()), "click", "--repeat", QString::number(std::abs(notches)),
-                "--delay", "30", notches < 0 ? "4" : "5", "mousemove", "--sync", "0", "0"})
-        .has_value();
+    return Input({"mousemove", "--sync", "--window", windowId_, QString::number(offset.x()),
+                  QString::number(offset.y()), "click", "--repeat", QString::number(std::abs(notches)),
+                  "--delay", "30", notches < 0 ? "4" : "5", "mousemove", "--sync", "0", "0"});
 }
 
 bool RealSession::HoverAt(const QPoint& offset) {
@@ -1003,9 +1069,8 @@ bool RealSession::HoverAt(const QPoint& offset) {
         problem_ = "no hover: " + unreachable;
         return false;
     }
-    return Run("xdotool", {"mousemove", "--sync", "--window", windowId_, QString::number(offset.x()),
-                           QString::number(offset.y())})
-        .has_value();
+    return Input({"mousemove", "--sync", "--window", windowId_, QString::number(offset.x()),
+                  QString::number(offset.y())});
 }
 
 bool RealSession::Activate() {
@@ -1024,17 +1089,16 @@ bool RealSession::ClickInWindowNamed(const QString& title, const QPoint& offset)
         qWarning().noquote() << "real session:" << problem_;
         return false;
     }
-    return Run("xdotool", {"mousemove", "--sync", "--window", id, QString::number(offset.x()),
-                           QString::number(offset.y()), "click", "1", "mousemove", "--sync", "0", "0"})
-        .has_value();
+    return Input({"mousemove", "--sync", "--window", id, QString::number(offset.x()),
+                  QString::number(offset.y()), "click", "1", "mousemove", "--sync", "0", "0"});
 }
 
 bool RealSession::Keys(const QStringList& keys) {
-    return Settle() && Run("xdotool", QStringList{"key", "--clearmodifiers"} + keys).has_value();
+    return Settle() && Input(QStringList{"key", "--clearmodifiers"} + keys);
 }
 
 bool RealSession::Type(const QString& text) {
-    return Settle() && Run("xdotool", {"type", "--delay", "20", text}).has_value();
+    return Settle() && Input({"type", "--delay", "20", text});
 }
 
 namespace {
@@ -1048,7 +1112,10 @@ bool MoveWindow(const QString& window, const QPoint& topLeft) {
 } // namespace
 
 bool RealSession::MoveMainWindow(const QPoint& topLeft) {
-    return Settle() && MoveWindow(windowId_, topLeft) && FindWindow();
+    if (!Settle() || !MoveWindow(windowId_, topLeft))
+        return false;
+    NoteInput();
+    return Settle() && FindWindow();
 }
 
 bool RealSession::MoveWindowNamed(const QString& title, const QPoint& topLeft) {
@@ -1127,7 +1194,7 @@ RealSession::DragMainWindowByTitle(const QPoint& by, const std::function<void(co
     }
     // The button comes up whatever happened, or the window manager keeps the window in its grip.
     const bool released = Run("xdotool", {"mouseup", "1"}).has_value();
-    Run("xdotool", {"mousemove", "--sync", "0", "0"});
+    Input({"mousemove", "--sync", "0", "0"});
     if (!dragged || !released)
         return refused("the pointer did not drag the title bar");
     if (!WmSync(ScaledTimeout(5000)))
@@ -1185,13 +1252,13 @@ RealSession::ResizeMainWindowByCorner(Qt::Corner corner, const QPoint& by,
     }
     // The window manager handles the pointer's moves before the harness's request that follows them; the
     // program then lays its window out at the size it was given.
-    if (dragged && whileHeld && WmSync(ScaledTimeout(5000)) && Settle()) {
+    if (dragged && whileHeld && WmSync(ScaledTimeout(5000)) && (NoteInput(), Settle())) {
         if (const std::optional<QPoint> now = RootOrigin(window))
             whileHeld(QRect(*now, WindowSize(window)));
     }
     // The button comes up whatever happened, or the window manager keeps resizing with the pointer.
     const bool released = Run("xdotool", {"mouseup", "1"}).has_value();
-    Run("xdotool", {"mousemove", "--sync", "0", "0"});
+    Input({"mousemove", "--sync", "0", "0"});
     if (!dragged || !released)
         return refused("the pointer did not drag the frame's corner");
     if (!WmSync(ScaledTimeout(5000)))
@@ -1335,7 +1402,7 @@ bool RealSession::AnswerBox(const QString& title, int ms, const QString& answer)
         return false;
     Settle();
     Run("xdotool", {"windowactivate", "--sync", id});
-    return Run("xdotool", {"key", "--clearmodifiers", answer}).has_value();
+    return Input({"key", "--clearmodifiers", answer});
 }
 
 bool RealSession::AnswerFileDialog(const QString& title, int ms, const QString& path) {
@@ -1345,8 +1412,8 @@ bool RealSession::AnswerFileDialog(const QString& title, int ms, const QString& 
     Settle();
     Run("xdotool", {"windowactivate", "--sync", id});
     // The dialog opens with the focus in its file-name field; what it proposes there is replaced.
-    return Run("xdotool", {"key", "--clearmodifiers", "ctrl+a", "BackSpace"}).has_value() && Type(path) &&
-           Run("xdotool", {"key", "--clearmodifiers", "Return"}).has_value();
+    return Input({"key", "--clearmodifiers", "ctrl+a", "BackSpace"}) && Type(path) &&
+           Input({"key", "--clearmodifiers", "Return"});
 }
 
 bool RealSession::KeyDownInWindowNamed(const QString& title, int ms, const QString& key) {
@@ -1858,8 +1925,8 @@ bool RealSession::DoubleClickTitle() {
             QString("another window lies over the title bar at (%1, %2)").arg(grip.x()).arg(grip.y()));
     const bool wasMaximised = MainWindowMaximised();
     // Two clicks well inside the window manager's double-click time.
-    if (!Run("xdotool", {"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y()), "click",
-                         "--repeat", "2", "--delay", "80", "1", "mousemove", "--sync", "0", "0"}))
+    if (!Input({"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y()), "click",
+                "--repeat", "2", "--delay", "80", "1", "mousemove", "--sync", "0", "0"}))
         return refused("xdotool failed");
     if (!WmSync(ScaledTimeout(5000)))
         return refused("the window manager does not answer");
@@ -1895,6 +1962,7 @@ bool RealSession::SetMainWindowFullScreen(bool on) {
         problem_ = "no full screen: the window manager does not answer";
         return false;
     }
+    NoteInput();
     QElapsedTimer waited;
     waited.start();
     while (MainWindowFullScreen() != on && waited.elapsed() <= ScaledTimeout(5000))

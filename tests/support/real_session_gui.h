@@ -28,10 +28,10 @@ class QWidget;
 // (openbox), the program started as a user starts it on a fresh copy of the demo home, its log lines
 // taken from the log-viewer socket on a thread of their own, and xdotool for the mouse and keyboard.
 // Every wait has a time-out that scales when CI is set. Every click, key and picture first waits for the
-// program to be idle (its main thread waiting for events, the window manager done with the windows it
-// asked for); a click also waits until its window is the top one at the point with no modal box of the
-// program open. A test function that fails leaves the screen's picture and the last 50 log lines in
-// build/screenshots/failures/ and prints their paths.
+// program to be idle (the input sent before read, its main thread waiting for events, the window manager
+// done with the windows it asked for); a click also waits until its window is the top one at the point
+// with no modal box of the program open. A test function that fails leaves the screen's picture and the last
+// 50 log lines in build/screenshots/failures/ and prints their paths.
 
 // The X server and the window manager, started before the application object (which connects to
 // them) and stopped after it; why the desktop did not start, when one of the tools is not installed or
@@ -119,8 +119,9 @@ public:
     bool LogSeenSince(int from, const QString& text) const;
     QStringList LastLog(int count) const;
 
-    // The program idle: its main thread waits in its event loop (no operation runs and none pumps
-    // messages), twice with the window manager's work done in between; the reason when it did not come.
+    // The program idle: it has read the mouse and key input sent to it, and its main thread waits in its
+    // event loop (no operation runs and none pumps messages), twice with the window manager's work done
+    // in between; the reason when it did not come.
     QString WaitIdle(int ms = 30000);
     // While a job is meant to run (a duty scan), its ticker keeps the program from
     // ever being idle: the waits then take the event loop's wait between two ticks as the moment.
@@ -253,6 +254,11 @@ private:
     QString WaitReachable(const QString& window, const QPoint& offset, int ms);
     // Waits for the program to be idle before a key or picture; false (with the reason noted) when not.
     bool Settle();
+    // After the mouse, keys or the window manager sent the program something: the next wait for idle
+    // first waits until the program has read it (see WaitIdle).
+    void NoteInput();
+    // Runs xdotool with mouse or key input, then NoteInput; false when xdotool failed.
+    bool Input(const QStringList& xdotool);
     QImage GrabSettled(const QString& window);
 
     QString adapter_;
@@ -265,6 +271,7 @@ private:
     QRect rect_;
     QString problem_;
     bool jobRuns_ = false;
+    uint32_t lastPing_ = 0; // the ping sent after the last input (see NoteInput), 0 when none is awaited
     QHash<QString, QString> extraEnv_;
 };
 
