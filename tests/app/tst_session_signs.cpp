@@ -563,6 +563,9 @@ void SessionSignsTest::theSignStaysBelowItsControlWhenTheWindowIsResized() {
         bool looked = false;
         for (int attempt = 1; attempt <= 3 && !looked; ++attempt) {
             const QSize was = session.WindowRect().size();
+            // The clicks are placed by the reference at the size the try before left the window.
+            ref->resize(was);
+            QCoreApplication::processEvents();
             // Each write wants the waveform refreshed before it.
             CLICK(session, ref, "btn_pwm_refresh");
             const int mark = session.LogCount();
