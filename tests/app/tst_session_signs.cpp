@@ -163,6 +163,15 @@ void PageMenuItem(RealSession& session, TiStart* ref, int sheet, int item) {
 } // namespace
 
 namespace {
+constexpr char kImportTitle[] = "Load the speed curve import file";
+
+// A click on a button whose action asks for a file, and the file given in the dialog it opens.
+void ClickAndAnswerFile(RealSession& session, TiStart* ref, const char* button, const QString& dialog,
+                        const QString& path) {
+    CLICK(session, ref, button);
+    QVERIFY2(session.AnswerFileDialog(dialog, 30000, path), qPrintable(session.LastLog(12).join('\n')));
+}
+
 // The actions whose signs a row looks at: each row opens a session of its own, so that no row runs
 // long on a loaded machine.
 enum class SignActions { BurnAndCompare, SettingFile, SpeedCurve, WaveformAndPageMenu, RegisterAccess };
@@ -203,18 +212,14 @@ void SettingFileSigns(RealSession& session, TiStart* ref, const QString& tag) {
     const QString setFile = session.HomePath() + "signs.Set";
     CHOOSE(session, ref, "rdo_from_buffer");
     CHOOSE(session, ref, "rdo_to_file");
-    CLICK(session, ref, "btn_burn");
-    QVERIFY2(session.AnswerFileDialog("Save File", 30000, setFile),
-             qPrintable(session.LastLog(12).join('\n')));
+    ClickAndAnswerFile(session, ref, "btn_burn", "Save File", setFile);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(session.AnswerBox("Information", 30000), qPrintable(session.LastLog(12).join('\n')));
     QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(30000));
     CheckSignHolds(
         session, ref,
-        [&] {
-            CLICK(session, ref, "btn_from_setting_file");
-            QVERIFY2(session.AnswerFileDialog("Load Setting File", 30000, setFile),
-                     qPrintable(session.LastLog(12).join('\n')));
-        },
+        [&] { ClickAndAnswerFile(session, ref, "btn_from_setting_file", "Load Setting File", setFile); },
         "btn_from_setting_file", "Setting File Loaded", tag + "setting_file_load");
 }
 
@@ -239,12 +244,7 @@ void SpeedCurveSigns(RealSession& session, TiStart* ref, const QString& tag) {
         return;
     const QString scanLog = session.HomePath() + "scan.txt";
     CheckSignHolds(
-        session, ref,
-        [&] {
-            CLICK(session, ref, "btn_g_import");
-            QVERIFY2(session.AnswerFileDialog("Load the speed curve import file", 30000, scanLog),
-                     qPrintable(session.LastLog(12).join('\n')));
-        },
+        session, ref, [&] { ClickAndAnswerFile(session, ref, "btn_g_import", kImportTitle, scanLog); },
         "btn_g_import", "Import Complete", tag + "import");
     if (QTest::currentTestFailed())
         return;
@@ -262,12 +262,7 @@ void SpeedCurveSigns(RealSession& session, TiStart* ref, const QString& tag) {
     }
     QVERIFY2(targets >= 2, "the fitting has its targets");
     CheckSignHolds(
-        session, ref,
-        [&] {
-            CLICK(session, ref, "btn_curve_fitting");
-            QVERIFY2(session.AnswerFileDialog("Load the speed curve import file", 30000, scanLog),
-                     qPrintable(session.LastLog(12).join('\n')));
-        },
+        session, ref, [&] { ClickAndAnswerFile(session, ref, "btn_curve_fitting", kImportTitle, scanLog); },
         "btn_curve_fitting", "Curve Fitting Complete", tag + "curve_fitting");
 }
 

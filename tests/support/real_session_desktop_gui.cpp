@@ -357,27 +357,24 @@ QList<xcb_window_t> ShownWindowsOf(qint64 pid) {
     return shown;
 }
 
-bool Modal(xcb_window_t window) {
+bool HoldsAtom(xcb_window_t window, const char* property, const char* name) {
     XLink& x = TheDesktop().x;
-    const QByteArray states = Property(window, x.Atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
-    const xcb_atom_t modal = x.Atom("_NET_WM_STATE_MODAL");
-    for (qsizetype at = 0; at + 4 <= states.size(); at += 4) {
-        if (*reinterpret_cast<const uint32_t*>(states.constData() + at) == modal)
+    const QByteArray atoms = Property(window, x.Atom(property), XCB_ATOM_ATOM);
+    const xcb_atom_t wanted = x.Atom(name);
+    for (qsizetype at = 0; at + 4 <= atoms.size(); at += 4) {
+        if (*reinterpret_cast<const uint32_t*>(atoms.constData() + at) == wanted)
             return true;
     }
     return false;
 }
 
+bool Modal(xcb_window_t window) {
+    return HoldsAtom(window, "_NET_WM_STATE", "_NET_WM_STATE_MODAL");
+}
+
 // A tooltip window of the program, without a frame: it asks nothing and takes no input, so it is no box.
 bool SignWindow(xcb_window_t window) {
-    XLink& x = TheDesktop().x;
-    const QByteArray types = Property(window, x.Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
-    const xcb_atom_t tooltip = x.Atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
-    for (qsizetype at = 0; at + 4 <= types.size(); at += 4) {
-        if (*reinterpret_cast<const uint32_t*>(types.constData() + at) == tooltip)
-            return true;
-    }
-    return false;
+    return HoldsAtom(window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_TOOLTIP");
 }
 
 // The window manager's frame around a client window: its left, top, right and bottom widths.

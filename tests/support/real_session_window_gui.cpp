@@ -189,16 +189,8 @@ QRect RealSession::WindowRectNamed(const QString& title) {
 namespace {
 // Whether the window manager holds a window in every one of these states (_NET_WM_STATE atoms).
 bool HoldsStates(xcb_window_t window, std::initializer_list<const char*> names) {
-    XLink& x = TheDesktop().x;
-    const QByteArray states = Property(window, x.Atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
-    return std::all_of(names.begin(), names.end(), [&](const char* name) {
-        const xcb_atom_t wanted = x.Atom(name);
-        for (qsizetype at = 0; at + 4 <= states.size(); at += 4) {
-            if (*reinterpret_cast<const uint32_t*>(states.constData() + at) == wanted)
-                return true;
-        }
-        return false;
-    });
+    return std::all_of(names.begin(), names.end(),
+                       [window](const char* name) { return HoldsAtom(window, "_NET_WM_STATE", name); });
 }
 } // namespace
 

@@ -162,6 +162,8 @@ QSize WindowSize(xcb_window_t window);
 // The windows that take a click at a point of the screen, from the top-level one down to the deepest.
 QList<xcb_window_t> WindowsAt(const QPoint& onScreen);
 QByteArray Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+// Whether a window's property of atoms (_NET_WM_STATE, _NET_WM_WINDOW_TYPE) holds the named one.
+bool HoldsAtom(xcb_window_t window, const char* property, const char* name);
 QString WindowTitle(xcb_window_t window);
 bool Viewable(xcb_window_t window);
 // The program's windows on screen, told by the process number each carries.
