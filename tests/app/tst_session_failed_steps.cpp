@@ -68,24 +68,46 @@ void SessionFailedStepsTest::sendAllToBufferWithTheFixedValuesFailing() {
         return;
 
     const QString failed = ToldStep("SendHiddenVisibleDefaults(255)");
-    const int mark = session.LogCount();
-    PageMenuItem(session, ref, ref->SheetControl->currentIndex(), 3);
-    if (QTest::currentTestFailed())
+    const QImage expected = SignPicture(ref, "SheetControl", failed);
+    QVERIFY(!expected.isNull());
+    // A sign goes by itself a few seconds after it came: a try whose first look came later than this
+    // after the log line tells nothing on a loaded machine, and the action runs again.
+    constexpr int kSureLifeMs = 3000;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const int mark = session.LogCount();
+        PageMenuItem(session, ref, ref->SheetControl->currentIndex(), 3);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(QTest::qWaitFor([&] { return session.LogSeenSince(mark, failed); }, ScaledTimeout(60000)),
+                 qPrintable(session.LogSince(mark).join('\n')));
+        QElapsedTimer age;
+        age.start();
+        // The sign goes up with its log line and is painted a moment later.
+        QList<ShownSign> signs;
+        const qint64 firstLook = age.elapsed();
+        do {
+            signs = session.ShownSigns();
+            if (!SignsShowing(signs, expected).isEmpty())
+                break;
+            QTest::qWait(50);
+        } while (age.elapsed() <= kSureLifeMs);
+        const QList<ShownSign> showing = SignsShowing(signs, expected);
+        if (showing.isEmpty() && firstLook > kSureLifeMs)
+            continue;
+        QVERIFY2(session.NoBoxShown(), "a box after Send All To Buffer");
+        QVERIFY2(
+            showing.size() == 1,
+            qPrintable(
+                QString("\"%1\" is not the sign on screen; shown: %2").arg(failed, DescribedSigns(signs))));
+        QVERIFY(SignsShowing(signs, SignPicture(ref, "SheetControl", "All Pages Sent To Buffer.")).isEmpty());
+        QVERIFY2(!session.LogSeenSince(mark, "All Pages Sent To Buffer."),
+                 qPrintable(session.LogSince(mark).join('\n')));
+        QVERIFY(RealSession::SaveShot(
+            showing.first().picture,
+            QString("session_failed_steps_send_all_%1.png").arg(lite ? "lite" : "full")));
         return;
-    QVERIFY2(QTest::qWaitFor([&] { return session.LogSeenSince(mark, failed); }, ScaledTimeout(60000)),
-             qPrintable(session.LogSince(mark).join('\n')));
-    QVERIFY2(session.NoBoxShown(), "a box after Send All To Buffer");
-    const QList<ShownSign> signs = session.ShownSigns();
-    const QList<ShownSign> showing = SignsShowing(signs, SignPicture(ref, "SheetControl", failed));
-    QVERIFY2(showing.size() == 1,
-             qPrintable(
-                 QString("\"%1\" is not the sign on screen; shown: %2").arg(failed, DescribedSigns(signs))));
-    QVERIFY(SignsShowing(signs, SignPicture(ref, "SheetControl", "All Pages Sent To Buffer.")).isEmpty());
-    QVERIFY2(!session.LogSeenSince(mark, "All Pages Sent To Buffer."),
-             qPrintable(session.LogSince(mark).join('\n')));
-    QVERIFY(
-        RealSession::SaveShot(showing.first().picture,
-                              QString("session_failed_steps_send_all_%1.png").arg(lite ? "lite" : "full")));
+    }
+    QFAIL("every try looked too late to find the sign before it went by itself");
 }
 
 REAL_SESSION_MAIN(SessionFailedStepsTest)

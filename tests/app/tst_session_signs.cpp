@@ -2,6 +2,7 @@
 #include "base/action_sign_ui.h"
 #include "real_session_gui.h"
 #include "session_gui.h"
+#include "session_window_gui.h"
 #include "sign_pictures_gui.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 // The built program in a desktop with a window manager, driven by mouse and keys: every action that ends
 // without a box shows its sign beside its control, and the sign is still on screen a second after the
@@ -64,44 +68,66 @@ QString At(const QPoint& point) {
     return QString("(%1, %2)").arg(point.x()).arg(point.y());
 }
 
-// After the action: its sign's log line (the sign goes up with it), then a second, then the screen must
-// show the sign this process draws for the same text. The text is the whole log line from `prefix` on,
-// as the program wrote it.
-void CheckSignHolds(RealSession& session, TiStart* ref, int mark, const QString& anchor,
-                    const QString& prefix, const QString& shot) {
-    QString text;
-    QElapsedTimer waited;
-    waited.start();
-    while (text.isEmpty() && waited.elapsed() <= ScaledTimeout(60000)) {
-        for (const QString& line : session.LogSince(mark)) {
-            if (line.contains(prefix))
-                text = line.mid(line.indexOf(prefix));
+// The sign goes by itself four seconds after it came: a look later than three seconds after its log line
+// may find it gone by itself, and that try tells nothing either way.
+constexpr int kSureLifeMs = 3000;
+
+// The action (the user's steps, from the one its sign tells of back to what that step needs), then its
+// sign's log line (the sign goes up with it), then a second, then the screen must show the sign this
+// process draws for the same text. The text is the whole log line from `prefix` on, as the program wrote
+// it. A look that came too late on a loaded machine to tell anything runs the action again.
+void CheckSignHolds(RealSession& session, TiStart* ref, const std::function<void()>& action,
+                    const QString& anchor, const QString& prefix, const QString& shot) {
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const int mark = session.LogCount();
+        action();
+        if (QTest::currentTestFailed())
+            return;
+        QString text;
+        QElapsedTimer waited;
+        waited.start();
+        while (text.isEmpty() && waited.elapsed() <= ScaledTimeout(60000)) {
+            for (const QString& line : session.LogSince(mark)) {
+                if (line.contains(prefix))
+                    text = line.mid(line.indexOf(prefix));
+            }
+            if (text.isEmpty())
+                QTest::qWait(20);
         }
-        if (text.isEmpty())
-            QTest::qWait(20);
+        QVERIFY2(!text.isEmpty(),
+                 qPrintable(shot + ": no \"" + prefix + "\" logged\n" + session.LastLog(12).join('\n')));
+        QElapsedTimer since;
+        since.start();
+        // The second counts from the log line, not from the look at the screen: this is no wait for a
+        // state.
+        QTest::qWait(std::max<int>(0, 1000 - int(since.elapsed())));
+        const QList<ShownSign> signs = session.ShownSigns();
+        const qint64 lookedAt = since.elapsed();
+        const QImage expected = SignPicture(ref, anchor, text);
+        QVERIFY2(!expected.isNull(), qPrintable(shot + ": the sign is not drawn here"));
+        const QList<ShownSign> showing = SignsShowing(signs, expected);
+        if (showing.isEmpty() && lookedAt > kSureLifeMs)
+            continue;
+        QVERIFY2(!showing.isEmpty(),
+                 qPrintable(QString("%1: \"%2\" is not on screen a second after it was logged; "
+                                    "shown: %3")
+                                .arg(shot, text, DescribedSigns(signs))));
+        QVERIFY(RealSession::SaveShot(showing.first().picture, shot + ".png"));
+        QVERIFY(RealSession::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                      shot + "_screen.png"));
+        return;
     }
-    QVERIFY2(!text.isEmpty(),
-             qPrintable(shot + ": no \"" + prefix + "\" logged\n" + session.LastLog(12).join('\n')));
-    QElapsedTimer since;
-    since.start();
-    // The second counts from the log line, not from the look at the screen: this is no wait for a state.
-    QTest::qWait(std::max<int>(0, 1000 - int(since.elapsed())));
-    const QList<ShownSign> signs = session.ShownSigns();
-    const QImage expected = SignPicture(ref, anchor, text);
-    QVERIFY2(!expected.isNull(), qPrintable(shot + ": the sign is not drawn here"));
-    const QList<ShownSign> showing = SignsShowing(signs, expected);
-    QVERIFY2(!showing.isEmpty(),
-             qPrintable(QString("%1: \"%2\" is not on screen a second after it was logged; "
-                                "shown: %3")
-                            .arg(shot, text, DescribedSigns(signs))));
-    QVERIFY(RealSession::SaveShot(showing.first().picture, shot + ".png"));
-    QVERIFY(RealSession::SaveShot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
-                                  shot + "_screen.png"));
+    QFAIL(qPrintable(shot + ": every try looked too late to find the sign before it went by itself"));
 }
 
+// A page shown by its tab, in the program and in the reference; once the program's window shows it.
 void ShowPage(RealSession& session, TiStart* ref, int sheet) {
     QVERIFY2(ref->SheetControl->isTabVisible(sheet), "the page's tab shows");
+    if (ref->SheetControl->currentIndex() == sheet)
+        return;
+    const QImage before = session.Grab();
     QVERIFY2(session.ClickAt(SheetTabCentre(ref, sheet)), qPrintable(session.LastProblem()));
+    QVERIFY2(PictureChanges(session, before, 0.05, 30000), "the page did not show");
     ref->SheetControl->setCurrentIndex(sheet);
     QCoreApplication::processEvents();
 }
@@ -136,30 +162,31 @@ void PageMenuItem(RealSession& session, TiStart* ref, int sheet, int item) {
 }
 } // namespace
 
-void SessionSignsTest::everySignStaysASecondAfterItsAction_data() {
-    QTest::addColumn<bool>("lite");
-    QTest::newRow("full") << false;
-    QTest::newRow("lite") << true;
+namespace {
+constexpr char kImportTitle[] = "Load the speed curve import file";
+
+// A click on a button whose action asks for a file, and the file given in the dialog it opens.
+void ClickAndAnswerFile(RealSession& session, TiStart* ref, const char* button, const QString& dialog,
+                        const QString& path) {
+    CLICK(session, ref, button);
+    QVERIFY2(session.AnswerFileDialog(dialog, 30000, path), qPrintable(session.LastLog(12).join('\n')));
 }
 
-void SessionSignsTest::everySignStaysASecondAfterItsAction() {
-    QFETCH(bool, lite);
-    const QString tag = QString("session_signs_%1_").arg(lite ? "lite" : "full");
-    OPEN_SESSION_BESIDE(session, ref,
-                        {.lite = lite,
-                         .ini = {{"SHEET", "TAB_REGISTER_ACCESS_ENABLE", "1"}},
-                         .files = {{"DEF_PG.TXT", RegisterPageFile()}, {"scan.txt", ScanLog()}}});
+// The actions whose signs a row looks at: each row opens a session of its own, so that no row runs
+// long on a loaded machine.
+enum class SignActions { BurnAndCompare, SettingFile, SpeedCurve, WaveformAndPageMenu, RegisterAccess };
 
-    // Equal copies: the IC Buffer burned into the OTP, then the two compared, by mouse and by key.
+// Equal copies: the IC Buffer burned into the OTP, then the two compared, by mouse and by key.
+void BurnAndCompareSigns(RealSession& session, TiStart* ref, const QString& tag) {
     CHOOSE(session, ref, "rdo_from_buffer");
     CHOOSE(session, ref, "rdo_to_otp");
     CLICK(session, ref, "btn_burn");
     QVERIFY2(session.AnswerBox("Question", 30000, "alt+y"), qPrintable(session.LastLog(12).join('\n')));
     QVERIFY2(session.AnswerBox("Information", 90000), qPrintable(session.LastLog(12).join('\n')));
-    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(15000));
-    int mark = session.LogCount();
-    CLICK(session, ref, "btn_compare");
-    CheckSignHolds(session, ref, mark, "btn_compare", "Compare Complete", tag + "compare_by_mouse");
+    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(30000));
+    CheckSignHolds(
+        session, ref, [&] { CLICK(session, ref, "btn_compare"); }, "btn_compare", "Compare Complete",
+        tag + "compare_by_mouse");
     if (QTest::currentTestFailed())
         return;
     // By key: the checked target's radio takes the focus from a click that changes nothing, Tab goes on
@@ -168,51 +195,57 @@ void SessionSignsTest::everySignStaysASecondAfterItsAction() {
         ref->Ctl<QAbstractButton>(radio)->setChecked(true);
     const int tabs = TabsBetween(ref, "rdo_to_otp", "btn_compare");
     QVERIFY2(tabs > 0, "Tab reaches Compare from the target radios");
-    CHOOSE(session, ref, "rdo_to_otp");
     QStringList keys;
     for (int n = 0; n < tabs; ++n)
         keys << "Tab";
-    mark = session.LogCount();
-    QVERIFY(session.Keys(keys << "space"));
-    CheckSignHolds(session, ref, mark, "btn_compare", "Compare Complete", tag + "compare_by_key");
-    if (QTest::currentTestFailed())
-        return;
+    CheckSignHolds(
+        session, ref,
+        [&] {
+            CHOOSE(session, ref, "rdo_to_otp");
+            QVERIFY(session.Keys(keys + QStringList{"space"}));
+        },
+        "btn_compare", "Compare Complete", tag + "compare_by_key");
+}
 
-    // The setting file: the IC Buffer saved through the save dialog and loaded back through the open one.
+// The IC Buffer saved through the save dialog and loaded back through the open one.
+void SettingFileSigns(RealSession& session, TiStart* ref, const QString& tag) {
     const QString setFile = session.HomePath() + "signs.Set";
+    CHOOSE(session, ref, "rdo_from_buffer");
     CHOOSE(session, ref, "rdo_to_file");
-    CLICK(session, ref, "btn_burn");
-    QVERIFY2(session.AnswerFileDialog("Save File", 30000, setFile),
-             qPrintable(session.LastLog(12).join('\n')));
-    QVERIFY2(session.AnswerBox("Information", 30000), qPrintable(session.LastLog(12).join('\n')));
-    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(15000));
-    mark = session.LogCount();
-    CLICK(session, ref, "btn_from_setting_file");
-    QVERIFY2(session.AnswerFileDialog("Load Setting File", 30000, setFile),
-             qPrintable(session.LastLog(12).join('\n')));
-    CheckSignHolds(session, ref, mark, "btn_from_setting_file", "Setting File Loaded",
-                   tag + "setting_file_load");
+    ClickAndAnswerFile(session, ref, "btn_burn", "Save File", setFile);
     if (QTest::currentTestFailed())
         return;
+    QVERIFY2(session.AnswerBox("Information", 30000), qPrintable(session.LastLog(12).join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(30000));
+    CheckSignHolds(
+        session, ref,
+        [&] { ClickAndAnswerFile(session, ref, "btn_from_setting_file", "Load Setting File", setFile); },
+        "btn_from_setting_file", "Setting File Loaded", tag + "setting_file_load");
+}
 
-    // The Speed Curve page: Wr Param To Buffer, the scan log imported onto the chart, and the curve
-    // fitted to the scan log.
+// The Speed Curve page: Wr Param To Buffer, the scan log imported onto the chart, and the curve fitted to
+// the scan log.
+void SpeedCurveSigns(RealSession& session, TiStart* ref, const QString& tag) {
     ShowPage(session, ref, TiStart::kSheetSpeed);
-    mark = session.LogCount();
-    CLICK(session, ref, "btn_spd_curve_refresh");
-    QTRY_VERIFY_WITH_TIMEOUT(session.LogSeenSince(mark, "parameters calculate!"), ScaledTimeout(20000));
-    mark = session.LogCount();
-    CLICK(session, ref, "btn_spd_curve_wr2buf");
-    CheckSignHolds(session, ref, mark, "btn_spd_curve_wr2buf", "Speed Curve Written To Buffer.",
-                   tag + "wr_param_to_buffer");
+    if (QTest::currentTestFailed())
+        return;
+    CheckSignHolds(
+        session, ref,
+        [&] {
+            // Each write wants the parameters calculated before it.
+            const int mark = session.LogCount();
+            CLICK(session, ref, "btn_spd_curve_refresh");
+            QTRY_VERIFY_WITH_TIMEOUT(session.LogSeenSince(mark, "parameters calculate!"),
+                                     ScaledTimeout(60000));
+            CLICK(session, ref, "btn_spd_curve_wr2buf");
+        },
+        "btn_spd_curve_wr2buf", "Speed Curve Written To Buffer.", tag + "wr_param_to_buffer");
     if (QTest::currentTestFailed())
         return;
     const QString scanLog = session.HomePath() + "scan.txt";
-    mark = session.LogCount();
-    CLICK(session, ref, "btn_g_import");
-    QVERIFY2(session.AnswerFileDialog("Load the speed curve import file", 30000, scanLog),
-             qPrintable(session.LastLog(12).join('\n')));
-    CheckSignHolds(session, ref, mark, "btn_g_import", "Import Complete", tag + "import");
+    CheckSignHolds(
+        session, ref, [&] { ClickAndAnswerFile(session, ref, "btn_g_import", kImportTitle, scanLog); },
+        "btn_g_import", "Import Complete", tag + "import");
     if (QTest::currentTestFailed())
         return;
     // The targets in use, typed as a user types them: inside the scan's 400 to 4000 rpm.
@@ -228,60 +261,103 @@ void SessionSignsTest::everySignStaysASecondAfterItsAction() {
         ++targets;
     }
     QVERIFY2(targets >= 2, "the fitting has its targets");
-    mark = session.LogCount();
-    CLICK(session, ref, "btn_curve_fitting");
-    QVERIFY2(session.AnswerFileDialog("Load the speed curve import file", 30000, scanLog),
-             qPrintable(session.LastLog(12).join('\n')));
-    CheckSignHolds(session, ref, mark, "btn_curve_fitting", "Curve Fitting Complete", tag + "curve_fitting");
-    if (QTest::currentTestFailed())
-        return;
+    CheckSignHolds(
+        session, ref, [&] { ClickAndAnswerFile(session, ref, "btn_curve_fitting", kImportTitle, scanLog); },
+        "btn_curve_fitting", "Curve Fitting Complete", tag + "curve_fitting");
+}
 
-    // The Output PWM page's Write To Buffer after its Refresh.
+// The Output PWM page's Write To Buffer after its Refresh; the page menu's Send To Buffer and Send All To
+// Buffer there, and its Refresh Status on the Protection page.
+void WaveformAndPageMenuSigns(RealSession& session, TiStart* ref, const QString& tag) {
     ShowPage(session, ref, TiStart::kSheetPwm);
-    CLICK(session, ref, "btn_pwm_refresh");
-    mark = session.LogCount();
-    CLICK(session, ref, "btn_pwm_write_2_buffer");
-    CheckSignHolds(session, ref, mark, "btn_pwm_write_2_buffer", "Waveform Written To Buffer.",
-                   tag + "waveform_write");
     if (QTest::currentTestFailed())
         return;
-
-    // The page menu: Send To Buffer and Send All To Buffer on this page, Refresh Status on Protection.
-    mark = session.LogCount();
-    PageMenuItem(session, ref, TiStart::kSheetPwm, 2);
-    CheckSignHolds(session, ref, mark, "SheetControl", "Page Sent To Buffer.", tag + "send_to_buffer");
+    CheckSignHolds(
+        session, ref,
+        [&] {
+            // Each write wants the waveform refreshed before it.
+            CLICK(session, ref, "btn_pwm_refresh");
+            CLICK(session, ref, "btn_pwm_write_2_buffer");
+        },
+        "btn_pwm_write_2_buffer", "Waveform Written To Buffer.", tag + "waveform_write");
     if (QTest::currentTestFailed())
         return;
-    mark = session.LogCount();
-    PageMenuItem(session, ref, TiStart::kSheetPwm, 3);
-    CheckSignHolds(session, ref, mark, "SheetControl", "All Pages Sent To Buffer.",
-                   tag + "send_all_to_buffer");
+    CheckSignHolds(
+        session, ref, [&] { PageMenuItem(session, ref, TiStart::kSheetPwm, 2); }, "SheetControl",
+        "Page Sent To Buffer.", tag + "send_to_buffer");
+    if (QTest::currentTestFailed())
+        return;
+    CheckSignHolds(
+        session, ref, [&] { PageMenuItem(session, ref, TiStart::kSheetPwm, 3); }, "SheetControl",
+        "All Pages Sent To Buffer.", tag + "send_all_to_buffer");
     if (QTest::currentTestFailed())
         return;
     ShowPage(session, ref, TiStart::kSheetProtection);
-    mark = session.LogCount();
-    PageMenuItem(session, ref, TiStart::kSheetProtection, 1);
-    CheckSignHolds(session, ref, mark, "SheetControl", "Status Refreshed From The Chip.",
-                   tag + "refresh_status");
     if (QTest::currentTestFailed())
         return;
+    CheckSignHolds(
+        session, ref, [&] { PageMenuItem(session, ref, TiStart::kSheetProtection, 1); }, "SheetControl",
+        "Status Refreshed From The Chip.", tag + "refresh_status");
+}
 
-    // The Register Access page's WR All, where the adapter shows the page.
+// The Register Access page's WR All, where the adapter shows the page.
+void RegisterAccessSigns(RealSession& session, TiStart* ref, const QString& tag) {
     if (!ref->SheetControl->isTabVisible(TiStart::kSheetRegister))
-        return;
+        QSKIP("the adapter shows no Register Access page");
     ShowPage(session, ref, TiStart::kSheetRegister);
+    if (QTest::currentTestFailed())
+        return;
     CLICK(session, ref, "btn_read_all");
-    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(15000));
-    mark = session.LogCount();
-    CLICK(session, ref, "btn_write_all");
-    CheckSignHolds(session, ref, mark, "btn_write_all", "Write All Rows", tag + "write_all");
+    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(30000));
+    CheckSignHolds(
+        session, ref, [&] { CLICK(session, ref, "btn_write_all"); }, "btn_write_all", "Write All Rows",
+        tag + "write_all");
+}
+} // namespace
+
+void SessionSignsTest::everySignStaysASecondAfterItsAction_data() {
+    QTest::addColumn<bool>("lite");
+    QTest::addColumn<int>("actions");
+    const QList<std::pair<const char*, SignActions>> groups{
+        {"burn and compare", SignActions::BurnAndCompare},
+        {"setting file", SignActions::SettingFile},
+        {"speed curve", SignActions::SpeedCurve},
+        {"waveform and page menu", SignActions::WaveformAndPageMenu},
+        {"register access", SignActions::RegisterAccess}};
+    for (const bool lite : {false, true}) {
+        for (const auto& [name, actions] : groups)
+            QTest::addRow("%s, %s", lite ? "lite" : "full", name) << lite << int(actions);
+    }
+}
+
+void SessionSignsTest::everySignStaysASecondAfterItsAction() {
+    QFETCH(bool, lite);
+    QFETCH(int, actions);
+    const QString tag = QString("session_signs_%1_").arg(lite ? "lite" : "full");
+    OPEN_SESSION_BESIDE(session, ref,
+                        {.lite = lite,
+                         .ini = {{"SHEET", "TAB_REGISTER_ACCESS_ENABLE", "1"}},
+                         .files = {{"DEF_PG.TXT", RegisterPageFile()}, {"scan.txt", ScanLog()}}});
+    switch (SignActions(actions)) {
+    case SignActions::BurnAndCompare:
+        BurnAndCompareSigns(session, ref, tag);
+        break;
+    case SignActions::SettingFile:
+        SettingFileSigns(session, ref, tag);
+        break;
+    case SignActions::SpeedCurve:
+        SpeedCurveSigns(session, ref, tag);
+        break;
+    case SignActions::WaveformAndPageMenu:
+        WaveformAndPageMenuSigns(session, ref, tag);
+        break;
+    case SignActions::RegisterAccess:
+        RegisterAccessSigns(session, ref, tag);
+        break;
+    }
 }
 
 namespace {
-// The sign goes by itself four seconds after it came: a look later than three seconds after its log line
-// may find it gone by itself, and that try tells nothing either way.
-constexpr int kSureLifeMs = 3000;
-
 // The page menu's Send To Buffer on the Output PWM page, its sign below the page tabs: the age of the
 // sign, running from its log line, and the sign as the screen shows it then (none seen: an empty list).
 QList<ShownSign> SendToBufferSign(RealSession& session, TiStart* ref, const QImage& expected,
@@ -482,6 +558,9 @@ void SessionSignsTest::theSignStaysBelowItsControlWhenTheWindowIsResized() {
         bool looked = false;
         for (int attempt = 1; attempt <= 3 && !looked; ++attempt) {
             const QSize was = session.WindowRect().size();
+            // The clicks are placed by the reference at the size the try before left the window.
+            ref->resize(was);
+            QCoreApplication::processEvents();
             // Each write wants the waveform refreshed before it.
             CLICK(session, ref, "btn_pwm_refresh");
             const int mark = session.LogCount();

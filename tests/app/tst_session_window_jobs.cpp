@@ -179,15 +179,32 @@ void SessionWindowJobsTest::pageFileLoadThenScan() {
     const int mark = session.LogCount();
     CLICK(session, ref, "btn_g_scan");
     session.SetJobRunning(true);
-    QTRY_VERIFY2_WITH_TIMEOUT(session.LogSeenSince(mark, "dNextSpeed="),
-                              qPrintable(session.LastLog(8).join('\n')), ScaledTimeout(20000));
+    // What the user sees of the click: the scan's controls disabled as it starts, or a box refusing it.
+    const auto drawnLive = [&](const QImage& picture) {
+        QStringList live;
+        for (const QString& name : kScanDisabled) {
+            if (BlackPixels(picture, ref, name) != 0)
+                live << name;
+        }
+        return live;
+    };
+    QImage scanning;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            scanning = session.Grab();
+            return drawnLive(scanning).isEmpty() || !session.NoBoxShown();
+        },
+        ScaledTimeout(30000));
     QVERIFY2(session.NoBoxShown(), "no \"Another Request Is Running\" box");
-
+    Q_UNUSED(shown); // the picture tells below what the wait came to
     // While it runs, the controls it disabled look disabled.
-    const QImage scanning = session.Grab();
     QVERIFY(RealSession::SaveShot(scanning, "session_window_jobs_2_duty_scan.png"));
-    for (const QString& name : kScanDisabled)
-        QVERIFY2(BlackPixels(scanning, ref, name) == 0, qPrintable(name + " is drawn as a live field"));
+    QVERIFY2(drawnLive(scanning).isEmpty(),
+             qPrintable("drawn as live fields while the scan runs: " + drawnLive(scanning).join(", ")));
+    // Its first step ends after the interval's speed readings, each a tick of the job's timer: slower on a
+    // loaded machine, by far within this time.
+    QTRY_VERIFY2_WITH_TIMEOUT(session.LogSeenSince(mark, "dNextSpeed="),
+                              qPrintable(session.LastLog(8).join('\n')), ScaledTimeout(120000));
 
     // Stopped, they are live again.
     CLICK(session, ref, "btn_g_scan");

@@ -94,15 +94,21 @@ QString ReadIcInfoAndOpenPage(RealSession& session, TiStart* ref, int sheet, dou
 void SessionWindowScaleTest::readIcInfoAndPageWalk_data() {
     QTest::addColumn<bool>("lite");
     QTest::addColumn<double>("scale");
-    QTest::newRow("full 1.5") << false << 1.5;
-    QTest::newRow("full 2") << false << 2.0;
-    QTest::newRow("lite 1.5") << true << 1.5;
-    QTest::newRow("lite 2") << true << 2.0;
+    // The walk over the pages in two halves, a session each, so that no row runs long on a loaded machine.
+    QTest::addColumn<bool>("lastPages");
+    for (const bool lite : {false, true}) {
+        for (const double scale : {1.5, 2.0}) {
+            for (const bool lastPages : {false, true})
+                QTest::addRow("%s %g, %s pages", lite ? "lite" : "full", scale, lastPages ? "last" : "first")
+                    << lite << scale << lastPages;
+        }
+    }
 }
 
 void SessionWindowScaleTest::readIcInfoAndPageWalk() {
     QFETCH(bool, lite);
     QFETCH(double, scale);
+    QFETCH(bool, lastPages);
     const QString tag = QString("session_window_scale_%1_%2").arg(lite ? "lite" : "full").arg(scale * 10);
 
     OPEN_SESSION_BESIDE(session, ref, {.lite = lite, .readIcInfo = false, .scale = scale});
@@ -133,21 +139,25 @@ void SessionWindowScaleTest::readIcInfoAndPageWalk() {
     ref->resize(DesignWindowSize());
     QCoreApplication::processEvents();
 
-    // Every page the read shows, through its tab.
-    int pages = 0;
+    // Every page the read shows, through its tab: the row's half of them.
+    QList<int> pages;
     for (int sheet = 0; sheet < TiStart::kSheetCount; ++sheet) {
-        if (!ref->SheetControl->isTabVisible(sheet) || sheet == ref->SheetControl->currentIndex())
-            continue;
+        if (ref->SheetControl->isTabVisible(sheet) && sheet != ref->SheetControl->currentIndex())
+            pages << sheet;
+    }
+    QVERIFY(pages.size() >= 4);
+    const qsizetype half = pages.size() / 2;
+    for (const int sheet : lastPages ? pages.mid(half) : pages.mid(0, half)) {
         const QImage before = session.Grab();
         QVERIFY(ClickTabScaled(session, ref, sheet, scale));
-        QVERIFY2(PictureChanges(session, before, 0.02, 10000), qPrintable(tag));
+        QVERIFY2(PictureChanges(session, before, 0.02, 30000), qPrintable(tag));
         ref->SheetControl->setCurrentIndex(sheet);
         QCoreApplication::processEvents();
         CHECK_CURRENT(session, QString("%1_page_%2").arg(tag).arg(sheet));
         QVERIFY(session.NoBoxShown());
-        ++pages;
     }
-    QVERIFY(pages >= 4);
+    if (!lastPages)
+        return;
 
     // The pages scroll: a click into the scroll bar along the window's bottom edge, just left of its
     // right arrow (past the handle), brings the right part of the page into view.

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "real_session_desktop_gui.h"
 #include "session_gui.h"
 
 #include <cstdint>
@@ -28,32 +29,10 @@ class QWidget;
 // (openbox), the program started as a user starts it on a fresh copy of the demo home, its log lines
 // taken from the log-viewer socket on a thread of their own, and xdotool for the mouse and keyboard.
 // Every wait has a time-out that scales when CI is set. Every click, key and picture first waits for the
-// program to be idle (its main thread waiting for events, the window manager done with the windows it
-// asked for); a click also waits until its window is the top one at the point with no modal box of the
-// program open. A test function that fails leaves the screen's picture and the last 50 log lines in
-// build/screenshots/failures/ and prints their paths.
-
-// The X server and the window manager, started before the application object (which connects to
-// them) and stopped after it; why the desktop did not start, when one of the tools is not installed or
-// was refused. Outside CI the test then skips itself with that reason; with CI set it fails with it.
-bool StartDesktop();
-void StopDesktop();
-// Before the desktop starts (in a test program's own main, before RunUnderDesktop): the size of its
-// screen in pixels, 1600 x 1000 unless set.
-void SetDesktopScreenSize(const QSize& size);
-QString DesktopMissing();
-
-// Runs a helper program (xdotool, ...); its standard output, or nothing when it failed or took too long.
-std::optional<QString> RunHelperProgram(const QString& program, const QStringList& arguments);
-
-// Runs a test object under the desktop: REAL_SESSION_MAIN(TestClass) in place of QTEST_MAIN.
-int RunUnderDesktop(int argc, char** argv, QObject* (*make)());
-#define REAL_SESSION_MAIN(TestObject)                                                                        \
-    int main(int argc, char** argv) {                                                                        \
-        return RunUnderDesktop(argc, argv, [] { return static_cast<QObject*>(new TestObject); });            \
-    }
-
-class LogListener;
+// program to be idle (the input sent before read, its main thread waiting for events, the window manager
+// done with the windows it asked for); a click also waits until its window is the top one at the point
+// with no modal box of the program open. A test function that fails leaves the screen's picture and the last
+// 50 log lines in build/screenshots/failures/ and prints their paths.
 
 // A sign of the program as the user sees it: a box in the tool tip's base colour inside a one-pixel frame
 // of one other colour, found in the screen's picture within the program's windows; where it lies on the
@@ -63,23 +42,7 @@ struct ShownSign {
     QImage picture;
 };
 
-// A window of another X client over a place of the screen, filled with one colour, put on screen and on
-// top by the window manager as another program's window opened over the program; gone with the object.
-class ForeignWindow {
-public:
-    // rect: where its client area is to lie on the screen.
-    ForeignWindow(const QRect& rect, QRgb colour);
-    ~ForeignWindow();
-    ForeignWindow(const ForeignWindow&) = delete;
-    ForeignWindow& operator=(const ForeignWindow&) = delete;
-
-    // Why it is not on screen where it was asked to lie, on top; empty when it is.
-    const QString& Failed() const { return failed_; }
-
-private:
-    uint32_t id_ = 0;
-    QString failed_;
-};
+class LogListener;
 
 class RealSession {
 public:
@@ -119,8 +82,9 @@ public:
     bool LogSeenSince(int from, const QString& text) const;
     QStringList LastLog(int count) const;
 
-    // The program idle: its main thread waits in its event loop (no operation runs and none pumps
-    // messages), twice with the window manager's work done in between; the reason when it did not come.
+    // The program idle: it has read the mouse and key input sent to it, and its main thread waits in its
+    // event loop (no operation runs and none pumps messages), twice with the window manager's work done
+    // in between; the reason when it did not come.
     QString WaitIdle(int ms = 30000);
     // While a job is meant to run (a duty scan), its ticker keeps the program from
     // ever being idle: the waits then take the event loop's wait between two ticks as the moment.
@@ -253,6 +217,11 @@ private:
     QString WaitReachable(const QString& window, const QPoint& offset, int ms);
     // Waits for the program to be idle before a key or picture; false (with the reason noted) when not.
     bool Settle();
+    // After the mouse, keys or the window manager sent the program something: the next wait for idle
+    // first waits until the program has read it (see WaitIdle).
+    void NoteInput();
+    // Runs xdotool with mouse or key input, then NoteInput; false when xdotool failed.
+    bool Input(const QStringList& xdotool);
     QImage GrabSettled(const QString& window);
 
     QString adapter_;
@@ -265,95 +234,15 @@ private:
     QRect rect_;
     QString problem_;
     bool jobRuns_ = false;
+    uint32_t lastPing_ = 0; // the ping sent after the last input (see NoteInput), 0 when none is awaited
     QHash<QString, QString> extraEnv_;
 };
 
 // How many colours every second pixel of every second row holds: a window never painted is one flat colour.
 int ColourCount(const QImage& image);
 
-// The reference window (the program's own main window built in the test by a GuiSession) kept off
-// screen: shown, never mapped, so its controls have places to measure.
-TiStart* HiddenReferenceWindow();
-// Starts the session's program and gives the reference the size of the program's window; the reason
-// when it failed.
-QString StartBeside(RealSession& session, TiStart* reference);
-// Read IC Info clicked in the program, waited for to its end with no box left, then run in the reference,
-// which takes the program's window size and so shows the same pages; the reason when it failed.
-QString ReadIcInfoBeside(RealSession& session, TiStart* reference);
-
-// How a real-session test opens: the program started on its adapter beside the reference window, both
-// on homes prepared alike.
-struct SessionOpening {
-    struct IniKey {
-        QString section;
-        QString key;
-        QString value;
-    };
-    struct HomeFile {
-        QString name;
-        QByteArray bytes;
-    };
-    bool lite = false;      // the Lite adapter in the program, the Lite persona in the reference
-    bool readIcInfo = true; // Read IC Info in both before the test goes on (ReadIcInfoBeside)
-    // The program's display scale; at another scale the program only starts (StartScaled), and the test
-    // sizes the reference and reads.
-    double scale = 1.0;
-    QList<IniKey> ini = {};         // set in both homes before the start
-    QList<HomeFile> files = {};     // written into both homes before the start
-    QList<IniKey> environment = {}; // the program's own environment (key and value; section unused)
-};
-
-// The program started in a real session beside its reference window (see StartBeside), its home and the
-// reference's prepared by the opening. The reference goes after the session: a failed test's picture is
-// taken while the screen still shows the moment.
-class SessionBeside {
-public:
-    explicit SessionBeside(const SessionOpening& opening);
-    SessionBeside(const SessionBeside&) = delete;
-    SessionBeside& operator=(const SessionBeside&) = delete;
-
-    // Why the opening failed; empty when the program's window is on screen (and read, when asked).
-    const QString& Failed() const { return failed_; }
-    RealSession& Session() { return session_; }
-    TiStart* Reference() const { return reference_; }
-
-private:
-    QString Open(const SessionOpening& opening);
-
-    GuiSession referenceSession_;
-    RealSession session_;
-    TiStart* reference_ = nullptr;
-    QString failed_;
-};
-
-// In a test function: skips (or, in CI, has failed already) without a desktop, opens the session beside
-// its reference as the options ask, and names the two. OPEN_SESSION_BESIDE(session, ref, {.lite = true}).
-#define OPEN_SESSION_BESIDE(session, ref, ...)                                                               \
-    if (!DesktopMissing().isEmpty())                                                                         \
-        QSKIP(qPrintable(DesktopMissing()));                                                                 \
-    SessionBeside session##Opened(SessionOpening __VA_ARGS__);                                               \
-    QVERIFY2(session##Opened.Failed().isEmpty(), qPrintable(session##Opened.Failed()));                      \
-    RealSession& session = session##Opened.Session();                                                        \
-    TiStart* ref = session##Opened.Reference()
-
 // Share of the pixels in which two images of one size differ (1 when the sizes differ).
 double DifferingShare(const QImage& a, const QImage& b);
-
-// The centre of a named control of the reference window, in its window's client coordinates: the
-// reference is the program's own main window built in the test, on the same X server with the same
-// fonts and size, brought by the test to the state of the program's window.
-std::optional<QPoint> ControlCentre(QWidget* reference, const QString& name);
-
-// Why a named control of the reference window cannot take a click (missing, hidden or disabled); empty
-// when it can. The reference stands for the program's window in the state the test brought it to.
-QString ControlUnclickable(QWidget* reference, const QString& name);
-
-// The centre of a page's tab in the reference window.
-QPoint SheetTabCentre(TiStart* reference, int sheet);
-
-// Where a radio button takes a click: on its round mark. Its caption is shorter than the control, and a
-// click on the control's centre past the caption leaves the radio as it was.
-std::optional<QPoint> RadioMark(QWidget* reference, const QString& name);
 
 // The size of the program's message box for a text, built here as the program builds it and with the
 // same fonts: a box of another text has another size.
@@ -367,44 +256,15 @@ QSize MessageBoxSize(QMessageBox::Icon icon, const QString& title, const QString
         QVERIFY2(stale.isEmpty(), qPrintable(QString(shot) + ": " + stale));                                 \
     } while (false)
 
-// In a test function: a click on the named control, placed by the reference window.
-#define CLICK(session, reference, name)                                                                      \
-    do {                                                                                                     \
-        const QString unclickable = ControlUnclickable(reference, name);                                     \
-        QVERIFY2(unclickable.isEmpty(), qPrintable(QString(name) + ": " + unclickable));                     \
-        const std::optional<QPoint> at = ControlCentre(reference, name);                                     \
-        QVERIFY2(at, name);                                                                                  \
-        QVERIFY2((session).ClickAt(*at), qPrintable(QString(name) + ": " + (session).LastProblem()));        \
-    } while (false)
-
-// In a test function: a click on the named radio's round mark, placed by the reference window.
-#define CHOOSE(session, reference, name)                                                                     \
-    do {                                                                                                     \
-        const QString unclickable = ControlUnclickable(reference, name);                                     \
-        QVERIFY2(unclickable.isEmpty(), qPrintable(QString(name) + ": " + unclickable));                     \
-        const std::optional<QPoint> at = RadioMark(reference, name);                                         \
-        QVERIFY2(at, name);                                                                                  \
-        QVERIFY2((session).ClickAt(*at), qPrintable(QString(name) + ": " + (session).LastProblem()));        \
-    } while (false)
-
 // The program (every thread of it) and the session's X server held to one CPU, as on a busy or one-core PC,
 // or given back every CPU this test may use; the reason when that failed. The X server is the test
 // program's, shared by its test functions: a function that holds it gives it back.
 QString HoldToOneCpu(const RealSession& session, bool hold);
 
-// The 10-bit duty codes written to the chip's input-duty register, in the order the emulated adapter
-// recorded them in the file that KESTRUM_EMULATOR_RECORD named; {-1} when a write could not be read.
-QList<int> InputDutyCodes(const QString& recordPath);
-// The lines of a KESTRUM_EMULATOR_RECORD file, one command each; and the duty codes among such lines.
-QStringList RecordedCommandLines(const QString& recordPath);
-QList<int> InputDutyCodesOf(const QStringList& commands);
-
-// The Motion Control page shown and the Speed Monitor opened by the user's clicks, at scale 1; where a
-// control of the monitor lies in its window, placed by the reference's own monitor (shown, never mapped).
-// The reason when that failed.
-QString OpenMonitorBeside(RealSession& session, TiStart* reference, const QString& control, QPoint& at);
-
 // The main window's page, wider than the window at a display scale, scrolled to its right end by clicks
 // into the trough of its bottom scroll bar until the picture stops changing; how far it moved, in the
 // design's logical pixels (0 when the page fits).
 int ScrollPageToRightEnd(RealSession& session, double scale);
+
+// The session beside its reference window, the clicks placed by it.
+#include "real_session_beside_gui.h"
