@@ -347,18 +347,16 @@ void CloseToOpen(const SpeedCurveControls& page) {
         const ScopeUndo running([] { Tuning().Close2OpenRunning = 0; });
         FixedControl("cb_cOpenLoopSpeedControl")
             .Select(int(std::trunc(SpeedCurveConstantsFromDef().openCode)));
-        t.Close2OpenGroupsFailed = 0;
-        cb_cOpenLoopSpeedControlChange(page);
+        const FeedbackModeChange change = cb_cOpenLoopSpeedControlChange(page);
         // The curve is computed and written whatever the file gave; their own checks report a bad one.
         if (!RunAtEdge([&page] { ConvertCloseToOpenOnPage(page); }))
             LogLine("Close2Open: the scan log was not applied");
         btn_spd_curve_refreshClick(page);
-        if (t.Close2OpenGroupsFailed == 0) {
+        if (change == FeedbackModeChange::GroupsWritten) {
             btn_spd_curve_wr2bufClick(page);
         } else {
             // A chip that did not get the open-loop groups gets no open-loop curve, and the action is not
             // shown written: its failure is shown as the curve write shows its own.
-            t.WriteFailShown = 1;
             ShowMessageBox(MessageTexts().stop,
                            MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"),
                            DialogIcon::Error);

@@ -9,12 +9,14 @@
 #include "demo_elements.h"
 #include "emulator/quadrel_emulator.h"
 #include "fault_matches.h"
+#include "identification_fixture.h"
 #include "log_listener.h"
 #include "session_gui.h"
 #include "speed_curve_fixture_gui.h"
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -29,7 +31,9 @@
 // One record for every action the user starts. An action started in an event pumped inside another (a
 // click queued behind the running one) keeps a record of its own: its end tells its own steps, and the
 // outer action's verdict is neither taken over nor changed by it. Leaving PWM mode and the tester
-// socket's "DOTP" button tell a failed step at their end like every other action.
+// socket's "DOTP" button tell a failed step at their end like every other action. A feedback-mode change
+// whose defaults' write failed shows "Write Parameters FAIL!" once, whether or not the speed-curve write
+// inside it showed its own.
 class ActionRecordsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -41,6 +45,8 @@ private slots:
     void leavingPwmMode();
     void dotpButton_data();
     void dotpButton();
+    void feedbackModeChangeTellsAFailedWriteOnce_data();
+    void feedbackModeChangeTellsAFailedWriteOnce();
 };
 
 namespace {
@@ -297,6 +303,48 @@ void ActionRecordsTest::dotpButton() {
     QCOMPARE(boxes, failNth == 0 ? QStringList{} : QStringList{"DisableWriteOnly Fail!"});
     if (failNth != 0)
         QCOMPARE(session.Dialogs().calls.last().icon, DialogIcon::Warning);
+}
+
+void ActionRecordsTest::feedbackModeChangeTellsAFailedWriteOnce_data() {
+    QTest::addColumn<int>("persona");
+    QTest::addColumn<int>("family"); // every command of it answers status 2
+    for (const auto& [name, persona] : kPersonas)
+        QTest::addRow("%s, register writes failing", name) << int(persona) << int(CommandFamily::RegWrite8);
+    // The Lite adapter's defaults go through the IC Buffer.
+    QTest::newRow("lite, buffer writes failing") << int(Persona::Lite) << int(CommandFamily::BufWrite);
+    QTest::newRow("lite, buffer reads failing") << int(Persona::Lite) << int(CommandFamily::BufRead);
+}
+
+void ActionRecordsTest::feedbackModeChangeTellsAFailedWriteOnce() {
+    QFETCH(int, persona);
+    QFETCH(int, family);
+    IdentificationWindowFixture fixture{Persona(persona)};
+    fixture.dialogs->AllowUnscriptedMessages(true);
+    Forms().iStart->Ctl<QAbstractButton>("btn_read_ic_info")->click();
+    Forms().iStart->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
+    QVERIFY(Forms().iStart->SheetControl->isTabVisible(TiStart::kSheetSpeed));
+    fixture.dialogs->calls.clear();
+    auto* combo = Forms().iStart->Ctl<QComboBox>("cb_cOpenLoopSpeedControl");
+    QVERIFY(combo && combo->count() > 1);
+    const int other = combo->currentIndex() == 1 ? 0 : 1;
+    fixture.emulator->Faults().FailWhere(FamilyOnly(CommandFamily(family)));
+    const uint64_t mark = fixture.Mark();
+    // The user's pick: the activated signal, as a click in the list sends it.
+    combo->setCurrentIndex(other);
+    emit combo->activated(other);
+    fixture.emulator->Faults().Clear();
+    bool fired = false;
+    for (const CommandRecord& r : fixture.Since(mark))
+        fired = fired || (r.family == CommandFamily(family) && r.status == 2);
+    QVERIFY(fired);
+    const QStringList boxes = fixture.dialogs->MessageTexts();
+    QVERIFY2(boxes.count("Write Parameters FAIL!") == 1, qPrintable(boxes.join(" / ")));
+    // No step told twice either.
+    QStringList lines;
+    for (const QString& box : boxes)
+        lines << box.split('\n');
+    for (const QString& line : lines)
+        QVERIFY2(!line.endsWith("Fail!") || lines.count(line) == 1, qPrintable(boxes.join(" / ")));
 }
 
 QTEST_MAIN(ActionRecordsTest)
