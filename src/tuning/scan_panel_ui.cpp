@@ -455,9 +455,13 @@ void Connect(const SpeedCurveControls& page, QAbstractButton* button,
 } // namespace
 
 void btn_g_scanClick(const SpeedCurveControls& page) {
-    if (page.root)
-        RunFieldsAtEdge({page.panel.edit_g_interval_time, page.edit_aLowSpeedDutyIndex},
-                        [&page] { StartOrStopScan(page); });
+    if (!page.root)
+        return;
+    ActionSteps steps;
+    RunFieldsAtEdge({page.panel.edit_g_interval_time, page.edit_aLowSpeedDutyIndex},
+                    [&page] { StartOrStopScan(page); });
+    // Starting or stopping claims nothing; a step it went on after (the stop's duty 0) is named beside it.
+    EndAction(steps, {ActionTold::Sign, QString(), page.panel.btn_g_scan});
 }
 
 void edit_g_interval_timeExit(const SpeedCurveControls& page) {

@@ -13,6 +13,7 @@
 #include "log_listener.h"
 #include "session_gui.h"
 #include "speed_curve_fixture_gui.h"
+#include "tuning/bg_thread.h"
 #include "tuning/tuning_state.h"
 
 #include <QAbstractButton>
@@ -47,6 +48,8 @@ private slots:
     void dotpButton();
     void feedbackModeChangeTellsAFailedWriteOnce_data();
     void feedbackModeChangeTellsAFailedWriteOnce();
+    void stoppingTheScan_data();
+    void stoppingTheScan();
 };
 
 namespace {
@@ -345,6 +348,37 @@ void ActionRecordsTest::feedbackModeChangeTellsAFailedWriteOnce() {
         lines << box.split('\n');
     for (const QString& line : lines)
         QVERIFY2(!line.endsWith("Fail!") || lines.count(line) == 1, qPrintable(boxes.join(" / ")));
+}
+
+void ActionRecordsTest::stoppingTheScan_data() {
+    QTest::addColumn<int>("persona");
+    QTest::addColumn<bool>("failing"); // the stop's duty 0 answers status 2
+    for (const auto& [name, persona] : kPersonas) {
+        QTest::addRow("%s, stopped", name) << int(persona) << false;
+        QTest::addRow("%s, the stop's duty failed", name) << int(persona) << true;
+    }
+}
+
+void ActionRecordsTest::stoppingTheScan() {
+    QFETCH(int, persona);
+    QFETCH(bool, failing);
+    IdentificationWindowFixture fixture{Persona(persona)};
+    QVERIFY(ConnectDemoChip(fixture));
+    auto* scan = Forms().iStart->Ctl<QPushButton>("btn_g_scan");
+    QVERIFY(scan);
+    Forms().iStart->Ctl<QLineEdit>("edit_g_interval_time")->setText("0");
+    QTest::mouseClick(scan, Qt::LeftButton);
+    QCOMPARE(Tuning().JobMask, uint8_t(JobBit::DutyScan));
+    TakeDownActionSign();
+    if (failing)
+        fixture.emulator->Faults().FailWhere(FaultMatch{});
+    const uint64_t mark = fixture.Mark();
+    QTest::mouseClick(scan, Qt::LeftButton);
+    fixture.emulator->Faults().Clear();
+    QCOMPARE(Tuning().JobMask, uint8_t(0));
+    QVERIFY(!fixture.Since(mark).empty());
+    QCOMPARE(ShownActionSign(), failing ? QString("SendSpeedStep Fail!") : QString());
+    QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{});
 }
 
 QTEST_MAIN(ActionRecordsTest)
