@@ -12,16 +12,19 @@
 //   every other visible window enabled (a modal box answers for the one it blocks);
 // - a job bit only while the ticker runs; with no job, the ticker suspended and the job captions back;
 // - the monitor's sampling bit only with the monitor window shown;
-// - no success box after an armed fault fired in the same action, nor a success text that came with one
-//   (printed with the faults, to be judged against the chip); a load, compare or dump, or a register-buffer
+// - no success box after an armed fault fired in the same action (a step in which a job sent is left
+//   aside), nor a success text that came with one (printed with the faults, to be judged against the
+//   chip); a load, compare or dump, or a register-buffer
 //   write, over faults the adapter answers with good status (wrong data, a write that did not take, a chip
 //   without supply) is counted apart as designed: one read, no read-back;
 // - what the user saw against what happened in the action (the commands the emulator answered with a bad
 //   status and not sent again, the program's "<step> Fail" and verdict lines read from its log socket,
 //   the boxes with their icons): no success text (a box, the sign, a label, a PASS verdict or memo line)
 //   after a step of the action failed, and no failed step that nothing on screen tells (no failure box,
-//   sign, label, memo or FAIL verdict). A step with a job's ticks, an adapter away, plugged or in its boot
-//   code, or the world's own act, is not judged so: what failed there is not the action's;
+//   sign, label, memo or FAIL verdict). A box shown by an action started in an event pumped inside the
+//   step's own tells that action's failure, not the step's. A step with a job's ticks, an adapter away,
+//   plugged or in its boot code, or the world's own act, is not judged so: what failed there is not the
+//   action's;
 // - no "missing control" report;
 // - a Flash OK only with the adapter holding exactly the image the page showed;
 // - the action ends within the watchdog's time (a hang, a modal loop that never ends, aborts the run with
@@ -72,6 +75,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -400,8 +404,12 @@ public:
 
     int Message(const MessageRequest& request) override {
         ++boxes;
+        const std::vector<ActionRecord>& records = Base().ActionRecords;
+        const bool nested = !records.empty() &&
+                            Base().PumpDepth + QThread::currentThread()->loopLevel() > records.front().depth;
         messages.push_back({request.title + " / " + request.text, emulator_.FaultsFired().size(),
-                            request.icon, logTap ? logTap->LoggedSoFar() : 0, emulator_.Log().Mark()});
+                            request.icon, logTap ? logTap->LoggedSoFar() : 0, emulator_.Log().Mark(),
+                            nested});
         const bool updateAsked = request.text.startsWith("Update The Quadrel Firmware With");
         updatesAsked += updateAsked;
         flashOk += request.text.contains("Flash OK");
@@ -478,6 +486,9 @@ public:
         DialogIcon icon;
         int linesBefore;     // the log lines logged in the step before the box
         uint64_t sentBefore; // the command record's mark as the box came
+        // Shown by an action started in an event pumped inside the step's own (a click or a menu pick
+        // queued behind it): that action keeps its own record, and its box tells its own failure.
+        bool nested;
     };
     std::vector<Shown> messages; // this action's boxes
 
@@ -1238,8 +1249,9 @@ private:
                 (b->text().isEmpty() || b->text() == "Running" || b->text().endsWith('%')))
                 Finding("job caption left", name + " shows \"" + b->text() + "\" with no job");
         }
-        // Success shown for an action during which a fault fired.
-        if (faultFired) {
+        // Success shown for an action during which a fault fired. A job that sends meets faults of its own
+        // in its ticks; such a step is not judged on them, as below.
+        if (faultFired && !jobSeen) {
             QStringList fired;
             bool onlyReads = true;
             bool onlyData = true;
@@ -1364,7 +1376,7 @@ private:
         }
         const std::vector<MonkeyDialogs::Shown>& shown = dialogs_.messages;
         for (int k = 0; k < int(shown.size()); ++k)
-            if (FailureBox(shown[size_t(k)].icon, shown[size_t(k)].text))
+            if (FailureBox(shown[size_t(k)].icon, shown[size_t(k)].text) && !shown[size_t(k)].nested)
                 failed.push_back(
                     {"box \"" + QString(shown[size_t(k)].text).replace('\n', ' ') + "\"", -1, 0, k});
         const auto story = [](const std::vector<Failed>& list) {

@@ -12,7 +12,9 @@
 // An action started inside another (the speed curve's write inside Send All To Buffer) joins the outer
 // record: its steps are told at the outer action's end, once. A failure box shown during the action (a
 // warning, an error or a stop box) tells the steps noted before it; those noted after it are still to be
-// told. Events pumped inside the action (a job's tick, another window's handler) note nothing in it.
+// told. Events pumped inside the action (a job's tick, another window's handler) note nothing in it; an
+// action the user started in such an event (a click queued behind the running one) opens a record of its
+// own, deeper in events, and its end tells its own steps, while the outer record stays as it was.
 class ActionSteps {
 public:
     ActionSteps();
@@ -20,7 +22,8 @@ public:
     ActionSteps(const ActionSteps&) = delete;
     ActionSteps& operator=(const ActionSteps&) = delete;
 
-    // Whether this is the action the user started, not one inside it.
+    // Whether this action holds its own record (the action the user started, at the top or in an event
+    // pumped inside another), not one run inside another at its event depth.
     bool Outermost() const { return outermost_; }
     // Every step went through and no failure box was shown.
     bool AllWent() const;
@@ -28,13 +31,17 @@ public:
     QStringList Untold() const;
     // Marks every failed step as told (its end told them).
     void MarkTold();
+    // The failure boxes shown in the record so far.
+    int FailureBoxes() const;
 
 private:
     bool outermost_;
+    size_t record_; // its place among the open records
 };
 
 // Notes a failed step of the running action by the name its log line gives it ("DisableWriteOnly",
-// "Read group 3"); nothing when no action runs or the code runs in an event pumped inside one.
+// "Read group 3"); nothing when no action runs or the code runs in an event pumped inside the innermost
+// one.
 void NoteFailedStep(const QString& step);
 // A failure box was shown: the steps noted so far are told.
 void NoteFailureShown();

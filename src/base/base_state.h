@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 // A datagram socket descriptor that closes itself; moving hands it over.
 class SocketHandle {
@@ -21,6 +22,15 @@ public:
 
 private:
     int fd_ = -1;
+};
+
+// One action's record (see ActionSteps): the event depth it runs at, the steps that failed in it, how many
+// of them a failure box told, and the failure boxes shown.
+struct ActionRecord {
+    int depth = 0;
+    QStringList failedSteps;
+    qsizetype stepsTold = 0;
+    int failureBoxes = 0;
 };
 
 // Program-wide state of the shared services: program folder, message pump and program log.
@@ -49,14 +59,9 @@ struct BaseState {
     bool AdapterWatchRefusalLogged = false;
     // Message pumps running, one inside the other.
     int PumpDepth = 0;
-    // Message boxes shown so far: an action that showed none of its own may end with its sign.
-    uint64_t MessagesShown = 0;
-    // The action the user started (see ActionSteps): the event depth it runs at, -1 for none; the steps
-    // that failed in it, how many of them a failure box told, and the failure boxes shown.
-    int ActionDepth = -1;
-    QStringList ActionFailedSteps;
-    qsizetype ActionStepsTold = 0;
-    int ActionFailureBoxes = 0;
+    // The records of the actions open now, the outermost first; each one after the first is an action
+    // started in an event pumped inside the one before it, deeper in events.
+    std::vector<ActionRecord> ActionRecords;
     QString TransPromptText; // the line the "In Process" popup shows and blinks
     uint32_t TransStopwatch = 0;
 };

@@ -1,7 +1,6 @@
 #include "base/dialog_service.h"
 
 #include "base/action_steps.h"
-#include "base/base_state.h"
 #include "base/message_texts.h"
 
 namespace {
@@ -38,7 +37,6 @@ DialogService* SetDialogService(DialogService* service) {
 
 int ShowMessageBox(const QString& title, const QString& text, DialogIcon icon, int buttons,
                    int defaultButton) {
-    ++Base().MessagesShown;
     if (icon == DialogIcon::Warning || icon == DialogIcon::Error || icon == DialogIcon::Stop)
         NoteFailureShown();
     return Dialogs().Message(MessageRequest{title, text, icon, buttons, defaultButton});

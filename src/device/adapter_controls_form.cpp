@@ -420,29 +420,32 @@ void btn_pwr_offClick(const AdapterControls& controls) {
 }
 
 void btn_socket_swClick(const AdapterControls& controls) {
-    ActionSteps steps;
     QPushButton* button = controls.btn_socket_sw;
     const QString caption = button->text();
     if (caption == "DOTP") {
+        // The blank check is the action itself: it opens its record and tells its end as from its own
+        // button on the Initial SW Setting page.
         if (const auto& check = AdapterControlHookSet().checkOtpBlank)
             check();
         else
             ReportMissingControl(Frame().window, "checkOtpBlank", "hook");
         return;
     }
+    ActionSteps steps;
     bool isNumber = false;
     const int shown = caption.toInt(&isNumber);
     // The relays and the socket switched, or the three register writes, as one device operation: an
     // adapter removed or arriving meanwhile fails the rest instead of finishing it on another board or chip.
     const DeviceOperation switching;
     if (caption == "Socket" || (isNumber && shown >= 1 && shown <= 8)) {
-        SwitchTesterSocketRelay(0, 0);
+        LogIfFailed(SuccessIf(SwitchTesterSocketRelay(0, 0)), "SwitchTesterSocketRelay");
         button->setEnabled(false);
         const uint8_t socket = caption == "Socket" || shown == 8 ? 1 : static_cast<uint8_t>(shown + 1);
         button->setText(QString::number(socket));
-        SelectTesterSocket(8, socket);
-        SwitchTesterSocketRelay(1, socket);
+        LogIfFailed(SuccessIf(SelectTesterSocket(8, socket) == 0), "SelectTesterSocket");
+        LogIfFailed(SuccessIf(SwitchTesterSocketRelay(1, socket)), "SwitchTesterSocketRelay");
         button->setEnabled(true);
+        SwitchedWhole(steps, button);
         return;
     }
     if (caption == "OLT Test") {
@@ -486,13 +489,15 @@ void btn_mp_12v_offClick() {
 }
 
 void btn_mp_enable_i2cClick() {
+    ActionSteps steps;
     {
         const DeviceOperation forcing;
         ForceChipI2cMode();
         if (AdapterChangedInOperation())
             return;
     }
-    AddProductionLogLine("Force IC Into I2c Mode!!", LogMeaning::Info, true);
+    if (SwitchedWhole(steps, ProductionButton("btn_mp_enable_i2c")))
+        AddProductionLogLine("Force IC Into I2c Mode!!", LogMeaning::Info, true);
 }
 
 void btn_mp_buzzer_offClick() {

@@ -161,7 +161,8 @@ QString ChecksumCaption(const SpeedCurveControls& page) {
     return page.lbl_checksum ? page.lbl_checksum->text() : QString("CheckSum");
 }
 
-void ChangeFeedbackMode(const SpeedCurveControls& page) {
+FeedbackModeChange ChangeFeedbackMode(const SpeedCurveControls& page, const ActionSteps& steps) {
+    FeedbackModeChange change = FeedbackModeChange::DefinitionsOnly;
     ParametersState& p = Parameters();
     QTabWidget* pages = Frame().SheetControl;
     const bool pageShown = pages->currentIndex() == kSheetSpeed;
@@ -212,15 +213,17 @@ void ChangeFeedbackMode(const SpeedCurveControls& page) {
             const Success protect = WriteCurrentProtectGroupToBuffer();
             LogIfFailed(protect, "WriteCurrentProtectGroupToBuffer");
             // Close2Open reports it in place of its curve write.
-            if (!IsGood(pi) || !IsGood(protect))
-                Tuning().Close2OpenGroupsFailed = 1;
+            change = IsGood(pi) && IsGood(protect) ? FeedbackModeChange::GroupsWritten
+                                                   : FeedbackModeChange::GroupsFailed;
         } else if (p.ReadingIcInfo == 0) {
-            Tuning().WriteFailShown = 0;
+            const int boxesBefore = steps.FailureBoxes();
             const Success written =
                 WriteFeedbackModeDefaults(Device(), SpeedPageDefaultsHooks(page), p.LoadingSetFile == 0);
             LogIfFailed(written, "WriteFeedbackModeDefaults");
-            // One box for the change, unless the speed-curve write already showed it.
-            if (!IsGood(written) && Tuning().WriteFailShown == 0)
+            change =
+                IsGood(written) ? FeedbackModeChange::DefaultsWritten : FeedbackModeChange::DefaultsFailed;
+            // One box for the change, unless the speed-curve write inside it already showed its own.
+            if (!IsGood(written) && steps.FailureBoxes() == boxesBefore)
                 ShowMessageBox(MessageTexts().stop,
                                MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"),
                                DialogIcon::Error);
@@ -242,17 +245,20 @@ void ChangeFeedbackMode(const SpeedCurveControls& page) {
     }
     if (pageShown && pages->isEnabled() && page.gb_spd_params)
         page.gb_spd_params->setFocus();
+    return change;
 }
 } // namespace
 
-void cb_cOpenLoopSpeedControlChange(const SpeedCurveControls& page) {
+FeedbackModeChange cb_cOpenLoopSpeedControlChange(const SpeedCurveControls& page) {
     if (!page.root || !Frame().SheetControl)
-        return;
+        return FeedbackModeChange::Stopped;
     // Inside Close2Open, a setting-file load or Read IC Info the change joins their record.
     ActionSteps steps;
-    RunAtEdge([&page] { ChangeFeedbackMode(page); });
+    FeedbackModeChange change = FeedbackModeChange::Stopped;
+    RunAtEdge([&page, &steps, &change] { change = ChangeFeedbackMode(page, steps); });
     // The change claims nothing; a step it went on after (a group read, the IC information) is said.
     EndAction(steps, {ActionTold::Box, QString(), nullptr});
+    return change;
 }
 
 FeedbackModeHooks& FeedbackModeHookSet() {

@@ -1,5 +1,7 @@
 #include "tuning/motion_ui.h"
 
+#include "base/action_outcome_ui.h"
+#include "base/action_steps.h"
 #include "base/caption_text_ui.h"
 #include "base/device_operation.h"
 #include "base/dialog_service.h"
@@ -253,6 +255,7 @@ void btn_duty_modeClick(const MotionControls& page) {
     QPushButton* button = page.btn_duty_mode;
     if (!button)
         return;
+    ActionSteps steps;
     if (ShowsCaption(button, MessageText("btn_duty_pwm_mode0", "Duty Mode"))) {
         uint8_t switched = 0;
         {
@@ -267,9 +270,12 @@ void btn_duty_modeClick(const MotionControls& page) {
         }
         SetCaption(button, MessageText("btn_duty_pwm_mode1", "PWM Mode"));
         Tuning().PwmModeFlag = 1;
+        EndAction(steps, {ActionTold::Box, QString(), nullptr});
         return;
     }
-    ShowInformation(MessageTexts().information, LeavePwmMode(Config().ModelSignature));
+    // What to do next is the leaving's success text; a supply command that failed is named in its place.
+    const QString next = LeavePwmMode(Config().ModelSignature);
+    EndAction(steps, {ActionTold::Box, next, nullptr});
 }
 
 void edit_test_mode_dutyKeyUp(const MotionControls& page) {

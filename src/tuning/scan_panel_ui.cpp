@@ -347,18 +347,16 @@ void CloseToOpen(const SpeedCurveControls& page) {
         const ScopeUndo running([] { Tuning().Close2OpenRunning = 0; });
         FixedControl("cb_cOpenLoopSpeedControl")
             .Select(int(std::trunc(SpeedCurveConstantsFromDef().openCode)));
-        t.Close2OpenGroupsFailed = 0;
-        cb_cOpenLoopSpeedControlChange(page);
+        const FeedbackModeChange change = cb_cOpenLoopSpeedControlChange(page);
         // The curve is computed and written whatever the file gave; their own checks report a bad one.
         if (!RunAtEdge([&page] { ConvertCloseToOpenOnPage(page); }))
             LogLine("Close2Open: the scan log was not applied");
         btn_spd_curve_refreshClick(page);
-        if (t.Close2OpenGroupsFailed == 0) {
+        if (change == FeedbackModeChange::GroupsWritten) {
             btn_spd_curve_wr2bufClick(page);
         } else {
             // A chip that did not get the open-loop groups gets no open-loop curve, and the action is not
             // shown written: its failure is shown as the curve write shows its own.
-            t.WriteFailShown = 1;
             ShowMessageBox(MessageTexts().stop,
                            MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"),
                            DialogIcon::Error);
@@ -453,9 +451,13 @@ void Connect(const SpeedCurveControls& page, QAbstractButton* button,
 } // namespace
 
 void btn_g_scanClick(const SpeedCurveControls& page) {
-    if (page.root)
-        RunFieldsAtEdge({page.panel.edit_g_interval_time, page.edit_aLowSpeedDutyIndex},
-                        [&page] { StartOrStopScan(page); });
+    if (!page.root)
+        return;
+    ActionSteps steps;
+    RunFieldsAtEdge({page.panel.edit_g_interval_time, page.edit_aLowSpeedDutyIndex},
+                    [&page] { StartOrStopScan(page); });
+    // Starting or stopping claims nothing; a step it went on after (the stop's duty 0) is named beside it.
+    EndAction(steps, {ActionTold::Sign, QString(), page.panel.btn_g_scan});
 }
 
 void edit_g_interval_timeExit(const SpeedCurveControls& page) {

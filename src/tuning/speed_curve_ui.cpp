@@ -295,7 +295,6 @@ bool btn_spd_curve_wr2bufClick(const SpeedCurveControls& page) {
     if (!completed)
         return false;
     if (!IsGood(status)) {
-        Tuning().WriteFailShown = 1;
         Stop(MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"));
         return false;
     }

@@ -25,7 +25,6 @@ struct TuningState {
     uint8_t FeedbackModeBusy = 0;
     uint8_t WritingSpeedCurve = 0;
     uint8_t SpeedCurveUnsent = 0;
-    uint8_t WriteFailShown = 0; // the speed-curve write showed its failure box since this was cleared
     uint8_t WaveformUnsent = 0;
     uint8_t WaveformRefreshed = 0; // Refresh ran since the last Write To Buffer: a write may follow
     // The type and points the last Write To Buffer sent; nothing once another writer may have changed them.
@@ -36,8 +35,7 @@ struct TuningState {
     // control shows. One object for the program's life, so that the controls stay attached to it.
     std::shared_ptr<TestDutyOwner> TestDuty = std::make_shared<TestDutyOwner>();
     uint8_t MonitorLogFlag = 0;
-    uint8_t Close2OpenRunning = 0;      // set while Close2Open runs the feedback-mode change
-    uint8_t Close2OpenGroupsFailed = 0; // a group write of Close2Open's feedback-mode change failed
+    uint8_t Close2OpenRunning = 0; // set while Close2Open runs the feedback-mode change
     // The Speed Curve page's points and duty limits as its edits show them, kept as the user types.
     SpeedCurvePoints SpeedPoints;
     std::array<uint8_t, 9> AsicPoints{};

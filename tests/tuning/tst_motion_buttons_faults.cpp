@@ -70,11 +70,12 @@ void MotionButtonsFaultsTest::singleFaultSweep_data() {
         << int(Button::EnableDutyTestMode) << QStringList{"Operation Fail!"};
     QTest::newRow("duty mode to PWM mode")
         << int(Button::EnterPwmMode) << QStringList{"Switch To PWM Mode Fail!"};
-    // Leaving PWM mode only tells the user what to do next, and the supply switch it sends is only logged.
+    // Leaving PWM mode tells the user what to do next, or names the supply switch that failed.
     QTest::newRow("PWM mode back") << int(Button::LeavePwmMode)
                                    << QStringList{
                                           "Please Power OFF/ON IC And Press Read IC Info in [OTP] Page!",
-                                          "Please Press Read IC Info In [OTP] Page For Latest Info!"};
+                                          "Please Press Read IC Info In [OTP] Page For Latest Info!",
+                                          "F8 0F 00 06 02 Fail!"};
 }
 
 void MotionButtonsFaultsTest::singleFaultSweep() {
