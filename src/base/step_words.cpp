@@ -30,8 +30,8 @@ const Words kNormalDefaults{"step_fail_normal_defaults",
                             "Writing the default settings into the chip failed: the chip's buffer may hold "
                             "other values than the pages show. Press Read IC Info again."};
 const Words kReadGroup{"step_fail_read_group",
-                       "Reading the %s settings from the chip failed: the page still shows the values it "
-                       "had before. Do it again."};
+                       "Reading the %s settings from the chip failed: some of the page's "
+                       "values may be the earlier ones. Do it again."};
 const Words kWriteCurveField{"step_fail_write_curve_field",
                              "Writing the speed curve into the chip's buffer failed at %s: the chip holds "
                              "part of the new curve. Press Wr Param To Buffer again."};
@@ -58,8 +58,8 @@ const Words kFileDefaults{"step_fail_file_defaults",
                           "part of the file. Load the setting file again."};
 const Words kSupply{"step_fail_supply",
                     "Switching the tester board's supply failed: the chip may not have the "
-                    "supply the button asked for. Check the tester board and its cable, "
-                    "then press the button again."};
+                    "supply that was asked for. Check the tester board and its cable, then "
+                    "try again."};
 const Words kSupply7V5{
     "step_fail_supply_7v5",
     "Switching the tester board to 7.5 V failed: the OTP cannot be burned without it. Check "

@@ -55,19 +55,18 @@ void StepWordsTest::eachStepIsToldInItsWords_data() {
         << "Writing the fixed settings of the Space Setting group into the chip failed: the chip's buffer "
            "may "
            "hold other values there. Do it again; if it fails again, press Read IC Info.";
-    QTest::newRow("read group 8 by its name") << "Read group 8"
-                                              << "Reading the Current Protect settings from the chip failed: "
-                                                 "the page still shows the values it had "
-                                                 "before. Do it again.";
-    QTest::newRow("read group 0")
-        << "Read group 0"
-        << "Reading the PWM Mode settings from the chip failed: the page still shows "
-           "the values it had before. Do it again.";
+    QTest::newRow("read group 8 by its name")
+        << "Read group 8"
+        << "Reading the Current Protect settings from the chip failed: some of the page's values may be the "
+           "earlier ones. Do it again.";
+    QTest::newRow("read group 0") << "Read group 0"
+                                  << "Reading the PWM Mode settings from the chip failed: some of the page's "
+                                     "values may be the earlier ones. Do it again.";
     QTest::newRow("a group number past the table keeps its number")
         << "Read group 40"
-        << "Reading the 40 settings from the chip failed: the page still shows the values it had before. Do "
-           "it "
-           "again.";
+        << "Reading the 40 settings from the chip failed: some of the page's values may be the earlier ones. "
+           "Do "
+           "it again.";
     QTest::newRow("a speed curve field") << "Write aSpeedSlope2"
                                          << "Writing the speed curve into the chip's buffer failed at "
                                             "aSpeedSlope2: the chip holds part of the "
@@ -80,10 +79,11 @@ void StepWordsTest::eachStepIsToldInItsWords_data() {
         << "Write aSpeedCurveMode"
         << "Writing aSpeedCurveMode into the chip's buffer failed: the chip keeps its "
            "earlier value there. Do it again.";
-    QTest::newRow("tester supply") << "SetTesterBoardPower"
-                                   << "Switching the tester board's supply failed: the chip may not have the "
-                                      "supply the button asked for. "
-                                      "Check the tester board and its cable, then press the button again.";
+    QTest::newRow("tester supply")
+        << "SetTesterBoardPower"
+        << "Switching the tester board's supply failed: the chip may not have the "
+           "supply that was asked for. Check the tester board and its cable, then try "
+           "again.";
     QTest::newRow("tester buzzer")
         << "SetTesterBoardBuzzer"
         << "Switching the tester board's buzzer off failed: it may go on sounding. "
@@ -181,8 +181,8 @@ void StepWordsTest::aLanguageTextStandsInForTheWords() {
 void StepWordsTest::aLanguageTextThatDropsTheNameIsRefused() {
     MessageTexts().keyed["step_fail_read_group"] = "Lesen fehlgeschlagen.";
     QCOMPARE(FailedStepWords("Read group 2"),
-             QString("Reading the PI settings from the chip failed: the page "
-                     "still shows the values it had before. Do it again."));
+             QString("Reading the PI settings from the chip failed: some of the "
+                     "page's values may be the earlier ones. Do it again."));
     MessageTexts().keyed["step_fail_read_group"] = "Lesen %d fehlgeschlagen.";
     QVERIFY(FailedStepWords("Read group 2").startsWith("Reading the PI settings"));
 }
