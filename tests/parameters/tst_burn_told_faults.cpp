@@ -156,15 +156,21 @@ struct Press {
     Action action;
     QString logPath;
 
-    Run operator()(uint64_t failAt) {
+    // failAt 0: no fault; lasting: every command from failAt on fails, as a link gone bad for good.
+    Run operator()(uint64_t failAt, bool lasting = false) {
         Prepare(action, *fixture.emulator);
         fixture.emulator->Faults().Clear();
         dialogs.shown.clear();
         TakeDownActionSign();
         QFile::remove(logPath);
         const size_t firedBefore = fixture.emulator->FaultsFired().size();
-        if (failAt > 0)
+        if (failAt > 0 && lasting) {
+            FaultMatch from;
+            from.fromCommand = fixture.emulator->Log().Total() + failAt;
+            fixture.emulator->Faults().FailWhere(from);
+        } else if (failAt > 0) {
             fixture.emulator->Faults().FailNth(failAt);
+        }
         Act(action);
         Run run;
         for (const MessageRequest& box : dialogs.shown) {
@@ -300,8 +306,23 @@ void BurnToldFaultsTest::eachFailingCommandIsTold() {
     for (const QString& ending : endings)
         qInfo("  told: %s", qPrintable(ending));
     QVERIFY(hit > 0);
-    if (Action(action) == Action::BurnToOtp)
+    // One failing command no longer fails the IC information read after the burn (its reads are sent
+    // again): the link failing for good from one of the last commands on does.
+    if (Action(action) == Action::BurnToOtp) {
+        for (uint64_t n = commands > 60 ? commands - 59 : 1; n <= commands && icInfoUnread == 0; ++n) {
+            const Run run = press(n, true);
+            if (!run.failedSteps.contains("Read IC Info"))
+                continue;
+            const QString where =
+                QString("commands from %1 of %2 failing: told \"%3\"").arg(n).arg(commands).arg(run.Told());
+            QVERIFY2(run.verdict == "Burn PASS, Buffer To OTP: Burn To OTP Complete!", qPrintable(where));
+            QVERIFY2(run.icons.last() == DialogIcon::Warning &&
+                         run.boxes.last().contains("Read IC Info Fail!"),
+                     qPrintable(where));
+            ++icInfoUnread;
+        }
         QVERIFY(icInfoUnread > 0);
+    }
 }
 
 QTEST_MAIN(BurnToldFaultsTest)
