@@ -279,8 +279,8 @@ ReadIcInfoOutcome Run::Main() {
         outcome.box = ReadIcInfoBox{
             DialogIcon::Warning,
             MessageText("ic_identity_not_read",
-                        "Read IC Identity Fail, Nothing Was Written To The IC. Check The IC In Its Socket "
-                        "And The Adapter Cable, Then Read IC Info Again."),
+                        "Read IC Identity Fail, No Default Value Was Written To The IC. Check The IC In Its "
+                        "Socket And The Adapter Cable, Then Read IC Info Again."),
             false, true};
         return outcome;
     };
