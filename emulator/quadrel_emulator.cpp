@@ -265,8 +265,18 @@ void InstallEmulatorOpener(std::shared_ptr<QuadrelEmulator> emulator) {
 
 std::vector<FaultMatch> EnvironmentFaults(const QString& text) {
     std::vector<FaultMatch> faults;
+    for (const EnvironmentFault& fault : EnvironmentFaultsWithTimes(text))
+        faults.push_back(fault.match);
+    return faults;
+}
+
+std::vector<EnvironmentFault> EnvironmentFaultsWithTimes(const QString& text) {
+    std::vector<EnvironmentFault> faults;
     for (const QString& entry : text.split(';', Qt::SkipEmptyParts)) {
-        const QStringList parts = entry.split(' ', Qt::SkipEmptyParts);
+        QStringList parts = entry.split(' ', Qt::SkipEmptyParts);
+        const bool once = parts.size() > 2 && parts.last() == "once";
+        if (once)
+            parts.removeLast();
         if (parts.size() != 2 && !(parts.size() == 4 && parts[2] == "after"))
             continue;
         bool ok = false;
@@ -288,7 +298,7 @@ std::vector<FaultMatch> EnvironmentFaults(const QString& text) {
             match.family = static_cast<CommandFamily>(f);
             match.registerOffset = static_cast<uint8_t>(offset);
             match.fromCommand = from;
-            faults.push_back(match);
+            faults.push_back({match, once ? 1 : -1});
         }
     }
     return faults;
@@ -306,8 +316,9 @@ std::shared_ptr<QuadrelEmulator> InstallEmulatorFromEnvironment() {
     const QString record = qEnvironmentVariable("KESTRUM_EMULATOR_RECORD");
     if (!record.isEmpty())
         emulator->Log().RecordTo(record);
-    for (const FaultMatch& match : EnvironmentFaults(qEnvironmentVariable("KESTRUM_EMULATOR_FAILS")))
-        emulator->Faults().FailWhere(match);
+    for (const EnvironmentFault& fault :
+         EnvironmentFaultsWithTimes(qEnvironmentVariable("KESTRUM_EMULATOR_FAILS")))
+        emulator->Faults().FailWhere(fault.match, fault.times);
     // Kept without a bound, the records grew the program by about 0.7 MB a minute while the monitor sampled.
     emulator->SetLogCapacity(kProgramEmulatorLogCapacity);
     InstallEmulatorOpener(emulator);

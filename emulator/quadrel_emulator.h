@@ -215,5 +215,12 @@ constexpr size_t kProgramEmulatorLogCapacity = 4096;
 // may start later: "RegRead8 03 after 1234" spares the emulator's first 1234 commands (decimal).
 std::shared_ptr<QuadrelEmulator> InstallEmulatorFromEnvironment();
 // The faults of a KESTRUM_EMULATOR_FAILS text; an entry that names no family or offset, or whose words after
-// them are other than "after" and a decimal count, is left out.
+// them are other than "after" and a decimal count, then "once", is left out.
 std::vector<FaultMatch> EnvironmentFaults(const QString& text);
+// The same with how often each fires: an entry ending in "once" fails only the first command it matches
+// ("RegRead16 0A after 1234 once"), as a link fault that a repeat of the command clears; -1 for always.
+struct EnvironmentFault {
+    FaultMatch match;
+    int times = -1;
+};
+std::vector<EnvironmentFault> EnvironmentFaultsWithTimes(const QString& text);

@@ -109,10 +109,24 @@ uint8_t IdScan() {
 }
 
 uint8_t DetectWithTester(const ChipProbeSettings& settings) {
-    const bool board = TesterBoardAnswers(ReadTesterBoardStatus());
-    // The detection tries id 0 whatever: an adapter that refused the id answers the reads below with
-    // failures, which count as no chip.
-    SelectMotorId(0);
+    // A board that answered before is still there when its status read fails: the forcing below must not
+    // be left out for that.
+    uint8_t status = ReadTesterBoardStatus();
+    for (int tries = 1; status == 255 && settings.testerBoardSeen && tries < kIdentityTries; ++tries)
+        status = ReadTesterBoardStatus();
+    if (status == 255 && settings.testerBoardSeen) {
+        LogFailedStep("ReadTesterBoardStatus");
+        return 255;
+    }
+    const bool board = TesterBoardAnswers(status);
+    // Reads through an id that was never selected would reach whatever chip the adapter addressed last.
+    bool selected = SelectMotorId(0);
+    for (int tries = 1; !selected && tries < kIdentityTries; ++tries)
+        selected = SelectMotorId(0);
+    if (!selected) {
+        LogFailedStep("Set Motor ID");
+        return 255;
+    }
     if (board)
         ForceChipI2cMode();
     for (int tries = 0; tries < kTesterTries; ++tries) {
@@ -181,6 +195,13 @@ uint16_t ReadPartNumber(const ChipProbeSettings& settings) {
     return GetBitField16(part, bytes);
 }
 
+uint16_t ReadPartNumberRepeated(const ChipProbeSettings& settings) {
+    uint16_t part = ReadPartNumber(settings);
+    for (int tries = 1; part == 0xFFFF && tries < kIdentityTries; ++tries)
+        part = ReadPartNumber(settings);
+    return part;
+}
+
 QString PartNumberText(uint16_t part) {
     return QString::asprintf("%04X", part);
 }
@@ -217,12 +238,26 @@ uint8_t ReadIcCode(const ChipProbeSettings& settings) {
     return GetBitField8(code, &byte);
 }
 
+uint8_t ReadIcCodeRepeated(const ChipProbeSettings& settings) {
+    uint8_t code = ReadIcCode(settings);
+    for (int tries = 1; code == 255 && tries < kIdentityTries; ++tries)
+        code = ReadIcCode(settings);
+    return code;
+}
+
 Success DisableWriteOnly(bool bypassed) {
     if (Element("cOTPWriteOnly").attrClass == 0 || bypassed) {
         LogLine("Skip bStdDisWrOnly");
         return Success::Done;
     }
     return DisableWriteOnlySteps();
+}
+
+Success DisableWriteOnlyRepeated(bool bypassed) {
+    Success exited = DisableWriteOnly(bypassed);
+    for (int tries = 1; !IsGood(exited) && tries < kIdentityTries; ++tries)
+        exited = DisableWriteOnly(bypassed);
+    return exited;
 }
 
 Success DisableWriteOnlyAlways() {

@@ -140,9 +140,10 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Run& run) 
         scan.noChip = true;
         return true;
     }
+    // The chip could not be addressed: no other slot can find it either.
     if (version == 255) {
         scan.state = kStateAccessFail;
-        return false;
+        return true;
     }
     LogLine(QString("IC Chip Ver = %1, XML Chip Ver = %2")
                 .arg(QString::asprintf("%X", version), slot.chipVersion));
@@ -151,7 +152,7 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Run& run) 
         return false;
     }
 
-    const uint16_t part = ReadPartNumber(probes);
+    const uint16_t part = ReadPartNumberRepeated(probes);
     LogLine("Part Number = " + PartNumberText(part));
     model.IcPartNumber = part;
     if (part == 0xFFFF) {
@@ -168,9 +169,9 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Run& run) 
         return false;
     }
     // The identification goes on whatever this answers; the IC code read below checks the chip.
-    LogIfFailed(DisableWriteOnly(probes.bypassDisableWriteOnly), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnlyRepeated(probes.bypassDisableWriteOnly), "DisableWriteOnly");
 
-    const uint8_t icCode = ReadIcCode(probes);
+    const uint8_t icCode = ReadIcCodeRepeated(probes);
     LogLine(QString::asprintf("IC Code = %X", icCode));
     model.IcCodeText = QString::asprintf("%X", icCode);
     if (icCode == 255) {
@@ -257,14 +258,22 @@ void ReadWaveformPresets(QStringList& iniText, WaveformPresetTable& table, Ident
 
 IdentificationResult Identify(const Run& run) {
     IdentificationResult result;
-    // A link that did not open shows in the chip version read of the first slot.
-    if (!IsGood(InitAdapterLink()))
-        LogLine("InitAdapterLink Fail");
     QStringList iniText = LoadIniText(run.settings.iniFilePath);
     ModelState& model = run.state.model;
     model.IcPartNumber.reset();
     model.IcChipVersionText = "0";
     model.IcCodeText = "0";
+    // Every read below goes over the link: one that did not open, asked again, ends the identification
+    // before the chip is touched.
+    bool linked = IsGood(InitAdapterLink());
+    for (int tries = 1; !linked && tries < kIdentityTries; ++tries)
+        linked = IsGood(InitAdapterLink());
+    if (!linked) {
+        LogFailedStep("InitAdapterLink");
+        ForgetModel(kStateAccessFail, run);
+        result.state = kStateAccessFail;
+        return result;
+    }
 
     SlotScan scan;
     for (int index = 0; index < kModelSlots; ++index) {

@@ -19,7 +19,7 @@ ModelIdentificationFormHooks& ModelIdentificationHookSet() {
     return hooks;
 }
 
-uint8_t IdentifyModel() {
+uint8_t IdentifyModel(bool testerBoardSeen) {
     const ModelIdentificationFormHooks& hooks = ModelIdentificationHookSet();
     if (!hooks.identification.resetSessionFlags || !hooks.identification.setIcReadProtected ||
         !hooks.resetIcInfoGrid) {
@@ -30,8 +30,9 @@ uint8_t IdentifyModel() {
     {
         // The model's pages are rebuilt with window updates held back, released on every way out.
         WindowUpdateLock lock(Frame().window);
-        result = RunModelIdentification(IdentificationSettingsOf(Config(), Device(), Chip(), Base()),
-                                        IdentificationStateOf(Config(), Chip(), Definitions()),
+        IdentificationSettings settings = IdentificationSettingsOf(Config(), Device(), Chip(), Base());
+        settings.probes.testerBoardSeen = testerBoardSeen;
+        result = RunModelIdentification(settings, IdentificationStateOf(Config(), Chip(), Definitions()),
                                         hooks.identification);
         if (result.icInfoViewReset)
             hooks.resetIcInfoGrid();

@@ -14,5 +14,6 @@ ModelIdentificationFormHooks& ModelIdentificationHookSet();
 
 // Tries the installed models in slot order against the connected chip and loads the first that
 // matches; returns the chip check state 0..12 (ModelCheckText gives its text). The main window's
-// updates are held back meanwhile, and its grid and waveform menu follow the result.
-uint8_t IdentifyModel();
+// updates are held back meanwhile, and its grid and waveform menu follow the result. testerBoardSeen:
+// the tester board answered earlier in the running Read IC Info.
+uint8_t IdentifyModel(bool testerBoardSeen = false);

@@ -90,10 +90,14 @@ private:
     }
     // The pool entry of the field, -1 when the DEF gave none.
     static int EntryOf(const char* name) { return FindIcInfoEntry(Element(name)); }
+    // A read whose command failed says nothing of the chip: it is read again before the read gives up.
     static bool ReadField(const char* name, uint8_t& value) {
         uint8_t bytes[4] = {};
         const ElementRecord& field = Element(name);
-        if (!IsGood(ReadOtpByte(field, bytes)))
+        bool read = IsGood(ReadOtpByte(field, bytes));
+        for (int tries = 1; !read && tries < kIdentityTries; ++tries)
+            read = IsGood(ReadOtpByte(field, bytes));
+        if (!read)
             return false;
         value = GetBitField8(field, bytes);
         return true;
@@ -120,7 +124,7 @@ bool IcInfoReader::PartName() {
         AddRow(Caption("aChipPartNum"), SignatureItem(0));
         return true;
     }
-    uint16_t part = ReadPartNumber(state_.probes);
+    uint16_t part = ReadPartNumberRepeated(state_.probes);
     if (part == 0xFFFF)
         return false;
     if (part == 0)
@@ -249,7 +253,7 @@ bool IcInfoReader::IcCode() {
         AddRow(Caption("aICCode"), SignatureItem(3));
         return true;
     }
-    const uint8_t code = ReadIcCode(state_.probes);
+    const uint8_t code = ReadIcCodeRepeated(state_.probes);
     if (code == 255)
         return false;
     if (!settings_.apBufferCheck) {
@@ -269,10 +273,15 @@ bool IcInfoReader::Run() {
         PumpMessages();
     };
     pumped(0);
-    if (!Ap() && !IsGood(InitAdapterLink()))
-        return false;
+    if (!Ap()) {
+        bool linked = IsGood(InitAdapterLink());
+        for (int tries = 1; !linked && tries < kIdentityTries; ++tries)
+            linked = IsGood(InitAdapterLink());
+        if (!linked)
+            return false;
+    }
     pumped(1);
-    LogIfFailed(DisableWriteOnly(state_.probes.bypassDisableWriteOnly), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnlyRepeated(state_.probes.bypassDisableWriteOnly), "DisableWriteOnly");
     pumped(2);
     if (!PartName())
         return false;
@@ -378,44 +387,64 @@ uint8_t SetInterfaceMode(const DeviceState& device, uint8_t mode) {
     return IsGood(send(0x10, 0x10)) ? 1 : 0;
 }
 
-uint8_t RecheckChipIdentity(const DeviceState& device, const ChipProbeSettings& probes,
-                            const QString& signature, uint8_t fill, StringGridModel& infoGrid,
-                            uint8_t allowForcing, const QString& alias) {
+ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettings& probes,
+                                const QString& signature, uint8_t fill, StringGridModel& infoGrid,
+                                uint8_t allowForcing, const QString& alias, bool& testerBoardSeen) {
     uint32_t started = 0;
     StopwatchStart(started);
-    const uint8_t board = ReadTesterBoardStatus();
+    uint8_t board = ReadTesterBoardStatus();
+    for (int tries = 1; board == 255 && testerBoardSeen && tries < kIdentityTries; ++tries)
+        board = ReadTesterBoardStatus();
     LogLine(QString("BCheckDaughterBoard time(ms)=%1").arg(StopwatchElapsed(started)));
+    if (board != 255 && device.AdapterBootCode == 0) {
+        testerBoardSeen = true;
+    } else if (board == 255 && testerBoardSeen) {
+        LogFailedStep("ReadTesterBoardStatus");
+        // Whether I2C is forced hangs on the board's answer.
+        if (allowForcing == 1)
+            return ChipRecheck::Unread;
+    }
     bool forced = false;
-    if ((board == 0 || board == 2) && allowForcing == 1) {
+    if (TesterBoardAnswers(board) && allowForcing == 1) {
         ForceChipI2cMode();
         LogLine(QString("ForceI2CMode time(ms)=%1").arg(StopwatchElapsed(started)));
         forced = true;
     }
-    if (SetInterfaceMode(device, 0) != 1)
-        LogLine("Set InterFace NG");
+    // The chip answers on I2C only after this switch.
+    bool switched = SetInterfaceMode(device, 0) == 1;
+    for (int tries = 1; !switched && tries < kIdentityTries; ++tries)
+        switched = SetInterfaceMode(device, 0) == 1;
+    if (!switched) {
+        LogFailedStep("Set InterFace");
+        return ChipRecheck::Unread;
+    }
     LogLine(QString("Switch VELMORA_BOARD time(ms)=%1").arg(StopwatchElapsed(started)));
 
     if (signature.isEmpty())
-        return 1;
+        return ChipRecheck::Other;
     const QStringList items = SplitDelimited(signature.trimmed(), ',');
     if (items.size() != 6)
-        return 1;
-    LogIfFailed(DisableWriteOnly(probes.bypassDisableWriteOnly), "DisableWriteOnly");
-    const uint16_t part = ReadPartNumber(probes);
-    if (part == 0xFFFF)
-        return 1;
+        return ChipRecheck::Other;
+    LogIfFailed(DisableWriteOnlyRepeated(probes.bypassDisableWriteOnly), "DisableWriteOnly");
+    const uint16_t part = ReadPartNumberRepeated(probes);
+    if (part == 0xFFFF) {
+        LogFailedStep("ReadPartNumber");
+        return ChipRecheck::Unread;
+    }
     const uint8_t version = DetectChip(probes, allowForcing, 1);
     if (version == 0)
-        return 1;
-    const uint8_t code = ReadIcCode(probes);
-    if (code == 255)
-        return 1;
+        return ChipRecheck::Other;
+    const uint8_t code = ReadIcCodeRepeated(probes);
+    if (code == 255) {
+        LogFailedStep("ReadIcCode");
+        return ChipRecheck::Unread;
+    }
     if (forced)
-        return 1;
+        return ChipRecheck::Other;
     const QString versionText = QString::asprintf("%X", version);
     const QString codeText = QString::asprintf("%X", code);
     if (PartNumberOfText(items[1]) != part || versionText != items[2] || codeText != items[3])
-        return 1;
+        return ChipRecheck::Other;
     if (fill == 1) {
         // The rows the last read wrote for these three fields, found by their captions.
         const std::pair<const char*, QString> values[] = {
@@ -431,5 +460,5 @@ uint8_t RecheckChipIdentity(const DeviceState& device, const ChipProbeSettings& 
             }
         }
     }
-    return 0;
+    return ChipRecheck::Same;
 }

@@ -59,10 +59,19 @@ uint8_t ReadIcInfo(const StringGridModel& paramGrid, StringGridModel& infoGrid,
 // is the program's own: the transport below reads the same adapter kind.
 uint8_t SetInterfaceMode(const DeviceState& device, uint8_t mode);
 
-// 0 when the connected chip is the one the signature describes, 1 on any doubt (another chip, no
-// answer, a malformed signature, I2C forced through the tester board). With fill 1 a match writes the
-// re-read identity into the part-name (the model's alias when it has one), chip-version and IC-code rows
-// of the info grid.
-uint8_t RecheckChipIdentity(const DeviceState& device, const ChipProbeSettings& probes,
-                            const QString& signature, uint8_t fill, StringGridModel& infoGrid,
-                            uint8_t allowForcing, const QString& alias);
+// What the quick check of the connected chip found.
+enum class ChipRecheck : uint8_t {
+    Same,  // the chip the signature describes
+    Other, // another chip, no answer, no usable signature, or I2C forced through the tester board
+    // A command the check depends on kept failing when sent again (the failed step is noted): nothing
+    // tells this chip from another, and nothing may be written to it as if it were new.
+    Unread,
+};
+
+// Whether the connected chip is the one the signature describes. With fill 1 a match writes the re-read
+// identity into the part-name (the model's alias when it has one), chip-version and IC-code rows of the
+// info grid. testerBoardSeen: whether the tester board answered earlier in the run, set when it answers
+// here; a status read of a board seen before that fails is sent again.
+ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettings& probes,
+                                const QString& signature, uint8_t fill, StringGridModel& infoGrid,
+                                uint8_t allowForcing, const QString& alias, bool& testerBoardSeen);

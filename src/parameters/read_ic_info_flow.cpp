@@ -30,6 +30,7 @@
 namespace {
 constexpr uint8_t kStatePass = 0;
 constexpr uint8_t kStateNoIc = 1;
+constexpr uint8_t kStateAccessFail = 4;
 constexpr uint32_t kAllGroupsRefresh = 0x7FFFF;
 
 using Step = ReadIcInfoStep;
@@ -250,7 +251,9 @@ ReadIcInfoOutcome Run::Main() {
     ReadIcInfoOutcome outcome;
     StopwatchStart(stopwatch);
     Apply(Step::StopJobs);
-    LogIfFailed(PrepareTesterBoard(), "PrepareTesterBoard");
+    // Without a tester board (the adapter alone) this fails as every board command does, which is no
+    // failure: whether it was one shows once the board's status is asked below.
+    const Success prepared = PrepareTesterBoard();
 
     Apply(Step::DisableControls);
     // Every way out gives the controls back, the popup hidden and the jobs stopped.
@@ -267,23 +270,53 @@ ReadIcInfoOutcome Run::Main() {
     QString& signature = s_.modelSignature;
     uint8_t& icChanged = s_.icChanged;
     StringGridModel& info = *s_.chip.ic_info_grid;
-    icChanged =
-        RecheckChipIdentity(s_.device, Probes(), signature, 0, info, 0, s_.definitions.ModelInfo.Alias);
-    if (icChanged == 1) {
-        icChanged =
-            RecheckChipIdentity(s_.device, Probes(), signature, 0, info, 1, s_.definitions.ModelInfo.Alias);
+    const QString& alias = s_.definitions.ModelInfo.Alias;
+    // A board that took the preparation is there, whatever a later status read of it says.
+    bool boardSeen = IsGood(prepared);
+    // A check that could not read the chip leaves everything as it was, the signature too: the next read
+    // compares against the same chip again.
+    const auto unread = [&outcome] {
+        outcome.box = ReadIcInfoBox{
+            DialogIcon::Warning,
+            MessageText("ic_identity_not_read",
+                        "Read IC Identity Fail, No Default Value Was Written To The IC. Check The IC In Its "
+                        "Socket And The Adapter Cable, Then Read IC Info Again."),
+            false, true};
+        return outcome;
+    };
+    const ChipRecheck first =
+        RecheckChipIdentity(s_.device, Probes(), signature, 0, info, 0, alias, boardSeen);
+    // Only a board that answers and then fails has failed.
+    if (!IsGood(prepared) && boardSeen) {
+        bool again = false;
+        for (int tries = 1; !again && tries < kIdentityTries; ++tries)
+            again = IsGood(PrepareTesterBoard());
+        if (!again)
+            LogFailedStep("PrepareTesterBoard");
+    }
+    if (first == ChipRecheck::Unread)
+        return unread();
+    if (first == ChipRecheck::Other) {
+        const ChipRecheck forced =
+            RecheckChipIdentity(s_.device, Probes(), signature, 0, info, 1, alias, boardSeen);
+        if (forced == ChipRecheck::Unread)
+            return unread();
+        icChanged = forced == ChipRecheck::Same ? 0 : 1;
         signature.clear();
         Apply(Step::UnlockSpeedPoints);
     } else {
+        icChanged = 0;
         if (!ConfirmReload(ProductionPageActive())) {
             UpdateMaxOtpAddress(s_.parameters.MaxOtpAddress);
-            (void)RecheckChipIdentity(s_.device, Probes(), signature, 1, info, 0,
-                                      s_.definitions.ModelInfo.Alias); // only refreshes the identity cells
+            // Only refreshes the identity cells; a read that failed is noted and told at the end.
+            (void)RecheckChipIdentity(s_.device, Probes(), signature, 1, info, 0, alias, boardSeen);
             Apply(Step::ClearTesterMessage);
             return outcome;
         }
-        (void)RecheckChipIdentity(s_.device, Probes(), signature, 0, info, 1,
-                                  s_.definitions.ModelInfo.Alias); // forces I2C through a tester board
+        // Forces I2C through a tester board.
+        if (RecheckChipIdentity(s_.device, Probes(), signature, 0, info, 1, alias, boardSeen) ==
+            ChipRecheck::Unread)
+            return unread();
         icChanged = 1;
         signature.clear();
         Apply(Step::UnlockSpeedPoints);
@@ -296,7 +329,7 @@ ReadIcInfoOutcome Run::Main() {
         version.clear();
     Apply(Step::ShowTransPopup);
     LogPhase("Start Scan IC time(ms)=", stopwatch);
-    uint8_t state = w_.identifyModel ? w_.identifyModel() : kStateNoIc;
+    uint8_t state = w_.identifyModel ? w_.identifyModel(boardSeen) : kStateNoIc;
     LogPhase("Find IC And Load Defined XML Time(ms)=", stopwatch);
 
     if (state == kStatePass || s_.device.AdapterBootCode != 0 || in_.productionMode) {
@@ -320,7 +353,8 @@ ReadIcInfoOutcome Run::Main() {
             LogLine("Error_End");
         outcome.box = ReadIcInfoBox{DialogIcon::Error,
                                     ModelCheckErrorText(state, ModelCheckText(state), model.IcPartNumber,
-                                                        model.IcChipVersionText, model.IcCodeText)};
+                                                        model.IcChipVersionText, model.IcCodeText),
+                                    false, state == kStateAccessFail};
         return outcome;
     }
 

@@ -58,8 +58,9 @@ struct ReadIcInfoWindow {
     std::function<void(ReadIcInfoStep)> apply;
     // The speed-control mode combo box set to the mode and the Speed Curve axes following it.
     std::function<void(int)> showSpeedControlMode;
-    // The model identification with its own window lock and error box; the chip check state 0..12.
-    std::function<uint8_t()> identifyModel;
+    // The model identification with its own window lock and error box; the chip check state 0..12. The
+    // argument: the tester board answered earlier in the run.
+    std::function<uint8_t(bool)> identifyModel;
     std::function<bool()> productionPageActive;
     // Shows the AP buffer window and returns once it has closed; the choice is in ApBufferModelIndex.
     std::function<void()> waitForApModelChoice;
@@ -75,6 +76,7 @@ struct ReadIcInfoBox {
     DialogIcon icon = DialogIcon::Warning;
     QString text;
     bool terminate = false;
+    bool namesFailedSteps = false; // the steps that failed follow the text, one line each
 };
 
 // The tabs Read IC Info left shown.

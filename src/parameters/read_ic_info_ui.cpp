@@ -157,7 +157,7 @@ public:
         steps.showSpeedControlMode = [](int mode) {
             RunHook(ReadIcInfoHookSet().showSpeedControlMode, "showSpeedControlMode", mode);
         };
-        steps.identifyModel = [] { return IdentifyModel(); };
+        steps.identifyModel = [](bool testerBoardSeen) { return IdentifyModel(testerBoardSeen); };
         steps.productionPageActive = [this] { return ProductionPageActive(w_); };
         steps.waitForApModelChoice = [] { WaitForApModelChoice(); };
         steps.checksumCaption = [this] { return ChecksumCaptionOf(w_); };
@@ -310,15 +310,18 @@ void btn_read_ic_infoClick(const ReadIcInfoControls& c) {
         return;
     }
     const ReadIcInfoBox& box = *outcome.box;
+    QString text = box.text;
+    if (box.namesFailedSteps && !steps.Untold().isEmpty())
+        text += "\n" + FailedStepsText(steps.Untold());
     switch (box.icon) {
     case DialogIcon::Error:
-        ShowError(MessageTexts().error, box.text);
+        ShowError(MessageTexts().error, text);
         break;
     case DialogIcon::Stop:
-        ShowMessageBox(StopTitle(), box.text, DialogIcon::Stop);
+        ShowMessageBox(StopTitle(), text, DialogIcon::Stop);
         break;
     default:
-        ShowWarning(MessageTexts().warning, box.text);
+        ShowWarning(MessageTexts().warning, text);
         break;
     }
     if (box.terminate) {

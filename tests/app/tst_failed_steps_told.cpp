@@ -221,6 +221,9 @@ Row BurnToOtp() {
                             "Burn To OTP Complete!");
     row.action.also = IcInfoUnreadAfterTheBurn;
     row.action.mustSee = true;
+    // One failing command no longer fails the IC information read after the burn (its reads are sent
+    // again): the link failing for good from one of the last commands on does.
+    row.action.lastingTail = 60;
     return row;
 }
 

@@ -13,6 +13,7 @@ private slots:
     void readsTheText_data();
     void readsTheText();
     void laterFaultSparesTheCommandsBefore();
+    void onceFailsTheFirstMatchOnly();
     void armedOnlyForTheEmulator();
 };
 
@@ -91,6 +92,25 @@ void EmulatorEnvironmentFaultsTest::laterFaultSparesTheCommandsBefore() {
     QCOMPARE(WriteReg8(emu, 0x01, 0x11), 0);
     QCOMPARE(Status(SendIn(emu, Block({0xF7, 0x00, 0x00, 0x80, 0x08, 0x00, 0x04, 0, 0, 4}), 4)), 0);
     QCOMPARE(Status(SendIn(emu, read03, 4)), 2);
+}
+
+// "once": the first matching command from the fourth on answers status 2, the same command sent again
+// goes through; "once" alone after the family and offset, or before "after", is no entry.
+void EmulatorEnvironmentFaultsTest::onceFailsTheFirstMatchOnly() {
+    QCOMPARE(EnvironmentFaultsWithTimes("RegRead8 03 once").size(), size_t(1));
+    QCOMPARE(EnvironmentFaultsWithTimes("RegRead8 03 once after 3").size(), size_t(0));
+    QCOMPARE(EnvironmentFaultsWithTimes("RegRead8 03 after 3 twice").size(), size_t(0));
+    const std::vector<EnvironmentFault> faults = EnvironmentFaultsWithTimes("RegRead8 03 after 3 once");
+    QCOMPARE(faults.size(), size_t(1));
+    QCOMPARE(faults.front().times, 1);
+    QCOMPARE(EnvironmentFaultsWithTimes("RegRead8 03 after 3").front().times, -1);
+    QuadrelEmulator emu;
+    emu.Faults().FailWhere(faults.front().match, faults.front().times);
+    const std::vector<uint8_t> read03 = Block({0xF7, 0x00, 0x00, 0x80, 0x08, 0x00, 0x03, 0x00, 0x00, 0x04});
+    for (int n = 0; n < 3; ++n)
+        QCOMPARE(Status(SendIn(emu, read03, 4)), 0);
+    QCOMPARE(Status(SendIn(emu, read03, 4)), 2);
+    QCOMPARE(Status(SendIn(emu, read03, 4)), 0);
 }
 
 void EmulatorEnvironmentFaultsTest::armedOnlyForTheEmulator() {

@@ -76,8 +76,14 @@ void FailedOperationUnlocksTest::controlsAreGivenBack_data() {
         std::initializer_list<int> commands;
     } sweeps[] = {{Operation::Burn, "burn", {20, 60, 200, 600}},
                   {Operation::WriteIcInfo, "write ic info", {20, 60, 200}},
-                  {Operation::ReadIcInfo, "read ic info", {60}},
                   {Operation::LoadSettingFile, "load", {20, 60}}};
+    // Read IC Info sends a failed read of the chip again: from its 60th command on every one fails.
+    QTest::newRow("read ic info: commands from 60 fail")
+        << Operation::ReadIcInfo << Fault([](QuadrelEmulator& e) {
+               FaultMatch from;
+               from.fromCommand = e.Log().Total() + 60;
+               e.Faults().FailWhere(from);
+           });
     for (const auto& sweep : sweeps) {
         for (int n : sweep.commands) {
             QTest::addRow("%s: command %d fails", sweep.name, n)

@@ -327,9 +327,11 @@ void IcInfoTest::recheckSameChip() {
     QCOMPARE(signature.split(',').size(), 6);
     Info().SetRowCount(4);
     Info().SetCell(0, 1, "Chip Version");
+    bool boardSeen = false;
     QCOMPARE(RecheckChipIdentity(Device(), ChipProbeSettingsOf(Config(), Device(), Chip()), signature, 1,
-                                 Info(), 0, Definitions().ModelInfo.Alias),
-             uint8_t(0));
+                                 Info(), 0, Definitions().ModelInfo.Alias, boardSeen),
+             ChipRecheck::Same);
+    QVERIFY(boardSeen);
     QCOMPARE(Info().Cell(1, 1), QString("2"));
 }
 
@@ -350,9 +352,10 @@ void IcInfoTest::recheckDoubts() {
     IdentificationFixture fixture;
     QCOMPARE(fixture.IdentifyCore().state, uint8_t(0));
     const uint64_t mark = fixture.Mark();
+    bool boardSeen = false;
     QCOMPARE(RecheckChipIdentity(Device(), ChipProbeSettingsOf(Config(), Device(), Chip()), signature, 0,
-                                 Info(), 0, Definitions().ModelInfo.Alias),
-             uint8_t(1));
+                                 Info(), 0, Definitions().ModelInfo.Alias, boardSeen),
+             ChipRecheck::Other);
     const auto records = fixture.Since(mark);
     QCOMPARE(CountOf(records, CommandFamily::RegRead8) + CountOf(records, CommandFamily::RegRead16) > 0,
              readsChip);

@@ -36,7 +36,7 @@ struct Reader : IdentificationFixture {
     ReadIcInfoWindow Window() {
         ReadIcInfoWindow w;
         w.apply = [this](ReadIcInfoStep step) { steps << step; };
-        w.identifyModel = [this] { return IdentifyCore().state; };
+        w.identifyModel = [this](bool) { return IdentifyCore().state; };
         w.productionPageActive = [] { return false; };
         w.checksumCaption = [] { return QString("CheckSum"); };
         w.waveformRatio = [] { return 100.0; };

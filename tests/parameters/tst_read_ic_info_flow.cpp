@@ -38,7 +38,7 @@ struct RecordedWindow {
         ReadIcInfoWindow w;
         w.apply = [this](ReadIcInfoStep step) { steps << step; };
         w.showSpeedControlMode = [this](int mode) { speedModes << mode; };
-        w.identifyModel = [this] { return fixture_.IdentifyCore().state; };
+        w.identifyModel = [this](bool) { return fixture_.IdentifyCore().state; };
         w.productionPageActive = [this] { return productionPage; };
         w.waitForApModelChoice = [this] {
             ++apChoices;

@@ -100,8 +100,8 @@ public:
         Base().DebugLogEnabled = 1;
     }
 
-    // One run, command n failing (none for 0).
-    ToldRun Run(uint64_t n) {
+    // One run, command n failing (none for 0); lasting: every command from n on fails.
+    ToldRun Run(uint64_t n, bool lasting = false) {
         QuadrelEmulator& emulator = session_.Emulator();
         if (action_.prepare)
             action_.prepare(session_);
@@ -110,8 +110,13 @@ public:
         TakeDownActionSign();
         QFile::remove(log_);
         const size_t firedBefore = emulator.FaultsFired().size();
-        if (n > 0)
+        if (n > 0 && lasting) {
+            FaultMatch from;
+            from.fromCommand = emulator.Log().Total() + n;
+            emulator.Faults().FailWhere(from);
+        } else if (n > 0) {
             emulator.Faults().FailNth(n, 2);
+        }
         const uint64_t mark = session_.Mark();
         action_.act(session_);
         ToldRun run;
@@ -217,6 +222,16 @@ public:
             if (action_.also)
                 if (const QString wrong = action_.also(clean, run, n, seen); !wrong.isEmpty())
                     problems << where() + ": " + wrong;
+        }
+        for (uint64_t n = commands > action_.lastingTail ? commands - action_.lastingTail + 1 : 1;
+             action_.also && action_.lastingTail > 0 && !seen && n <= commands; ++n) {
+            const ToldRun run = Run(n, true);
+            if (const QString wrong = action_.also(clean, run, n, seen); !wrong.isEmpty())
+                problems << QString("commands from %1 of %2 failing: told \"%3\": ")
+                                .arg(n)
+                                .arg(commands)
+                                .arg(run.Shown().join(" / ")) +
+                            wrong;
         }
         qInfo("%s: %d commands, %d of %d failing positions hit the action, %d went through",
               QTest::currentDataTag(), int(commands), hit, int(positions.size()), wentThrough);

@@ -63,6 +63,9 @@ struct ToldAction {
     // case it looks for occurred. With mustSee, a sweep in which it never occurred is a problem.
     std::function<QString(const ToldRun& clean, const ToldRun& run, uint64_t failed, bool& seen)> also{};
     bool mustSee = false;
+    // When the case `also` looks for never occurred: each of the clean run's last `lastingTail` commands
+    // fails again, this time with every command after it (a link gone bad for good), until it occurs.
+    size_t lastingTail = 0;
 };
 
 // The commands to fail out of a clean run of `commands`.
