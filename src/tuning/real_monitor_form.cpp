@@ -225,11 +225,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (text.size() != 1 || (text.front().unicode() < 32 && text.front().unicode() != 8))
-            return false;
-        const char key = text.front().unicode() < 128 ? char(text.front().unicode()) : char(0x7F);
-        return FilterKey(key, mode_) == 0;
+        // Only typed text is checked: the keys that edit (Delete, Ctrl+A, the clipboard keys) pass.
+        return TypesRefusedText(static_cast<QKeyEvent*>(event), FilterKeyMode(mode_));
     }
 
 private:
