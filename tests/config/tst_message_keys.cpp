@@ -21,9 +21,9 @@ void MessageKeysTest::modelCheckTexts() {
 }
 
 void MessageKeysTest::keyTables() {
-    QCOMPARE(MessageAreaKeys().size(), 187);
-    QCOMPARE(QSet<QString>(MessageAreaKeys().begin(), MessageAreaKeys().end()).size(), 187);
-    QCOMPARE(LanguageKeyTable("SheetMessagePage").size(), 213);
+    QCOMPARE(MessageAreaKeys().size(), 190);
+    QCOMPARE(QSet<QString>(MessageAreaKeys().begin(), MessageAreaKeys().end()).size(), 190);
+    QCOMPARE(LanguageKeyTable("SheetMessagePage").size(), 216);
     QCOMPARE(ModelCheckKeys().size(), 13);
     QSet<QString> all;
     int total = 0;

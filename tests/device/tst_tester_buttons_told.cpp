@@ -123,10 +123,14 @@ void TesterButtonsToldTest::eachCommandFailing() {
     QVERIFY(commands > 0);
     int hit = 0;
     for (uint64_t n = 1; n <= commands; ++n) {
-        const Shown shown = click(n).first;
+        const auto [shown, sentNow] = click(n);
         if (!shown.fired)
             continue;
         ++hit;
+        // The board's status read is sent again after a failure: answered then, the check went through.
+        if (sentNow.size() > n && sentNow[n - 1].cdb == sentNow[n].cdb && sentNow[n].status == 0 &&
+            sentNow[n].cdb[0] == 0xF8 && sentNow[n].cdb[1] == 0x0F && sentNow[n].cdb[3] == 0x01)
+            continue;
         const QString at = QString("%1 of %2").arg(n).arg(commands);
         QVERIFY2(!success.isEmpty() || shown.line == "kept", qPrintable(at));
         if (shown.line.startsWith("No Velmora Found") || shown.logged.contains("No Velmora Found")) {
@@ -140,18 +144,20 @@ void TesterButtonsToldTest::eachCommandFailing() {
     QVERIFY(hit > 0);
 }
 
-// The switch before an OTP write: refused, it is noted as the running action's failed step, and the
-// tester line is not told 7.5 V; taken, the line says so.
+// The switch before an OTP write: refused every time it is sent, it is noted as the running action's
+// failed step, and the tester line is not told 7.5 V; taken, or taken when sent again, the line says so.
 void TesterButtonsToldTest::refusedSwitchTo7V5IsAFailedStep() {
     GuiSession session(SessionOptions{.connect = true});
     session.Emulator().SetTesterPresent(true);
     QSignalSpy lines(&DeviceNotifier(), &DeviceEvents::VelmoraMessage);
-    for (const bool refused : {true, false}) {
+    for (const int failedSends : {kBoardCommandSends, 1, 0}) {
+        const bool refused = failedSends == kBoardCommandSends;
         lines.clear();
+        session.Emulator().Tester().supply = TesterSupply::V12;
         ActionSteps steps;
-        if (refused)
-            session.Emulator().Faults().FailNth(1);
-        SwitchTesterBoardTo7V5();
+        for (int send = 1; send <= failedSends; ++send)
+            session.Emulator().Faults().FailNth(uint64_t(send));
+        QCOMPARE(SwitchTesterBoardTo7V5(), refused ? Success::Failed : Success::Done);
         session.Emulator().Faults().Clear();
         QCOMPARE(steps.Untold(), refused ? QStringList{"Turn DC 7.5V On"} : QStringList{});
         QCOMPARE(lines.size(), refused ? 0 : 1);
