@@ -59,15 +59,15 @@ void SendStep(const Cdb& cdb, uint8_t* reply, uint32_t length, const char* comma
 }
 } // namespace
 
-uint8_t ReadTesterBoardStatus() {
+namespace {
+// The status read, sent again after a failure when repeat is set.
+uint8_t ReadStatus(bool repeat) {
     if (Device().AdapterBootCode == 1)
         return 1;
     uint8_t reply[4] = {};
-    // Without a board the command fails, as the adapter alone answers it: sent once. A board seen on this
-    // adapter that fails it is asked again, and one that never answers is a failed step.
     const bool seen = TesterBoardSeenOnAdapter();
-    const ScsiStatus status = seen ? SendBoardRepeated(TesterBoardBlock(0x01), reply, 4)
-                                   : SendBoard(TesterBoardBlock(0x01), reply, 4);
+    const ScsiStatus status = repeat ? SendBoardRepeated(TesterBoardBlock(0x01), reply, 4)
+                                     : SendBoard(TesterBoardBlock(0x01), reply, 4);
     if (!IsGood(status)) {
         if (seen) {
             LogIfFailed(status, "F8 0F 00 01");
@@ -82,6 +82,13 @@ uint8_t ReadTesterBoardStatus() {
         device.TesterBoardSeenOn.reset();
     return reply[0];
 }
+} // namespace
+
+uint8_t ReadTesterBoardStatus() {
+    // Without a board the command fails, as the adapter alone answers it: sent once. A board seen on this
+    // adapter that fails it is asked again, and one that never answers is a failed step.
+    return ReadStatus(TesterBoardSeenOnAdapter());
+}
 
 bool TesterBoardAnswers(uint8_t status) {
     return status == 0 || status == 2;
@@ -93,7 +100,9 @@ bool TesterBoardSeenOnAdapter() {
 }
 
 TesterBoardFound CheckTesterBoard() {
-    const uint8_t status = ReadTesterBoardStatus();
+    // Before an OTP write the read is always sent again after a failure: a board not yet seen on a freshly
+    // opened adapter must not be taken for absent on one failed command.
+    const uint8_t status = ReadStatus(true);
     if (TesterBoardAnswers(status))
         return TesterBoardFound::Answered;
     // The status command failed on every send, on an adapter whose board answered before: the board is
