@@ -123,14 +123,14 @@ void SessionOtpSupplyTest::productionBurnWithoutTheSupply() {
     CLICK(session, ref, "btn_mp_burn");
     QTRY_VERIFY2_WITH_TIMEOUT(session.LogSeenSince(mark, "Production Burn "),
                               qPrintable(session.LastLog(12).join('\n')), ScaledTimeout(60000));
-    QVERIFY2(session.LogSeenSince(mark, QString("Production Burn FAIL, Step=5: ") + kSwitchRefused),
-             qPrintable(session.LogSince(mark).join('\n')));
-    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(15000));
-
+    // What reached the chip first: no pulse, whatever the verdict says.
     const Reached reached = ReadRecord(record);
     QCOMPARE(reached.switchesTaken, 0);
     QVERIFY2(reached.switchesRefused >= 2, "the refused switch was sent again");
     QCOMPARE(reached.otpPulses, 0);
+    QVERIFY2(session.LogSeenSince(mark, QString("Production Burn FAIL, Step=5: ") + kSwitchRefused),
+             qPrintable(session.LogSince(mark).join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(15000));
 }
 
 REAL_SESSION_MAIN(SessionOtpSupplyTest)
