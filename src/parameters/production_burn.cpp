@@ -443,8 +443,18 @@ private:
         return kStepEnd;
     }
 
+    // A read-back whose read failed on the link is read again: it judged nothing.
     OtpReadBack ReadBack(const REG_STRU& field, const std::function<bool(uint8_t)>& holds, uint8_t& found) {
-        return chip_.ReadBack(field, holds, found, &out_.verify);
+        OtpReadBack read = chip_.ReadBack(field, holds, found, &out_.verify);
+        for (int send = 1;
+             send < kOtpStepSends && read == OtpReadBack::ReadFailed && !AdapterChangedInOperation(); ++send)
+            read = chip_.ReadBack(field, holds, found, &out_.verify);
+        return read;
+    }
+    // A write whose command failed on the link is sent again: OTP takes the same byte twice alike, and a
+    // failed command must not send the set into the spare bank.
+    ScsiStatus WriteByte(const REG_STRU& field, uint8_t v) {
+        return Repeated([&] { return chip_.WriteByte(field, v); });
     }
 
     int CheckBank() {
@@ -527,7 +537,7 @@ private:
             sum_ = static_cast<uint16_t>(sum_ + v);
             out_.anyOtpWrite = true;
             expected_.ProgramByte(field.address, v);
-            if (!IsGood(chip_.WriteByte(field, v))) {
+            if (!IsGood(WriteByte(field, v))) {
                 good = false;
                 break;
             }
@@ -594,7 +604,7 @@ private:
         }
         out_.anyOtpWrite = true;
         expected_.ProgramByte(field.address, cs);
-        if (!IsGood(chip_.WriteByte(field, cs)))
+        if (!IsGood(WriteByte(field, cs)))
             return Retry("Update Checksum Fail!");
         uint8_t back = 0;
         const OtpReadBack read = ReadBack(
