@@ -37,8 +37,8 @@ ProductionBurnHooks ProductionPageBurnHooks(const ProductionControls& c) {
 
 namespace ProductionButtons {
 void btn_mp_burnClick(const ProductionControls& c) {
-    // The BURN's record: the memo tells the burn's verdict, a step after it (the switch-off) is told at
-    // its end.
+    // The BURN's record: the memo tells the burn's verdict, a step after it (the switch-off) is told in a
+    // sign beside BURN, as the tester buttons tell theirs: production shows no box for it.
     ActionSteps steps;
     QWidget* pages = Frame().SheetControl;
     const bool pagesWereEnabled = pages && pages->isEnabled();
@@ -77,6 +77,6 @@ void btn_mp_burnClick(const ProductionControls& c) {
     // re-enumerated during the burn gets it back here.
     if (pagesWereEnabled && AdapterControlsPage().shownConnection == 1)
         SetEnabledOutsideOperation(pages, true);
-    EndAction(steps, ActionEnd{ActionTold::Box, QString()});
+    EndAction(steps, ActionEnd{ActionTold::Sign, QString(), c.btn_mp_burn});
 }
 } // namespace ProductionButtons

@@ -1,5 +1,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "base/action_sign_ui.h"
 #include "base/dialog_service.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
@@ -34,6 +35,7 @@ private slots:
     void everyOtpWriteWaitsForItsSupply();
     void productionVerdictOverEachFailedCommand_data();
     void productionVerdictOverEachFailedCommand();
+    void productionSwitchOffAfterTheVerdictIsTold();
 };
 
 namespace {
@@ -312,6 +314,27 @@ void OtpSupplyFaultsTest::productionVerdictOverEachFailedCommand() {
         QCOMPARE(passed, fired + 1);
     else
         QVERIFY(failedTold > 0);
+}
+
+// The board's switch-off after the memo's verdict failing: the chip passed and the memo says so; the failed
+// switch-off is told in a sign beside BURN, not in a box.
+void OtpSupplyFaultsTest::productionSwitchOffAfterTheVerdictIsTold() {
+    WriteWindow w{Persona::Full, Write::Production};
+    w.emulator->SetTesterPresent(true);
+    // The sign stands beside BURN, on the page the operator looks at.
+    MainWindow()->SheetControl->setTabVisible(TiStart::kSheetProduct, true);
+    MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetProduct);
+    TakeDownActionSign();
+    FaultMatch off;
+    off.family = CommandFamily::Supply;
+    off.supplyMode = 0x02;
+    w.emulator->Faults().FailWhere(off, -1);
+    w.Press();
+    w.emulator->Faults().Clear();
+    QVERIFY2(Memo().contains("PASS, Write OTP OK!"), qPrintable(Memo()));
+    QCOMPARE(w.dialogs.shown, QStringList());
+    QCOMPARE(ShownActionSign(), QString("Turn 12V Power Off Fail!"));
+    QCOMPARE(w.emulator->WrongSupplyPulses(), 0);
 }
 
 QTEST_MAIN(OtpSupplyFaultsTest)
