@@ -68,9 +68,10 @@ int main(int argc, char** argv) {
     UpdateMaxOtpAddress(Parameters().MaxOtpAddress);
     QuadrelEmulator& emulator = *fixture.emulator;
     emulator.SetLogCapacity(4096);
-    // The chip programs only on the 7.5 V supply, which the OTP page switches on before the burn runs.
+    // The chip programs only on the 7.5 V supply, which the burn's check switches on before it runs.
     emulator.SetStrictOtpSupply(true);
-    SupplyOtpVoltage(emulator);
+    std::mt19937_64 supplyRng(seed ^ 0x75);
+    int supplyFaults = 0, supplyNotHad = 0;
     StringGridModel& grid = *Parameters().otp_grid;
     const OtpBankGeometry geometry = BankGeometryFromDefinitions(Parameters().MaxOtpAddress);
     BankSelection selection;
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
         }
         std::vector<Stuck> stuck;
         faulted += arm(stuck) ? 1 : 0;
+        supplyFaults += ArmSupplyFaultOnce(supplyRng, emulator.Faults()) ? 1 : 0;
         const QByteArray before = emulator.Otp();
         const uint64_t mark = emulator.Log().Mark();
         const size_t firedBefore = emulator.FaultsFired().size();
@@ -116,8 +118,11 @@ int main(int argc, char** argv) {
         chip.pumpBetweenBytes = lite;
         QElapsedTimer timer;
         timer.start();
-        const BurnReport report =
-            BurnOtp(ParameterImage::FromGridColumn(grid, 1), geometry, selection, kDemoPartNumber, chip);
+        const bool supplied = SupplyLikeTheForms(emulator);
+        supplyNotHad += supplied ? 0 : 1;
+        const BurnReport report = supplied ? BurnOtp(ParameterImage::FromGridColumn(grid, 1), geometry,
+                                                     selection, kDemoPartNumber, chip)
+                                           : BurnReport{};
         hostNs += timer.nsecsElapsed();
         if (burn == 0)
             cleanCommands = emulator.Log().Mark() - mark;
@@ -241,6 +246,9 @@ int main(int argc, char** argv) {
                 "but the adapter gone away meanwhile)\n",
                 oks, okAfterFault, falseOks, okAfterUnplug);
     std::printf("chips spoiled by the burn %d\n", spoiled);
+    std::printf(
+        "supply commands failed once %d, burns without the 7.5 V supply %d, pulses at another supply %d\n",
+        supplyFaults, supplyNotHad, emulator.WrongSupplyPulses());
     std::printf("burns that wrote on into a bank past one of its bytes that did not take %d\n", wroteOn);
     std::printf("failures of fault-free burns %d\n", cleanFails);
     std::printf("host time per burn %.1f us (device waits take no time)\n",

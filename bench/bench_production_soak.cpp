@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
     emulator.SetLogCapacity(4096);
     // The chip programs only on the 7.5 V supply, which the production burn switches on itself.
     emulator.SetStrictOtpSupply(true);
+    std::mt19937_64 supplyRng(seed ^ 0x75);
+    int supplyFaults = 0;
 
     std::mt19937_64 rng(seed);
     std::vector<uint8_t> set;
@@ -108,6 +110,7 @@ int main(int argc, char** argv) {
         }
         std::vector<Stuck> stuck;
         faulted += arm(stuck) ? 1 : 0;
+        supplyFaults += ArmSupplyFaultOnce(supplyRng, emulator.Faults()) ? 1 : 0;
         // The chip the switch-off at the end of this burn brings into the socket.
         next = ChipSetup();
         const int draw = onlyFresh ? 2 : static_cast<int>(rng() % 20);
@@ -278,6 +281,8 @@ int main(int argc, char** argv) {
                 "chips %d\n",
                 passes, fails, falsePasses, passAfterUnplug, cleanFails);
     std::printf("chips spoiled by the burn %d\n", spoiled);
+    std::printf("supply commands failed once %d, pulses at another supply %d\n", supplyFaults,
+                emulator.WrongSupplyPulses());
     std::printf("chips whose burn wrote on into a bank past one of its bytes that did not take %d\n",
                 wroteOn);
     std::printf("%.1f chips per second of host time (device waits take no time)\n", chip / seconds);

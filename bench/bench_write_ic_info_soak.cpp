@@ -213,9 +213,10 @@ int main(int argc, char** argv) {
     }
     QuadrelEmulator& emulator = *fixture.emulator;
     emulator.SetLogCapacity(4096);
-    // The chip programs only on the 7.5 V supply, which the button switches on before the write runs.
+    // The chip programs only on the 7.5 V supply, which the button's check switches on before the write.
     emulator.SetStrictOtpSupply(true);
-    SupplyOtpVoltage(emulator);
+    std::mt19937_64 supplyRng(seed ^ 0x75);
+    int supplyFaults = 0, supplyNotHad = 0;
 
     std::mt19937_64 rng(seed);
     int oks = 0, falseOks = 0, faulted = 0, firedTotal = 0, okAfterFault = 0, spoiled = 0, cleanFails = 0;
@@ -244,13 +245,17 @@ int main(int argc, char** argv) {
             std::exit(1);
         }
         faulted += arm() ? 1 : 0;
+        supplyFaults += ArmSupplyFaultOnce(supplyRng, emulator.Faults()) ? 1 : 0;
         const uint64_t mark = emulator.Log().Mark();
         const size_t firedBefore = emulator.FaultsFired().size();
         QString text;
         QElapsedTimer timer;
         timer.start();
         OtpVerifyTally tally;
+        const bool supplied = SupplyLikeTheForms(emulator);
+        supplyNotHad += supplied ? 0 : 1;
         const bool done =
+            supplied &&
             IsGood(WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip()), {}, &tally));
         hostNs += timer.nsecsElapsed();
         if (run == 0) {
@@ -349,6 +354,9 @@ int main(int argc, char** argv) {
     std::printf("\"Update Completed.\" %d (%d of them after a fault fired), false OKs %d\n", oks,
                 okAfterFault, falseOks);
     std::printf("chips spoiled by the run %d\n", spoiled);
+    std::printf(
+        "supply commands failed once %d, runs without the 7.5 V supply %d, pulses at another supply %d\n",
+        supplyFaults, supplyNotHad, emulator.WrongSupplyPulses());
     std::printf("failures of fault-free runs %d\n", cleanFails);
     std::printf("host time per run %.1f us (device waits take no time)\n",
                 static_cast<double>(hostNs) / 1e3 / run);

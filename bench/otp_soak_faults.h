@@ -5,6 +5,7 @@
 #include "base/message_pump.h"
 #include "device/adapter_controls_form.h"
 #include "device/device_events.h"
+#include "device/tester_board.h"
 #include "emulator/fault_plan.h"
 #include "emulator/otp_engine.h"
 #include "emulator/quadrel_emulator.h"
@@ -23,6 +24,33 @@
 #include <random>
 #include <utility>
 #include <vector>
+
+// A link fault at the tester board's supply commands, on about one run in four: the switch to 7.5 V or the
+// board's status read answers status 2 once, and the program must send it again. Drawn from a generator
+// of its own, so that the seeded OTP faults stay as they were.
+inline bool ArmSupplyFaultOnce(std::mt19937_64& rng, FaultPlan& faults) {
+    FaultMatch match;
+    switch (rng() % 8) {
+    case 0:
+        match.family = CommandFamily::Supply;
+        match.supplyMode = 0x01;
+        break;
+    case 1:
+        match.family = CommandFamily::TesterStatus;
+        break;
+    default:
+        return false;
+    }
+    faults.FailWhere(match, 1);
+    return true;
+}
+
+// Before an OTP write, as the forms do it: the board at 12 V as a new chip comes, then the check that
+// switches it to 7.5 V. False when the write must not run.
+inline bool SupplyLikeTheForms(QuadrelEmulator& emulator) {
+    emulator.Tester().supply = TesterSupply::V12;
+    return MayProgramOtp(EnsureProgrammingSupply());
+}
 
 struct Stuck {
     uint8_t address;

@@ -206,6 +206,10 @@ void ChipModel::ProgramPulse(uint8_t data) {
     event.before = otp_.Read(address, StuckFor(address));
     event.after = event.before;
     event.seq = seq_;
+    // Counted whether or not the chip is strict: a pulse at another supply is a fault of the program.
+    const bool atSupply = !otpSupplyOk_ || otpSupplyOk_();
+    if (!atSupply)
+        ++wrongSupplyPulses_;
     bool lying = false;
     for (auto& l : faults_.lying_) {
         if (l.target == LyingTarget::Otp && l.where == address && l.times != 0) {
@@ -224,7 +228,7 @@ void ChipModel::ProgramPulse(uint8_t data) {
                faults_.Draw() < faults_.random_->lyingOtpWrite) {
         event.reason = "lying write";
         faults_.Fire(QString::asprintf("Random lying OTP write %02X", address));
-    } else if (strictOtpSupply_ && otpSupplyOk_ && !otpSupplyOk_()) {
+    } else if (strictOtpSupply_ && !atSupply) {
         event.reason = "supply";
     } else {
         event = otp_.Program(address, data, StuckFor(address));
@@ -248,6 +252,7 @@ void ChipModel::ProgramPulse(uint8_t data) {
         }
         PulseSideEffects(address, data, event);
     }
+    event.wrongSupply = !atSupply;
     otpEvents_.push_back(event);
 }
 

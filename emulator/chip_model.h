@@ -79,6 +79,8 @@ public:
     // With strict supply on, a pulse programs only while this says the 7.5 V supply is on.
     void SetStrictOtpSupply(bool on) { strictOtpSupply_ = on; }
     void SetOtpSupplyCheck(std::function<bool()> check) { otpSupplyOk_ = std::move(check); }
+    // Program pulses given while the supply check said no, on every chip since construction.
+    int WrongSupplyPulses() const { return wrongSupplyPulses_; }
     // Asked once per read command for each monitor value the read needs.
     void SetMonitorSource(std::function<uint16_t(int)> source) { monitors_ = std::move(source); }
     // The sequence number events are stamped with.
@@ -101,6 +103,7 @@ private:
     bool protected_ = false;
     bool locked_ = false;
     bool strictOtpSupply_ = false;
+    int wrongSupplyPulses_ = 0;
     uint8_t i2cId_ = 0;
     uint8_t flags_ = 0;
     uint8_t temperature_ = 0;

@@ -12,6 +12,7 @@ struct QuadrelEmulator::Decoded {
     uint32_t length = 0;
     bool windowRegister = false; // a single-register command inside the chip's window
     uint8_t offset = 0;
+    uint8_t mode = 0; // a supply command's mode byte
 };
 
 namespace {
@@ -123,6 +124,7 @@ QuadrelEmulator::Decoded QuadrelEmulator::Decode(std::span<const uint8_t> c, Dat
             case 0x05:
                 return take(CommandFamily::Buzzer, Zero(c, 7, 11) && length == 0);
             case 0x06:
+                d.mode = c[4];
                 return take(CommandFamily::Supply, Zero(c, 5, 11) && in4);
             default:
                 return d;
@@ -184,6 +186,8 @@ bool QuadrelEmulator::Matches(const FaultMatch& m, const Decoded& d) const {
     if (m.fromCommand && faults_.nextSeq_ < *m.fromCommand)
         return false;
     if (m.registerOffset && !(d.windowRegister && d.offset == *m.registerOffset))
+        return false;
+    if (m.supplyMode && !(d.family == CommandFamily::Supply && d.mode == *m.supplyMode))
         return false;
     if (m.adapterAddress && !((d.family == CommandFamily::MemRead || d.family == CommandFamily::MemWrite) &&
                               d.address == *m.adapterAddress))

@@ -18,6 +18,7 @@ struct FaultMatch {
     std::optional<uint32_t> adapterAddress; // adapter memory commands starting at this address
     std::optional<uint8_t> otpAddress;      // OTP data reads and program pulses at this latched address
     std::optional<uint64_t> fromCommand;    // commands from this one on, the emulator's first being 1
+    std::optional<uint8_t> supplyMode;      // tester supply commands (F8 0F 00 06) with this mode byte
 };
 
 enum class LyingTarget { Register, Otp, AdapterRegion };

@@ -13,6 +13,8 @@ struct OtpEvent {
     uint8_t after = 0;
     QString reason;   // empty when the pulse programmed; else why it had no (full) effect
     uint64_t seq = 0; // the command that gave the pulse
+    // The pulse came while a tester board was present and not at 7.5 V (whether or not it programmed).
+    bool wrongSupply = false;
     // Another byte the pulse changed through a chip fault (program disturb, a double select): -1 when none.
     int otherAddress = -1;
     uint8_t otherBefore = 0;

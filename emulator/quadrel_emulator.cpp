@@ -296,7 +296,11 @@ std::vector<EnvironmentFault> EnvironmentFaultsWithTimes(const QString& text) {
                 continue;
             FaultMatch match;
             match.family = static_cast<CommandFamily>(f);
-            match.registerOffset = static_cast<uint8_t>(offset);
+            // The tester board's supply command is told by its mode byte, its status read by none.
+            if (match.family == CommandFamily::Supply)
+                match.supplyMode = static_cast<uint8_t>(offset);
+            else if (match.family != CommandFamily::TesterStatus)
+                match.registerOffset = static_cast<uint8_t>(offset);
             match.fromCommand = from;
             faults.push_back({match, once ? 1 : -1});
         }
@@ -312,6 +316,8 @@ std::shared_ptr<QuadrelEmulator> InstallEmulatorFromEnvironment() {
     auto emulator = std::make_shared<QuadrelEmulator>(lite ? Persona::Lite : Persona::Full);
     emulator->SetPath(QString::fromLatin1(choice));
     emulator->Options().autoRunSelfTest = lite;
+    // A chip programs its OTP only at the tester board's 7.5 V, as a real one does.
+    emulator->SetStrictOtpSupply(true);
     // Where asked, every command block is written down as it comes, for a test to read afterwards.
     const QString record = qEnvironmentVariable("KESTRUM_EMULATOR_RECORD");
     if (!record.isEmpty())

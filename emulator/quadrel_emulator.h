@@ -118,6 +118,8 @@ public:
     void SetLeadAngle(uint8_t value) { chip_.SetLeadAngle(value); }
     // A pulse programs only while the board (when present) supplies 7.5 V.
     void SetStrictOtpSupply(bool on) { chip_.SetStrictOtpSupply(on); }
+    // Program pulses given while a board was present and not at 7.5 V, strict or not.
+    int WrongSupplyPulses() const { return chip_.WrongSupplyPulses(); }
 
     // Motor
     MotorModel& Motor() { return motor_; }
@@ -212,7 +214,9 @@ constexpr size_t kProgramEmulatorLogCapacity = 4096;
 // kProgramEmulatorLogCapacity records, and registers it; otherwise does nothing. Returns the emulator
 // installed, or null. KESTRUM_EMULATOR_FAILS arms status 2 on every single-register command of a family at
 // a window offset, for a real-session test: "RegWrite8 67" (offset in hex), several joined by ';'. An entry
-// may start later: "RegRead8 03 after 1234" spares the emulator's first 1234 commands (decimal).
+// may start later: "RegRead8 03 after 1234" spares the emulator's first 1234 commands (decimal). The tester
+// board's supply command is armed by its mode byte ("Supply 01": the switch to 7.5 V), its status read by
+// "TesterStatus 00".
 std::shared_ptr<QuadrelEmulator> InstallEmulatorFromEnvironment();
 // The faults of a KESTRUM_EMULATOR_FAILS text; an entry that names no family or offset, or whose words after
 // them are other than "after" and a decimal count, then "once", is left out.

@@ -1,5 +1,6 @@
 #include "chip/chip_probes.h"
 
+#include "base/action_steps.h"
 #include "base/dialog_service.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
@@ -8,6 +9,7 @@
 #include "chip/otp_access.h"
 #include "config/config_state.h"
 #include "definitions/element_records.h"
+#include "device/adapter_discovery.h"
 #include "device/device_events.h"
 #include "device/device_state.h"
 #include "device/register_access.h"
@@ -76,10 +78,15 @@ Success DisableWriteOnlySteps() {
 }
 
 // Selects the I2C id the following chip accesses address; a failure is logged, as no chip can answer on it.
+// A failed command is sent again first; one that failed every time is a failed step of the running action.
 bool SelectMotorId(uint8_t id) {
-    const ScsiStatus status = SetMotorId(id);
-    if (!IsGood(status))
+    ScsiStatus status = SetMotorId(id);
+    for (int send = 1; send < kBoardCommandSends && !IsGood(status) && !AdapterChangedInOperation(); ++send)
+        status = SetMotorId(id);
+    if (!IsGood(status)) {
         LogLine(QString("Set Motor ID %1 failed, status %2").arg(id).arg(StatusByte(status)));
+        NoteFailedStep("Set Motor ID");
+    }
     return IsGood(status);
 }
 

@@ -47,7 +47,13 @@ Continuous ReadContinuous(int size, std::vector<uint8_t>& bytes, ScsiStatus& sta
         return Continuous::Failed;
     struct ModeOff {
         const REG_STRU& mode;
-        ~ModeOff() { LogIfFailed(WriteRegisterValue(mode, 0), "OTP Continuous Mode Off"); }
+        ~ModeOff() {
+            // Left on, the mode changes what the chip's next reads give: a failed write is sent again.
+            ScsiStatus off = WriteRegisterValue(mode, 0);
+            for (int send = 1; send < kOtpStepSends && !IsGood(off); ++send)
+                off = WriteRegisterValue(mode, 0);
+            LogIfFailed(off, "OTP Continuous Mode Off");
+        }
     } off{mode};
     const REG_STRU& control = Element("cOTPReadCTL");
     if (status = WriteRegisterValue(control, CommandValue(control)); !IsGood(status))

@@ -19,6 +19,8 @@ struct DeviceState {
     uint8_t AdapterBootCode = 0;
     QString AdapterInfoText;                  // what edit_quadrel_info shows for the identified adapter
     std::shared_ptr<Transport> AdapterHandle; // the open adapter, or empty
+    // The open adapter on which a tester board last answered its status read as present.
+    std::weak_ptr<Transport> TesterBoardSeenOn;
 
     uint8_t ApBufferMode = 0;
     uint32_t ApBufferStart = 0;

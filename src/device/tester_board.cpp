@@ -28,17 +28,126 @@ void LogIfFailed(ScsiStatus status, const char* command) {
 }
 } // namespace
 
-uint8_t ReadTesterBoardStatus() {
+namespace {
+// Sends a board command until it goes through, at most kBoardCommandSends times; the reply is zeroed
+// before each send.
+ScsiStatus SendBoardRepeated(const Cdb& cdb, uint8_t* reply, uint32_t length) {
+    ScsiStatus status = ScsiStatus::Good;
+    for (int send = 0; send < kBoardCommandSends; ++send) {
+        if (send > 0) {
+            // An adapter removed or arriving meanwhile is another board: nothing is sent to it.
+            if (AdapterChangedInOperation())
+                break;
+            DeviceDelay(10);
+        }
+        if (reply)
+            std::fill(reply, reply + length, 0);
+        status = SendBoard(cdb, reply, length);
+        if (IsGood(status))
+            break;
+    }
+    return status;
+}
+
+// A board command of a sequence that goes on after it: sent again after a failure, and one that failed
+// every time is logged and noted as the running action's failed step.
+void SendStep(const Cdb& cdb, uint8_t* reply, uint32_t length, const char* command, const char* step) {
+    const ScsiStatus status = SendBoardRepeated(cdb, reply, length);
+    LogIfFailed(status, command);
+    if (!IsGood(status))
+        NoteFailedStep(step);
+}
+} // namespace
+
+namespace {
+// The status read, sent again after a failure when repeat is set.
+uint8_t ReadStatus(bool repeat) {
     if (Device().AdapterBootCode == 1)
         return 1;
     uint8_t reply[4] = {};
-    if (!IsGood(SendBoard(TesterBoardBlock(0x01), reply, 4)))
+    const bool seen = TesterBoardSeenOnAdapter();
+    const ScsiStatus status = repeat ? SendBoardRepeated(TesterBoardBlock(0x01), reply, 4)
+                                     : SendBoard(TesterBoardBlock(0x01), reply, 4);
+    if (!IsGood(status)) {
+        if (seen) {
+            LogIfFailed(status, "F8 0F 00 01");
+            NoteFailedStep("Read Tester Board Status");
+        }
         return 255;
+    }
+    DeviceState& device = Device();
+    if (TesterBoardAnswers(reply[0]))
+        device.TesterBoardSeenOn = device.AdapterHandle;
+    else
+        device.TesterBoardSeenOn.reset();
     return reply[0];
+}
+} // namespace
+
+uint8_t ReadTesterBoardStatus() {
+    // Without a board the command fails, as the adapter alone answers it: sent once. A board seen on this
+    // adapter that fails it is asked again, and one that never answers is a failed step.
+    return ReadStatus(TesterBoardSeenOnAdapter());
 }
 
 bool TesterBoardAnswers(uint8_t status) {
     return status == 0 || status == 2;
+}
+
+bool TesterBoardSeenOnAdapter() {
+    const DeviceState& device = Device();
+    return device.AdapterHandle && device.TesterBoardSeenOn.lock() == device.AdapterHandle;
+}
+
+TesterBoardFound CheckTesterBoard() {
+    // Before an OTP write the read is always sent again after a failure: a board not yet seen on a freshly
+    // opened adapter must not be taken for absent on one failed command.
+    const uint8_t status = ReadStatus(true);
+    if (TesterBoardAnswers(status))
+        return TesterBoardFound::Answered;
+    // The status command failed on every send, on an adapter whose board answered before: the board is
+    // there and its supply unknown, so no OTP write may take it for the adapter alone.
+    if (status == 255 && TesterBoardSeenOnAdapter())
+        return TesterBoardFound::Unread;
+    return TesterBoardFound::Absent;
+}
+
+ProgrammingSupply EnsureProgrammingSupply(TesterBoardFound check) {
+    switch (check) {
+    case TesterBoardFound::Absent:
+        return ProgrammingSupply::NoBoard;
+    case TesterBoardFound::Unread:
+        LogLine("Tester board status unread: no OTP write");
+        return ProgrammingSupply::BoardUnread;
+    case TesterBoardFound::Answered:
+        break;
+    }
+    if (!IsGood(SwitchTesterBoardTo7V5())) {
+        LogLine("Tester board not at 7.5V: no OTP write");
+        return ProgrammingSupply::SwitchRefused;
+    }
+    return ProgrammingSupply::At7V5;
+}
+
+ProgrammingSupply EnsureProgrammingSupply() {
+    return EnsureProgrammingSupply(CheckTesterBoard());
+}
+
+QString ProgrammingSupplyText(ProgrammingSupply supply) {
+    switch (supply) {
+    case ProgrammingSupply::NoBoard:
+    case ProgrammingSupply::At7V5:
+        return QString();
+    case ProgrammingSupply::BoardUnread:
+        return MessageText("msg_otp_supply_board_unread",
+                           "Tester Board Not Answering: Nothing Was Written To OTP. Check The Board And Its "
+                           "Cable, Then Try Again.");
+    case ProgrammingSupply::SwitchRefused:
+        return MessageText("msg_otp_supply_not_7p5V",
+                           "Turn DC 7.5V On Fail: Nothing Was Written To OTP. Check The Tester Board, Then "
+                           "Try Again.");
+    }
+    return QString();
 }
 
 Success PrepareTesterBoard() {
@@ -61,16 +170,17 @@ Success SetTesterBoardPower(uint8_t mode) {
     return result;
 }
 
-void SwitchTesterBoardTo7V5() {
+Success SwitchTesterBoardTo7V5() {
     uint8_t reply[4] = {};
-    const ScsiStatus switched = SendSupply(0x01, reply);
+    const ScsiStatus switched = SendBoardRepeated(TesterBoardBlock(0x06, 0x01), reply, 4);
     LogIfFailed(switched, "F8 0F 00 06 01");
     // The board stayed at the supply it had: the running action says the switch failed, not the line.
     if (!IsGood(switched)) {
         NoteFailedStep("Turn DC 7.5V On");
-        return;
+        return Success::Failed;
     }
     emit DeviceNotifier().VelmoraMessage(MessageText("msg_dc_7p5V_on", "Turn DC 7.5V On!"), Qt::blue);
+    return Success::Done;
 }
 
 ScsiStatus SetTesterBoardBuzzer(uint16_t value) {
@@ -96,24 +206,33 @@ void SetTesterBoard12V(uint8_t state, uint8_t useFrequency) {
 }
 
 void ForceChipI2cMode() {
-    if (Config().BuzzerRelay == 0)
-        LogIfFailed(SetTesterBoardBuzzer(1), "F8 0F 00 05 01");
+    if (Config().BuzzerRelay == 0) {
+        const ScsiStatus relay = SendCdbDirect(TesterBoardBlock(0x05, 0x01), nullptr, 0, kDataIn);
+        // The relay's command has no reply: sent again the same way.
+        ScsiStatus last = relay;
+        for (int send = 1; send < kBoardCommandSends && !IsGood(last) && !AdapterChangedInOperation();
+             ++send) {
+            DeviceDelay(10);
+            last = SendCdbDirect(TesterBoardBlock(0x05, 0x01), nullptr, 0, kDataIn);
+        }
+        LogIfFailed(last, "F8 0F 00 05 01");
+        if (!IsGood(last))
+            NoteFailedStep("Buzzer Relay On");
+    }
     uint8_t reply[4] = {};
-    LogIfFailed(SendBoard(TesterBoardBlock(0x03), reply, 4), "F8 0F 00 03");
+    SendStep(TesterBoardBlock(0x03), reply, 4, "F8 0F 00 03", "Force IC Into I2C Mode");
     DeviceDelay(5);
-    std::fill(std::begin(reply), std::end(reply), 0);
-    LogIfFailed(SendSupply(0x00, reply), "F8 0F 00 06 00");
+    SendStep(TesterBoardBlock(0x06, 0x00), reply, 4, "F8 0F 00 06 00", "Turn DC 12V On");
     DeviceDelay(5);
-    std::fill(std::begin(reply), std::end(reply), 0);
     // A failed command leaves the reply zeroed, which asks for 7.5 V like a board that answered 0.
-    LogIfFailed(SendSupply(0x00, reply), "F8 0F 00 06 00");
+    SendStep(TesterBoardBlock(0x06, 0x00), reply, 4, "F8 0F 00 06 00", "Turn DC 12V On");
     // After a removal or arrival of the adapter inside the running operation the sequence was cut off:
     // its zeroed reply tells nothing of the board now there.
     if (AdapterChangedInOperation())
         return;
     if (reply[0] == 0) {
         uint8_t again[4] = {};
-        LogIfFailed(SendBoard(TesterBoardBlock(0x03), again, 4), "F8 0F 00 03");
+        SendStep(TesterBoardBlock(0x03), again, 4, "F8 0F 00 03", "Force IC Into I2C Mode");
         emit DeviceNotifier().VelmoraMessage(MessageText("msg_dc_7p5V_on", "Turn DC 7.5V On!"), Qt::blue);
     } else {
         emit DeviceNotifier().VelmoraMessage(MessageText("msg_dc_12_on", "Turn DC 12V On!"), Qt::blue);

@@ -2,21 +2,62 @@
 
 #include "base/status.h"
 
+#include <QString>
+
 #include <cstdint>
 
 constexpr uint8_t kSupplyOn = 0x80;  // 12 V on, with the buzzer-or-relay handling
 constexpr uint8_t kSupplyOff = 0x82; // off, with the buzzer-or-relay handling
 
+// A board command that failed is sent again, up to this many sends in all: one failed command on the
+// link is no absent board and no supply left unswitched.
+inline constexpr int kBoardCommandSends = 3;
+
 // Reply byte 0 of the status command (0 and 2: a board is present); 255 when the command fails, 1
-// without sending while the adapter runs its boot code.
+// without sending while the adapter runs its boot code. A board that answered 0 or 2 is remembered for
+// the open adapter; once it was, a failed command is sent again (255 only when every send failed, a
+// failed step of the running action).
 uint8_t ReadTesterBoardStatus();
 bool TesterBoardAnswers(uint8_t status);
+// Whether a board answered 0 or 2 on the adapter open now: a status read that fails after that is a
+// link fault, not the adapter alone.
+bool TesterBoardSeenOnAdapter();
 Success PrepareTesterBoard();
 // Failed also while the adapter runs its boot code (nothing is sent then).
 Success SetTesterBoardPower(uint8_t mode);
-// The three operations below go on whatever the board answers; a failed command is logged. A switch to
-// 7.5 V the board refused is a failed step of the running action, and the tester line does not claim it.
-void SwitchTesterBoardTo7V5();
+// The switch to 7.5 V, sent again after a failure; Failed when every send failed (the board stays at the
+// supply it had, the tester line does not claim it, and the step is noted in the running action).
+[[nodiscard]] Success SwitchTesterBoardTo7V5();
+
+// What the board was found to be before an OTP write.
+enum class TesterBoardFound {
+    Absent,   // no board: the adapter alone supplies the chip
+    Answered, // a board answered 0 or 2
+    Unread,   // a board seen on this adapter no longer answers its status read
+};
+// The board check before an OTP write: the status read (with its repeats), and a board seen on this
+// adapter that stopped answering is Unread, never Absent.
+TesterBoardFound CheckTesterBoard();
+
+// Whether the chip may be programmed now.
+enum class ProgrammingSupply {
+    NoBoard,       // no tester board: nothing to switch
+    At7V5,         // the board switched to 7.5 V
+    BoardUnread,   // the board's status could not be read: its supply is unknown
+    SwitchRefused, // the board did not take the switch to 7.5 V
+};
+inline bool MayProgramOtp(ProgrammingSupply supply) {
+    return supply == ProgrammingSupply::NoBoard || supply == ProgrammingSupply::At7V5;
+}
+// Before the first OTP pulse of a write: with a board found (check), its supply switched to 7.5 V. The
+// form then writes nothing unless MayProgramOtp.
+[[nodiscard]] ProgrammingSupply EnsureProgrammingSupply(TesterBoardFound check);
+[[nodiscard]] ProgrammingSupply EnsureProgrammingSupply();
+// What the user is told when the supply could not be had (empty when it could): nothing was written,
+// and what to do.
+QString ProgrammingSupplyText(ProgrammingSupply supply);
+
+// The operations below go on whatever the board answers; a failed command is logged.
 ScsiStatus SetTesterBoardBuzzer(uint16_t value);
 void SetTesterBoard12V(uint8_t state, uint8_t useFrequency);
 void ForceChipI2cMode();

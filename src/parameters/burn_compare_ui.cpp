@@ -391,8 +391,10 @@ private:
             return *stop;
         if (auto stop = RefreshSourceAndAsk())
             return *stop;
-        if (TesterBoardAnswers(ReadTesterBoardStatus()))
-            SwitchTesterBoardTo7V5();
+        // OTP programs only on the board's 7.5 V: without it nothing is written.
+        const ProgrammingSupply supply = EnsureProgrammingSupply();
+        if (!MayProgramOtp(supply))
+            return Failed(ProgrammingSupplyText(supply));
         const OtpBurnRun run = RunOtpBurn(w_.otp, source_);
         if (run.aborted)
             return NothingToTell();

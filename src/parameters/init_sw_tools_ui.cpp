@@ -142,11 +142,18 @@ void btn_comm_trimClick(int area) {
         // or arriving after the switch fails the write instead of programming another chip on a board
         // that was never switched.
         CommTrimWrite result = CommTrimWrite::WriteFailed;
+        ProgrammingSupply supply = ProgrammingSupply::NoBoard;
         {
             const DeviceOperation writing;
-            if (TesterBoardAnswers(ReadTesterBoardStatus()))
-                SwitchTesterBoardTo7V5();
-            result = WriteCommTrimByte(trim.field, trim.value);
+            supply = EnsureProgrammingSupply();
+            if (MayProgramOtp(supply))
+                result = WriteCommTrimByte(trim.field, trim.value);
+        }
+        // Without the 7.5 V supply nothing was written: the user is told so, not that the write failed.
+        if (!MayProgramOtp(supply)) {
+            LogLine(QString::asprintf("Comm%d Trim OTP Not Written: No 7.5V Supply", area));
+            ShowError(MessageTexts().stop, ProgrammingSupplyText(supply));
+            return;
         }
         if (result != CommTrimWrite::Written) {
             LogLine(QString::asprintf("Comm%d Trim OTP[0x%02X]=0x%02X ", area, trim.field.address & 0xFF,
@@ -155,8 +162,7 @@ void btn_comm_trimClick(int area) {
             ShowError(MessageTexts().stop, failText);
             return;
         }
-        // The 7.5 V switch goes on whatever the board answers: a byte written after it failed is no
-        // write to trust.
+        // A step that failed on the way (the switch to I2C, a buzzer) is told in place of the success.
         if (!EndAction(steps, ActionEnd{ActionTold::Box, QString(), nullptr}))
             return;
         ShowMessageBox(MessageTexts().information,

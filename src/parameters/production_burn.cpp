@@ -1,5 +1,7 @@
 #include "parameters/production_burn.h"
 
+#include "base/action_steps.h"
+#include "base/message_texts.h"
 #include "base/operation_verdict.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
@@ -52,6 +54,19 @@ const char kRetryNoBankText[] = "Fail, No Bank Available!";
 const char kUsedBank2TakenText[] = "No Available Bank, Bank 2 Is In Use And Cannot Take The Set!";
 // A bank check whose read failed: the link or the supply is gone, not the bank.
 const char kBankReadFailText[] = "Read OTP Fail!";
+
+// A step sent again after a failure, up to kOtpStepSends sends: only a step that failed every time
+// counts as failed.
+template <typename Step> auto Repeated(const Step& step) {
+    auto result = step();
+    for (int send = 1; send < kOtpStepSends && !IsGood(result) && !AdapterChangedInOperation(); ++send)
+        result = step();
+    return result;
+}
+
+Success LeaveWriteOnly(bool bypassed) {
+    return Repeated([bypassed] { return DisableWriteOnly(bypassed); });
+}
 
 int32_t Trunc(const REG_STRU& record) {
     return CheckedToInt32(record.value).value_or(0);
@@ -137,7 +152,10 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
     LogLine("Break");
     code = kCodeMatch;
 
-    const uint16_t part = ReadPartNumber(probes);
+    // A read that failed on the link is read again before the chip counts as not accessible.
+    uint16_t part = ReadPartNumber(probes);
+    for (int send = 1; send < kOtpStepSends && part == 0xFFFF && !AdapterChangedInOperation(); ++send)
+        part = ReadPartNumber(probes);
     LogLine(QString::asprintf("Part Number = %X", part));
     if (part == 0xFFFF) {
         code = kCodeAccess;
@@ -151,7 +169,9 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
         return false;
     }
     if (releaseVersion != "0.1") {
-        const uint8_t ic = ReadIcCode(probes);
+        uint8_t ic = ReadIcCode(probes);
+        for (int send = 1; send < kOtpStepSends && ic == 255 && !AdapterChangedInOperation(); ++send)
+            ic = ReadIcCode(probes);
         LogLine(QString::asprintf("IC Code = %X", ic));
         if (ic == 255) {
             code = kCodeAccess;
@@ -174,6 +194,14 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
     return true;
 }
 
+// The memo's verdict for a chip that verified after a step that did not go through.
+QString FailedStepsVerdict(const QStringList& steps) {
+    return MessageText("msg_production_step_fail",
+                       "FAIL, %s Fail! Set The Chip Aside And Check It With Read IC Info; Check The Adapter "
+                       "And The Tester Board Before The Next Chip.")
+        .replace("%s", steps.join(", "));
+}
+
 class ProductionRun {
 public:
     ProductionRun(const ProductionBurnInput& input, const ChipProbeSettings& probes, StringGridModel& icInfo,
@@ -182,10 +210,13 @@ public:
           hooks_(hooks) {}
 
     ProductionBurnResult Run() {
+        // The burn's record: a step that failed and let it go on (after its repeats) is noted here. Opened
+        // by the page's BURN, this joins its record.
+        ActionSteps steps;
         const UninterruptibleOperation burning;
         {
             // OTP mode 0 on every way out, a conversion error included, before the status line.
-            OtpModeGuard mode([] {}, [this] { LogIfFailed(chip_.SetMode(kOtpModeIdle), "Set OTP Mode 0"); });
+            OtpModeGuard mode([] {}, [this] { LogIfFailed(SetMode(kOtpModeIdle), "Set OTP Mode 0"); });
             try {
                 Steps();
             } catch (const OperationError& e) {
@@ -197,9 +228,15 @@ public:
         // socket may be another one, so no pass holds for it.
         if (out_.result == 1 && AdapterChangedInOperation())
             Fail(kBankReadFailText);
+        // A chip that verified whole after a step that did not go through (its repeats failed too) is no
+        // pass: the memo names the step.
+        if (out_.result == 1 && !steps.AllWent())
+            Fail(FailedStepsVerdict(steps.Untold()));
         Emit(out_.result == 1 ? LogMeaning::Pass : LogMeaning::Fail, out_.status, true);
         LogVerdict(kProductionBurnOperation, out_.result == 1, QString("Step=%1").arg(out_.step),
                    out_.status);
+        // The memo's verdict told the burn's steps; the switch-off after it is still to be told.
+        steps.MarkTold();
         if (testerAnswers)
             hooks_.supplyOff();
         return out_;
@@ -227,7 +264,7 @@ private:
         std::function<bool(uint8_t)> stillWrong;
     };
     std::optional<RetryCause> retryCause_;
-    bool testerAnswered_ = false;
+    TesterBoardFound board_ = TesterBoardFound::Absent;
 
     void Emit(LogMeaning meaning, const QString& text, bool newLine) {
         ProductionLogEntry entry;
@@ -244,6 +281,10 @@ private:
     }
     void StepLine(const QString& text) { Emit(LogMeaning::Info, text, true); }
     void Done(const QString& text = "Done!") { Emit(LogMeaning::Value, text, false); }
+
+    ScsiStatus SetMode(uint8_t mode) {
+        return Repeated([this, mode] { return chip_.SetMode(mode); });
+    }
 
     int Fail(const QString& text) {
         out_.result = 0;
@@ -273,13 +314,17 @@ private:
     int RunStep(int step) {
         switch (step) {
         case 0:
-            if (!IsGood(InitAdapterLink()))
+            if (!IsGood(Repeated([] { return InitAdapterLink(); })))
                 return Fail("Initial Quadrel Fail!");
             return 1;
         case 1:
             Add(ProductionLogEntry{ProductionLogEntry::Kind::Clear, LogMeaning::Info, QString(), true, step});
-            testerAnswered_ = TesterBoardAnswers(ReadTesterBoardStatus());
-            if (testerAnswered_) {
+            board_ = CheckTesterBoard();
+            // A board seen on this adapter that no longer answers: its supply is unknown, and nothing is
+            // written.
+            if (board_ == TesterBoardFound::Unread)
+                return Fail(ProgrammingSupplyText(ProgrammingSupply::BoardUnread));
+            if (board_ == TesterBoardFound::Answered) {
                 ForceChipI2cMode();
                 StepLine("Velmora Found.");
             }
@@ -313,7 +358,7 @@ private:
         const uint8_t code = CheckModelIniConsistency(in_, probes_, icInfo_, &finding);
         out_.modelCode = code;
         out_.chipPartNumber = finding.chipPart;
-        LogIfFailed(DisableWriteOnly(in_.bypassDisableWriteOnly), "DisableWriteOnly");
+        LogIfFailed(LeaveWriteOnly(in_.bypassDisableWriteOnly), "DisableWriteOnly");
         UpdateMaxOtpAddress(maxOtpAddress_);
         if (code == kCodePartNumber)
             return Fail(PartNumberMismatchText(in_.icNum, finding));
@@ -358,9 +403,16 @@ private:
     // final verify all take what the chip held from this.
     bool TakeSnapshot() {
         std::vector<uint8_t> snapshot;
-        const OtpSnapshotState state = ReadOtpSnapshot(
-            [this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); }, snapshot);
-        chip_.BetweenBytes();
+        OtpSnapshotState state = OtpSnapshotState::ReadFailed;
+        // A read that failed on the link is read again: only reads that go through decide the bank.
+        for (int send = 0;
+             send < kOtpStepSends && state == OtpSnapshotState::ReadFailed && !AdapterChangedInOperation();
+             ++send) {
+            snapshot.clear();
+            state = ReadOtpSnapshot(
+                [this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); }, snapshot);
+            chip_.BetweenBytes();
+        }
         if (state != OtpSnapshotState::Taken)
             return false;
         expected_ = ExpectedOtpImage(std::move(snapshot));
@@ -370,12 +422,17 @@ private:
     // Step 10: the whole chip read after the last write must be the image computed before the first.
     int VerifyWholeChip() {
         OtpByteDifference d;
-        const WholeOtpVerify verify =
-            VerifyWholeOtp([this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); },
-                           expected_, &d, &out_.verify,
-                           [this](uint32_t address, uint8_t* byte) {
-                               return chip_.ReadByteAgain(OtpByteField(address), byte);
-                           });
+        WholeOtpVerify verify = WholeOtpVerify::ReadFailed;
+        // A verify whose read failed on the link is made again: it judged nothing.
+        for (int send = 0;
+             send < kOtpStepSends && verify == WholeOtpVerify::ReadFailed && !AdapterChangedInOperation();
+             ++send)
+            verify = VerifyWholeOtp(
+                [this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); }, expected_,
+                &d, &out_.verify,
+                [this](uint32_t address, uint8_t* byte) {
+                    return chip_.ReadByteAgain(OtpByteField(address), byte);
+                });
         if (verify == WholeOtpVerify::ReadFailed)
             return Fail(kBankReadFailText);
         if (verify == WholeOtpVerify::Different)
@@ -386,13 +443,23 @@ private:
         return kStepEnd;
     }
 
+    // A read-back whose read failed on the link is read again: it judged nothing.
     OtpReadBack ReadBack(const REG_STRU& field, const std::function<bool(uint8_t)>& holds, uint8_t& found) {
-        return chip_.ReadBack(field, holds, found, &out_.verify);
+        OtpReadBack read = chip_.ReadBack(field, holds, found, &out_.verify);
+        for (int send = 1;
+             send < kOtpStepSends && read == OtpReadBack::ReadFailed && !AdapterChangedInOperation(); ++send)
+            read = chip_.ReadBack(field, holds, found, &out_.verify);
+        return read;
+    }
+    // A write whose command failed on the link is sent again: OTP takes the same byte twice alike, and a
+    // failed command must not send the set into the spare bank.
+    ScsiStatus WriteByte(const REG_STRU& field, uint8_t v) {
+        return Repeated([&] { return chip_.WriteByte(field, v); });
     }
 
     int CheckBank() {
         StepLine("Check Bank...");
-        LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
+        LogIfFailed(SetMode(kOtpModeBankTest), "Set OTP Mode 5");
         if (!TakeSnapshot())
             return Fail(kBankReadFailText);
         for (int b = 1; b <= g_.bankMax; ++b) {
@@ -457,9 +524,11 @@ private:
                 return Fail(QString::asprintf("Set Table Content Invalid Address![0x%X]", target));
         }
         sum_ = 0;
-        if (testerAnswered_)
-            SwitchTesterBoardTo7V5();
-        LogIfFailed(chip_.SetMode(kOtpModeWrite), "Set OTP Mode 6");
+        // No pulse without the board's 7.5 V: a switch refused after its repeats ends the burn here.
+        const ProgrammingSupply supply = EnsureProgrammingSupply(board_);
+        if (!MayProgramOtp(supply))
+            return Fail(ProgrammingSupplyText(supply));
+        LogIfFailed(SetMode(kOtpModeWrite), "Set OTP Mode 6");
         QString detail;
         bool good = true;
         for (size_t i = 0; i < image_.rows.size() && good; ++i) {
@@ -468,7 +537,7 @@ private:
             sum_ = static_cast<uint16_t>(sum_ + v);
             out_.anyOtpWrite = true;
             expected_.ProgramByte(field.address, v);
-            if (!IsGood(chip_.WriteByte(field, v))) {
+            if (!IsGood(WriteByte(field, v))) {
                 good = false;
                 break;
             }
@@ -535,7 +604,7 @@ private:
         }
         out_.anyOtpWrite = true;
         expected_.ProgramByte(field.address, cs);
-        if (!IsGood(chip_.WriteByte(field, cs)))
+        if (!IsGood(WriteByte(field, cs)))
             return Retry("Update Checksum Fail!");
         uint8_t back = 0;
         const OtpReadBack read = ReadBack(
@@ -670,7 +739,7 @@ QString PartNumberMismatchText(const QString& setIcNum, const PartNumberFinding&
 uint8_t CheckModelIniConsistency(const ProductionBurnInput& input, const ChipProbeSettings& probes,
                                  StringGridModel& icInfo, PartNumberFinding* finding) {
     PartNumberFinding partFinding;
-    LogIfFailed(DisableWriteOnly(input.bypassDisableWriteOnly), "DisableWriteOnly");
+    LogIfFailed(LeaveWriteOnly(input.bypassDisableWriteOnly), "DisableWriteOnly");
     QStringList ini = LoadIniText(input.iniPath);
     uint8_t code = kCodeMatch;
     ModelSlot matched;

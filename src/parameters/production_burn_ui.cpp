@@ -1,5 +1,7 @@
 #include "parameters/production_burn_ui.h"
 
+#include "base/action_outcome_ui.h"
+#include "base/action_steps.h"
 #include "base/base_state.h"
 #include "base/device_operation_ui.h"
 #include "base/main_frame_ui.h"
@@ -35,6 +37,9 @@ ProductionBurnHooks ProductionPageBurnHooks(const ProductionControls& c) {
 
 namespace ProductionButtons {
 void btn_mp_burnClick(const ProductionControls& c) {
+    // The BURN's record: the memo tells the burn's verdict, a step after it (the switch-off) is told in a
+    // sign beside BURN, as the tester buttons tell theirs: production shows no box for it.
+    ActionSteps steps;
     QWidget* pages = Frame().SheetControl;
     const bool pagesWereEnabled = pages && pages->isEnabled();
     const PageControlDisabled<QPushButton> burn(c.btn_mp_burn);
@@ -72,5 +77,6 @@ void btn_mp_burnClick(const ProductionControls& c) {
     // re-enumerated during the burn gets it back here.
     if (pagesWereEnabled && AdapterControlsPage().shownConnection == 1)
         SetEnabledOutsideOperation(pages, true);
+    EndAction(steps, ActionEnd{ActionTold::Sign, QString(), c.btn_mp_burn});
 }
 } // namespace ProductionButtons

@@ -34,8 +34,11 @@ void btn_write_ic_infoClick(const OtpControls& c) {
             // device operation: an adapter removed or arriving after the switch fails the write instead
             // of programming another chip on a board that was never switched.
             const DeviceOperation writing;
-            if (TesterBoardAnswers(ReadTesterBoardStatus()))
-                SwitchTesterBoardTo7V5();
+            const ProgrammingSupply supply = EnsureProgrammingSupply();
+            if (!MayProgramOtp(supply)) {
+                text = ProgrammingSupplyText(supply);
+                return;
+            }
             result = LogVerdictOnError(kWriteIcInfoOperation, [&] {
                 return WriteIcInfo(text, ChipProbeSettingsOf(Config(), Device(), Chip()));
             });

@@ -21,11 +21,11 @@ void MessageKeysTest::modelCheckTexts() {
 }
 
 void MessageKeysTest::keyTables() {
-    QCOMPARE(MessageAreaKeys().size(), 187);
-    QCOMPARE(QSet<QString>(MessageAreaKeys().begin(), MessageAreaKeys().end()).size(), 187);
+    QCOMPARE(MessageAreaKeys().size(), 190);
+    QCOMPARE(QSet<QString>(MessageAreaKeys().begin(), MessageAreaKeys().end()).size(), 190);
     // The titles, the prompts, the model checks and the message area, then the words of three failed file
     // writes and reads and the 85 of failed steps.
-    QCOMPARE(LanguageKeyTable("SheetMessagePage").size(), 213 + 3 + 85);
+    QCOMPARE(LanguageKeyTable("SheetMessagePage").size(), 216 + 3 + 85);
     QCOMPARE(ModelCheckKeys().size(), 13);
     QSet<QString> all;
     int total = 0;

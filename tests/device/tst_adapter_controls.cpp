@@ -308,7 +308,10 @@ void AdapterControlsTest::boardCheckFailureSendsNothingElse() {
     session->Emulator().SetTesterPresent(false);
     const uint64_t before = Mark();
     btn_pwr_offClick(AdapterControlsPage());
-    QCOMPARE(BlocksSince(before), HexList({"F8 0F 00 01 00 00 00 00 00 00 00 00"}));
+    // The board answered before on this adapter: its status read is sent again before it counts as gone.
+    QCOMPARE(BlocksSince(before),
+             HexList({"F8 0F 00 01 00 00 00 00 00 00 00 00", "F8 0F 00 01 00 00 00 00 00 00 00 00",
+                      "F8 0F 00 01 00 00 00 00 00 00 00 00"}));
     QCOMPARE(Edit("edit_velmora_msg")->text(), QString("No Velmora Found(Err255)!"));
     QCOMPARE(Edit("edit_velmora_msg")->palette().color(QPalette::Text), QColor(Qt::red));
 
@@ -366,7 +369,7 @@ void AdapterControlsTest::productionButtons() {
     session->Emulator().SetTesterPresent(false);
     before = Mark();
     window->Ctl<QAbstractButton>("btn_mp_12v_on")->click();
-    QCOMPARE(BlocksSince(before), HexList({status}));
+    QCOMPARE(BlocksSince(before), HexList({status, status, status}));
 }
 
 void AdapterControlsTest::socketButtonSteps_data() {

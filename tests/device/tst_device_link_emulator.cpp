@@ -148,7 +148,7 @@ void DeviceLinkEmulatorTest::commandSet_data() {
                 SetTesterBoard12V(1, 1);
                 QCOMPARE(SetTesterBoardPower(kSupplyOff), Success::Done);
                 ForceChipI2cMode();
-                SwitchTesterBoardTo7V5();
+                QCOMPARE(SwitchTesterBoardTo7V5(), Success::Done);
             },
             {{"F8 0F 00 00 00 00 00 00 00 00 00 00", in, 4},
              {"F8 0F 00 01 00 00 00 00 00 00 00 00", in, 4},
@@ -238,7 +238,7 @@ void DeviceLinkEmulatorTest::supplyFollowsPower() {
     QCOMPARE(SetTesterBoardPower(kSupplyOn), Success::Done);
     QCOMPARE(session.Emulator().Tester().supply, TesterSupply::V12);
     QCOMPARE(session.Emulator().Tester().buzzer, uint8_t(1));
-    SwitchTesterBoardTo7V5();
+    QCOMPARE(SwitchTesterBoardTo7V5(), Success::Done);
     QCOMPARE(session.Emulator().Tester().supply, TesterSupply::V7p5);
 }
 

@@ -148,16 +148,18 @@ void TesterBoardTest::twelveVolt() {
 
 void TesterBoardTest::switchTo7V5() {
     QSignalSpy messages(&DeviceNotifier(), &DeviceEvents::VelmoraMessage);
-    SwitchTesterBoardTo7V5();
+    QCOMPARE(SwitchTesterBoardTo7V5(), Success::Done);
     QCOMPARE(Blocks(), HexList({"F8 0F 00 06 01 00 00 00 00 00 00 00"}));
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0][0].toString(), QString("Turn DC 7.5V On!"));
     QCOMPARE(messages[0][1].value<Qt::GlobalColor>(), Qt::blue);
-    // The status is not looked at first; a board that refuses the switch is not shown switched.
+    // The status is not looked at first; a board that refuses the switch every time it is sent is not
+    // shown switched, and the switch failed.
     fake->log.clear();
     fake->testerPresent = false;
-    SwitchTesterBoardTo7V5();
-    QCOMPARE(Blocks(), HexList({"F8 0F 00 06 01 00 00 00 00 00 00 00"}));
+    QCOMPARE(SwitchTesterBoardTo7V5(), Success::Failed);
+    QCOMPARE(Blocks(), HexList({"F8 0F 00 06 01 00 00 00 00 00 00 00", "F8 0F 00 06 01 00 00 00 00 00 00 00",
+                                "F8 0F 00 06 01 00 00 00 00 00 00 00"}));
     QCOMPARE(messages.size(), 1);
 }
 

@@ -15,18 +15,20 @@ private slots:
     void refusedSwitchTo7V5IsAFailedStep();
 };
 
-// The switch before an OTP write: refused, it is noted as the running action's failed step, and the
-// tester line is not told 7.5 V; taken, the line says so.
+// The switch before an OTP write: refused every time it is sent, it is noted as the running action's
+// failed step and the tester line is not told 7.5 V; refused once or taken, the line says so.
 void TesterButtonsToldTest::refusedSwitchTo7V5IsAFailedStep() {
     GuiSession session(SessionOptions{.connect = true});
     session.Emulator().SetTesterPresent(true);
     QSignalSpy lines(&DeviceNotifier(), &DeviceEvents::VelmoraMessage);
-    for (const bool refused : {true, false}) {
+    for (const int failedSends : {kBoardCommandSends, 1, 0}) {
+        const bool refused = failedSends == kBoardCommandSends;
         lines.clear();
+        session.Emulator().Tester().supply = TesterSupply::V12;
         ActionSteps steps;
-        if (refused)
-            session.Emulator().Faults().FailNth(1);
-        SwitchTesterBoardTo7V5();
+        for (int send = 1; send <= failedSends; ++send)
+            session.Emulator().Faults().FailNth(uint64_t(send));
+        QCOMPARE(SwitchTesterBoardTo7V5(), refused ? Success::Failed : Success::Done);
         session.Emulator().Faults().Clear();
         QCOMPARE(steps.Untold(), refused ? QStringList{"Turn DC 7.5V On"} : QStringList{});
         QCOMPARE(lines.size(), refused ? 0 : 1);

@@ -418,15 +418,27 @@ void EmulatorChipTest::stuckAndFlippingRegisterBits() {
     QCOMPARE(ReadReg8(emu, 0x43), 0x00);
 }
 
+// Strict or not, every pulse given with the board present and not at 7.5 V is counted and marked; only a
+// strict chip refuses it. Without a board any supply programs.
 void EmulatorChipTest::strictOtpSupply() {
-    QuadrelEmulator emu;
-    emu.SetStrictOtpSupply(true);
-    WriteOtp(emu, 0x20, 0x00);
-    QCOMPARE(emu.OtpEvents().back().reason, QString("supply"));
-    QCOMPARE(ReadOtp(emu, 0x20), 0xFF);
-    SetSupply(emu, 0x01);
-    WriteOtp(emu, 0x20, 0x00);
-    QCOMPARE(ReadOtp(emu, 0x20), 0x00);
+    for (const bool strict : {true, false}) {
+        QuadrelEmulator emu;
+        emu.SetStrictOtpSupply(strict);
+        WriteOtp(emu, 0x20, 0x00);
+        QCOMPARE(emu.OtpEvents().back().reason, strict ? QString("supply") : QString());
+        QVERIFY(emu.OtpEvents().back().wrongSupply);
+        QCOMPARE(emu.WrongSupplyPulses(), 1);
+        QCOMPARE(ReadOtp(emu, 0x20), strict ? 0xFF : 0x00);
+        SetSupply(emu, 0x01);
+        WriteOtp(emu, 0x21, 0x00);
+        QVERIFY(!emu.OtpEvents().back().wrongSupply);
+        QCOMPARE(ReadOtp(emu, 0x21), 0x00);
+        emu.SetTesterPresent(false);
+        SetSupply(emu, 0x00);
+        WriteOtp(emu, 0x22, 0x00);
+        QCOMPARE(ReadOtp(emu, 0x22), 0x00);
+        QCOMPARE(emu.WrongSupplyPulses(), 1);
+    }
 }
 
 void EmulatorChipTest::failWhereLatchedOtpAddress() {

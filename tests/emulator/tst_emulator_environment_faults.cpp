@@ -23,6 +23,8 @@ QString Described(const FaultMatch& m) {
     QString text = QString("%1 %2")
                        .arg(m.family ? FamilyName(*m.family) : QString("any"))
                        .arg(m.registerOffset ? QString::number(*m.registerOffset, 16) : QString("any"));
+    if (m.supplyMode)
+        text += QString(" mode %1").arg(*m.supplyMode, 2, 16, QChar('0'));
     if (m.adapterAddress || m.otpAddress)
         text += " and more";
     if (m.fromCommand)
@@ -52,6 +54,10 @@ void EmulatorEnvironmentFaultsTest::readsTheText_data() {
     QTest::newRow("after none") << "RegRead8 03 after 0" << QStringList{"RegRead8 3 from 1"};
     QTest::newRow("later beside at once")
         << "RegRead8 03 after 10;RegWrite8 02" << QStringList{"RegRead8 3 from 11", "RegWrite8 2"};
+    // The tester board's supply command by its mode byte, its status read by none.
+    QTest::newRow("switch to 7.5 V") << "Supply 01" << QStringList{"Supply any mode 01"};
+    QTest::newRow("status read, later")
+        << "TesterStatus 00 after 5" << QStringList{"TesterStatus any from 6"};
     // Left out, each alone: the others of a text still count.
     QTest::newRow("unknown family") << "RegRead9 03;RegWrite8 67" << QStringList{"RegWrite8 67"};
     QTest::newRow("family in another case") << "regread8 03" << none;

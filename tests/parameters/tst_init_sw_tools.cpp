@@ -484,7 +484,7 @@ void InitSwToolsTest::aStepThatWentOnFailedIsNamedAtTheEnd() {
     W()->SheetControl->setCurrentIndex(TiStart::kSheetInitParam);
     TakeDownActionSign();
     session.Emulator().Faults().FailWhere(
-        {CommandFamily::RegWrite8, uint8_t(Element("cOTPDisableWriteOnly").address & 0xFF), {}, {}, {}});
+        {CommandFamily::RegWrite8, uint8_t(Element("cOTPDisableWriteOnly").address & 0xFF), {}, {}, {}, {}});
     const size_t firedBefore = session.Emulator().FaultsFired().size();
     Click(qPrintable(button));
     QVERIFY(session.Emulator().FaultsFired().size() > firedBefore);

@@ -6,6 +6,7 @@
 #include "definitions/element_records.h"
 #include "device/adapter_controls_form.h"
 #include "device/adapter_discovery.h"
+#include "device/device_state.h"
 #include "device/vendor_commands.h"
 #include "identification_fixture.h"
 #include "otp_fault_sweep.h"
@@ -115,6 +116,9 @@ void WriteIcInfoButtonTest::testerSwitchesTo7V5BeforeTheFirstOtpWrite() {
     IdentificationWindowFixture fixture;
     ReadIcInfoOnWindow(fixture);
     fixture.emulator->SetTesterPresent(tester);
+    // The adapter alone: no board ever answered on it (a board seen that stops answering writes nothing).
+    if (!tester)
+        Device().TesterBoardSeenOn.reset();
     const size_t supplyBefore = fixture.emulator->SupplyHistory().size();
     ComboOf("TimeHour").Select(8);
     fixture.dialogs->AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
