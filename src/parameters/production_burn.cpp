@@ -5,6 +5,7 @@
 #include "base/operation_verdict.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
+#include "base/step_words.h"
 #include "base/text_utils.h"
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
@@ -195,11 +196,15 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
 }
 
 // The memo's verdict for a chip that verified after a step that did not go through.
+// Each step is told in its words, as the main window tells it, so the operator reads what failed.
 QString FailedStepsVerdict(const QStringList& steps) {
+    QStringList words;
+    for (const QString& step : steps)
+        words << FailedStepWords(step);
     return MessageText("msg_production_step_fail",
-                       "FAIL, %s Fail! Set The Chip Aside And Check It With Read IC Info; Check The Adapter "
+                       "FAIL, %s Set The Chip Aside And Check It With Read IC Info; Check The Adapter "
                        "And The Tester Board Before The Next Chip.")
-        .replace("%s", steps.join(", "));
+        .replace("%s", words.join(" "));
 }
 
 class ProductionRun {
