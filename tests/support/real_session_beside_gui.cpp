@@ -79,11 +79,16 @@ QString SessionBeside::Open(const SessionOpening& opening) {
     if (!CreateForms())
         return "the reference's forms were not created";
     reference_ = HiddenReferenceWindow();
-    if (opening.scale != 1.0)
-        return StartScaled(session_, opening.scale);
-    const QString failed = StartBeside(session_, reference_);
-    if (!failed.isEmpty() || !opening.readIcInfo)
+    const QString failed =
+        opening.scale != 1.0 ? StartScaled(session_, opening.scale) : StartBeside(session_, reference_);
+    if (!failed.isEmpty())
         return failed;
+    // The program finds its adapter after its window is up and only then enables its pages: a click
+    // before that is lost. The user waits for the adapter shown found.
+    if (!session_.WaitLog("Bridge board connected!", 60000))
+        return "the program did not show its adapter found:\n" + session_.LastLog(12).join('\n');
+    if (opening.scale != 1.0 || !opening.readIcInfo)
+        return {};
     return ReadIcInfoBeside(session_, reference_);
 }
 

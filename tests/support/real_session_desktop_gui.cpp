@@ -29,6 +29,10 @@ extern char** environ;
 using namespace real_session_x;
 
 namespace {
+// How long the X server and the window manager may take to start: on a loaded machine they take tens of
+// seconds, and a desktop that did not start skips the test outside CI, where it would pass unseen.
+constexpr int kDesktopStartMs = 90000;
+
 // Starts a program as a child that ends with this process; the child's pid, or -1.
 pid_t SpawnTied(char* const argv[]) {
     const pid_t parent = ::getpid();
@@ -84,7 +88,7 @@ bool StartXvfb(Desktop& desktop, const QString& xvfb) {
     }
     QByteArray number;
     pollfd waiting{ready[0], POLLIN, 0};
-    while (!number.endsWith('\n') && poll(&waiting, 1, ScaledTimeout(10000)) > 0) {
+    while (!number.endsWith('\n') && poll(&waiting, 1, ScaledTimeout(kDesktopStartMs)) > 0) {
         char c = 0;
         if (read(ready[0], &c, 1) != 1)
             break;
@@ -108,7 +112,7 @@ bool StartOpenbox(Desktop& desktop, const QString& openbox) {
     }
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < ScaledTimeout(10000)) {
+    while (waited.elapsed() < ScaledTimeout(kDesktopStartMs)) {
         if (WmSync(200))
             return true;
         int status = 0;
