@@ -133,6 +133,23 @@ const Words kOtpModeIdle{
 const Words kOtpMode{"step_fail_otp_mode",
                      "Setting the chip's OTP to its %s mode failed: the burn's verify "
                      "tells whether the OTP holds the image. Read the OTP to check it."};
+const Words kIdentityRead{"step_fail_identity_read",
+                          "Reading the chip's identity (its part number or IC code) failed: the chip may not "
+                          "be the one the window shows. Check the chip in its socket and the adapter, then "
+                          "press Read IC Info again."};
+const Words kTesterStatus{"step_fail_tester_status",
+                          "Reading the tester board's status failed: the supply the chip has is not known. "
+                          "Check the tester board and its cable, then do it again."};
+const Words kTesterSocket{
+    "step_fail_tester_socket",
+    "Switching the tester board's socket or relay failed: the chip may not be connected "
+    "as asked. Check the tester board, then press the button again."};
+const Words kInterface{"step_fail_interface",
+                       "Switching the adapter to the chip's interface failed: the chip may not have been "
+                       "reached. Check the adapter's cable, then press Read IC Info again."};
+const Words kMotorId{"step_fail_motor_id",
+                     "Selecting the chip by its motor ID failed: the chip may not have been reached. Check "
+                     "the chip in its socket, then do it again."};
 const Words kOther{"step_fail_other",
                    "The step %s failed. Check the adapter and the chip, then do it again."};
 
@@ -264,6 +281,15 @@ const QHash<QString, const Words*>& PlainSteps() {
         {"SendTestDuty", &kTestDuty},
         {"Set OTP Mode 0", &kOtpModeIdle},
         {"OTP Continuous Mode Off", &kOtpModeIdle},
+        {"ReadPartNumber", &kIdentityRead},
+        {"ReadIcCode", &kIdentityRead},
+        {"Read Tester Board Status", &kTesterStatus},
+        {"ReadTesterBoardStatus", &kTesterStatus},
+        {"SelectTesterSocket", &kTesterSocket},
+        {"SwitchTesterSocketRelay", &kTesterSocket},
+        {"Buzzer Relay On", &kTesterSocket},
+        {"Set InterFace", &kInterface},
+        {"Set Motor ID", &kMotorId},
     };
     return steps;
 }
@@ -353,6 +379,11 @@ const QList<StepWording>& StepWordings() {
                                     &kReadCurve,
                                     &kOtpModeIdle,
                                     &kOtpMode,
+                                    &kIdentityRead,
+                                    &kTesterStatus,
+                                    &kTesterSocket,
+                                    &kInterface,
+                                    &kMotorId,
                                     &kOther};
         for (const Words* w : sentences)
             all.append(StepWording{w->key, w->english});

@@ -195,7 +195,7 @@ void StepWordsTest::everyWordingHasItsOwnKey() {
         QVERIFY(QString(w.key).startsWith("step_"));
         QVERIFY(!QString(w.english).isEmpty());
     }
-    QCOMPARE(keys.size(), 85);
+    QCOMPARE(keys.size(), 90);
 }
 
 QTEST_GUILESS_MAIN(StepWordsTest)
