@@ -13,6 +13,7 @@
 #include "log_listener.h"
 #include "session_gui.h"
 #include "speed_curve_fixture_gui.h"
+#include "told_steps.h"
 #include "tuning/bg_thread.h"
 #include "tuning/tuning_state.h"
 
@@ -55,11 +56,11 @@ private slots:
 namespace {
 const std::pair<const char*, Persona> kPersonas[] = {{"full", Persona::Full}, {"lite", Persona::Lite}};
 
-// Lines the action ends and signs logged: one "<step> Fail!" line each.
+// Lines the action ends and signs logged: one line each, in the words of its failed step.
 QStringList FailLines(const QStringList& lines) {
     QStringList fails;
     for (const QString& line : lines)
-        if (line.endsWith(" Fail!"))
+        if (line.contains(" failed"))
             fails << line;
     return fails;
 }
@@ -96,10 +97,13 @@ void ActionRecordsTest::aPumpedActionKeepsItsOwnRecord_data() {
     QTest::addColumn<QStringList>("told"); // the boxes, the pumped action's end first
     QTest::newRow("both went") << false << false << QStringList{"Inner Done.", "Outer Done."};
     QTest::newRow("the pumped one failed")
-        << false << true << QStringList{"Inner step Fail!\nJoined step Fail!", "Outer Done."};
-    QTest::newRow("the outer one failed") << true << false << QStringList{"Inner Done.", "Outer step Fail!"};
+        << false << true
+        << QStringList{ToldStep("Inner step") + "\n" + ToldStep("Joined step"), "Outer Done."};
+    QTest::newRow("the outer one failed")
+        << true << false << QStringList{"Inner Done.", ToldStep("Outer step")};
     QTest::newRow("both failed") << true << true
-                                 << QStringList{"Inner step Fail!\nJoined step Fail!", "Outer step Fail!"};
+                                 << QStringList{ToldStep("Inner step") + "\n" + ToldStep("Joined step"),
+                                                ToldStep("Outer step")};
 }
 
 void ActionRecordsTest::aPumpedActionKeepsItsOwnRecord() {
@@ -154,10 +158,10 @@ void ActionRecordsTest::aClickQueuedBehindPowerOff_data() {
                                              << "Power On" << QStringList{};
         QTest::addRow("%s, the queued Buzzer Off failed", name)
             << int(persona) << 1 << "Turn Power Off!"
-            << "Power On" << QStringList{"SetTesterBoardBuzzer Fail!"};
+            << "Power On" << QStringList{ToldStep("SetTesterBoardBuzzer")};
         QTest::addRow("%s, Power Off failed", name)
             << int(persona) << 2 << "Buzzer Off"
-            << "Power Off" << QStringList{"SetTesterBoardPower Fail!"};
+            << "Power Off" << QStringList{ToldStep("SetTesterBoardPower")};
     }
 }
 
@@ -222,9 +226,9 @@ void ActionRecordsTest::leavingPwmMode_data() {
             << int(persona) << 0 << QStringList{"Please Press Read IC Info In [OTP] Page For Latest Info!"}
             << int(DialogIcon::Information);
         QTest::addRow("%s, switch answered status 2", name)
-            << int(persona) << 1 << QStringList{"F8 0F 00 06 02 Fail!"} << int(DialogIcon::Warning);
+            << int(persona) << 1 << QStringList{ToldStep("F8 0F 00 06 02")} << int(DialogIcon::Warning);
         QTest::addRow("%s, switch refused", name)
-            << int(persona) << 2 << QStringList{"F8 0F 00 06 02 Fail!"} << int(DialogIcon::Warning);
+            << int(persona) << 2 << QStringList{ToldStep("F8 0F 00 06 02")} << int(DialogIcon::Warning);
     }
 }
 
@@ -303,7 +307,7 @@ void ActionRecordsTest::dotpButton() {
         QCOMPARE(sent[size_t(failNth - 1)].status, uint8_t(2));
     // The demo chip is not blank: the check's own result is in its window, not in a box.
     const QStringList boxes = session.Dialogs().MessageTexts();
-    QCOMPARE(boxes, failNth == 0 ? QStringList{} : QStringList{"DisableWriteOnly Fail!"});
+    QCOMPARE(boxes, failNth == 0 ? QStringList{} : QStringList{ToldStep("DisableWriteOnly")});
     if (failNth != 0)
         QCOMPARE(session.Dialogs().calls.last().icon, DialogIcon::Warning);
 }
@@ -347,7 +351,7 @@ void ActionRecordsTest::feedbackModeChangeTellsAFailedWriteOnce() {
     for (const QString& box : boxes)
         lines << box.split('\n');
     for (const QString& line : lines)
-        QVERIFY2(!line.endsWith("Fail!") || lines.count(line) == 1, qPrintable(boxes.join(" / ")));
+        QVERIFY2(!line.contains(" failed") || lines.count(line) == 1, qPrintable(boxes.join(" / ")));
 }
 
 void ActionRecordsTest::stoppingTheScan_data() {
@@ -377,7 +381,7 @@ void ActionRecordsTest::stoppingTheScan() {
     fixture.emulator->Faults().Clear();
     QCOMPARE(Tuning().JobMask, uint8_t(0));
     QVERIFY(!fixture.Since(mark).empty());
-    QCOMPARE(ShownActionSign(), failing ? QString("SendSpeedStep Fail!") : QString());
+    QCOMPARE(ShownActionSign(), failing ? ToldStep("SendSpeedStep") : QString());
     QCOMPARE(fixture.dialogs->MessageTexts(), QStringList{});
 }
 

@@ -13,6 +13,7 @@
 #include "main_window_controls_gui.h"
 #include "parameters/comm_trim.h"
 #include "parameters/ic_info.h"
+#include "told_steps.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -333,7 +334,7 @@ void OtpSupplyFaultsTest::productionSwitchOffAfterTheVerdictIsTold() {
     w.emulator->Faults().Clear();
     QVERIFY2(Memo().contains("PASS, Write OTP OK!"), qPrintable(Memo()));
     QCOMPARE(w.dialogs.shown, QStringList());
-    QCOMPARE(ShownActionSign(), QString("Turn 12V Power Off Fail!"));
+    QCOMPARE(ShownActionSign(), ToldStep("Turn 12V Power Off"));
     QCOMPARE(w.emulator->WrongSupplyPulses(), 0);
 }
 

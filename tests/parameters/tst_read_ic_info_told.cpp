@@ -3,10 +3,12 @@
 #include "base/dialog_service.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
+#include "device/device_state.h"
 #include "emulator/quadrel_emulator.h"
 #include "identification_fixture.h"
 #include "main_window_controls_gui.h"
 #include "test_slice.h"
+#include "told_steps.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -347,7 +349,7 @@ void ReadIcInfoToldTest::unreadIdentityStopsBeforeAnyWrite() {
     });
     QVERIFY(run.fired);
     QVERIFY2(run.failureBoxes.size() == 1 && run.failureBoxes[0].startsWith("Read IC Identity Fail") &&
-                 run.failureBoxes[0].contains("\n" + step + " Fail!"),
+                 run.failureBoxes[0].contains("\n" + ToldStep(step)),
              qPrintable(run.Told()));
     QVERIFY2(!DefaultsWritten(run.registers), "the defaults were written");
     QCOMPARE(Config().ModelSignature, signature);
@@ -371,6 +373,9 @@ void ReadIcInfoToldTest::noTesterBoardIsNoFailure() {
     QFETCH(int, kind);
     IdentificationWindowFixture fixture{Persona(persona)};
     fixture.emulator->SetTesterPresent(false);
+    // The adapter alone since it was opened: the board the fixture's start-up saw is not on it. (A board
+    // seen on the adapter that stops answering is a failed step, which the OTP writes rely on.)
+    Device().TesterBoardSeenOn.reset();
     fixture.dialogs->AllowUnscriptedMessages(true);
     ClickMainWindowButton("btn_read_ic_info");
     QVERIFY(!Config().ModelSignature.isEmpty());

@@ -81,13 +81,20 @@ void ReadLog(const QString& path, ToldRun& run) {
     }
 }
 
-// Whether the failed command (n of the run's commands) was sent again at once, or was the board's
-// status read.
+// Whether the failed command (n of the run's commands) was the board's status read, or was sent again
+// and answered: at once, or within the few commands a repeat of its step takes (an address set again
+// before a read).
 bool AbsorbedAt(const std::vector<CommandRecord>& sent, uint64_t n) {
+    constexpr size_t kRepeatReach = 8;
     if (n == 0 || n > sent.size())
         return false;
     const CommandRecord& failed = sent[n - 1];
-    return failed.family == CommandFamily::TesterStatus || (n < sent.size() && sent[n].cdb == failed.cdb);
+    if (failed.family == CommandFamily::TesterStatus || (n < sent.size() && sent[n].cdb == failed.cdb))
+        return true;
+    for (size_t i = n; i < sent.size() && i < n + kRepeatReach; ++i)
+        if (sent[i].cdb == failed.cdb && sent[i].status == 0)
+            return true;
+    return false;
 }
 
 class Sweep {
@@ -228,10 +235,10 @@ public:
             const ToldRun run = Run(n, true);
             if (const QString wrong = action_.also(clean, run, n, seen); !wrong.isEmpty())
                 problems << QString("commands from %1 of %2 failing: told \"%3\": ")
-                                .arg(n)
-                                .arg(commands)
-                                .arg(run.Shown().join(" / ")) +
-                            wrong;
+                                    .arg(n)
+                                    .arg(commands)
+                                    .arg(run.Shown().join(" / ")) +
+                                wrong;
         }
         qInfo("%s: %d commands, %d of %d failing positions hit the action, %d went through",
               QTest::currentDataTag(), int(commands), hit, int(positions.size()), wentThrough);

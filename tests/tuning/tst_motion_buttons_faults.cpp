@@ -9,6 +9,7 @@
 #include "emulator/quadrel_emulator.h"
 #include "otp_fault_sweep.h"
 #include "speed_curve_fixture_gui.h"
+#include "told_steps.h"
 #include "tuning/bg_thread.h"
 #include "tuning/tuning_state.h"
 
@@ -75,7 +76,7 @@ void MotionButtonsFaultsTest::singleFaultSweep_data() {
                                    << QStringList{
                                           "Please Power OFF/ON IC And Press Read IC Info in [OTP] Page!",
                                           "Please Press Read IC Info In [OTP] Page For Latest Info!",
-                                          "F8 0F 00 06 02 Fail!"};
+                                          ToldStep("F8 0F 00 06 02")};
 }
 
 void MotionButtonsFaultsTest::singleFaultSweep() {
