@@ -3,7 +3,9 @@
 #include "base/device_operation.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
+#include "base/step_words.h"
 #include "base/text_utils.h"
+#include "chip/chip_probes.h"
 #include "chip/speed_command.h"
 #include "device/quadrel_transport.h"
 #include "device/tester_board.h"
@@ -54,6 +56,24 @@ bool SendTestDuty(double duty, bool pwmMode) {
 QString TestDutyFailMessage(bool pwmMode) {
     return pwmMode ? MessageText("edit_test_mode_duty_ng_02", "Send PWM Command Fail")
                    : MessageText("edit_test_mode_duty_ng_03", "Send Duty Command Fail");
+}
+
+QString SwitchToDutyTestMode() {
+    if (IsGood(EnableDutyTestMode()))
+        return {};
+    const QString step = "EnableDutyTestMode";
+    LogFailedStep(step);
+    return FailedStepWords(step);
+}
+
+QString SendDutyInTestMode(double duty, bool switchMode, bool pwmMode) {
+    // The duty test mode and the duty reach one chip: an adapter removed or arriving between them fails
+    // the rest.
+    const DeviceOperation sending;
+    if (switchMode && !pwmMode)
+        if (const QString failed = SwitchToDutyTestMode(); !failed.isEmpty())
+            return failed;
+    return SendTestDuty(duty, pwmMode) ? QString() : TestDutyFailMessage(pwmMode);
 }
 
 void TestDutyOwner::Set(double duty, TestDutySender sender) {

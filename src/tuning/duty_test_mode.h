@@ -29,6 +29,12 @@ TestDutyEntry ParseTestDutyEntry(const QString& text);
 bool SendTestDuty(double duty, bool pwmMode);
 // The warning of a failed test-duty command.
 QString TestDutyFailMessage(bool pwmMode);
+// Switches the chip to its duty test mode. Empty when it went through; else the words the user reads.
+QString SwitchToDutyTestMode();
+// Sends a test duty, switching the chip to its duty test mode first when asked (never in PWM mode), as
+// one operation. Empty when the motor took the duty; else the words the user reads. A failed switch sends
+// no duty: outside its test mode the chip does not run at the duty, and it would be shown as taken.
+QString SendDutyInTestMode(double duty, bool switchMode, bool pwmMode);
 
 // What sent the motor a test duty: the controls that show it, and the jobs that write the same register.
 // TestModeSwitch: switching the duty test mode on writes the input duty 0.

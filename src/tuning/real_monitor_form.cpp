@@ -2,7 +2,6 @@
 
 #include "base/caption_text_ui.h"
 #include "base/design_table_ui.h"
-#include "base/device_operation.h"
 #include "base/dialog_service.h"
 #include "base/main_frame_ui.h"
 #include "base/message_texts.h"
@@ -11,7 +10,6 @@
 #include "base/program_log.h"
 #include "base/stopwatch.h"
 #include "base/text_utils.h"
-#include "chip/chip_probes.h"
 #include "chip/chip_state.h"
 #include "chip/speed_command.h"
 #include "config/language_ui.h"
@@ -997,8 +995,9 @@ void StartOrStopSpeedChange(TiRealMonitor* w) {
         return;
     }
     s.Adapter.Begin();
-    if (!SendSpeedChangeDuty(s.Duty[0], env.dutyModeCaption, env.pwmMode)) {
-        ShowWarning(MessageTexts().warning, TestDutyFailMessage(t.PwmModeFlag != 0));
+    if (const QString failed = SendDutyInTestMode(s.Duty[0], env.dutyModeCaption, env.pwmMode);
+        !failed.isEmpty()) {
+        ShowWarning(MessageTexts().warning, failed);
         return;
     }
     t.TestDuty->Set(s.Duty[0], TestDutySender::SpeedChangeTest);
@@ -1035,19 +1034,12 @@ void SendTypedDutyA(TiRealMonitor* w) {
     const std::optional<double> duty = TakeTypedTestDuty(w->edit_cmd_a_duty, *Tuning().TestDuty);
     if (!duty)
         return;
-    const bool pwm = Tuning().PwmModeFlag != 0;
-    bool sent = false;
-    {
-        // The duty test mode and the duty reach one chip, as at the test's start.
-        const DeviceOperation sending;
-        if (!pwm)
-            LogIfFailed(EnableDutyTestMode(), "EnableDutyTestMode");
-        sent = SendTestDuty(*duty, pwm);
-    }
-    if (sent)
+    // The duty test mode and the duty reach one chip, as at the test's start.
+    const QString failed = SendDutyInTestMode(*duty, true, Tuning().PwmModeFlag != 0);
+    if (failed.isEmpty())
         Tuning().TestDuty->Set(*duty, TestDutySender::MonitorDutyA);
     else
-        ShowWarning(MessageTexts().warning, TestDutyFailMessage(pwm));
+        ShowWarning(MessageTexts().warning, failed);
 }
 } // namespace
 

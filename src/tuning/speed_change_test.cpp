@@ -5,7 +5,6 @@
 #include "base/program_log.h"
 #include "base/stopwatch.h"
 #include "base/text_utils.h"
-#include "chip/chip_probes.h"
 #include "chip/speed_command.h"
 #include "device/tester_board.h"
 #include "tuning/bg_thread.h"
@@ -135,28 +134,30 @@ std::optional<SpeedChangeStepOutcome> StartOtherPhase(SpeedChangeState& s, int x
     return std::nullopt;
 }
 
-// The duty test mode (once per program run) and the supply for command A's phase. False when the supply
-// did not come on, which would leave the phase measuring a stopped motor.
-bool SwitchOnForCommandA(SpeedChangeState& s, const SpeedChangeEnv& env) {
+// The duty test mode (once per program run) and the supply for command A's phase. Empty when both went
+// through; else the words the user reads: a chip outside its duty test mode, or a supply that did not come
+// on, would leave the phase measuring a motor that does not run at the duty.
+QString SwitchOnForCommandA(SpeedChangeState& s, const SpeedChangeEnv& env) {
     if (s.EnableDutyTestOnce != 1 && !s.PowerSwitchDue)
-        return true;
+        return {};
     // The duty test mode and the supply reach one chip, as at the test's start. Kept: the step runs from
     // the ticker, and greying the windows at a tick would take the focus from the user's edit.
     const DeviceOperation switching(LinkChange::EndsOperation, OperationControls::Kept);
     if (s.EnableDutyTestOnce == 1) {
         if (env.dutyModeCaption)
-            LogIfFailed(EnableDutyTestMode(), "EnableDutyTestMode");
+            if (const QString failed = SwitchToDutyTestMode(); !failed.isEmpty())
+                return failed;
         s.EnableDutyTestOnce = 0;
     }
     if (s.PowerSwitchDue) {
         if (!IsGood(SetTesterBoardPower(kSupplyOn)))
-            return false;
+            return SwitchPowerFailText();
         s.PowerSwitchDue = 0;
         s.WaitingForPower = 1;
         StopwatchStart(s.PowerStopwatch);
         LogLine("Start Command A" + QString::number(StopwatchElapsed(s.PowerStopwatch)));
     }
-    return true;
+    return {};
 }
 
 SpeedChangeStepOutcome StepCommandA(SpeedChangeState& s, const SpeedChangeEnv& env, uint8_t& jobMask) {
@@ -167,8 +168,8 @@ SpeedChangeStepOutcome StepCommandA(SpeedChangeState& s, const SpeedChangeEnv& e
         LogLine(QString::asprintf("bNeedCommandHeader=%d, sCmdStartTime=%s", 0, qPrintable(s.StartTimeText)));
     }
     if (env.powerSwitch) {
-        if (!SwitchOnForCommandA(s, env))
-            return Failed(s, jobMask, SwitchPowerFailText());
+        if (const QString failed = SwitchOnForCommandA(s, env); !failed.isEmpty())
+            return Failed(s, jobMask, failed);
     } else {
         s.PowerDelay = 0;
         s.WaitingForPower = 0;
@@ -300,15 +301,6 @@ void StoreSpeedChangeParams(SpeedChangeState& s, const SpeedChangeTexts& texts, 
 
 bool SpeedChangeBlockedBy(uint8_t jobMask) {
     return jobMask != 0 && !(jobMask & JobBit::SpeedChange) && jobMask != JobBit::Sampling;
-}
-
-bool SendSpeedChangeDuty(double duty, bool enableDutyTest, bool pwmMode) {
-    // The duty test mode and the duty reach one chip: an adapter removed or arriving between them fails
-    // the rest.
-    const DeviceOperation sending;
-    if (!pwmMode && enableDutyTest)
-        LogIfFailed(EnableDutyTestMode(), "EnableDutyTestMode");
-    return SendTestDuty(duty, pwmMode);
 }
 
 bool StopSpeedChangeMotor(bool pwmMode) {

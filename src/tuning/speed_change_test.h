@@ -77,9 +77,6 @@ void StoreSpeedChangeParams(SpeedChangeState& s, const SpeedChangeTexts& texts, 
 // Another job than sampling holds the job mask, so that the test may not start.
 bool SpeedChangeBlockedBy(uint8_t jobMask);
 
-// Sends a command's duty (adapter PWM output in PWM mode, else the chip's duty register, switching the
-// duty test mode on first when asked). False when the command failed.
-bool SendSpeedChangeDuty(double duty, bool enableDutyTest, bool pwmMode);
 // Duty 0 by the same path; a failure is logged, the stop goes on. Whether the motor took it.
 bool StopSpeedChangeMotor(bool pwmMode);
 

@@ -64,7 +64,7 @@ SpeedChangeTexts Texts(const QString& dutyA, const QString& dutyB, const QString
 bool Start(SpeedChangeState& s, const SpeedChangeTexts& texts, const SpeedChangeEnv& env,
            const QString& log) {
     StoreSpeedChangeParams(s, texts, env.targetsVisible);
-    if (!SendSpeedChangeDuty(s.Duty[0], env.dutyModeCaption, env.pwmMode))
+    if (!SendDutyInTestMode(s.Duty[0], env.dutyModeCaption, env.pwmMode).isEmpty())
         return false;
     s.RpmLogOn = log.isEmpty() ? 0 : 1;
     s.RpmLogName = log;

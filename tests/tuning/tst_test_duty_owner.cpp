@@ -4,6 +4,7 @@
 #include "identification_fixture.h"
 #include "monitor_opening_gui.h"
 #include "speed_curve_fixture_gui.h"
+#include "told_steps.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_steps.h"
 #include "tuning/job_tick_ui.h"
@@ -19,6 +20,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 // The Motion Control page and the monitor both send test duties to the one motor: every control that
@@ -38,6 +40,8 @@ private slots:
     void typedDutyNotSentWaitsForEnterOrLeaving();
     void typedDutyIsAnsweredAlikeInEitherEdit_data();
     void typedDutyIsAnsweredAlikeInEitherEdit();
+    void aDutyTheMotorDidNotTakeIsNeitherSentNorShown_data();
+    void aDutyTheMotorDidNotTakeIsNeitherSentNorShown();
 
 private:
     static TiStart* Window() { return Forms().iStart; }
@@ -47,12 +51,13 @@ private:
 };
 
 namespace {
-// The 10-bit codes written to the chip's input-duty register since a mark, the clearing writes of the
-// duty test mode left out.
+// The 10-bit codes the chip's input-duty register took since a mark (a write answered with a failure
+// left it as it was).
 QList<int> DutyCodes(IdentificationWindowFixture& fixture, uint64_t mark) {
     QList<int> codes;
     for (const CommandRecord& r : fixture.Since(mark))
-        if (r.cdb[0] == 0xF7 && r.cdb[1] == 0x03 && r.cdb[6] == 0x12 && r.out.size() >= 2)
+        if (r.cdb[0] == 0xF7 && r.cdb[1] == 0x03 && r.cdb[6] == 0x12 && r.out.size() >= 2 && r.status == 0 &&
+            !r.refused)
             codes << ((uint8_t(r.out[1]) & 0x03) << 8 | uint8_t(r.out[0]));
     return codes;
 }
@@ -389,3 +394,75 @@ void TestDutyOwnerTest::typedDutyIsAnsweredAlikeInEitherEdit() {
 
 QTEST_MAIN(TestDutyOwnerTest)
 #include "tst_test_duty_owner.moc"
+
+void TestDutyOwnerTest::aDutyTheMotorDidNotTakeIsNeitherSentNorShown_data() {
+    QTest::addColumn<int>("persona");
+    QTest::addColumn<bool>("start"); // the speed-change test's start, else duty A sent on Enter
+    for (const auto& [adapter, persona] :
+         {std::pair{"full", Persona::Full}, std::pair{"lite", Persona::Lite}}) {
+        QTest::addRow("duty A, %s", adapter) << int(persona) << false;
+        QTest::addRow("speed-change start, %s", adapter) << int(persona) << true;
+    }
+}
+
+// Duty A and the speed-change test switch the chip to its duty test mode, then send the duty. Each
+// command of that failing in turn: a failed switch sends no duty (the chip outside its test mode would not
+// run at it) and is told in its words, a failed send is told as the Part words it, and every control still
+// shows the duty the motor had.
+void TestDutyOwnerTest::aDutyTheMotorDidNotTakeIsNeitherSentNorShown() {
+    QFETCH(int, persona);
+    QFETCH(bool, start);
+    IdentificationWindowFixture fixture{Persona(persona)};
+    QVERIFY(ConnectDemoChip(fixture));
+    QVERIFY(OpenMonitorFromMotionPage());
+    fixture.dialogs->AllowUnscriptedMessages(true);
+    if (start)
+        FillSpeedChangeGroup(Monitor(), "600000", "1");
+    const auto act = [&] {
+        if (!start) {
+            TypeAndEnter(Monitor()->edit_cmd_a_duty, "55");
+            return;
+        }
+        Monitor()->edit_cmd_a_duty->setText("45.5");
+        QTest::mouseClick(Monitor()->btn_speed_change_cmd, Qt::LeftButton);
+    };
+    const int sent = Code(start ? 45.5 : 55);
+
+    // The clean run: the switch's commands, then the duty's read and write.
+    TypeAndEnter(PageEdit(), "20");
+    uint64_t mark = fixture.Mark();
+    act();
+    QCOMPARE(fixture.dialogs->calls.size(), 0);
+    const std::vector<CommandRecord> clean = fixture.Since(mark);
+    const auto dutyWrite = std::find_if(clean.rbegin(), clean.rend(), [&](const CommandRecord& r) {
+        return r.cdb[0] == 0xF7 && r.cdb[1] == 0x03 && r.cdb[6] == 0x12 && r.out.size() >= 2 &&
+               ((uint8_t(r.out[1]) & 0x03) << 8 | uint8_t(r.out[0])) == sent;
+    });
+    QVERIFY(dutyWrite != clean.rend());
+    const size_t sendWrite = size_t(clean.rend() - dutyWrite); // 1-based: the duty's write
+    QVERIFY2(sendWrite > 3, "no duty test mode switched on before the duty");
+
+    const QString switchFailed = ToldStep("EnableDutyTestMode");
+    const QString sendFailed = "Send Duty Command Fail";
+    for (size_t n = 1; n <= sendWrite; ++n) {
+        if (start && Tuning().JobMask != 0)
+            QTest::mouseClick(Monitor()->btn_speed_change_cmd, Qt::LeftButton); // stops the clean run
+        TypeAndEnter(PageEdit(), "20");
+        QCOMPARE(Tuning().JobMask, uint8_t(0));
+        const int boxes = int(fixture.dialogs->calls.size());
+        mark = fixture.Mark();
+        fixture.emulator->Faults().FailNth(n);
+        act();
+        fixture.emulator->Faults().Clear();
+        const QString at = QString("command %1 of %2 failing").arg(n).arg(sendWrite);
+        const QStringList shown = fixture.dialogs->MessageTexts().mid(boxes);
+        const QString expected = n + 1 >= sendWrite ? sendFailed : switchFailed;
+        QVERIFY2(shown == QStringList{expected},
+                 qPrintable(at + ": shown \"" + shown.join("\" \"") + "\", due \"" + expected + "\""));
+        QList<int> written = DutyCodes(fixture, mark);
+        written.removeAll(0);
+        QVERIFY2(written.isEmpty(), qPrintable(at + ": a duty was sent"));
+        QVERIFY2(PageEdit()->text() == "20", qPrintable(at + ": the page shows " + PageEdit()->text()));
+        QVERIFY2(Tuning().JobMask == 0, qPrintable(at + ": the test runs"));
+    }
+}

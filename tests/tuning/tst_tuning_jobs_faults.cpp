@@ -186,7 +186,7 @@ void TuningJobsFaultsTest::singleFaultSweep() {
             SpeedChangeState s;
             StoreSpeedChangeParams(s, texts, env.targetsVisible);
             s.Adapter.Begin();
-            if (!SendSpeedChangeDuty(s.Duty[0], env.dutyModeCaption, env.pwmMode))
+            if (!SendDutyInTestMode(s.Duty[0], env.dutyModeCaption, env.pwmMode).isEmpty())
                 return drawn;
             BeginSpeedChangeRun(s);
             // The test steps the run itself: the window's ticker, which the start resumed, would step it
