@@ -173,18 +173,19 @@ FirmwareOutcome UpdateAdapterFirmware(const QByteArray& image, const FirmwareTar
     return IsGood(ScanAdapterDrives()) ? FirmwareOutcome::Flashed : FirmwareOutcome::FlashedNotFound;
 }
 
-Success ClearAdapterSetTable(uint8_t adapterKind) {
+SetTableClear ClearAdapterSetTable(uint8_t adapterKind) {
     if (adapterKind != 0)
-        return Success::Done;
+        return {};
     std::vector<uint8_t> image(kFullSettingImageSize, 0);
     // A failed read leaves nothing to keep: writing the zeroed buffer back would wipe the whole table.
     if (!IsGood(AccessAdapterSettingImage(kAccessRead, image.data()))) {
         LogLine("Read Quadrel Set Table Fail, Not Cleared");
         NoteFailedStep("Read Quadrel Set Table");
-        return Success::Failed;
+        return {"Read Quadrel Set Table"};
     }
     std::fill(image.begin() + 2, image.begin() + 256, uint8_t{0});
-    const Success written = AccessAdapterSettingImage(kAccessWrite, image.data());
-    LogIfFailed(written, "Clear Quadrel Set Table");
-    return written;
+    if (IsGood(AccessAdapterSettingImage(kAccessWrite, image.data())))
+        return {};
+    LogFailedStep("Clear Quadrel Set Table");
+    return {"Clear Quadrel Set Table"};
 }

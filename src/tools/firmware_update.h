@@ -54,6 +54,12 @@ FirmwareOutcome UpdateAdapterFirmware(const QByteArray& image, const FirmwareTar
 FirmwareOutcome UpdateAdapterFirmware(const QString& path, const FirmwareTarget& target,
                                       const FirmwareProgress& progress);
 
+// What clearing the adapter's setting table came to: cleared (or no table to clear), or the step that
+// failed, as the log names it.
+struct SetTableClear {
+    QString failedStep;
+    bool Cleared() const { return failedStep.isEmpty(); }
+};
 // The full adapter keeps its stand-alone setting table in flash: bytes 2 to 255 are cleared before an
-// update. Nothing is written back when the read failed; any other adapter kind is left alone (Done).
-Success ClearAdapterSetTable(uint8_t adapterKind);
+// update. Nothing is written back when the read failed; any other adapter kind is left alone.
+SetTableClear ClearAdapterSetTable(uint8_t adapterKind);

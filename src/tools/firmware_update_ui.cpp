@@ -10,6 +10,7 @@
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
+#include "base/step_words.h"
 #include "base/stopwatch.h"
 #include "base/uninterruptible_operation.h"
 #include "definitions/tab_sets_ui.h"
@@ -84,8 +85,9 @@ void FlashFailed(const FlashToolControls& w) {
 }
 
 // The image went in, but the adapter was not found again after it or its setting table was not cleared
-// before it: one warning that says the firmware is in and what the user still has to do.
-void FlashedWithFailedStep(bool found, bool tableCleared) {
+// before it: one warning that says the firmware is in and what the user still has to do. The table's step
+// is told in its own words, as everywhere it fails.
+void FlashedWithFailedStep(bool found, const SetTableClear& table) {
     QStringList told;
     if (!found)
         told << MessageText("btn_update_went_in_not_found",
@@ -93,12 +95,8 @@ void FlashedWithFailedStep(bool found, bool tableCleared) {
                             "Unplug The Quadrel, Plug It In Again And Re-Start AP To Get The Latest Status.");
     else
         Parameters().otp_grid->SetCell(4, 0, "Quadrel " + Device().AdapterVersionText);
-    if (!tableCleared)
-        told << MessageText(
-            "btn_update_went_in_table_kept",
-            "The Quadrel Took The New Firmware, But Clearing Its Stand-Alone Setting Table "
-            "Failed: It May Keep Its Old Settings.\nRestart The Quadrel (Unplug It And Plug It "
-            "In Again) And Press Update Once More To Clear The Table.");
+    if (!table.Cleared())
+        told << FailedStepWords(table.failedStep);
     ShowMessageBox(MessageTexts().warning, told.join("\n\n"), DialogIcon::Warning);
 }
 
@@ -176,7 +174,7 @@ void btn_update_fwClick(const FlashToolControls& w) {
         return;
     }
     FirmwareOutcome outcome = FirmwareOutcome::NotFlashed;
-    Success tableCleared = Success::Done;
+    SetTableClear tableCleared;
     {
         // No job may talk to the adapter and no click may start anything while it is being flashed.
         // The adapter re-enumerates into and out of its boot code under the update: that is no loss.
@@ -217,10 +215,10 @@ void btn_update_fwClick(const FlashToolControls& w) {
                                    "Please Flash the Latest FW of Quadrel.\nIf You Still Read This Message "
                                    "After Flash\nPlease Contact With Zorvex!"),
                        DialogIcon::Information);
-    } else if (outcome == FirmwareOutcome::FlashedNotFound || !IsGood(tableCleared)) {
+    } else if (outcome == FirmwareOutcome::FlashedNotFound || !tableCleared.Cleared()) {
         // The image is in the adapter whatever failed around it: say so, and what is left to do, so that
         // nobody takes it for a failed flash.
-        FlashedWithFailedStep(outcome == FirmwareOutcome::Flashed, IsGood(tableCleared));
+        FlashedWithFailedStep(outcome == FirmwareOutcome::Flashed, tableCleared);
     } else {
         Parameters().otp_grid->SetCell(4, 0, "Quadrel " + Device().AdapterVersionText);
         if (EndAction(steps, {ActionTold::Box, QString()}))

@@ -6,6 +6,7 @@
 #include "parameters/parameters_state.h"
 #include "self_test_files.h"
 #include "session_gui.h"
+#include "told_steps.h"
 
 #include <QAbstractButton>
 #include <QProgressBar>
@@ -45,18 +46,19 @@ const QString kFlashOk = "<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To 
 const QString kFlashFail = "Flash Fail!";
 const QString kNotFound = "The Quadrel Took The New Firmware, But Was Not Found Again After The Update.\n"
                           "Unplug The Quadrel, Plug It In Again And Re-Start AP To Get The Latest Status.";
-const QString kTableKept =
-    "The Quadrel Took The New Firmware, But Clearing Its Stand-Alone Setting Table "
-    "Failed: It May Keep Its Old Settings.\nRestart The Quadrel (Unplug It And Plug It "
-    "In Again) And Press Update Once More To Clear The Table.";
+// The set table's two steps, each in the words it has wherever it fails.
+const QString kTableNotRead = ToldStep("Read Quadrel Set Table");
+const QString kTableNotCleared = ToldStep("Clear Quadrel Set Table");
 
 QString Short(const QString& told) {
     if (told == kFlashOk)
         return "Flash OK";
     if (told == kNotFound)
         return "went in, not found again";
-    if (told == kTableKept)
-        return "went in, set table kept";
+    if (told == kTableNotRead)
+        return "went in, set table not read";
+    if (told == kTableNotCleared)
+        return "went in, set table not cleared";
     return told;
 }
 
@@ -83,8 +85,10 @@ QString Expected(const std::vector<CommandRecord>& sent, size_t at) {
     const CommandRecord& r = sent[at];
     if (!StepOfTheFlash(r))
         return "Flash OK";
-    if (r.family == CommandFamily::MemRead || r.family == CommandFamily::MemWrite)
-        return "went in, set table kept";
+    if (r.family == CommandFamily::MemRead)
+        return "went in, set table not read";
+    if (r.family == CommandFamily::MemWrite)
+        return "went in, set table not cleared";
     if (IsImageCommand(r.family))
         return kFlashFail;
     bool afterImage = false;

@@ -9,6 +9,7 @@
 #include "parameters/parameters_state.h"
 #include "self_test_files.h"
 #include "session_gui.h"
+#include "told_steps.h"
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
 #include "tuning/tuning_state.h"
@@ -143,10 +144,7 @@ private slots:
     }
     void failedSetTableClearIsNoFlashOk() {
         QFETCH(int, failNth);
-        const QString told =
-            "The Quadrel Took The New Firmware, But Clearing Its Stand-Alone Setting Table "
-            "Failed: It May Keep Its Old Settings.\nRestart The Quadrel (Unplug It And Plug It "
-            "In Again) And Press Update Once More To Clear The Table.";
+        const QString told = ToldStep(failNth == 1 ? "Read Quadrel Set Table" : "Clear Quadrel Set Table");
         Start(Persona::Full);
         Session().Emulator().SettingImage().fill(char(0x33));
         const QByteArray image = Image(kFullLargeImageSize, 0x80, " Quadrel FW B00E");
@@ -171,7 +169,7 @@ private slots:
     void failedStepsAroundTheImageTakeTheirSlots() {
         Start(Persona::Full);
         MessageTexts().keyed.insert("btn_update_went_in_not_found", "Firmware in; adapter not found.");
-        MessageTexts().keyed.insert("btn_update_went_in_table_kept", "Firmware in; table kept.");
+        MessageTexts().keyed.insert("step_fail_set_table_read", "Firmware in; table kept.");
         const QString header = Parameters().otp_grid->Cell(4, 0);
         const QByteArray image = Image(kFullSmallImageSize);
         Choose(image);

@@ -371,7 +371,7 @@ private slots:
         for (int i = 0; i < stored.size(); ++i)
             stored[i] = static_cast<char>(0xA0 + i % 13);
         const QByteArray before = stored;
-        QVERIFY(IsGood(ClearAdapterSetTable(kFullAdapter)));
+        QVERIFY(ClearAdapterSetTable(kFullAdapter).Cleared());
         const QByteArray after = session.Emulator().SettingImage();
         QCOMPARE(after.left(2), before.left(2));
         QCOMPARE(after.mid(2, 254), QByteArray(254, 0));
@@ -385,7 +385,7 @@ private slots:
         stored.fill(char(0x5A));
         session.Emulator().Faults().FailWhere(FamilyOnly(CommandFamily::MemRead));
         const uint64_t mark = session.Mark();
-        QVERIFY(!IsGood(ClearAdapterSetTable(kFullAdapter)));
+        QCOMPARE(ClearAdapterSetTable(kFullAdapter).failedStep, QString("Read Quadrel Set Table"));
         QCOMPARE(session.Emulator().Log().Count(CommandFamily::MemWrite, mark), 0);
         QCOMPARE(session.Emulator().SettingImage(), QByteArray(4096, char(0x5A)));
     }
@@ -393,7 +393,7 @@ private slots:
     void clearSetTableOnlyOnTheFullAdapter() {
         EmulatedSession session(Connected(Persona::Lite));
         const uint64_t mark = session.Mark();
-        QVERIFY(IsGood(ClearAdapterSetTable(kLiteAdapter)));
+        QVERIFY(ClearAdapterSetTable(kLiteAdapter).Cleared());
         QVERIFY(session.Since(mark).empty());
     }
 };

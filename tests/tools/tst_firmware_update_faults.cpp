@@ -80,7 +80,7 @@ struct Updater : EmulatedSession {
         AdapterMemory& memory = Emulator().Memory();
         return start == Persona::Full ? memory.FullImage() : memory.LiteImage();
     }
-    Success tableCleared = Success::Done;
+    SetTableClear tableCleared;
     uint64_t generation = 0;
     size_t firedBefore = 0;
     uint64_t runMark = 0; // the command log where the run's own commands begin
@@ -114,7 +114,7 @@ void FirmwareUpdateFaultsTest::singleFaultSweep() {
     const SweepCounts counts = RunSweep(kinds, [&](const std::function<void(FaultPlan&)>& arm) {
         SweepCase run;
         const FirmwareOutcome outcome = u.Update(arm);
-        run.success = outcome == FirmwareOutcome::Flashed && IsGood(u.tableCleared);
+        run.success = outcome == FirmwareOutcome::Flashed && u.tableCleared.Cleared();
         run.fired = u.Emulator().FaultsFired().size() > u.firedBefore;
         const QByteArray table = u.StoredTable();
         const bool wentIn = u.Emulator().ReceivedFirmware() == u.image;
@@ -125,7 +125,7 @@ void FirmwareUpdateFaultsTest::singleFaultSweep() {
             run.problem = "told the image did not go in, although the adapter took it";
         else if (table != u.seeded && table != u.cleared)
             run.problem = "the stored table is neither as it was nor cleared";
-        else if (IsGood(u.tableCleared) != (table == u.cleared))
+        else if (u.tableCleared.Cleared() != (table == u.cleared))
             run.problem = "the clear told otherwise than the stored table shows";
         return run;
     });
