@@ -7,8 +7,16 @@
 #include <QStringList>
 
 namespace {
-// A text with its key: the language file's text when it gives one that fits, else the English.
+// Every wording defined below, in the order defined: the language table lists them all.
+QList<StepWording>& Defined() {
+    static QList<StepWording> all;
+    return all;
+}
+
+// A text with its key: the language file's text when it gives one that fits, else the English. Each is
+// noted where it is defined, so that no wording is left out of the language table.
 struct Words {
+    Words(const char* k, const char* e) : key(k), english(e) { Defined().append(StepWording{k, e}); }
     const char* key;
     const char* english;
     QString Text() const { return MessageText(key, english); }
@@ -337,67 +345,5 @@ QString FailedStepWords(const QString& step) {
 }
 
 const QList<StepWording>& StepWordings() {
-    static const QList<StepWording> wordings = [] {
-        QList<StepWording> all;
-        const Words* sentences[] = {&kWriteOnlyExit,
-                                    &kFixedDefaultsAll,
-                                    &kFixedDefaultsGroup,
-                                    &kNormalDefaults,
-                                    &kReadGroup,
-                                    &kWriteCurveField,
-                                    &kWriteLeadAngle,
-                                    &kWriteField,
-                                    &kReadBuffer,
-                                    &kReadBufferBeforeWrite,
-                                    &kWriteBuffer,
-                                    &kReadBack,
-                                    &kCurveWrite,
-                                    &kFileDefaults,
-                                    &kSupply,
-                                    &kSupply7V5,
-                                    &kSupply12VOn,
-                                    &kSupplyOff,
-                                    &kBuzzer,
-                                    &kOltTest,
-                                    &kIcInfo,
-                                    &kIcInfoAfterBurn,
-                                    &kSetTableRead,
-                                    &kSetTableClear,
-                                    &kResultTable,
-                                    &kRegisterRead,
-                                    &kRegisterWrite,
-                                    &kPageDefaults,
-                                    &kAdapterLink,
-                                    &kAdapterInit,
-                                    &kRegisterXml,
-                                    &kModeGroup,
-                                    &kTesterPrepare,
-                                    &kRegisterPagesLoad,
-                                    &kRegisterPagesSave,
-                                    &kDutyTestMode,
-                                    &kTestDuty,
-                                    &kReadCurve,
-                                    &kOtpModeIdle,
-                                    &kOtpMode,
-                                    &kIdentityRead,
-                                    &kTesterStatus,
-                                    &kTesterSocket,
-                                    &kInterface,
-                                    &kMotorId,
-                                    &kOther};
-        for (const Words* w : sentences)
-            all.append(StepWording{w->key, w->english});
-        for (const Words& w : kFixedGroups)
-            all.append(StepWording{w.key, w.english});
-        for (const Words& w : kReadGroups)
-            all.append(StepWording{w.key, w.english});
-        for (const Words& w : kTableHalves)
-            all.append(StepWording{w.key, w.english});
-        for (const Words& w : kOtpModes)
-            all.append(StepWording{w.key, w.english});
-        for (const Words& w : kModeGroups)
-            all.append(StepWording{w.key, w.english});
-        return all;
-    }();
-    return wordings;
+    return Defined();
 }
