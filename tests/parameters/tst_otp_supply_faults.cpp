@@ -1,7 +1,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
 #include "base/action_sign_ui.h"
-#include "base/dialog_service.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "definitions/control_pools.h"
@@ -9,6 +8,7 @@
 #include "demo_production_set.h"
 #include "device/vendor_commands.h"
 #include "emulator/quadrel_emulator.h"
+#include "going_on_dialogs.h"
 #include "identification_fixture.h"
 #include "main_window_controls_gui.h"
 #include "parameters/comm_trim.h"
@@ -44,28 +44,6 @@ const char kSwitchRefused[] =
     "Turn DC 7.5V On Fail: Nothing Was Written To OTP. Check The Tester Board, Then Try Again.";
 const char kBoardUnread[] =
     "Tester Board Not Answering: Nothing Was Written To OTP. Check The Board And Its Cable, Then Try Again.";
-
-// Records every box and answers as a user going on would: Yes to each question, the set file to an open
-// dialog.
-class GoingOnDialogs final : public DialogService {
-public:
-    explicit GoingOnDialogs(QString path) : path_(std::move(path)), previous_(SetDialogService(this)) {}
-    ~GoingOnDialogs() override { SetDialogService(previous_); }
-    int Message(const MessageRequest& request) override {
-        if (request.icon == DialogIcon::Question)
-            return request.buttons & DialogButton::Yes ? DialogButton::Yes : DialogButton::Ok;
-        shown << request.text;
-        return DialogButton::Ok;
-    }
-    std::optional<QString> QueryText(const TextQueryRequest&) override { return std::nullopt; }
-    QString OpenFile(const FileDialogRequest&) override { return path_; }
-    QString SaveFile(const FileDialogRequest&) override { return QString(); }
-    QStringList shown;
-
-private:
-    QString path_;
-    DialogService* previous_;
-};
 
 enum class Write { BurnToOtp, WriteIcInfo, CommTrim, Production };
 enum class Fault { SwitchOnce, SwitchForGood, StatusOnce, StatusForGood };
@@ -145,7 +123,7 @@ struct WriteWindow : IdentificationWindowFixture {
         }
     }
     // What the user was told: the boxes, and the production memo.
-    QString Told() const { return (dialogs.shown + QStringList{Memo()}).join(" / "); }
+    QString Told() const { return (dialogs.ShownTexts() + QStringList{Memo()}).join(" / "); }
     QString Success() const {
         switch (write) {
         case Write::BurnToOtp:
@@ -333,7 +311,7 @@ void OtpSupplyFaultsTest::productionSwitchOffAfterTheVerdictIsTold() {
     w.Press();
     w.emulator->Faults().Clear();
     QVERIFY2(Memo().contains("PASS, Write OTP OK!"), qPrintable(Memo()));
-    QCOMPARE(w.dialogs.shown, QStringList());
+    QCOMPARE(w.dialogs.ShownTexts(), QStringList());
     QCOMPARE(ShownActionSign(), ToldStep("Turn 12V Power Off"));
     QCOMPARE(w.emulator->WrongSupplyPulses(), 0);
 }

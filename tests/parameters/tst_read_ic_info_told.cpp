@@ -1,10 +1,10 @@
 #include "base/action_sign_ui.h"
 #include "base/base_state.h"
-#include "base/dialog_service.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "device/device_state.h"
 #include "emulator/quadrel_emulator.h"
+#include "going_on_dialogs.h"
 #include "identification_fixture.h"
 #include "main_window_controls_gui.h"
 #include "test_slice.h"
@@ -44,30 +44,6 @@ constexpr int kFirstParameterRegister = 0x08;
 constexpr int kScrambledFrom = 0x1A;
 constexpr int kScrambledTo = 0x7F;
 
-// Records every box and answers the same-chip question as asked.
-class AnsweringDialogs final : public DialogService {
-public:
-    AnsweringDialogs() : previous_(SetDialogService(this)) {}
-    ~AnsweringDialogs() override { SetDialogService(previous_); }
-    int Message(const MessageRequest& request) override {
-        if (request.icon == DialogIcon::Question) {
-            questions << request.text;
-            return answer;
-        }
-        shown.push_back(request);
-        return DialogButton::Ok;
-    }
-    std::optional<QString> QueryText(const TextQueryRequest&) override { return std::nullopt; }
-    QString OpenFile(const FileDialogRequest&) override { return QString(); }
-    QString SaveFile(const FileDialogRequest&) override { return QString(); }
-    int answer = DialogButton::No;
-    QStringList questions;
-    QList<MessageRequest> shown;
-
-private:
-    DialogService* previous_;
-};
-
 // What one press of Read IC Info left.
 struct Outcome {
     bool fired = false;
@@ -78,20 +54,6 @@ struct Outcome {
     QStringList identity;     // the IC information shown
     QString Told() const { return failureBoxes.join(" / "); }
 };
-
-QStringList FailedStepsLogged(const QString& logPath) {
-    static const QRegularExpression kStep("^(.+) Fail(, Status=\\d+)?$");
-    QFile file(logPath);
-    QStringList steps;
-    if (!file.open(QIODevice::ReadOnly))
-        return steps;
-    for (const QString& line : QString::fromLatin1(file.readAll()).split("\r\n")) {
-        const QRegularExpressionMatch m = kStep.match(line.section('\t', 1));
-        if (m.hasMatch())
-            steps << m.captured(1);
-    }
-    return steps;
-}
 
 QStringList IdentityShown() {
     QStringList cells;
@@ -116,7 +78,7 @@ bool DefaultsWritten(const QByteArray& registers) {
 
 struct Press {
     IdentificationWindowFixture& fixture;
-    AnsweringDialogs& dialogs;
+    GoingOnDialogs& dialogs;
     ReadKind kind;
     QString logPath;
 
@@ -213,7 +175,7 @@ void ReadIcInfoToldTest::eachCommandFailingOnce() {
     const QString logPath = fixture.home->File("debug.log");
     Base().DebugLogFileName = logPath;
     Base().DebugLogEnabled = 1;
-    AnsweringDialogs dialogs;
+    GoingOnDialogs dialogs;
     Press press{fixture, dialogs, ReadKind(kind), logPath};
     const bool reRead = ReadKind(kind) != ReadKind::First;
 
@@ -338,7 +300,7 @@ void ReadIcInfoToldTest::unreadIdentityStopsBeforeAnyWrite() {
     const QString signature = Config().ModelSignature;
     QVERIFY(!signature.isEmpty());
     const QStringList identity = IdentityShown();
-    AnsweringDialogs dialogs;
+    GoingOnDialogs dialogs;
     Press press{fixture, dialogs, ReadKind(kind), fixture.home->File("debug.log")};
     const Outcome run = press([&](FaultPlan& plan) {
         FaultMatch match;
@@ -379,7 +341,7 @@ void ReadIcInfoToldTest::noTesterBoardIsNoFailure() {
     fixture.dialogs->AllowUnscriptedMessages(true);
     ClickMainWindowButton("btn_read_ic_info");
     QVERIFY(!Config().ModelSignature.isEmpty());
-    AnsweringDialogs dialogs;
+    GoingOnDialogs dialogs;
     Press press{fixture, dialogs, ReadKind(kind), fixture.home->File("debug.log")};
     Base().DebugLogFileName = press.logPath;
     Base().DebugLogEnabled = 1;

@@ -3,6 +3,7 @@
 #include "base/action_sign_ui.h"
 #include "base/base_state.h"
 #include "emulated_session.h"
+#include "going_on_dialogs.h"
 #include "told_steps.h"
 
 #include <QFile>
@@ -40,28 +41,6 @@ std::vector<uint64_t> FaultPositions(size_t commands, size_t spread, size_t tail
 }
 
 namespace {
-// Records every box but a question and answers as a user going on would: Yes to each question, the row's
-// file to a file dialog.
-class GoingOnDialogs final : public DialogService {
-public:
-    explicit GoingOnDialogs(QString path) : path_(std::move(path)), previous_(SetDialogService(this)) {}
-    ~GoingOnDialogs() override { SetDialogService(previous_); }
-    int Message(const MessageRequest& request) override {
-        if (request.icon == DialogIcon::Question)
-            return request.buttons & DialogButton::Yes ? DialogButton::Yes : DialogButton::Ok;
-        shown.push_back(request);
-        return DialogButton::Ok;
-    }
-    std::optional<QString> QueryText(const TextQueryRequest&) override { return std::nullopt; }
-    QString OpenFile(const FileDialogRequest&) override { return path_; }
-    QString SaveFile(const FileDialogRequest&) override { return path_; }
-    QList<MessageRequest> shown;
-
-private:
-    QString path_;
-    DialogService* previous_;
-};
-
 // The failed steps and the burn's verdict, as the debug log has them: "<step> Fail, Status=2" and
 // "<step> Fail" as LogIfFailed and LogFailedStep write them, and the Lite group refresh's chip buffer
 // read ("Read Buffer NG!"), which leaves every page as it was.
