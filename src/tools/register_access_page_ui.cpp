@@ -798,7 +798,10 @@ void BulkWrite(const RegisterControls& c, uint8_t all) {
             sign += QString(", %1 Refused (Too Wide)").arg(result.tooWide.size());
         if (result.failed > 0)
             sign += QString(", %1 Failed").arg(result.failed);
-        ShowActionSign(all == 1 ? c.btn_write_all : c.btn_write_select, sign + ".");
+        // A row left unwritten is a failure the user must see: that sign stands until the next action.
+        const bool everyRowWritten = result.failed == 0 && result.skipped == 0 && result.tooWide.empty();
+        ShowActionSign(all == 1 ? c.btn_write_all : c.btn_write_select, sign + ".",
+                       everyRowWritten ? SignLasts::FewSeconds : SignLasts::UntilNextAction);
         FieldsTooWide(*grid, result.tooWide);
     }
 }

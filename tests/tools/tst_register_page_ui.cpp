@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -387,6 +388,17 @@ void RegisterPageUiTest::rowButtonsOnTheChip() {
     Control<QAbstractButton>("btn_write_all")->click();
     session->Emulator().Faults().Clear();
     QCOMPARE(ShownActionSign(), QString("Write All Rows: 1 Written, 1 Failed."));
+    // A sign that counts a row not written stands past the few seconds a success stands, until the user
+    // acts again.
+    QElapsedTimer standing;
+    standing.start();
+    while (standing.elapsed() < 5500) {
+        QTest::qWait(100);
+        QVERIFY2(ShownActionSign() == "Write All Rows: 1 Written, 1 Failed.",
+                 qPrintable(QString("gone after %1 ms").arg(standing.elapsed())));
+    }
+    QTest::mouseClick(Control<QAbstractButton>("btn_read_all"), Qt::LeftButton);
+    QVERIFY(ShownActionSign() != "Write All Rows: 1 Written, 1 Failed.");
 }
 
 // The step button held down on the Lite adapter, whose pause after each command serves the events:
