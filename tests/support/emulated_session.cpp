@@ -8,7 +8,12 @@
 #include "device/transport.h"
 #include "device/vendor_commands.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <sched.h>
+
+#include <algorithm>
 
 EmulatedSession::EmulatedSession(const SessionOptions& options) {
     home_ = std::make_unique<TestHome>(options.demoHome);
@@ -65,8 +70,27 @@ void SupplyOtpVoltage(QuadrelEmulator& emulator) {
     emulator.Tester().supply = TesterSupply::V7p5;
 }
 
+namespace {
+// How many runnable tasks share each CPU this process may run on (the last minute's load average), from 1
+// to 8: on a busy machine the program under test, its X server and its window manager wait their turn.
+double CpuSharing() {
+    QFile file("/proc/loadavg");
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    bool ok = false;
+    const double load = QString::fromLatin1(file.readLine()).section(' ', 0, 0).toDouble(&ok);
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int count = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    if (!ok || count <= 0)
+        return 1;
+    return std::clamp(load / count, 1.0, 8.0);
+}
+} // namespace
+
 int ScaledTimeout(int ms) {
-    return qEnvironmentVariableIsSet("CI") ? ms * 5 : ms;
+    const double factor = std::max(qEnvironmentVariableIsSet("CI") ? 5.0 : 1.0, CpuSharing());
+    return int(ms * factor);
 }
 
 void StoreDemoSpeedCurve(ChipModel& chip) {

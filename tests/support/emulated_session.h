@@ -79,5 +79,7 @@ void StoreDemoSpeedCurve(ChipModel& chip);
 // Info switch it before their engines run: for a test that runs an engine without that page.
 void SupplyOtpVoltage(QuadrelEmulator& emulator);
 
-// A wait or time-out of a test, longer on a shared CI machine (CI set) than on a workstation.
+// A wait or time-out of a test: the time a quiet workstation needs with room to spare, longer on a shared
+// CI machine (CI set) and on a machine whose CPUs this test shares with other work. A time-out guards
+// against a hang; a slow machine must make a test slower, never red.
 int ScaledTimeout(int ms);

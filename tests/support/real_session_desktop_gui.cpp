@@ -536,10 +536,11 @@ int RunUnderDesktop(int argc, char** argv, QObject* (*make)()) {
                 qPrintable(DesktopMissing()));
         return 1;
     }
-    // CI's waits are five times longer, and a data row that waits for several slow steps can outlast
-    // QTest's own five minutes per function while every wait of it is within its time-out. The limit
-    // grows with the waits, staying under the test runner's 900 s for the whole program.
-    if (qEnvironmentVariableIsSet("CI") && !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+    // QTest's watchdog (Qt 6.4) keeps one deadline from a data row to the next when its thread did not
+    // run between them, as on a busy machine where the CPUs are shared: rows of a minute each then add up
+    // to its five minutes. Its limit covers the whole program, under the test runner's 900 s, which stays
+    // the guard against a hang.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
         qputenv("QTEST_FUNCTION_TIMEOUT", "840000");
     int result = 0;
     {
