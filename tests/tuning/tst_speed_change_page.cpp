@@ -8,6 +8,7 @@
 #include "identification_fixture.h"
 #include "monitor_opening_gui.h"
 #include "speed_curve_fixture_gui.h"
+#include "told_steps.h"
 #include "tuning/bg_thread.h"
 #include "tuning/job_tick_ui.h"
 #include "tuning/real_monitor_form.h"
@@ -198,8 +199,9 @@ void SpeedChangePageTest::startRefused_data() {
                                        << "Test Parameters Not Valid!";
     QTest::newRow("average speed runs") << "job"
                                         << "Another Request Is Running, Please Stop It!";
-    QTest::newRow("duty not accepted") << "send"
-                                       << "Send Duty Command Fail";
+    // The duty register refusing every write refuses the clearing write of the duty test mode's switch
+    // first: no duty is sent, and the switch is told (a refused duty itself: tst_test_duty_owner).
+    QTest::newRow("duty register refused") << "send" << ToldStep("EnableDutyTestMode");
 }
 
 void SpeedChangePageTest::startRefused() {
