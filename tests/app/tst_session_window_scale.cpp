@@ -2,6 +2,7 @@
 #include "real_session_gui.h"
 #include "session_gui.h"
 #include "session_window_gui.h"
+#include "test_slice.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -96,16 +97,18 @@ void SessionWindowScaleTest::readIcInfoAndPageWalk_data() {
     QTest::addColumn<double>("scale");
     // The walk over the pages in two halves, a session each, so that no row runs long on a loaded machine.
     QTest::addColumn<bool>("lastPages");
+    QTest::addColumn<int>("sliceRow");
     for (const bool lite : {false, true}) {
         for (const double scale : {1.5, 2.0}) {
             for (const bool lastPages : {false, true})
                 QTest::addRow("%s %g, %s pages", lite ? "lite" : "full", scale, lastPages ? "last" : "first")
-                    << lite << scale << lastPages;
+                    << lite << scale << lastPages << NextSliceRow();
         }
     }
 }
 
 void SessionWindowScaleTest::readIcInfoAndPageWalk() {
+    SKIP_ROW_OF_ANOTHER_SLICE();
     QFETCH(bool, lite);
     QFETCH(double, scale);
     QFETCH(bool, lastPages);
@@ -170,13 +173,15 @@ void SessionWindowScaleTest::readIcInfoAndPageWalk() {
 
 void SessionWindowScaleTest::monitorFitsTheScreenAndScrolls_data() {
     QTest::addColumn<double>("scale");
-    QTest::newRow("1.25") << 1.25;
-    QTest::newRow("2") << 2.0;
+    QTest::addColumn<int>("sliceRow");
+    QTest::newRow("1.25") << 1.25 << NextSliceRow();
+    QTest::newRow("2") << 2.0 << NextSliceRow();
 }
 
 // The monitor's controls need 920 x 820 logical pixels: more than the screen holds at these scales. The
 // window with its title bar stays on the screen, and its controls scroll.
 void SessionWindowScaleTest::monitorFitsTheScreenAndScrolls() {
+    SKIP_ROW_OF_ANOTHER_SLICE();
     QFETCH(double, scale);
     const QString tag = QString("session_window_scale_monitor_%1").arg(scale * 100);
     OPEN_SESSION_BESIDE(session, ref, {.readIcInfo = false, .scale = scale});
@@ -224,13 +229,15 @@ void SessionWindowScaleTest::monitorFitsTheScreenAndScrolls() {
 
 void SessionWindowScaleTest::progressBoxFitsTheScreen_data() {
     QTest::addColumn<double>("scale");
-    QTest::newRow("1") << 1.0;
-    QTest::newRow("2") << 2.0;
+    QTest::addColumn<int>("sliceRow");
+    QTest::newRow("1") << 1.0 << NextSliceRow();
+    QTest::newRow("2") << 2.0 << NextSliceRow();
 }
 
 // The progress box of the OTP blank check is 854 logical pixels wide: wider than the screen at a scale of
 // 2. The box with its title bar lies on the screen, and its OK button closes it once the check has run.
 void SessionWindowScaleTest::progressBoxFitsTheScreen() {
+    SKIP_ROW_OF_ANOTHER_SLICE();
     QFETCH(double, scale);
     const QString tag = QString("session_window_scale_progress_%1").arg(scale * 100);
     OPEN_SESSION_BESIDE(session, ref,
@@ -264,8 +271,11 @@ void SessionWindowScaleTest::progressBoxFitsTheScreen() {
 void SessionWindowScaleTest::wheelOverAChoiceScrollsThePage_data() {
     QTest::addColumn<int>("sheet");
     QTest::addColumn<QString>("control");
-    QTest::newRow("Protection, its first combo box") << int(TiStart::kSheetProtection) << QString();
-    QTest::newRow("Motion Control, the duty track bar") << int(TiStart::kSheetMotion) << "trackbar_duty";
+    QTest::addColumn<int>("sliceRow");
+    QTest::newRow("Protection, its first combo box")
+        << int(TiStart::kSheetProtection) << QString() << NextSliceRow();
+    QTest::newRow("Motion Control, the duty track bar")
+        << int(TiStart::kSheetMotion) << QString("trackbar_duty") << NextSliceRow();
 }
 
 // At a display scale of 2 the pages scroll, and the wheel is how a user scrolls them. Turned over a combo
@@ -273,6 +283,7 @@ void SessionWindowScaleTest::wheelOverAChoiceScrollsThePage_data() {
 // page gave it), it scrolls the page and sends nothing to the chip; it does not step the combo's items
 // or the duty, each sent to the chip as a pick would be.
 void SessionWindowScaleTest::wheelOverAChoiceScrollsThePage() {
+    SKIP_ROW_OF_ANOTHER_SLICE();
     QFETCH(int, sheet);
     QFETCH(QString, control);
     const double scale = 2.0;

@@ -28,3 +28,18 @@ inline TestSlice TestSliceOfRun() {
         qFatal("KESTRUM_TEST_SLICE is \"%s\", not a slice s/n with 1 <= s <= n", value.constData());
     return {s - 1, n};
 }
+
+// A program whose rows lie in several data functions deals them out to its slices in turn, counted in the
+// order Qt Test calls those functions: each row gets the next number as its "sliceRow" column, and its test
+// function skips it at once when another slice runs it.
+inline int NextSliceRow() {
+    static int next = 0;
+    return next++;
+}
+#define SKIP_ROW_OF_ANOTHER_SLICE()                                                                          \
+    do {                                                                                                     \
+        QFETCH(int, sliceRow);                                                                               \
+        const TestSlice ofRun = TestSliceOfRun();                                                            \
+        if (sliceRow % ofRun.shares != ofRun.share)                                                          \
+            QSKIP("a row of another slice");                                                                 \
+    } while (false)
