@@ -8,6 +8,7 @@
 #include "device/transport.h"
 #include "device/vendor_commands.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -86,10 +87,22 @@ double CpuSharing() {
         return 1;
     return std::clamp(load / count, 1.0, 8.0);
 }
+
+// The same, read again at most once a second: a polling loop asks for its limit at every turn, a few
+// milliseconds apart.
+double CpuSharingNow() {
+    thread_local QElapsedTimer read;
+    thread_local double sharing = 1;
+    if (!read.isValid() || read.elapsed() >= 1000) {
+        sharing = CpuSharing();
+        read.start();
+    }
+    return sharing;
+}
 } // namespace
 
 int ScaledTimeout(int ms) {
-    const double factor = std::max(qEnvironmentVariableIsSet("CI") ? 5.0 : 1.0, CpuSharing());
+    const double factor = std::max(qEnvironmentVariableIsSet("CI") ? 5.0 : 1.0, CpuSharingNow());
     return int(ms * factor);
 }
 
