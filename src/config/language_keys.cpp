@@ -456,7 +456,8 @@ const QStringList& MessageAreaKeys() {
           << "btn_burn_to_otp_no_avail_bank"
           << "btn_burn_to_otp_verify_checksum_fail"
           << "btn_burn_to_otp_wr_bank1_fail"
-          << "btn_burn_to_otp_wr_bank2_fail";
+          << "btn_burn_to_otp_wr_bank2_fail"
+          << "msg_burn_link_fail_bank_usable";
         // An OTP write without the tester board's 7.5 V, and a production burn over a failed step.
         k << "msg_otp_supply_board_unread"
           << "msg_otp_supply_not_7p5V"

@@ -56,18 +56,10 @@ const char kUsedBank2TakenText[] = "No Available Bank, Bank 2 Is In Use And Cann
 // A bank check whose read failed: the link or the supply is gone, not the bank.
 const char kBankReadFailText[] = "Read OTP Fail!";
 
-// A step sent again after a failure, up to kOtpStepSends sends: only a step that failed every time
-// counts as failed.
-template <typename Step> auto Repeated(const Step& step) {
-    auto result = step();
-    for (int send = 1; send < kOtpStepSends && !IsGood(result) && !AdapterChangedInOperation(); ++send)
-        result = step();
-    return result;
-}
-
-Success LeaveWriteOnly(bool bypassed) {
-    return Repeated([bypassed] { return DisableWriteOnly(bypassed); });
-}
+// A command the link could not carry (every send of it failed) spends no bank: the chip showed nothing
+// that bank 1 cannot hold.
+const char kLinkFaultText[] = "Quadrel Link Fail! The bank it was writing can still take the set: check the "
+                              "adapter, then burn this chip again.";
 
 int32_t Trunc(const REG_STRU& record) {
     return CheckedToInt32(record.value).value_or(0);
@@ -153,10 +145,7 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
     LogLine("Break");
     code = kCodeMatch;
 
-    // A read that failed on the link is read again before the chip counts as not accessible.
-    uint16_t part = ReadPartNumber(probes);
-    for (int send = 1; send < kOtpStepSends && part == 0xFFFF && !AdapterChangedInOperation(); ++send)
-        part = ReadPartNumber(probes);
+    const uint16_t part = ReadPartNumber(probes);
     LogLine(QString::asprintf("Part Number = %X", part));
     if (part == 0xFFFF) {
         code = kCodeAccess;
@@ -170,9 +159,7 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
         return false;
     }
     if (releaseVersion != "0.1") {
-        uint8_t ic = ReadIcCode(probes);
-        for (int send = 1; send < kOtpStepSends && ic == 255 && !AdapterChangedInOperation(); ++send)
-            ic = ReadIcCode(probes);
+        const uint8_t ic = ReadIcCode(probes);
         LogLine(QString::asprintf("IC Code = %X", ic));
         if (ic == 255) {
             code = kCodeAccess;
@@ -287,9 +274,7 @@ private:
     void StepLine(const QString& text) { Emit(LogMeaning::Info, text, true); }
     void Done(const QString& text = "Done!") { Emit(LogMeaning::Value, text, false); }
 
-    ScsiStatus SetMode(uint8_t mode) {
-        return Repeated([this, mode] { return chip_.SetMode(mode); });
-    }
+    ScsiStatus SetMode(uint8_t mode) { return chip_.SetMode(mode); }
 
     int Fail(const QString& text) {
         out_.result = 0;
@@ -319,7 +304,7 @@ private:
     int RunStep(int step) {
         switch (step) {
         case 0:
-            if (!IsGood(Repeated([] { return InitAdapterLink(); })))
+            if (!IsGood(InitAdapterLink()))
                 return Fail("Initial Quadrel Fail!");
             return 1;
         case 1:
@@ -363,7 +348,7 @@ private:
         const uint8_t code = CheckModelIniConsistency(in_, probes_, icInfo_, &finding);
         out_.modelCode = code;
         out_.chipPartNumber = finding.chipPart;
-        LogIfFailed(LeaveWriteOnly(in_.bypassDisableWriteOnly), "DisableWriteOnly");
+        LogIfFailed(DisableWriteOnly(in_.bypassDisableWriteOnly), "DisableWriteOnly");
         UpdateMaxOtpAddress(maxOtpAddress_);
         if (code == kCodePartNumber)
             return Fail(PartNumberMismatchText(in_.icNum, finding));
@@ -408,16 +393,9 @@ private:
     // final verify all take what the chip held from this.
     bool TakeSnapshot() {
         std::vector<uint8_t> snapshot;
-        OtpSnapshotState state = OtpSnapshotState::ReadFailed;
-        // A read that failed on the link is read again: only reads that go through decide the bank.
-        for (int send = 0;
-             send < kOtpStepSends && state == OtpSnapshotState::ReadFailed && !AdapterChangedInOperation();
-             ++send) {
-            snapshot.clear();
-            state = ReadOtpSnapshot(
-                [this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); }, snapshot);
-            chip_.BetweenBytes();
-        }
+        const OtpSnapshotState state = ReadOtpSnapshot(
+            [this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); }, snapshot);
+        chip_.BetweenBytes();
         if (state != OtpSnapshotState::Taken)
             return false;
         expected_ = ExpectedOtpImage(std::move(snapshot));
@@ -427,17 +405,12 @@ private:
     // Step 10: the whole chip read after the last write must be the image computed before the first.
     int VerifyWholeChip() {
         OtpByteDifference d;
-        WholeOtpVerify verify = WholeOtpVerify::ReadFailed;
-        // A verify whose read failed on the link is made again: it judged nothing.
-        for (int send = 0;
-             send < kOtpStepSends && verify == WholeOtpVerify::ReadFailed && !AdapterChangedInOperation();
-             ++send)
-            verify = VerifyWholeOtp(
-                [this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); }, expected_,
-                &d, &out_.verify,
-                [this](uint32_t address, uint8_t* byte) {
-                    return chip_.ReadByteAgain(OtpByteField(address), byte);
-                });
+        const WholeOtpVerify verify =
+            VerifyWholeOtp([this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); },
+                           expected_, &d, &out_.verify,
+                           [this](uint32_t address, uint8_t* byte) {
+                               return chip_.ReadByteAgain(OtpByteField(address), byte);
+                           });
         if (verify == WholeOtpVerify::ReadFailed)
             return Fail(kBankReadFailText);
         if (verify == WholeOtpVerify::Different)
@@ -448,18 +421,16 @@ private:
         return kStepEnd;
     }
 
-    // A read-back whose read failed on the link is read again: it judged nothing.
     OtpReadBack ReadBack(const REG_STRU& field, const std::function<bool(uint8_t)>& holds, uint8_t& found) {
-        OtpReadBack read = chip_.ReadBack(field, holds, found, &out_.verify);
-        for (int send = 1;
-             send < kOtpStepSends && read == OtpReadBack::ReadFailed && !AdapterChangedInOperation(); ++send)
-            read = chip_.ReadBack(field, holds, found, &out_.verify);
-        return read;
+        return chip_.ReadBack(field, holds, found, &out_.verify);
     }
-    // A write whose command failed on the link is sent again: OTP takes the same byte twice alike, and a
-    // failed command must not send the set into the spare bank.
-    ScsiStatus WriteByte(const REG_STRU& field, uint8_t v) {
-        return Repeated([&] { return chip_.WriteByte(field, v); });
+    // The link failed a step: the burn ends there, and the bank it was writing stays the chip's. A chip
+    // that stopped answering (its supply lost) is no link fault: what its cells took is unknown.
+    int LinkFail() {
+        if (!chip_.IcPresent())
+            return Fail(kBankReadFailText);
+        out_.burnAgain = true;
+        return Fail(kLinkFaultText);
     }
 
     int CheckBank() {
@@ -534,40 +505,35 @@ private:
         if (!MayProgramOtp(supply))
             return Fail(ProgrammingSupplyText(supply));
         LogIfFailed(SetMode(kOtpModeWrite), "Set OTP Mode 6");
-        QString detail;
-        bool good = true;
-        for (size_t i = 0; i < image_.rows.size() && good; ++i) {
+        for (size_t i = 0; i < image_.rows.size(); ++i) {
             const REG_STRU field = OtpByteField(g_.Target(image_.rows[i], bank));
             const uint8_t v = *image_.rows[i].value;
             sum_ = static_cast<uint16_t>(sum_ + v);
             out_.anyOtpWrite = true;
             expected_.ProgramByte(field.address, v);
-            if (!IsGood(WriteByte(field, v))) {
-                good = false;
-                break;
+            if (!IsGood(chip_.WriteByte(field, v))) {
+                Emit(LogMeaning::Problem, "Write OTP Fail!", false);
+                return LinkFail();
             }
             chip_.BetweenBytes();
             uint8_t back = 0;
             const OtpReadBack read = ReadBack(
                 field, [v](uint8_t b) { return b == v; }, back);
             if (read == OtpReadBack::ReadFailed) {
-                detail = "Verify - Read OTP Fail!";
-                good = false;
-            } else if (read == OtpReadBack::Differs) {
+                Emit(LogMeaning::Problem, "Verify - Read OTP Fail!", false);
+                return LinkFail();
+            }
+            // Only a byte the chip shows wrong sends the set into the spare bank.
+            if (read == OtpReadBack::Differs) {
                 retryCause_ = RetryCause{field.address, [v](uint8_t b) { return b != v; }};
-                detail = "Verify - Compare Error";
                 LogLine(OtpDifferenceText(OtpByteDifference{field.address & 0xFF, v, back}));
-                good = false;
+                Emit(LogMeaning::Problem, "Verify - Compare Error", false);
+                return Retry();
             }
             chip_.BetweenBytes();
         }
-        if (good) {
-            Done();
-            return 6;
-        }
-        if (!detail.isEmpty())
-            Emit(LogMeaning::Problem, detail, false);
-        return Retry();
+        Done();
+        return 6;
     }
 
     int UpdateUsedBank() {
@@ -609,13 +575,17 @@ private:
         }
         out_.anyOtpWrite = true;
         expected_.ProgramByte(field.address, cs);
-        if (!IsGood(WriteByte(field, cs)))
-            return Retry("Update Checksum Fail!");
+        if (!IsGood(chip_.WriteByte(field, cs))) {
+            LogLine("Update Checksum Fail!");
+            return LinkFail();
+        }
         uint8_t back = 0;
         const OtpReadBack read = ReadBack(
             field, [cs](uint8_t b) { return b == cs; }, back);
-        if (read == OtpReadBack::ReadFailed)
-            return Retry("Read Checksum Fail!");
+        if (read == OtpReadBack::ReadFailed) {
+            LogLine("Read Checksum Fail!");
+            return LinkFail();
+        }
         if (read == OtpReadBack::Differs) {
             retryCause_ = RetryCause{field.address, [cs](uint8_t b) { return b != cs; }};
             return Retry("Verify Checksum Fail!");
@@ -744,7 +714,7 @@ QString PartNumberMismatchText(const QString& setIcNum, const PartNumberFinding&
 uint8_t CheckModelIniConsistency(const ProductionBurnInput& input, const ChipProbeSettings& probes,
                                  StringGridModel& icInfo, PartNumberFinding* finding) {
     PartNumberFinding partFinding;
-    LogIfFailed(LeaveWriteOnly(input.bypassDisableWriteOnly), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(input.bypassDisableWriteOnly), "DisableWriteOnly");
     QStringList ini = LoadIniText(input.iniPath);
     uint8_t code = kCodeMatch;
     ModelSlot matched;
