@@ -5,7 +5,6 @@
 #include "base/operation_verdict.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
-#include "base/step_words.h"
 #include "base/text_utils.h"
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
@@ -26,6 +25,8 @@
 #include "device/vendor_commands.h"
 #include "parameters/parameter_image.h"
 #include "parameters/read_ic_info_session.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <functional>
@@ -195,16 +196,94 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
     return true;
 }
 
-// The memo's verdict for a chip that verified after a step that did not go through.
-// Each step is told in its words, as the main window tells it, so the operator reads what failed.
-QString FailedStepsVerdict(const QStringList& steps) {
-    QStringList words;
-    for (const QString& step : steps)
-        words << FailedStepWords(step);
-    return MessageText("msg_production_step_fail",
-                       "FAIL, %s Set The Chip Aside And Check It With Read IC Info; Check The Adapter "
-                       "And The Tester Board Before The Next Chip.")
-        .replace("%s", words.join(" "));
+// The short name a failed step goes by in the verdict: the commands a step sends are named by their step,
+// so that one failure is named once.
+QString StepShortName(const QString& step) {
+    struct Name {
+        const char* key;
+        const char* english;
+    };
+    static const QHash<QString, Name> names{
+        {"DisableWriteOnly", {"step_name_write_only_exit", "Write-only exit"}},
+        {"DisableWriteOnlyAlways", {"step_name_write_only_exit", "Write-only exit"}},
+        {"Set OTP Mode 5", {"step_name_otp_bank_test_mode", "OTP bank test mode"}},
+        {"Set OTP Mode 6", {"step_name_otp_write_mode", "OTP write mode"}},
+        {"Set OTP Mode 0", {"step_name_otp_idle_mode", "OTP idle mode"}},
+        {"OTP Continuous Mode Off", {"step_name_otp_idle_mode", "OTP idle mode"}},
+        {"Turn DC 7.5V On", {"step_name_supply_7v5", "7.5 V supply"}},
+        {"F8 0F 00 06 01", {"step_name_supply_7v5", "7.5 V supply"}},
+        {"Turn DC 12V On", {"step_name_supply_12v", "12 V supply"}},
+        {"F8 0F 00 06 00", {"step_name_supply_12v", "12 V supply"}},
+        {"Turn 12V Power Off", {"step_name_supply_off", "12 V switch-off"}},
+        {"F8 0F 00 06 02", {"step_name_supply_off", "12 V switch-off"}},
+        {"Read Tester Board Status", {"step_name_tester_status", "Tester board status"}},
+        {"ReadTesterBoardStatus", {"step_name_tester_status", "Tester board status"}},
+        {"F8 0F 00 01", {"step_name_tester_status", "Tester board status"}},
+        {"Force IC Into I2C Mode", {"step_name_i2c_mode", "I2C mode"}},
+        {"F8 0F 00 03", {"step_name_i2c_mode", "I2C mode"}},
+        {"Buzzer Relay On", {"step_name_buzzer_relay", "Buzzer relay"}},
+        {"F8 0F 00 05 01", {"step_name_buzzer_relay", "Buzzer relay"}},
+        {"ReadPartNumber", {"step_name_part_number", "Part number read"}},
+        {"ReadIcCode", {"step_name_ic_code", "IC code read"}},
+        {"Set InterFace", {"step_name_interface", "Adapter interface"}},
+        {"Set Motor ID", {"step_name_motor_id", "Motor ID"}},
+        {"InitAdapterLink", {"step_name_adapter_link", "Adapter link"}},
+        {"Adapter Link", {"step_name_adapter_link", "Adapter link"}},
+        {"LoadRegXml", {"step_name_register_xml", "Register description"}},
+        {"LoadDefXml", {"step_name_register_xml", "Register description"}},
+    };
+    const auto it = names.find(step);
+    return it == names.end() ? step : MessageText(it->key, it->english);
+}
+
+// Each failed step's short name, once, in the order they failed.
+QStringList StepShortNames(const QStringList& steps) {
+    QStringList shortNames;
+    for (const QString& step : steps) {
+        const QString name = StepShortName(step);
+        if (!shortNames.contains(name))
+            shortNames << name;
+    }
+    return shortNames;
+}
+
+// The one thing the operator does with the chip: a chip that took no pulse, or whose bank 1 is still
+// unwritten, is burned again; one whose OTP was written may not hold the set and is set aside.
+QString OperatorInstruction(bool burnableAgain) {
+    if (burnableAgain)
+        return MessageText("msg_production_burn_again",
+                           "nothing was burned; check the adapter and the tester board, then burn it again.");
+    return MessageText("msg_production_set_aside", "its OTP was written; set the chip aside.");
+}
+
+// The memo's verdict over failed steps: the first by its short name, how many more, and the one thing to
+// do with the chip. The main window's step sentences stay out of it: the memo shows it whole at every scale.
+QString FailedStepsVerdict(const QStringList& steps, bool burnableAgain) {
+    const QStringList names = StepShortNames(steps);
+    QString failed = names.value(0);
+    if (names.size() > 1)
+        failed += MessageText("msg_production_more_steps", ", and %1 more").arg(names.size() - 1);
+    return MessageText("msg_production_verdict_fail", "FAIL, %1: %2")
+        .arg(failed, OperatorInstruction(burnableAgain));
+}
+
+// The details of the verdict's log line: the step the burn ended at and every failed step by its short
+// name, as many as the log takes.
+QString VerdictDetails(int step, const QStringList& steps, bool pass, const QString& text) {
+    const QString at = QString("Step=%1").arg(step);
+    QStringList names = StepShortNames(steps);
+    int left = 0;
+    for (;;) {
+        QString details = at;
+        if (!names.isEmpty())
+            details +=
+                ", Failed Steps=" + names.join("; ") + (left ? QString("; and %1 more").arg(left) : "");
+        if (names.isEmpty() ||
+            VerdictLine(kProductionBurnOperation, pass, details, text).toLocal8Bit().size() < kLogBlockSize)
+            return details;
+        names.removeLast();
+        ++left;
+    }
 }
 
 class ProductionRun {
@@ -233,13 +312,21 @@ public:
         // socket may be another one, so no pass holds for it.
         if (out_.result == 1 && AdapterChangedInOperation())
             Fail(kBankReadFailText);
+        const QStringList failedSteps = steps.Untold();
         // A chip that verified whole after a step that did not go through (its repeats failed too) is no
-        // pass: the memo names the step.
-        if (out_.result == 1 && !steps.AllWent())
-            Fail(FailedStepsVerdict(steps.Untold()));
+        // pass, and a supply that kept the burn from its pulses is a step that failed: the memo names the
+        // first step and says the one thing to do with the chip. The Part's own failure texts stand as
+        // they are.
+        const bool supplyFailed =
+            out_.result == 0 && (out_.status == ProgrammingSupplyText(ProgrammingSupply::SwitchRefused) ||
+                                 out_.status == ProgrammingSupplyText(ProgrammingSupply::BoardUnread));
+        if ((out_.result == 1 || supplyFailed) && !failedSteps.isEmpty()) {
+            out_.result = 0;
+            out_.status = FailedStepsVerdict(failedSteps, !out_.anyOtpWrite || out_.bank1StillUsable);
+        }
         Emit(out_.result == 1 ? LogMeaning::Pass : LogMeaning::Fail, out_.status, true);
-        LogVerdict(kProductionBurnOperation, out_.result == 1, QString("Step=%1").arg(out_.step),
-                   out_.status);
+        LogVerdict(kProductionBurnOperation, out_.result == 1,
+                   VerdictDetails(out_.step, failedSteps, out_.result == 1, out_.status), out_.status);
         // The memo's verdict told the burn's steps; the switch-off after it is still to be told.
         steps.MarkTold();
         if (testerAnswers)
