@@ -311,12 +311,13 @@ QList<LanguageKeyRow> MessagePage() {
         rows.append({words.key, QString(), {{K::MessageSlot, QString(), words.key, false}}});
     // The production verdict's instructions and the short names of the steps it names.
     for (const char* key :
-         {"msg_production_burn_again", "msg_production_set_aside", "msg_production_more_steps",
-          "step_name_write_only_exit", "step_name_otp_bank_test_mode", "step_name_otp_write_mode",
-          "step_name_otp_idle_mode", "step_name_supply_7v5", "step_name_supply_12v", "step_name_supply_off",
-          "step_name_tester_status", "step_name_i2c_mode", "step_name_buzzer_relay", "step_name_part_number",
-          "step_name_ic_code", "step_name_interface", "step_name_motor_id", "step_name_adapter_link",
-          "step_name_register_xml"})
+         {"msg_production_burn_again", "msg_production_bank1_usable", "msg_production_set_aside",
+          "msg_production_more_steps", "step_name_write_only_exit",   "step_name_otp_bank_test_mode",
+          "step_name_otp_write_mode",  "step_name_otp_idle_mode",     "step_name_supply_7v5",
+          "step_name_supply_12v",      "step_name_supply_off",        "step_name_tester_status",
+          "step_name_i2c_mode",        "step_name_buzzer_relay",      "step_name_part_number",
+          "step_name_ic_code",         "step_name_interface",         "step_name_motor_id",
+          "step_name_adapter_link",    "step_name_register_xml"})
         rows.append({key, QString(), {{K::MessageSlot, QString(), key, false}}});
     return rows;
 }

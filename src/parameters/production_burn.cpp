@@ -247,24 +247,35 @@ QStringList StepShortNames(const QStringList& steps) {
     return shortNames;
 }
 
-// The one thing the operator does with the chip: a chip that took no pulse, or whose bank 1 is still
-// unwritten, is burned again; one whose OTP was written may not hold the set and is set aside.
-QString OperatorInstruction(bool burnableAgain) {
-    if (burnableAgain)
+// What the burn left the chip with, which decides the one thing the operator does with it.
+enum class ChipLeft {
+    NoPulse,     // nothing was burned: the chip is burned again
+    Bank1Usable, // a command the link could not carry ended the burn with bank 1 still able to take the set
+    Written,     // its OTP was written and may not hold the set: the chip is set aside
+};
+
+QString OperatorInstruction(ChipLeft left) {
+    switch (left) {
+    case ChipLeft::NoPulse:
         return MessageText("msg_production_burn_again",
                            "nothing was burned; check the adapter and the tester board, then burn it again.");
+    case ChipLeft::Bank1Usable:
+        return MessageText("msg_production_bank1_usable",
+                           "bank 1 can still take the set; check the adapter, then burn it again.");
+    case ChipLeft::Written:
+        break;
+    }
     return MessageText("msg_production_set_aside", "its OTP was written; set the chip aside.");
 }
 
 // The memo's verdict over failed steps: the first by its short name, how many more, and the one thing to
 // do with the chip. The main window's step sentences stay out of it: the memo shows it whole at every scale.
-QString FailedStepsVerdict(const QStringList& steps, bool burnableAgain) {
+QString FailedStepsVerdict(const QStringList& steps, ChipLeft left) {
     const QStringList names = StepShortNames(steps);
     QString failed = names.value(0);
     if (names.size() > 1)
         failed += MessageText("msg_production_more_steps", ", and %1 more").arg(names.size() - 1);
-    return MessageText("msg_production_verdict_fail", "FAIL, %1: %2")
-        .arg(failed, OperatorInstruction(burnableAgain));
+    return MessageText("msg_production_verdict_fail", "FAIL, %1: %2").arg(failed, OperatorInstruction(left));
 }
 
 // The details of the verdict's log line: the step the burn ended at and every failed step by its short
@@ -320,9 +331,11 @@ public:
         const bool supplyFailed =
             out_.result == 0 && (out_.status == ProgrammingSupplyText(ProgrammingSupply::SwitchRefused) ||
                                  out_.status == ProgrammingSupplyText(ProgrammingSupply::BoardUnread));
-        if ((out_.result == 1 || supplyFailed) && !failedSteps.isEmpty()) {
+        if ((out_.result == 1 || supplyFailed || out_.bank1StillUsable) && !failedSteps.isEmpty()) {
             out_.result = 0;
-            out_.status = FailedStepsVerdict(failedSteps, !out_.anyOtpWrite || out_.bank1StillUsable);
+            out_.status = FailedStepsVerdict(failedSteps, !out_.anyOtpWrite       ? ChipLeft::NoPulse
+                                                          : out_.bank1StillUsable ? ChipLeft::Bank1Usable
+                                                                                  : ChipLeft::Written);
         }
         Emit(out_.result == 1 ? LogMeaning::Pass : LogMeaning::Fail, out_.status, true);
         LogVerdict(kProductionBurnOperation, out_.result == 1,

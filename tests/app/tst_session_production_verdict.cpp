@@ -108,7 +108,7 @@ void SessionProductionVerdictTest::verdictShownWhole_data() {
     } cases[] = {
         {"one step", "RegWrite8 05", "FAIL, Write-only exit: " + setAside},
         {"two steps", "RegWrite8 05;Supply 00", "FAIL, 12 V supply, and 1 more: " + setAside},
-        {"three steps", "RegWrite8 05;Supply 00;RegWrite8 80", "FAIL, 12 V supply, and 2 more: " + setAside},
+        {"three steps", "RegWrite8 80", "FAIL, OTP bank test mode, and 2 more: " + setAside},
         {"7.5 V switch", "Supply 01", "FAIL, 7.5 V supply: " + burnAgain},
     };
     for (const double scale : {1.0, 2.0}) {

@@ -24,8 +24,8 @@ void MessageKeysTest::keyTables() {
     QCOMPARE(MessageAreaKeys().size(), 190);
     QCOMPARE(QSet<QString>(MessageAreaKeys().begin(), MessageAreaKeys().end()).size(), 190);
     // The titles, the prompts, the model checks and the message area, then the words of three failed file
-    // writes and reads, the 90 of failed steps and the 19 of the production verdict.
-    QCOMPARE(LanguageKeyTable("SheetMessagePage").size(), 216 + 3 + 90 + 19);
+    // writes and reads, the 90 of failed steps and the 20 of the production verdict.
+    QCOMPARE(LanguageKeyTable("SheetMessagePage").size(), 216 + 3 + 90 + 20);
     QCOMPARE(ModelCheckKeys().size(), 13);
     QSet<QString> all;
     int total = 0;
