@@ -326,8 +326,8 @@ public:
         const QStringList failedSteps = steps.Untold();
         // A chip that verified whole after a step that did not go through (its repeats failed too) is no
         // pass, and a supply that kept the burn from its pulses is a step that failed: the memo names the
-        // first step and says the one thing to do with the chip. The Part's own failure texts stand as
-        // they are.
+        // first step and says the one thing to do with the chip. The burn's own status texts of a step
+        // that ended it stand as they are.
         const bool supplyFailed =
             out_.result == 0 && (out_.status == ProgrammingSupplyText(ProgrammingSupply::SwitchRefused) ||
                                  out_.status == ProgrammingSupplyText(ProgrammingSupply::BoardUnread));
