@@ -107,7 +107,16 @@ void OtpSupplyFaultsTest::everyOtpWriteWaitsForItsSupply() {
             QCOMPARE(uint8_t(w.emulator->Otp().at(0x40)), uint8_t(0xFF));
         return;
     }
-    QVERIFY2(told.contains(status ? kBoardUnread : kSwitchRefused), qPrintable(told));
+    // The production memo names the step that failed and says the chip, which took no pulse, may be burned
+    // again.
+    const QString burnAgain =
+        ": nothing was burned; check the adapter and the tester board, then burn it again.";
+    if (Write(write) == Write::Production)
+        QVERIFY2(
+            told.contains("FAIL, " + QString(status ? "Tester board status" : "7.5 V supply") + burnAgain),
+            qPrintable(told));
+    else
+        QVERIFY2(told.contains(status ? kBoardUnread : kSwitchRefused), qPrintable(told));
     QVERIFY2(!told.contains(w.Success()), qPrintable(told));
     QCOMPARE(w.emulator->OtpEvents().size(), pulsesBefore);
 }
