@@ -86,13 +86,14 @@ CleanRun RunClean(OtpWriteWindow& w) {
     return clean;
 }
 
-// Whether every byte of the chip is blank or the clean run's, and every byte the clean run left blank is
-// still blank: the write can be made again to the same end.
+// The first byte that can no longer take what the clean run left there (an OTP bit, once 0, stays 0), ""
+// when every byte can: the write can be made again to the same end, and no spare bank was spent (its
+// bytes, blank after the clean run, would hold the set).
 QString UnusableByte(const QByteArray& now, const QByteArray& clean) {
     for (int a = 0; a < clean.size() && a < now.size(); ++a) {
         const uint8_t b = uint8_t(now[a]);
         const uint8_t c = uint8_t(clean[a]);
-        if (b != c && b != 0xFF)
+        if ((b & c) != c)
             return QString::asprintf("byte 0x%02X holds 0x%02X, the clean run 0x%02X", a, b, c);
     }
     return QString();
