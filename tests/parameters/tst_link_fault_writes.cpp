@@ -100,12 +100,20 @@ QString UnusableByte(const QByteArray& now, const QByteArray& clean) {
 }
 } // namespace
 
-void LinkFaultWritesTest::oneFailedCommandCostsNothing_data() {
-    AddRows();
+namespace {
+// The first byte where the chip differs from the clean run's, for a message.
+QString FirstDifference(const QByteArray& now, const QByteArray& clean) {
+    for (int a = 0; a < clean.size() && a < now.size(); ++a) {
+        if (now[a] != clean[a])
+            return QString::asprintf("byte 0x%02X holds 0x%02X, the clean run 0x%02X", a, uint8_t(now[a]),
+                                     uint8_t(clean[a]));
+    }
+    return QString();
 }
 
-void LinkFaultWritesTest::oneFailedCommandCostsNothing() {
-    SKIP_ROW_OF_ANOTHER_SLICE();
+// The row's sweep: each command of the clean run in its part failing the row's way, once or on every
+// send (forGood), a fresh chip each time; the problems found, judged as the class comment says.
+void SweepRow(bool forGood) {
     QFETCH(int, persona);
     QFETCH(int, write);
     QFETCH(int, way);
@@ -115,57 +123,17 @@ void LinkFaultWritesTest::oneFailedCommandCostsNothing() {
     const CleanRun clean = RunClean(w);
     QStringList problems;
     int runs = 0;
+    int failed = 0;
     for (uint64_t n = 1 + uint64_t(part); n <= clean.commands; n += kParts) {
         w.emulator->Faults().Clear();
         w.emulator->InsertChip(ChipSetup{});
         w.dialogs.shown.clear();
         const size_t firedBefore = w.emulator->FaultsFired().size();
-        Arm(w.emulator->Faults(), Way(way), n, false);
+        Arm(w.emulator->Faults(), Way(way), n, forGood);
         w.Press();
         w.emulator->Faults().Clear();
         if (w.emulator->FaultsFired().size() == firedBefore)
             continue; // the run took another road before command n: nothing failed
-        ++runs;
-        const QString where = QString("command %1").arg(n);
-        if (!w.Succeeded())
-            problems << where + ": not told done: " + w.Told();
-        else if (w.emulator->Otp() != clean.otp)
-            problems << where + ": the OTP differs from the clean run's: " +
-                            UnusableByte(w.emulator->Otp(), clean.otp);
-        if (w.emulator->WrongSupplyPulses() != 0)
-            problems << where + ": a pulse at another supply";
-    }
-    qInfo("%d commands in the clean run, %d faulted runs", int(clean.commands), runs);
-    QVERIFY(runs > 0);
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 8).join("\n")));
-}
-
-void LinkFaultWritesTest::aCommandFailingForGoodLeavesTheBankUsable_data() {
-    AddRows();
-}
-
-void LinkFaultWritesTest::aCommandFailingForGoodLeavesTheBankUsable() {
-    SKIP_ROW_OF_ANOTHER_SLICE();
-    QFETCH(int, persona);
-    QFETCH(int, write);
-    QFETCH(int, way);
-    QFETCH(int, part);
-    OtpWriteWindow w{Persona(persona), OtpWrite(write)};
-    w.emulator->SetTesterPresent(true);
-    const CleanRun clean = RunClean(w);
-    QStringList problems;
-    int failed = 0;
-    int runs = 0;
-    for (uint64_t n = 1 + uint64_t(part); n <= clean.commands; n += kParts) {
-        w.emulator->Faults().Clear();
-        w.emulator->InsertChip(ChipSetup{});
-        w.dialogs.shown.clear();
-        const size_t firedBefore = w.emulator->FaultsFired().size();
-        Arm(w.emulator->Faults(), Way(way), n, true);
-        w.Press();
-        w.emulator->Faults().Clear();
-        if (w.emulator->FaultsFired().size() == firedBefore)
-            continue;
         ++runs;
         const QString where = QString("command %1").arg(n);
         if (w.emulator->WrongSupplyPulses() != 0)
@@ -173,10 +141,14 @@ void LinkFaultWritesTest::aCommandFailingForGoodLeavesTheBankUsable() {
         if (w.Succeeded()) {
             if (w.emulator->Otp() != clean.otp)
                 problems << where + ": told done with the OTP not the clean run's: " +
-                                UnusableByte(w.emulator->Otp(), clean.otp);
+                                FirstDifference(w.emulator->Otp(), clean.otp);
             continue;
         }
         ++failed;
+        if (!forGood) {
+            problems << where + ": not told done: " + w.Told();
+            continue;
+        }
         if (const QString byte = UnusableByte(w.emulator->Otp(), clean.otp); !byte.isEmpty()) {
             problems << where + ": the chip cannot take the write again: " + byte + "; told " + w.Told();
             continue;
@@ -191,6 +163,25 @@ void LinkFaultWritesTest::aCommandFailingForGoodLeavesTheBankUsable() {
     qInfo("%d commands in the clean run, %d faulted runs, %d failed", int(clean.commands), runs, failed);
     QVERIFY(runs > 0);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 8).join("\n")));
+}
+} // namespace
+
+void LinkFaultWritesTest::oneFailedCommandCostsNothing_data() {
+    AddRows();
+}
+
+void LinkFaultWritesTest::oneFailedCommandCostsNothing() {
+    SKIP_ROW_OF_ANOTHER_SLICE();
+    SweepRow(false);
+}
+
+void LinkFaultWritesTest::aCommandFailingForGoodLeavesTheBankUsable_data() {
+    AddRows();
+}
+
+void LinkFaultWritesTest::aCommandFailingForGoodLeavesTheBankUsable() {
+    SKIP_ROW_OF_ANOTHER_SLICE();
+    SweepRow(true);
 }
 
 QTEST_MAIN(LinkFaultWritesTest)

@@ -23,6 +23,7 @@ class OtpBurnEngineTest : public QObject {
     Q_OBJECT
 private slots:
     void imageFollowsTheGridColumn();
+    void engineAloneSwitchesToTheProgrammingSupply();
     void freshChipTakesBank1();
     void badByteInBank1MovesTheImageToBank2();
     void bank2UnusableInTheRetryWritesNothingThere();
@@ -887,6 +888,27 @@ void OtpBurnEngineTest::icInfoCellsFoundByCaption() {
     StringGridModel untouched(2, 6);
     ShowBurnInIcInfo(untouched, BurnReport{}, "OTP Bank", "CheckSum");
     QCOMPARE(untouched.Cell(1, 4), QString());
+}
+
+// A burn that reaches the engine with no form before it (no supply check made for it) still pulses only
+// at 7.5 V: the pulse path checks the board and switches it itself. With a board that refuses the switch,
+// nothing is programmed.
+void OtpBurnEngineTest::engineAloneSwitchesToTheProgrammingSupply() {
+    for (const bool refused : {false, true}) {
+        BurnSession s;
+        s.emulator->SetTesterPresent(true);
+        s.emulator->Tester().supply = TesterSupply::V12;
+        FaultMatch toSeven;
+        toSeven.family = CommandFamily::Supply;
+        toSeven.supplyMode = 0x01;
+        if (refused)
+            s.emulator->Faults().FailWhere(toSeven);
+        const BurnReport report = s.Burn();
+        QCOMPARE(s.emulator->WrongSupplyPulses(), 0);
+        QCOMPARE(report.result, uint8_t(refused ? 0 : 1));
+        QCOMPARE(s.ProgrammedAddresses().isEmpty(), refused);
+        QCOMPARE(s.emulator->Tester().supply, refused ? TesterSupply::V12 : TesterSupply::V7p5);
+    }
 }
 
 QTEST_GUILESS_MAIN(OtpBurnEngineTest)
