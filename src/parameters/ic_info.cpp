@@ -476,6 +476,9 @@ ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettin
         const std::optional<ChipIdentity> id = ReadChipIdentity(probes, allowForcing);
         if (!id)
             return ChipRecheck::Unread;
+        // Forced through the tester board, the chip counts as another whatever it reads.
+        if (forced)
+            return ChipRecheck::Other;
         if (matches(*id)) {
             same = id;
             break;
@@ -496,8 +499,6 @@ ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettin
     // supply, which comes back with its registers reset) is told: the values the chip held may be gone.
     if (!differed.isEmpty())
         LogFailedStep(differed);
-    if (forced)
-        return ChipRecheck::Other;
     const uint16_t part = same->part;
     const QString versionText = QString::asprintf("%X", same->version);
     const QString codeText = QString::asprintf("%X", same->code);
