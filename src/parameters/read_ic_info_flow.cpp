@@ -310,8 +310,8 @@ ReadIcInfoOutcome Run::Main() {
     }
     if (first == ChipRecheck::Unread)
         return unread();
-    // The identity the program keeps when the run fails after this point: the chip's, when it was read
-    // as the one before; a scan that fails says nothing of which chip is there.
+    // The identity the program keeps when the model scan fails: the chip's, when it was read as the one
+    // before; a scan that fails says nothing of which chip is there.
     QString kept;
     if (first == ChipRecheck::Other) {
         const ChipRecheck forced =
@@ -405,7 +405,6 @@ ReadIcInfoOutcome Run::Main() {
                            IcInfoState{Probes(), s_.parameters.IcReadProtected,
                                        s_.parameters.IcInfoComboRows}) == 0) {
                 EndWithOtpTabOnly(outcome);
-                signature = kept;
                 LogLine("Update IC Info Fail!");
                 outcome.box = ReadIcInfoBox{DialogIcon::Warning, ModelCheckText(kStateNoIc)};
                 return outcome;
