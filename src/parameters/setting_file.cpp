@@ -242,7 +242,7 @@ IdentityCheck CheckIdentity(const SettingFileImage& image, const SettingFileLoad
     const auto line = [&image](const char* key) { return image.text.Line("", key); };
     const QString& release = file.releaseVersion;
     const std::optional<uint16_t> partRead = IdentityField<uint16_t>(
-        ReadPartNumberRepeated, probes,
+        ReadPartNumber, probes,
         release == "0.1" && file.icNum.isEmpty() ? std::nullopt : PartNumberOfText(file.icNum), 0xFFFF);
     if (!partRead || (*partRead == 0xFFFF && probes.apBufferMode != 1))
         return UnreadIdentity("part number");
@@ -297,8 +297,8 @@ IdentityCheck CheckIdentity(const SettingFileImage& image, const SettingFileLoad
                             .arg(PartText(filePart), PartNumberText(chipPart)),
                         line("ICNum"));
     }
-    const std::optional<uint8_t> codeRead = IdentityField<uint8_t>(
-        ReadIcCodeRepeated, probes, uint8_t(StrToIntDef("0x" + file.icCode, 255) & 0xFF), 255);
+    const std::optional<uint8_t> codeRead =
+        IdentityField<uint8_t>(ReadIcCode, probes, uint8_t(StrToIntDef("0x" + file.icCode, 255) & 0xFF), 255);
     if (!codeRead || (*codeRead == 255 && probes.apBufferMode != 1))
         return UnreadIdentity("IC code");
     const QString chipCode = QString::asprintf("%X", *codeRead);

@@ -5,6 +5,7 @@
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
+#include "device/quadrel_transport.h"
 #include "identification_fixture.h"
 #include "parameters/parameters_state.h"
 #include "session_gui.h"
@@ -245,8 +246,9 @@ void PwmPageTest::failedWriteShowsTheStopBox() {
     Press("btn_pwm_write_2_buffer");
     QCOMPARE(session.Dialogs().MessageTexts(), QStringList{"Write Parameters FAIL!"});
     QCOMPARE(session.Dialogs().calls.last().icon, DialogIcon::Error);
-    QCOMPARE(RegisterWrites8(session.Since(mark)).size(), 3); // type, P1, then the failing P2
-    QCOMPARE(Tuning().WaveformUnsent, uint8_t(0));            // cleared anyway
+    // Type, P1, then the failing P2 on every send.
+    QCOMPARE(RegisterWrites8(session.Since(mark)).size(), 2 + kLinkSends);
+    QCOMPARE(Tuning().WaveformUnsent, uint8_t(0)); // cleared anyway
 }
 
 void PwmPageTest::shrinkEditRules() {
