@@ -19,6 +19,7 @@
 #include "parameters/parameters_state.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 int32_t Trunc(float value) {
@@ -381,6 +382,41 @@ uint8_t SetInterfaceMode(const DeviceState& device, uint8_t mode) {
     return IsGood(send(0x10, 0x10)) ? 1 : 0;
 }
 
+namespace {
+// How often the identity is read at most before the check gives up, and how many reads in a row must
+// agree on another chip before it is taken for one.
+constexpr int kIdentityReads = 5;
+constexpr int kAgreeingIdentityReads = 3;
+
+struct ChipIdentity {
+    uint16_t part = 0;
+    uint8_t version = 0; // 0: no chip answered
+    uint8_t code = 0;
+    bool operator==(const ChipIdentity&) const = default;
+};
+
+// One read of the identity, each from the chip's write-only mode released; nothing when a command of it
+// kept failing (the step is noted). No chip answering leaves the IC code unread.
+std::optional<ChipIdentity> ReadChipIdentity(const ChipProbeSettings& probes, uint8_t allowForcing) {
+    LogIfFailed(DisableWriteOnly(probes.bypassDisableWriteOnly), "DisableWriteOnly");
+    ChipIdentity id;
+    id.part = ReadPartNumber(probes);
+    if (id.part == 0xFFFF) {
+        LogFailedStep("ReadPartNumber");
+        return std::nullopt;
+    }
+    id.version = DetectChip(probes, allowForcing, 1);
+    if (id.version == 0)
+        return id;
+    id.code = ReadIcCode(probes);
+    if (id.code == 255) {
+        LogFailedStep("ReadIcCode");
+        return std::nullopt;
+    }
+    return id;
+}
+} // namespace
+
 ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettings& probes,
                                 const QString& signature, uint8_t fill, StringGridModel& infoGrid,
                                 uint8_t allowForcing, const QString& alias, bool& testerBoardSeen) {
@@ -414,26 +450,47 @@ ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettin
     const QStringList items = SplitDelimited(signature.trimmed(), ',');
     if (items.size() != 6)
         return ChipRecheck::Other;
-    LogIfFailed(DisableWriteOnly(probes.bypassDisableWriteOnly), "DisableWriteOnly");
-    const uint16_t part = ReadPartNumber(probes);
-    if (part == 0xFFFF) {
-        LogFailedStep("ReadPartNumber");
+    // A read can come back wrong with a good status (a bit flipped on the link, the chip's supply gone
+    // for a moment): one read that matches the chip held before settles it, but another chip needs
+    // kAgreeingIdentityReads reads in a row that agree; anything less is a failed read.
+    const auto matches = [&items](const ChipIdentity& id) {
+        return PartNumberOfText(items[1]) == id.part && QString::asprintf("%X", id.version) == items[2] &&
+               QString::asprintf("%X", id.code) == items[3];
+    };
+    std::optional<ChipIdentity> previous;
+    std::optional<ChipIdentity> same;
+    int agreeing = 0;
+    QString differed; // the step of the field a read that went through gave otherwise
+    for (int read = 0; read < kIdentityReads; ++read) {
+        const std::optional<ChipIdentity> id = ReadChipIdentity(probes, allowForcing);
+        if (!id)
+            return ChipRecheck::Unread;
+        // Forced through the tester board, the chip counts as another whatever it reads.
+        if (forced)
+            return ChipRecheck::Other;
+        if (matches(*id)) {
+            same = id;
+            break;
+        }
+        if (differed.isEmpty())
+            differed = PartNumberOfText(items[1]) != id->part ? "ReadPartNumber" : "ReadIcCode";
+        agreeing = previous && *previous == *id ? agreeing + 1 : 1;
+        previous = id;
+        if (agreeing == kAgreeingIdentityReads)
+            return ChipRecheck::Other;
+    }
+    if (!same) {
+        LogLine("Chip identity reads disagree");
+        LogFailedStep(differed);
         return ChipRecheck::Unread;
     }
-    const uint8_t version = DetectChip(probes, allowForcing, 1);
-    if (version == 0)
-        return ChipRecheck::Other;
-    const uint8_t code = ReadIcCode(probes);
-    if (code == 255) {
-        LogFailedStep("ReadIcCode");
-        return ChipRecheck::Unread;
-    }
-    if (forced)
-        return ChipRecheck::Other;
-    const QString versionText = QString::asprintf("%X", version);
-    const QString codeText = QString::asprintf("%X", code);
-    if (PartNumberOfText(items[1]) != part || versionText != items[2] || codeText != items[3])
-        return ChipRecheck::Other;
+    // A read that gave another identity before the chip's own (a part number of 0 is a chip without
+    // supply, which comes back with its registers reset) is told: the values the chip held may be gone.
+    if (!differed.isEmpty())
+        LogFailedStep(differed);
+    const uint16_t part = same->part;
+    const QString versionText = QString::asprintf("%X", same->version);
+    const QString codeText = QString::asprintf("%X", same->code);
     if (fill == 1) {
         // The rows the last read wrote for these three fields, found by their captions.
         const std::pair<const char*, QString> values[] = {

@@ -61,10 +61,13 @@ uint8_t SetInterfaceMode(const DeviceState& device, uint8_t mode);
 
 // What the quick check of the connected chip found.
 enum class ChipRecheck : uint8_t {
-    Same,  // the chip the signature describes
-    Other, // another chip, no answer, no usable signature, or I2C forced through the tester board
-    // A command the check depends on kept failing when sent again (the failed step is noted): nothing
-    // tells this chip from another, and nothing may be written to it as if it were new.
+    Same, // a read of the identity gave the chip the signature describes
+    // Reads in a row agreed on another identity (another chip, or none answering), no usable signature,
+    // or I2C forced through the tester board
+    Other,
+    // A command the check depends on kept failing when sent again, or the reads neither gave the chip
+    // before nor agreed on another (the failed step is noted): nothing tells this chip from another, and
+    // nothing may be written to it as if it were new.
     Unread,
 };
 

@@ -1,6 +1,7 @@
 #include "parameters/read_ic_info_flow.h"
 
 #include "base/base_state.h"
+#include "base/delimited_split.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
@@ -11,6 +12,7 @@
 #include "config/model_catalogue.h"
 #include "definitions/combo_fill.h"
 #include "definitions/control_pools.h"
+#include "definitions/def_xml.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "definitions/reg_xml.h"
@@ -101,6 +103,7 @@ private:
     }
     void RefillCombos();
     void WriteDefaults(bool timed);
+    void KeepIdentityRecords(const QString& kept) const;
 
     const ReadIcInfoWindow& w_;
     const ReadIcInfoSettings& in_;
@@ -119,6 +122,17 @@ bool ConfirmReload(bool productionPageActive) {
                     MessageText("ic_not_change_continue_to_load",
                                 "IC No Change, Continue To Reload Default Value?"),
                     DialogButton::No) == DialogButton::Yes;
+}
+
+// A scan that failed left the records of whatever it tried last, or none: the next Read IC Info reads the
+// identity of the chip the program keeps through the records of that chip's model (its OTP page).
+void Run::KeepIdentityRecords(const QString& kept) const {
+    const QStringList items = SplitDelimited(kept.trimmed(), ',');
+    if (items.size() != 6)
+        return;
+    InitializeElements();
+    if (!IsGood(LoadDefXml(in_.exeFolder + "XML/" + items[5].trimmed(), 0)))
+        LogFailedStep("LoadDefXml");
 }
 
 // The combo boxes of the loaded model, refilled from its REG value texts. The texts are read again
@@ -292,12 +306,17 @@ ReadIcInfoOutcome Run::Main() {
         LogFailedStep("PrepareTesterBoard");
     if (first == ChipRecheck::Unread)
         return unread();
+    // The identity the program keeps when the model scan fails: the chip's, when it was read as the one
+    // before; a scan that fails says nothing of which chip is there.
+    QString kept;
     if (first == ChipRecheck::Other) {
         const ChipRecheck forced =
             RecheckChipIdentity(s_.device, Probes(), signature, 0, info, 1, alias, boardSeen);
         if (forced == ChipRecheck::Unread)
             return unread();
         icChanged = forced == ChipRecheck::Same ? 0 : 1;
+        if (forced == ChipRecheck::Same)
+            kept = signature;
         signature.clear();
         Apply(Step::UnlockSpeedPoints);
     } else {
@@ -314,6 +333,7 @@ ReadIcInfoOutcome Run::Main() {
             ChipRecheck::Unread)
             return unread();
         icChanged = 1;
+        kept = signature;
         signature.clear();
         Apply(Step::UnlockSpeedPoints);
         Apply(Step::ForgetUnsentCurve);
@@ -337,9 +357,10 @@ ReadIcInfoOutcome Run::Main() {
         state = kStatePass;
     } else {
         EndWithOtpTabOnly(outcome);
+        signature = kept;
+        KeepIdentityRecords(kept);
         if (state == kStateNoIc) {
             s_.parameters.MaxOtpAddress = 0;
-            signature.clear();
             if (!ProductionPageActive())
                 outcome.box = ReadIcInfoBox{DialogIcon::Warning, ModelCheckText(kStateNoIc)};
             return outcome;

@@ -20,6 +20,7 @@
 #include <QDate>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 const FamilyPartNumbers& FamilyParts() {
@@ -207,13 +208,45 @@ QString PartText(std::optional<uint16_t> part) {
     return part ? PartNumberText(*part) : QString("none");
 }
 
+// A read of the chip's identity whose command kept failing: nothing is known of the chip, so the file is
+// neither taken nor refused as made for another one.
+IdentityCheck UnreadIdentity(const char* field) {
+    return Mismatch(QString("Reading the chip's %1 failed: nothing was loaded. Check the chip in its socket "
+                            "and the adapter, then load the file again.")
+                        .arg(field),
+                    0, kSetWriteRegisterFail);
+}
+
+// A field of the chip's identity read for the check. A read that does not give what the file wants is read
+// again until two reads in a row agree (at most four reads), as a read can come back wrong with a good
+// status; nothing when a read failed or no two agreed. The AP Buffer's identity is the grid's: one read.
+template <typename T>
+std::optional<T> IdentityField(T (*read)(const ChipProbeSettings&), const ChipProbeSettings& probes,
+                               std::optional<T> wanted, T failed) {
+    T value = read(probes);
+    if (probes.apBufferMode == 1 || value == wanted)
+        return value;
+    for (int reads = 1; reads < 4 && value != failed; ++reads) {
+        const T again = read(probes);
+        if (again == value)
+            return value;
+        value = again;
+    }
+    return std::nullopt;
+}
+
 // The identity checks.
 IdentityCheck CheckIdentity(const SettingFileImage& image, const SettingFileLoadSettings& settings,
                             const ChipProbeSettings& probes) {
     const SettingFileHeaderText& file = image.header;
     const auto line = [&image](const char* key) { return image.text.Line("", key); };
     const QString& release = file.releaseVersion;
-    uint16_t chipPart = ReadPartNumber(probes);
+    const std::optional<uint16_t> partRead = IdentityField<uint16_t>(
+        ReadPartNumber, probes,
+        release == "0.1" && file.icNum.isEmpty() ? std::nullopt : PartNumberOfText(file.icNum), 0xFFFF);
+    if (!partRead || (*partRead == 0xFFFF && probes.apBufferMode != 1))
+        return UnreadIdentity("part number");
+    uint16_t chipPart = *partRead;
     // Nothing for a text the chip's number is never written as: it fits no chip.
     std::optional<uint16_t> filePart = PartNumberOfText(file.icNum);
     const FamilyPartNumbers& family = FamilyParts();
@@ -264,7 +297,11 @@ IdentityCheck CheckIdentity(const SettingFileImage& image, const SettingFileLoad
                             .arg(PartText(filePart), PartNumberText(chipPart)),
                         line("ICNum"));
     }
-    const QString chipCode = QString::asprintf("%X", ReadIcCode(probes));
+    const std::optional<uint8_t> codeRead =
+        IdentityField<uint8_t>(ReadIcCode, probes, uint8_t(StrToIntDef("0x" + file.icCode, 255) & 0xFF), 255);
+    if (!codeRead || (*codeRead == 255 && probes.apBufferMode != 1))
+        return UnreadIdentity("IC code");
+    const QString chipCode = QString::asprintf("%X", *codeRead);
     if (chipCode != file.icCode) {
         if (release == "0.1")
             return IdentityCheck{};
@@ -489,7 +526,10 @@ SettingFileLoad WriteSettingFile(const SettingFileImage& image, StringGridModel&
     const IdentityCheck identity = CheckIdentity(image, settings, state.probes);
     load.result = identity.result;
     if (identity.result != kSetLoaded) {
-        load.reason = ContentRefusal(image.path, identity.what, identity.line).message;
+        // A read that failed is no fault of the file.
+        load.reason = identity.result == kSetWriteRegisterFail
+                          ? identity.what
+                          : ContentRefusal(image.path, identity.what, identity.line).message;
         return load;
     }
     // The entry table holds 255 entries; a longer list is no file this program wrote.

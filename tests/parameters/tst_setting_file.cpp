@@ -4,9 +4,11 @@
 #include "config/config_state.h"
 #include "config/model_catalogue.h"
 #include "definitions/definitions_state.h"
+#include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
 #include "device/device_state.h"
 #include "device/register_access.h"
+#include "fault_matches.h"
 #include "identification_fixture.h"
 #include "parameters/otp_image_grid.h"
 #include "parameters/parameters_state.h"
@@ -44,6 +46,8 @@ private slots:
     void headerOfTheIdentity();
     void identityChecks_data();
     void identityChecks();
+    void identityReadGoneWrong_data();
+    void identityReadGoneWrong();
     void malformedFiles_data();
     void malformedFiles();
     void pageSectionsComeBack();
@@ -684,6 +688,69 @@ void SettingFileTest::identityChecks() {
         QCOMPARE(s.emulator->Window(), window);
         QVERIFY(!load.pwmMotion);
     }
+}
+
+void SettingFileTest::identityReadGoneWrong_data() {
+    QTest::addColumn<int>("persona");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("reason");
+    const QString code =
+        "Reading the chip's IC code failed: nothing was loaded. Check the chip in its socket and "
+        "the adapter, then load the file again.";
+    const QString part = "Reading the chip's part number failed: nothing was loaded. Check the chip in its "
+                         "socket and the adapter, then load the file again.";
+    for (const Persona persona : {Persona::Full, Persona::Lite}) {
+        const QString name = persona == Persona::Lite ? "lite" : "full";
+        QTest::newRow(qPrintable(name + ", IC code read failing once"))
+            << int(persona) << "code fails once" << int(kSetLoaded) << QString();
+        QTest::newRow(qPrintable(name + ", IC code read failing for good"))
+            << int(persona) << "code fails" << int(kSetWriteRegisterFail) << code;
+        QTest::newRow(qPrintable(name + ", part number read failing for good"))
+            << int(persona) << "part fails" << int(kSetWriteRegisterFail) << part;
+        QTest::newRow(qPrintable(name + ", IC code read flipped once"))
+            << int(persona) << "code flipped once" << int(kSetLoaded) << QString();
+        QTest::newRow(qPrintable(name + ", IC code reads flipped alike, one and the next"))
+            << int(persona) << "code flipped twice" << int(kSetChipMismatch) << QString();
+    }
+}
+
+// The chip's identity read going wrong while a file made for it is loaded: a read that kept failing is told
+// as a failed read, not as another chip ("IC ID Is Mismatched. ... the chip's IC code is FF"), and a read
+// that came back wrong once is read again; only two reads in a row that agree make the chip another one.
+// Nothing reaches the chip unless the file was loaded.
+void SettingFileTest::identityReadGoneWrong() {
+    QFETCH(int, persona);
+    QFETCH(QString, fault);
+    QFETCH(int, result);
+    QFETCH(QString, reason);
+    LoadSession s{Persona(persona)};
+    const QString path = s.Write("id.Set", LoadSession::Entries(3), LoadSession::Cs(LoadSession::Entries(3)));
+    const ElementRecord& field = Element("aICCode");
+    const uint8_t code = uint8_t(field.address & 0xFF);
+    FaultPlan& faults = s.emulator->Faults();
+    if (fault == "code fails once")
+        faults.FailWhere(OtpAt(code), 1);
+    else if (fault == "code fails")
+        faults.FailWhere(OtpAt(code));
+    else if (fault == "part fails")
+        faults.FailWhere(RegAt(CommandFamily::RegRead16, 0x0A));
+    else if (fault == "code flipped once")
+        faults.FlipNthOtpRead(code, uint8_t(1u << field.lsb), 1);
+    else
+        faults.FlipNthOtpRead(code, uint8_t(1u << field.lsb), 1, 2);
+    const QByteArray window = s.emulator->Window();
+    const SettingFileLoad load = s.Load(path);
+    QCOMPARE(int(load.result), result);
+    if (result == kSetWriteRegisterFail)
+        QCOMPARE(load.reason, reason);
+    if (result == kSetChipMismatch)
+        QVERIFY2(load.reason.contains("it was made for IC code 6 (ICCode), the chip's IC code is 7."),
+                 qPrintable(load.reason));
+    if (result != kSetLoaded)
+        QCOMPARE(s.emulator->Window(), window);
+    else
+        QCOMPARE(s.Register(0x40), uint8_t(0x10));
 }
 
 void SettingFileTest::malformedFiles_data() {

@@ -5,7 +5,9 @@
 #include "base/dialog_service.h"
 #include "base/trans_form.h"
 #include "chip/chip_state.h"
+#include "definitions/element_records.h"
 #include "definitions/string_grid_model.h"
+#include "fault_matches.h"
 #include "hostile_files.h"
 #include "identification_fixture.h"
 #include "parameters/otp_image_grid.h"
@@ -35,6 +37,8 @@ private slots:
     void checksumFailureWarnsAndKeepsTheEarlierFile();
     void refusedFileIsNamedWithItsReasonAndLeavesThePage_data();
     void refusedFileIsNamedWithItsReasonAndLeavesThePage();
+    void identityReadFailingIsToldAsAFailedRead_data();
+    void identityReadFailingIsToldAsAFailedRead();
     void conversionErrorGivesEveryStateBack();
     void refusalsBeforeTheLoad_data();
     void refusalsBeforeTheLoad();
@@ -47,7 +51,7 @@ namespace {
 constexpr int kRows = 48;
 
 struct SetWindow : IdentificationWindowFixture {
-    SetWindow() {
+    explicit SetWindow(Persona persona = Persona::Full) : IdentificationWindowFixture(persona) {
         Identify();
         Chip().ic_info_grid->SetRowCount(std::max(Chip().ic_info_grid->RowCount(), 3));
         Chip().ic_info_grid->SetCell(1, 2, "6");
@@ -327,6 +331,36 @@ void SettingFileUiTest::refusedFileIsNamedWithItsReasonAndLeavesThePage() {
     }
     QCOMPARE(written.size(), kRows);
     QCOMPARE(w.emulator->OtpEvents().size(), otpEvents);
+}
+
+void SettingFileUiTest::identityReadFailingIsToldAsAFailedRead_data() {
+    QTest::addColumn<int>("persona");
+    QTest::newRow("full") << int(Persona::Full);
+    QTest::newRow("lite") << int(Persona::Lite);
+}
+
+// Load Setting File with the chip's IC-code read (an OTP data read) failing every time it is sent: the box
+// tells a failed read, not a chip the file was not made for, the page keeps the file it showed and nothing of
+// the file reaches the chip.
+void SettingFileUiTest::identityReadFailingIsToldAsAFailedRead() {
+    QFETCH(int, persona);
+    SetWindow w{Persona(persona)};
+    const QString path = w.Saved("fits.Set", 0x10);
+    const QString earlier = w.Saved("earlier.Set", 0x31);
+    w.dialogs->AnswerPath(earlier);
+    QTest::mouseClick(w.Window()->Ctl<QPushButton>("btn_from_setting_file"), Qt::LeftButton);
+    QCOMPARE(w.FileName(), earlier);
+    const QByteArray window = w.emulator->Window();
+    w.emulator->Faults().FailWhere(OtpAt(uint8_t(Element("aICCode").address & 0xFF)));
+    w.dialogs->calls.clear();
+    w.dialogs->AnswerPath(path).AnswerButton(DialogButton::Ok);
+    QTest::mouseClick(w.Window()->Ctl<QPushButton>("btn_from_setting_file"), Qt::LeftButton);
+    QCOMPARE(w.dialogs->MessageTexts(),
+             QStringList{"Access Register Abnormal!\nReading the chip's IC code failed: nothing was loaded. "
+                         "Check the chip in its socket and the adapter, then load the file again."});
+    QCOMPARE(w.FileName(), earlier);
+    QCOMPARE(w.emulator->Window().mid(0x40, kRows).toHex(' '), window.mid(0x40, kRows).toHex(' '));
+    w.VerifyIdle();
 }
 
 void SettingFileUiTest::conversionErrorGivesEveryStateBack() {

@@ -36,6 +36,8 @@ public:
     ScriptedDialogs& AnswerText(const QString& text);
     ScriptedDialogs& AnswerCancel();
     ScriptedDialogs& AnswerPath(const QString& path);
+    // Drops the answers no box took (a run that ended before its question).
+    void ForgetAnswers() { answers_.clear(); }
     // Accept any number of message boxes with OK or their default, without queueing each.
     void AllowUnscriptedMessages(bool allow) { allowUnscripted_ = allow; }
 
