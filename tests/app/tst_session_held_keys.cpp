@@ -164,9 +164,7 @@ void SessionHeldKeysTest::heldReturnClosesTheRefusalAlone() {
         const int sheet = where.startsWith("Motion") ? TiStart::kSheetMotion : TiStart::kSheetSpeed;
         const QString edit = where.startsWith("Motion") ? "edit_test_mode_duty" : "edit_g_input_pwm_duty";
         QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(sheet), ScaledTimeout(30000));
-        QVERIFY(session.ClickAt(SheetTabCentre(ref, sheet)));
-        ref->SheetControl->setCurrentIndex(sheet);
-        QCoreApplication::processEvents();
+        SHOW_PAGE(session, ref, sheet);
         if (sheet == TiStart::kSheetSpeed) {
             // The input duty takes entries once the curve is computed.
             const int mark = session.LogCount();

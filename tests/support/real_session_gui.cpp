@@ -147,6 +147,18 @@ QString RealSession::Start() {
             return "the main window did not appear";
         QTest::qWait(50);
     }
+    // The window is up once the program and the window manager are done with its first size and place:
+    // the click points are measured at the size found then.
+    QRect found;
+    do {
+        found = rect_;
+        if (const QString busy = WaitIdle(); !busy.isEmpty())
+            return "the main window came, but " + busy;
+        if (!FindWindow())
+            return "the main window went again";
+        if (waited.elapsed() > ScaledTimeout(60000))
+            return "the main window did not come to rest";
+    } while (rect_ != found);
     return {};
 }
 
@@ -413,15 +425,16 @@ bool RealSession::Type(const QString& text) {
 }
 
 QString RealSession::WaitWindowNamed(const QString& title, int ms) {
+    // Asked of the X server on the harness's own connection: a helper program started per look may take
+    // longer than the window stays on a loaded machine.
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() <= ScaledTimeout(ms)) {
-        const std::optional<QString> ids = Run(
-            "xdotool", {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"});
-        if (ids && !ids->trimmed().isEmpty())
-            return ids->trimmed().split('\n').first().trimmed();
+    do {
+        const QString id = ShownWindowNamed(title);
+        if (!id.isEmpty())
+            return id;
         QTest::qWait(50);
-    }
+    } while (waited.elapsed() <= ScaledTimeout(ms));
     return {};
 }
 
