@@ -9,14 +9,15 @@
 #include <QTest>
 
 // The harness's steps in a real session go on only once the program shows what they did: a radio is seen
-// chosen only after its click took, a page's tab seen taken only after its click, and the program's
-// process id is found from its window. Each wait tells what the window shows when it is not what the
-// step expects.
+// chosen only after its click took, a page's tab seen taken only after its click, a button seen live only
+// while enabled, and the program's process id is found from its window. Each wait tells what the window
+// shows when it is not what the step expects.
 class SessionStepsTest : public QObject {
     Q_OBJECT
 private slots:
     void radioShowsChosenOnlyOnceClicked();
     void tabShowsTakenOnlyOnceClicked();
+    void buttonShowsLiveOnlyWhenEnabled();
     void programPidComesFromItsWindow();
 };
 
@@ -57,6 +58,14 @@ void SessionStepsTest::tabShowsTakenOnlyOnceClicked() {
     QCOMPARE(WaitPageTaken(session, ref, TiStart::kSheetSpeed, 1.0, 0), QString());
     QCOMPARE(WaitPageTaken(session, ref, TiStart::kSheetOtp, 1.0, 0),
              QString("the window does not show it taken within 0 ms; it shows it not taken"));
+}
+
+// After Read IC Info the chip's identity may be read again, not yet written: Write IC Info stays greyed.
+void SessionStepsTest::buttonShowsLiveOnlyWhenEnabled() {
+    OPEN_SESSION_BESIDE(session, ref, {});
+    QCOMPARE(WaitButtonLive(session, ref, "btn_read_ic_info", 1.0, 0), QString());
+    QCOMPARE(WaitButtonLive(session, ref, "btn_write_ic_info", 1.0, 0),
+             QString("the window does not show it live within 0 ms; it shows it disabled"));
 }
 
 void SessionStepsTest::programPidComesFromItsWindow() {

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOption>
@@ -96,6 +97,12 @@ QString SessionBeside::Open(const SessionOpening& opening) {
     // before that is lost. The user waits for the adapter shown found.
     if (!session_.WaitLog("Bridge board connected!", 60000))
         return "the program did not show its adapter found:\n" + session_.LastLog(12).join('\n');
+    // The line comes while the adapter's discovery still runs; the pages are enabled once it ends.
+    if (opening.scale == 1.0) {
+        if (const QString dead = WaitButtonLive(session_, reference_, "btn_read_ic_info", 1.0, 30000);
+            !dead.isEmpty())
+            return "the program's pages did not come up live: btn_read_ic_info: " + dead;
+    }
     if (opening.scale != 1.0 || !opening.readIcInfo)
         return {};
     return ReadIcInfoBeside(session_, reference_);
@@ -292,6 +299,33 @@ QString WaitRadioLive(RealSession& session, QWidget* reference, const QString& n
         QTest::qWait(50);
     } while (waited.elapsed() <= ScaledTimeout(ms));
     return QString("the window does not show it live within %1 ms").arg(ScaledTimeout(ms));
+}
+
+QString WaitButtonLive(RealSession& session, QWidget* reference, const QString& name, double scale, int ms) {
+    auto* button = reference->findChild<QPushButton*>(name);
+    if (!button)
+        return "no such button in the reference window";
+    QStyleOptionButton option;
+    option.initFrom(button);
+    AsShown(option);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    const QRect whole = button->rect();
+    const auto drawn = [&](bool live) {
+        return DrawnPart(button, whole, scale, [&](QPainter& painter, const QRect& rect) {
+            QStyleOptionButton state = option;
+            state.rect = rect;
+            state.state |= QStyle::State_Raised;
+            if (!live) {
+                state.state &= ~QStyle::State_Enabled;
+                state.palette.setCurrentColorGroup(QPalette::Disabled);
+            }
+            button->style()->drawControl(QStyle::CE_PushButton, &state, &painter, button);
+        });
+    };
+    return WaitDrawing(session, button->mapTo(reference, QPoint(0, 0)), scale, drawn(true), drawn(false),
+                       "live", "disabled", ms);
 }
 
 QString WaitPageTaken(RealSession& session, TiStart* reference, int sheet, double scale, int ms) {

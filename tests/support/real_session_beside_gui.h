@@ -120,6 +120,11 @@ QString WaitChosen(RealSession& session, QWidget* reference, const QString& name
 QString WaitRadioLive(RealSession& session, QWidget* reference, const QString& name, double scale = 1.0,
                       int ms = 10000);
 
+// Waits until the program's window shows the named push button of the reference live (drawn enabled by
+// its style), as a user waits for a greyed button; the reason when it does not within the time.
+QString WaitButtonLive(RealSession& session, QWidget* reference, const QString& name, double scale = 1.0,
+                       int ms = 10000);
+
 // Waits until the program's window shows a page's tab taken (drawn as the current tab, as the
 // reference's style draws it, at the display scale); the reason when it does not within the time.
 QString WaitPageTaken(RealSession& session, TiStart* reference, int sheet, double scale = 1.0,

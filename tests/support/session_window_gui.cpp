@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPalette>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -67,7 +68,17 @@ QPoint ScaledPoint(const QPoint& point, double scale) {
 
 bool ClickScaled(RealSession& session, QWidget* reference, const QString& name, double scale) {
     const std::optional<QPoint> at = ControlCentre(reference, name);
-    return at && session.ClickAt(ScaledPoint(*at, scale));
+    if (!at)
+        return false;
+    // A button the program still shows greyed (its pages enabled only once the adapter's discovery
+    // ended) would drop the click.
+    if (reference->findChild<QPushButton*>(name)) {
+        if (const QString dead = WaitButtonLive(session, reference, name, scale, 30000); !dead.isEmpty()) {
+            qWarning().noquote() << QString("real session: clicking %1: %2").arg(name, dead);
+            return false;
+        }
+    }
+    return session.ClickAt(ScaledPoint(*at, scale));
 }
 
 bool ClickTabScaled(RealSession& session, TiStart* reference, int sheet, double scale) {
