@@ -100,9 +100,7 @@ int LastDutyCode(const QString& recordPath) {
 // reference's own monitor, shown but never mapped. Fails the test function when not.
 void OpenMonitorOnMotionPage(RealSession& session, TiStart* ref, DutyA& dutyA) {
     QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetMotion), ScaledTimeout(30000));
-    QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetMotion)));
-    ref->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
-    QCoreApplication::processEvents();
+    SHOW_PAGE(session, ref, TiStart::kSheetMotion);
     CLICK(session, ref, "btn_real_time_monitor");
     QVERIFY2(!session.GrabWindowNamed("Speed Monitor", 20000).isNull(), "the monitor window opens");
     QWidget* refMonitor = OpenRealMonitorWindow();

@@ -164,9 +164,7 @@ void SessionHeldKeysTest::heldReturnClosesTheRefusalAlone() {
         const int sheet = where.startsWith("Motion") ? TiStart::kSheetMotion : TiStart::kSheetSpeed;
         const QString edit = where.startsWith("Motion") ? "edit_test_mode_duty" : "edit_g_input_pwm_duty";
         QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(sheet), ScaledTimeout(30000));
-        QVERIFY(session.ClickAt(SheetTabCentre(ref, sheet)));
-        ref->SheetControl->setCurrentIndex(sheet);
-        QCoreApplication::processEvents();
+        SHOW_PAGE(session, ref, sheet);
         if (sheet == TiStart::kSheetSpeed) {
             // The input duty takes entries once the curve is computed.
             const int mark = session.LogCount();
@@ -238,9 +236,18 @@ void SessionHeldKeysTest::heldSpaceLeavesTheBurnVerdict() {
                               qPrintable(session.LastLog(12).join('\n')), ScaledTimeout(30000));
     QVERIFY(session.WaitIdle().isEmpty());
     const int mark = probe.Mark();
-    // Yes by its key, and Space down at once, while the burn has barely begun.
-    QVERIFY(RunHelperProgram("xdotool", {"search", "--onlyvisible", "--name", "^Question$", "windowactivate",
-                                         "--sync", "key", "--clearmodifiers", "alt+y", "keydown", "space"}));
+    // Yes by its key, and Space down at once, while the burn has barely begun. The box is the one the
+    // harness saw on screen; on a loaded machine xdotool may report a failure after its keys went, so
+    // what counts is the question answered.
+    const QString question = session.ShownWindowNamed("Question");
+    QVERIFY2(!question.isEmpty(), "the question stays on screen until answered");
+    const bool sent = RunHelperProgram("xdotool", {"windowactivate", "--sync", question, "key",
+                                                   "--clearmodifiers", "alt+y", "keydown", "space"})
+                          .has_value();
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        session.ShownWindowNamed("Question").isEmpty(),
+        qPrintable(QString("the question was not answered by alt+y") + (sent ? "" : "; xdotool failed")),
+        ScaledTimeout(20000));
     // A verdict that came before the key went down took the key's press: the key is the box's.
     const auto verdictFirst = [&] {
         const int shown = probe.First(mark, "window shown Information");

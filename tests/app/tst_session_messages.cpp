@@ -201,9 +201,7 @@ void SessionMessagesTest::inProcessPopupShowsItsPromptWhileItsWorkRuns() {
 void SessionMessagesTest::monitorOpensInsideTheScreenBesideOrOnTheMainWindow() {
     OPEN_SESSION_BESIDE(session, ref, {});
     QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetMotion), ScaledTimeout(30000));
-    QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetMotion)));
-    ref->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
-    QCoreApplication::processEvents();
+    SHOW_PAGE(session, ref, TiStart::kSheetMotion);
 
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QString mainId = ProgramWindowMatching("^Kestrum Test Program");
@@ -267,7 +265,7 @@ void SessionMessagesTest::inProcessPopupStaysOffScreenWhileNoWorkRuns() {
         QVERIFY2(at, name);
         QVERIFY2(session.HoverAt(*at), qPrintable(QString(name) + ": " + session.LastProblem()));
     }
-    QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetSpeed)));
+    SHOW_PAGE(session, ref, TiStart::kSheetSpeed);
     const QStringList shown = session.WindowsShownSinceWatch();
     QVERIFY2(shown.isEmpty(), qPrintable("windows put on screen: " + shown.join(", ")));
 }

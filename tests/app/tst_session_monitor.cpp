@@ -55,9 +55,7 @@ void SessionMonitorTest::sampledSpeedFollowsADutyStep() {
     QTRY_VERIFY_WITH_TIMEOUT(ref->SheetControl->isTabVisible(TiStart::kSheetMotion), ScaledTimeout(30000));
 
     // The speed curve the motor follows: Refresh, then Wr Param To Buffer into the chip.
-    QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetSpeed)));
-    ref->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
-    QCoreApplication::processEvents();
+    SHOW_PAGE(session, ref, TiStart::kSheetSpeed);
     const int refreshMark = session.LogCount();
     CLICK(session, ref, "btn_spd_curve_refresh");
     QTRY_VERIFY_WITH_TIMEOUT(session.LogSeenSince(refreshMark, "parameters calculate!"),
@@ -70,11 +68,9 @@ void SessionMonitorTest::sampledSpeedFollowsADutyStep() {
 
     // Motion Control: the duty test mode at 30 %.
     const QImage otpPage = session.Grab();
-    QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetMotion)));
+    SHOW_PAGE(session, ref, TiStart::kSheetMotion);
     QTRY_VERIFY2_WITH_TIMEOUT(DifferingShare(otpPage, session.Grab()) > 0.05, "the Motion Control page shows",
                               ScaledTimeout(10000));
-    ref->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
-    QCoreApplication::processEvents();
     CLICK(session, ref, "btn_enable_duty_test_mode");
     TypeDuty(session, ref, "30");
     if (QTest::currentTestFailed())

@@ -126,10 +126,8 @@ void ShowPage(RealSession& session, TiStart* ref, int sheet) {
     if (ref->SheetControl->currentIndex() == sheet)
         return;
     const QImage before = session.Grab();
-    QVERIFY2(session.ClickAt(SheetTabCentre(ref, sheet)), qPrintable(session.LastProblem()));
+    SHOW_PAGE(session, ref, sheet);
     QVERIFY2(PictureChanges(session, before, 0.05, 30000), "the page did not show");
-    ref->SheetControl->setCurrentIndex(sheet);
-    QCoreApplication::processEvents();
 }
 
 // The number of Tab presses that take the focus from one control of the reference to the next ones on

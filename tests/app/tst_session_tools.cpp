@@ -32,11 +32,9 @@ QByteArray PageFile() {
 void ShowSheet(RealSession& session, TiStart* ref, int sheet, const QString& shot) {
     QVERIFY2(ref->SheetControl->isTabVisible(sheet), qPrintable(shot));
     const QImage before = session.Grab();
-    QVERIFY(session.ClickAt(SheetTabCentre(ref, sheet)));
+    SHOW_PAGE(session, ref, sheet);
     QTRY_VERIFY2_WITH_TIMEOUT(DifferingShare(before, session.Grab()) > 0.05, qPrintable(shot),
                               ScaledTimeout(10000));
-    ref->SheetControl->setCurrentIndex(sheet);
-    QCoreApplication::processEvents();
     QVERIFY(session.NoBoxShown());
     CHECK_CURRENT(session, shot);
 }

@@ -111,10 +111,8 @@ void WalkPages(RealSession& session, TiStart* ref, const QString& shot) {
         const int was = ref->SheetControl->currentIndex();
         if (page != was) {
             const QImage before = session.Grab();
-            QVERIFY(session.ClickAt(SheetTabCentre(ref, page)));
+            SHOW_PAGE(session, ref, page);
             QVERIFY2(PictureChanges(session, before, 0.02, 10000), qPrintable(shot));
-            ref->SheetControl->setCurrentIndex(page);
-            QCoreApplication::processEvents();
         }
         CHECK_CURRENT(session, QString("%1_page_%2").arg(shot).arg(page));
     }
@@ -156,9 +154,7 @@ void SessionWindowFeedbackTest::feedbackModeBothWays() {
     // Closed loop, back to open loop, closed loop once more: each time the layouts of that mode as first
     // seen, and every page showing its current state.
     for (const ModeChange& change : kChanges) {
-        QVERIFY(session.ClickAt(SheetTabCentre(ref, TiStart::kSheetSpeed)));
-        ref->SheetControl->setCurrentIndex(TiStart::kSheetSpeed);
-        QCoreApplication::processEvents();
+        SHOW_PAGE(session, ref, TiStart::kSheetSpeed);
         ChangeMode(session, ref, change.index);
         if (QTest::currentTestFailed())
             return;

@@ -56,10 +56,8 @@ QByteArray PageFile(const QString& page) {
 void ShowSheet(RealSession& session, TiStart* ref, int sheet) {
     QVERIFY(ref->SheetControl->isTabVisible(sheet));
     const QImage before = session.Grab();
-    QVERIFY(session.ClickAt(SheetTabCentre(ref, sheet)));
+    SHOW_PAGE(session, ref, sheet);
     QVERIFY(PictureChanges(session, before, 0.05, 10000));
-    ref->SheetControl->setCurrentIndex(sheet);
-    QCoreApplication::processEvents();
 }
 
 // How many pixels of a control's area in a picture of the window are (nearly) black: the text of a live

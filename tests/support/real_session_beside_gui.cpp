@@ -10,11 +10,21 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QWidget>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
 
 TiStart* HiddenReferenceWindow() {
     TiStart* reference = Forms().iStart;
@@ -87,6 +97,12 @@ QString SessionBeside::Open(const SessionOpening& opening) {
     // before that is lost. The user waits for the adapter shown found.
     if (!session_.WaitLog("Bridge board connected!", 60000))
         return "the program did not show its adapter found:\n" + session_.LastLog(12).join('\n');
+    // The line comes while the adapter's discovery still runs; the pages are enabled once it ends.
+    if (opening.scale == 1.0) {
+        if (const QString dead = WaitButtonLive(session_, reference_, "btn_read_ic_info", 1.0, 30000);
+            !dead.isEmpty())
+            return "the program's pages did not come up live: btn_read_ic_info: " + dead;
+    }
     if (opening.scale != 1.0 || !opening.readIcInfo)
         return {};
     return ReadIcInfoBeside(session_, reference_);
@@ -122,6 +138,242 @@ std::optional<QPoint> RadioMark(QWidget* reference, const QString& name) {
     return control->mapTo(reference, QPoint(8, control->height() / 2));
 }
 
+namespace {
+int ColourDistance(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// Two pixels this far apart or more tell two drawings apart; closer, they are one colour to the eye.
+constexpr int kTellingDistance = 24;
+
+enum class Drawing { Neither, First, Second };
+
+// Which of two drawings of a part of the window a picture of the window shows where the part lies
+// (`at`, in the picture's pixels): judged on the pixels in which the two clearly differ, each counted for
+// the drawing it is clearly nearer to, so that what neither drawing holds (a caption's text, a focus
+// frame) counts for none. At a display scale other than 1 the program's rounding may put the part a
+// pixel aside: the place within a pixel where the most pixels tell is taken.
+Drawing ShownDrawing(const QImage& picture, const QPoint& at, const QImage& first, const QImage& second,
+                     bool scaled) {
+    int bestFirst = 0;
+    int bestSecond = 0;
+    const int reach = scaled ? 1 : 0;
+    for (int dy = -reach; dy <= reach; ++dy) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+            int forFirst = 0;
+            int forSecond = 0;
+            for (int y = 0; y < first.height(); ++y) {
+                for (int x = 0; x < first.width(); ++x) {
+                    const QPoint p = at + QPoint(x + dx, y + dy);
+                    const QRgb a = first.pixel(x, y);
+                    const QRgb b = second.pixel(x, y);
+                    const int apart = ColourDistance(a, b);
+                    if (apart < kTellingDistance || !picture.rect().contains(p))
+                        continue;
+                    const QRgb shown = picture.pixel(p);
+                    const int toFirst = ColourDistance(shown, a);
+                    const int toSecond = ColourDistance(shown, b);
+                    if (toFirst * 3 < apart && toFirst < toSecond)
+                        ++forFirst;
+                    else if (toSecond * 3 < apart && toSecond < toFirst)
+                        ++forSecond;
+                }
+            }
+            if (forFirst + forSecond > bestFirst + bestSecond) {
+                bestFirst = forFirst;
+                bestSecond = forSecond;
+            }
+        }
+    }
+    // A few pixels that tell, and most of them for one drawing.
+    if (bestFirst >= 3 && bestFirst > 2 * bestSecond)
+        return Drawing::First;
+    if (bestSecond >= 3 && bestSecond > 2 * bestFirst)
+        return Drawing::Second;
+    return Drawing::Neither;
+}
+
+// A picture in the program's pixels at a display scale of a part of a control (`part`, in its logical
+// coordinates), drawn by the control's style on the control's background.
+QImage DrawnPart(QWidget* control, const QRect& part, double scale,
+                 const std::function<void(QPainter&, const QRect&)>& draw) {
+    QImage image(int(std::ceil(part.width() * scale)), int(std::ceil(part.height() * scale)),
+                 QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(control->palette().color(QPalette::Window));
+    QPainter painter(&image);
+    draw(painter, QRect(QPoint(0, 0), part.size()));
+    painter.end();
+    image.setDevicePixelRatio(1.0);
+    return image;
+}
+
+// The style's state of a control of the program's window as it stands when a test looks: active, the
+// pointer gone (the harness moves it away after every click), no press held.
+void AsShown(QStyleOption& option) {
+    option.state &= ~(QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_HasFocus |
+                      QStyle::State_On | QStyle::State_Off | QStyle::State_Selected);
+    option.state |= QStyle::State_Active;
+    option.palette.setCurrentColorGroup(QPalette::Active);
+}
+
+// Polls the program's window until it shows the first of two drawings of a part of it (`at`, in the
+// reference's logical coordinates); the reason when it does not within the time.
+QString WaitDrawing(RealSession& session, const QPoint& at, double scale, const QImage& wanted,
+                    const QImage& other, const QString& wantedWords, const QString& otherWords, int ms) {
+    const QPoint place = ScaledPoint(at, scale);
+    QElapsedTimer waited;
+    waited.start();
+    Drawing seen = Drawing::Neither;
+    do {
+        seen = ShownDrawing(session.Grab(), place, wanted, other, scale != 1.0);
+        if (seen == Drawing::First)
+            return {};
+        QTest::qWait(50);
+    } while (waited.elapsed() <= ScaledTimeout(ms));
+    return QString("the window does not show it %1 within %2 ms; it shows it %3")
+        .arg(wantedWords)
+        .arg(ScaledTimeout(ms))
+        .arg(seen == Drawing::Second ? otherWords : QString("neither ") + wantedWords + " nor " + otherWords);
+}
+} // namespace
+
+namespace {
+// The round mark of a radio of the reference as the program's window shows it, drawn by the radio's style
+// at a display scale: chosen or not, live or disabled.
+class RadioMarks {
+public:
+    explicit RadioMarks(QRadioButton* radio) : radio_(radio) {
+        option_.initFrom(radio);
+        AsShown(option_);
+        mark_ = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option_, radio);
+    }
+    QImage Drawn(bool on, bool live, double scale) const {
+        return DrawnPart(radio_, mark_, scale, [&](QPainter& painter, const QRect& rect) {
+            QStyleOptionButton state = option_;
+            state.rect = rect;
+            state.state |= on ? QStyle::State_On : QStyle::State_Off;
+            if (!live) {
+                state.state &= ~QStyle::State_Enabled;
+                state.palette.setCurrentColorGroup(QPalette::Disabled);
+            }
+            radio_->style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &state, &painter, radio_);
+        });
+    }
+    // Where the mark lies in the reference window.
+    QPoint Place(QWidget* reference) const { return radio_->mapTo(reference, mark_.topLeft()); }
+
+private:
+    QRadioButton* radio_;
+    QStyleOptionButton option_;
+    QRect mark_;
+};
+} // namespace
+
+QString WaitChosen(RealSession& session, QWidget* reference, const QString& name, double scale, int ms) {
+    auto* radio = reference->findChild<QRadioButton*>(name);
+    if (!radio)
+        return "no such radio in the reference window";
+    const RadioMarks marks(radio);
+    return WaitDrawing(session, marks.Place(reference), scale, marks.Drawn(true, true, scale),
+                       marks.Drawn(false, true, scale), "chosen", "not chosen", ms);
+}
+
+QString WaitRadioLive(RealSession& session, QWidget* reference, const QString& name, double scale, int ms) {
+    auto* radio = reference->findChild<QRadioButton*>(name);
+    if (!radio)
+        return "no such radio in the reference window";
+    const RadioMarks marks(radio);
+    const QPoint place = ScaledPoint(marks.Place(reference), scale);
+    const QImage liveOff = marks.Drawn(false, true, scale);
+    const QImage deadOff = marks.Drawn(false, false, scale);
+    const QImage liveOn = marks.Drawn(true, true, scale);
+    const QImage deadOn = marks.Drawn(true, false, scale);
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        const QImage picture = session.Grab();
+        if (ShownDrawing(picture, place, liveOff, deadOff, scale != 1.0) == Drawing::First ||
+            ShownDrawing(picture, place, liveOn, deadOn, scale != 1.0) == Drawing::First)
+            return {};
+        QTest::qWait(50);
+    } while (waited.elapsed() <= ScaledTimeout(ms));
+    return QString("the window does not show it live within %1 ms").arg(ScaledTimeout(ms));
+}
+
+QString WaitButtonLive(RealSession& session, QWidget* reference, const QString& name, double scale, int ms) {
+    auto* button = reference->findChild<QPushButton*>(name);
+    if (!button)
+        return "no such button in the reference window";
+    QStyleOptionButton option;
+    option.initFrom(button);
+    AsShown(option);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    const QRect whole = button->rect();
+    const auto drawn = [&](bool live) {
+        return DrawnPart(button, whole, scale, [&](QPainter& painter, const QRect& rect) {
+            QStyleOptionButton state = option;
+            state.rect = rect;
+            state.state |= QStyle::State_Raised;
+            if (!live) {
+                state.state &= ~QStyle::State_Enabled;
+                state.palette.setCurrentColorGroup(QPalette::Disabled);
+            }
+            button->style()->drawControl(QStyle::CE_PushButton, &state, &painter, button);
+        });
+    };
+    return WaitDrawing(session, button->mapTo(reference, QPoint(0, 0)), scale, drawn(true), drawn(false),
+                       "live", "disabled", ms);
+}
+
+QString WaitPageTaken(RealSession& session, TiStart* reference, int sheet, double scale, int ms) {
+    QTabBar* bar = reference->SheetControl->tabBar();
+    if (!reference->SheetControl->isTabVisible(sheet))
+        return "the reference shows no such tab";
+    QList<int> shown;
+    for (int i = 0; i < bar->count(); ++i) {
+        if (bar->isTabVisible(i))
+            shown << i;
+    }
+    QStyleOptionTab option;
+    option.initFrom(bar);
+    AsShown(option);
+    option.shape = bar->shape();
+    option.documentMode = bar->documentMode();
+    option.text = bar->tabText(sheet);
+    option.position = shown.size() == 1        ? QStyleOptionTab::OnlyOneTab
+                      : shown.first() == sheet ? QStyleOptionTab::Beginning
+                      : shown.last() == sheet  ? QStyleOptionTab::End
+                                               : QStyleOptionTab::Middle;
+    const QRect tab = bar->tabRect(sheet);
+    // The tab's shape only: its caption is drawn alike either way.
+    const auto drawn = [&](bool taken) {
+        return DrawnPart(bar, tab, scale, [&](QPainter& painter, const QRect& rect) {
+            QStyleOptionTab state = option;
+            state.rect = rect;
+            if (taken)
+                state.state |= QStyle::State_Selected;
+            bar->style()->drawControl(QStyle::CE_TabBarTabShape, &state, &painter, bar);
+        });
+    };
+    return WaitDrawing(session, bar->mapTo(reference, tab.topLeft()), scale, drawn(true), drawn(false),
+                       "taken", "not taken", ms);
+}
+
+QString ShowPageBeside(RealSession& session, TiStart* reference, int sheet, double scale) {
+    if (!reference->SheetControl->isTabVisible(sheet))
+        return "the reference shows no such tab";
+    if (!session.ClickAt(ScaledPoint(SheetTabCentre(reference, sheet), scale)))
+        return "the tab was not clicked: " + session.LastProblem();
+    if (const QString untaken = WaitPageTaken(session, reference, sheet, scale); !untaken.isEmpty())
+        return "the tab's click: " + untaken;
+    reference->SheetControl->setCurrentIndex(sheet);
+    QCoreApplication::processEvents();
+    return {};
+}
+
 QStringList RecordedCommandLines(const QString& recordPath) {
     QFile record(recordPath);
     if (!record.open(QIODevice::ReadOnly))
@@ -153,10 +405,8 @@ QString OpenMonitorBeside(RealSession& session, TiStart* reference, const QStrin
     if (!QTest::qWaitFor([reference] { return reference->SheetControl->isTabVisible(TiStart::kSheetMotion); },
                          ScaledTimeout(30000)))
         return "the reference shows no Motion Control page";
-    if (!session.ClickAt(SheetTabCentre(reference, TiStart::kSheetMotion)))
-        return "the Motion Control tab was not clicked: " + session.LastProblem();
-    reference->SheetControl->setCurrentIndex(TiStart::kSheetMotion);
-    QCoreApplication::processEvents();
+    if (const QString unshown = ShowPageBeside(session, reference, TiStart::kSheetMotion); !unshown.isEmpty())
+        return "the Motion Control page was not shown: " + unshown;
     const std::optional<QPoint> button = ControlCentre(reference, "btn_real_time_monitor");
     if (!button || !session.ClickAt(*button))
         return "the monitor's button was not clicked: " + session.LastProblem();

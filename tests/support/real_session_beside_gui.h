@@ -108,14 +108,52 @@ std::optional<QPoint> RadioMark(QWidget* reference, const QString& name);
         QVERIFY2((session).ClickAt(*at), qPrintable(QString(name) + ": " + (session).LastProblem()));        \
     } while (false)
 
-// In a test function: a click on the named radio's round mark, placed by the reference window.
+// Waits until the program's window shows the named radio of the reference chosen (its round mark drawn
+// on, as the reference's style draws it, at the display scale); the reason when it does not within the
+// time. A click on a radio that did not take leaves it drawn off.
+QString WaitChosen(RealSession& session, QWidget* reference, const QString& name, double scale = 1.0,
+                   int ms = 10000);
+
+// Waits until the program's window shows the named radio of the reference live (its round mark drawn as
+// an enabled one, chosen or not); the reason when it does not within the time. A click on a disabled
+// radio is lost.
+QString WaitRadioLive(RealSession& session, QWidget* reference, const QString& name, double scale = 1.0,
+                      int ms = 10000);
+
+// Waits until the program's window shows the named push button of the reference live (drawn enabled by
+// its style), as a user waits for a greyed button; the reason when it does not within the time.
+QString WaitButtonLive(RealSession& session, QWidget* reference, const QString& name, double scale = 1.0,
+                       int ms = 10000);
+
+// Waits until the program's window shows a page's tab taken (drawn as the current tab, as the
+// reference's style draws it, at the display scale); the reason when it does not within the time.
+QString WaitPageTaken(RealSession& session, TiStart* reference, int sheet, double scale = 1.0,
+                      int ms = 10000);
+
+// A page chosen by its tab as the user does: the tab clicked in the program, waited for until the
+// program shows it taken, and then the same page shown in the reference; the reason when it failed.
+QString ShowPageBeside(RealSession& session, TiStart* reference, int sheet, double scale = 1.0);
+
+// In a test function: a click on the named radio's round mark, placed by the reference window, once the
+// program shows the radio live, waited for until the program shows it chosen.
 #define CHOOSE(session, reference, name)                                                                     \
     do {                                                                                                     \
         const QString unclickable = ControlUnclickable(reference, name);                                     \
         QVERIFY2(unclickable.isEmpty(), qPrintable(QString(name) + ": " + unclickable));                     \
+        const QString dead = WaitRadioLive(session, reference, name);                                        \
+        QVERIFY2(dead.isEmpty(), qPrintable(QString("choosing ") + name + ": " + dead));                     \
         const std::optional<QPoint> at = RadioMark(reference, name);                                         \
         QVERIFY2(at, name);                                                                                  \
         QVERIFY2((session).ClickAt(*at), qPrintable(QString(name) + ": " + (session).LastProblem()));        \
+        const QString unchosen = WaitChosen(session, reference, name);                                       \
+        QVERIFY2(unchosen.isEmpty(), qPrintable(QString("choosing ") + name + ": " + unchosen));             \
+    } while (false)
+
+// In a test function: a page chosen by its tab (see ShowPageBeside).
+#define SHOW_PAGE(session, reference, sheet)                                                                 \
+    do {                                                                                                     \
+        const QString unshown = ShowPageBeside(session, reference, sheet);                                   \
+        QVERIFY2(unshown.isEmpty(), qPrintable(QString("showing page %1: ").arg(sheet) + unshown));          \
     } while (false)
 
 // The 10-bit duty codes written to the chip's input-duty register, in the order the emulated adapter

@@ -147,6 +147,18 @@ QString RealSession::Start() {
             return "the main window did not appear";
         QTest::qWait(50);
     }
+    // The window is up once the program and the window manager are done with its first size and place:
+    // the click points are measured at the size found then.
+    QRect found;
+    do {
+        found = rect_;
+        if (const QString busy = WaitIdle(); !busy.isEmpty())
+            return "the main window came, but " + busy;
+        if (!FindWindow())
+            return "the main window went again";
+        if (waited.elapsed() > ScaledTimeout(60000))
+            return "the main window did not come to rest";
+    } while (rect_ != found);
     return {};
 }
 
@@ -336,42 +348,45 @@ bool RealSession::Input(const QStringList& xdotool) {
     return sent;
 }
 
-bool RealSession::ClickAt(const QPoint& offset) {
-    const QString unreachable = WaitClickable(offset);
+bool RealSession::PointAndPress(const QString& window, const QPoint& offset, const QStringList& press,
+                                const QString& what) {
+    const auto reach = [&] {
+        return window == windowId_ ? WaitClickable(offset) : WaitReachable(window, offset, 30000);
+    };
+    QString unreachable = reach();
+    // The pointer first comes to rest over the point, as a user's hand does before it presses: the
+    // program then has served the hover and the repaint it brings (which refreshes the adapter's state,
+    // an operation that drops a press it pumps), and a press sent with the move would have come inside it.
+    // Relative to the client window, translated by the X server: with a reparenting window manager the
+    // window's reported position is off by its frame.
+    if (unreachable.isEmpty() && !Input({"mousemove", "--sync", "--window", window,
+                                         QString::number(offset.x()), QString::number(offset.y())}))
+        unreachable = "the pointer was not moved";
+    if (unreachable.isEmpty())
+        unreachable = reach();
     if (!unreachable.isEmpty()) {
-        problem_ = "no click: " + unreachable;
+        problem_ = "no " + what + ": " + unreachable;
         qWarning().noquote() << "real session:" << problem_;
         return false;
     }
-    // Relative to the client window, translated by the X server: with a reparenting window manager the
-    // window's reported position is off by its frame. The pointer leaves afterwards, so that no hover
-    // highlight tells two pictures of one state apart.
-    return Input({"mousemove", "--sync", "--window", windowId_, QString::number(offset.x()),
-                  QString::number(offset.y()), "click", "1", "mousemove", "--sync", "0", "0"});
+    // The pointer leaves afterwards, so that no hover highlight tells two pictures of one state apart.
+    return Input(press + QStringList{"mousemove", "--sync", "0", "0"});
+}
+
+bool RealSession::ClickAt(const QPoint& offset) {
+    return PointAndPress(windowId_, offset, {"click", "1"}, "click");
 }
 
 bool RealSession::RightClickAt(const QPoint& offset) {
-    const QString unreachable = WaitClickable(offset);
-    if (!unreachable.isEmpty()) {
-        problem_ = "no right click: " + unreachable;
-        qWarning().noquote() << "real session:" << problem_;
-        return false;
-    }
-    return Input({"mousemove", "--sync", "--window", windowId_, QString::number(offset.x()),
-                  QString::number(offset.y()), "click", "3", "mousemove", "--sync", "0", "0"});
+    return PointAndPress(windowId_, offset, {"click", "3"}, "right click");
 }
 
 bool RealSession::WheelAt(const QPoint& offset, int notches) {
-    const QString unreachable = WaitClickable(offset);
-    if (!unreachable.isEmpty()) {
-        problem_ = "no wheel: " + unreachable;
-        qWarning().noquote() << "real session:" << problem_;
-        return false;
-    }
     // X reports the wheel as buttons 4 (up) and 5 (down).
-    return Input({"mousemove", "--sync", "--window", windowId_, QString::number(offset.x()),
-                  QString::number(offset.y()), "click", "--repeat", QString::number(std::abs(notches)),
-                  "--delay", "30", notches < 0 ? "4" : "5", "mousemove", "--sync", "0", "0"});
+    return PointAndPress(
+        windowId_, offset,
+        {"click", "--repeat", QString::number(std::abs(notches)), "--delay", "30", notches < 0 ? "4" : "5"},
+        "wheel");
 }
 
 bool RealSession::HoverAt(const QPoint& offset) {
@@ -394,14 +409,7 @@ bool RealSession::ClickInWindowNamed(const QString& title, const QPoint& offset)
         problem_ = "no click: no window \"" + title + "\" came";
         return false;
     }
-    const QString unreachable = WaitReachable(id, offset, 30000);
-    if (!unreachable.isEmpty()) {
-        problem_ = "no click in \"" + title + "\": " + unreachable;
-        qWarning().noquote() << "real session:" << problem_;
-        return false;
-    }
-    return Input({"mousemove", "--sync", "--window", id, QString::number(offset.x()),
-                  QString::number(offset.y()), "click", "1", "mousemove", "--sync", "0", "0"});
+    return PointAndPress(id, offset, {"click", "1"}, "click in \"" + title + "\"");
 }
 
 bool RealSession::Keys(const QStringList& keys) {
@@ -413,15 +421,16 @@ bool RealSession::Type(const QString& text) {
 }
 
 QString RealSession::WaitWindowNamed(const QString& title, int ms) {
+    // Asked of the X server on the harness's own connection: a helper program started per look may take
+    // longer than the window stays on a loaded machine.
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() <= ScaledTimeout(ms)) {
-        const std::optional<QString> ids = Run(
-            "xdotool", {"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(title) + "$"});
-        if (ids && !ids->trimmed().isEmpty())
-            return ids->trimmed().split('\n').first().trimmed();
+    do {
+        const QString id = ShownWindowNamed(title);
+        if (!id.isEmpty())
+            return id;
         QTest::qWait(50);
-    }
+    } while (waited.elapsed() <= ScaledTimeout(ms));
     return {};
 }
 

@@ -31,8 +31,10 @@ class QWidget;
 // Every wait has a time-out that scales when CI is set. Every click, key and picture first waits for the
 // program to be idle (the input sent before read, its main thread waiting for events, the window manager
 // done with the windows it asked for); a click also waits until its window is the top one at the point
-// with no modal box of the program open. A test function that fails leaves the screen's picture and the last
-// 50 log lines in build/screenshots/failures/ and prints their paths.
+// with no modal box of the program open, and again once the pointer rests over the point, before the
+// button goes down. A step with an effect to see waits until the window shows it (CHOOSE, SHOW_PAGE,
+// AnswerBox, ProgramPid) and names itself when it does not come. A test function that fails leaves the
+// screen's picture and the last 50 log lines in build/screenshots/failures/ and prints their paths.
 
 // A sign of the program as the user sees it: a box in the tool tip's base colour inside a one-pixel frame
 // of one other colour, found in the screen's picture within the program's windows; where it lies on the
@@ -215,6 +217,11 @@ private:
     QString WaitWindowNamed(const QString& title, int ms);
     // Waits until the program is idle and a window of it takes a click at a point of its client area.
     QString WaitReachable(const QString& window, const QPoint& offset, int ms);
+    // Moves the pointer over a point of a window of the program once it takes a click there, waits until
+    // the program served the move and still takes it, then sends the press (xdotool's words) and moves
+    // the pointer away; false (with the reason noted, naming the step) when it could not.
+    bool PointAndPress(const QString& window, const QPoint& offset, const QStringList& press,
+                       const QString& what);
     // Waits for the program to be idle before a key or picture; false (with the reason noted) when not.
     bool Settle();
     // After the mouse, keys or the window manager sent the program something: the next wait for idle

@@ -101,15 +101,13 @@ QList<ShownSign> RealSession::ShownSigns() {
 
 bool RealSession::NoBoxShown() {
     Settle();
-    const std::optional<QString> ids = Run("xdotool", {"search", "--onlyvisible", "--pid",
-                                                       QString::number(program_.processId()), "--name", "."});
-    if (!ids)
-        return true; // xdotool ends with an error when nothing matches
-    for (const QString& id : ids->trimmed().split('\n', Qt::SkipEmptyParts)) {
-        if (SignWindow(XId(id.trimmed())))
+    // Asked of the X server on the harness's own connection: a helper program that came too late on a
+    // loaded machine would find nothing and call that no box.
+    for (xcb_window_t window : ShownWindowsOf(program_.processId())) {
+        if (SignWindow(window))
             continue;
-        const std::optional<QString> name = Run("xdotool", {"getwindowname", id.trimmed()});
-        if (name && !name->startsWith(kTitlePrefix) && !name->trimmed().isEmpty())
+        const QString name = WindowTitle(window);
+        if (!name.startsWith(kTitlePrefix) && !name.trimmed().isEmpty())
             return false;
     }
     return true;
@@ -117,11 +115,23 @@ bool RealSession::NoBoxShown() {
 
 bool RealSession::AnswerBox(const QString& title, int ms, const QString& answer) {
     const QString id = WaitWindowNamed(title, ms);
-    if (id.isEmpty())
+    if (id.isEmpty()) {
+        problem_ = "no box \"" + title + "\" came";
         return false;
+    }
     Settle();
     Run("xdotool", {"windowactivate", "--sync", id});
-    return Input({"key", "--clearmodifiers", answer});
+    if (!Input({"key", "--clearmodifiers", answer}))
+        return false;
+    // Answered, the box goes: a key that went elsewhere leaves it open. A box of the same title that
+    // follows is another window.
+    const xcb_window_t box = XId(id);
+    if (!QTest::qWaitFor([box] { return !Viewable(box); }, ScaledTimeout(10000))) {
+        problem_ = "the box \"" + title + "\" stayed open after " + answer;
+        qWarning().noquote() << "real session:" << problem_;
+        return false;
+    }
+    return true;
 }
 
 bool RealSession::AnswerFileDialog(const QString& title, int ms, const QString& path) {

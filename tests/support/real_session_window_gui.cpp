@@ -247,16 +247,21 @@ bool RealSession::DoubleClickTitle() {
         return refused(
             QString("another window lies over the title bar at (%1, %2)").arg(grip.x()).arg(grip.y()));
     const bool wasMaximised = MainWindowMaximised();
-    // Two clicks well inside the window manager's double-click time.
-    if (!Input({"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y()), "click",
-                "--repeat", "2", "--delay", "80", "1", "mousemove", "--sync", "0", "0"}))
-        return refused("xdotool failed");
-    if (!WmSync(ScaledTimeout(5000)))
-        return refused("the window manager does not answer");
-    QElapsedTimer waited;
-    waited.start();
-    while (MainWindowMaximised() == wasMaximised && waited.elapsed() <= ScaledTimeout(5000))
-        QTest::qWait(20);
+    // Two clicks well inside the window manager's double-click time. On a loaded machine xdotool may
+    // be held between them for longer than that: the window manager then saw two single clicks, which
+    // change nothing, and the user would double-click again. Once the window manager has handled the
+    // clicks (WmSync) a state still unchanged is such a miss.
+    for (int tries = 0; tries < 3 && MainWindowMaximised() == wasMaximised; ++tries) {
+        if (!Input({"mousemove", "--sync", QString::number(grip.x()), QString::number(grip.y()), "click",
+                    "--repeat", "2", "--delay", "40", "1", "mousemove", "--sync", "0", "0"}))
+            return refused("xdotool failed");
+        if (!WmSync(ScaledTimeout(5000)))
+            return refused("the window manager does not answer");
+        QElapsedTimer waited;
+        waited.start();
+        while (MainWindowMaximised() == wasMaximised && waited.elapsed() <= ScaledTimeout(2000))
+            QTest::qWait(20);
+    }
     if (MainWindowMaximised() == wasMaximised)
         return refused(wasMaximised ? "the window stays maximised" : "the window was not maximised");
     if (!Settle() || !FindWindow())

@@ -3,10 +3,12 @@
 #include "app/main_window_form.h"
 #include "emulated_session.h"
 #include "real_session_gui.h"
+#include "real_session_x_gui.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPalette>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -14,6 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
 
 namespace {
 // Qt's own parts of a control (viewports, scroll bars, a combo's line) carry names of this prefix.
@@ -63,11 +68,27 @@ QPoint ScaledPoint(const QPoint& point, double scale) {
 
 bool ClickScaled(RealSession& session, QWidget* reference, const QString& name, double scale) {
     const std::optional<QPoint> at = ControlCentre(reference, name);
-    return at && session.ClickAt(ScaledPoint(*at, scale));
+    if (!at)
+        return false;
+    // A button the program still shows greyed (its pages enabled only once the adapter's discovery
+    // ended) would drop the click.
+    if (reference->findChild<QPushButton*>(name)) {
+        if (const QString dead = WaitButtonLive(session, reference, name, scale, 30000); !dead.isEmpty()) {
+            qWarning().noquote() << QString("real session: clicking %1: %2").arg(name, dead);
+            return false;
+        }
+    }
+    return session.ClickAt(ScaledPoint(*at, scale));
 }
 
 bool ClickTabScaled(RealSession& session, TiStart* reference, int sheet, double scale) {
-    return session.ClickAt(ScaledPoint(SheetTabCentre(reference, sheet), scale));
+    if (!session.ClickAt(ScaledPoint(SheetTabCentre(reference, sheet), scale)))
+        return false;
+    const QString untaken = WaitPageTaken(session, reference, sheet, scale);
+    if (!untaken.isEmpty())
+        qWarning().noquote()
+            << QString("real session: clicking the tab of page %1: %2").arg(sheet).arg(untaken);
+    return untaken.isEmpty();
 }
 
 bool PictureChanges(RealSession& session, const QImage& before, double share, int ms) {
@@ -134,16 +155,51 @@ QStringList Overlaps(QWidget* sheet, const QStringList& designed) {
     return lines;
 }
 
-std::optional<qint64> ProgramPid() {
-    const std::optional<QString> ids =
-        RunHelperProgram("xdotool", {"search", "--onlyvisible", "--name", "^Kestrum Test Program"});
-    if (!ids || ids->trimmed().isEmpty())
+namespace {
+// The process id a shown window titled as the program's main window carries, asked of the X server on
+// the harness's own connection; none while no such window is shown.
+std::optional<qint64> ShownMainWindowPid() {
+    using namespace real_session_x;
+    XLink& x = TheDesktop().x;
+    if (!x.connection)
         return std::nullopt;
-    const std::optional<QString> pid =
-        RunHelperProgram("xdotool", {"getwindowpid", ids->trimmed().split('\n').first().trimmed()});
-    bool ok = false;
-    const qint64 value = pid ? pid->trimmed().toLongLong(&ok) : 0;
-    return ok && value > 0 ? std::optional<qint64>(value) : std::nullopt;
+    const xcb_atom_t pidAtom = x.Atom("_NET_WM_PID");
+    // The clients lie inside the window manager's frames, a level or two below the root.
+    const std::function<std::optional<qint64>(xcb_window_t, int)> visit =
+        [&](xcb_window_t parent, int depth) -> std::optional<qint64> {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(x.connection, xcb_query_tree(x.connection, parent), nullptr);
+        if (!tree)
+            return std::nullopt;
+        std::optional<qint64> found;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+            if (!Viewable(children[i]))
+                continue;
+            const QByteArray owner = Property(children[i], pidAtom, XCB_ATOM_CARDINAL);
+            if (owner.size() == 4 && WindowTitle(children[i]).startsWith(kTitlePrefix))
+                found = qint64(*reinterpret_cast<const uint32_t*>(owner.constData()));
+            else if (depth < 3)
+                found = visit(children[i], depth + 1);
+        }
+        free(tree);
+        return found;
+    };
+    const std::optional<qint64> pid = visit(x.root, 0);
+    return pid && *pid > 0 ? pid : std::nullopt;
+}
+} // namespace
+
+std::optional<qint64> ProgramPid() {
+    // Right after a start the window may not be up yet, and on a loaded machine a helper program may
+    // come too late: the harness asks the X server itself until the window shows.
+    std::optional<qint64> pid;
+    if (!QTest::qWaitFor([&pid] { return (pid = ShownMainWindowPid()).has_value(); }, ScaledTimeout(30000)))
+        qWarning().noquote() << QString("real session: finding the program's process id: no window titled "
+                                        "\"%1...\" with a process id was shown within %2 ms")
+                                    .arg(real_session_x::kTitlePrefix)
+                                    .arg(ScaledTimeout(30000));
+    return pid;
 }
 
 bool ProcessEnded(qint64 pid) {

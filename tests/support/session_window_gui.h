@@ -25,7 +25,8 @@ QPoint ScaledPoint(const QPoint& point, double scale);
 // A click on the named control of the reference, scaled; false when the reference has no such visible
 // control or the click failed.
 bool ClickScaled(RealSession& session, QWidget* reference, const QString& name, double scale);
-// A click on a page's tab, scaled.
+// A click on a page's tab, scaled, waited for until the program shows the tab taken (a warning says why
+// when it does not).
 bool ClickTabScaled(RealSession& session, TiStart* reference, int sheet, double scale);
 
 // Whether the program's window comes to differ from a picture in more than a share of its pixels within
@@ -53,7 +54,8 @@ QStringList Overlaps(QWidget* sheet, const QStringList& designed = {});
 // control and 5 below it. The picture is saved as shotName; the reason when they do not.
 QString PagesFillTheWindow(RealSession& session, QWidget* reference, double scale, const QString& shotName);
 
-// The process id of the program's main window, from the window system.
+// The process id of the program's main window, from the window system, waited for until the window shows
+// (a warning says so when it does not).
 std::optional<qint64> ProgramPid();
 // Whether a process has ended (gone, or a zombie not yet reaped).
 bool ProcessEnded(qint64 pid);
