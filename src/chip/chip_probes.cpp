@@ -85,7 +85,7 @@ bool SelectMotorId(uint8_t id) {
         status = SetMotorId(id);
     if (!IsGood(status)) {
         LogLine(QString("Set Motor ID %1 failed, status %2").arg(id).arg(StatusByte(status)));
-        NoteFailedStep("Set Motor ID");
+        NoteFailedStep(Step::SetMotorId);
     }
     return IsGood(status);
 }
@@ -122,7 +122,7 @@ uint8_t DetectWithTester(const ChipProbeSettings& settings) {
     for (int tries = 1; status == 255 && settings.testerBoardSeen && tries < kIdentityTries; ++tries)
         status = ReadTesterBoardStatus();
     if (status == 255 && settings.testerBoardSeen) {
-        LogFailedStep("ReadTesterBoardStatus");
+        LogFailedStep(Step::ReadTesterBoardStatus);
         return 255;
     }
     const bool board = TesterBoardAnswers(status);
@@ -131,7 +131,7 @@ uint8_t DetectWithTester(const ChipProbeSettings& settings) {
     for (int tries = 1; !selected && tries < kIdentityTries; ++tries)
         selected = SelectMotorId(0);
     if (!selected) {
-        LogFailedStep("Set Motor ID");
+        LogFailedStep(Step::SetMotorId);
         return 255;
     }
     if (board)

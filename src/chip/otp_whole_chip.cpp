@@ -52,7 +52,7 @@ Continuous ReadContinuous(int size, std::vector<uint8_t>& bytes, ScsiStatus& sta
             ScsiStatus off = WriteRegisterValue(mode, 0);
             for (int send = 1; send < kOtpStepSends && !IsGood(off); ++send)
                 off = WriteRegisterValue(mode, 0);
-            LogIfFailed(off, "OTP Continuous Mode Off");
+            LogIfFailed(off, Step::OtpContinuousModeOff);
         }
     } off{mode};
     const REG_STRU& control = Element("cOTPReadCTL");

@@ -281,7 +281,7 @@ bool IcInfoReader::Run() {
             return false;
     }
     pumped(1);
-    LogIfFailed(DisableWriteOnlyRepeated(state_.probes.bypassDisableWriteOnly), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnlyRepeated(state_.probes.bypassDisableWriteOnly), Step::DisableWriteOnly);
     pumped(2);
     if (!PartName())
         return false;
@@ -399,7 +399,7 @@ ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettin
     if (board != 255 && device.AdapterBootCode == 0) {
         testerBoardSeen = true;
     } else if (board == 255 && testerBoardSeen) {
-        LogFailedStep("ReadTesterBoardStatus");
+        LogFailedStep(Step::ReadTesterBoardStatus);
         // Whether I2C is forced hangs on the board's answer.
         if (allowForcing == 1)
             return ChipRecheck::Unread;
@@ -415,7 +415,7 @@ ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettin
     for (int tries = 1; !switched && tries < kIdentityTries; ++tries)
         switched = SetInterfaceMode(device, 0) == 1;
     if (!switched) {
-        LogFailedStep("Set InterFace");
+        LogFailedStep(Step::SetInterface);
         return ChipRecheck::Unread;
     }
     LogLine(QString("Switch VELMORA_BOARD time(ms)=%1").arg(StopwatchElapsed(started)));
@@ -425,10 +425,10 @@ ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettin
     const QStringList items = SplitDelimited(signature.trimmed(), ',');
     if (items.size() != 6)
         return ChipRecheck::Other;
-    LogIfFailed(DisableWriteOnlyRepeated(probes.bypassDisableWriteOnly), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnlyRepeated(probes.bypassDisableWriteOnly), Step::DisableWriteOnly);
     const uint16_t part = ReadPartNumberRepeated(probes);
     if (part == 0xFFFF) {
-        LogFailedStep("ReadPartNumber");
+        LogFailedStep(Step::ReadPartNumber);
         return ChipRecheck::Unread;
     }
     const uint8_t version = DetectChip(probes, allowForcing, 1);
@@ -436,7 +436,7 @@ ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettin
         return ChipRecheck::Other;
     const uint8_t code = ReadIcCodeRepeated(probes);
     if (code == 255) {
-        LogFailedStep("ReadIcCode");
+        LogFailedStep(Step::ReadIcCode);
         return ChipRecheck::Unread;
     }
     if (forced)

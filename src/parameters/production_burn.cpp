@@ -197,9 +197,9 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
 
 // The memo's verdict for a chip that verified after a step that did not go through.
 // Each step is told in its words, as the main window tells it, so the operator reads what failed.
-QString FailedStepsVerdict(const QStringList& steps) {
+QString FailedStepsVerdict(const QList<FailedStep>& steps) {
     QStringList words;
-    for (const QString& step : steps)
+    for (const FailedStep& step : steps)
         words << FailedStepWords(step);
     return MessageText("msg_production_step_fail",
                        "FAIL, %s Set The Chip Aside And Check It With Read IC Info; Check The Adapter "
@@ -221,7 +221,8 @@ public:
         const UninterruptibleOperation burning;
         {
             // OTP mode 0 on every way out, a conversion error included, before the status line.
-            OtpModeGuard mode([] {}, [this] { LogIfFailed(SetMode(kOtpModeIdle), "Set OTP Mode 0"); });
+            OtpModeGuard mode(
+                [] {}, [this] { LogIfFailed(SetMode(kOtpModeIdle), FailedStep(Step::SetOtpMode, 0)); });
             try {
                 Steps();
             } catch (const OperationError& e) {
@@ -363,7 +364,7 @@ private:
         const uint8_t code = CheckModelIniConsistency(in_, probes_, icInfo_, &finding);
         out_.modelCode = code;
         out_.chipPartNumber = finding.chipPart;
-        LogIfFailed(LeaveWriteOnly(in_.bypassDisableWriteOnly), "DisableWriteOnly");
+        LogIfFailed(LeaveWriteOnly(in_.bypassDisableWriteOnly), Step::DisableWriteOnly);
         UpdateMaxOtpAddress(maxOtpAddress_);
         if (code == kCodePartNumber)
             return Fail(PartNumberMismatchText(in_.icNum, finding));
@@ -464,7 +465,7 @@ private:
 
     int CheckBank() {
         StepLine("Check Bank...");
-        LogIfFailed(SetMode(kOtpModeBankTest), "Set OTP Mode 5");
+        LogIfFailed(SetMode(kOtpModeBankTest), FailedStep(Step::SetOtpMode, 5));
         if (!TakeSnapshot())
             return Fail(kBankReadFailText);
         for (int b = 1; b <= g_.bankMax; ++b) {
@@ -533,7 +534,7 @@ private:
         const ProgrammingSupply supply = EnsureProgrammingSupply(board_);
         if (!MayProgramOtp(supply))
             return Fail(ProgrammingSupplyText(supply));
-        LogIfFailed(SetMode(kOtpModeWrite), "Set OTP Mode 6");
+        LogIfFailed(SetMode(kOtpModeWrite), FailedStep(Step::SetOtpMode, 6));
         QString detail;
         bool good = true;
         for (size_t i = 0; i < image_.rows.size() && good; ++i) {
@@ -744,7 +745,7 @@ QString PartNumberMismatchText(const QString& setIcNum, const PartNumberFinding&
 uint8_t CheckModelIniConsistency(const ProductionBurnInput& input, const ChipProbeSettings& probes,
                                  StringGridModel& icInfo, PartNumberFinding* finding) {
     PartNumberFinding partFinding;
-    LogIfFailed(LeaveWriteOnly(input.bypassDisableWriteOnly), "DisableWriteOnly");
+    LogIfFailed(LeaveWriteOnly(input.bypassDisableWriteOnly), Step::DisableWriteOnly);
     QStringList ini = LoadIniText(input.iniPath);
     uint8_t code = kCodeMatch;
     ModelSlot matched;

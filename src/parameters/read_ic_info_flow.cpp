@@ -126,7 +126,7 @@ bool ConfirmReload(bool productionPageActive) {
 // would otherwise leave every combo without its items.
 void Run::RefillCombos() {
     Apply(Step::LcmDisplayChanged);
-    LogIfFailed(LoadRegXml(s_.chip.model.RegXmlPath), "LoadRegXml");
+    LogIfFailed(LoadRegXml(s_.chip.model.RegXmlPath), ::Step::LoadRegXml);
     s_.definitions.GroupRefreshMask = kAllGroupsRefresh;
     FillAllDefCombos();
     const int mode = static_cast<int>(std::trunc(Element("cOpenLoopSpeedControl").value));
@@ -140,14 +140,14 @@ void Run::RefillCombos() {
 void Run::WriteDefaults(bool timed) {
     const NormalDefaultsHooks hooks = w_.defaultsHooks ? w_.defaultsHooks() : NormalDefaultsHooks{};
     if (s_.device.AdapterKind == 1) {
-        LogIfFailed(WriteReadIcInfoDefaults(s_.device, hooks), "WriteReadIcInfoDefaults");
+        LogIfFailed(WriteReadIcInfoDefaults(s_.device, hooks), ::Step::WriteReadIcInfoDefaults);
         if (timed)
             LogPhase("Send Normal time(ms)=", stopwatch);
     } else {
-        LogIfFailed(SendNormalDefaults(kAllFixedValueGroups, hooks), "SendNormalDefaults");
+        LogIfFailed(SendNormalDefaults(kAllFixedValueGroups, hooks), ::Step::SendNormalDefaults);
         if (timed)
             LogPhase("Send Normal time(ms)=", stopwatch);
-        LogIfFailed(SendHiddenVisibleDefaults(kAllFixedValueGroups), "SendHiddenVisibleDefaults");
+        LogIfFailed(SendHiddenVisibleDefaults(kAllFixedValueGroups), ::Step::SendHiddenVisibleDefaults);
     }
     if (timed)
         LogPhase("Send H_AND_V time(ms)=", stopwatch);
@@ -158,7 +158,7 @@ void Run::WriteDefaults(bool timed) {
 std::optional<ReadIcInfoOutcome> Run::ApBufferRoad() {
     ReadIcInfoOutcome end;
     if (TesterBoardAnswers(ReadTesterBoardStatus())) {
-        LogIfFailed(SetTesterBoardPower(kSupplyOff), "SetTesterBoardPower");
+        LogIfFailed(SetTesterBoardPower(kSupplyOff), ::Step::SetTesterBoardPower);
         Apply(Step::TesterPowerOff);
         s_.modelSignature.clear();
     }
@@ -292,7 +292,7 @@ ReadIcInfoOutcome Run::Main() {
         for (int tries = 1; !again && tries < kIdentityTries; ++tries)
             again = IsGood(PrepareTesterBoard());
         if (!again)
-            LogFailedStep("PrepareTesterBoard");
+            LogFailedStep(::Step::PrepareTesterBoard);
     }
     if (first == ChipRecheck::Unread)
         return unread();

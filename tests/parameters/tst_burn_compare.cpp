@@ -552,7 +552,8 @@ void BurnCompareTest::fullFailedWriteGoesOnButFails() {
     page.emulator->Faults().FailWhere(match);
     page.dialogs->AnswerButton(DialogButton::Ok);
     BurnPage::Burn();
-    QCOMPARE(page.Texts(), QStringList{"Write Register Fail!"});
+    QCOMPARE(page.Texts(), QStringList{"Write Register Fail!\nThe chip may keep its earlier value there. "
+                                       "Read it back, then do it again."});
     QCOMPARE(page.dialogs->calls[0].icon, DialogIcon::Warning);
     // The rows after it were written and show what the chip holds.
     for (int row = 3; row <= kDemoRows; ++row)
