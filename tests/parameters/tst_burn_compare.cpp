@@ -458,7 +458,9 @@ void BurnCompareTest::liteFailedFirstReadWritesNothing() {
     page.dialogs->AnswerButton(DialogButton::Ok);
     const uint64_t mark = page.Mark();
     BurnPage::Burn();
-    QCOMPARE(page.Texts(), QStringList{"Read Buffer NG!"});
+    QCOMPARE(page.Texts(),
+             QStringList{"Read Buffer NG!\nNothing was written into the chip's buffer. Check the "
+                         "adapter, then burn again."});
     QCOMPARE(page.dialogs->calls[0].icon, DialogIcon::Warning);
     QCOMPARE(page.Count(CommandFamily::BufWrite, mark), 0);
     QCOMPARE(page.emulator->Window().mid(0x40, kDemoRows), before);

@@ -234,7 +234,10 @@ void PagePopupTest::leadAngleWriteFailureTakesThePageSign() {
     TakeDownActionSign();
     Choose("SendToBuffer1");
     QCOMPARE(session.Dialogs().calls.size(), 0);
-    QCOMPARE(ShownActionSign(), ToldStep("Write aEnableAutoLeadAngle"));
+    // The lead angle fields sharing the refused register are told in one sentence naming their group.
+    QCOMPARE(ShownActionSign(),
+             QString("Writing the lead angle settings into the chip's buffer failed: the chip "
+                     "keeps its earlier values there. Send them again."));
     // The PI group before it was written all the same.
     QCOMPARE(session.Emulator().Chip().Stored(0x90), uint8_t(3));
     QCOMPARE(session.Emulator().Chip().Stored(0x94), uint8_t(0));
