@@ -1,8 +1,10 @@
 // Commands per second through SendCdbDirect and SendCdbBuffered on the emulated full and Lite adapter,
-// and the host time per command with the Lite pause taken out.
+// and the host time per command with the Lite pause taken out; then what one command failing on the link
+// costs: the commands sent and the time, against the same command going through.
 #include "base/program_state.h"
 #include "device/adapter_discovery.h"
 #include "device/device_state.h"
+#include "device/quadrel_transport.h"
 #include "device/vendor_commands.h"
 #include "emulator/quadrel_emulator.h"
 
@@ -54,6 +56,18 @@ void Run(Persona persona, const char* name, double delayScale, int directCount) 
     std::printf("%-28s direct %10.0f cmd/s (%8.2f us/cmd)   buffered 256 B %10.0f cmd/s (%8.2f us/cmd)\n",
                 name, direct.perSecond, direct.microsPerCommand, buffered.perSecond,
                 buffered.microsPerCommand);
+    // One failure, sent again; and a failure on every send (the step fails after kLinkSends sends).
+    for (const int failures : {1, kLinkSends}) {
+        const uint64_t before = emulator->Log().Mark();
+        for (int k = 1; k <= failures; ++k)
+            emulator->Faults().FailNth(uint64_t(k));
+        const Figure cost = Measure(1, [&] { count(SendCdbDirect(registerRead, reply, 4, kDataIn)); });
+        emulator->Faults().Clear();
+        std::printf(
+            "%-28s a read failing %d time(s): %llu commands sent, %8.2f us (one good read %8.2f us)\n", name,
+            failures, static_cast<unsigned long long>(emulator->Log().Mark() - before), cost.microsPerCommand,
+            direct.microsPerCommand);
+    }
     SetEmulatorOpener(nullptr);
 }
 } // namespace

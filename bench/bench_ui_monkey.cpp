@@ -47,8 +47,10 @@
 #include "demo_production_set.h"
 #include "device/adapter_controls_form.h"
 #include "device/device_state.h"
+#include "fault_matches.h"
 #include "identification_fixture.h"
 #include "parameters/parameters_state.h"
+#include "parameters/production_burn.h"
 #include "tools/firmware_image.h"
 #include "tools/tools_state.h"
 #include "tuning/bg_thread.h"
@@ -373,6 +375,39 @@ bool PassVerdictLine(const QString& line) {
 bool FailVerdictLine(const QString& line) {
     static const QRegularExpression fail(R"(^[A-Za-z][^:,]* FAIL(, [^:]*)?: )");
     return fail.match(line).hasMatch();
+}
+
+// A fault that fails a command on the link, which the program sends again.
+bool IsLinkFault(const QString& what) {
+    return what.startsWith("FailNth") || what.startsWith("RefuseNth") || what.startsWith("LoseReplyNth") ||
+           what.startsWith("FailWhere") || what.startsWith("Random status");
+}
+
+// What is wrong with a chip that production passed, "" when nothing: the bank its used-bank field names
+// (byte 2 bit 4 set: bank 1 at 0x10, cleared: bank 2 at 0x40, the demo geometry) must hold one of the
+// sets the monkey offers (the demo set, or its copy with a value changed), and that bank's checksum byte
+// their sum.
+QString ChipWithoutTheSet(const QByteArray& otp) {
+    const bool bank1 = (uint8_t(otp.at(0x02)) & 0x10) != 0;
+    const int offset = bank1 ? 0x10 : 0x40;
+    const uint8_t checksum = uint8_t(otp.at(bank1 ? 0x0E : 0x0F));
+    QList<uint8_t> held;
+    unsigned sum = 0;
+    for (int i = 0; i < kDemoSetRows; ++i) {
+        held << uint8_t(otp.at(offset + i));
+        sum += held.last();
+    }
+    const QList<uint8_t> demo = DemoSetFileValues();
+    int differing = 0;
+    for (int i = 0; i < kDemoSetRows && i < demo.size(); ++i)
+        differing += held[i] != demo[i] ? 1 : 0;
+    // The changed set differs from the demo set in one value.
+    if (differing > 1)
+        return QString("bank %1 holds %2 values other than the set's").arg(bank1 ? 1 : 2).arg(differing);
+    if (uint8_t(sum) != checksum)
+        return QString::asprintf("bank %d's checksum 0x%02X, its bytes sum to 0x%02X", bank1 ? 1 : 2,
+                                 checksum, uint8_t(sum));
+    return QString();
 }
 
 // Answers every box and file dialog at random: each button the box offers, text good, garbage, empty or
@@ -1271,6 +1306,9 @@ private:
                     }
                 if (poll)
                     continue;
+                // A link failure that the next send of the same command carried failed nothing.
+                if (IsLinkFault(what) && !AnyCommandFailedForGood(emu_.Log().Since(mark)))
+                    continue;
                 // The chip's supply is no part of the adapter's flash, whichever command it dropped at.
                 offTransfer = offTransfer && (!transfer || what.startsWith("SupplyDrop"));
                 fired << what;
@@ -1419,6 +1457,14 @@ private:
             int boxesBefore = 0;
             while (boxesBefore < int(shown.size()) && shown[size_t(boxesBefore)].linesBefore <= i)
                 ++boxesBefore;
+            // A production PASS is judged by the chip: a bank-1 byte that a pulse did not program sends the
+            // set into the spare bank, a read-back difference on the way that the verdict rightly outlives.
+            if (logged[i].startsWith(QString(kProductionBurnOperation) + " PASS")) {
+                if (const QString wrong = ChipWithoutTheSet(emu_.Otp()); !wrong.isEmpty())
+                    Finding("PASS verdict with the chip not holding the set",
+                            "\"" + logged[i] + "\": " + wrong);
+                continue;
+            }
             std::vector<Failed> earlier;
             for (const Failed& f : before(i, 0, boxesBefore))
                 if (f.line != i)

@@ -208,14 +208,12 @@ bool QuadrelEmulator::Matches(const FaultMatch& m, const Decoded& d) const {
     return true;
 }
 
-bool QuadrelEmulator::StatusFault(const Decoded& d, uint8_t* status) {
-    const uint64_t seq = faults_.nextSeq_;
-    for (const auto& n : faults_.nth_) {
-        if (!n.refuse && n.seq == seq) {
-            *status = n.status;
-            faults_.Fire(QString("FailNth %1").arg(n.status));
-            return true;
-        }
+bool QuadrelEmulator::StatusFault(const Decoded& d, const std::optional<FaultPlan::Nth>& nth,
+                                  uint8_t* status) {
+    if (nth && !nth->refuse && !nth->replyLost) {
+        *status = nth->status;
+        faults_.Fire(QString("FailNth %1").arg(nth->status));
+        return true;
     }
     for (auto& w : faults_.where_) {
         if (w.times != 0 && Matches(w.match, d)) {
@@ -258,15 +256,12 @@ TransportResult QuadrelEmulator::SendOnGeneration(uint64_t generation, std::span
     record.family = d.family;
 
     TransportResult result;
+    const std::optional<FaultPlan::Nth> nth = faults_.NthAt(seq, cdb);
     if (!present_ || generation != generation_) {
         result = {true, 0, ENODEV};
-    } else {
-        for (const auto& n : faults_.nth_) {
-            if (n.refuse && n.seq == seq) {
-                result = {true, 0, n.errorCode};
-                faults_.Fire(QString("RefuseNth %1").arg(n.errorCode));
-            }
-        }
+    } else if (nth && nth->refuse) {
+        result = {true, 0, nth->errorCode};
+        faults_.Fire(QString("RefuseNth %1").arg(nth->errorCode));
     }
     if (result.refused) {
         record.refused = true;
@@ -282,7 +277,7 @@ TransportResult QuadrelEmulator::SendOnGeneration(uint64_t generation, std::span
     }
     uint32_t inBytes = 0;
     uint8_t status = 2;
-    if (d.family != CommandFamily::Rejected && !StatusFault(d, &status)) {
+    if (d.family != CommandFamily::Rejected && !StatusFault(d, nth, &status)) {
         UpdatePower();
         StepMotor();
         const bool dataIn = direction == DataDirection::In && length > 0;
@@ -300,8 +295,14 @@ TransportResult QuadrelEmulator::SendOnGeneration(uint64_t generation, std::span
                     faults_.Fire(QString("ShortReply %1").arg(s.k));
                 }
             }
-            std::memcpy(data.data(), reply_.data(), inBytes);
         }
+        if (nth && nth->replyLost) {
+            status = nth->status;
+            inBytes = 0;
+            faults_.Fire(QString("LoseReplyNth %1").arg(nth->status));
+        }
+        if (inBytes > 0)
+            std::memcpy(data.data(), reply_.data(), inBytes);
     }
     record.status = status;
     if (inBytes > 0)

@@ -1,11 +1,32 @@
 #include "emulator/fault_plan.h"
 
-void FaultPlan::FailNth(uint64_t n, uint8_t status) {
-    nth_.push_back({nextSeq_ + n - 1, false, status, 0});
+void FaultPlan::FailNth(uint64_t n, uint8_t status, bool andItsRepeats) {
+    nth_.push_back({nextSeq_ + n - 1, false, status, 0, false, andItsRepeats});
 }
 
-void FaultPlan::RefuseNth(uint64_t n, int errorCode) {
-    nth_.push_back({nextSeq_ + n - 1, true, 0, errorCode});
+void FaultPlan::RefuseNth(uint64_t n, int errorCode, bool andItsRepeats) {
+    nth_.push_back({nextSeq_ + n - 1, true, 0, errorCode, false, andItsRepeats});
+}
+
+std::optional<FaultPlan::Nth> FaultPlan::NthAt(uint64_t seq, std::span<const uint8_t> cdb) {
+    const QByteArray block(reinterpret_cast<const char*>(cdb.data()), qsizetype(cdb.size()));
+    for (const Nth& n : nth_) {
+        if (n.seq == seq) {
+            if (n.andItsRepeats)
+                repeating_ = Repeating{block, n};
+            else
+                repeating_.reset();
+            return n;
+        }
+    }
+    if (repeating_ && repeating_->cdb == block)
+        return repeating_->fault;
+    repeating_.reset();
+    return std::nullopt;
+}
+
+void FaultPlan::LoseReplyNth(uint64_t n, uint8_t status, bool andItsRepeats) {
+    nth_.push_back({nextSeq_ + n - 1, false, status, 0, true, andItsRepeats});
 }
 
 void FaultPlan::FailWhere(const FaultMatch& match, int times, uint8_t status) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <span>
 #include <vector>
 
 // Which commands a fault applies to. Unset items match anything; a set item must match.
@@ -41,10 +42,14 @@ struct FiredFault {
 // The faults a test arms. Counts start at arming; several faults may be armed at once.
 class FaultPlan {
 public:
-    // Command n after arming (1 = the next one) answers the status.
-    void FailNth(uint64_t n, uint8_t status = 2);
-    // Command n after arming is refused by the platform with the error number.
-    void RefuseNth(uint64_t n, int errorCode = ETIMEDOUT);
+    // Command n after arming (1 = the next one) answers the status. With andItsRepeats, so does every
+    // command right after it that repeats its block: the command fails on every send the host makes.
+    void FailNth(uint64_t n, uint8_t status = 2, bool andItsRepeats = false);
+    // Command n after arming is refused by the platform with the error number (and its repeats alike).
+    void RefuseNth(uint64_t n, int errorCode = ETIMEDOUT, bool andItsRepeats = false);
+    // Command n after arming is carried out, and its reply is lost on the way back: the host sees the
+    // status (2 by default) and no data, while the chip did what was asked (and its repeats alike).
+    void LoseReplyNth(uint64_t n, uint8_t status = 2, bool andItsRepeats = false);
     // Matching commands answer the status, times times (-1: always).
     void FailWhere(const FaultMatch& match, int times = -1, uint8_t status = 2);
     // The masked bits of a window register read as level and cannot be written.
@@ -130,7 +135,17 @@ private:
         bool refuse;
         uint8_t status;
         int errorCode;
+        bool replyLost = false;
+        bool andItsRepeats = false;
     };
+    // The fault of a numbered command that acts on command seq with this block, if any: its own, or that
+    // of the command it repeats.
+    std::optional<Nth> NthAt(uint64_t seq, std::span<const uint8_t> cdb);
+    struct Repeating {
+        QByteArray cdb;
+        Nth fault;
+    };
+    std::optional<Repeating> repeating_;
     struct Where {
         FaultMatch match;
         int times;

@@ -188,7 +188,7 @@ private:
     void UpdatePower();
     void StepMotor();
     uint16_t MonitorValue(int kind);
-    bool StatusFault(const Decoded& d, uint8_t* status);
+    bool StatusFault(const Decoded& d, const std::optional<FaultPlan::Nth>& nth, uint8_t* status);
     // Runs a taken block: data is the caller's data-out, reply the data-in scratch (length bytes, zeroed).
     uint8_t Execute(const Decoded& d, std::span<const uint8_t> cdb, std::span<const uint8_t> data,
                     std::span<uint8_t> reply);

@@ -21,6 +21,9 @@
 #include <optional>
 
 namespace {
+// The detection reads the version until the chip answers a number: a chip just powered answers 0 or not
+// at all for a while. Each read goes once, as a chip absent (or on another id) fails it by answering
+// nothing; these loops are the repeats.
 constexpr int kPlainTries = 10;
 constexpr int kTesterTries = 2;
 
@@ -34,6 +37,7 @@ std::optional<QString> IcInfoValue(const StringGridModel& icInfo, const char* re
 }
 
 uint8_t ReadVersion() {
+    const SingleSendScope once;
     uint8_t bytes[4] = {};
     const REG_STRU& version = Element("aChipVersion");
     if (!IsGood(ReadRegister(version, bytes)))
@@ -78,11 +82,9 @@ Success DisableWriteOnlySteps() {
 }
 
 // Selects the I2C id the following chip accesses address; a failure is logged, as no chip can answer on it.
-// A failed command is sent again first; one that failed every time is a failed step of the running action.
+// One that failed every send is a failed step of the running action.
 bool SelectMotorId(uint8_t id) {
-    ScsiStatus status = SetMotorId(id);
-    for (int send = 1; send < kBoardCommandSends && !IsGood(status) && !AdapterChangedInOperation(); ++send)
-        status = SetMotorId(id);
+    const ScsiStatus status = SetMotorId(id);
     if (!IsGood(status)) {
         LogLine(QString("Set Motor ID %1 failed, status %2").arg(id).arg(StatusByte(status)));
         NoteFailedStep(Step::SetMotorId);
@@ -96,11 +98,7 @@ uint8_t IdScan() {
         if (!SelectMotorId(id))
             continue;
         ForceChipI2cMode();
-        uint8_t bytes[4] = {};
-        const REG_STRU& version = Element("aChipVersion");
-        if (!IsGood(ReadRegister(version, bytes)))
-            continue;
-        const uint8_t found = GetBitField8(version, bytes);
+        const uint8_t found = ReadVersion();
         if (found > 0) {
             ProductionLine("I2C ID Number...", LogMeaning::Info, true);
             ProductionLine(QString::number(id), LogMeaning::Value, false);
@@ -118,19 +116,14 @@ uint8_t IdScan() {
 uint8_t DetectWithTester(const ChipProbeSettings& settings) {
     // A board that answered before is still there when its status read fails: the forcing below must not
     // be left out for that.
-    uint8_t status = ReadTesterBoardStatus();
-    for (int tries = 1; status == 255 && settings.testerBoardSeen && tries < kIdentityTries; ++tries)
-        status = ReadTesterBoardStatus();
+    const uint8_t status = ReadTesterBoardStatus();
     if (status == 255 && settings.testerBoardSeen) {
         LogFailedStep(Step::ReadTesterBoardStatus);
         return 255;
     }
     const bool board = TesterBoardAnswers(status);
     // Reads through an id that was never selected would reach whatever chip the adapter addressed last.
-    bool selected = SelectMotorId(0);
-    for (int tries = 1; !selected && tries < kIdentityTries; ++tries)
-        selected = SelectMotorId(0);
-    if (!selected) {
+    if (!SelectMotorId(0)) {
         LogFailedStep(Step::SetMotorId);
         return 255;
     }
@@ -202,13 +195,6 @@ uint16_t ReadPartNumber(const ChipProbeSettings& settings) {
     return GetBitField16(part, bytes);
 }
 
-uint16_t ReadPartNumberRepeated(const ChipProbeSettings& settings) {
-    uint16_t part = ReadPartNumber(settings);
-    for (int tries = 1; part == 0xFFFF && tries < kIdentityTries; ++tries)
-        part = ReadPartNumber(settings);
-    return part;
-}
-
 QString PartNumberText(uint16_t part) {
     return QString::asprintf("%04X", part);
 }
@@ -245,26 +231,12 @@ uint8_t ReadIcCode(const ChipProbeSettings& settings) {
     return GetBitField8(code, &byte);
 }
 
-uint8_t ReadIcCodeRepeated(const ChipProbeSettings& settings) {
-    uint8_t code = ReadIcCode(settings);
-    for (int tries = 1; code == 255 && tries < kIdentityTries; ++tries)
-        code = ReadIcCode(settings);
-    return code;
-}
-
 Success DisableWriteOnly(bool bypassed) {
     if (Element("cOTPWriteOnly").attrClass == 0 || bypassed) {
         LogLine("Skip bStdDisWrOnly");
         return Success::Done;
     }
     return DisableWriteOnlySteps();
-}
-
-Success DisableWriteOnlyRepeated(bool bypassed) {
-    Success exited = DisableWriteOnly(bypassed);
-    for (int tries = 1; !IsGood(exited) && tries < kIdentityTries; ++tries)
-        exited = DisableWriteOnly(bypassed);
-    return exited;
 }
 
 Success DisableWriteOnlyAlways() {

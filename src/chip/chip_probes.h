@@ -33,14 +33,8 @@ ChipProbeSettings ChipProbeSettingsOf(const ConfigState& config, const DeviceSta
 // board, with the I2C id scan when no chip answers on id 0; 255 there when the chip cannot be addressed
 // (the id selection, or the status of a board seen before, kept failing), a failed step of the action.
 uint8_t DetectChip(const ChipProbeSettings& settings, uint8_t allowTester, int slotIndex);
-// How often a read of the chip's identity, or a command its reads depend on, is sent in all when it keeps
-// failing: a failed command says nothing of the chip, so one failure must not make it look like another.
-constexpr int kIdentityTries = 3;
-
-// 0xFFFF when the read fails.
+// 0xFFFF when the read fails (every send of it: the link's rule repeats a failed command).
 uint16_t ReadPartNumber(const ChipProbeSettings& settings);
-// The same, sent again while it fails, at most kIdentityTries times in all.
-uint16_t ReadPartNumberRepeated(const ChipProbeSettings& settings);
 // The part number as files, logs and model signatures write it: four upper-case hexadecimal digits.
 QString PartNumberText(uint16_t part);
 // A part number written so; nothing for any other text, so that a comparison with the chip's number
@@ -48,13 +42,9 @@ QString PartNumberText(uint16_t part);
 std::optional<uint16_t> PartNumberOfText(const QString& text);
 // 255 when the read fails.
 uint8_t ReadIcCode(const ChipProbeSettings& settings);
-// The same, read again while it fails, at most kIdentityTries times in all.
-uint8_t ReadIcCodeRepeated(const ChipProbeSettings& settings);
 // Releases the OTP write-only state; skipped (Done) when the DEF lacks it or bypassed
 // (BYPASS_DISABLE_WRITE_ONLY 1, ChipProbeSettings::bypassDisableWriteOnly).
 Success DisableWriteOnly(bool bypassed);
-// The same, done again while a command of it fails, at most kIdentityTries times in all.
-Success DisableWriteOnlyRepeated(bool bypassed);
 Success DisableWriteOnlyAlways();
 Success DisableAllTestModes();
 Success EnableDutyTestMode();

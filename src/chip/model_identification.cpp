@@ -152,7 +152,7 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Run& run) 
         return false;
     }
 
-    const uint16_t part = ReadPartNumberRepeated(probes);
+    const uint16_t part = ReadPartNumber(probes);
     LogLine("Part Number = " + PartNumberText(part));
     model.IcPartNumber = part;
     if (part == 0xFFFF) {
@@ -169,9 +169,9 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Run& run) 
         return false;
     }
     // The identification goes on whatever this answers; the IC code read below checks the chip.
-    LogIfFailed(DisableWriteOnlyRepeated(probes.bypassDisableWriteOnly), Step::DisableWriteOnly);
+    LogIfFailed(DisableWriteOnly(probes.bypassDisableWriteOnly), Step::DisableWriteOnly);
 
-    const uint8_t icCode = ReadIcCodeRepeated(probes);
+    const uint8_t icCode = ReadIcCode(probes);
     LogLine(QString::asprintf("IC Code = %X", icCode));
     model.IcCodeText = QString::asprintf("%X", icCode);
     if (icCode == 255) {
@@ -263,12 +263,9 @@ IdentificationResult Identify(const Run& run) {
     model.IcPartNumber.reset();
     model.IcChipVersionText = "0";
     model.IcCodeText = "0";
-    // Every read below goes over the link: one that did not open, asked again, ends the identification
+    // Every read below goes over the link: one that did not open (on every send) ends the identification
     // before the chip is touched.
-    bool linked = IsGood(InitAdapterLink());
-    for (int tries = 1; !linked && tries < kIdentityTries; ++tries)
-        linked = IsGood(InitAdapterLink());
-    if (!linked) {
+    if (!IsGood(InitAdapterLink())) {
         LogFailedStep(Step::InitAdapterLink);
         ForgetModel(kStateAccessFail, run);
         result.state = kStateAccessFail;

@@ -3,6 +3,7 @@
 #include "base/program_log.h"
 #include "base/text_utils.h"
 #include "definitions/element_records.h"
+#include "device/tester_board.h"
 
 namespace {
 // The merge read of a bit-field write stands when this many reads in a row agree, so that one pair of
@@ -51,11 +52,21 @@ Success ReadConfirmedAddress(uint32_t address, uint8_t* result) {
     return SuccessIf(IsGood(ReadDataRegister(result)));
 }
 
+// Every pulse asks first: no OTP byte is programmed at a supply not checked for it.
+bool SupplyFitForPulse() {
+    if (MayPulseOtp())
+        return true;
+    LogLine("No OTP pulse: the programming supply is not at 7.5 V");
+    return false;
+}
+
 ScsiStatus StatusOf(Success success) {
     return IsGood(success) ? ScsiStatus::Good : ScsiStatus::CheckCondition;
 }
 
 Success WriteConfirmedAddress(uint32_t address, uint8_t data) {
+    if (!SupplyFitForPulse())
+        return Success::Failed;
     if (!IsGood(WriteCommand("cOTPWriteCTL")) || !IsGood(SetAddressConfirmed(static_cast<uint8_t>(address))))
         return Success::Failed;
     return SuccessIf(IsGood(WriteRegisterValue(Element("aOTPWriteData"), data)));
@@ -92,6 +103,8 @@ ScsiStatus ReadOtpWord(const REG_STRU& field, uint8_t* result) {
 }
 
 ScsiStatus WriteOtpByte(const REG_STRU& field, const uint8_t* data) {
+    if (!SupplyFitForPulse())
+        return ScsiStatus::CheckCondition;
     if (const ScsiStatus status = WriteCommand("cOTPWriteCTL"); !IsGood(status))
         return status;
     if (const ScsiStatus status =

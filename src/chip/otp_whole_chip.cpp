@@ -48,11 +48,8 @@ Continuous ReadContinuous(int size, std::vector<uint8_t>& bytes, ScsiStatus& sta
     struct ModeOff {
         const REG_STRU& mode;
         ~ModeOff() {
-            // Left on, the mode changes what the chip's next reads give: a failed write is sent again.
-            ScsiStatus off = WriteRegisterValue(mode, 0);
-            for (int send = 1; send < kOtpStepSends && !IsGood(off); ++send)
-                off = WriteRegisterValue(mode, 0);
-            LogIfFailed(off, Step::OtpContinuousModeOff);
+            // Left on, the mode changes what the chip's next reads give: told when every send failed.
+            LogIfFailed(WriteRegisterValue(mode, 0), Step::OtpContinuousModeOff);
         }
     } off{mode};
     const REG_STRU& control = Element("cOTPReadCTL");

@@ -24,10 +24,6 @@ using WholeOtpReader = std::function<ScsiStatus(std::vector<uint8_t>&)>;
 // One OTP byte read again, by its address.
 using OtpByteRereader = std::function<ScsiStatus(uint32_t address, uint8_t*)>;
 
-// A step of an OTP operation whose command failed is sent again, up to this many sends in all: one failed
-// command on the link fails no good chip.
-inline constexpr int kOtpStepSends = 3;
-
 enum class OtpSnapshotState { Taken, ReadFailed, Unstable };
 // The chip's OTP read twice, each byte the two reads disagree on read again by itself (readAgain; by
 // default at an address read back from the address register) until two reads in a row agree, as

@@ -309,6 +309,17 @@ QList<LanguageKeyRow> MessagePage() {
         rows.append({key, QString(), {{K::MessageSlot, QString(), key, false}}});
     for (const StepWording& words : StepWordings())
         rows.append({words.key, QString(), {{K::MessageSlot, QString(), words.key, false}}});
+    // The production verdict's instructions and the short names of the steps it names.
+    for (const char* key :
+         {"msg_production_burn_again", "msg_production_bank1_usable", "msg_production_set_aside",
+          "msg_production_more_steps", "step_name_write_only_exit",   "step_name_otp_bank_test_mode",
+          "step_name_otp_write_mode",  "step_name_otp_idle_mode",     "step_name_supply_7v5",
+          "step_name_supply_12v",      "step_name_supply_off",        "step_name_tester_status",
+          "step_name_i2c_mode",        "step_name_buzzer_relay",      "step_name_part_number",
+          "step_name_ic_code",         "step_name_interface",         "step_name_motor_id",
+          "step_name_adapter_link",    "step_name_register_xml",      "step_name_otp_write",
+          "step_name_otp_read_back"})
+        rows.append({key, QString(), {{K::MessageSlot, QString(), key, false}}});
     return rows;
 }
 } // namespace
@@ -456,11 +467,12 @@ const QStringList& MessageAreaKeys() {
           << "btn_burn_to_otp_no_avail_bank"
           << "btn_burn_to_otp_verify_checksum_fail"
           << "btn_burn_to_otp_wr_bank1_fail"
-          << "btn_burn_to_otp_wr_bank2_fail";
+          << "btn_burn_to_otp_wr_bank2_fail"
+          << "msg_burn_link_fail_bank_usable";
         // An OTP write without the tester board's 7.5 V, and a production burn over a failed step.
         k << "msg_otp_supply_board_unread"
           << "msg_otp_supply_not_7p5V"
-          << "msg_production_step_fail";
+          << "msg_production_verdict_fail";
         return k;
     }();
     return keys;

@@ -43,6 +43,16 @@ struct DeviceState {
     uint64_t RefusalLoggedInOperation = 0;
     // Set while the drive discovery identifies an adapter: its commands are no operation's.
     uint8_t Discovering = 0;
+    // Set inside a SingleSendScope: a failed command is not sent again.
+    bool SingleSend = false;
+    // The programming supply found by the last check before OTP pulses: for the operation (0 outside
+    // one) and the adapter it was made on, until a supply command other than 7.5 V goes out.
+    struct SupplyCheck {
+        uint64_t operation = 0;
+        std::weak_ptr<Transport> adapter;
+        bool mayProgram = false;
+    };
+    std::optional<SupplyCheck> ProgrammingSupplyChecked;
     // Set when an adapter check asked the application to end.
     bool TerminateRequested = false;
 };

@@ -20,7 +20,7 @@ DataDirection DirectionOf(uint8_t direction) {
 // Sends through a zeroed buffer of the command's length; the caller's buffer changes only when the
 // platform took the request.
 ScsiStatus SendThroughBuffer(Transport& adapter, const Cdb& cdb, uint8_t* data, uint32_t length,
-                             uint8_t direction, uint32_t timeoutS, uint8_t* buffer) {
+                             uint8_t direction, uint32_t timeoutS, uint8_t* buffer, bool& gone) {
     std::memset(buffer, 0, length);
     if (direction == kDataOut && length > 0)
         std::memcpy(buffer, data, length);
@@ -29,7 +29,8 @@ ScsiStatus SendThroughBuffer(Transport& adapter, const Cdb& cdb, uint8_t* data, 
     const QString failure = result.refused || result.status != 0 ? adapter.LastFailure() : QString();
     if (result.refused) {
         // The node is gone: the adapter was removed under the running operation.
-        if (result.errorCode == ENODEV && DeviceOperationRunning() && !Device().Discovering)
+        gone = result.errorCode == ENODEV;
+        if (gone && DeviceOperationRunning() && !Device().Discovering)
             Device().LinkChangedInOperation = DeviceOperationSerial();
         LogLine(failure.isEmpty() ? QString("ErrorCode=%1").arg(result.errorCode) : failure);
         return ScsiStatus::CheckCondition;
@@ -69,22 +70,71 @@ bool RefusedForOperation() {
 }
 } // namespace
 
+bool MaySendAgain(const Cdb& cdb) {
+    // FA: the firmware loader's poll, blocks and final block; a block sent twice is stored twice.
+    return cdb[0] != 0xFA;
+}
+
+SingleSendScope::SingleSendScope() : saved_(Device().SingleSend) {
+    Device().SingleSend = true;
+}
+
+SingleSendScope::~SingleSendScope() {
+    Device().SingleSend = saved_;
+}
+
+namespace {
+constexpr uint32_t kSendAgainDelayMs = 10;
+
+// Whether the send just failed may be made again: on the link, on the adapter the command began on,
+// inside no refusal of the running operation.
+bool SendAgainAfter(ScsiStatus status, bool gone, const Cdb& cdb, const std::shared_ptr<Transport>& adapter,
+                    int sends) {
+    const DeviceState& dev = Device();
+    if (IsGood(status) || gone || sends >= kLinkSends || dev.SingleSend || dev.Discovering ||
+        !MaySendAgain(cdb))
+        return false;
+    // A moment for the link to settle, as the board commands always had. The wait lets events run, so
+    // the adapter is looked at after it: another adapter since, or a change the operation refuses, and
+    // nothing goes to the one now there.
+    DeviceDelay(kSendAgainDelayMs);
+    return adapter == dev.AdapterHandle && !RefusedForOperation();
+}
+
+template <typename SendOnce>
+ScsiStatus SendWithRule(const Cdb& cdb, const std::shared_ptr<Transport>& adapter, const SendOnce& send) {
+    bool gone = false;
+    ScsiStatus status = send(gone);
+    for (int sends = 1; SendAgainAfter(status, gone, cdb, adapter, sends); ++sends) {
+        LogLine(QString("Send again (%1 of %2)").arg(sends + 1).arg(kLinkSends));
+        status = send(gone);
+    }
+    return status;
+}
+} // namespace
+
 ScsiStatus SendCdbDirect(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction,
                          uint32_t timeoutS) {
     const std::shared_ptr<Transport> adapter = Device().AdapterHandle;
     if (!adapter || length > kDirectMaxLength)
         return ScsiStatus::CheckCondition;
+    // Any supply command but the switch to 7.5 V voids the supply check the OTP pulses rely on, whoever
+    // sends it.
+    if (cdb[0] == 0xF8 && cdb[1] == 0x0F && cdb[3] == 0x06 && cdb[4] != 0x01)
+        Device().ProgrammingSupplyChecked.reset();
     if (Device().PumpWhileSending == 1)
         PumpMessages();
     // Checked after the pump: a removal it delivered ends the operation before this command.
     if (RefusedForOperation() || adapter != Device().AdapterHandle)
         return ScsiStatus::CheckCondition;
     std::array<uint8_t, kDirectMaxLength> bounce;
-    const ScsiStatus status =
-        SendThroughBuffer(*adapter, cdb, data, length, direction, timeoutS, bounce.data());
-    if (Device().AdapterKind == 1)
-        DeviceDelay(1);
-    return status;
+    return SendWithRule(cdb, adapter, [&](bool& gone) {
+        const ScsiStatus status =
+            SendThroughBuffer(*adapter, cdb, data, length, direction, timeoutS, bounce.data(), gone);
+        if (Device().AdapterKind == 1)
+            DeviceDelay(1);
+        return status;
+    });
 }
 
 ScsiStatus SendCdbBuffered(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction,
@@ -93,7 +143,9 @@ ScsiStatus SendCdbBuffered(const Cdb& cdb, uint8_t* data, uint32_t length, uint8
     if (!adapter || length > kBufferedMaxLength || RefusedForOperation())
         return ScsiStatus::CheckCondition;
     std::vector<uint8_t> buffer(length);
-    return SendThroughBuffer(*adapter, cdb, data, length, direction, timeoutS, buffer.data());
+    return SendWithRule(cdb, adapter, [&](bool& gone) {
+        return SendThroughBuffer(*adapter, cdb, data, length, direction, timeoutS, buffer.data(), gone);
+    });
 }
 
 void DeviceDelay(uint32_t ms) {

@@ -2,6 +2,7 @@
 #include "config/config_state.h"
 
 #include "base/action_steps.h"
+#include "base/device_operation.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "device/adapter_discovery.h"
@@ -9,6 +10,7 @@
 #include "device/device_state.h"
 #include "device/vendor_commands.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -29,30 +31,10 @@ void LogIfFailed(ScsiStatus status, const char* command) {
 } // namespace
 
 namespace {
-// Sends a board command until it goes through, at most kBoardCommandSends times; the reply is zeroed
-// before each send.
-ScsiStatus SendBoardRepeated(const Cdb& cdb, uint8_t* reply, uint32_t length) {
-    ScsiStatus status = ScsiStatus::Good;
-    for (int send = 0; send < kBoardCommandSends; ++send) {
-        if (send > 0) {
-            // An adapter removed or arriving meanwhile is another board: nothing is sent to it.
-            if (AdapterChangedInOperation())
-                break;
-            DeviceDelay(10);
-        }
-        if (reply)
-            std::fill(reply, reply + length, 0);
-        status = SendBoard(cdb, reply, length);
-        if (IsGood(status))
-            break;
-    }
-    return status;
-}
-
-// A board command of a sequence that goes on after it: sent again after a failure, and one that failed
-// every time is logged and noted as the running action's failed step.
+// A board command of a sequence that goes on after it: one that failed (every send of it) is logged and
+// noted as the running action's failed step.
 void SendStep(const Cdb& cdb, uint8_t* reply, uint32_t length, const char* command, Step step) {
-    const ScsiStatus status = SendBoardRepeated(cdb, reply, length);
+    const ScsiStatus status = SendBoard(cdb, reply, length);
     LogIfFailed(status, command);
     if (!IsGood(status))
         NoteFailedStep(step);
@@ -60,14 +42,16 @@ void SendStep(const Cdb& cdb, uint8_t* reply, uint32_t length, const char* comma
 } // namespace
 
 namespace {
-// The status read, sent again after a failure when repeat is set.
+// The status read; sent once unless repeat is set, as without a board its failure is the answer.
 uint8_t ReadStatus(bool repeat) {
     if (Device().AdapterBootCode == 1)
         return 1;
     uint8_t reply[4] = {};
     const bool seen = TesterBoardSeenOnAdapter();
-    const ScsiStatus status = repeat ? SendBoardRepeated(TesterBoardBlock(0x01), reply, 4)
-                                     : SendBoard(TesterBoardBlock(0x01), reply, 4);
+    std::optional<SingleSendScope> once;
+    if (!repeat)
+        once.emplace();
+    const ScsiStatus status = SendBoard(TesterBoardBlock(0x01), reply, 4);
     if (!IsGood(status)) {
         if (seen) {
             LogIfFailed(status, "F8 0F 00 01");
@@ -112,7 +96,8 @@ TesterBoardFound CheckTesterBoard() {
     return TesterBoardFound::Absent;
 }
 
-ProgrammingSupply EnsureProgrammingSupply(TesterBoardFound check) {
+namespace {
+ProgrammingSupply FindProgrammingSupply(TesterBoardFound check) {
     switch (check) {
     case TesterBoardFound::Absent:
         return ProgrammingSupply::NoBoard;
@@ -129,8 +114,28 @@ ProgrammingSupply EnsureProgrammingSupply(TesterBoardFound check) {
     return ProgrammingSupply::At7V5;
 }
 
+} // namespace
+
+ProgrammingSupply EnsureProgrammingSupply(TesterBoardFound check) {
+    const ProgrammingSupply supply = FindProgrammingSupply(check);
+    DeviceState& device = Device();
+    device.ProgrammingSupplyChecked =
+        DeviceState::SupplyCheck{DeviceOperationSerial(), device.AdapterHandle, MayProgramOtp(supply)};
+    return supply;
+}
+
 ProgrammingSupply EnsureProgrammingSupply() {
     return EnsureProgrammingSupply(CheckTesterBoard());
+}
+
+bool MayPulseOtp() {
+    const DeviceState& device = Device();
+    const auto& checked = device.ProgrammingSupplyChecked;
+    if (checked && checked->operation == DeviceOperationSerial() && device.AdapterHandle &&
+        checked->adapter.lock() == device.AdapterHandle)
+        return checked->mayProgram;
+    // No check for this operation on this adapter yet: the pulse path makes it itself.
+    return MayProgramOtp(EnsureProgrammingSupply());
 }
 
 QString ProgrammingSupplyText(ProgrammingSupply supply) {
@@ -151,6 +156,10 @@ QString ProgrammingSupplyText(ProgrammingSupply supply) {
 }
 
 Success PrepareTesterBoard() {
+    // Without a board the adapter alone fails it, which is the answer: sent again only for a known board.
+    std::optional<SingleSendScope> once;
+    if (!TesterBoardSeenOnAdapter())
+        once.emplace();
     uint8_t reply[4] = {};
     return SuccessIf(IsGood(SendBoard(TesterBoardBlock(0x00), reply, 4)));
 }
@@ -172,7 +181,7 @@ Success SetTesterBoardPower(uint8_t mode) {
 
 Success SwitchTesterBoardTo7V5() {
     uint8_t reply[4] = {};
-    const ScsiStatus switched = SendBoardRepeated(TesterBoardBlock(0x06, 0x01), reply, 4);
+    const ScsiStatus switched = SendBoard(TesterBoardBlock(0x06, 0x01), reply, 4);
     LogIfFailed(switched, "F8 0F 00 06 01");
     // The board stayed at the supply it had: the running action says the switch failed, not the line.
     if (!IsGood(switched)) {
@@ -207,14 +216,7 @@ void SetTesterBoard12V(uint8_t state, uint8_t useFrequency) {
 
 void ForceChipI2cMode() {
     if (Config().BuzzerRelay == 0) {
-        const ScsiStatus relay = SendCdbDirect(TesterBoardBlock(0x05, 0x01), nullptr, 0, kDataIn);
-        // The relay's command has no reply: sent again the same way.
-        ScsiStatus last = relay;
-        for (int send = 1; send < kBoardCommandSends && !IsGood(last) && !AdapterChangedInOperation();
-             ++send) {
-            DeviceDelay(10);
-            last = SendCdbDirect(TesterBoardBlock(0x05, 0x01), nullptr, 0, kDataIn);
-        }
+        const ScsiStatus last = SendCdbDirect(TesterBoardBlock(0x05, 0x01), nullptr, 0, kDataIn);
         LogIfFailed(last, "F8 0F 00 05 01");
         if (!IsGood(last))
             NoteFailedStep(Step::BuzzerRelayOn);

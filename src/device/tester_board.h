@@ -9,23 +9,21 @@
 constexpr uint8_t kSupplyOn = 0x80;  // 12 V on, with the buzzer-or-relay handling
 constexpr uint8_t kSupplyOff = 0x82; // off, with the buzzer-or-relay handling
 
-// A board command that failed is sent again, up to this many sends in all: one failed command on the
-// link is no absent board and no supply left unswitched.
-inline constexpr int kBoardCommandSends = 3;
-
 // Reply byte 0 of the status command (0 and 2: a board is present); 255 when the command fails, 1
 // without sending while the adapter runs its boot code. A board that answered 0 or 2 is remembered for
-// the open adapter; once it was, a failed command is sent again (255 only when every send failed, a
-// failed step of the running action).
+// the open adapter; once it was, a failed command is sent again by the link's rule (255 only when every
+// send failed, a failed step of the running action); before, its failure means no board and it goes
+// once.
 uint8_t ReadTesterBoardStatus();
 bool TesterBoardAnswers(uint8_t status);
 // Whether a board answered 0 or 2 on the adapter open now: a status read that fails after that is a
 // link fault, not the adapter alone.
 bool TesterBoardSeenOnAdapter();
+// Sent once while no board is known on the adapter (then a failure may mean no board).
 Success PrepareTesterBoard();
 // Failed also while the adapter runs its boot code (nothing is sent then).
 Success SetTesterBoardPower(uint8_t mode);
-// The switch to 7.5 V, sent again after a failure; Failed when every send failed (the board stays at the
+// The switch to 7.5 V; Failed when every send failed (the board stays at the
 // supply it had, the tester line does not claim it, and the step is noted in the running action).
 [[nodiscard]] Success SwitchTesterBoardTo7V5();
 
@@ -53,6 +51,11 @@ inline bool MayProgramOtp(ProgrammingSupply supply) {
 // form then writes nothing unless MayProgramOtp.
 [[nodiscard]] ProgrammingSupply EnsureProgrammingSupply(TesterBoardFound check);
 [[nodiscard]] ProgrammingSupply EnsureProgrammingSupply();
+// Asked by every OTP pulse: whether the supply was found fit for programming by the check of this
+// operation on this adapter (since which no other supply command went out); without such a check it is
+// made here. A form checks first, so that it can tell the user before anything starts; the pulse path
+// checks again, so that no caller can pulse without it.
+[[nodiscard]] bool MayPulseOtp();
 // What the user is told when the supply could not be had (empty when it could): nothing was written,
 // and what to do.
 QString ProgrammingSupplyText(ProgrammingSupply supply);

@@ -90,14 +90,11 @@ private:
     }
     // The pool entry of the field, -1 when the DEF gave none.
     static int EntryOf(const char* name) { return FindIcInfoEntry(Element(name)); }
-    // A read whose command failed says nothing of the chip: it is read again before the read gives up.
+    // A read whose command failed (every send of it) says nothing of the chip.
     static bool ReadField(const char* name, uint8_t& value) {
         uint8_t bytes[4] = {};
         const ElementRecord& field = Element(name);
-        bool read = IsGood(ReadOtpByte(field, bytes));
-        for (int tries = 1; !read && tries < kIdentityTries; ++tries)
-            read = IsGood(ReadOtpByte(field, bytes));
-        if (!read)
+        if (!IsGood(ReadOtpByte(field, bytes)))
             return false;
         value = GetBitField8(field, bytes);
         return true;
@@ -124,7 +121,7 @@ bool IcInfoReader::PartName() {
         AddRow(Caption("aChipPartNum"), SignatureItem(0));
         return true;
     }
-    uint16_t part = ReadPartNumberRepeated(state_.probes);
+    uint16_t part = ReadPartNumber(state_.probes);
     if (part == 0xFFFF)
         return false;
     if (part == 0)
@@ -253,7 +250,7 @@ bool IcInfoReader::IcCode() {
         AddRow(Caption("aICCode"), SignatureItem(3));
         return true;
     }
-    const uint8_t code = ReadIcCodeRepeated(state_.probes);
+    const uint8_t code = ReadIcCode(state_.probes);
     if (code == 255)
         return false;
     if (!settings_.apBufferCheck) {
@@ -274,14 +271,11 @@ bool IcInfoReader::Run() {
     };
     pumped(0);
     if (!Ap()) {
-        bool linked = IsGood(InitAdapterLink());
-        for (int tries = 1; !linked && tries < kIdentityTries; ++tries)
-            linked = IsGood(InitAdapterLink());
-        if (!linked)
+        if (!IsGood(InitAdapterLink()))
             return false;
     }
     pumped(1);
-    LogIfFailed(DisableWriteOnlyRepeated(state_.probes.bypassDisableWriteOnly), Step::DisableWriteOnly);
+    LogIfFailed(DisableWriteOnly(state_.probes.bypassDisableWriteOnly), Step::DisableWriteOnly);
     pumped(2);
     if (!PartName())
         return false;
@@ -392,9 +386,7 @@ ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettin
                                 uint8_t allowForcing, const QString& alias, bool& testerBoardSeen) {
     uint32_t started = 0;
     StopwatchStart(started);
-    uint8_t board = ReadTesterBoardStatus();
-    for (int tries = 1; board == 255 && testerBoardSeen && tries < kIdentityTries; ++tries)
-        board = ReadTesterBoardStatus();
+    const uint8_t board = ReadTesterBoardStatus();
     LogLine(QString("BCheckDaughterBoard time(ms)=%1").arg(StopwatchElapsed(started)));
     if (board != 255 && device.AdapterBootCode == 0) {
         testerBoardSeen = true;
@@ -411,10 +403,7 @@ ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettin
         forced = true;
     }
     // The chip answers on I2C only after this switch.
-    bool switched = SetInterfaceMode(device, 0) == 1;
-    for (int tries = 1; !switched && tries < kIdentityTries; ++tries)
-        switched = SetInterfaceMode(device, 0) == 1;
-    if (!switched) {
+    if (SetInterfaceMode(device, 0) != 1) {
         LogFailedStep(Step::SetInterface);
         return ChipRecheck::Unread;
     }
@@ -425,8 +414,8 @@ ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettin
     const QStringList items = SplitDelimited(signature.trimmed(), ',');
     if (items.size() != 6)
         return ChipRecheck::Other;
-    LogIfFailed(DisableWriteOnlyRepeated(probes.bypassDisableWriteOnly), Step::DisableWriteOnly);
-    const uint16_t part = ReadPartNumberRepeated(probes);
+    LogIfFailed(DisableWriteOnly(probes.bypassDisableWriteOnly), Step::DisableWriteOnly);
+    const uint16_t part = ReadPartNumber(probes);
     if (part == 0xFFFF) {
         LogFailedStep(Step::ReadPartNumber);
         return ChipRecheck::Unread;
@@ -434,7 +423,7 @@ ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettin
     const uint8_t version = DetectChip(probes, allowForcing, 1);
     if (version == 0)
         return ChipRecheck::Other;
-    const uint8_t code = ReadIcCodeRepeated(probes);
+    const uint8_t code = ReadIcCode(probes);
     if (code == 255) {
         LogFailedStep(Step::ReadIcCode);
         return ChipRecheck::Unread;

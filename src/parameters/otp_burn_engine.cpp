@@ -34,6 +34,11 @@ REG_STRU OtpByteField(uint32_t address) {
     return RegisterField(address, 1, 0, 7);
 }
 
+QString BankWriteFailText(int bank) {
+    return bank == 1 ? MessageText("btn_burn_to_otp_wr_bank1_fail", "Bank 1 Write Failed.")
+                     : MessageText("btn_burn_to_otp_wr_bank2_fail", "Bank 2 Write Failed.");
+}
+
 QString Format(const QString& format, const QByteArray& argument) {
     return QString::asprintf(format.toUtf8().constData(), argument.constData());
 }
@@ -93,6 +98,8 @@ private:
     int32_t code_ = 0;
     uint16_t sum_ = 0;
     bool partNumberFailed_ = false;
+    // A write or read-back the link could not carry (every send failed): the chip showed nothing wrong.
+    bool linkFailed_ = false;
 
     void Fail(int step, const QString& text) {
         report_.result = 0;
@@ -117,14 +124,26 @@ private:
             if (partNumberFailed_)
                 return;
             report_.causeStep = failed;
-            if (bank != 1) {
-                Fail(kOtpBurnRetryStep, MessageText("btn_burn_to_otp_wr_bank2_fail", "Bank 2 Write Failed."));
-                return;
-            }
             // A chip that stopped answering failed the bank through its reads: bank 1 would read as taken
             // and the spare bank be spent on a chip that cannot take it.
             if (!chip_.IcPresent()) {
                 Fail(kOtpBurnRetryStep, kReadFailText);
+                return;
+            }
+            // The spare bank only for what the chip shows: a command the link could not carry leaves the
+            // bank it was writing able to take the image again.
+            if (linkFailed_) {
+                report_.bankStillUsable = true;
+                Fail(failed,
+                     BankWriteFailText(bank) + " " +
+                         MessageText("msg_burn_link_fail_bank_usable",
+                                     "The adapter did not carry a command; bank %1 can still take the "
+                                     "image. Check the adapter, then burn again.")
+                             .arg(bank));
+                return;
+            }
+            if (bank != 1) {
+                Fail(kOtpBurnRetryStep, MessageText("btn_burn_to_otp_wr_bank2_fail", "Bank 2 Write Failed."));
                 return;
             }
             LogIfFailed(chip_.SetMode(kOtpModeBankTest), FailedStep(Step::SetOtpMode, 5));
@@ -346,6 +365,7 @@ private:
         report_.anyOtpWrite = true;
         if (!IsGood(chip_.WriteByte(field, v))) {
             LogLine(writeFail);
+            linkFailed_ = true;
             return false;
         }
         chip_.BetweenBytes();
@@ -354,6 +374,7 @@ private:
             field, [v](uint8_t b) { return b == v; }, found);
         if (back == OtpReadBack::ReadFailed) {
             LogLine(readFail);
+            linkFailed_ = true;
             return false;
         }
         chip_.BetweenBytes();
@@ -396,6 +417,7 @@ private:
             g_.usedBankField, [this, v](uint8_t b) { return GetBitField8(g_.usedBankField, &b) == v; }, back);
         if (read == OtpReadBack::ReadFailed) {
             LogLine("Update Used Bank - Read OTP Fail");
+            linkFailed_ = true;
             return false;
         }
         const uint8_t field = GetBitField8(g_.usedBankField, &back);
@@ -422,6 +444,7 @@ private:
         expected_.ProgramByte(field.address, cs);
         if (!IsGood(chip_.WriteByte(field, cs))) {
             LogLine("Update CheckSum - Write OTP Fail!");
+            linkFailed_ = true;
             return false;
         }
         uint8_t back = 0;
@@ -429,6 +452,7 @@ private:
             field, [cs](uint8_t b) { return b == cs; }, back);
         if (read == OtpReadBack::ReadFailed) {
             LogLine("Verify - Read CheckSum Fail!");
+            linkFailed_ = true;
             return false;
         }
         if (read == OtpReadBack::Differs) {
@@ -472,6 +496,7 @@ private:
             OtpByteField(kChipRegisterBase), [](uint8_t b) { return (b & 0x01) == 0; }, back);
         if (read == OtpReadBack::ReadFailed) {
             LogLine("Verify - Reload Default Read OTP Fail");
+            linkFailed_ = true;
             return false;
         }
         if (read == OtpReadBack::Differs) {

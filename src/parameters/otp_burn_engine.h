@@ -105,6 +105,9 @@ struct BurnReport {
     std::optional<OtpMismatch> mismatch;
     int bank = 0; // the bank written last, 0 before any
     bool anyOtpWrite = false;
+    // The burn ended on a command the link could not carry: the bank it was writing can take the image
+    // again, and no spare bank was spent on it.
+    bool bankStillUsable = false;
     // What the IC information shows afterwards: the used bank ("1", "2") once its field was verified,
     // the checksum ("%X") once the checksum step began.
     std::optional<QString> usedBankText;

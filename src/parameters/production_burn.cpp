@@ -5,7 +5,6 @@
 #include "base/operation_verdict.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
-#include "base/step_words.h"
 #include "base/text_utils.h"
 #include "base/uninterruptible_operation.h"
 #include "chip/chip_probes.h"
@@ -26,6 +25,8 @@
 #include "device/vendor_commands.h"
 #include "parameters/parameter_image.h"
 #include "parameters/read_ic_info_session.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <functional>
@@ -56,18 +57,13 @@ const char kUsedBank2TakenText[] = "No Available Bank, Bank 2 Is In Use And Cann
 // A bank check whose read failed: the link or the supply is gone, not the bank.
 const char kBankReadFailText[] = "Read OTP Fail!";
 
-// A step sent again after a failure, up to kOtpStepSends sends: only a step that failed every time
-// counts as failed.
-template <typename Step> auto Repeated(const Step& step) {
-    auto result = step();
-    for (int send = 1; send < kOtpStepSends && !IsGood(result) && !AdapterChangedInOperation(); ++send)
-        result = step();
-    return result;
-}
-
-Success LeaveWriteOnly(bool bypassed) {
-    return Repeated([bypassed] { return DisableWriteOnly(bypassed); });
-}
+// The steps a link fault can end the burn in, by the short names the verdict gives them.
+struct StepName {
+    const char* key;
+    const char* english;
+};
+constexpr StepName kOtpWriteStep{"step_name_otp_write", "OTP write"};
+constexpr StepName kOtpReadBackStep{"step_name_otp_read_back", "OTP read-back"};
 
 int32_t Trunc(const REG_STRU& record) {
     return CheckedToInt32(record.value).value_or(0);
@@ -153,10 +149,7 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
     LogLine("Break");
     code = kCodeMatch;
 
-    // A read that failed on the link is read again before the chip counts as not accessible.
-    uint16_t part = ReadPartNumber(probes);
-    for (int send = 1; send < kOtpStepSends && part == 0xFFFF && !AdapterChangedInOperation(); ++send)
-        part = ReadPartNumber(probes);
+    const uint16_t part = ReadPartNumber(probes);
     LogLine(QString::asprintf("Part Number = %X", part));
     if (part == 0xFFFF) {
         code = kCodeAccess;
@@ -170,9 +163,7 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
         return false;
     }
     if (releaseVersion != "0.1") {
-        uint8_t ic = ReadIcCode(probes);
-        for (int send = 1; send < kOtpStepSends && ic == 255 && !AdapterChangedInOperation(); ++send)
-            ic = ReadIcCode(probes);
+        const uint8_t ic = ReadIcCode(probes);
         LogLine(QString::asprintf("IC Code = %X", ic));
         if (ic == 255) {
             code = kCodeAccess;
@@ -195,16 +186,109 @@ bool CheckSlot(int index, QStringList& ini, const QString& exeFolder, uint8_t& c
     return true;
 }
 
-// The memo's verdict for a chip that verified after a step that did not go through.
-// Each step is told in its words, as the main window tells it, so the operator reads what failed.
-QString FailedStepsVerdict(const QList<FailedStep>& steps) {
-    QStringList words;
-    for (const FailedStep& step : steps)
-        words << FailedStepWords(step);
-    return MessageText("msg_production_step_fail",
-                       "FAIL, %s Set The Chip Aside And Check It With Read IC Info; Check The Adapter "
-                       "And The Tester Board Before The Next Chip.")
-        .replace("%s", words.join(" "));
+// The short name a failed step goes by in the verdict: the commands a step sends are named by their step,
+// so that one failure is named once.
+QString StepShortName(const QString& step) {
+    struct Name {
+        const char* key;
+        const char* english;
+    };
+    static const QHash<QString, Name> names{
+        {"DisableWriteOnly", {"step_name_write_only_exit", "Write-only exit"}},
+        {"DisableWriteOnlyAlways", {"step_name_write_only_exit", "Write-only exit"}},
+        {"Set OTP Mode 5", {"step_name_otp_bank_test_mode", "OTP bank test mode"}},
+        {"Set OTP Mode 6", {"step_name_otp_write_mode", "OTP write mode"}},
+        {"Set OTP Mode 0", {"step_name_otp_idle_mode", "OTP idle mode"}},
+        {"OTP Continuous Mode Off", {"step_name_otp_idle_mode", "OTP idle mode"}},
+        {"Turn DC 7.5V On", {"step_name_supply_7v5", "7.5 V supply"}},
+        {"F8 0F 00 06 01", {"step_name_supply_7v5", "7.5 V supply"}},
+        {"Turn DC 12V On", {"step_name_supply_12v", "12 V supply"}},
+        {"F8 0F 00 06 00", {"step_name_supply_12v", "12 V supply"}},
+        {"Turn 12V Power Off", {"step_name_supply_off", "12 V switch-off"}},
+        {"F8 0F 00 06 02", {"step_name_supply_off", "12 V switch-off"}},
+        {"Read Tester Board Status", {"step_name_tester_status", "Tester board status"}},
+        {"ReadTesterBoardStatus", {"step_name_tester_status", "Tester board status"}},
+        {"F8 0F 00 01", {"step_name_tester_status", "Tester board status"}},
+        {"Force IC Into I2C Mode", {"step_name_i2c_mode", "I2C mode"}},
+        {"F8 0F 00 03", {"step_name_i2c_mode", "I2C mode"}},
+        {"Buzzer Relay On", {"step_name_buzzer_relay", "Buzzer relay"}},
+        {"F8 0F 00 05 01", {"step_name_buzzer_relay", "Buzzer relay"}},
+        {"ReadPartNumber", {"step_name_part_number", "Part number read"}},
+        {"ReadIcCode", {"step_name_ic_code", "IC code read"}},
+        {"Set InterFace", {"step_name_interface", "Adapter interface"}},
+        {"Set Motor ID", {"step_name_motor_id", "Motor ID"}},
+        {"InitAdapterLink", {"step_name_adapter_link", "Adapter link"}},
+        {"Adapter Link", {"step_name_adapter_link", "Adapter link"}},
+        {"LoadRegXml", {"step_name_register_xml", "Register description"}},
+        {"LoadDefXml", {"step_name_register_xml", "Register description"}},
+    };
+    const auto it = names.find(step);
+    return it == names.end() ? step : MessageText(it->key, it->english);
+}
+
+// Each failed step's short name, once, in the order they failed.
+QStringList StepShortNames(const QStringList& steps) {
+    QStringList shortNames;
+    for (const QString& step : steps) {
+        const QString name = StepShortName(step);
+        if (!shortNames.contains(name))
+            shortNames << name;
+    }
+    return shortNames;
+}
+
+// What the burn left the chip with, which decides the one thing the operator does with it.
+enum class ChipLeft {
+    NoPulse,     // nothing was burned: the chip is burned again
+    Bank1Usable, // a command the link could not carry ended the burn with bank 1 still able to take the set
+    Written,     // its OTP was written and may not hold the set: the chip is set aside
+};
+
+QString OperatorInstruction(ChipLeft left) {
+    switch (left) {
+    case ChipLeft::NoPulse:
+        return MessageText("msg_production_burn_again",
+                           "nothing was burned; check the adapter and the tester board, then burn it again.");
+    case ChipLeft::Bank1Usable:
+        return MessageText("msg_production_bank1_usable",
+                           "bank 1 can still take the set; check the adapter, then burn it again.");
+    case ChipLeft::Written:
+        break;
+    }
+    return MessageText("msg_production_set_aside", "its OTP was written; set the chip aside.");
+}
+
+// The memo's verdict over failed steps: the first by its short name, how many more, and the one thing to
+// do with the chip. The main window's step sentences stay out of it: the memo shows it whole at every scale.
+QString FailedStepVerdict(const QString& failed, ChipLeft left) {
+    return MessageText("msg_production_verdict_fail", "FAIL, %1: %2").arg(failed, OperatorInstruction(left));
+}
+
+QString FailedStepsVerdict(const QStringList& steps, ChipLeft left) {
+    const QStringList names = StepShortNames(steps);
+    QString failed = names.value(0);
+    if (names.size() > 1)
+        failed += MessageText("msg_production_more_steps", ", and %1 more").arg(names.size() - 1);
+    return FailedStepVerdict(failed, left);
+}
+
+// The details of the verdict's log line: the step the burn ended at and every failed step by its short
+// name, as many as the log takes.
+QString VerdictDetails(int step, const QStringList& steps, bool pass, const QString& text) {
+    const QString at = QString("Step=%1").arg(step);
+    QStringList names = StepShortNames(steps);
+    int left = 0;
+    for (;;) {
+        QString details = at;
+        if (!names.isEmpty())
+            details +=
+                ", Failed Steps=" + names.join("; ") + (left ? QString("; and %1 more").arg(left) : "");
+        if (names.isEmpty() ||
+            VerdictLine(kProductionBurnOperation, pass, details, text).toLocal8Bit().size() < kLogBlockSize)
+            return details;
+        names.removeLast();
+        ++left;
+    }
 }
 
 class ProductionRun {
@@ -234,13 +318,25 @@ public:
         // socket may be another one, so no pass holds for it.
         if (out_.result == 1 && AdapterChangedInOperation())
             Fail(kBankReadFailText);
+        QStringList failedSteps;
+        for (const FailedStep& failed : steps.Untold())
+            failedSteps << StepLogName(failed);
         // A chip that verified whole after a step that did not go through (its repeats failed too) is no
-        // pass: the memo names the step.
-        if (out_.result == 1 && !steps.AllWent())
-            Fail(FailedStepsVerdict(steps.Untold()));
+        // pass, and a supply that kept the burn from its pulses is a step that failed: the memo names the
+        // first step and says the one thing to do with the chip. The burn's own status texts of a step
+        // that ended it stand as they are.
+        const bool supplyFailed =
+            out_.result == 0 && (out_.status == ProgrammingSupplyText(ProgrammingSupply::SwitchRefused) ||
+                                 out_.status == ProgrammingSupplyText(ProgrammingSupply::BoardUnread));
+        if ((out_.result == 1 || supplyFailed || out_.bank1StillUsable) && !failedSteps.isEmpty()) {
+            out_.result = 0;
+            out_.status = FailedStepsVerdict(failedSteps, !out_.anyOtpWrite       ? ChipLeft::NoPulse
+                                                          : out_.bank1StillUsable ? ChipLeft::Bank1Usable
+                                                                                  : ChipLeft::Written);
+        }
         Emit(out_.result == 1 ? LogMeaning::Pass : LogMeaning::Fail, out_.status, true);
-        LogVerdict(kProductionBurnOperation, out_.result == 1, QString("Step=%1").arg(out_.step),
-                   out_.status);
+        LogVerdict(kProductionBurnOperation, out_.result == 1,
+                   VerdictDetails(out_.step, failedSteps, out_.result == 1, out_.status), out_.status);
         // The memo's verdict told the burn's steps; the switch-off after it is still to be told.
         steps.MarkTold();
         if (testerAnswers)
@@ -288,9 +384,7 @@ private:
     void StepLine(const QString& text) { Emit(LogMeaning::Info, text, true); }
     void Done(const QString& text = "Done!") { Emit(LogMeaning::Value, text, false); }
 
-    ScsiStatus SetMode(uint8_t mode) {
-        return Repeated([this, mode] { return chip_.SetMode(mode); });
-    }
+    ScsiStatus SetMode(uint8_t mode) { return chip_.SetMode(mode); }
 
     int Fail(const QString& text) {
         out_.result = 0;
@@ -320,7 +414,7 @@ private:
     int RunStep(int step) {
         switch (step) {
         case 0:
-            if (!IsGood(Repeated([] { return InitAdapterLink(); })))
+            if (!IsGood(InitAdapterLink()))
                 return Fail("Initial Quadrel Fail!");
             return 1;
         case 1:
@@ -364,7 +458,7 @@ private:
         const uint8_t code = CheckModelIniConsistency(in_, probes_, icInfo_, &finding);
         out_.modelCode = code;
         out_.chipPartNumber = finding.chipPart;
-        LogIfFailed(LeaveWriteOnly(in_.bypassDisableWriteOnly), Step::DisableWriteOnly);
+        LogIfFailed(DisableWriteOnly(in_.bypassDisableWriteOnly), Step::DisableWriteOnly);
         UpdateMaxOtpAddress(maxOtpAddress_);
         if (code == kCodePartNumber)
             return Fail(PartNumberMismatchText(in_.icNum, finding));
@@ -409,16 +503,9 @@ private:
     // final verify all take what the chip held from this.
     bool TakeSnapshot() {
         std::vector<uint8_t> snapshot;
-        OtpSnapshotState state = OtpSnapshotState::ReadFailed;
-        // A read that failed on the link is read again: only reads that go through decide the bank.
-        for (int send = 0;
-             send < kOtpStepSends && state == OtpSnapshotState::ReadFailed && !AdapterChangedInOperation();
-             ++send) {
-            snapshot.clear();
-            state = ReadOtpSnapshot(
-                [this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); }, snapshot);
-            chip_.BetweenBytes();
-        }
+        const OtpSnapshotState state = ReadOtpSnapshot(
+            [this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); }, snapshot);
+        chip_.BetweenBytes();
         if (state != OtpSnapshotState::Taken)
             return false;
         expected_ = ExpectedOtpImage(std::move(snapshot));
@@ -428,17 +515,12 @@ private:
     // Step 10: the whole chip read after the last write must be the image computed before the first.
     int VerifyWholeChip() {
         OtpByteDifference d;
-        WholeOtpVerify verify = WholeOtpVerify::ReadFailed;
-        // A verify whose read failed on the link is made again: it judged nothing.
-        for (int send = 0;
-             send < kOtpStepSends && verify == WholeOtpVerify::ReadFailed && !AdapterChangedInOperation();
-             ++send)
-            verify = VerifyWholeOtp(
-                [this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); }, expected_,
-                &d, &out_.verify,
-                [this](uint32_t address, uint8_t* byte) {
-                    return chip_.ReadByteAgain(OtpByteField(address), byte);
-                });
+        const WholeOtpVerify verify =
+            VerifyWholeOtp([this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); },
+                           expected_, &d, &out_.verify,
+                           [this](uint32_t address, uint8_t* byte) {
+                               return chip_.ReadByteAgain(OtpByteField(address), byte);
+                           });
         if (verify == WholeOtpVerify::ReadFailed)
             return Fail(kBankReadFailText);
         if (verify == WholeOtpVerify::Different)
@@ -449,18 +531,18 @@ private:
         return kStepEnd;
     }
 
-    // A read-back whose read failed on the link is read again: it judged nothing.
     OtpReadBack ReadBack(const REG_STRU& field, const std::function<bool(uint8_t)>& holds, uint8_t& found) {
-        OtpReadBack read = chip_.ReadBack(field, holds, found, &out_.verify);
-        for (int send = 1;
-             send < kOtpStepSends && read == OtpReadBack::ReadFailed && !AdapterChangedInOperation(); ++send)
-            read = chip_.ReadBack(field, holds, found, &out_.verify);
-        return read;
+        return chip_.ReadBack(field, holds, found, &out_.verify);
     }
-    // A write whose command failed on the link is sent again: OTP takes the same byte twice alike, and a
-    // failed command must not send the set into the spare bank.
-    ScsiStatus WriteByte(const REG_STRU& field, uint8_t v) {
-        return Repeated([&] { return chip_.WriteByte(field, v); });
+    // The link failed a step: the burn ends there, and the bank it was writing stays the chip's. A chip
+    // that stopped answering (its supply lost) is no link fault: what its cells took is unknown. Bank 1
+    // can take the set again; a half-written bank 2 is not offered again.
+    int LinkFail(const StepName& step) {
+        if (!chip_.IcPresent())
+            return Fail(kBankReadFailText);
+        out_.bank1StillUsable = g_.BankOfCode(code_) == 1;
+        return Fail(FailedStepVerdict(MessageText(step.key, step.english),
+                                      out_.bank1StillUsable ? ChipLeft::Bank1Usable : ChipLeft::Written));
     }
 
     int CheckBank() {
@@ -535,40 +617,35 @@ private:
         if (!MayProgramOtp(supply))
             return Fail(ProgrammingSupplyText(supply));
         LogIfFailed(SetMode(kOtpModeWrite), FailedStep(Step::SetOtpMode, 6));
-        QString detail;
-        bool good = true;
-        for (size_t i = 0; i < image_.rows.size() && good; ++i) {
+        for (size_t i = 0; i < image_.rows.size(); ++i) {
             const REG_STRU field = OtpByteField(g_.Target(image_.rows[i], bank));
             const uint8_t v = *image_.rows[i].value;
             sum_ = static_cast<uint16_t>(sum_ + v);
             out_.anyOtpWrite = true;
             expected_.ProgramByte(field.address, v);
-            if (!IsGood(WriteByte(field, v))) {
-                good = false;
-                break;
+            if (!IsGood(chip_.WriteByte(field, v))) {
+                Emit(LogMeaning::Problem, "Write OTP Fail!", false);
+                return LinkFail(kOtpWriteStep);
             }
             chip_.BetweenBytes();
             uint8_t back = 0;
             const OtpReadBack read = ReadBack(
                 field, [v](uint8_t b) { return b == v; }, back);
             if (read == OtpReadBack::ReadFailed) {
-                detail = "Verify - Read OTP Fail!";
-                good = false;
-            } else if (read == OtpReadBack::Differs) {
+                Emit(LogMeaning::Problem, "Verify - Read OTP Fail!", false);
+                return LinkFail(kOtpReadBackStep);
+            }
+            // Only a byte the chip shows wrong sends the set into the spare bank.
+            if (read == OtpReadBack::Differs) {
                 retryCause_ = RetryCause{field.address, [v](uint8_t b) { return b != v; }};
-                detail = "Verify - Compare Error";
                 LogLine(OtpDifferenceText(OtpByteDifference{field.address & 0xFF, v, back}));
-                good = false;
+                Emit(LogMeaning::Problem, "Verify - Compare Error", false);
+                return Retry();
             }
             chip_.BetweenBytes();
         }
-        if (good) {
-            Done();
-            return 6;
-        }
-        if (!detail.isEmpty())
-            Emit(LogMeaning::Problem, detail, false);
-        return Retry();
+        Done();
+        return 6;
     }
 
     int UpdateUsedBank() {
@@ -610,13 +687,17 @@ private:
         }
         out_.anyOtpWrite = true;
         expected_.ProgramByte(field.address, cs);
-        if (!IsGood(WriteByte(field, cs)))
-            return Retry("Update Checksum Fail!");
+        if (!IsGood(chip_.WriteByte(field, cs))) {
+            LogLine("Update Checksum Fail!");
+            return LinkFail(kOtpWriteStep);
+        }
         uint8_t back = 0;
         const OtpReadBack read = ReadBack(
             field, [cs](uint8_t b) { return b == cs; }, back);
-        if (read == OtpReadBack::ReadFailed)
-            return Retry("Read Checksum Fail!");
+        if (read == OtpReadBack::ReadFailed) {
+            LogLine("Read Checksum Fail!");
+            return LinkFail(kOtpReadBackStep);
+        }
         if (read == OtpReadBack::Differs) {
             retryCause_ = RetryCause{field.address, [cs](uint8_t b) { return b != cs; }};
             return Retry("Verify Checksum Fail!");
@@ -745,7 +826,7 @@ QString PartNumberMismatchText(const QString& setIcNum, const PartNumberFinding&
 uint8_t CheckModelIniConsistency(const ProductionBurnInput& input, const ChipProbeSettings& probes,
                                  StringGridModel& icInfo, PartNumberFinding* finding) {
     PartNumberFinding partFinding;
-    LogIfFailed(LeaveWriteOnly(input.bypassDisableWriteOnly), Step::DisableWriteOnly);
+    LogIfFailed(DisableWriteOnly(input.bypassDisableWriteOnly), Step::DisableWriteOnly);
     QStringList ini = LoadIniText(input.iniPath);
     uint8_t code = kCodeMatch;
     ModelSlot matched;

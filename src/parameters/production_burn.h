@@ -43,6 +43,9 @@ struct ProductionBurnResult {
     // The chip's part number as the model check read it (a mismatch included); none when it was not read.
     std::optional<uint16_t> chipPartNumber;
     bool anyOtpWrite = false;
+    // A command the link could not carry ended the burn with bank 1 still able to take the set: the verdict
+    // over the failed steps says to burn the chip again.
+    bool bank1StillUsable = false;
     std::vector<ProductionLogEntry> log;
     // Differences the verifies read again (confirmed or cleared) and pulses not sent.
     OtpVerifyTally verify;

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -57,6 +58,29 @@ public:
         painter->restore();
     }
 };
+
+// The memo's last lines brought into view whole, where the window shows only part of it (its canvas
+// scrolls at a display scale where the design does not fit the screen): every scroll area it lies in
+// shows the memo's bottom-left corner, and its lines wrap at the width the window shows of it. The verdict
+// it ends with is what the operator acts on.
+void ShowLastLinesWhole(QTextEdit* log) {
+    for (QWidget* parent = log->parentWidget(); parent; parent = parent->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(parent);
+        if (!area || !area->widget())
+            continue;
+        const QPoint corner = log->mapTo(area->widget(), QPoint(0, log->height() - 1));
+        area->ensureVisible(corner.x(), corner.y(), 0, 0);
+    }
+    QWidget* view = log->viewport();
+    const QRect shown = view->visibleRegion().boundingRect();
+    // A memo not on screen, or shown whole across, wraps at its own width.
+    if (shown.isEmpty() || shown.width() >= view->width()) {
+        log->setLineWrapMode(QTextEdit::WidgetWidth);
+        return;
+    }
+    log->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    log->setLineWrapColumnOrWidth(shown.right() + 1 - 2 * int(log->document()->documentMargin()));
+}
 
 class FileNameFocusFilter : public QObject {
 public:
@@ -241,6 +265,8 @@ void ProductionLogLine(uint8_t on, const QString& text, const QColor& colour, in
     log->setFont(font);
     log->setTextCursor(cursor);
     log->viewport()->update();
+    if (newLine == 1 && size >= kStatusLineSize)
+        ShowLastLinesWhole(log);
     log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
 }
 

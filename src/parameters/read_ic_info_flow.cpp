@@ -286,14 +286,10 @@ ReadIcInfoOutcome Run::Main() {
     };
     const ChipRecheck first =
         RecheckChipIdentity(s_.device, Probes(), signature, 0, info, 0, alias, boardSeen);
-    // Only a board that answers and then fails has failed.
-    if (!IsGood(prepared) && boardSeen) {
-        bool again = false;
-        for (int tries = 1; !again && tries < kIdentityTries; ++tries)
-            again = IsGood(PrepareTesterBoard());
-        if (!again)
-            LogFailedStep(::Step::PrepareTesterBoard);
-    }
+    // Only a board that answers and then fails has failed: the preparation, sent once while no board was
+    // known, goes again now that one answered.
+    if (!IsGood(prepared) && boardSeen && !IsGood(PrepareTesterBoard()))
+        LogFailedStep(::Step::PrepareTesterBoard);
     if (first == ChipRecheck::Unread)
         return unread();
     if (first == ChipRecheck::Other) {

@@ -86,10 +86,17 @@ Row LoadSettingFile() {
 }
 
 // The command blocks of a run, to compare what was sent.
+// The blocks of a run, each command once: a failed send that the link's rule sent again right after is
+// the same command.
 std::vector<std::array<uint8_t, 12>> Blocks(const std::vector<CommandRecord>& records) {
     std::vector<std::array<uint8_t, 12>> blocks;
-    for (const CommandRecord& r : records)
-        blocks.push_back(r.cdb);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const CommandRecord& r = records[i];
+        const bool repeated =
+            (r.status != 0 || r.refused) && i + 1 < records.size() && records[i + 1].cdb == r.cdb;
+        if (!repeated)
+            blocks.push_back(r.cdb);
+    }
     return blocks;
 }
 

@@ -3,6 +3,7 @@
 #include "base/action_sign_ui.h"
 #include "config/language_ui.h"
 #include "definitions/element_records.h"
+#include "device/quadrel_transport.h"
 #include "fault_matches.h"
 #include "main_window_controls_gui.h"
 #include "speed_curve_fixture_gui.h"
@@ -60,13 +61,14 @@ uint8_t UnusedZoneRegister() {
 void Arm(FaultPlan& faults, Fault fault) {
     switch (fault) {
     case Fault::WriteOnlyExit:
-        faults.FailWhere(RegAt(CommandFamily::RegWrite8, WriteOnlyExitRegister()), 1);
+        faults.FailWhere(RegAt(CommandFamily::RegWrite8, WriteOnlyExitRegister()), kLinkSends);
         break;
     case Fault::FirstCommand:
-        faults.FailNth(1);
+        for (uint64_t send = 1; send <= uint64_t(kLinkSends); ++send)
+            faults.FailNth(send);
         break;
     case Fault::ZoneNotInUse:
-        faults.FailWhere(RegAt(CommandFamily::RegWrite16, UnusedZoneRegister()), 1);
+        faults.FailWhere(RegAt(CommandFamily::RegWrite16, UnusedZoneRegister()), kLinkSends);
         break;
     }
 }
@@ -201,7 +203,7 @@ void FailureWordsTest::aFailedStepIsToldInWords() {
                  qPrintable(clean.boxes.join(" / ")));
     const size_t firedBefore = fixture.emulator->FaultsFired().size();
     const Told faulted = Run(fixture, Act(act), Fault(fault));
-    QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + 1);
+    QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + kLinkSends); // the command on every send
     if (Act(act) == Act::BufferLoad || blank) {
         QCOMPARE(faulted.boxes, QStringList{words});
         QCOMPARE(faulted.icons.last(), DialogIcon::Warning);

@@ -2,6 +2,7 @@
 #include "app/main_window_form.h"
 #include "base/action_sign_ui.h"
 #include "definitions/control_pools.h"
+#include "fault_matches.h"
 #include "otp_fault_sweep.h"
 #include "session_gui.h"
 #include "sync_test_util.h"
@@ -59,9 +60,7 @@ void PageSwitchFaultsTest::singleFaultSweep() {
             run.problem = "the page was not shown";
         // A chip without supply answers good and keeps nothing: no read-back sees that. What the program
         // was told (a bad status, a refused command, the adapter changed) it must say.
-        bool told = fault.ChangedInside();
-        for (const CommandRecord& sent : fault.Sent())
-            told = told || sent.status != 0 || sent.refused;
+        const bool told = fault.ChangedInside() || AnyCommandFailedForGood(fault.Sent());
         if (shown && told && sign.isEmpty() && run.problem.isEmpty())
             run.problem = "a failed write of the defaults was not said";
         if (shown && written && !sign.isEmpty() && !arm && run.problem.isEmpty())

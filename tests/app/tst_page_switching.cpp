@@ -210,7 +210,9 @@ void PageSwitchingTest::liteAdapterFailedReadWritesNothing() {
     session_->Emulator().Faults().FailWhere(match);
     const uint64_t mark = session_->Emulator().Log().Mark();
     ClickTab(TiStart::kSheetMotion);
-    QCOMPARE(ChipCommands(session_->Emulator(), mark), QList<CommandFamily>{CommandFamily::BufRead});
+    // The read, on every send, and no write.
+    QCOMPARE(ChipCommands(session_->Emulator(), mark),
+             (QList<CommandFamily>{CommandFamily::BufRead, CommandFamily::BufRead, CommandFamily::BufRead}));
     QCOMPARE(session_->Emulator().Chip().Stored(0xA0), uint8_t(0x5C));
     QCOMPARE(App().LastPageIndex, int(TiStart::kSheetMotion));
 }

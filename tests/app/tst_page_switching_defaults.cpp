@@ -113,7 +113,8 @@ void DefDefaultWritersTest::allGroupsStopAfterTheFailingGroup() {
 
     const uint64_t mark = session_->Mark();
     QCOMPARE(SendHiddenVisibleDefaults(kAllFixedValueGroups), Success::Failed);
-    QCOMPARE(WrittenOffsets(mark), (QList<uint8_t>{0x80, 0x81, 0x82, 0x83, 0x84, 0x85}));
+    // The failed write sent three times in all, and nothing after its group.
+    QCOMPARE(WrittenOffsets(mark), (QList<uint8_t>{0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x85, 0x85}));
     QCOMPARE(session_->Emulator().Chip().Stored(0x84), uint8_t(4));
     QCOMPARE(session_->Emulator().Chip().Stored(0x86), uint8_t(0));
 
@@ -132,7 +133,7 @@ void DefDefaultWritersTest::recordGroupGoesOnAfterAFailure() {
     session_->Emulator().Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0x81));
     const uint64_t mark = session_->Mark();
     QCOMPARE(SendHiddenVisibleDefaults(1), Success::Failed);
-    QCOMPARE(WrittenOffsets(mark), (QList<uint8_t>{0x81, 0x82}));
+    QCOMPARE(WrittenOffsets(mark), (QList<uint8_t>{0x81, 0x81, 0x81, 0x82}));
     QCOMPARE(session_->Emulator().Chip().Stored(0x82), uint8_t(3));
 }
 

@@ -128,7 +128,10 @@ void SessionOtpSupplyTest::productionBurnWithoutTheSupply() {
     QCOMPARE(reached.switchesTaken, 0);
     QVERIFY2(reached.switchesRefused >= 2, "the refused switch was sent again");
     QCOMPARE(reached.otpPulses, 0);
-    QVERIFY2(session.LogSeenSince(mark, QString("Production Burn FAIL, Step=5: ") + kSwitchRefused),
+    QVERIFY2(session.LogSeenSince(mark,
+                                  "Production Burn FAIL, Step=5, Failed Steps=7.5 V supply: FAIL, 7.5 V "
+                                  "supply: nothing was burned; check the adapter and the tester board, "
+                                  "then burn it again."),
              qPrintable(session.LogSince(mark).join('\n')));
     QTRY_VERIFY_WITH_TIMEOUT(session.NoBoxShown(), ScaledTimeout(15000));
 }

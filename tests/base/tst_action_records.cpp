@@ -7,6 +7,7 @@
 #include "base/program_log.h"
 #include "config/config_state.h"
 #include "demo_elements.h"
+#include "device/quadrel_transport.h"
 #include "emulator/quadrel_emulator.h"
 #include "fault_matches.h"
 #include "identification_fixture.h"
@@ -185,14 +186,14 @@ void ActionRecordsTest::aClickQueuedBehindPowerOff() {
     for (QWidget* control : std::initializer_list<QWidget*>{power, buzzer, testerLine})
         control->show();
     // Power Off clicked with Buzzer Off queued behind it: the Buzzer Off runs in the event Power Off pumps
-    // at its end. The row's command fails once: the supply switch is Power Off's only, the buzzer command
-    // the queued click's only.
+    // at its end. The row's command fails on every send: the supply switch is Power Off's only, the buzzer
+    // command the queued click's only.
     TakeDownActionSign();
     power->setText("Power Off");
     testerLine->setText("kept");
     if (failing != 0)
         session.Emulator().Faults().FailWhere(
-            FamilyOnly(failing == 1 ? CommandFamily::Buzzer : CommandFamily::Supply), 1);
+            FamilyOnly(failing == 1 ? CommandFamily::Buzzer : CommandFamily::Supply), kLinkSends);
     const qsizetype logged = log.Take().size();
     const uint64_t mark = session.Mark();
     QueueClick(buzzer);
@@ -255,9 +256,9 @@ void ActionRecordsTest::leavingPwmMode() {
         button->show();
         fixture.dialogs->calls.clear();
         if (n != 0 && fault == 1)
-            fixture.emulator->Faults().FailNth(n);
+            fixture.emulator->Faults().FailNth(n, 2, true);
         else if (n != 0)
-            fixture.emulator->Faults().RefuseNth(n);
+            fixture.emulator->Faults().RefuseNth(n, ETIMEDOUT, true);
         const uint64_t mark = fixture.Mark();
         QTest::mouseClick(button, Qt::LeftButton);
         fixture.emulator->Faults().Clear();
@@ -300,8 +301,9 @@ void ActionRecordsTest::dotpButton() {
     socket->show();
     QTemporaryDir folder;
     session.Dialogs().AnswerPath(folder.filePath("otp_check.txt"));
-    if (failNth != 0)
-        session.Emulator().Faults().FailNth(uint64_t(failNth));
+    // The command and its two repeats, back to back.
+    for (uint64_t send = 0; failNth != 0 && send < uint64_t(kLinkSends); ++send)
+        session.Emulator().Faults().FailNth(uint64_t(failNth) + send);
     const uint64_t mark = session.Mark();
     QTest::mouseClick(socket, Qt::LeftButton);
     session.Emulator().Faults().Clear();

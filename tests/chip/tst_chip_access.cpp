@@ -12,7 +12,11 @@
 #include "fault_matches.h"
 #include "log_listener.h"
 
+#include "device/quadrel_transport.h"
+#include "device/tester_board.h"
+#include "fake_adapter.h"
 #include <QSignalSpy>
+
 #include <QTest>
 
 #include <optional>
@@ -87,8 +91,17 @@ void ChipAccessTest::readOtpByteCostsFiveCommands() {
     QCOMPARE(sent[4].cdb[6], uint8_t(0x03)); // then the data register
 }
 
+// The first pulse with no supply check behind it makes one: the board's status read and its switch to
+// 7.5 V. Then a byte costs six commands.
 void ChipAccessTest::writeOtpByteCostsSixCommands() {
-    const uint64_t mark = Mark();
+    uint64_t mark = Mark();
+    const uint8_t first = 0xFE;
+    QCOMPARE(WriteOtpByte(OtpByte(0x1F), &first), ScsiStatus::Good);
+    const auto checked = Since(mark);
+    QCOMPARE(checked.size(), size_t(8));
+    QCOMPARE(CdbBytes(checked[0].cdb), Hex("F8 0F 00 01 00 00 00 00 00 00 00 00"));
+    QCOMPARE(CdbBytes(checked[1].cdb), Hex("F8 0F 00 06 01 00 00 00 00 00 00 00"));
+    mark = Mark();
     const uint8_t data = 0xA5;
     QCOMPARE(WriteOtpByte(OtpByte(0x20), &data), ScsiStatus::Good);
     const auto sent = Since(mark);
@@ -105,22 +118,34 @@ void ChipAccessTest::writeOtpByteCostsSixCommands() {
     QCOMPARE(uint8_t(session->Emulator().Otp()[0x20]), uint8_t(0xA5));
 }
 
+// A step failing on every send ends the sequence there; failing once, it is sent again and the sequence
+// goes on.
 void ChipAccessTest::failedFirstStepSendsNothingMore() {
-    session->Emulator().Faults().FailNth(1, 2);
-    const uint64_t mark = Mark();
+    QVERIFY(MayPulseOtp()); // the supply checked, so that the counts below are the byte's own
+    session->Emulator().Faults().FailNth(1, 2, true);
+    uint64_t mark = Mark();
     uint8_t byte = 0x3C;
     QCOMPARE(ReadOtpByte(OtpByte(0x01), &byte), ScsiStatus::CheckCondition);
     QCOMPARE(byte, uint8_t(0x3C));
-    QCOMPARE(Since(mark).size(), size_t(1));
+    QCOMPARE(Since(mark).size(), size_t(kLinkSends));
+    session->Emulator().Faults().Clear();
 
-    session->Emulator().Faults().FailNth(4, 2); // the address write
+    session->Emulator().Faults().FailNth(1, 2);
+    mark = Mark();
+    QCOMPARE(ReadOtpByte(OtpByte(0x01), &byte), ScsiStatus::Good);
+    QCOMPARE(byte, uint8_t(0x16));
+    QCOMPARE(Since(mark).size(), size_t(6));
+    session->Emulator().Faults().Clear();
+
+    session->Emulator().Faults().FailNth(4, 2, true); // the address write
     const uint64_t second = Mark();
     const uint8_t data = 0x00;
     QCOMPARE(WriteOtpByte(OtpByte(0x21), &data), ScsiStatus::CheckCondition);
-    QCOMPARE(Since(second).size(), size_t(4));
+    QCOMPARE(Since(second).size(), size_t(3 + kLinkSends));
     QCOMPARE(uint8_t(session->Emulator().Otp()[0x21]), uint8_t(0xFF));
+    session->Emulator().Faults().Clear();
     QCOMPARE(WriteOtpBitField(OtpByte(0x21), 0), Success::Done);
-    session->Emulator().Faults().FailNth(1, 2);
+    session->Emulator().Faults().FailNth(1, 2, true);
     QCOMPARE(WriteOtpBitField(OtpByte(0x21), 0), Success::Failed);
 }
 
@@ -391,9 +416,9 @@ void ChipAccessTest::detectChipFollowsItsSettings() {
 void ChipAccessTest::identityProbes() {
     QCOMPARE(ReadPartNumber(Probes()), uint16_t(0x4D21));
     QCOMPARE(ReadIcCode(Probes()), uint8_t(6));
-    session->Emulator().Faults().FailNth(1, 2);
+    session->Emulator().Faults().FailNth(1, 2, true);
     QCOMPARE(ReadPartNumber(Probes()), uint16_t(0xFFFF));
-    session->Emulator().Faults().FailNth(1, 2);
+    session->Emulator().Faults().FailNth(1, 2, true);
     QCOMPARE(ReadIcCode(Probes()), uint8_t(255));
 }
 
@@ -496,10 +521,10 @@ void ChipAccessTest::commandFields() {
     QCOMPARE(Since(mark).size(), size_t(8));
     QCOMPARE(uint8_t(session->Emulator().Window()[0x10]) & 0x0F, 0x00);
 
-    session->Emulator().Faults().FailNth(2, 2);
+    session->Emulator().Faults().FailNth(2, 2, true);
     mark = Mark();
     QCOMPARE(DisableAllTestModes(), Success::Failed);
-    QCOMPARE(Since(mark).size(), size_t(2));
+    QCOMPARE(Since(mark).size(), size_t(1 + kLinkSends));
 
     mark = Mark();
     QCOMPARE(DisableI2cInterface(), Success::Done);

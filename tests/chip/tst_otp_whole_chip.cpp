@@ -267,7 +267,7 @@ void OtpWholeChipTest::snapshotOfAnUnstableChipFails() {
     QCOMPARE(reads, 2);
     QVERIFY(snapshot.empty());
     Emulator().Faults().Clear();
-    Emulator().Faults().FailNth(1);
+    Emulator().Faults().FailNth(1, 2, true);
     reads = 0;
     QCOMPARE(ReadOtpSnapshot(read, snapshot), OtpSnapshotState::ReadFailed);
     QCOMPARE(reads, 1);

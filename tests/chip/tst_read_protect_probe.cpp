@@ -2,6 +2,7 @@
 #include "config/ini_store.h"
 #include "definitions/element_records.h"
 #include "device/device_state.h"
+#include "device/quadrel_transport.h"
 #include "emulated_session.h"
 #include "emulator/quadrel_emulator.h"
 #include "identification_fixture.h"
@@ -91,12 +92,15 @@ void ReadProtectProbeTest::failedAccessIsReadFailed() {
     ChipSetup setup;
     setup.readProtected = readProtected;
     session->Emulator().InsertChip(setup);
-    session->Emulator().Faults().FailNth(uint64_t(failedCommand), 2);
+    session->Emulator().Faults().FailNth(uint64_t(failedCommand), 2, true);
     const uint64_t mark = session->Emulator().Log().Mark();
     QCOMPARE(ProbeReadProtect(), ReadProtectState::ReadFailed);
     const auto sent = session->Emulator().Log().Since(mark);
-    QCOMPARE(int(sent.size()), commands);
-    QCOMPARE(int(std::count_if(sent.begin(), sent.end(), IsRegisterWrite)), writes);
+    // The failed command is sent three times in all.
+    QCOMPARE(int(sent.size()), commands + kLinkSends - 1);
+    // A failed write is one of the failed command's sends.
+    const int failedWrites = IsRegisterWrite(sent[size_t(failedCommand - 1)]) ? kLinkSends - 1 : 0;
+    QCOMPARE(int(std::count_if(sent.begin(), sent.end(), IsRegisterWrite)), writes + failedWrites);
 }
 
 // A read-protected chip in a slot of part number 0 runs the probe; when its read fails, the

@@ -184,7 +184,7 @@ void SpeedCommandTest::failuresGiveMinusOne() {
         fake->failAt = fake->count + 1;
         const size_t before = fake->log.size();
         QCOMPARE(SpeedCommand(type, 50, Scale()), -1.0);
-        QCOMPARE(fake->log.size(), before + 1); // nothing after the failed command
+        QCOMPARE(fake->log.size(), before + kLinkSends); // the failed command on every send, nothing after it
     }
     QCOMPARE(SpeedCommand(6, 0, Scale()), -1.0);
     Device().AdapterHandle.reset();

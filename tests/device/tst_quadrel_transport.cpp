@@ -31,6 +31,10 @@ private slots:
     void everyStatusByteIsKept();
     void refusedRequestLogsErrorCode_data();
     void refusedRequestLogsErrorCode();
+    void sendAgainRule_data();
+    void sendAgainRule();
+    void noSendAgainToAnotherAdapter();
+    void writeSentAgainCarriesTheSameBytes();
     void overlongLengthIsRefused_data();
     void overlongLengthIsRefused();
     void pumpsWhileReadingIcInfo();
@@ -179,8 +183,100 @@ void QuadrelTransportTest::refusedRequestLogsErrorCode() {
     std::array<uint8_t, 4> buffer{1, 2, 3, 4};
     QCOMPARE(send(InquiryBlock(), buffer.data(), 4, kDataIn, 7), ScsiStatus::CheckCondition);
     QCOMPARE(buffer, (std::array<uint8_t, 4>{1, 2, 3, 4}));
-    QCOMPARE(listener.Take(), QStringList{QString("ErrorCode=%1").arg(error)});
-    QCOMPARE(listener.Sizes(), QList<int>{512});
+    // An adapter gone is not asked again; a request refused on its way is sent again, twice.
+    const QString refused = QString("ErrorCode=%1").arg(error);
+    const QStringList lines =
+        error == 19 ? QStringList{refused}
+                    : QStringList{refused, "Send again (2 of 3)", refused, "Send again (3 of 3)", refused};
+    QCOMPARE(listener.Take(), lines);
+    QCOMPARE(fake->count, error == 19 ? 1 : 3);
+}
+
+void QuadrelTransportTest::sendAgainRule_data() {
+    QTest::addColumn<int>("failing");      // sends that fail, from the first
+    QTest::addColumn<bool>("refusal");     // the platform refuses them (ETIMEDOUT), else status 2
+    QTest::addColumn<QByteArray>("block"); // the command
+    QTest::addColumn<int>("scope");        // 0 none, 1 a single-send scope, 2 the drive discovery
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<ScsiStatus>("status");
+    const QByteArray read = Hex("F7 00 00 80 08 00 41 00 00 04 00 00");
+    const QByteArray fwBlock = Hex("FA 00 01 00 00 FF 00 00 00 00 00 00");
+    const auto good = ScsiStatus::Good;
+    const auto failed = ScsiStatus::CheckCondition;
+    QTest::newRow("goes through: one send") << 0 << false << read << 0 << 1 << good;
+    QTest::newRow("status 2 once: sent again") << 1 << false << read << 0 << 2 << good;
+    QTest::newRow("status 2 twice: third send") << 2 << false << read << 0 << 3 << good;
+    QTest::newRow("status 2 on every send: three") << 5 << false << read << 0 << 3 << failed;
+    QTest::newRow("refused once: sent again") << 1 << true << read << 0 << 2 << good;
+    QTest::newRow("refused on every send: three") << 5 << true << read << 0 << 3 << failed;
+    QTest::newRow("firmware block: once") << 1 << false << fwBlock << 0 << 1 << failed;
+    QTest::newRow("single-send scope: once") << 1 << false << read << 1 << 1 << failed;
+    QTest::newRow("drive discovery: once") << 1 << true << read << 2 << 1 << failed;
+}
+
+// The one place a failed command is sent again: how many sends, what the caller gets.
+void QuadrelTransportTest::sendAgainRule() {
+    QFETCH(int, failing);
+    QFETCH(bool, refusal);
+    QFETCH(QByteArray, block);
+    QFETCH(int, scope);
+    QFETCH(int, sends);
+    QFETCH(ScsiStatus, status);
+    Device().DelayScale = 0.0;
+    Cdb cdb{};
+    std::copy_n(block.constData(), 12, cdb.begin());
+    // Each send answers its own number, so the caller's bytes show which send they came from.
+    fake->hook = [&](const Cdb&, std::span<uint8_t> data, DataDirection) -> std::optional<uint8_t> {
+        std::fill(data.begin(), data.end(), uint8_t(0x10 + fake->count));
+        return !refusal && fake->count <= failing ? 2 : 0;
+    };
+    if (refusal && failing > 0) {
+        fake->refuseErrno = 110;
+        fake->refuseAt = 1;
+        fake->failsAgain = failing > 1;
+    }
+    std::optional<SingleSendScope> once;
+    if (scope == 1)
+        once.emplace();
+    Device().Discovering = scope == 2 ? 1 : 0;
+    std::array<uint8_t, 4> reply{};
+    QCOMPARE(SendCdbDirect(cdb, reply.data(), 4, kDataIn), status);
+    Device().Discovering = 0;
+    QCOMPARE(fake->count, sends);
+    for (const auto& command : fake->log)
+        QCOMPARE(command.cdb, cdb);
+    // The reply is the send's that went through, never a failed one's.
+    if (status == ScsiStatus::Good)
+        QCOMPARE(reply, (std::array<uint8_t, 4>{uint8_t(0x10 + sends), uint8_t(0x10 + sends),
+                                                uint8_t(0x10 + sends), uint8_t(0x10 + sends)}));
+}
+
+// A failed command is sent again only to the adapter it began on: another one plugged in meanwhile gets
+// nothing.
+void QuadrelTransportTest::noSendAgainToAnotherAdapter() {
+    Device().DelayScale = 0.0;
+    auto other = std::make_shared<FakeAdapter>();
+    fake->hook = [&other](const Cdb&, std::span<uint8_t>, DataDirection) -> std::optional<uint8_t> {
+        Device().AdapterHandle = other;
+        return 2;
+    };
+    std::array<uint8_t, 4> reply{};
+    QCOMPARE(SendCdbDirect(RegisterBlock(0x80080041, 1, false), reply.data(), 4, kDataIn),
+             ScsiStatus::CheckCondition);
+    QCOMPARE(fake->count, 1);
+    QCOMPARE(other->count, 0);
+}
+
+// A write sent again carries the caller's bytes every time.
+void QuadrelTransportTest::writeSentAgainCarriesTheSameBytes() {
+    Device().DelayScale = 0.0;
+    fake->failAt = 1;
+    fake->failsAgain = false;
+    std::array<uint8_t, 4> out{0x11, 0x22, 0x33, 0x44};
+    QCOMPARE(SendCdbDirect(RegisterBlock(0x80080041, 1, true), out.data(), 4, kDataOut), ScsiStatus::Good);
+    QCOMPARE(fake->count, 2);
+    QCOMPARE(fake->log[0].out, QByteArray("\x11\x22\x33\x44", 4));
+    QCOMPARE(fake->log[1].out, QByteArray("\x11\x22\x33\x44", 4));
 }
 
 void QuadrelTransportTest::overlongLengthIsRefused_data() {

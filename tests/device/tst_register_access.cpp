@@ -117,7 +117,10 @@ void RegisterAccessTest::failedReadPreventsWrite() {
     fake->failStatus = 0x02;
     const uint8_t value[2] = {1, 0};
     QCOMPARE(WriteRegister(RegisterField(0x80080041, 1, 0, 0), value), ScsiStatus::CheckCondition);
-    QCOMPARE(fake->log.size(), size_t(1));
+    // The read, sent again by the link's rule, and no write.
+    QCOMPARE(fake->log.size(), size_t(kLinkSends));
+    for (const auto& command : fake->log)
+        QCOMPARE(command.cdb[1], uint8_t(0x00));
 }
 
 void RegisterAccessTest::bitFields_data() {

@@ -133,6 +133,8 @@ void SgTransportTest::answers() {
 
     std::array<uint8_t, 36> reply;
     reply.fill(0xEE);
+    // One send: the back-end's reason is what is asked here, not the link's repeats.
+    const SingleSendScope once;
     const ScsiStatus got = buffered ? SendCdbBuffered(InquiryBlock(), reply.data(), 36, kDataIn)
                                     : SendCdbDirect(InquiryBlock(), reply.data(), 36, kDataIn);
     QCOMPARE(StatusByte(got), uint8_t(status));

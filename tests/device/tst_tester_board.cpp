@@ -206,10 +206,11 @@ void TesterBoardTest::selectSocket_data() {
                               << HexList({one, two, "F8 0A 11 80 04 00 00 00 00 00 00 00"});
     QTest::newRow("all sockets") << 1 << 255 << 0 << 99
                                  << HexList({one, two, "F8 0A 11 80 FF 00 00 00 00 00 00 00"});
-    QTest::newRow("first step fails") << 8 << 3 << 1 << 1 << HexList({one});
-    QTest::newRow("second step fails") << 8 << 3 << 2 << 2 << HexList({one, two});
-    QTest::newRow("masks fail") << 2 << 1 << 3 << 3
-                                << HexList({one, two, "F8 0A 11 02 01 00 00 00 00 00 00 00"});
+    // A step that fails is sent three times in all, and nothing after it.
+    const char* masks = "F8 0A 11 02 01 00 00 00 00 00 00 00";
+    QTest::newRow("first step fails") << 8 << 3 << 1 << 1 << HexList({one, one, one});
+    QTest::newRow("second step fails") << 8 << 3 << 2 << 2 << HexList({one, two, two, two});
+    QTest::newRow("masks fail") << 2 << 1 << 3 << 3 << HexList({one, two, masks, masks, masks});
 }
 
 void TesterBoardTest::selectSocket() {
@@ -242,10 +243,14 @@ void TesterBoardTest::socketRelay_data() {
                     "F8 0B 20 26 00 00 00 00 00 00 00 00"});
     QTest::newRow("type 1 stops at a failure")
         << 1 << 8 << 2 << false
-        << HexList({"F8 0B 20 26 80 00 00 00 00 00 00 00", "F8 0B 20 25 7F 00 00 00 00 00 00 00"});
+        << HexList({"F8 0B 20 26 80 00 00 00 00 00 00 00", "F8 0B 20 25 7F 00 00 00 00 00 00 00",
+                    "F8 0B 20 25 7F 00 00 00 00 00 00 00", "F8 0B 20 25 7F 00 00 00 00 00 00 00"});
     QTest::newRow("type 2") << 2 << 5 << 0 << true << HexList({"F8 0B 20 25 FF 00 00 00 00 00 00 00"});
     QTest::newRow("type 3") << 3 << 5 << 0 << true << HexList({"F8 0B 20 25 00 00 00 00 00 00 00 00"});
-    QTest::newRow("type 3 fails") << 3 << 5 << 1 << false << HexList({"F8 0B 20 25 00 00 00 00 00 00 00 00"});
+    QTest::newRow("type 3 fails") << 3 << 5 << 1 << false
+                                  << HexList({"F8 0B 20 25 00 00 00 00 00 00 00 00",
+                                              "F8 0B 20 25 00 00 00 00 00 00 00 00",
+                                              "F8 0B 20 25 00 00 00 00 00 00 00 00"});
 }
 
 void TesterBoardTest::socketRelay() {

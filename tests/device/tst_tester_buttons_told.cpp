@@ -1,5 +1,6 @@
 #include "base/action_steps.h"
 #include "device/device_events.h"
+#include "device/quadrel_transport.h"
 #include "device/tester_board.h"
 #include "emulator/quadrel_emulator.h"
 #include "session_gui.h"
@@ -21,8 +22,8 @@ void TesterButtonsToldTest::refusedSwitchTo7V5IsAFailedStep() {
     GuiSession session(SessionOptions{.connect = true});
     session.Emulator().SetTesterPresent(true);
     QSignalSpy lines(&DeviceNotifier(), &DeviceEvents::VelmoraMessage);
-    for (const int failedSends : {kBoardCommandSends, 1, 0}) {
-        const bool refused = failedSends == kBoardCommandSends;
+    for (const int failedSends : {kLinkSends, 1, 0}) {
+        const bool refused = failedSends == kLinkSends;
         lines.clear();
         session.Emulator().Tester().supply = TesterSupply::V12;
         ActionSteps steps;

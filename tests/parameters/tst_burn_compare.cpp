@@ -454,7 +454,7 @@ void BurnCompareTest::liteFailedFirstReadWritesNothing() {
     const QByteArray before = page.emulator->Window().mid(0x40, kDemoRows);
     FaultMatch match;
     match.family = CommandFamily::BufRead;
-    page.emulator->Faults().FailWhere(match, 1);
+    page.emulator->Faults().FailWhere(match, kLinkSends);
     page.dialogs->AnswerButton(DialogButton::Ok);
     const uint64_t mark = page.Mark();
     BurnPage::Burn();
@@ -492,7 +492,7 @@ void BurnCompareTest::liteFailedWriteOrReadBackFails() {
     BurnPage::FillFile([](int row) { return uint8_t(Pattern(row) ^ 0x5A); });
     page.dialogs->calls.clear();
     page.dialogs->AnswerButton(DialogButton::Ok);
-    page.emulator->Faults().FailNth(nth);
+    page.emulator->Faults().FailNth(nth, 2, true);
     mark = page.Mark();
     BurnPage::Burn();
     QCOMPARE(page.Texts(), QStringList{"Read After Write Register Fail!"});

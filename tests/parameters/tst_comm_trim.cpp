@@ -1,6 +1,7 @@
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "emulated_session.h"
+#include "fake_adapter.h"
 #include "parameters/comm_trim.h"
 
 #include <QTest>
@@ -147,11 +148,14 @@ void CommTrimTest::writeReadsFirstAndBack() {
     QCOMPARE(Otp(session, 7), uint8_t(0xF9));
     const std::vector<CommandRecord> sent = session.Since(mark);
     constexpr size_t kWhole = 138;
-    QCOMPARE(sent.size(), 2 * kWhole + 7 + 5 + 2 * kWhole);
+    // The first pulse of the session checks the supply first: the board's status read, its 7.5 V.
+    QCOMPARE(sent.size(), 2 * kWhole + 2 + 7 + 5 + 2 * kWhole);
     QCOMPARE(ProgramPulses(sent), 1);
     const std::array<uint8_t, 12> address{0xF7, 0x01, 0x00, 0x80, 0x08, 0x00,
                                           0x01, 0x00, 0x00, 0x04, 0x00, 0x00};
-    const size_t write = 2 * kWhole;
+    QCOMPARE(CdbBytes(sent[2 * kWhole].cdb), QByteArray::fromHex("F80F00010000000000000000"));
+    QCOMPARE(CdbBytes(sent[2 * kWhole + 1].cdb), QByteArray::fromHex("F80F00060100000000000000"));
+    const size_t write = 2 * kWhole + 2;
     QCOMPARE(sent[write + 3].cdb, address);
     QCOMPARE(uint8_t(sent[write + 3].out.at(0)), uint8_t(0x07));
     QCOMPARE(sent[write + 4].family, CommandFamily::RegRead8);
@@ -212,7 +216,7 @@ void CommTrimTest::failedReadBeforeWriteWritesNothing() {
     FaultMatch read;
     read.family = CommandFamily::RegRead8;
     read.registerOffset = 0x03; // the OTP read data register
-    session.Emulator().Faults().FailWhere(read, 1);
+    session.Emulator().Faults().FailWhere(read, kLinkSends);
     const uint64_t mark = session.Mark();
     QCOMPARE(int(WriteCommTrimByte(OtpByteField(7), 0xF9)), int(CommTrimWrite::ReadFailed));
     QCOMPARE(ProgramPulses(session.Since(mark)), 0);
@@ -245,7 +249,7 @@ void CommTrimTest::readBackStopsAtTheFirstFailedRead() {
     SetArea(1, {{kAttrNormal, 8, 0, 3, 0}, {kAttrNormal, 8, 4, 7, 0}, {kAttrNormal, 8, 6, 7, 0}});
     Pool(kPoolComm1Trim).Edits[1].Caption = "old";
     // Five commands per OTP byte read: the tenth is the second field's data read.
-    session.Emulator().Faults().FailNth(10);
+    session.Emulator().Faults().FailNth(10, 2, true);
     QVERIFY(!IsGood(ReadCommTrimFromOtp(1)));
     QCOMPARE(Pool(kPoolComm1Trim).Edits[0].Caption, QString("15"));
     QCOMPARE(Pool(kPoolComm1Trim).Edits[1].Caption, QString("old"));

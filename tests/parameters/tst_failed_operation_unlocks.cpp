@@ -87,7 +87,8 @@ void FailedOperationUnlocksTest::controlsAreGivenBack_data() {
     for (const auto& sweep : sweeps) {
         for (int n : sweep.commands) {
             QTest::addRow("%s: command %d fails", sweep.name, n)
-                << sweep.operation << Fault([n](QuadrelEmulator& e) { e.Faults().FailNth(uint64_t(n)); });
+                << sweep.operation
+                << Fault([n](QuadrelEmulator& e) { e.Faults().FailNth(uint64_t(n), 2, true); });
         }
     }
 }

@@ -2,6 +2,7 @@
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
 #include "device/device_state.h"
+#include "device/quadrel_transport.h"
 #include "emulated_session.h"
 #include "parameters/group_sync.h"
 #include "sync_test_util.h"
@@ -81,7 +82,9 @@ void GroupSyncTest::failedReadKeepsTheRestAsItWas() {
 
     const uint64_t mark = session.Mark();
     QCOMPARE(ReadGroupFromChip(SyncGroup::Pi, 1.0), Success::Failed);
-    QCOMPARE(OffsetsOf(session.Since(mark), CommandFamily::RegRead8), (QList<int>{0x90, 0x91, 0x92}));
+    // The failed read on every send, and nothing after it.
+    QCOMPARE(OffsetsOf(session.Since(mark), CommandFamily::RegRead8),
+             (QList<int>{0x90, 0x91, 0x92, 0x92, 0x92}));
     ControlPool& pool = Pool(kPoolPi);
     for (int i : {0, 1}) {
         QCOMPARE(pool.Combos[size_t(i)].ItemIndex, i + 1);
@@ -224,7 +227,7 @@ void GroupSyncTest::failedWriteKeepsTheUsersPick() {
     const uint64_t mark = session.Mark();
     QCOMPARE(WriteGroupToBuffer(SyncGroup::Pi), Success::Failed);
     const auto records = session.Since(mark);
-    QCOMPARE(OffsetsOf(records, CommandFamily::RegWrite8), (QList<int>{0x90, 0x91}));
+    QCOMPARE(OffsetsOf(records, CommandFamily::RegWrite8), (QList<int>{0x90, 0x91, 0x91, 0x91}));
     QCOMPARE(OffsetsOf(records, CommandFamily::RegRead8), (QList<int>{0x90, 0x91}));
     QCOMPARE(pool.Combos[1].ItemIndex, 4);
     QCOMPARE(int(pool.Attrs[1].ItemIndex), 0);
@@ -275,7 +278,7 @@ void GroupSyncTest::leadAngleWriteRemembersItems() {
     const uint64_t mark = session.Mark();
     // A failed field fails the group, every field written and remembered all the same.
     QCOMPARE(WriteGroupToBuffer(SyncGroup::LeadAngle), Success::Failed);
-    QCOMPARE(OffsetsOf(session.Since(mark), CommandFamily::RegWrite8), (QList<int>{0xB1, 0xB2}));
+    QCOMPARE(OffsetsOf(session.Since(mark), CommandFamily::RegWrite8), (QList<int>{0xB1, 0xB1, 0xB1, 0xB2}));
     const auto& prev = Definitions().MotionComboPrevIndex;
     QCOMPARE(int(prev[0]), 1);
     QCOMPARE(int(prev[1]), 2);
@@ -312,7 +315,7 @@ void GroupSyncTest::liteRefreshWithAFailedReadLoadsNothing() {
 
     const uint64_t mark = session.Mark();
     RefreshAllGroups(Device(), 1.0);
-    QCOMPARE(session.Since(mark).size(), size_t(1));
+    QCOMPARE(session.Since(mark).size(), size_t(kLinkSends)); // the block read on every send
     ControlPool& pool = Pool(kPoolPi);
     QCOMPARE(pool.Combos[0].ItemIndex, 0);
     QVERIFY(!pool.Combos[0].Differs);
@@ -333,7 +336,8 @@ void GroupSyncTest::fullRefreshGoesOnAfterAFailedGroup() {
 
     const uint64_t mark = session.Mark();
     RefreshAllGroups(Device(), 1.0);
-    QCOMPARE(OffsetsOf(session.Since(mark), CommandFamily::RegRead8), (QList<int>{0x90, 0x91, 0x95}));
+    QCOMPARE(OffsetsOf(session.Since(mark), CommandFamily::RegRead8),
+             (QList<int>{0x90, 0x91, 0x91, 0x91, 0x95}));
     QCOMPARE(Pool(kPoolPi).Combos[0].ItemIndex, 1);
     QCOMPARE(Pool(kPoolPi).Combos[1].ItemIndex, 0);
     QCOMPARE(Pool(kPoolHall).Combos[0].ItemIndex, 3);

@@ -1,3 +1,4 @@
+#include "device/quadrel_transport.h"
 #include "emulated_session.h"
 #include "parameters/init_sw_tools.h"
 
@@ -106,7 +107,7 @@ void InitSwBlankCheckTest::failedReadEndsTheCheckIncomplete() {
     EmulatedSession session(Connected());
     FaultMatch read;
     read.otpAddress = 5;
-    session.Emulator().Faults().FailWhere(read, 1);
+    session.Emulator().Faults().FailWhere(read, kLinkSends);
     int calls = 0;
     const OtpBlankCheck check = CheckOtpBlank(128, [&calls](int, uint8_t, bool, int) { ++calls; });
     QVERIFY(!check.completed);

@@ -73,7 +73,8 @@ void NormalDefaultsTest::failedLowDutyModeStillFinishesThePage() {
     const NormalDefaultsHooks hooks = Hooks();
     const uint64_t mark = session.Mark();
     QCOMPARE(SendNormalDefaults(1, hooks), Success::Failed);
-    QCOMPARE(OffsetsOf(session.Since(mark), CommandFamily::RegWrite8), (QList<int>{0xA0, 0xA1, 0xA2}));
+    QCOMPARE(OffsetsOf(session.Since(mark), CommandFamily::RegWrite8),
+             (QList<int>{0xA0, 0xA0, 0xA0, 0xA1, 0xA2}));
     QCOMPARE(session.Emulator().Chip().Stored(0xA1), uint8_t(1));
     QCOMPARE(session.Emulator().Chip().Stored(0xA2), uint8_t(3));
     QCOMPARE(FixedControl("cb_aLowDutyMode").ItemIndex, 0); // keeps its item

@@ -6,6 +6,7 @@
 #include "definitions/string_grid_model.h"
 #include "device/adapter_discovery.h"
 #include "device/device_state.h"
+#include "device/quadrel_transport.h"
 #include "device/vendor_commands.h"
 #include "identification_fixture.h"
 #include "log_listener.h"
@@ -331,7 +332,7 @@ void OtpBurnEngineTest::partNumberReadAfterTheWritesDecidesNothing() {
         s.emulator->Faults().FlipRegisterBits(0x0B, 0x4D, 1); // reads 0x0021
         break;
     default:
-        s.emulator->Faults().FailWhere(partRead, 1);
+        s.emulator->Faults().FailWhere(partRead, kLinkSends);
         break;
     }
     const BurnReport report = s.Burn();

@@ -11,6 +11,7 @@
 #include "going_on_dialogs.h"
 #include "identification_fixture.h"
 #include "main_window_controls_gui.h"
+#include "otp_write_window_gui.h"
 #include "parameters/comm_trim.h"
 #include "parameters/ic_info.h"
 #include "told_steps.h"
@@ -45,107 +46,13 @@ const char kSwitchRefused[] =
 const char kBoardUnread[] =
     "Tester Board Not Answering: Nothing Was Written To OTP. Check The Board And Its Cable, Then Try Again.";
 
-enum class Write { BurnToOtp, WriteIcInfo, CommTrim, Production };
+using Write = OtpWrite;
 enum class Fault { SwitchOnce, SwitchForGood, StatusOnce, StatusForGood };
-
-// Comm area 0's field: bits 0..3 of chip byte 7, value 9.
-void SetCommArea0() {
-    const int group = CommTrimPoolGroup(0);
-    ControlPool& pool = Pool(group);
-    for (int i = 0; i < pool.Size(); ++i) {
-        COMBO_ATTR& entry = pool.Attrs[static_cast<size_t>(i)];
-        EmptyEntry(entry);
-        if (i == 0) {
-            entry.address = kChipRegisterBase + 7;
-            entry.width = 1;
-            entry.lsb = 0;
-            entry.msb = 3;
-            entry.attrClass = kAttrNormal;
-            pool.Combos[0].SetItems(
-                {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"});
-            pool.Combos[0].Select(9);
-        }
-        pool.Edits[static_cast<size_t>(i)].Caption.clear();
-        TouchPoolRow(group, i);
-    }
-}
+using WriteWindow = OtpWriteWindow;
 
 QString Memo() {
-    auto* memo = Forms().iStart->Ctl<QTextEdit>("redit_mp_msg");
-    return memo ? memo->toPlainText() : QString();
+    return ProductionMemo();
 }
-
-// The main window after Read IC Info on the demo chip, with the write's source ready; a fresh chip in the
-// socket.
-struct WriteWindow : IdentificationWindowFixture {
-    WriteWindow(Persona persona, Write write)
-        : IdentificationWindowFixture(persona), write(write), dialogs(home->File("good.Set")) {
-        QFile file(home->File("good.Set"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(DemoProductionSetFile()) <= 0)
-            QTest::qFail("the set file was not written", __FILE__, __LINE__);
-        file.close();
-        Config().EnableI2cAfterBurn = write == Write::WriteIcInfo ? 1 : 0;
-        if (write == Write::Production) {
-            ClickMainWindowButton("btn_mp_load_set");
-            return;
-        }
-        ClickMainWindowButton("btn_read_ic_info");
-        MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
-        if (write == Write::BurnToOtp) {
-            const int start = int(Element("vTuningOTPStartAddr").value);
-            for (int i = 0; i < 48; ++i)
-                emulator->Chip().SetStored(uint8_t(start + i), uint8_t(0x21 + i));
-            ClickMainWindowButton("btn_from_ic_buffer");
-            CheckMainWindowRadio("rdo_from_buffer");
-            CheckMainWindowRadio("rdo_to_otp");
-        }
-        if (write == Write::WriteIcInfo)
-            Pool(kPoolIcInformation).Combos[size_t(FindIcInfoEntry(Element("TimeHour")))].Select(8);
-        if (write == Write::CommTrim)
-            SetCommArea0();
-        emulator->InsertChip(ChipSetup{});
-        dialogs.shown.clear();
-    }
-    void Press() {
-        switch (write) {
-        case Write::BurnToOtp:
-            ClickMainWindowButton("btn_burn");
-            break;
-        case Write::WriteIcInfo:
-            ClickMainWindowButton("btn_write_ic_info");
-            break;
-        case Write::CommTrim:
-            ClickMainWindowButton("btn_comm0_trim");
-            break;
-        case Write::Production:
-            ClickMainWindowButton("btn_mp_burn");
-            break;
-        }
-    }
-    // What the user was told: the boxes, and the production memo.
-    QString Told() const { return (dialogs.ShownTexts() + QStringList{Memo()}).join(" / "); }
-    QString Success() const {
-        switch (write) {
-        case Write::BurnToOtp:
-            return "Burn To OTP Complete!";
-        case Write::WriteIcInfo:
-            return "Update Completed.";
-        case Write::CommTrim:
-            return "Write OK, Remember Press [Read IC Info] To Take Effect!";
-        case Write::Production:
-            return "PASS, Write OTP OK!";
-        }
-        return QString();
-    }
-    int ProgrammedPulses() const {
-        int n = 0;
-        for (const OtpEvent& e : emulator->OtpEvents())
-            n += e.reason.isEmpty() ? 1 : 0;
-        return n;
-    }
-    Write write;
-    GoingOnDialogs dialogs;
-};
 } // namespace
 
 void OtpSupplyFaultsTest::everyOtpWriteWaitsForItsSupply_data() {
@@ -200,7 +107,16 @@ void OtpSupplyFaultsTest::everyOtpWriteWaitsForItsSupply() {
             QCOMPARE(uint8_t(w.emulator->Otp().at(0x40)), uint8_t(0xFF));
         return;
     }
-    QVERIFY2(told.contains(status ? kBoardUnread : kSwitchRefused), qPrintable(told));
+    // The production memo names the step that failed and says the chip, which took no pulse, may be burned
+    // again.
+    const QString burnAgain =
+        ": nothing was burned; check the adapter and the tester board, then burn it again.";
+    if (Write(write) == Write::Production)
+        QVERIFY2(
+            told.contains("FAIL, " + QString(status ? "Tester board status" : "7.5 V supply") + burnAgain),
+            qPrintable(told));
+    else
+        QVERIFY2(told.contains(status ? kBoardUnread : kSwitchRefused), qPrintable(told));
     QVERIFY2(!told.contains(w.Success()), qPrintable(told));
     QCOMPARE(w.emulator->OtpEvents().size(), pulsesBefore);
 }

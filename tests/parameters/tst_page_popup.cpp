@@ -4,6 +4,7 @@
 #include "definitions/control_pools.h"
 #include "definitions/control_pools_ui.h"
 #include "definitions/element_records.h"
+#include "device/quadrel_transport.h"
 #include "parameters/group_sync.h"
 #include "parameters/group_sync_ui.h"
 #include "parameters/parameters_state.h"
@@ -147,7 +148,7 @@ void PagePopupTest::sendToBufferStopsAtTheFailingGroup() {
                          "of the groups after it on the page. Press Send To Buffer again."});
     QCOMPARE(session.Dialogs().calls[0].title, QString("Warning"));
     const auto records = session.Since(mark);
-    QCOMPARE(OffsetsOf(records, CommandFamily::RegWrite8), (QList<int>{0x90, 0x91}));
+    QCOMPARE(OffsetsOf(records, CommandFamily::RegWrite8), (QList<int>{0x90, 0x91, 0x91, 0x91}));
     QCOMPARE(OffsetsOf(records, CommandFamily::RegRead8), (QList<int>{0x90, 0x91}));
     QCOMPARE(int(Parameters().SendingToBuffer), 0);
 }

@@ -6,7 +6,9 @@
 #include "demo_production_set.h"
 #include "device/device_state.h"
 #include "device/tester_board.h"
+#include "fault_matches.h"
 #include "identification_fixture.h"
+#include "log_listener.h"
 #include "parameters/parameters_state.h"
 #include "parameters/production_burn.h"
 #include "production_session.h"
@@ -43,6 +45,8 @@ private slots:
     void withoutTesterNoBoardSteps();
     void dataThatIsNoNumberFailsBeforeAnyWrite();
     void productionLoopOneStatusLinePerChip();
+    void stepsFailingForGoodGiveOneVerdict_data();
+    void stepsFailingForGoodGiveOneVerdict();
 };
 
 namespace {
@@ -558,6 +562,104 @@ void ProductionBurnTest::productionLoopOneStatusLinePerChip() {
             QVERIFY(ProductionSession::HoldsSet(s.otpAtSwitchOff, 0x40));
     }
     QCOMPARE(s.emulator->Tester().chipsSupplied, int(expected.size()));
+}
+
+namespace {
+// Steps of the burn that a test fails for good, one bit each.
+enum FailingStep : int {
+    kWriteOnlyExit = 1, // the first register write of the write-only exit
+    kSupply12V = 2,     // the tester board's switch to 12 V that brings the chip into I2C mode
+    kOtpMode = 4,       // every write of the OTP mode register
+    kSupply7V5 = 8,     // the tester board's switch to 7.5 V
+};
+
+FaultMatch SupplyTo(uint8_t mode) {
+    FaultMatch supply = FamilyOnly(CommandFamily::Supply);
+    supply.supplyMode = mode;
+    return supply;
+}
+
+void ArmForGood(QuadrelEmulator& emulator, int steps) {
+    if (steps & kWriteOnlyExit)
+        emulator.Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0x05), -1);
+    if (steps & kSupply12V)
+        emulator.Faults().FailWhere(SupplyTo(0x00), -1);
+    if (steps & kOtpMode)
+        emulator.Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0x80), -1);
+    if (steps & kSupply7V5)
+        emulator.Faults().FailWhere(SupplyTo(0x01), -1);
+}
+} // namespace
+
+// Steps failing for good (every repeat too): the memo ends in one red line, FAIL, the first failed step by
+// its short name, how many more, and the one thing to do with the chip, and none of the main window's step
+// sentences; the verdict's log line names every failed step and fits the log's block.
+void ProductionBurnTest::stepsFailingForGoodGiveOneVerdict_data() {
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("written"); // the burn gave the chip its pulses
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("logged");
+    const QString setAside = "its OTP was written; set the chip aside.";
+    const QString burnAgain =
+        "nothing was burned; check the adapter and the tester board, then burn it again.";
+    QTest::newRow("one step") << int(kWriteOnlyExit) << true << "FAIL, Write-only exit: " + setAside
+                              << "Production Burn FAIL, Step=10, Failed Steps=Write-only exit: FAIL, "
+                                 "Write-only exit: " +
+                                     setAside;
+    QTest::newRow("two steps") << int(kWriteOnlyExit | kSupply12V) << true
+                               << "FAIL, 12 V supply, and 1 more: " + setAside
+                               << "Production Burn FAIL, Step=10, Failed Steps=12 V supply; Write-only exit: "
+                                  "FAIL, 12 V supply, and 1 more: " +
+                                      setAside;
+    QTest::newRow("three steps")
+        << int(kOtpMode) << true << "FAIL, OTP bank test mode, and 2 more: " + setAside
+        << "Production Burn FAIL, Step=10, Failed Steps=OTP bank test mode; OTP write "
+           "mode; OTP idle mode: FAIL, OTP bank test mode, and 2 more: " +
+               setAside;
+    QTest::newRow("five steps")
+        << int(kWriteOnlyExit | kSupply12V | kOtpMode) << true << "FAIL, 12 V supply, and 4 more: " + setAside
+        << "Production Burn FAIL, Step=10, Failed Steps=12 V supply; Write-only exit; "
+           "OTP bank test mode; OTP write mode; OTP idle mode: FAIL, 12 V supply, and 4 "
+           "more: " +
+               setAside;
+    QTest::newRow("7.5 V switch") << int(kSupply7V5) << false << "FAIL, 7.5 V supply: " + burnAgain
+                                  << "Production Burn FAIL, Step=5, Failed Steps=7.5 V supply: FAIL, 7.5 V "
+                                     "supply: " +
+                                         burnAgain;
+    QTest::newRow("7.5 V switch after a failed step")
+        << int(kWriteOnlyExit | kSupply7V5) << false << "FAIL, Write-only exit, and 1 more: " + burnAgain
+        << "Production Burn FAIL, Step=5, Failed Steps=Write-only exit; 7.5 V supply: FAIL, Write-only exit, "
+           "and 1 more: " +
+               burnAgain;
+}
+
+void ProductionBurnTest::stepsFailingForGoodGiveOneVerdict() {
+    QFETCH(int, steps);
+    QFETCH(bool, written);
+    QFETCH(QString, verdict);
+    QFETCH(QString, logged);
+    ProductionSession s;
+    LogListener log;
+    QVERIFY(log.Bound());
+    log.StartReader();
+    Config().BuzzerRelay = 0;
+    ArmForGood(*s.emulator, steps);
+    const ProductionBurnResult r = s.Burn();
+    QCOMPARE(r.status, verdict);
+    QCOMPARE(r.result, uint8_t(0));
+    QCOMPARE(r.anyOtpWrite, written);
+    // One status line, the verdict, and no step's sentence beside it.
+    QCOMPARE(Lines(r).last(), "fail | " + verdict);
+    for (const QString& line : Lines(r))
+        QVERIFY2(!line.contains("failed:") && !line.contains("Set The Chip Aside"), qPrintable(line));
+    QTRY_VERIFY2(log.Has(logged), qPrintable(log.Last(3).join('\n')));
+    QVERIFY(logged.toLocal8Bit().size() < kLogBlockSize);
+    // The chip the memo sends on to a new burn took no pulse; the one it sets aside holds the set.
+    QCOMPARE(s.BankHoldsSet(0x10), written);
+    if (!written)
+        QCOMPARE(QString::fromLatin1(s.emulator->Otp().toHex(' ')),
+                 QString::fromLatin1(ChipSetup().profile.FreshOtp().toHex(' ')));
+    QCOMPARE(s.emulator->Tester().supply, TesterSupply::Off);
 }
 
 QTEST_GUILESS_MAIN(ProductionBurnTest)

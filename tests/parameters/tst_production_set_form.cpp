@@ -5,6 +5,7 @@
 #include "chip/chip_state.h"
 #include "demo_production_set.h"
 #include "device/device_state.h"
+#include "fault_matches.h"
 #include "hostile_files.h"
 #include "identification_fixture.h"
 #include "parameters/parameters_state.h"
@@ -32,6 +33,8 @@ private slots:
     void fileThatIsNoSetIsRefused();
     void cancelledDialogKeepsTheSet();
     void burnFromThePage();
+    void switchOffLineFollowsEveryVerdict_data();
+    void switchOffLineFollowsEveryVerdict();
     void closeDuringALiteBurnWaitsForIt();
     void writeToQuadrelWithoutDisplayLinesDoesNothing();
     void writeToQuadrelStoresTheSet();
@@ -192,6 +195,41 @@ void ProductionSetFormTest::burnFromThePage() {
         QCOMPARE(uint8_t(w.emulator->Otp().at(0x10 + i)), uint8_t(0x21 + 11 * i));
     QCOMPARE(uint8_t(w.emulator->Otp().at(0x0E)), uint8_t(0xA8));
     QVERIFY(w.BurnEnabled());
+    QCOMPARE(w.emulator->SupplyHistory().back().after, TesterSupply::Off);
+    QVERIFY(w.dialogs->MessageTexts().isEmpty());
+}
+
+// The board's 12 V switch-off at the end of every burn that reached it adds its line after the verdict,
+// whatever the verdict: after a FAIL from a step that failed for good as after a PASS. No box comes.
+void ProductionSetFormTest::switchOffLineFollowsEveryVerdict_data() {
+    QTest::addColumn<int>("failing");    // the window register whose writes fail for good, -1 none
+    QTest::addColumn<int>("supplyMode"); // the tester supply command that fails for good, -1 none
+    QTest::addColumn<QString>("verdict");
+    QTest::newRow("pass") << -1 << -1 << "PASS, Write OTP OK!";
+    QTest::newRow("write-only exit failing")
+        << 0x05 << -1 << "FAIL, Write-only exit: its OTP was written; set the chip aside.";
+    QTest::newRow("7.5 V switch failing") << -1 << 0x01
+                                          << "FAIL, 7.5 V supply: nothing was burned; check the adapter and "
+                                             "the tester board, then burn it again.";
+}
+
+void ProductionSetFormTest::switchOffLineFollowsEveryVerdict() {
+    QFETCH(int, failing);
+    QFETCH(int, supplyMode);
+    QFETCH(QString, verdict);
+    ProductionWindow w;
+    w.Load(WriteSet(w.home->File("good.Set")));
+    if (failing >= 0)
+        w.emulator->Faults().FailWhere(RegAt(CommandFamily::RegWrite8, uint8_t(failing)), -1);
+    if (supplyMode >= 0) {
+        FaultMatch supply = FamilyOnly(CommandFamily::Supply);
+        supply.supplyMode = uint8_t(supplyMode);
+        w.emulator->Faults().FailWhere(supply, -1);
+    }
+    QTest::mouseClick(w.C<QPushButton>("btn_mp_burn"), Qt::LeftButton);
+    const QStringList log = w.Log();
+    QVERIFY2(log.size() >= 2, qPrintable(log.join('|')));
+    QCOMPARE(log.mid(log.size() - 2), QStringList({verdict, "Turn 12V Power Off!"}));
     QCOMPARE(w.emulator->SupplyHistory().back().after, TesterSupply::Off);
     QVERIFY(w.dialogs->MessageTexts().isEmpty());
 }

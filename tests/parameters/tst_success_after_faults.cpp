@@ -2,6 +2,7 @@
 #include "app/main_window_form.h"
 #include "base/action_sign_ui.h"
 #include "definitions/element_records.h"
+#include "device/quadrel_transport.h"
 #include "fault_matches.h"
 #include "main_window_controls_gui.h"
 #include "speed_curve_fixture_gui.h"
@@ -79,12 +80,19 @@ uint8_t UnusedZoneRegister() {
 std::function<void(FaultPlan&)> Arm(Fault fault) {
     switch (fault) {
     case Fault::WriteOnlyExit:
-        return [](FaultPlan& f) { f.FailWhere(RegAt(CommandFamily::RegWrite8, WriteOnlyExitRegister()), 1); };
+        return [](FaultPlan& f) {
+            f.FailWhere(RegAt(CommandFamily::RegWrite8, WriteOnlyExitRegister()), kLinkSends);
+        };
     case Fault::FixedValue:
         // The send's first command is the first fixed value's.
-        return [](FaultPlan& f) { f.FailNth(1); };
+        return [](FaultPlan& f) {
+            for (uint64_t send = 1; send <= uint64_t(kLinkSends); ++send)
+                f.FailNth(send);
+        };
     case Fault::ZoneNotInUse:
-        return [](FaultPlan& f) { f.FailWhere(RegAt(CommandFamily::RegWrite16, UnusedZoneRegister()), 1); };
+        return [](FaultPlan& f) {
+            f.FailWhere(RegAt(CommandFamily::RegWrite16, UnusedZoneRegister()), kLinkSends);
+        };
     }
     return nullptr;
 }
@@ -125,7 +133,7 @@ void SuccessAfterFaultsTest::sendAllToBufferAfterAFixedValueFailed() {
 
     const size_t firedBefore = fixture.emulator->FaultsFired().size();
     const Told faulted = Run(fixture, Arm(Fault(fault)), [] { ChoosePageMenuItem("SendAllToBuffer1"); });
-    QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + 1);
+    QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + kLinkSends); // the command on every send
     QCOMPARE(faulted.boxes.join(" / "), QString());
     QCOMPARE(faulted.sign, Fault(fault) == Fault::FixedValue ? ToldStep("SendHiddenVisibleDefaults(255)")
                                                              : ToldStep("Write aSpeedSlope2"));
@@ -160,7 +168,7 @@ void SuccessAfterFaultsTest::speedCurveWriteAfterAStepItGoesOnAfter() {
 
     const size_t firedBefore = fixture.emulator->FaultsFired().size();
     const Told faulted = Run(fixture, Arm(Fault(fault)), write);
-    QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + 1);
+    QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + kLinkSends); // the command on every send
     QCOMPARE(faulted.boxes.join(" / "), QString());
     QCOMPARE(faulted.sign, Fault(fault) == Fault::WriteOnlyExit ? ToldStep("DisableWriteOnly")
                                                                 : ToldStep("Write aSpeedSlope2"));
@@ -279,7 +287,7 @@ void SuccessAfterFaultsTest::settingFileLoadAfterAStepItGoesOnAfter() {
 
     const size_t firedBefore = fixture.emulator->FaultsFired().size();
     const Told faulted = Run(fixture, Arm(Fault(fault)), load);
-    QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + 1);
+    QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + kLinkSends); // the command on every send
     QCOMPARE(faulted.boxes.join(" / "), QString());
     QCOMPARE(faulted.sign, Fault(fault) == Fault::WriteOnlyExit ? ToldStep("DisableWriteOnly")
                                                                 : ToldStep("Write aSpeedSlope2"));
@@ -311,8 +319,13 @@ void SuccessAfterFaultsTest::loopModeChangeThatFailedShowsNoCurveSign() {
     const size_t firedBefore = fixture.emulator->FaultsFired().size();
     const uint64_t faultedMark = fixture.Mark();
     const Told faulted = Run(
-        fixture, [](FaultPlan& f) { f.RefuseNth(1, EIO); }, pick);
-    QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + 1);
+        fixture,
+        [](FaultPlan& f) {
+            for (uint64_t send = 1; send <= uint64_t(kLinkSends); ++send)
+                f.RefuseNth(send, EIO);
+        },
+        pick);
+    QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + kLinkSends); // the command on every send
     QVERIFY(SentTo(fixture.Since(faultedMark), CommandFamily::RegWrite16, UnusedZoneRegister()));
     QCOMPARE(faulted.boxes.join(" / "), QString("Write Parameters FAIL!\nThe chip's buffer holds only part "
                                                 "of the new speed curve. Press Wr Param To Buffer again."));

@@ -54,7 +54,15 @@ public:
                 QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()));
         TransportResult result;
         ++count;
-        if (refuse || (refuseAt != 0 && count == refuseAt)) {
+        // The numbered command's repeats, sent right after it with the same block, fail as it did: the
+        // command fails on every send.
+        const bool repeat = failsAgain && failedLast_ == count - 1 && !log.empty() &&
+                            log.back().cdb == command.cdb && log.back().dir == direction;
+        const bool refuseNow = refuse || (refuseAt != 0 && count == refuseAt) || (repeat && refusedLast_);
+        const bool failNow = !refuseNow && ((failAt != 0 && count == failAt) || (repeat && !refusedLast_));
+        failedLast_ = refuseNow || failNow ? count : 0;
+        refusedLast_ = refuseNow;
+        if (refuseNow) {
             result.refused = true;
             result.errorCode = refuseErrno;
             command.refused = true;
@@ -66,7 +74,7 @@ public:
             status = hook(command.cdb, data, direction);
         if (!status)
             status = Answer(command.cdb, data, direction);
-        if (failAt != 0 && count == failAt)
+        if (failNow)
             status = failStatus;
         result.status = *status;
         command.status = *status;
@@ -90,11 +98,16 @@ public:
     int refuseAt = 0; // refuse the n-th command (from 1)
     int failAt = 0;   // answer the n-th command (from 1) with failStatus
     uint8_t failStatus = 2;
+    // Whether the repeats of the refused or failed command fail too; off: only the one send fails.
+    bool failsAgain = true;
     int count = 0;
     uint32_t lastTimeoutMs = 0;
     Hook hook;
 
 private:
+    int failedLast_ = 0; // the send that was refused or failed last, 0 when the last one went through
+    bool refusedLast_ = false;
+
     uint8_t Answer(const Cdb& cdb, std::span<uint8_t> data, DataDirection direction) {
         if (cdb[0] == 0x12) {
             std::copy_n(inquiry.begin(), std::min<size_t>(data.size(), inquiry.size()), data.begin());

@@ -113,7 +113,8 @@ public:
             from.fromCommand = emulator.Log().Total() + n;
             emulator.Faults().FailWhere(from);
         } else if (n > 0) {
-            emulator.Faults().FailNth(n, 2);
+            // The command fails on every send the program makes of it.
+            emulator.Faults().FailNth(n, 2, true);
         }
         const uint64_t mark = session_.Mark();
         action_.act(session_);

@@ -36,7 +36,8 @@ private:
         bool fired = false;
         QString header; // the grid's adapter column header afterwards
     };
-    Run Update(Persona persona, uint64_t failNth, std::vector<CommandRecord>* sent = nullptr);
+    Run Update(Persona persona, uint64_t failNth, std::vector<CommandRecord>* sent = nullptr,
+               bool forGood = true);
 
     std::optional<GuiSession> session_;
 };
@@ -105,7 +106,7 @@ QString Expected(const std::vector<CommandRecord>& sent, size_t at) {
 } // namespace
 
 FirmwareOutcomesTest::Run FirmwareOutcomesTest::Update(Persona persona, uint64_t failNth,
-                                                       std::vector<CommandRecord>* sent) {
+                                                       std::vector<CommandRecord>* sent, bool forGood) {
     session_.reset();
     SessionOptions options;
     options.persona = persona;
@@ -132,7 +133,7 @@ FirmwareOutcomesTest::Run FirmwareOutcomesTest::Update(Persona persona, uint64_t
     session.Dialogs().AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
     const uint64_t mark = session.Mark();
     if (failNth > 0)
-        session.Emulator().Faults().FailNth(failNth);
+        session.Emulator().Faults().FailNth(failNth, 2, forGood);
     update->click();
 
     Run run;
@@ -169,7 +170,9 @@ void FirmwareOutcomesTest::eachFailedCommandTellsWhatWentIn() {
     const size_t end = last > 0 ? std::min(size_t(last), sent.size()) : sent.size();
     QVERIFY(size_t(first) <= end);
     for (size_t n = size_t(first); n <= end; ++n) {
-        const Run run = Update(Persona(persona), n);
+        // The command fails on every send; one the clean run saw refused (the adapter left the link) is
+        // no send the program repeats, and the same block coming later is another command.
+        const Run run = Update(Persona(persona), n, nullptr, !sent[n - 1].refused);
         const QString what = QString("%1 %2%3")
                                  .arg(n)
                                  .arg(FamilyName(sent[n - 1].family))

@@ -3,6 +3,7 @@
 #include "base/base_state.h"
 #include "base/message_texts.h"
 #include "device/device_state.h"
+#include "device/quadrel_transport.h"
 #include "fault_matches.h"
 #include "firmware_images.h"
 #include "hostile_files.h"
@@ -151,9 +152,9 @@ private slots:
         Choose(image);
         Session().Dialogs().calls.clear();
         Session().Dialogs().AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
-        Session().Emulator().Faults().FailNth(uint64_t(failNth));
+        Session().Emulator().Faults().FailNth(uint64_t(failNth), 2, true);
         C<QAbstractButton>("btn_update_fw")->click();
-        QCOMPARE(Session().Emulator().FaultsFired().size(), size_t(1));
+        QCOMPARE(Session().Emulator().FaultsFired().size(), size_t(kLinkSends));
         QCOMPARE(Session().Dialogs().MessageTexts(),
                  (QStringList{"Update The Quadrel Firmware With\n" +
                                   C<QLineEdit>("tntedit_bin_file_name")->text() + " ?",
@@ -175,7 +176,7 @@ private slots:
         Choose(image);
         Session().Dialogs().calls.clear();
         Session().Dialogs().AnswerButton(DialogButton::Yes).AnswerButton(DialogButton::Ok);
-        Session().Emulator().Faults().FailNth(1);
+        Session().Emulator().Faults().FailNth(1, 2, true);
         Session().Emulator().Faults().FailWhere(FamilyOnly(CommandFamily::Inquiry));
         C<QAbstractButton>("btn_update_fw")->click();
         QCOMPARE(Session().Emulator().ReceivedFirmware(), image);

@@ -7,6 +7,7 @@
 #include "base/outside_file.h"
 #include "config/language_ui.h"
 #include "device/device_state.h"
+#include "device/quadrel_transport.h"
 #include "emulator/quadrel_emulator.h"
 #include "hostile_files.h"
 #include "log_listener.h"
@@ -318,7 +319,7 @@ void RegisterPageUiTest::rowButtonsOnTheChip() {
     QCOMPARE(ShownActionSign(), QString());
 
     // A failed read empties the Read cell rather than showing 0, and says the read failed.
-    session->Emulator().Faults().FailNth(1);
+    session->Emulator().Faults().FailNth(1, 2, true);
     Control<QAbstractButton>("btn_read")->click();
     QCOMPARE(Grid().Cell(kRead, 2), QString());
     QCOMPARE(Grid().Cell(kPreviousRead, 2), QString("0x0E"));
@@ -327,7 +328,10 @@ void RegisterPageUiTest::rowButtonsOnTheChip() {
     // A write whose merge read or write fails says so, once.
     for (const uint64_t failing : {1, 2}) {
         session->Emulator().Faults().Clear();
-        session->Emulator().Faults().FailNth(failing);
+        // The command and its two repeats; the read-back after the write is another command of the same
+        // block.
+        for (uint64_t send = 0; send < uint64_t(kLinkSends); ++send)
+            session->Emulator().Faults().FailNth(failing + send, 2);
         Control<QAbstractButton>("btn_write")->click();
         QCOMPARE(ShownActionSign(), ToldStep("WriteRegister"));
         TakeDownActionSign();

@@ -192,7 +192,7 @@ void RegisterRowsTest::readRow() {
 void RegisterRowsTest::failedReadEmptiesReadCell() {
     SetRow(*grid, 1, "REG,8008_00A4,1[7:0]h");
     grid->SetCell(kRead, 1, "0x55");
-    session->Emulator().Faults().FailNth(1);
+    session->Emulator().Faults().FailNth(1, 2, true);
     QCOMPARE(ReadRegisterRow(*grid, 1, true), RowAccess::Done);
     QCOMPARE(grid->Cell(kRead, 1), QString());
     QCOMPARE(grid->Cell(kPreviousRead, 1), QString("0x55"));

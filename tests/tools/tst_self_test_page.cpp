@@ -3,6 +3,7 @@
 #include "base/base_state.h"
 #include "base/outside_file.h"
 #include "device/device_state.h"
+#include "device/quadrel_transport.h"
 #include "hostile_files.h"
 #include "self_test_files.h"
 #include "session_gui.h"
@@ -315,7 +316,7 @@ private slots:
         QVERIFY(WriteFile(Base().ExeFolder + "SelfCQF/demo.cqf",
                           CommandQueueFileBytes(DemoInfo(), {"PartNumber"})));
         Open(WriteXml(DemoWithQueue("demo.cqf")));
-        Session().Emulator().Faults().FailWhere(AdapterAt(uint32_t(half)), 1);
+        Session().Emulator().Faults().FailWhere(AdapterAt(uint32_t(half)), kLinkSends);
         Session().Dialogs().AnswerButton(DialogButton::Ok);
         const uint64_t mark = Session().Mark();
         Click("btn_selftest_write_cmd_table");

@@ -1,3 +1,4 @@
+#include "device/quadrel_transport.h"
 #include "emulated_session.h"
 #include "fault_matches.h"
 #include "self_test_files.h"
@@ -196,7 +197,7 @@ private slots:
         session.Emulator().Faults().FailWhere(AdapterAt(0xFC00));
         const uint64_t mark = session.Mark();
         QVERIFY(!IsGood(WriteCommandTable(build.table)));
-        QCOMPARE(session.Since(mark).size(), size_t{1});
+        QCOMPARE(session.Since(mark).size(), size_t(kLinkSends)); // the first half on every send
         session.Emulator().Faults().Clear();
         session.Emulator().Faults().FailWhere(AdapterAt(0xFE00));
         QVERIFY(!IsGood(WriteCommandTable(build.table)));

@@ -3,6 +3,7 @@
 #include "base/action_sign_ui.h"
 #include "definitions/control_pools.h"
 #include "device/adapter_controls_form.h"
+#include "device/quadrel_transport.h"
 #include "emulator/quadrel_emulator.h"
 #include "otp_fault_sweep.h"
 #include "speed_curve_fixture_gui.h"
@@ -85,7 +86,7 @@ void CloseToOpenFaultsTest::groupWriteFailureEndsIt() {
         fixture.dialogs->AnswerCancel();
         runMark = fixture.Mark();
         if (failNth != 0)
-            emulator.Faults().FailNth(failNth);
+            emulator.Faults().FailNth(failNth, 2, true);
         Forms().iStart->Ctl<QAbstractButton>("btn_close_2_open")->click();
         return fixture.dialogs->MessageTexts();
     };
@@ -111,7 +112,8 @@ void CloseToOpenFaultsTest::groupWriteFailureEndsIt() {
 
     QCOMPARE(runOnce(nth), QStringList{"Write Parameters FAIL!\nThe chip's buffer holds only part of the new "
                                        "speed curve. Press Wr Param To Buffer again."});
-    QCOMPARE(emulator.FaultsFired().back().seq - runMark, firstWrite->seq - cleanMark);
+    // The fault fired at the first write and at its repeats, nothing else.
+    QCOMPARE(emulator.FaultsFired().back().seq - runMark, firstWrite->seq - cleanMark + kLinkSends - 1);
     QCOMPARE(ShownActionSign(), QString());
     // Nothing of the curve write: the run ends well before the clean run's last write.
     const std::vector<CommandRecord> faulted = fixture.Since(runMark);

@@ -147,7 +147,7 @@ private slots:
     // refusal after it goes back to that duty in the edit too.
     void refusalAfterAFailedSendShowsTheDutyBefore() {
         MoveTrackbarByKeys(30);
-        session->Emulator().Faults().FailNth(1);
+        session->Emulator().Faults().FailNth(1, 2, true);
         session->Dialogs().AnswerButton(DialogButton::Ok);
         TypeDuty("80");
         QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"Send Duty Command Fail"});
@@ -202,7 +202,7 @@ private slots:
         QVERIFY(Window()->Ctl<QLineEdit>("edit_aEQMonitorValue")->text().endsWith('%'));
         QCOMPARE(session->Dialogs().calls.size(), 0);
 
-        session->Emulator().Faults().FailNth(1);
+        session->Emulator().Faults().FailNth(1, 2, true);
         session->Dialogs().AnswerButton(DialogButton::Ok);
         Window()->Ctl<QAbstractButton>("btn_read_back_eq")->click();
         QCOMPARE(session->Dialogs().MessageTexts(), QStringList{"Command Fail!"});

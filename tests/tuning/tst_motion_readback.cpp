@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(records.size(), size_t(1));
         QCOMPARE(records[0].cdb, (Block{0xF7, 0x00, 0x00, 0x80, 0x08, 0x00, 0x19, 0, 0, 0x04, 0, 0}));
 
-        session->Emulator().Faults().FailNth(1);
+        session->Emulator().Faults().FailNth(1, 2, true);
         QVERIFY(!ReadEqMonitorByte().has_value());
     }
 
@@ -98,7 +98,7 @@ private slots:
             GiveItems(FixedControl(kFlagCombos[i]), i == 0 ? 8 : 2);
         session->Emulator().SetTemperature(3);
         session->Emulator().SetFlags(0x1F);
-        session->Emulator().Faults().FailNth(3);
+        session->Emulator().Faults().FailNth(3, 2, true);
         MotionComboReferences references{};
         QCOMPARE(ReadBackFlags(references), 2);
         QCOMPARE(FixedControl(kFlagCombos[0]).ItemIndex, 3);
@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(ReadCurrentLeadAngleText().value_or("fail"), QString("240"));
         Element("vAutoLeadAngleMethod").value = 1;
         QCOMPARE(ReadCurrentLeadAngleText().value_or("fail"), QString("-16"));
-        session->Emulator().Faults().FailNth(1);
+        session->Emulator().Faults().FailNth(1, 2, true);
         QVERIFY(!ReadCurrentLeadAngleText().has_value());
     }
 
@@ -189,7 +189,7 @@ private slots:
         }
         QVERIFY(wrote);
 
-        session->Emulator().Faults().FailNth(1);
+        session->Emulator().Faults().FailNth(1, 2, true);
         QVERIFY(!SendTestDuty(20, true));
         QCOMPARE(TestDutyFailMessage(true), QString("Send PWM Command Fail"));
         QCOMPARE(TestDutyFailMessage(false), QString("Send Duty Command Fail"));

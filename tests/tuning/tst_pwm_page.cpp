@@ -5,6 +5,7 @@
 #include "definitions/control_pools.h"
 #include "definitions/definitions_state.h"
 #include "definitions/element_records.h"
+#include "device/quadrel_transport.h"
 #include "identification_fixture.h"
 #include "parameters/parameters_state.h"
 #include "session_gui.h"
@@ -247,8 +248,9 @@ void PwmPageTest::failedWriteShowsTheStopBox() {
              QStringList{"Write Parameters FAIL!\nThe chip's buffer may hold only part of the new waveform. "
                          "Press Wr Param To Buffer again."});
     QCOMPARE(session.Dialogs().calls.last().icon, DialogIcon::Error);
-    QCOMPARE(RegisterWrites8(session.Since(mark)).size(), 3); // type, P1, then the failing P2
-    QCOMPARE(Tuning().WaveformUnsent, uint8_t(0));            // cleared anyway
+    // Type, P1, then the failing P2 on every send.
+    QCOMPARE(RegisterWrites8(session.Since(mark)).size(), 2 + kLinkSends);
+    QCOMPARE(Tuning().WaveformUnsent, uint8_t(0)); // cleared anyway
 }
 
 void PwmPageTest::shrinkEditRules() {

@@ -451,7 +451,7 @@ void TestDutyOwnerTest::aDutyTheMotorDidNotTakeIsNeitherSentNorShown() {
         QCOMPARE(Tuning().JobMask, uint8_t(0));
         const int boxes = int(fixture.dialogs->calls.size());
         mark = fixture.Mark();
-        fixture.emulator->Faults().FailNth(n);
+        fixture.emulator->Faults().FailNth(n, 2, true);
         act();
         fixture.emulator->Faults().Clear();
         const QString at = QString("command %1 of %2 failing").arg(n).arg(sendWrite);

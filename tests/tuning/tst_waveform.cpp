@@ -1,6 +1,7 @@
 #include "base/base_state.h"
 #include "base/text_utils.h"
 #include "definitions/control_pools.h"
+#include "device/quadrel_transport.h"
 #include "emulated_session.h"
 #include "sync_test_util.h"
 #include "tuning/waveform.h"
@@ -281,7 +282,7 @@ void WaveformTest::writeStopsAtTheFirstFailure() {
     const uint64_t mark = session.Mark();
     QCOMPARE(WriteWaveform(pool, *WaveformWriteValues(0, Texts(Ramp()))), Success::Failed);
     const QList<Write8> writes = RegisterWrites8(session.Since(mark));
-    QCOMPARE(writes.size(), 5); // type, P1 .. P3, then the failing P4; nothing after it
+    QCOMPARE(writes.size(), 4 + kLinkSends); // type, P1 .. P3, the failing P4 on every send; nothing after it
     QCOMPARE(writes.last().offset, uint8_t(0x24));
     QCOMPARE(session.Emulator().Chip().Stored(0x23), uint8_t(30)); // earlier fields keep their values
     QCOMPARE(session.Emulator().Chip().Stored(0x25), uint8_t(0));
