@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         otpAtEnd = emulator.Otp();
         eventsAtEnd = emulator.OtpEvents();
         switchedOff = true;
-        LogIfFailed(SetTesterBoardPower(kSupplyOff), "12V Off");
+        LogIfFailed(SetTesterBoardPower(kSupplyOff), Step::Turn12VPowerOff);
     };
     int chip = 0;
     // The marginal-cell runs are counted in their own table only: their PASSes of a wrong chip are not

@@ -80,7 +80,7 @@ void MeasureRefreshAndWrite(const SpeedCurveInputs& page) {
     }
     fixture.emulator->SetLogCapacity(100000);
     uint64_t mark = fixture.emulator->Log().Mark();
-    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), Step::DisableWriteOnly);
     const uint64_t writeOnly = fixture.emulator->Log().Mark() - mark;
 
     const SpeedCurveConstants constants = SpeedCurveConstantsFromDef();

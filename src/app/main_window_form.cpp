@@ -234,7 +234,8 @@ void TiStart::FormShow() {
 
     // A page file missing or refused leaves one empty page.
     const QString pageFile = Base().ExeFolder + "DEF_PG.TXT";
-    LogIfFailed(OpenStartRegisterPages(FileIsReadable(pageFile) ? pageFile : QString()), "LoadRegisterPages");
+    LogIfFailed(OpenStartRegisterPages(FileIsReadable(pageFile) ? pageFile : QString()),
+                Step::LoadRegisterPages);
 
     const std::array<std::pair<const char*, const char*>, 5> registerCaptions{{
         {"btn_read_all", "RD\nAll"},
@@ -394,7 +395,7 @@ void TiStart::FormClose() {
         // would hold the close.
         const DeviceOperation closing(LinkChange::EndsOperation, OperationControls::Kept);
         if (TesterBoardAnswers(ReadTesterBoardStatus()))
-            LogIfFailed(SetTesterBoardPower(kSupplyOff), "SetTesterBoardPower");
+            LogIfFailed(SetTesterBoardPower(kSupplyOff), Step::SetTesterBoardPower);
     }
     const QString pageFile = Base().ExeFolder + "DEF_PG.TXT";
     if (QFile::exists(pageFile))
@@ -402,7 +403,7 @@ void TiStart::FormClose() {
     // One whole-file write of every page, so that a failure leaves no half file.
     if (SheetControl->currentWidget() == sheets[kSheetRegister]) {
         BuildPageNow(sheets[kSheetRegister]);
-        LogIfFailed(SaveAllRegisterPages(pc_register, pageFile), "SaveAllRegisterPages");
+        LogIfFailed(SaveAllRegisterPages(pc_register, pageFile), Step::SaveAllRegisterPages);
     }
 }
 

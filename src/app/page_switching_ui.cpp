@@ -178,7 +178,7 @@ void TiStart::SheetControlChange() {
     {
         const DeviceOperation writing(LinkChange::EndsOperation, OperationControls::Kept);
         if (!IsGood(WritePageDefaults(Device(), groups.groups, page == kSheetFlash)) && steps.AllWent())
-            NoteFailedStep("Write Page Defaults");
+            NoteFailedStep(Step::WritePageDefaults);
     }
     EndAction(steps, ActionEnd{ActionTold::Sign, QString(), SheetControl->tabBar()});
     if (page == kSheetSelftest) {

@@ -10,11 +10,13 @@
 #include <QStringList>
 #include <QWidget>
 
-QString FailedStepsText(const QStringList& steps) {
-    QStringList lines;
-    for (const QString& step : steps)
-        lines << FailedStepWords(step);
-    return lines.join('\n');
+QString FailedStepsText(const QList<FailedStep>& steps) {
+    return FailedStepsWords(steps);
+}
+
+QString WithUntoldSteps(const QString& partText, const ActionSteps& steps) {
+    const QList<FailedStep> untold = steps.Untold();
+    return untold.isEmpty() ? partText : partText + '\n' + FailedStepsText(untold);
 }
 
 bool EndAction(ActionSteps& steps, const ActionEnd& end) {
@@ -32,11 +34,12 @@ bool EndAction(ActionSteps& steps, const ActionEnd& end) {
             LogLine(end.success);
         return true;
     }
-    const QStringList untold = steps.Untold();
+    const QList<FailedStep> untold = steps.Untold();
     steps.MarkTold();
     if (untold.isEmpty())
         return false;
-    const QString text = FailedStepsText(untold);
+    const QString text =
+        end.partText.isEmpty() ? FailedStepsText(untold) : end.partText + '\n' + FailedStepsText(untold);
     if (end.told == ActionTold::Box)
         ShowWarning(MessageTexts().warning, text);
     else if (end.anchor)

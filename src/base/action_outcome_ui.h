@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/step_words.h"
+
 #include <QString>
 
 class ActionSteps;
@@ -14,6 +16,9 @@ struct ActionEnd {
     ActionTold told = ActionTold::Box;
     QString success;           // the success text; empty for an action that claims nothing at its end
     QWidget* anchor = nullptr; // the control a sign stands beside
+    // A text of the Part's own that the action shows at its end whatever happened (what to do next): when
+    // a step failed it leads the box that tells the steps, so that neither replaces the other.
+    QString partText{};
 };
 
 // The end of an action the user started: its success text when every step went through and no failure
@@ -22,5 +27,10 @@ struct ActionEnd {
 // ended with every step done.
 bool EndAction(ActionSteps& steps, const ActionEnd& end);
 
-// The text that tells the failed steps: one line of words each (what failed, what it leaves, what to do).
-QString FailedStepsText(const QStringList& steps);
+// A text of the Part's own for a failure box shown during the action, with the words of the steps that
+// failed before it and no box told yet on the lines after it: the box that marks them told says them.
+QString WithUntoldSteps(const QString& partText, const ActionSteps& steps);
+
+// The text that tells the failed steps: one sentence a line for each kind of step (what failed, what it
+// leaves, what to do).
+QString FailedStepsText(const QList<FailedStep>& steps);

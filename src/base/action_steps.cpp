@@ -49,9 +49,9 @@ bool ActionSteps::AllWent() const {
     return record.failedSteps.isEmpty() && record.failureBoxes == 0;
 }
 
-QStringList ActionSteps::Untold() const {
+QList<FailedStep> ActionSteps::Untold() const {
     const ActionRecord& record = RecordAt(record_);
-    QStringList untold;
+    QList<FailedStep> untold;
     for (qsizetype i = record.stepsTold; i < record.failedSteps.size(); ++i) {
         if (!untold.contains(record.failedSteps[i]))
             untold << record.failedSteps[i];
@@ -68,7 +68,7 @@ int ActionSteps::FailureBoxes() const {
     return RecordAt(record_).failureBoxes;
 }
 
-void NoteFailedStep(const QString& step) {
+void NoteFailedStep(const FailedStep& step) {
     if (ActionRecord* record = RecordHere())
         record->failedSteps << step;
 }

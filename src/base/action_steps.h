@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "base/step_words.h"
+
+#include <QList>
 
 // Every action a user starts (a button, a menu item, a key) shows its success text only when every step
 // it reports went through, and a step that failed is told once, when the action ends. This record is the
@@ -28,7 +29,7 @@ public:
     // Every step went through and no failure box was shown.
     bool AllWent() const;
     // The failed steps that no failure box has told yet, in the order they failed, each named once.
-    QStringList Untold() const;
+    QList<FailedStep> Untold() const;
     // Marks every failed step as told (its end told them).
     void MarkTold();
     // The failure boxes shown in the record so far.
@@ -39,10 +40,9 @@ private:
     size_t record_; // its place among the open records
 };
 
-// Notes a failed step of the running action by the name its log line gives it ("DisableWriteOnly",
-// "Read group 3"); nothing when no action runs or the code runs in an event pumped inside the innermost
-// one.
-void NoteFailedStep(const QString& step);
+// Notes a failed step of the running action (Step::DisableWriteOnly, {Step::ReadGroup, 3}); nothing when no
+// action runs or the code runs in an event pumped inside the innermost one.
+void NoteFailedStep(const FailedStep& step);
 // A failure box was shown: the steps noted so far are told.
 void NoteFailureShown();
 // Whether an action is open.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/step_words.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -28,7 +30,7 @@ private:
 // of them a failure box told, and the failure boxes shown.
 struct ActionRecord {
     int depth = 0;
-    QStringList failedSteps;
+    QList<FailedStep> failedSteps;
     qsizetype stepsTold = 0;
     int failureBoxes = 0;
 };

@@ -212,19 +212,19 @@ QString AskLogFileName() {
     return path;
 }
 
-void LogIfFailed(ScsiStatus status, const QString& what) {
+void LogIfFailed(ScsiStatus status, const FailedStep& step) {
     if (IsGood(status))
         return;
-    LogLine(what + QString::asprintf(" Fail, Status=%d", StatusByte(status)));
-    NoteFailedStep(what);
+    LogLine(StepFailLogLine(step) + QString::asprintf(", Status=%d", StatusByte(status)));
+    NoteFailedStep(step);
 }
 
-void LogIfFailed(Success success, const QString& what) {
+void LogIfFailed(Success success, const FailedStep& step) {
     if (!IsGood(success))
-        LogFailedStep(what);
+        LogFailedStep(step);
 }
 
-void LogFailedStep(const QString& what) {
-    LogLine(what + " Fail");
-    NoteFailedStep(what);
+void LogFailedStep(const FailedStep& step) {
+    LogLine(StepFailLogLine(step));
+    NoteFailedStep(step);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "base/status.h"
+#include "base/step_words.h"
 
 #include <cstdint>
 
@@ -14,12 +15,12 @@ constexpr int kLogBlockSize = 512;
 void LogLine(const QString& text);
 void LogValue(const QString& name, int32_t value);
 
-// For a step whose operation goes on whatever it answers: a failure is logged as "<what> Fail" and
+// For a step whose operation goes on whatever it answers: a failure is logged as "<step> Fail" and
 // noted as a failed step of the running action (ActionSteps), so that it is never dropped unseen.
-void LogIfFailed(ScsiStatus status, const QString& what);
-void LogIfFailed(Success success, const QString& what);
-// Logs "<what> Fail" and notes the step as failed, for a step whose failure is no status.
-void LogFailedStep(const QString& what);
+void LogIfFailed(ScsiStatus status, const FailedStep& step);
+void LogIfFailed(Success success, const FailedStep& step);
+// Logs the step's failure and notes the step as failed, for a step whose failure is no status.
+void LogFailedStep(const FailedStep& step);
 
 // The text that both sinks receive: over-long texts are replaced by the length warning.
 QString LogSinkText(const QString& text);

@@ -2,9 +2,8 @@
 
 #include "base/message_texts.h"
 
-#include <QHash>
-#include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 // Every wording defined below, in the order defined: the language table lists them all.
@@ -158,8 +157,47 @@ const Words kInterface{"step_fail_interface",
 const Words kMotorId{"step_fail_motor_id",
                      "Selecting the chip by its motor ID failed: the chip may not have been reached. Check "
                      "the chip in its socket, then do it again."};
-const Words kOther{"step_fail_other",
-                   "The step %s failed. Check the adapter and the chip, then do it again."};
+const Words kForceI2c{"step_fail_force_i2c",
+                      "Switching the chip to its I2C interface failed: the chip may not answer the adapter. "
+                      "Check the chip in its socket and the tester board, then do it again."};
+const Words kSupply12VBoard{
+    "step_fail_supply_12v_board",
+    "Switching the tester board's 12 V supply on failed: the chip may have no supply. "
+    "Check the tester board, then do it again."};
+// Several fields of one kind of step failed: one sentence names their group.
+const Words kWriteCurveFields{"step_fail_write_curve_fields",
+                              "Writing the speed curve into the chip's buffer failed: the chip holds part of "
+                              "the new curve. Press Wr Param To Buffer again."};
+const Words kWriteLeadAngles{"step_fail_write_lead_angles",
+                             "Writing the lead angle settings into the chip's buffer failed: the chip keeps "
+                             "its earlier values there. Send them again."};
+const Words kWriteGroupFields{"step_fail_write_group_fields",
+                              "Writing the %s settings into the chip's buffer failed: the chip keeps its "
+                              "earlier values there. Do it again."};
+const Words kReadCurveFields{"step_fail_read_curve_fields",
+                             "Reading the chip's speed curve failed: the page may not show the curve the "
+                             "chip holds. Press Refresh on the Speed Curve page."};
+// The sentences after a failure text of the Part's own.
+const Words kAfterCurveWrite{"step_after_curve_write",
+                             "The chip's buffer holds only part of the new speed curve. "
+                             "Press Wr Param To Buffer again."};
+const Words kAfterWaveformWrite{"step_after_waveform_write",
+                                "The chip's buffer may hold only part of the new "
+                                "waveform. Press Wr Param To Buffer again."};
+const Words kAfterGroupSend{
+    "step_after_group_send",
+    "The chip keeps its earlier values of this group and of the groups after it on the "
+    "page. Press Send To Buffer again."};
+const Words kAfterRegisterWrite{"step_after_register_write",
+                                "The chip may keep its earlier value there. Read it back, then do it again."};
+const Words kAfterAdapterTableBurn{"step_after_adapter_table_burn",
+                                   "The adapter's setting table may hold only part of the new one. Check the "
+                                   "adapter, then burn to the Quadrel again."};
+const Words kAfterBufferRead{
+    "step_after_buffer_read_before_burn",
+    "Nothing was written into the chip's buffer. Check the adapter, then burn again."};
+// Joins the names of several groups or fields that failed in one kind of step.
+const Words kAnd{"step_names_and", "and"};
 
 // The groups of the DEF default writers, by their fixed-value group number.
 const Words kFixedGroups[] = {
@@ -204,20 +242,6 @@ const Words kModeGroups[] = {{"step_mode_group_pi", "PI"},
                              {"step_mode_group_current_protect", "Current Protect"},
                              {"step_mode_group_defaults", "default"}};
 
-const char* const kLeadAngleFields[] = {"aEnableAutoLeadAngle",       "aAutoLeadAngleModeSelect",
-                                        "aLeadAnglePolarity",         "aAutoLeadAngleChangeMode",
-                                        "aAutoLeadAngleStartSpeed",   "aAutoLeadAngleStartAngle",
-                                        "aAutoLeadAngleSpeedInterval"};
-
-// The speed curve's own fields: the write of the curve goes on past a failed one of these.
-bool IsCurveField(const QString& field) {
-    static const QRegularExpression curve(
-        "^a(IntpolSpeedCurveDuty\\d|MotorSpeedModeControl|LowSpeedDutyIndex|LowSpeedOffDutyIndex|"
-        "HighSpeedDutyIndex|Speed(Slope|Gain|ZoneOffset|CurveOffset)\\d|SpeedUnit|LowDutyMode|HighDutyMode|"
-        "LowDutyOffMode1|ZeroDutyMode|FullDutyMode|ZeroDutyOutputValue)$");
-    return curve.match(field).hasMatch();
-}
-
 // The text with its "%s" filled; "%%" reads as "%".
 QString Filled(const QString& text, const QString& name) {
     QString out;
@@ -241,107 +265,362 @@ QString Filled(const QString& text, const QString& name) {
     return out;
 }
 
-QString WithName(const Words& words, const QString& name) {
-    return Filled(words.Text(), name);
+template <size_t N> QString NameAt(const Words (&names)[N], int index) {
+    return index >= 0 && size_t(index) < N ? names[index].Text() : QString::number(index);
 }
 
-template <size_t N> QString NameAt(const Words (&names)[N], int index, const QString& otherwise) {
-    return index >= 0 && size_t(index) < N ? names[index].Text() : otherwise;
+// A failed step's wording and the name it takes; several is the wording for more than one name of the
+// same step kind, which names their group.
+struct Wording {
+    Wording(const Words* w, QString n = {}, const Words* s = nullptr, QString g = {})
+        : words(w), name(std::move(n)), several(s), group(std::move(g)) {}
+    const Words* words;
+    QString name;
+    const Words* several;
+    QString group;
+};
+
+// A field's caption as its label reads without the label's closing colon ("Auto Lead Angle:").
+QString Bare(const QString& caption) {
+    QString text = caption.trimmed();
+    while (text.endsWith(':'))
+        text.chop(1);
+    return text.trimmed();
 }
 
-const QHash<QString, const Words*>& PlainSteps() {
-    static const QHash<QString, const Words*> steps{
-        {"DisableWriteOnly", &kWriteOnlyExit},
-        {"DisableWriteOnlyAlways", &kWriteOnlyExit},
-        {"SendHiddenVisibleDefaults", &kFixedDefaultsAll},
-        {"SendNormalDefaults", &kNormalDefaults},
-        {"WriteReadIcInfoDefaults", &kNormalDefaults},
-        {"Read Buffer", &kReadBuffer},
-        {"Read IC Buffer", &kReadBufferBeforeWrite},
-        {"Write IC Buffer", &kWriteBuffer},
-        {"ReadGroupFromChip", &kReadBack},
-        {"speedCurveWrite", &kCurveWrite},
-        {"WriteSetFileDefaults", &kFileDefaults},
-        {"SetTesterBoardPower", &kSupply},
-        {"Turn DC 7.5V On", &kSupply7V5},
-        {"Turn 12V Power On", &kSupply12VOn},
-        {"Turn 12V Power Off", &kSupplyOff},
-        {"F8 0F 00 06 02", &kSupplyOff},
-        {"SetTesterBoardBuzzer", &kBuzzer},
-        {"OLT Test", &kOltTest},
-        {"Read IC Info", &kIcInfo},
-        {"ReadIcInfo", &kIcInfo},
-        {"Read IC Info After Burn", &kIcInfoAfterBurn},
-        {"Read Quadrel Set Table", &kSetTableRead},
-        {"Clear Quadrel Set Table", &kSetTableClear},
-        {"ReadRegister", &kRegisterRead},
-        {"WriteRegister", &kRegisterWrite},
-        {"Write Page Defaults", &kPageDefaults},
-        {"Adapter Link", &kAdapterLink},
-        {"InitAdapterLink", &kAdapterInit},
-        {"LoadRegXml", &kRegisterXml},
-        {"LoadDefXml", &kRegisterXml},
-        {"PrepareTesterBoard", &kTesterPrepare},
-        {"LoadRegisterPages", &kRegisterPagesLoad},
-        {"SaveAllRegisterPages", &kRegisterPagesSave},
-        {"EnableDutyTestMode", &kDutyTestMode},
-        {"SendSpeedStep", &kTestDuty},
-        {"SendTestDuty", &kTestDuty},
-        {"Set OTP Mode 0", &kOtpModeIdle},
-        {"OTP Continuous Mode Off", &kOtpModeIdle},
-        {"ReadPartNumber", &kIdentityRead},
-        {"ReadIcCode", &kIdentityRead},
-        {"Read Tester Board Status", &kTesterStatus},
-        {"ReadTesterBoardStatus", &kTesterStatus},
-        {"SelectTesterSocket", &kTesterSocket},
-        {"SwitchTesterSocketRelay", &kTesterSocket},
-        {"Buzzer Relay On", &kTesterSocket},
-        {"Set InterFace", &kInterface},
-        {"Set Motor ID", &kMotorId},
-    };
-    return steps;
+// A field's wording by its caption; a field the loaded model gives no caption is told by its group.
+Wording FieldWording(const Words& one, const QString& caption, const Words* several, const QString& group) {
+    const QString name = Bare(caption);
+    if (!name.isEmpty())
+        return {&one, name, several, group};
+    if (several)
+        return {several, group, several, group};
+    return {&kWriteBuffer};
+}
+
+Wording WordingOf(const FailedStep& s) {
+    switch (s.step) {
+    case Step::DisableWriteOnly:
+    case Step::DisableWriteOnlyAlways:
+        return {&kWriteOnlyExit};
+    case Step::SendHiddenVisibleDefaults:
+        if (s.number < 0 || s.number == 255)
+            return {&kFixedDefaultsAll};
+        return {&kFixedDefaultsGroup, NameAt(kFixedGroups, s.number)};
+    case Step::SendNormalDefaults:
+    case Step::WriteReadIcInfoDefaults:
+        return {&kNormalDefaults};
+    case Step::ReadBuffer:
+        return {&kReadBuffer};
+    case Step::ReadIcBuffer:
+        return {&kReadBufferBeforeWrite};
+    case Step::WriteIcBuffer:
+        return {&kWriteBuffer};
+    case Step::ReadGroupFromChip:
+        return {&kReadBack};
+    case Step::ReadGroup:
+        return {&kReadGroup, NameAt(kReadGroups, s.number)};
+    case Step::SpeedCurveWrite:
+        return {&kCurveWrite};
+    case Step::WriteCurveField:
+        return FieldWording(kWriteCurveField, s.caption, &kWriteCurveFields, {});
+    case Step::WriteLeadAngle:
+        return FieldWording(kWriteLeadAngle, s.caption, &kWriteLeadAngles, {});
+    case Step::WriteField:
+        return FieldWording(kWriteField, s.caption, s.group.isEmpty() ? nullptr : &kWriteGroupFields,
+                            s.group);
+    case Step::ReadCurveRegister:
+    case Step::ReadCurveOtp:
+    case Step::ReadCurveOtpByte:
+        return FieldWording(kReadCurve, s.caption, &kReadCurveFields, {});
+    case Step::WriteSetFileDefaults:
+        return {&kFileDefaults};
+    case Step::SetTesterBoardPower:
+        return {&kSupply};
+    case Step::TurnDc7V5On:
+        return {&kSupply7V5};
+    case Step::TurnDc12VOn:
+        return {&kSupply12VBoard};
+    case Step::ForceIcIntoI2cMode:
+        return {&kForceI2c};
+    case Step::Turn12VPowerOn:
+        return {&kSupply12VOn};
+    case Step::Turn12VPowerOff:
+    case Step::SupplyOffCommand:
+        return {&kSupplyOff};
+    case Step::SetTesterBoardBuzzer:
+        return {&kBuzzer};
+    case Step::OltTest:
+        return {&kOltTest};
+    case Step::ReadIcInfo:
+    case Step::ReadIcInfoAfterModeChange:
+        return {&kIcInfo};
+    case Step::ReadIcInfoAfterBurn:
+        return {&kIcInfoAfterBurn};
+    case Step::ReadSetTable:
+        return {&kSetTableRead};
+    case Step::ClearSetTable:
+        return {&kSetTableClear};
+    case Step::ResetResultTable:
+        return {&kResultTable, NameAt(kTableHalves, s.number)};
+    case Step::ReadRegister:
+        return {&kRegisterRead};
+    case Step::WriteRegister:
+        return {&kRegisterWrite};
+    case Step::WritePageDefaults:
+        return {&kPageDefaults};
+    case Step::AdapterLink:
+        return {&kAdapterLink};
+    case Step::InitAdapterLink:
+        return {&kAdapterInit};
+    case Step::LoadRegXml:
+    case Step::LoadDefXml:
+        return {&kRegisterXml};
+    case Step::WritePiGroupToBuffer:
+        return {&kModeGroup, kModeGroups[0].Text()};
+    case Step::WriteCurrentProtectGroupToBuffer:
+        return {&kModeGroup, kModeGroups[1].Text()};
+    case Step::WriteFeedbackModeDefaults:
+        return {&kModeGroup, kModeGroups[2].Text()};
+    case Step::PrepareTesterBoard:
+        return {&kTesterPrepare};
+    case Step::LoadRegisterPages:
+        return {&kRegisterPagesLoad};
+    case Step::SaveAllRegisterPages:
+        return {&kRegisterPagesSave};
+    case Step::EnableDutyTestMode:
+        return {&kDutyTestMode};
+    case Step::SendSpeedStep:
+    case Step::SendTestDuty:
+        return {&kTestDuty};
+    case Step::SetOtpMode:
+        if (s.number == 0)
+            return {&kOtpModeIdle};
+        return {&kOtpMode, NameAt(kOtpModes, s.number - 5)};
+    case Step::OtpContinuousModeOff:
+        return {&kOtpModeIdle};
+    case Step::ReadPartNumber:
+    case Step::ReadIcCode:
+        return {&kIdentityRead};
+    case Step::TesterStatusRead:
+    case Step::ReadTesterBoardStatus:
+        return {&kTesterStatus};
+    case Step::SelectTesterSocket:
+    case Step::SwitchTesterSocketRelay:
+    case Step::BuzzerRelayOn:
+        return {&kTesterSocket};
+    case Step::SetInterface:
+        return {&kInterface};
+    case Step::SetMotorId:
+        return {&kMotorId};
+    }
+    return {&kAdapterLink}; // not reached: every step has its case above
+}
+
+// "A", "A and B", "A, B and C".
+QString JoinedNames(const QStringList& names) {
+    if (names.size() < 2)
+        return names.value(0);
+    return names.mid(0, names.size() - 1).join(", ") + ' ' + kAnd.Text() + ' ' + names.last();
 }
 } // namespace
 
-QString FailedStepWords(const QString& step) {
-    if (const auto it = PlainSteps().find(step); it != PlainSteps().end())
-        return it.value()->Text();
-    static const QRegularExpression fixed("^SendHiddenVisibleDefaults\\((\\d+)\\)$");
-    static const QRegularExpression readGroup("^Read group (\\d+)$");
-    static const QRegularExpression write("^Write (a\\w+)$");
-    static const QRegularExpression resultTable("^Reset Result Table\\((\\d+)\\)$");
-    static const QRegularExpression readCurve("^(?:ReadRegister|ReadOtp|ReadOtpByte) (a\\w+)$");
-    static const QRegularExpression otpMode("^Set OTP Mode (\\d+)$");
-    if (const auto m = fixed.match(step); m.hasMatch()) {
-        const int group = m.captured(1).toInt();
-        if (group == 255)
-            return kFixedDefaultsAll.Text();
-        return WithName(kFixedDefaultsGroup, NameAt(kFixedGroups, group, m.captured(1)));
+QString StepLogName(const FailedStep& s) {
+    switch (s.step) {
+    case Step::DisableWriteOnly:
+        return "DisableWriteOnly";
+    case Step::DisableWriteOnlyAlways:
+        return "DisableWriteOnlyAlways";
+    case Step::SendHiddenVisibleDefaults:
+        return s.number < 0 ? QString("SendHiddenVisibleDefaults")
+                            : QString::asprintf("SendHiddenVisibleDefaults(%d)", s.number);
+    case Step::SendNormalDefaults:
+        return "SendNormalDefaults";
+    case Step::WriteReadIcInfoDefaults:
+        return "WriteReadIcInfoDefaults";
+    case Step::ReadBuffer:
+        return "Read Buffer";
+    case Step::ReadIcBuffer:
+        return "Read IC Buffer";
+    case Step::WriteIcBuffer:
+        return "Write IC Buffer";
+    case Step::ReadGroupFromChip:
+        return "ReadGroupFromChip";
+    case Step::ReadGroup:
+        return QString("Read group %1").arg(s.number);
+    case Step::SpeedCurveWrite:
+        return "speedCurveWrite";
+    case Step::WriteCurveField:
+    case Step::WriteLeadAngle:
+    case Step::WriteField:
+        return "Write " + s.field;
+    case Step::ReadCurveRegister:
+        return "ReadRegister " + s.field;
+    case Step::ReadCurveOtp:
+        return "ReadOtp " + s.field;
+    case Step::ReadCurveOtpByte:
+        return "ReadOtpByte " + s.field;
+    case Step::WriteSetFileDefaults:
+        return "WriteSetFileDefaults";
+    case Step::SetTesterBoardPower:
+        return "SetTesterBoardPower";
+    case Step::TurnDc7V5On:
+        return "Turn DC 7.5V On";
+    case Step::TurnDc12VOn:
+        return "Turn DC 12V On";
+    case Step::ForceIcIntoI2cMode:
+        return "Force IC Into I2C Mode";
+    case Step::Turn12VPowerOn:
+        return "Turn 12V Power On";
+    case Step::Turn12VPowerOff:
+        return "Turn 12V Power Off";
+    case Step::SupplyOffCommand:
+        return "F8 0F 00 06 02";
+    case Step::SetTesterBoardBuzzer:
+        return "SetTesterBoardBuzzer";
+    case Step::OltTest:
+        return "OLT Test";
+    case Step::ReadIcInfo:
+        return "Read IC Info";
+    case Step::ReadIcInfoAfterModeChange:
+        return "ReadIcInfo";
+    case Step::ReadIcInfoAfterBurn:
+        return "Read IC Info After Burn";
+    case Step::ReadSetTable:
+        return "Read Quadrel Set Table";
+    case Step::ClearSetTable:
+        return "Clear Quadrel Set Table";
+    case Step::ResetResultTable:
+        return QString("Reset Result Table(%1)").arg(s.number);
+    case Step::ReadRegister:
+        return "ReadRegister";
+    case Step::WriteRegister:
+        return "WriteRegister";
+    case Step::WritePageDefaults:
+        return "Write Page Defaults";
+    case Step::AdapterLink:
+        return "Adapter Link";
+    case Step::InitAdapterLink:
+        return "InitAdapterLink";
+    case Step::LoadRegXml:
+        return "LoadRegXml";
+    case Step::LoadDefXml:
+        return "LoadDefXml";
+    case Step::WritePiGroupToBuffer:
+        return "WritePiGroupToBuffer";
+    case Step::WriteCurrentProtectGroupToBuffer:
+        return "WriteCurrentProtectGroupToBuffer";
+    case Step::WriteFeedbackModeDefaults:
+        return "WriteFeedbackModeDefaults";
+    case Step::PrepareTesterBoard:
+        return "PrepareTesterBoard";
+    case Step::LoadRegisterPages:
+        return "LoadRegisterPages";
+    case Step::SaveAllRegisterPages:
+        return "SaveAllRegisterPages";
+    case Step::EnableDutyTestMode:
+        return "EnableDutyTestMode";
+    case Step::SendSpeedStep:
+        return "SendSpeedStep";
+    case Step::SendTestDuty:
+        return "SendTestDuty";
+    case Step::SetOtpMode:
+        return QString("Set OTP Mode %1").arg(s.number);
+    case Step::OtpContinuousModeOff:
+        return "OTP Continuous Mode Off";
+    case Step::ReadPartNumber:
+        return "ReadPartNumber";
+    case Step::ReadIcCode:
+        return "ReadIcCode";
+    case Step::TesterStatusRead:
+        return "Read Tester Board Status";
+    case Step::ReadTesterBoardStatus:
+        return "ReadTesterBoardStatus";
+    case Step::SelectTesterSocket:
+        return "SelectTesterSocket";
+    case Step::SwitchTesterSocketRelay:
+        return "SwitchTesterSocketRelay";
+    case Step::BuzzerRelayOn:
+        return "Buzzer Relay On";
+    case Step::SetInterface:
+        return "Set InterFace";
+    case Step::SetMotorId:
+        return "Set Motor ID";
     }
-    if (const auto m = readGroup.match(step); m.hasMatch())
-        return WithName(kReadGroup, NameAt(kReadGroups, m.captured(1).toInt(), m.captured(1)));
-    if (const auto m = write.match(step); m.hasMatch()) {
-        const QString field = m.captured(1);
-        if (IsCurveField(field))
-            return WithName(kWriteCurveField, field);
-        if (std::find(std::begin(kLeadAngleFields), std::end(kLeadAngleFields), field) !=
-            std::end(kLeadAngleFields))
-            return WithName(kWriteLeadAngle, field);
-        return WithName(kWriteField, field);
+    return QString::number(int(s.step)); // not reached: every step has its case above
+}
+
+QString StepFailLogLine(const FailedStep& step) {
+    // The interface switch has always been logged so; the log readers look for it.
+    if (step.step == Step::SetInterface)
+        return "Set InterFace NG";
+    return StepLogName(step) + " Fail";
+}
+
+QString FailedStepWords(const FailedStep& step) {
+    const Wording w = WordingOf(step);
+    return Filled(w.words->Text(), w.name);
+}
+
+QString FailedStepsWords(const QList<FailedStep>& steps) {
+    // The steps by their wording, in the order each wording first failed, with the names each took.
+    struct Told {
+        Wording wording;
+        QStringList names;
+        QStringList groups;
+    };
+    QList<Told> told;
+    for (const FailedStep& step : steps) {
+        const Wording w = WordingOf(step);
+        auto it =
+            std::find_if(told.begin(), told.end(), [&](const Told& t) { return t.wording.words == w.words; });
+        if (it == told.end()) {
+            told.append(Told{w, {}, {}});
+            it = told.end() - 1;
+        }
+        if (!it->names.contains(w.name))
+            it->names << w.name;
+        if (!it->groups.contains(w.group))
+            it->groups << w.group;
     }
-    if (const auto m = resultTable.match(step); m.hasMatch())
-        return WithName(kResultTable, NameAt(kTableHalves, m.captured(1).toInt(), m.captured(1)));
-    if (const auto m = readCurve.match(step); m.hasMatch())
-        return WithName(kReadCurve, m.captured(1));
-    if (const auto m = otpMode.match(step); m.hasMatch())
-        return WithName(kOtpMode, NameAt(kOtpModes, m.captured(1).toInt() - 5, m.captured(1)));
-    if (step == "WritePiGroupToBuffer")
-        return WithName(kModeGroup, kModeGroups[0].Text());
-    if (step == "WriteCurrentProtectGroupToBuffer")
-        return WithName(kModeGroup, kModeGroups[1].Text());
-    if (step == "WriteFeedbackModeDefaults")
-        return WithName(kModeGroup, kModeGroups[2].Text());
-    return WithName(kOther, step);
+    QStringList lines;
+    for (const Told& t : std::as_const(told)) {
+        QString line;
+        if (t.names.size() < 2)
+            line = Filled(t.wording.words->Text(), t.names.value(0));
+        else if (t.wording.several && t.groups.size() == 1)
+            line = Filled(t.wording.several->Text(), t.groups.first());
+        else
+            line = Filled(t.wording.words->Text(), JoinedNames(t.names));
+        if (!lines.contains(line))
+            lines << line;
+    }
+    return lines.join('\n');
+}
+
+QString WithWords(const QString& partText, AfterPartText after) {
+    const Words* words = &kAfterCurveWrite;
+    switch (after) {
+    case AfterPartText::CurveWrite:
+        words = &kAfterCurveWrite;
+        break;
+    case AfterPartText::WaveformWrite:
+        words = &kAfterWaveformWrite;
+        break;
+    case AfterPartText::GroupSend:
+        words = &kAfterGroupSend;
+        break;
+    case AfterPartText::RegisterWrite:
+        words = &kAfterRegisterWrite;
+        break;
+    case AfterPartText::AdapterTableBurn:
+        words = &kAfterAdapterTableBurn;
+        break;
+    case AfterPartText::BufferReadBeforeBurn:
+        words = &kAfterBufferRead;
+        break;
+    }
+    return partText + '\n' + words->Text();
 }
 
 const QList<StepWording>& StepWordings() {

@@ -87,7 +87,7 @@ bool SelectMotorId(uint8_t id) {
     const ScsiStatus status = SetMotorId(id);
     if (!IsGood(status)) {
         LogLine(QString("Set Motor ID %1 failed, status %2").arg(id).arg(StatusByte(status)));
-        NoteFailedStep("Set Motor ID");
+        NoteFailedStep(Step::SetMotorId);
     }
     return IsGood(status);
 }
@@ -118,13 +118,13 @@ uint8_t DetectWithTester(const ChipProbeSettings& settings) {
     // be left out for that.
     const uint8_t status = ReadTesterBoardStatus();
     if (status == 255 && settings.testerBoardSeen) {
-        LogFailedStep("ReadTesterBoardStatus");
+        LogFailedStep(Step::ReadTesterBoardStatus);
         return 255;
     }
     const bool board = TesterBoardAnswers(status);
     // Reads through an id that was never selected would reach whatever chip the adapter addressed last.
     if (!SelectMotorId(0)) {
-        LogFailedStep("Set Motor ID");
+        LogFailedStep(Step::SetMotorId);
         return 255;
     }
     if (board)

@@ -61,13 +61,13 @@ bool ReadProtectProbe(const IdentificationHooks& hooks) {
     }
     ElementRecord& disable = Element("cOTPDisableWriteOnly");
     disable.value = 0.0f;
-    LogIfFailed(DisableWriteOnlyAlways(), "DisableWriteOnlyAlways");
+    LogIfFailed(DisableWriteOnlyAlways(), Step::DisableWriteOnlyAlways);
     const ReadProtectState second = ProbeReadProtect();
     if (second == ReadProtectState::ReadFailed)
         return false;
     if (second == ReadProtectState::Protected) {
         disable.value = 1.0f;
-        LogIfFailed(DisableWriteOnlyAlways(), "DisableWriteOnlyAlways");
+        LogIfFailed(DisableWriteOnlyAlways(), Step::DisableWriteOnlyAlways);
     }
     if (disable.attrClass == kAttrSkip)
         hooks.setIcReadProtected(0);
@@ -169,7 +169,7 @@ bool CheckSlot(int index, QStringList& iniText, SlotScan& scan, const Run& run) 
         return false;
     }
     // The identification goes on whatever this answers; the IC code read below checks the chip.
-    LogIfFailed(DisableWriteOnly(probes.bypassDisableWriteOnly), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(probes.bypassDisableWriteOnly), Step::DisableWriteOnly);
 
     const uint8_t icCode = ReadIcCode(probes);
     LogLine(QString::asprintf("IC Code = %X", icCode));
@@ -224,7 +224,7 @@ void TakeModel(SlotScan& scan, const IdentificationState& state) {
     }
     if (state.icChanged == 1) {
         state.definitions.VLE.Clear();
-        LogIfFailed(LoadRegXml(scan.regPath), "LoadRegXml");
+        LogIfFailed(LoadRegXml(scan.regPath), Step::LoadRegXml);
         ClearComboPools();
     }
     if (!IsGood(LoadDefXml(scan.defPath, 1)))
@@ -266,7 +266,7 @@ IdentificationResult Identify(const Run& run) {
     // Every read below goes over the link: one that did not open (on every send) ends the identification
     // before the chip is touched.
     if (!IsGood(InitAdapterLink())) {
-        LogFailedStep("InitAdapterLink");
+        LogFailedStep(Step::InitAdapterLink);
         ForgetModel(kStateAccessFail, run);
         result.state = kStateAccessFail;
         return result;

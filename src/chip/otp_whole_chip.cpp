@@ -49,7 +49,7 @@ Continuous ReadContinuous(int size, std::vector<uint8_t>& bytes, ScsiStatus& sta
         const REG_STRU& mode;
         ~ModeOff() {
             // Left on, the mode changes what the chip's next reads give: told when every send failed.
-            LogIfFailed(WriteRegisterValue(mode, 0), "OTP Continuous Mode Off");
+            LogIfFailed(WriteRegisterValue(mode, 0), Step::OtpContinuousModeOff);
         }
     } off{mode};
     const REG_STRU& control = Element("cOTPReadCTL");

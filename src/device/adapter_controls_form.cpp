@@ -374,7 +374,7 @@ void btn_buzzer_offClick(const AdapterControls& controls) {
     const DeviceOperation switching;
     if (!TesterBoardCheck())
         return;
-    LogIfFailed(SetTesterBoardBuzzer(0), "SetTesterBoardBuzzer");
+    LogIfFailed(SetTesterBoardBuzzer(0), Step::SetTesterBoardBuzzer);
     if (AdapterChangedInOperation())
         return;
     if (QPushButton* button = controls.btn_buzzer_off; SwitchedWhole(steps, button))
@@ -386,7 +386,7 @@ namespace {
 // switch the board refused keeps the caption and the line of the supply it stayed at.
 bool SwitchSupplyOnCaption(ActionSteps& steps, QPushButton* button) {
     if (ShowsCaption(button, MessageText("btn_power_off", "Power Off"))) {
-        LogIfFailed(SetTesterBoardPower(kSupplyOff), "SetTesterBoardPower");
+        LogIfFailed(SetTesterBoardPower(kSupplyOff), Step::SetTesterBoardPower);
         Config().ModelSignature.clear();
         if (AdapterChangedInOperation())
             return false;
@@ -395,7 +395,7 @@ bool SwitchSupplyOnCaption(ActionSteps& steps, QPushButton* button) {
         ShowVelmoraMessage(MessageText("msg_dc_power_off", "Turn Power Off!"), Qt::blue);
         SetCaption(button, MessageText("btn_power_on", "Power On"));
     } else {
-        LogIfFailed(SetTesterBoardPower(kSupplyOn), "SetTesterBoardPower");
+        LogIfFailed(SetTesterBoardPower(kSupplyOn), Step::SetTesterBoardPower);
         if (AdapterChangedInOperation())
             return false;
         if (!SwitchedWhole(steps, button))
@@ -438,12 +438,12 @@ void btn_socket_swClick(const AdapterControls& controls) {
     // adapter removed or arriving meanwhile fails the rest instead of finishing it on another board or chip.
     const DeviceOperation switching;
     if (caption == "Socket" || (isNumber && shown >= 1 && shown <= 8)) {
-        LogIfFailed(SuccessIf(SwitchTesterSocketRelay(0, 0)), "SwitchTesterSocketRelay");
+        LogIfFailed(SuccessIf(SwitchTesterSocketRelay(0, 0)), Step::SwitchTesterSocketRelay);
         button->setEnabled(false);
         const uint8_t socket = caption == "Socket" || shown == 8 ? 1 : static_cast<uint8_t>(shown + 1);
         button->setText(QString::number(socket));
-        LogIfFailed(SuccessIf(SelectTesterSocket(8, socket) == 0), "SelectTesterSocket");
-        LogIfFailed(SuccessIf(SwitchTesterSocketRelay(1, socket)), "SwitchTesterSocketRelay");
+        LogIfFailed(SuccessIf(SelectTesterSocket(8, socket) == 0), Step::SelectTesterSocket);
+        LogIfFailed(SuccessIf(SwitchTesterSocketRelay(1, socket)), Step::SwitchTesterSocketRelay);
         button->setEnabled(true);
         SwitchedWhole(steps, button);
         return;
@@ -451,9 +451,9 @@ void btn_socket_swClick(const AdapterControls& controls) {
     if (caption == "OLT Test") {
         const uint8_t one[2] = {1, 0};
         const uint8_t threeHundred[2] = {static_cast<uint8_t>(300 & 0xFF), static_cast<uint8_t>(300 >> 8)};
-        LogIfFailed(WriteRegister(RegisterField(0x8008008D, 1, 0, 0), one), "OLT Test");
-        LogIfFailed(WriteRegister(RegisterField(0x80080084, 2, 0, 9), threeHundred), "OLT Test");
-        LogIfFailed(WriteRegister(RegisterField(0x80080089, 1, 0, 0), one), "OLT Test");
+        LogIfFailed(WriteRegister(RegisterField(0x8008008D, 1, 0, 0), one), Step::OltTest);
+        LogIfFailed(WriteRegister(RegisterField(0x80080084, 2, 0, 9), threeHundred), Step::OltTest);
+        LogIfFailed(WriteRegister(RegisterField(0x80080089, 1, 0, 0), one), Step::OltTest);
         SwitchedWhole(steps, button);
     }
 }
@@ -467,7 +467,7 @@ void btn_mp_12v_onClick() {
         return;
     }
     uint8_t reply[4] = {};
-    LogIfFailed(SendCdbDirect(TesterBoardBlock(0x06, 0x00), reply, 4, kDataIn), "Turn 12V Power On");
+    LogIfFailed(SendCdbDirect(TesterBoardBlock(0x06, 0x00), reply, 4, kDataIn), Step::Turn12VPowerOn);
     if (AdapterChangedInOperation() || !SwitchedWhole(steps, ProductionButton("btn_mp_12v_on")))
         return;
     AddProductionLogLine("Turn 12V Power On!", LogMeaning::Value, true);
@@ -482,7 +482,7 @@ void btn_mp_12v_offClick() {
         return;
     }
     uint8_t reply[4] = {};
-    LogIfFailed(SendCdbDirect(TesterBoardBlock(0x06, 0x02), reply, 4, kDataIn), "Turn 12V Power Off");
+    LogIfFailed(SendCdbDirect(TesterBoardBlock(0x06, 0x02), reply, 4, kDataIn), Step::Turn12VPowerOff);
     if (AdapterChangedInOperation() || !SwitchedWhole(steps, ProductionButton("btn_mp_12v_off")))
         return;
     AddProductionLogLine("Turn 12V Power Off!", LogMeaning::Info, true);
@@ -502,7 +502,7 @@ void btn_mp_enable_i2cClick() {
 
 void btn_mp_buzzer_offClick() {
     ActionSteps steps;
-    LogIfFailed(SetTesterBoardBuzzer(0), "SetTesterBoardBuzzer");
+    LogIfFailed(SetTesterBoardBuzzer(0), Step::SetTesterBoardBuzzer);
     if (SwitchedWhole(steps, ProductionButton("btn_mp_buzzer_off")))
         AddProductionLogLine("Buzzer Off!", LogMeaning::Info, true);
 }

@@ -33,7 +33,7 @@ void LogIfFailed(ScsiStatus status, const char* command) {
 namespace {
 // A board command of a sequence that goes on after it: one that failed (every send of it) is logged and
 // noted as the running action's failed step.
-void SendStep(const Cdb& cdb, uint8_t* reply, uint32_t length, const char* command, const char* step) {
+void SendStep(const Cdb& cdb, uint8_t* reply, uint32_t length, const char* command, Step step) {
     const ScsiStatus status = SendBoard(cdb, reply, length);
     LogIfFailed(status, command);
     if (!IsGood(status))
@@ -55,7 +55,7 @@ uint8_t ReadStatus(bool repeat) {
     if (!IsGood(status)) {
         if (seen) {
             LogIfFailed(status, "F8 0F 00 01");
-            NoteFailedStep("Read Tester Board Status");
+            NoteFailedStep(Step::TesterStatusRead);
         }
         return 255;
     }
@@ -185,7 +185,7 @@ Success SwitchTesterBoardTo7V5() {
     LogIfFailed(switched, "F8 0F 00 06 01");
     // The board stayed at the supply it had: the running action says the switch failed, not the line.
     if (!IsGood(switched)) {
-        NoteFailedStep("Turn DC 7.5V On");
+        NoteFailedStep(Step::TurnDc7V5On);
         return Success::Failed;
     }
     emit DeviceNotifier().VelmoraMessage(MessageText("msg_dc_7p5V_on", "Turn DC 7.5V On!"), Qt::blue);
@@ -219,22 +219,22 @@ void ForceChipI2cMode() {
         const ScsiStatus last = SendCdbDirect(TesterBoardBlock(0x05, 0x01), nullptr, 0, kDataIn);
         LogIfFailed(last, "F8 0F 00 05 01");
         if (!IsGood(last))
-            NoteFailedStep("Buzzer Relay On");
+            NoteFailedStep(Step::BuzzerRelayOn);
     }
     uint8_t reply[4] = {};
-    SendStep(TesterBoardBlock(0x03), reply, 4, "F8 0F 00 03", "Force IC Into I2C Mode");
+    SendStep(TesterBoardBlock(0x03), reply, 4, "F8 0F 00 03", Step::ForceIcIntoI2cMode);
     DeviceDelay(5);
-    SendStep(TesterBoardBlock(0x06, 0x00), reply, 4, "F8 0F 00 06 00", "Turn DC 12V On");
+    SendStep(TesterBoardBlock(0x06, 0x00), reply, 4, "F8 0F 00 06 00", Step::TurnDc12VOn);
     DeviceDelay(5);
     // A failed command leaves the reply zeroed, which asks for 7.5 V like a board that answered 0.
-    SendStep(TesterBoardBlock(0x06, 0x00), reply, 4, "F8 0F 00 06 00", "Turn DC 12V On");
+    SendStep(TesterBoardBlock(0x06, 0x00), reply, 4, "F8 0F 00 06 00", Step::TurnDc12VOn);
     // After a removal or arrival of the adapter inside the running operation the sequence was cut off:
     // its zeroed reply tells nothing of the board now there.
     if (AdapterChangedInOperation())
         return;
     if (reply[0] == 0) {
         uint8_t again[4] = {};
-        SendStep(TesterBoardBlock(0x03), again, 4, "F8 0F 00 03", "Force IC Into I2C Mode");
+        SendStep(TesterBoardBlock(0x03), again, 4, "F8 0F 00 03", Step::ForceIcIntoI2cMode);
         emit DeviceNotifier().VelmoraMessage(MessageText("msg_dc_7p5V_on", "Turn DC 7.5V On!"), Qt::blue);
     } else {
         emit DeviceNotifier().VelmoraMessage(MessageText("msg_dc_12_on", "Turn DC 12V On!"), Qt::blue);

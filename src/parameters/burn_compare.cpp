@@ -3,6 +3,7 @@
 #include "base/device_operation.h"
 #include "base/message_texts.h"
 #include "base/program_log.h"
+#include "base/step_words.h"
 #include "definitions/control_pools.h"
 #include "definitions/element_records.h"
 #include "device/ap_buffer.h"
@@ -131,7 +132,8 @@ BufferBurn BurnImageToChipBufferLite(const DeviceState& device, const ParameterI
             merged = true;
         });
     if (!merged) {
-        burn.message = MessageText("btn_burn_read_buffer_ng", "Read Buffer NG!");
+        burn.message = WithWords(MessageText("btn_burn_read_buffer_ng", "Read Buffer NG!"),
+                                 AfterPartText::BufferReadBeforeBurn);
         return burn;
     }
     if (!IsGood(wrote)) {
@@ -183,7 +185,8 @@ BufferBurn BurnImageToChipBufferFull(const ParameterImage& image, StringGridMode
     for (const RowWrite& write : writes) {
         const uint8_t value[2] = {write.value, 0};
         if (!IsGood(WriteRegister(write.spec, value))) {
-            fail(MessageText("btn_pwm_cbo_change", "Write Register Fail!"));
+            fail(WithWords(MessageText("btn_pwm_cbo_change", "Write Register Fail!"),
+                           AfterPartText::RegisterWrite));
             continue;
         }
         uint8_t back[4] = {};

@@ -13,6 +13,7 @@
 #include "base/operation_verdict.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
+#include "base/step_words.h"
 #include "chip/chip_probes.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
@@ -198,7 +199,7 @@ private:
             ExportHeader();
             return std::nullopt;
         }
-        LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+        LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), Step::DisableWriteOnly);
         switch (target_) {
         case kTransferFile:
             return ToFile();
@@ -208,7 +209,8 @@ private:
             return EndedOnOneChip(ToOtp(), MessageText("btn_burn_to_otp_fail", "Burn To OTP Fail!"));
         case kTransferQuadrel:
             return EndedOnOneChip(ToQuadrel(),
-                                  MessageText("btn_burn_to_quadrel_fail", "Burn To Quadrel Fail!"));
+                                  WithWords(MessageText("btn_burn_to_quadrel_fail", "Burn To Quadrel Fail!"),
+                                            AfterPartText::AdapterTableBurn));
         default:
             return std::nullopt; // no target checked
         }
@@ -431,7 +433,7 @@ private:
         if (ReadIcInfo(Grid(), *Chip().ic_info_grid, ChecksumCaption(w_),
                        IcInfoSettingsOf(Config(), Chip(), Definitions()),
                        IcInfoStateOf(Config(), Device(), Chip(), Parameters())) != 1)
-            LogFailedStep("Read IC Info After Burn");
+            LogFailedStep(Step::ReadIcInfoAfterBurn);
     }
 
     BurnOutcome ToQuadrel() {
@@ -445,7 +447,8 @@ private:
         }
         if (IsGood(wrote.result))
             return Succeeded(MessageText("btn_burn_to_quadrel_ok", "Burn To Quadrel Complete!"));
-        return Failed(MessageText("btn_burn_to_quadrel_fail", "Burn To Quadrel Fail!"));
+        return Failed(WithWords(MessageText("btn_burn_to_quadrel_fail", "Burn To Quadrel Fail!"),
+                                AfterPartText::AdapterTableBurn));
     }
 
     // The pattern header of the File or IC Buffer copy.

@@ -11,16 +11,16 @@ Success ReadMergeWriteChipBuffer(const DeviceState& device, const ChipBufferMerg
     std::array<uint8_t, 256> image{};
     if (!IsGood(AccessChipBuffer(kAccessRead, 0, image.data(), 256)) && device.ApBufferMode != 1) {
         LogLine("Read Buffer NG!");
-        NoteFailedStep("Read IC Buffer");
+        NoteFailedStep(Step::ReadIcBuffer);
         return Success::Failed;
     }
     OutsideWindowWrites outside;
     merge(image, outside);
     Success ok = AccessChipBuffer(kAccessWrite, 0, image.data(), 256);
-    LogIfFailed(ok, "Write IC Buffer");
+    LogIfFailed(ok, Step::WriteIcBuffer);
     for (const OutsideWindowWrite& write : outside) {
         if (!IsGood(WriteFieldByte(write.field, write.value))) {
-            LogFailedStep(QString("Write %1").arg(write.field.name));
+            LogFailedStep(FailedStep(Step::WriteField, write.field.name, write.field.name));
             ok = Success::Failed;
         }
     }

@@ -77,7 +77,7 @@ QString ByteText(uint8_t v, uint16_t& sum) {
 // The chip taken out of its write-only mode before a read; on a failure the read goes on, as what it
 // reads still shows the copy.
 void LeaveWriteOnly(const CopyReadLink& link) {
-    LogIfFailed(DisableWriteOnly(link.bypassDisableWriteOnly), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(link.bypassDisableWriteOnly), Step::DisableWriteOnly);
 }
 
 // The presence check of both chip readers: the chip version read; an empty text when a chip answered.

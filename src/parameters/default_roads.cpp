@@ -88,7 +88,7 @@ Success WritePageDefaults(const DeviceState& device, const std::vector<int>& gro
     Success ok = Success::Done;
     for (int group : groups) {
         const Success sent = SendHiddenVisibleDefaults(group);
-        LogIfFailed(sent, QString::asprintf("SendHiddenVisibleDefaults(%d)", group));
+        LogIfFailed(sent, FailedStep(Step::SendHiddenVisibleDefaults, group));
         if (!IsGood(sent))
             ok = Success::Failed;
     }

@@ -195,7 +195,7 @@ Success WriteLeadAngle() {
         const uint8_t value = AsByte(item);
         if (record.attrClass == kAttrVisible || record.attrClass == kAttrNormal) {
             const ScsiStatus status = WriteFieldByte(record, value);
-            LogIfFailed(status, QString("Write ") + kLeadAngleNames[k]);
+            LogIfFailed(status, FailedStep(Step::WriteLeadAngle, kLeadAngleNames[k], record.name));
             written = written && IsGood(status);
         }
         Definitions().MotionComboPrevIndex[k] = value;
@@ -302,7 +302,7 @@ void RefreshAllGroups(const DeviceState& device, double waveformRatio) {
         // A failed read leaves nothing worth showing: every control keeps its value, colour and reference.
         if (!IsGood(AccessChipBuffer(kAccessRead, 0, image.data(), 256))) {
             LogLine("Read Buffer NG!");
-            NoteFailedStep("Read Buffer");
+            NoteFailedStep(Step::ReadBuffer);
             return;
         }
         for (int g = 0; g < kSyncGroupCount; ++g) {
@@ -317,7 +317,7 @@ void RefreshAllGroups(const DeviceState& device, double waveformRatio) {
     }
     for (int g = 0; g < kSyncGroupCount; ++g) {
         const auto group = static_cast<SyncGroup>(g);
-        LogIfFailed(ReadGroupFromChip(group, waveformRatio), QString("Read group %1").arg(g));
+        LogIfFailed(ReadGroupFromChip(group, waveformRatio), FailedStep(Step::ReadGroup, g));
     }
 }
 

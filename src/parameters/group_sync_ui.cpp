@@ -8,6 +8,7 @@
 #include "base/message_texts.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
+#include "base/step_words.h"
 #include "definitions/control_pools.h"
 #include "device/adapter_discovery.h"
 #include "parameters/group_sync.h"
@@ -94,33 +95,34 @@ bool SendChain(const std::vector<SyncGroup>& chain) {
         return true;
     for (const SendFailureText& text : kSendFailureTexts) {
         if (text.group == chain[static_cast<size_t>(failed)])
-            ShowWarning(MessageTexts().warning, MessageText(text.key, text.text));
+            ShowWarning(MessageTexts().warning,
+                        WithWords(MessageText(text.key, text.text), AfterPartText::GroupSend));
     }
     return false;
 }
 
 void SendFixedValues(int group) {
-    LogIfFailed(SendHiddenVisibleDefaults(group), QString::asprintf("SendHiddenVisibleDefaults(%d)", group));
+    LogIfFailed(SendHiddenVisibleDefaults(group), FailedStep(Step::SendHiddenVisibleDefaults, int(group)));
 }
 
 void ReadGroups(std::initializer_list<SyncGroup> groups) {
     const double ratio = ShownWaveformRatio();
     for (SyncGroup group : groups)
-        LogIfFailed(ReadGroupFromChip(group, ratio), QString("Read group %1").arg(static_cast<int>(group)));
+        LogIfFailed(ReadGroupFromChip(group, ratio), FailedStep(Step::ReadGroup, static_cast<int>(group)));
 }
 
 // A page's write run through its hook. An empty hook is reported and wrote nothing, a step missed.
-void RunWriteHook(const std::function<void()>& hook, const char* name) {
+void RunWriteHook(const std::function<void()>& hook, const char* name, Step step) {
     RunHook(hook, name);
     if (!hook)
-        LogFailedStep(name);
+        LogFailedStep(step);
 }
 
 // An adapter that went away or came anew during the operation failed every command after it; one that
 // changed after the last command left the page sent to another chip than the one now there.
 void NoteChangedAdapter() {
     if (AdapterChangedInOperation())
-        LogFailedStep("Adapter Link");
+        LogFailedStep(Step::AdapterLink);
 }
 
 // The page menu tells its end in a sign below the page tabs; a failed group has its own warning box.
@@ -150,7 +152,8 @@ void GroupParamChange(int poolGroup, int tag) {
     if (!IsGood(written)) {
         if (rule->revertOnFailure)
             RevertPoolRow(poolGroup, tag);
-        ShowError(MessageTexts().stop, MessageText("btn_pwm_cbo_change", "Write Register Fail!"));
+        ShowError(MessageTexts().stop, WithWords(MessageText("btn_pwm_cbo_change", "Write Register Fail!"),
+                                                 AfterPartText::RegisterWrite));
         return;
     }
     if (rule->takeReference)
@@ -212,7 +215,7 @@ void SendToBuffer1Click(const GroupSyncControls& c) {
         switch (c.SheetControl->currentIndex()) {
         case kSheetSpeed:
             RunHook(GroupSyncHookSet().speedCurveRefresh, "speedCurveRefresh");
-            RunWriteHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite");
+            RunWriteHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite", Step::SpeedCurveWrite);
             // The Speed Curve page's handlers report on their own; the menu claims nothing for them.
             success.clear();
             break;
@@ -243,7 +246,7 @@ void SendAllToBuffer1Click(const GroupSyncControls& c) {
         // The fixed values have no box of their own: a failed write is logged and the send goes on.
         SendFixedValues(kAllFixedValueGroups);
         RunHook(GroupSyncHookSet().speedCurveRefresh, "speedCurveRefresh");
-        RunWriteHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite");
+        RunWriteHook(GroupSyncHookSet().speedCurveWrite, "speedCurveWrite", Step::SpeedCurveWrite);
         if (SendChain(kPwmChain) && SendChain(kMotionChain))
             SendChain(kProtectionChain);
         NoteChangedAdapter();

@@ -276,7 +276,7 @@ bool IcInfoReader::Run() {
             return false;
     }
     pumped(1);
-    LogIfFailed(DisableWriteOnly(state_.probes.bypassDisableWriteOnly), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(state_.probes.bypassDisableWriteOnly), Step::DisableWriteOnly);
     pumped(2);
     if (!PartName())
         return false;
@@ -398,11 +398,11 @@ struct ChipIdentity {
 // One read of the identity, each from the chip's write-only mode released; nothing when a command of it
 // kept failing (the step is noted). No chip answering leaves the IC code unread.
 std::optional<ChipIdentity> ReadChipIdentity(const ChipProbeSettings& probes, uint8_t allowForcing) {
-    LogIfFailed(DisableWriteOnly(probes.bypassDisableWriteOnly), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(probes.bypassDisableWriteOnly), Step::DisableWriteOnly);
     ChipIdentity id;
     id.part = ReadPartNumber(probes);
     if (id.part == 0xFFFF) {
-        LogFailedStep("ReadPartNumber");
+        LogFailedStep(Step::ReadPartNumber);
         return std::nullopt;
     }
     id.version = DetectChip(probes, allowForcing, 1);
@@ -410,7 +410,7 @@ std::optional<ChipIdentity> ReadChipIdentity(const ChipProbeSettings& probes, ui
         return id;
     id.code = ReadIcCode(probes);
     if (id.code == 255) {
-        LogFailedStep("ReadIcCode");
+        LogFailedStep(Step::ReadIcCode);
         return std::nullopt;
     }
     return id;
@@ -427,7 +427,7 @@ ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettin
     if (board != 255 && device.AdapterBootCode == 0) {
         testerBoardSeen = true;
     } else if (board == 255 && testerBoardSeen) {
-        LogFailedStep("ReadTesterBoardStatus");
+        LogFailedStep(Step::ReadTesterBoardStatus);
         // Whether I2C is forced hangs on the board's answer.
         if (allowForcing == 1)
             return ChipRecheck::Unread;
@@ -440,7 +440,7 @@ ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettin
     }
     // The chip answers on I2C only after this switch.
     if (SetInterfaceMode(device, 0) != 1) {
-        LogFailedStep("Set InterFace");
+        LogFailedStep(Step::SetInterface);
         return ChipRecheck::Unread;
     }
     LogLine(QString("Switch VELMORA_BOARD time(ms)=%1").arg(StopwatchElapsed(started)));
@@ -460,7 +460,7 @@ ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettin
     std::optional<ChipIdentity> previous;
     std::optional<ChipIdentity> same;
     int agreeing = 0;
-    QString differed; // the step of the field a read that went through gave otherwise
+    std::optional<Step> differed; // the step of the field a read that went through gave otherwise
     for (int read = 0; read < kIdentityReads; ++read) {
         const std::optional<ChipIdentity> id = ReadChipIdentity(probes, allowForcing);
         if (!id)
@@ -472,8 +472,8 @@ ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettin
             same = id;
             break;
         }
-        if (differed.isEmpty())
-            differed = PartNumberOfText(items[1]) != id->part ? "ReadPartNumber" : "ReadIcCode";
+        if (!differed)
+            differed = PartNumberOfText(items[1]) != id->part ? Step::ReadPartNumber : Step::ReadIcCode;
         agreeing = previous && *previous == *id ? agreeing + 1 : 1;
         previous = id;
         if (agreeing == kAgreeingIdentityReads)
@@ -481,13 +481,13 @@ ChipRecheck RecheckChipIdentity(const DeviceState& device, const ChipProbeSettin
     }
     if (!same) {
         LogLine("Chip identity reads disagree");
-        LogFailedStep(differed);
+        LogFailedStep(*differed);
         return ChipRecheck::Unread;
     }
     // A read that gave another identity before the chip's own (a part number of 0 is a chip without
     // supply, which comes back with its registers reset) is told: the values the chip held may be gone.
-    if (!differed.isEmpty())
-        LogFailedStep(differed);
+    if (differed)
+        LogFailedStep(*differed);
     const uint16_t part = same->part;
     const QString versionText = QString::asprintf("%X", same->version);
     const QString codeText = QString::asprintf("%X", same->code);

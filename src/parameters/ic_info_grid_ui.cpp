@@ -151,7 +151,7 @@ void ClearIcView() {
     const uint8_t board = ReadTesterBoardStatus();
     if (board != 0 && board != 2)
         return;
-    LogIfFailed(SetTesterBoardPower(0x82), "SetTesterBoardPower");
+    LogIfFailed(SetTesterBoardPower(0x82), Step::SetTesterBoardPower);
     ShowVelmoraMessage(MessageText("msg_dc_power_off", "Turn Power Off!"), Qt::blue);
     if (QAbstractButton* power = IcInfoGridPage().btn_pwr_off)
         SetCaption(power, MessageText("btn_power_on", "Power On"));

@@ -199,7 +199,7 @@ void btn_disable_read_protectClick(const InitSwToolsControls& c) {
         {
             // Its steps on one chip: an adapter removed or arriving between two fails the rest.
             const DeviceOperation disabling;
-            LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+            LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), Step::DisableWriteOnly);
         }
         if (QWidget* tools = c.gb_tools)
             tools->setFocus();
@@ -253,7 +253,7 @@ void btn_check_otp_blankClick() {
             box->lbl_result_msg->hide(); // a box still open from the last check keeps its result up
             box->show();
         }
-        LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+        LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), Step::DisableWriteOnly);
         const OtpBlankCheck check = CheckOtpBlank(size, [gauge](int, uint8_t, bool blankSoFar, int percent) {
             if (gauge) {
                 if (!blankSoFar)

@@ -67,7 +67,8 @@ public:
         const UninterruptibleOperation burning;
         {
             // OTP mode 0 on every way out, a conversion error included.
-            OtpModeGuard mode([] {}, [this] { LogIfFailed(chip_.SetMode(kOtpModeIdle), "Set OTP Mode 0"); });
+            OtpModeGuard mode(
+                [] {}, [this] { LogIfFailed(chip_.SetMode(kOtpModeIdle), FailedStep(Step::SetOtpMode, 0)); });
             image_ = takeImage();
             Burn();
         }
@@ -145,7 +146,7 @@ private:
                 Fail(kOtpBurnRetryStep, MessageText("btn_burn_to_otp_wr_bank2_fail", "Bank 2 Write Failed."));
                 return;
             }
-            LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
+            LogIfFailed(chip_.SetMode(kOtpModeBankTest), FailedStep(Step::SetOtpMode, 5));
             const BankState bank1 = CheckBankWritable(1, image_, g_, chip_);
             if (bank1 == BankState::ReadFailed) {
                 Fail(kOtpBurnRetryStep, kReadFailText);
@@ -177,7 +178,7 @@ private:
     // Step 3 begins with the whole chip read until two reads agree: the bank choice, the merges of the
     // bit fields and the final verify all take what the chip held from this.
     bool TakeSnapshot() {
-        LogIfFailed(chip_.SetMode(kOtpModeBankTest), "Set OTP Mode 5");
+        LogIfFailed(chip_.SetMode(kOtpModeBankTest), FailedStep(Step::SetOtpMode, 5));
         std::vector<uint8_t> snapshot;
         const OtpSnapshotState state = ReadOtpSnapshot(
             [this](std::vector<uint8_t>& bytes) { return chip_.ReadWhole(g_.otpSize, bytes); }, snapshot);
@@ -341,7 +342,7 @@ private:
     // Steps 5 to 8; the failing step, 0 when all passed.
     int WriteBank(int bank) {
         report_.bank = bank;
-        LogIfFailed(chip_.SetMode(kOtpModeWrite), "Set OTP Mode 6");
+        LogIfFailed(chip_.SetMode(kOtpModeWrite), FailedStep(Step::SetOtpMode, 6));
         sum_ = 0;
         for (size_t i = 0; i < image_.rows.size(); ++i) {
             const uint32_t target = g_.Target(image_.rows[i], bank);

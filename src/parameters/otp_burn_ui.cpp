@@ -81,7 +81,7 @@ OtpBurnRun RunOtpBurn(const OtpControls& c, int sourceColumn) {
                  DialogButton::No) != DialogButton::Yes) {
         // A declined burn leaves the OTP control idle too, as every other way out of the burn does.
         LogIfFailed(OtpChipAccess(ChipProbeSettingsOf(Config(), Device(), Chip())).SetMode(0),
-                    "Set OTP Mode 0");
+                    FailedStep(Step::SetOtpMode, 0));
         if (lite)
             QuietDevice();
         run.result = 1;

@@ -180,7 +180,7 @@ void ShowLoadEnd(ActionSteps& steps, bool quiet, const QString& blankText, const
     if (quiet)
         return;
     if (!blankText.isEmpty())
-        Warn(blankText);
+        Warn(WithUntoldSteps(blankText, steps));
     EndAction(steps, ActionEnd{ActionTold::Box, blankText.isEmpty() ? completeText : QString()});
 }
 } // namespace

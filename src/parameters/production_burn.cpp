@@ -305,7 +305,8 @@ public:
         const UninterruptibleOperation burning;
         {
             // OTP mode 0 on every way out, a conversion error included, before the status line.
-            OtpModeGuard mode([] {}, [this] { LogIfFailed(SetMode(kOtpModeIdle), "Set OTP Mode 0"); });
+            OtpModeGuard mode(
+                [] {}, [this] { LogIfFailed(SetMode(kOtpModeIdle), FailedStep(Step::SetOtpMode, 0)); });
             try {
                 Steps();
             } catch (const OperationError& e) {
@@ -317,7 +318,9 @@ public:
         // socket may be another one, so no pass holds for it.
         if (out_.result == 1 && AdapterChangedInOperation())
             Fail(kBankReadFailText);
-        const QStringList failedSteps = steps.Untold();
+        QStringList failedSteps;
+        for (const FailedStep& failed : steps.Untold())
+            failedSteps << StepLogName(failed);
         // A chip that verified whole after a step that did not go through (its repeats failed too) is no
         // pass, and a supply that kept the burn from its pulses is a step that failed: the memo names the
         // first step and says the one thing to do with the chip. The burn's own status texts of a step
@@ -455,7 +458,7 @@ private:
         const uint8_t code = CheckModelIniConsistency(in_, probes_, icInfo_, &finding);
         out_.modelCode = code;
         out_.chipPartNumber = finding.chipPart;
-        LogIfFailed(DisableWriteOnly(in_.bypassDisableWriteOnly), "DisableWriteOnly");
+        LogIfFailed(DisableWriteOnly(in_.bypassDisableWriteOnly), Step::DisableWriteOnly);
         UpdateMaxOtpAddress(maxOtpAddress_);
         if (code == kCodePartNumber)
             return Fail(PartNumberMismatchText(in_.icNum, finding));
@@ -544,7 +547,7 @@ private:
 
     int CheckBank() {
         StepLine("Check Bank...");
-        LogIfFailed(SetMode(kOtpModeBankTest), "Set OTP Mode 5");
+        LogIfFailed(SetMode(kOtpModeBankTest), FailedStep(Step::SetOtpMode, 5));
         if (!TakeSnapshot())
             return Fail(kBankReadFailText);
         for (int b = 1; b <= g_.bankMax; ++b) {
@@ -613,7 +616,7 @@ private:
         const ProgrammingSupply supply = EnsureProgrammingSupply(board_);
         if (!MayProgramOtp(supply))
             return Fail(ProgrammingSupplyText(supply));
-        LogIfFailed(SetMode(kOtpModeWrite), "Set OTP Mode 6");
+        LogIfFailed(SetMode(kOtpModeWrite), FailedStep(Step::SetOtpMode, 6));
         for (size_t i = 0; i < image_.rows.size(); ++i) {
             const REG_STRU field = OtpByteField(g_.Target(image_.rows[i], bank));
             const uint8_t v = *image_.rows[i].value;
@@ -823,7 +826,7 @@ QString PartNumberMismatchText(const QString& setIcNum, const PartNumberFinding&
 uint8_t CheckModelIniConsistency(const ProductionBurnInput& input, const ChipProbeSettings& probes,
                                  StringGridModel& icInfo, PartNumberFinding* finding) {
     PartNumberFinding partFinding;
-    LogIfFailed(DisableWriteOnly(input.bypassDisableWriteOnly), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(input.bypassDisableWriteOnly), Step::DisableWriteOnly);
     QStringList ini = LoadIniText(input.iniPath);
     uint8_t code = kCodeMatch;
     ModelSlot matched;

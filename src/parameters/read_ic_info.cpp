@@ -62,7 +62,7 @@ ApModelLoadEnd LoadApBufferModel(int slot, QStringList& iniText, const QString& 
     LogLine("**************Info End ZorVex.ini********************");
     if (FileIsReadable(defPath) == 0 || FileIsReadable(regPath) == 0)
         return ApModelLoadEnd::FilesMissing;
-    LogIfFailed(InitAdapterLink(), "InitAdapterLink");
+    LogIfFailed(InitAdapterLink(), Step::InitAdapterLink);
 
     const uint16_t defSum = FileChecksum16(defPath);
     if (!ChecksumMatches(defSum, model.defChecksum)) {
@@ -79,7 +79,7 @@ ApModelLoadEnd LoadApBufferModel(int slot, QStringList& iniText, const QString& 
     if (!IsGood(LoadDefXml(defPath, 0)))
         return ApModelLoadEnd::DefLoadFailed;
     definitions.VLE.Clear();
-    LogIfFailed(LoadRegXml(regPath), "LoadRegXml");
+    LogIfFailed(LoadRegXml(regPath), Step::LoadRegXml);
     if (!IsGood(LoadDefXml(defPath, 1)))
         return ApModelLoadEnd::DefLoadFailed;
     definitions.GroupRefreshMask = kAllGroupsRefresh;

@@ -132,7 +132,7 @@ void Run::KeepIdentityRecords(const QString& kept) const {
         return;
     InitializeElements();
     if (!IsGood(LoadDefXml(in_.exeFolder + "XML/" + items[5].trimmed(), 0)))
-        LogFailedStep("LoadDefXml");
+        LogFailedStep(::Step::LoadDefXml);
 }
 
 // The combo boxes of the loaded model, refilled from its REG value texts. The texts are read again
@@ -140,7 +140,7 @@ void Run::KeepIdentityRecords(const QString& kept) const {
 // would otherwise leave every combo without its items.
 void Run::RefillCombos() {
     Apply(Step::LcmDisplayChanged);
-    LogIfFailed(LoadRegXml(s_.chip.model.RegXmlPath), "LoadRegXml");
+    LogIfFailed(LoadRegXml(s_.chip.model.RegXmlPath), ::Step::LoadRegXml);
     s_.definitions.GroupRefreshMask = kAllGroupsRefresh;
     FillAllDefCombos();
     const int mode = static_cast<int>(std::trunc(Element("cOpenLoopSpeedControl").value));
@@ -154,14 +154,14 @@ void Run::RefillCombos() {
 void Run::WriteDefaults(bool timed) {
     const NormalDefaultsHooks hooks = w_.defaultsHooks ? w_.defaultsHooks() : NormalDefaultsHooks{};
     if (s_.device.AdapterKind == 1) {
-        LogIfFailed(WriteReadIcInfoDefaults(s_.device, hooks), "WriteReadIcInfoDefaults");
+        LogIfFailed(WriteReadIcInfoDefaults(s_.device, hooks), ::Step::WriteReadIcInfoDefaults);
         if (timed)
             LogPhase("Send Normal time(ms)=", stopwatch);
     } else {
-        LogIfFailed(SendNormalDefaults(kAllFixedValueGroups, hooks), "SendNormalDefaults");
+        LogIfFailed(SendNormalDefaults(kAllFixedValueGroups, hooks), ::Step::SendNormalDefaults);
         if (timed)
             LogPhase("Send Normal time(ms)=", stopwatch);
-        LogIfFailed(SendHiddenVisibleDefaults(kAllFixedValueGroups), "SendHiddenVisibleDefaults");
+        LogIfFailed(SendHiddenVisibleDefaults(kAllFixedValueGroups), ::Step::SendHiddenVisibleDefaults);
     }
     if (timed)
         LogPhase("Send H_AND_V time(ms)=", stopwatch);
@@ -172,7 +172,7 @@ void Run::WriteDefaults(bool timed) {
 std::optional<ReadIcInfoOutcome> Run::ApBufferRoad() {
     ReadIcInfoOutcome end;
     if (TesterBoardAnswers(ReadTesterBoardStatus())) {
-        LogIfFailed(SetTesterBoardPower(kSupplyOff), "SetTesterBoardPower");
+        LogIfFailed(SetTesterBoardPower(kSupplyOff), ::Step::SetTesterBoardPower);
         Apply(Step::TesterPowerOff);
         s_.modelSignature.clear();
     }
@@ -303,7 +303,7 @@ ReadIcInfoOutcome Run::Main() {
     // Only a board that answers and then fails has failed: the preparation, sent once while no board was
     // known, goes again now that one answered.
     if (!IsGood(prepared) && boardSeen && !IsGood(PrepareTesterBoard()))
-        LogFailedStep("PrepareTesterBoard");
+        LogFailedStep(::Step::PrepareTesterBoard);
     if (first == ChipRecheck::Unread)
         return unread();
     // The identity the program keeps when the model scan fails: the chip's, when it was read as the one

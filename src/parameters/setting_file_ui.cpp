@@ -71,7 +71,7 @@ void ReadGroupsBack(std::initializer_list<SyncGroup> groups) {
         std::array<uint8_t, 256> image{};
         if (!IsGood(AccessChipBuffer(kAccessRead, 0, image.data(), 256))) {
             LogLine("Read Buffer NG!");
-            NoteFailedStep("Read Buffer");
+            NoteFailedStep(Step::ReadBuffer);
             return;
         }
         for (SyncGroup group : groups)
@@ -79,7 +79,7 @@ void ReadGroupsBack(std::initializer_list<SyncGroup> groups) {
         return;
     }
     for (SyncGroup group : groups)
-        LogIfFailed(ReadGroupFromChip(group, ratio), "ReadGroupFromChip");
+        LogIfFailed(ReadGroupFromChip(group, ratio), Step::ReadGroupFromChip);
 }
 
 // Empty when the loaded speed curve's low-duty pair holds, else what is wrong with it.
@@ -131,7 +131,7 @@ void ReadAllGroupsAfterLoad() {
     const GroupSyncHooks& pages = GroupSyncHookSet();
     RunPageHook(pages.speedCurveWrite, "speedCurveWrite");
     if (!pages.speedCurveWrite)
-        LogFailedStep("speedCurveWrite");
+        LogFailedStep(Step::SpeedCurveWrite);
     ReadGroupsBack({SyncGroup::Pwm, SyncGroup::Waveform});
     const NormalDefaultsHooks pwm = PageDefaultsHooks();
     RunPageHook(pwm.pwmRefresh, "pwmRefresh");
@@ -171,7 +171,7 @@ uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path, QStrin
     std::optional<WindowUpdateLock<QWidget>> lock;
     lock.emplace(c.window);
     const PageControlDisabled<QTabWidget> pages(c.SheetControl);
-    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(Config().BypassDisableWriteOnly == 1), Step::DisableWriteOnly);
     FillAllDefCombos();
 
     const SettingFileLoadState state{ChipProbeSettingsOf(Config(), Device(), Chip()), Device(),
@@ -197,7 +197,7 @@ uint8_t LoadWithGuards(const SettingFileControls& c, const QString& path, QStrin
         }
         ReadAllGroupsAfterLoad();
     }
-    LogIfFailed(WriteSetFileDefaults(Device(), PageDefaultsHooks()), "WriteSetFileDefaults");
+    LogIfFailed(WriteSetFileDefaults(Device(), PageDefaultsHooks()), Step::WriteSetFileDefaults);
     return result;
 }
 } // namespace

@@ -166,7 +166,7 @@ bool IcInfoWriter::ChooseBank() {
 }
 
 bool IcInfoWriter::Run() {
-    LogIfFailed(DisableWriteOnly(probes_.bypassDisableWriteOnly), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(probes_.bypassDisableWriteOnly), Step::DisableWriteOnly);
     if (!IsIcPresent(probes_))
         return Fail("update_ic_info_to_otp_ng_00", "No IC Found!", 1);
     // The whole chip read until two reads agree, before the first write: what each field held and what

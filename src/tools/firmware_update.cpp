@@ -174,20 +174,18 @@ FirmwareOutcome UpdateAdapterFirmware(const QByteArray& image, const FirmwareTar
 }
 
 SetTableClear ClearAdapterSetTable(uint8_t adapterKind) {
-    static const QString kReadStep = "Read Quadrel Set Table";
-    static const QString kClearStep = "Clear Quadrel Set Table";
     if (adapterKind != 0)
         return {};
     std::vector<uint8_t> image(kFullSettingImageSize, 0);
     // A failed read leaves nothing to keep: writing the zeroed buffer back would wipe the whole table.
     if (!IsGood(AccessAdapterSettingImage(kAccessRead, image.data()))) {
         LogLine("Read Quadrel Set Table Fail, Not Cleared");
-        NoteFailedStep(kReadStep);
-        return {kReadStep};
+        NoteFailedStep(Step::ReadSetTable);
+        return {Step::ReadSetTable};
     }
     std::fill(image.begin() + 2, image.begin() + 256, uint8_t{0});
     if (IsGood(AccessAdapterSettingImage(kAccessWrite, image.data())))
         return {};
-    LogFailedStep(kClearStep);
-    return {kClearStep};
+    LogFailedStep(Step::ClearSetTable);
+    return {Step::ClearSetTable};
 }

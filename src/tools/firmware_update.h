@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/status.h"
+#include "base/step_words.h"
 #include "tools/firmware_image.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // Told the gauge's progress (0 to 100) as a transfer goes on.
 using FirmwareProgress = std::function<void(int percent)>;
@@ -55,10 +57,10 @@ FirmwareOutcome UpdateAdapterFirmware(const QString& path, const FirmwareTarget&
                                       const FirmwareProgress& progress);
 
 // What clearing the adapter's setting table came to: cleared (or no table to clear), or the step that
-// failed, as the log names it.
+// failed.
 struct SetTableClear {
-    QString failedStep;
-    bool Cleared() const { return failedStep.isEmpty(); }
+    std::optional<FailedStep> failedStep;
+    bool Cleared() const { return !failedStep; }
 };
 // The full adapter keeps its stand-alone setting table in flash: bytes 2 to 255 are cleared before an
 // update. Nothing is written back when the read failed; any other adapter kind is left alone.

@@ -91,12 +91,12 @@ void FlashedWithFailedStep(bool found, const SetTableClear& table) {
     QStringList told;
     if (!found)
         told << MessageText("btn_update_went_in_not_found",
-                            "The Quadrel Took The New Firmware, But Was Not Found Again After The Update.\n"
-                            "Unplug The Quadrel, Plug It In Again And Re-Start AP To Get The Latest Status.");
+                            "The Quadrel took the new firmware but was not found again after the update. "
+                            "Unplug it, plug it in again and restart the program to see its latest status.");
     else
         Parameters().otp_grid->SetCell(4, 0, "Quadrel " + Device().AdapterVersionText);
     if (!table.Cleared())
-        told << FailedStepWords(table.failedStep);
+        told << FailedStepWords(*table.failedStep);
     ShowMessageBox(MessageTexts().warning, told.join("\n\n"), DialogIcon::Warning);
 }
 

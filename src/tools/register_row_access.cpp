@@ -41,7 +41,7 @@ QString ReadFieldText(const REG_STRU& field, bool hex, bool wideHex) {
     uint8_t bytes[4] = {};
     const ScsiStatus status = ReadRegister(field, bytes);
     if (!IsGood(status)) {
-        LogIfFailed(status, "ReadRegister");
+        LogIfFailed(status, Step::ReadRegister);
         return QString();
     }
     const uint32_t value = field.width == 2 ? GetBitField16(field, bytes) : GetBitField8(field, bytes);
@@ -51,7 +51,7 @@ QString ReadFieldText(const REG_STRU& field, bool hex, bool wideHex) {
 bool WriteField(const REG_STRU& field, uint32_t value) {
     const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
     const ScsiStatus status = WriteRegister(field, bytes);
-    LogIfFailed(status, "WriteRegister");
+    LogIfFailed(status, Step::WriteRegister);
     return IsGood(status);
 }
 

@@ -102,10 +102,10 @@ CommandTableBuild BuildCommandTable(const SelfTestDefinition& def, const QString
 Success WriteResultTableReset() {
     const SelfTestTable reset = EmptyResultTable();
     const Success first = WriteAdapterMemory(kResultTableFirst, reset.data(), kSelfTestHalf);
-    LogIfFailed(first, "Reset Result Table(0)");
+    LogIfFailed(first, FailedStep(Step::ResetResultTable, 0));
     const Success second =
         WriteAdapterMemory(kResultTableSecond, reset.data() + kSelfTestHalf, kSelfTestHalf);
-    LogIfFailed(second, "Reset Result Table(1)");
+    LogIfFailed(second, FailedStep(Step::ResetResultTable, 1));
     return IsGood(first) && IsGood(second) ? Success::Done : Success::Failed;
 }
 

@@ -143,7 +143,7 @@ ScanStepOutcome RunDutyScanStep(DutyScanState& state, bool pwmMode, SpeedChartMo
             return ReadingFailed(state, out);
         } else if (std::trunc(state.Duty) > 100) {
             LogLine("SendStop");
-            LogIfFailed(SuccessIf(SendSpeedStep(0, pwmMode, testDuty)), "SendSpeedStep");
+            LogIfFailed(SuccessIf(SendSpeedStep(0, pwmMode, testDuty)), Step::SendSpeedStep);
             out.jobEnds = true;
             state.Started = false;
         } else if (!SendSpeedStep(state.Duty, pwmMode, testDuty)) {

@@ -61,9 +61,8 @@ QString TestDutyFailMessage(bool pwmMode) {
 QString SwitchToDutyTestMode() {
     if (IsGood(EnableDutyTestMode()))
         return {};
-    const QString step = "EnableDutyTestMode";
-    LogFailedStep(step);
-    return FailedStepWords(step);
+    LogFailedStep(Step::EnableDutyTestMode);
+    return FailedStepWords(Step::EnableDutyTestMode);
 }
 
 QString SendDutyInTestMode(double duty, bool switchMode, bool pwmMode) {
@@ -95,7 +94,8 @@ QString LeavePwmMode(QString& modelSignature) {
     if (status != 0 && status != 2)
         return "Please Power OFF/ON IC And Press Read IC Info in [OTP] Page!";
     uint8_t reply[4] = {};
-    LogIfFailed(SendCdbDirect(TesterBoardBlock(0x06, 0x02), reply, sizeof reply, kDataIn), "F8 0F 00 06 02");
+    LogIfFailed(SendCdbDirect(TesterBoardBlock(0x06, 0x02), reply, sizeof reply, kDataIn),
+                Step::SupplyOffCommand);
     DeviceDelay(500);
     return "Please Press Read IC Info In [OTP] Page For Latest Info!";
 }

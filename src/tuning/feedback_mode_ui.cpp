@@ -11,6 +11,7 @@
 #include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
+#include "base/step_words.h"
 #include "base/stopwatch.h"
 #include "base/trans_form.h"
 #include "chip/chip_state.h"
@@ -149,8 +150,8 @@ void ReloadDefinitions(int index) {
         Tuning().Close2OpenRunning == 1 ? kCloseToOpenComboGroups : kAllComboGroups;
     ClearComboPools();
     HidePoolRowsForReload();
-    LogIfFailed(LoadRegXml(Chip().model.RegXmlPath), "LoadRegXml");
-    LogIfFailed(LoadDefXml(Chip().model.DefXmlPath, 1), "LoadDefXml");
+    LogIfFailed(LoadRegXml(Chip().model.RegXmlPath), Step::LoadRegXml);
+    LogIfFailed(LoadDefXml(Chip().model.DefXmlPath, 1), Step::LoadDefXml);
     ElementRecord& loopMode = Element("aMotorSpeedModeControl");
     if (loopMode.attrClass == kAttrNormal)
         loopMode.value = float(index);
@@ -209,9 +210,9 @@ FeedbackModeChange ChangeFeedbackMode(const SpeedCurveControls& page, const Acti
 
         if (Tuning().Close2OpenRunning == 1) {
             const Success pi = WritePiGroupToBuffer();
-            LogIfFailed(pi, "WritePiGroupToBuffer");
+            LogIfFailed(pi, Step::WritePiGroupToBuffer);
             const Success protect = WriteCurrentProtectGroupToBuffer();
-            LogIfFailed(protect, "WriteCurrentProtectGroupToBuffer");
+            LogIfFailed(protect, Step::WriteCurrentProtectGroupToBuffer);
             // Close2Open reports it in place of its curve write.
             change = IsGood(pi) && IsGood(protect) ? FeedbackModeChange::GroupsWritten
                                                    : FeedbackModeChange::GroupsFailed;
@@ -219,21 +220,23 @@ FeedbackModeChange ChangeFeedbackMode(const SpeedCurveControls& page, const Acti
             const int boxesBefore = steps.FailureBoxes();
             const Success written =
                 WriteFeedbackModeDefaults(Device(), SpeedPageDefaultsHooks(page), p.LoadingSetFile == 0);
-            LogIfFailed(written, "WriteFeedbackModeDefaults");
+            LogIfFailed(written, Step::WriteFeedbackModeDefaults);
             change =
                 IsGood(written) ? FeedbackModeChange::DefaultsWritten : FeedbackModeChange::DefaultsFailed;
             // One box for the change, unless the speed-curve write inside it already showed its own.
             if (!IsGood(written) && steps.FailureBoxes() == boxesBefore)
-                ShowMessageBox(MessageTexts().stop,
-                               MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"),
-                               DialogIcon::Error);
+                ShowMessageBox(
+                    MessageTexts().stop,
+                    WithWords(MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"),
+                              AfterPartText::CurveWrite),
+                    DialogIcon::Error);
         }
         if (p.ReadingIcInfo == 0) {
             RefreshAllGroups(Device(), ShownWaveformRatio());
             if (ReadIcInfo(*Parameters().otp_grid, *Chip().ic_info_grid, ChecksumCaption(page),
                            IcInfoSettingsOf(Config(), Chip(), Definitions()),
                            IcInfoStateOf(Config(), Device(), Chip(), Parameters())) == 0)
-                LogFailedStep("ReadIcInfo");
+                LogFailedStep(Step::ReadIcInfoAfterModeChange);
         }
     }
 

@@ -273,9 +273,9 @@ void btn_duty_modeClick(const MotionControls& page) {
         EndAction(steps, {ActionTold::Box, QString(), nullptr});
         return;
     }
-    // What to do next is the leaving's success text; a supply command that failed is named in its place.
+    // What to do next is the leaving's success text; a step that failed is named after it.
     const QString next = LeavePwmMode(Config().ModelSignature);
-    EndAction(steps, {ActionTold::Box, next, nullptr});
+    EndAction(steps, {ActionTold::Box, next, nullptr, next});
 }
 
 void edit_test_mode_dutyKeyUp(const MotionControls& page) {

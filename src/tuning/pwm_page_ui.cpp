@@ -8,6 +8,7 @@
 #include "base/number_edit_ui.h"
 #include "base/operation_edge.h"
 #include "base/program_log.h"
+#include "base/step_words.h"
 #include "base/text_utils.h"
 #include "config/config_state.h"
 #include "definitions/control_pools.h"
@@ -202,7 +203,9 @@ void btn_pwm_write_2_bufferClick(const PwmPageControls& page) {
         LogLine("Waveform write refused: the type or a point edit holds no byte value");
     tuning.WaveformSent.reset();
     if (!values || !IsGood(WriteWaveform(pool, *values))) {
-        ShowError(MessageTexts().stop, MessageText("btn_pwm_wr2buf_ng_02", "Write Parameters FAIL!"));
+        ShowError(MessageTexts().stop,
+                  WithWords(MessageText("btn_pwm_wr2buf_ng_02", "Write Parameters FAIL!"),
+                            AfterPartText::WaveformWrite));
     } else {
         tuning.WaveformSent = values;
         if (OnPwmPage())

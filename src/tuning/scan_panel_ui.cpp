@@ -12,6 +12,7 @@
 #include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
+#include "base/step_words.h"
 #include "base/stopwatch.h"
 #include "base/text_utils.h"
 #include "chip/chip_state.h"
@@ -182,7 +183,7 @@ void StartOrStopScan(const SpeedCurveControls& page) {
     }
     if (t.JobMask & JobBit::DutyScan) {
         // The next tick restores the page.
-        LogIfFailed(SuccessIf(SendSpeedStep(0, t.PwmModeFlag != 0, *t.TestDuty)), "SendSpeedStep");
+        LogIfFailed(SuccessIf(SendSpeedStep(0, t.PwmModeFlag != 0, *t.TestDuty)), Step::SendSpeedStep);
         t.JobMask = 0;
         t.DutyScan.Started = false;
         return;
@@ -358,7 +359,8 @@ void CloseToOpen(const SpeedCurveControls& page) {
             // A chip that did not get the open-loop groups gets no open-loop curve, and the action is not
             // shown written: its failure is shown as the curve write shows its own.
             ShowMessageBox(MessageTexts().stop,
-                           MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"),
+                           WithWords(MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"),
+                                     AfterPartText::CurveWrite),
                            DialogIcon::Error);
         }
     }

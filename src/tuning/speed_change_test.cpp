@@ -305,7 +305,7 @@ bool SpeedChangeBlockedBy(uint8_t jobMask) {
 
 bool StopSpeedChangeMotor(bool pwmMode) {
     const bool sent = SendTestDuty(0, pwmMode);
-    LogIfFailed(SuccessIf(sent), "SendTestDuty");
+    LogIfFailed(SuccessIf(sent), Step::SendTestDuty);
     return sent;
 }
 

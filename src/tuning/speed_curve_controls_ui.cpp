@@ -316,7 +316,8 @@ void cb_speed_curve_modeChange(const SpeedCurveControls& page) {
         // adapter removed or arriving between the two fails the write instead of merging one chip's other
         // bits into another's register. It keeps the page enabled, as the combo keeps its focus.
         const DeviceOperation writing(LinkChange::EndsOperation, OperationControls::Kept);
-        LogIfFailed(WriteRegisterValue(Element("aSpeedCurveMode"), uint8_t(index)), "Write aSpeedCurveMode");
+        LogIfFailed(WriteRegisterValue(Element("aSpeedCurveMode"), uint8_t(index)),
+                    FailedStep(Step::WriteField, "aSpeedCurveMode", Element("aSpeedCurveMode").name));
     }
     SetDefaultSpeedPoints(page);
 }

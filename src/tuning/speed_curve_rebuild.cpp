@@ -49,7 +49,7 @@ CurveSource CurveSourceOf(uint8_t source) {
         return src;
     const ElementRecord& field = Element("aOTPBank");
     uint8_t byte = 0;
-    LogIfFailed(ReadOtpByte(field, &byte), "ReadOtpByte aOTPBank");
+    LogIfFailed(ReadOtpByte(field, &byte), FailedStep(Step::ReadCurveOtpByte, "aOTPBank", field.name));
     const uint8_t bank = GetBitField8(field, &byte);
     if (bank == int(std::trunc(Def("vOTPBank1"))))
         src.bankOffset = uint32_t(std::trunc(Def("vTuningOTPBank1Offset")));
@@ -64,11 +64,12 @@ uint32_t ReadCurveField(const CurveSource& src, const QString& name, bool wide) 
     const ElementRecord& field = Element(name);
     uint8_t bytes[255] = {};
     if (src.source != 0) {
-        LogIfFailed(ReadRegister(field, bytes), "ReadRegister " + name);
+        LogIfFailed(ReadRegister(field, bytes), FailedStep(Step::ReadCurveRegister, name, field.name));
     } else {
         REG_STRU otp = field;
         otp.address = src.bankOffset + field.address - uint32_t(std::trunc(Def("vTuningOTPStartAddr")));
-        LogIfFailed(wide ? ReadOtpWord(otp, bytes) : ReadOtpByte(otp, bytes), "ReadOtp " + name);
+        LogIfFailed(wide ? ReadOtpWord(otp, bytes) : ReadOtpByte(otp, bytes),
+                    FailedStep(Step::ReadCurveOtp, name, field.name));
     }
     return wide ? GetBitField16(field, bytes) : GetBitField8(field, bytes);
 }

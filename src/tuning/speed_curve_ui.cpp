@@ -10,6 +10,7 @@
 #include "base/operation_edge.h"
 #include "base/program_log.h"
 #include "base/scope_guards.h"
+#include "base/step_words.h"
 #include "base/stopwatch.h"
 #include "base/trans_form.h"
 #include "chip/chip_state.h"
@@ -295,7 +296,8 @@ bool btn_spd_curve_wr2bufClick(const SpeedCurveControls& page) {
     if (!completed)
         return false;
     if (!IsGood(status)) {
-        Stop(MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"));
+        Stop(WithWords(MessageText("btn_speed_curve_wr2buf_ng_01", "Write Parameters FAIL!"),
+                       AfterPartText::CurveWrite));
         return false;
     }
     // The popup has gone: after it, the user's own press still needs to see how the write ended.

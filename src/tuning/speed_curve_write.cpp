@@ -83,7 +83,7 @@ ScsiStatus WriteSpeedCurveToBuffer(const SpeedCurveConstants& k, const SpeedCurv
     // reach another adapter's chip and the curve would be reported written.
     const DeviceOperation writing;
     // The curve's registers take writes whether or not the write-only exit went through.
-    LogIfFailed(DisableWriteOnly(in.bypassDisableWriteOnly), "DisableWriteOnly");
+    LogIfFailed(DisableWriteOnly(in.bypassDisableWriteOnly), Step::DisableWriteOnly);
     std::vector<FieldWrite> writes;
     if (in.eightZone) {
         for (int point = 0; point < 9; ++point)
@@ -128,7 +128,8 @@ ScsiStatus WriteSpeedCurveToBuffer(const SpeedCurveConstants& k, const SpeedCurv
         if (writes[i].guarded && !IsGood(status))
             return status;
         if (!writes[i].guarded)
-            LogIfFailed(status, "Write " + writes[i].field);
+            LogIfFailed(status,
+                        FailedStep(Step::WriteCurveField, writes[i].field, Element(writes[i].field).name));
         if (i % 3 == 2)
             ProcessMessages();
     }

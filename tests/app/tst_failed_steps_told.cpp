@@ -124,8 +124,9 @@ QString SameCurveWrites(const ToldRun& clean, const ToldRun& run, uint64_t faile
     auto withoutNext = cleanBlocks;
     if (failed < withoutNext.size())
         withoutNext.erase(withoutNext.begin() + qsizetype(failed));
-    if (!run.boxes.contains("Write Parameters FAIL!") && !endsWith(cleanBlocks, curveFrom) &&
-        !(failed >= curveFrom && endsWith(withoutNext, curveFrom)))
+    if (!run.boxes.contains("Write Parameters FAIL!\nThe chip's buffer holds only part of the new speed "
+                            "curve. Press Wr Param To Buffer again.") &&
+        !endsWith(cleanBlocks, curveFrom) && !(failed >= curveFrom && endsWith(withoutNext, curveFrom)))
         return "other curve writes than the clean run's";
     return {};
 }

@@ -38,7 +38,9 @@ const QString kWriteOnlyWords =
     "after it may not be what the chip holds. Check the chip in its socket and the "
     "adapter, then do it again.";
 
-enum class Act { BufferLoad, Compare, SendAll, CurveWrite };
+const QString kBlankOtp = "All OTP Data Is Empty(0xFF)!";
+
+enum class Act { BufferLoad, Compare, SendAll, CurveWrite, BlankOtpLoad };
 enum class Fault { WriteOnlyExit, FirstCommand, ZoneNotInUse };
 
 struct Told {
@@ -106,6 +108,10 @@ void Do(Act act) {
         ClickMainWindowButton("btn_spd_curve_refresh");
         ClickMainWindowButton("btn_spd_curve_wr2buf");
         break;
+    case Act::BlankOtpLoad:
+        MainWindow()->SheetControl->setCurrentIndex(TiStart::kSheetOtp);
+        ClickMainWindowButton("btn_ic_otp");
+        break;
     }
 }
 
@@ -167,10 +173,12 @@ void FailureWordsTest::aFailedStepIsToldInWords_data() {
     AddPersonas("Send All To Buffer, fixed values", Act::SendAll, Fault::FirstCommand,
                 "Writing the fixed settings of every group into the chip failed: the chip's buffer may hold "
                 "other values than the pages show. Do it again; if it fails again, press Read IC Info.");
-    AddPersonas(
-        "Wr Param To Buffer, zone not in use", Act::CurveWrite, Fault::ZoneNotInUse,
-        "Writing the speed curve into the chip's buffer failed at aSpeedSlope2: the chip holds part of "
-        "the new curve. Press Wr Param To Buffer again.");
+    AddPersonas("Wr Param To Buffer, zone not in use", Act::CurveWrite, Fault::ZoneNotInUse,
+                "Writing the speed curve into the chip's buffer failed at Slope 2: the chip holds part of "
+                "the new curve. Press Wr Param To Buffer again.");
+    // The Part's blank-copy text stays, and the step that failed before it is said after it.
+    AddPersonas("Load From IC OTP, blank, write-only exit", Act::BlankOtpLoad, Fault::WriteOnlyExit,
+                kBlankOtp + "\n" + kWriteOnlyWords);
 }
 
 // The action's end tells the step in its words, in its warning box or in its sign, and the sign fits them.
@@ -181,13 +189,22 @@ void FailureWordsTest::aFailedStepIsToldInWords() {
     QFETCH(QString, words);
     IdentificationWindowFixture fixture{Persona(persona)};
     QVERIFY(Connect(fixture));
+    const bool blank = Act(act) == Act::BlankOtpLoad;
+    if (blank) {
+        OtpEngine& otp = fixture.emulator->Chip().OtpArray();
+        for (int address = 0; address < otp.Size(); ++address)
+            otp.Poke(uint8_t(address), 0xFF);
+    }
     const Told clean = Run(fixture, Act(act), std::nullopt);
-    QVERIFY2(clean.boxes.isEmpty() || clean.icons.last() == DialogIcon::Information,
-             qPrintable(clean.boxes.join(" / ")));
+    if (blank)
+        QCOMPARE(clean.boxes, QStringList{kBlankOtp});
+    else
+        QVERIFY2(clean.boxes.isEmpty() || clean.icons.last() == DialogIcon::Information,
+                 qPrintable(clean.boxes.join(" / ")));
     const size_t firedBefore = fixture.emulator->FaultsFired().size();
     const Told faulted = Run(fixture, Act(act), Fault(fault));
     QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + kLinkSends); // the command on every send
-    if (Act(act) == Act::BufferLoad) {
+    if (Act(act) == Act::BufferLoad || blank) {
         QCOMPARE(faulted.boxes, QStringList{words});
         QCOMPARE(faulted.icons.last(), DialogIcon::Warning);
         QCOMPARE(faulted.sign, QString());

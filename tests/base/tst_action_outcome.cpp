@@ -37,22 +37,22 @@ private:
 };
 
 namespace {
-enum Step { GoodStatus, BadStatus, BadSuccess, BadTwice, WarningBox, QuestionBox, BadAfterBox };
+enum Act { GoodStatus, BadStatus, BadSuccess, BadTwice, WarningBox, QuestionBox, BadAfterBox };
 
-void Run(Step step) {
+void Run(Act step) {
     switch (step) {
     case GoodStatus:
-        LogIfFailed(ScsiStatus::Good, "GoodStep");
+        LogIfFailed(ScsiStatus::Good, Step::ReadRegister);
         break;
     case BadStatus:
-        LogIfFailed(ScsiStatus::CheckCondition, "DisableWriteOnly");
+        LogIfFailed(ScsiStatus::CheckCondition, Step::DisableWriteOnly);
         break;
     case BadSuccess:
-        LogIfFailed(Success::Failed, "SendHiddenVisibleDefaults(255)");
+        LogIfFailed(Success::Failed, FailedStep(Step::SendHiddenVisibleDefaults, 255));
         break;
     case BadTwice:
-        LogIfFailed(ScsiStatus::CheckCondition, "Read group 3");
-        LogIfFailed(ScsiStatus::CheckCondition, "Read group 3");
+        LogIfFailed(ScsiStatus::CheckCondition, FailedStep(Step::ReadGroup, 3));
+        LogIfFailed(ScsiStatus::CheckCondition, FailedStep(Step::ReadGroup, 3));
         break;
     case WarningBox:
         ShowWarning("Warning", "Write Parameters FAIL!");
@@ -61,7 +61,7 @@ void Run(Step step) {
         AskYesNo("Question", "Go on?", DialogButton::Yes);
         break;
     case BadAfterBox:
-        LogFailedStep("Lead angle write");
+        LogFailedStep(FailedStep(Step::WriteLeadAngle, "aEnableAutoLeadAngle", "Auto Lead Angle:"));
         break;
     }
 }
@@ -111,7 +111,7 @@ void ActionOutcomeTest::theEndTellsTheSuccessOrTheFailedSteps_data() {
         << QList<int>{WarningBox} << sign << QStringList{"Write Parameters FAIL!"} << QString() << false;
     QTest::newRow("a step after the failure box is still told")
         << QList<int>{BadStatus, WarningBox, BadAfterBox} << box << QStringList{"Write Parameters FAIL!"}
-        << ToldStep("Lead angle write") << false;
+        << ToldStep("Write aEnableAutoLeadAngle") << false;
 }
 
 void ActionOutcomeTest::theEndTellsTheSuccessOrTheFailedSteps() {
@@ -126,7 +126,7 @@ void ActionOutcomeTest::theEndTellsTheSuccessOrTheFailedSteps() {
         ActionSteps action;
         QVERIFY(action.Outermost());
         for (int step : steps)
-            Run(Step(step));
+            Run(Act(step));
         QCOMPARE(dialogs_->MessageTexts(), boxesBeforeEnd);
         went = EndAction(action, ActionEnd{ActionTold(told), "All Done.", button_.get()});
     }
@@ -147,11 +147,12 @@ void ActionOutcomeTest::anActionInsideAnotherTellsItsStepsAtTheOuterEnd() {
     dialogs_->AllowUnscriptedMessages(true);
     {
         ActionSteps outer;
-        LogIfFailed(Success::Failed, "SendHiddenVisibleDefaults(255)");
+        LogIfFailed(Success::Failed, FailedStep(Step::SendHiddenVisibleDefaults, 255));
         {
             ActionSteps inner;
             QVERIFY(!inner.Outermost());
-            LogIfFailed(ScsiStatus::CheckCondition, "Speed curve zone write");
+            LogIfFailed(ScsiStatus::CheckCondition,
+                        FailedStep(Step::WriteCurveField, "aSpeedSlope2", "Slope 2"));
             // The inner end says nothing, neither its success nor its failure.
             QVERIFY(!EndAction(inner, ActionEnd{ActionTold::Box, "Speed Curve Written To Buffer.", nullptr}));
             QCOMPARE(dialogs_->MessageTexts(), QStringList());
@@ -159,7 +160,7 @@ void ActionOutcomeTest::anActionInsideAnotherTellsItsStepsAtTheOuterEnd() {
         QVERIFY(!EndAction(outer, ActionEnd{ActionTold::Sign, "All Pages Sent To Buffer.", button_.get()}));
     }
     QCOMPARE(ShownActionSign(),
-             ToldStep("SendHiddenVisibleDefaults(255)") + "\n" + ToldStep("Speed curve zone write"));
+             ToldStep("SendHiddenVisibleDefaults(255)") + "\n" + ToldStep("Write aSpeedSlope2"));
     QCOMPARE(dialogs_->MessageTexts(), QStringList());
 }
 
@@ -169,7 +170,7 @@ void ActionOutcomeTest::eventsPumpedInsideTheActionNoteNothingInIt() {
         ActionSteps action;
         // A job's tick that fails while the action pumps is the job's, not the action's.
         QTimer::singleShot(0, [] {
-            LogIfFailed(ScsiStatus::CheckCondition, "Average speed read");
+            LogIfFailed(ScsiStatus::CheckCondition, Step::SendSpeedStep);
             ShowWarning("Warning", "Command Fail!");
         });
         for (int i = 0; i < 100 && dialogs_->MessageTexts().isEmpty(); ++i) {
@@ -184,19 +185,19 @@ void ActionOutcomeTest::eventsPumpedInsideTheActionNoteNothingInIt() {
 }
 
 void ActionOutcomeTest::noStepIsNotedWhileNoActionRuns() {
-    LogIfFailed(ScsiStatus::CheckCondition, "Stray step");
+    LogIfFailed(ScsiStatus::CheckCondition, Step::ReadRegister);
     QVERIFY(!ActionRunning());
     ActionSteps action;
     QVERIFY(ActionRunning());
     QVERIFY(action.AllWent());
-    QCOMPARE(action.Untold(), QStringList());
+    QCOMPARE(action.Untold(), QList<FailedStep>());
 }
 
 void ActionOutcomeTest::theRecordIsEmptyForTheNextAction() {
     dialogs_->AllowUnscriptedMessages(true);
     {
         ActionSteps first;
-        LogIfFailed(ScsiStatus::CheckCondition, "DisableWriteOnly");
+        LogIfFailed(ScsiStatus::CheckCondition, Step::DisableWriteOnly);
         ShowWarning("Warning", "Command Fail!");
     }
     QVERIFY(!ActionRunning());

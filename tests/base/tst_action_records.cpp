@@ -99,12 +99,12 @@ void ActionRecordsTest::aPumpedActionKeepsItsOwnRecord_data() {
     QTest::newRow("both went") << false << false << QStringList{"Inner Done.", "Outer Done."};
     QTest::newRow("the pumped one failed")
         << false << true
-        << QStringList{ToldStep("Inner step") + "\n" + ToldStep("Joined step"), "Outer Done."};
+        << QStringList{ToldStep("WriteRegister") + "\n" + ToldStep("SendTestDuty"), "Outer Done."};
     QTest::newRow("the outer one failed")
-        << true << false << QStringList{"Inner Done.", ToldStep("Outer step")};
+        << true << false << QStringList{"Inner Done.", ToldStep("ReadRegister")};
     QTest::newRow("both failed") << true << true
-                                 << QStringList{ToldStep("Inner step") + "\n" + ToldStep("Joined step"),
-                                                ToldStep("Outer step")};
+                                 << QStringList{ToldStep("WriteRegister") + "\n" + ToldStep("SendTestDuty"),
+                                                ToldStep("ReadRegister")};
 }
 
 void ActionRecordsTest::aPumpedActionKeepsItsOwnRecord() {
@@ -118,18 +118,18 @@ void ActionRecordsTest::aPumpedActionKeepsItsOwnRecord() {
         ActionSteps outer;
         QVERIFY(outer.Outermost());
         if (outerFails)
-            LogIfFailed(ScsiStatus::CheckCondition, "Outer step");
+            LogIfFailed(ScsiStatus::CheckCondition, Step::ReadRegister);
         QTimer::singleShot(0, [&] {
             ActionSteps inner;
             QVERIFY(inner.Outermost());
             if (innerFails)
-                LogIfFailed(ScsiStatus::CheckCondition, "Inner step");
+                LogIfFailed(ScsiStatus::CheckCondition, Step::WriteRegister);
             {
                 // An action run inside the pumped one joins its record, not the outer one.
                 ActionSteps joined;
                 QVERIFY(!joined.Outermost());
                 if (innerFails)
-                    LogFailedStep("Joined step");
+                    LogFailedStep(Step::SendTestDuty);
                 QCOMPARE(EndAction(joined, {ActionTold::Box, "Joined Done.", nullptr}), !innerFails);
             }
             QCOMPARE(EndAction(inner, {ActionTold::Box, "Inner Done.", nullptr}), !innerFails);
@@ -141,7 +141,7 @@ void ActionRecordsTest::aPumpedActionKeepsItsOwnRecord() {
         }
         QVERIFY(ran);
         QCOMPARE(outer.AllWent(), !outerFails);
-        QCOMPARE(outer.Untold(), outerFails ? QStringList{"Outer step"} : QStringList{});
+        QCOMPARE(outer.Untold(), outerFails ? QList<FailedStep>{Step::ReadRegister} : QList<FailedStep>{});
         QCOMPARE(EndAction(outer, {ActionTold::Box, "Outer Done.", nullptr}), !outerFails);
     }
     QCOMPARE(dialogs.MessageTexts(), told);
@@ -217,7 +217,9 @@ void ActionRecordsTest::aClickQueuedBehindPowerOff() {
         QCOMPARE(ShownActionSign(), signs.first());
 }
 
+// The Part's text of what to do next stays when the supply switch failed; the step's words follow it.
 void ActionRecordsTest::leavingPwmMode_data() {
+    const QString kNext = "Please Press Read IC Info In [OTP] Page For Latest Info!";
     QTest::addColumn<int>("persona");
     QTest::addColumn<int>("fault"); // 0 none, 1 status 2 of the supply switch, 2 the switch refused
     QTest::addColumn<QStringList>("boxes");
@@ -227,9 +229,11 @@ void ActionRecordsTest::leavingPwmMode_data() {
             << int(persona) << 0 << QStringList{"Please Press Read IC Info In [OTP] Page For Latest Info!"}
             << int(DialogIcon::Information);
         QTest::addRow("%s, switch answered status 2", name)
-            << int(persona) << 1 << QStringList{ToldStep("F8 0F 00 06 02")} << int(DialogIcon::Warning);
+            << int(persona) << 1 << QStringList{kNext + "\n" + ToldStep("F8 0F 00 06 02")}
+            << int(DialogIcon::Warning);
         QTest::addRow("%s, switch refused", name)
-            << int(persona) << 2 << QStringList{ToldStep("F8 0F 00 06 02")} << int(DialogIcon::Warning);
+            << int(persona) << 2 << QStringList{kNext + "\n" + ToldStep("F8 0F 00 06 02")}
+            << int(DialogIcon::Warning);
     }
 }
 
@@ -347,7 +351,9 @@ void ActionRecordsTest::feedbackModeChangeTellsAFailedWriteOnce() {
         fired = fired || (r.family == CommandFamily(family) && r.status == 2);
     QVERIFY(fired);
     const QStringList boxes = fixture.dialogs->MessageTexts();
-    QVERIFY2(boxes.count("Write Parameters FAIL!") == 1, qPrintable(boxes.join(" / ")));
+    QVERIFY2(boxes.count("Write Parameters FAIL!\nThe chip's buffer holds only part of the new speed curve. "
+                         "Press Wr Param To Buffer again.") == 1,
+             qPrintable(boxes.join(" / ")));
     // No step told twice either.
     QStringList lines;
     for (const QString& box : boxes)

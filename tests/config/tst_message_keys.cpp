@@ -24,8 +24,8 @@ void MessageKeysTest::keyTables() {
     QCOMPARE(MessageAreaKeys().size(), 191);
     QCOMPARE(QSet<QString>(MessageAreaKeys().begin(), MessageAreaKeys().end()).size(), 191);
     // The titles, the prompts, the model checks and the message area, then the words of three failed file
-    // writes and reads, the 90 of failed steps and the 22 of the production verdict.
-    QCOMPARE(LanguageKeyTable("SheetMessagePage").size(), 217 + 3 + 90 + 22);
+    // writes and reads, the 102 of failed steps and the 22 of the production verdict.
+    QCOMPARE(LanguageKeyTable("SheetMessagePage").size(), 217 + 3 + 102 + 22);
     QCOMPARE(ModelCheckKeys().size(), 13);
     QSet<QString> all;
     int total = 0;

@@ -31,7 +31,7 @@ void TesterButtonsToldTest::refusedSwitchTo7V5IsAFailedStep() {
             session.Emulator().Faults().FailNth(uint64_t(send));
         QCOMPARE(SwitchTesterBoardTo7V5(), refused ? Success::Failed : Success::Done);
         session.Emulator().Faults().Clear();
-        QCOMPARE(steps.Untold(), refused ? QStringList{"Turn DC 7.5V On"} : QStringList{});
+        QCOMPARE(steps.Untold(), refused ? QList<FailedStep>{Step::TurnDc7V5On} : QList<FailedStep>{});
         QCOMPARE(lines.size(), refused ? 0 : 1);
         if (!refused)
             QCOMPARE(lines.first().first().toString(), QString("Turn DC 7.5V On!"));

@@ -458,7 +458,9 @@ void BurnCompareTest::liteFailedFirstReadWritesNothing() {
     page.dialogs->AnswerButton(DialogButton::Ok);
     const uint64_t mark = page.Mark();
     BurnPage::Burn();
-    QCOMPARE(page.Texts(), QStringList{"Read Buffer NG!"});
+    QCOMPARE(page.Texts(),
+             QStringList{"Read Buffer NG!\nNothing was written into the chip's buffer. Check the "
+                         "adapter, then burn again."});
     QCOMPARE(page.dialogs->calls[0].icon, DialogIcon::Warning);
     QCOMPARE(page.Count(CommandFamily::BufWrite, mark), 0);
     QCOMPARE(page.emulator->Window().mid(0x40, kDemoRows), before);
@@ -552,7 +554,8 @@ void BurnCompareTest::fullFailedWriteGoesOnButFails() {
     page.emulator->Faults().FailWhere(match);
     page.dialogs->AnswerButton(DialogButton::Ok);
     BurnPage::Burn();
-    QCOMPARE(page.Texts(), QStringList{"Write Register Fail!"});
+    QCOMPARE(page.Texts(), QStringList{"Write Register Fail!\nThe chip may keep its earlier value there. "
+                                       "Read it back, then do it again."});
     QCOMPARE(page.dialogs->calls[0].icon, DialogIcon::Warning);
     // The rows after it were written and show what the chip holds.
     for (int row = 3; row <= kDemoRows; ++row)

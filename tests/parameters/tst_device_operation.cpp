@@ -79,7 +79,7 @@ struct LiteProduction : IdentificationWindowFixture {
     explicit LiteProduction(Persona persona = Persona::Lite) : IdentificationWindowFixture(persona) {}
     ProductionBurnResult Burn(OtpChipAccess& chip) {
         ProductionBurnHooks hooks;
-        hooks.supplyOff = [] { LogIfFailed(SetTesterBoardPower(kSupplyOff), "12V Off"); };
+        hooks.supplyOff = [] { LogIfFailed(SetTesterBoardPower(kSupplyOff), Step::Turn12VPowerOff); };
         return BurnOnSession(input, chip, hooks);
     }
     int Programmed(const QByteArray& otp) const {

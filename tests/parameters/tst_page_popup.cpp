@@ -78,7 +78,9 @@ void PagePopupTest::failedPiWriteRevertsTheCombo() {
     session.Dialogs().AnswerButton(DialogButton::Ok);
 
     Pick(PoolCombo(kPoolPi, 0), 5);
-    QCOMPARE(session.Dialogs().MessageTexts(), QStringList{"Write Register Fail!"});
+    QCOMPARE(session.Dialogs().MessageTexts(),
+             QStringList{"Write Register Fail!\nThe chip may keep its earlier value there. Read it back, "
+                         "then do it again."});
     QCOMPARE(session.Dialogs().calls[0].title, QString("Stop"));
     QCOMPARE(session.Dialogs().calls[0].icon, DialogIcon::Error);
     QCOMPARE(PoolCombo(kPoolPi, 0)->currentIndex(), 1);
@@ -107,7 +109,9 @@ void PagePopupTest::protectionPickKeepsItsReference() {
     session.Emulator().Faults().FailWhere(RegAt(CommandFamily::RegWrite8, 0x91));
     session.Dialogs().AnswerButton(DialogButton::Ok);
     Pick(PoolCombo(kPoolCurrentProtect, 0), 7);
-    QCOMPARE(session.Dialogs().MessageTexts(), QStringList{"Write Register Fail!"});
+    QCOMPARE(session.Dialogs().MessageTexts(),
+             QStringList{"Write Register Fail!\nThe chip may keep its earlier value there. Read it back, "
+                         "then do it again."});
     QCOMPARE(PoolCombo(kPoolCurrentProtect, 0)->currentIndex(), 7);
 }
 
@@ -139,7 +143,9 @@ void PagePopupTest::sendToBufferStopsAtTheFailingGroup() {
 
     const uint64_t mark = session.Mark();
     SendToBuffer1Click(GroupSyncPage());
-    QCOMPARE(session.Dialogs().MessageTexts(), QStringList{"Send Hall Parameters, Fail!"});
+    QCOMPARE(session.Dialogs().MessageTexts(),
+             QStringList{"Send Hall Parameters, Fail!\nThe chip keeps its earlier values of this group and "
+                         "of the groups after it on the page. Press Send To Buffer again."});
     QCOMPARE(session.Dialogs().calls[0].title, QString("Warning"));
     const auto records = session.Since(mark);
     QCOMPARE(OffsetsOf(records, CommandFamily::RegWrite8), (QList<int>{0x90, 0x91, 0x91, 0x91}));
@@ -200,7 +206,9 @@ void PagePopupTest::menuActionsEndWithASign() {
     session.Dialogs().AnswerButton(DialogButton::Ok).AnswerButton(DialogButton::Ok);
     Choose("SendAllToBuffer1");
     QCOMPARE(session.Dialogs().MessageTexts(),
-             (QStringList{"'' is not a valid integer value", "Send Current Protect, Fail!"}));
+             (QStringList{"'' is not a valid integer value",
+                          "Send Current Protect, Fail!\nThe chip keeps its earlier values of this group and "
+                          "of the groups after it on the page. Press Send To Buffer again."}));
     QCOMPARE(ShownActionSign(), QString());
 }
 
@@ -227,7 +235,10 @@ void PagePopupTest::leadAngleWriteFailureTakesThePageSign() {
     TakeDownActionSign();
     Choose("SendToBuffer1");
     QCOMPARE(session.Dialogs().calls.size(), 0);
-    QCOMPARE(ShownActionSign(), ToldStep("Write aEnableAutoLeadAngle"));
+    // The lead angle fields sharing the refused register are told in one sentence naming their group.
+    QCOMPARE(ShownActionSign(),
+             QString("Writing the lead angle settings into the chip's buffer failed: the chip "
+                     "keeps its earlier values there. Send them again."));
     // The PI group before it was written all the same.
     QCOMPARE(session.Emulator().Chip().Stored(0x90), uint8_t(3));
     QCOMPARE(session.Emulator().Chip().Stored(0x94), uint8_t(0));

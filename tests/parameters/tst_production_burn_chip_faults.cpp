@@ -41,7 +41,7 @@ struct ProductionSession : IdentificationFixture {
     ProductionBurnResult Burn() {
         OtpChipAccess chip(ChipProbeSettingsOf(Config(), Device(), Chip()));
         ProductionBurnHooks hooks;
-        hooks.supplyOff = [] { LogIfFailed(SetTesterBoardPower(kSupplyOff), "12V Off"); };
+        hooks.supplyOff = [] { LogIfFailed(SetTesterBoardPower(kSupplyOff), Step::Turn12VPowerOff); };
         return BurnOnSession(DemoProductionBurnInput(), chip, hooks);
     }
 };

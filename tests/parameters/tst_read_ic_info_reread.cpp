@@ -1,3 +1,4 @@
+#include "base/step_words.h"
 #include "base/action_steps.h"
 #include "base/base_state.h"
 #include "chip/chip_state.h"
@@ -64,7 +65,9 @@ struct Rereader : IdentificationFixture {
         ActionSteps action;
         const ReadIcInfoOutcome outcome =
             RunReadIcInfo(Window(), ReadIcInfoSettingsOf(config, Base()), state);
-        untold = action.Untold();
+        untold.clear();
+        for (const FailedStep& step : action.Untold())
+            untold << StepLogName(step);
         dialogs->ForgetAnswers();
         return outcome;
     }

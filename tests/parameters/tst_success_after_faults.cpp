@@ -327,7 +327,8 @@ void SuccessAfterFaultsTest::loopModeChangeThatFailedShowsNoCurveSign() {
         pick);
     QCOMPARE(fixture.emulator->FaultsFired().size(), firedBefore + kLinkSends); // the command on every send
     QVERIFY(SentTo(fixture.Since(faultedMark), CommandFamily::RegWrite16, UnusedZoneRegister()));
-    QCOMPARE(faulted.boxes.join(" / "), QString("Write Parameters FAIL!"));
+    QCOMPARE(faulted.boxes.join(" / "), QString("Write Parameters FAIL!\nThe chip's buffer holds only part "
+                                                "of the new speed curve. Press Wr Param To Buffer again."));
     QCOMPARE(faulted.sign, QString());
     // A change that went through has no box, and no sign either.
     QCOMPARE(clean.boxes.join(" / "), QString());

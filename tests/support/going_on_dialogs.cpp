@@ -36,9 +36,12 @@ QStringList FailedStepsLogged(const QString& logPath) {
     if (!file.open(QIODevice::ReadOnly))
         return steps;
     for (const QString& line : QString::fromLatin1(file.readAll()).split("\r\n")) {
-        const QRegularExpressionMatch m = kStep.match(line.section('\t', 1));
+        const QString text = line.section('\t', 1);
+        const QRegularExpressionMatch m = kStep.match(text);
         if (m.hasMatch())
             steps << m.captured(1);
+        else if (text == "Set InterFace NG") // the interface switch's own log line
+            steps << "Set InterFace";
     }
     return steps;
 }

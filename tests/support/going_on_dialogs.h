@@ -36,5 +36,5 @@ private:
 };
 
 // The steps the debug log says failed: "<step> Fail, Status=2" and "<step> Fail", as LogIfFailed and
-// LogFailedStep write them.
+// LogFailedStep write them, and the interface switch's "Set InterFace NG".
 QStringList FailedStepsLogged(const QString& logPath);

@@ -19,7 +19,7 @@ ProductionBurnResult ProductionSession::Burn() {
     ProductionBurnHooks hooks;
     hooks.supplyOff = [this] {
         otpAtSwitchOff = emulator->Otp();
-        LogIfFailed(SetTesterBoardPower(kSupplyOff), "12V Off");
+        LogIfFailed(SetTesterBoardPower(kSupplyOff), Step::Turn12VPowerOff);
     };
     return BurnOnSession(input, chip, hooks);
 }

@@ -2,6 +2,7 @@
 
 #include "base/action_sign_ui.h"
 #include "base/base_state.h"
+#include "definitions/element_records.h"
 #include "emulated_session.h"
 #include "going_on_dialogs.h"
 #include "told_steps.h"
@@ -14,7 +15,16 @@
 #include <optional>
 
 QString ExpectedFailureText(const QString& step) {
-    return ToldStep(step);
+    // A field is named by the caption the loaded model gives its control.
+    static const QRegularExpression field("^(?:Write|ReadRegister|ReadOtp|ReadOtpByte) (a\\w+)$");
+    QHash<QString, QString> captions;
+    if (const auto m = field.match(step); m.hasMatch()) {
+        QString caption = Element(m.captured(1)).name.trimmed();
+        while (caption.endsWith(':'))
+            caption.chop(1);
+        captions.insert(m.captured(1), caption.trimmed());
+    }
+    return ToldStep(step, captions);
 }
 
 QStringList ToldRun::Shown() const {
@@ -55,6 +65,8 @@ void ReadLog(const QString& path, ToldRun& run) {
             run.failedSteps << m.captured(1);
         else if (text == "Read Buffer NG!")
             run.failedSteps << text;
+        else if (text.startsWith("Set InterFace NG"))
+            run.failedSteps << "Set InterFace";
         else if (text.startsWith("Burn PASS") || text.startsWith("Burn FAIL"))
             run.verdict = text;
     }
@@ -154,7 +166,7 @@ public:
             return "a failed step logged and not told";
         const QString all = shown.join('\n');
         for (const QString& step : run.failedSteps)
-            if (all.count(ExpectedFailureText(step)) > 1)
+            if (!ExpectedFailureText(step).isEmpty() && all.count(ExpectedFailureText(step)) > 1)
                 return "\"" + ExpectedFailureText(step) + "\" said twice";
         // A failure a box tells of its own (not logged as a step) is told once too.
         QStringList lines;
@@ -166,6 +178,13 @@ public:
                 return "\"" + line + "\" said twice";
         if (ownLine && !run.sign.isEmpty())
             return "a sign beside the action's own failure line";
+        // A field is named by its control's caption, never by its register name.
+        static const QRegularExpression identifier("\\ba[A-Z][a-z]+[A-Z][A-Za-z0-9]*\\b");
+        if (const auto m = identifier.match(all); m.hasMatch())
+            return "the register name " + m.captured() + " shown";
+        // A step's words are told whole: none is cut, none left with its name unfilled.
+        if (all.contains("%s") || all.contains("The step "))
+            return "a step told without its words";
         if (!ownLine && !action_.step.isEmpty() && !run.wentThrough &&
             run.sign != ExpectedFailureText(action_.step))
             return "the sign does not name \"" + action_.step + "\"";

@@ -45,8 +45,9 @@ private:
 namespace {
 const QString kFlashOk = "<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To Get The Latest Status.";
 const QString kFlashFail = "Flash Fail!";
-const QString kNotFound = "The Quadrel Took The New Firmware, But Was Not Found Again After The Update.\n"
-                          "Unplug The Quadrel, Plug It In Again And Re-Start AP To Get The Latest Status.";
+const QString kNotFound =
+    "The Quadrel took the new firmware but was not found again after the update. Unplug "
+    "it, plug it in again and restart the program to see its latest status.";
 // The set table's two steps, each in the words it has wherever it fails.
 const QString kTableNotRead = ToldStep("Read Quadrel Set Table");
 const QString kTableNotCleared = ToldStep("Clear Quadrel Set Table");

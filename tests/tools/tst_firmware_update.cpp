@@ -385,7 +385,7 @@ private slots:
         stored.fill(char(0x5A));
         session.Emulator().Faults().FailWhere(FamilyOnly(CommandFamily::MemRead));
         const uint64_t mark = session.Mark();
-        QCOMPARE(ClearAdapterSetTable(kFullAdapter).failedStep, QString("Read Quadrel Set Table"));
+        QVERIFY(ClearAdapterSetTable(kFullAdapter).failedStep == FailedStep(Step::ReadSetTable));
         QCOMPARE(session.Emulator().Log().Count(CommandFamily::MemWrite, mark), 0);
         QCOMPARE(session.Emulator().SettingImage(), QByteArray(4096, char(0x5A)));
     }

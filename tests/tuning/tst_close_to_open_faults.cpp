@@ -62,7 +62,8 @@ void CloseToOpenFaultsTest::replugFoundAgain() {
     for (const uint64_t after : {uint64_t(5), commands - 10}) {
         const QStringList shown = runOnce(after);
         QVERIFY2(AdapterChangeFired(emulator, firedBefore), qPrintable(QString::number(after)));
-        QCOMPARE(shown, QStringList{"Write Parameters FAIL!"});
+        QCOMPARE(shown, QStringList{"Write Parameters FAIL!\nThe chip's buffer holds only part of the new "
+                                    "speed curve. Press Wr Param To Buffer again."});
         QCOMPARE(CommandAfterAdapterChange(emulator, firedBefore, runMark), QString());
     }
 }
@@ -109,7 +110,8 @@ void CloseToOpenFaultsTest::groupWriteFailureEndsIt() {
             ->seq -
         runMark;
 
-    QCOMPARE(runOnce(nth), QStringList{"Write Parameters FAIL!"});
+    QCOMPARE(runOnce(nth), QStringList{"Write Parameters FAIL!\nThe chip's buffer holds only part of the new "
+                                       "speed curve. Press Wr Param To Buffer again."});
     // The fault fired at the first write and at its repeats, nothing else.
     QCOMPARE(emulator.FaultsFired().back().seq - runMark, firstWrite->seq - cleanMark + kLinkSends - 1);
     QCOMPARE(ShownActionSign(), QString());

@@ -71,12 +71,13 @@ void MotionButtonsFaultsTest::singleFaultSweep_data() {
         << int(Button::EnableDutyTestMode) << QStringList{"Operation Fail!"};
     QTest::newRow("duty mode to PWM mode")
         << int(Button::EnterPwmMode) << QStringList{"Switch To PWM Mode Fail!"};
-    // Leaving PWM mode tells the user what to do next, or names the supply switch that failed.
+    // Leaving PWM mode tells the user what to do next; a step that failed is named after that text.
+    const QString powerOffOn = "Please Power OFF/ON IC And Press Read IC Info in [OTP] Page!";
+    const QString latest = "Please Press Read IC Info In [OTP] Page For Latest Info!";
     QTest::newRow("PWM mode back") << int(Button::LeavePwmMode)
-                                   << QStringList{
-                                          "Please Power OFF/ON IC And Press Read IC Info in [OTP] Page!",
-                                          "Please Press Read IC Info In [OTP] Page For Latest Info!",
-                                          ToldStep("F8 0F 00 06 02")};
+                                   << QStringList{powerOffOn, latest,
+                                                  latest + "\n" + ToldStep("F8 0F 00 06 02"),
+                                                  powerOffOn + "\n" + ToldStep("Read Tester Board Status")};
 }
 
 void MotionButtonsFaultsTest::singleFaultSweep() {

@@ -244,7 +244,9 @@ void PwmPageTest::failedWriteShowsTheStopBox() {
     session.Dialogs().AnswerButton(DialogButton::Ok);
     const uint64_t mark = session.Mark();
     Press("btn_pwm_write_2_buffer");
-    QCOMPARE(session.Dialogs().MessageTexts(), QStringList{"Write Parameters FAIL!"});
+    QCOMPARE(session.Dialogs().MessageTexts(),
+             QStringList{"Write Parameters FAIL!\nThe chip's buffer may hold only part of the new waveform. "
+                         "Press Wr Param To Buffer again."});
     QCOMPARE(session.Dialogs().calls.last().icon, DialogIcon::Error);
     // Type, P1, then the failing P2 on every send.
     QCOMPARE(RegisterWrites8(session.Since(mark)).size(), 2 + kLinkSends);

@@ -402,7 +402,10 @@ void SpeedPageControlsTest::feedbackModeOnLiteWritesNothingAfterAFailedRead() {
     QVERIFY(CountOf(sent, CommandFamily::BufRead) >= 2);
     // A zeroed image never goes back to the chip.
     QCOMPARE(CountOf(sent, CommandFamily::BufWrite), 0);
-    QCOMPARE(fixture.dialogs->MessageTexts().count("Write Parameters FAIL!"), 1);
+    QCOMPARE(
+        fixture.dialogs->MessageTexts().count("Write Parameters FAIL!\nThe chip's buffer holds only part of "
+                                              "the new speed curve. Press Wr Param To Buffer again."),
+        1);
 }
 
 // The mode change empties the definitions and loads them again: the OTP page's grid still names the
