@@ -1,6 +1,6 @@
-#include "base/step_words.h"
 #include "base/action_steps.h"
 #include "base/base_state.h"
+#include "base/step_words.h"
 #include "chip/chip_state.h"
 #include "config/config_state.h"
 #include "definitions/definitions_state.h"
