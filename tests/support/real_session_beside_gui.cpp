@@ -2,6 +2,7 @@
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "config/config_state.h"
 #include "emulated_session.h"
 #include "real_session_gui.h"
 #include "session_window_gui.h"
@@ -98,10 +99,11 @@ QString SessionBeside::Open(const SessionOpening& opening) {
     if (!session_.WaitLog("Bridge board connected!", 60000))
         return "the program did not show its adapter found:\n" + session_.LastLog(12).join('\n');
     // The line comes while the adapter's discovery still runs; the pages are enabled once it ends.
+    // In production mode the one page has no Read IC Info: its setting-file button stands for the pages.
+    const char* first = Config().ProductionMode == 1 ? "btn_mp_load_set" : "btn_read_ic_info";
     if (opening.scale == 1.0) {
-        if (const QString dead = WaitButtonLive(session_, reference_, "btn_read_ic_info", 1.0, 30000);
-            !dead.isEmpty())
-            return "the program's pages did not come up live: btn_read_ic_info: " + dead;
+        if (const QString dead = WaitButtonLive(session_, reference_, first, 1.0, 30000); !dead.isEmpty())
+            return QString("the program's pages did not come up live: %1: ").arg(first) + dead;
     }
     if (opening.scale != 1.0 || !opening.readIcInfo)
         return {};
