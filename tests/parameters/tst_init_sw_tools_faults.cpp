@@ -1,5 +1,6 @@
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "comm_trim_field.h"
 #include "definitions/control_pools.h"
 #include "definitions/element_records.h"
 #include "demo_elements.h"
@@ -29,24 +30,7 @@ private slots:
 namespace {
 // One field of byte 7 per area: bits 0..3 of area 0 (item 9), 4..7 of the others read back.
 void SetArea(int area, uint8_t lsb, int index) {
-    const int group = CommTrimPoolGroup(area);
-    ControlPool& pool = Pool(group);
-    for (int i = 0; i < pool.Size(); ++i) {
-        COMBO_ATTR& entry = pool.Attrs[static_cast<size_t>(i)];
-        EmptyEntry(entry);
-        if (i == 0) {
-            entry.address = kChipRegisterBase + 7;
-            entry.width = 1;
-            entry.lsb = lsb;
-            entry.msb = static_cast<uint8_t>(lsb + 3);
-            entry.attrClass = kAttrNormal;
-            pool.Combos[0].SetItems(
-                {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"});
-            pool.Combos[0].Select(index);
-        }
-        pool.Edits[static_cast<size_t>(i)].Caption.clear();
-        TouchPoolRow(group, i);
-    }
+    SetCommTrimField(area, lsb, index);
 }
 
 enum class Tool { BurnComm0, ReadBack, DisableReadProtect, DisableI2c };

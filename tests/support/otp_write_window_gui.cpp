@@ -2,6 +2,7 @@
 
 #include "app/forms_ui.h"
 #include "app/main_window_form.h"
+#include "comm_trim_field.h"
 #include "config/config_state.h"
 #include "definitions/control_pools.h"
 #include "definitions/element_records.h"
@@ -15,30 +16,6 @@
 #include <QFile>
 #include <QTest>
 #include <QTextEdit>
-
-namespace {
-// Comm area 0's field: bits 0..3 of chip byte 7, value 9.
-void SetCommArea0() {
-    const int group = CommTrimPoolGroup(0);
-    ControlPool& pool = Pool(group);
-    for (int i = 0; i < pool.Size(); ++i) {
-        COMBO_ATTR& entry = pool.Attrs[static_cast<size_t>(i)];
-        EmptyEntry(entry);
-        if (i == 0) {
-            entry.address = kChipRegisterBase + 7;
-            entry.width = 1;
-            entry.lsb = 0;
-            entry.msb = 3;
-            entry.attrClass = kAttrNormal;
-            pool.Combos[0].SetItems(
-                {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"});
-            pool.Combos[0].Select(9);
-        }
-        pool.Edits[static_cast<size_t>(i)].Caption.clear();
-        TouchPoolRow(group, i);
-    }
-}
-} // namespace
 
 QString ProductionMemo() {
     auto* memo = Forms().iStart->Ctl<QTextEdit>("redit_mp_msg");
@@ -78,7 +55,7 @@ OtpWriteWindow::OtpWriteWindow(Persona persona, OtpWrite write)
     if (write == OtpWrite::WriteIcInfo)
         Pool(kPoolIcInformation).Combos[size_t(FindIcInfoEntry(Element("TimeHour")))].Select(8);
     if (write == OtpWrite::CommTrim)
-        SetCommArea0();
+        SetCommTrimField(0, 0, 9); // comm area 0: bits 0..3 of chip byte 7, value 9
     emulator->InsertChip(ChipSetup{});
     dialogs.shown.clear();
 }
