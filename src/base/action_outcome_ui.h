@@ -16,7 +16,7 @@ struct ActionEnd {
     ActionTold told = ActionTold::Box;
     QString success;           // the success text; empty for an action that claims nothing at its end
     QWidget* anchor = nullptr; // the control a sign stands beside
-    // A text of the Part's own that the action shows at its end whatever happened (what to do next): when
+    // A fixed text that the action shows at its end whatever happened (what to do next): when
     // a step failed it leads the box that tells the steps, so that neither replaces the other.
     QString partText{};
 };
@@ -27,7 +27,7 @@ struct ActionEnd {
 // ended with every step done.
 bool EndAction(ActionSteps& steps, const ActionEnd& end);
 
-// A text of the Part's own for a failure box shown during the action, with the words of the steps that
+// A fixed failure text for a box shown during the action, with the words of the steps that
 // failed before it and no box told yet on the lines after it: the box that marks them told says them.
 QString WithUntoldSteps(const QString& partText, const ActionSteps& steps);
 

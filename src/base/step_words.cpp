@@ -177,7 +177,7 @@ const Words kWriteGroupFields{"step_fail_write_group_fields",
 const Words kReadCurveFields{"step_fail_read_curve_fields",
                              "Reading the chip's speed curve failed: the page may not show the curve the "
                              "chip holds. Press Refresh on the Speed Curve page."};
-// The sentences after a failure text of the Part's own.
+// The sentences after a fixed failure text.
 const Words kAfterCurveWrite{"step_after_curve_write",
                              "The chip's buffer holds only part of the new speed curve. "
                              "Press Wr Param To Buffer again."};

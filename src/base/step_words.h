@@ -108,7 +108,7 @@ QString FailedStepWords(const FailedStep& step);
 // page group, where the fields have one). One sentence a line.
 QString FailedStepsWords(const QList<FailedStep>& steps);
 
-// A failure text of the Part's own that says what failed but not what it leaves or what to do: the
+// A fixed failure text that says what failed but not what it leaves or what to do: the
 // program's sentence that goes after it.
 enum class AfterPartText : uint8_t {
     CurveWrite,           // "Write Parameters FAIL!" of the speed curve
@@ -118,7 +118,7 @@ enum class AfterPartText : uint8_t {
     AdapterTableBurn,     // "Burn To Quadrel Fail!"
     BufferReadBeforeBurn, // "Read Buffer NG!" of Burn To Buffer
 };
-// The Part's text as it is, with the program's sentence on the line after it.
+// The fixed text as it is, with the program's sentence on the line after it.
 QString WithWords(const QString& partText, AfterPartText after);
 
 // One wording: its language key and its built-in English text. Texts with "%s" take the group's or

@@ -176,7 +176,7 @@ void FailureWordsTest::aFailedStepIsToldInWords_data() {
     AddPersonas("Wr Param To Buffer, zone not in use", Act::CurveWrite, Fault::ZoneNotInUse,
                 "Writing the speed curve into the chip's buffer failed at Slope 2: the chip holds part of "
                 "the new curve. Press Wr Param To Buffer again.");
-    // The Part's blank-copy text stays, and the step that failed before it is said after it.
+    // The fixed blank-copy text stays, and the step that failed before it is said after it.
     AddPersonas("Load From IC OTP, blank, write-only exit", Act::BlankOtpLoad, Fault::WriteOnlyExit,
                 kBlankOtp + "\n" + kWriteOnlyWords);
 }

@@ -217,7 +217,7 @@ void ActionRecordsTest::aClickQueuedBehindPowerOff() {
         QCOMPARE(ShownActionSign(), signs.first());
 }
 
-// The Part's text of what to do next stays when the supply switch failed; the step's words follow it.
+// The fixed text of what to do next stays when the supply switch failed; the step's words follow it.
 void ActionRecordsTest::leavingPwmMode_data() {
     const QString kNext = "Please Press Read IC Info In [OTP] Page For Latest Info!";
     QTest::addColumn<int>("persona");

@@ -119,7 +119,7 @@ void Commit(QWidget* window, QLineEdit* field, const QString& how) {
 } // namespace
 
 // Each range-checked edit of the main window takes a value out of its range as typed; where its value is
-// taken (Enter, leaving, the button that reads it) the Part's refusal or a box naming the field answers
+// taken (Enter, leaving, the button that reads it) the fixed refusal text or a box naming the field answers
 // it, and nothing reaches the chip.
 void NumberEditsTest::mainWindowRefusesOutOfRangeWhereTheValueIsTaken_data() {
     QTest::addColumn<int>("page");

@@ -176,7 +176,7 @@ void SpeedCurvePageTest::refusedPointsAreMarkedAndTheFirstTakesTheFocus() {
     session.Dialogs().AnswerButton(DialogButton::Ok);
     QAbstractButton* refresh = window->Ctl<QAbstractButton>("btn_spd_curve_refresh");
     QTest::mouseClick(refresh, Qt::LeftButton);
-    // The Part's text stays; the edits say which values it means.
+    // The fixed text stays; the edits say which values it means.
     QCOMPARE(session.Dialogs().MessageTexts(),
              QStringList{"Speed/Percent/Duty Value Incorrect, Please Check!"});
     const QColor marked(Qt::red);

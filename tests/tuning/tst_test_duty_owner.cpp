@@ -407,7 +407,7 @@ void TestDutyOwnerTest::aDutyTheMotorDidNotTakeIsNeitherSentNorShown_data() {
 
 // Duty A and the speed-change test switch the chip to its duty test mode, then send the duty. Each
 // command of that failing in turn: a failed switch sends no duty (the chip outside its test mode would not
-// run at it) and is told in its words, a failed send is told as the Part words it, and every control still
+// run at it) and is told in its words, a failed send is told in its fixed words, and every control still
 // shows the duty the motor had.
 void TestDutyOwnerTest::aDutyTheMotorDidNotTakeIsNeitherSentNorShown() {
     QFETCH(int, persona);
