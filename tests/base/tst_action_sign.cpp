@@ -326,7 +326,7 @@ void ActionSignTest::itStaysInsideItsWindow() {
     }
 }
 
-// Parts the window shows after the sign came lie under it.
+// What the window shows after the sign came lies under it.
 void ActionSignTest::itStaysOverPartsAddedLater() {
     ShowActionSign(button_, "Status Refreshed From The Chip.");
     QCoreApplication::processEvents();
