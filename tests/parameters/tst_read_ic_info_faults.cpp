@@ -34,13 +34,8 @@ struct Reader : IdentificationFixture {
         generation = emulator->Generation();
     }
     ReadIcInfoWindow Window() {
-        ReadIcInfoWindow w;
+        ReadIcInfoWindow w = EngineWindow();
         w.apply = [this](ReadIcInfoStep step) { steps << step; };
-        w.identifyModel = [this](bool) { return IdentifyCore().state; };
-        w.productionPageActive = [] { return false; };
-        w.checksumCaption = [] { return QString("CheckSum"); };
-        w.waveformRatio = [] { return 100.0; };
-        w.defaultsHooks = [] { return NormalDefaultsHooks{}; };
         return w;
     }
     // A fresh chip on a working link, read as a new one, the fault armed, one Read IC Info.

@@ -35,18 +35,14 @@ struct RecordedWindow {
     explicit RecordedWindow(IdentificationFixture& fixture) : fixture_(fixture) {}
 
     ReadIcInfoWindow Window() {
-        ReadIcInfoWindow w;
+        ReadIcInfoWindow w = fixture_.EngineWindow();
         w.apply = [this](ReadIcInfoStep step) { steps << step; };
         w.showSpeedControlMode = [this](int mode) { speedModes << mode; };
-        w.identifyModel = [this](bool) { return fixture_.IdentifyCore().state; };
         w.productionPageActive = [this] { return productionPage; };
         w.waitForApModelChoice = [this] {
             ++apChoices;
             Device().ApBufferModelIndex = apModel;
         };
-        w.checksumCaption = [] { return QString("CheckSum"); };
-        w.waveformRatio = [] { return 100.0; };
-        w.defaultsHooks = [] { return NormalDefaultsHooks{}; };
         w.resetSessionFlags = [this] { ++sessionResets; };
         return w;
     }

@@ -43,15 +43,7 @@ struct Rereader : IdentificationFixture {
     explicit Rereader(Persona persona) : IdentificationFixture(persona) {
         dialogs->AllowUnscriptedMessages(false);
     }
-    ReadIcInfoWindow Window() {
-        ReadIcInfoWindow w;
-        w.identifyModel = [this](bool) { return IdentifyCore().state; };
-        w.productionPageActive = [] { return false; };
-        w.checksumCaption = [] { return QString("CheckSum"); };
-        w.waveformRatio = [] { return 100.0; };
-        w.defaultsHooks = [] { return NormalDefaultsHooks{}; };
-        return w;
-    }
+    ReadIcInfoWindow Window() { return EngineWindow(); }
     // One Read IC Info, the question (when it comes) answered with the button; the failed steps it noted
     // are in untold.
     ReadIcInfoOutcome Read(int answer) {

@@ -42,6 +42,16 @@ IdentificationResult IdentificationFixture::IdentifyCore() {
                                   ProgramIdentificationHooks());
 }
 
+ReadIcInfoWindow IdentificationFixture::EngineWindow() {
+    ReadIcInfoWindow w;
+    w.identifyModel = [this](bool) { return IdentifyCore().state; };
+    w.productionPageActive = [] { return false; };
+    w.checksumCaption = [] { return QString("CheckSum"); };
+    w.waveformRatio = [] { return 100.0; };
+    w.defaultsHooks = [] { return NormalDefaultsHooks{}; };
+    return w;
+}
+
 void IdentificationFixture::SetIniKey(const QString& section, const QString& key, const QString& value) {
     QStringList text = LoadIniText(Config().IniFilePath);
     IniLookup(text, 1, section, key, value);
