@@ -41,7 +41,8 @@ private:
 // sent). Every status byte the adapter gives is kept as it came. Failed sends are repeated as above.
 ScsiStatus SendCdbDirect(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction,
                          uint32_t timeoutS = kCommandTimeoutS);
-// The same for large transfers (up to 65,536 bytes): no message pumping and no pause.
+// The same for large transfers (up to 65,536 bytes): no message pumping and no pause, but for the 10 ms
+// wait before a failed command is sent again.
 ScsiStatus SendCdbBuffered(const Cdb& cdb, uint8_t* data, uint32_t length, uint8_t direction,
                            uint32_t timeoutS = kCommandTimeoutS);
 
