@@ -288,13 +288,13 @@ ReadIcInfoOutcome Run::Main() {
     // A board that took the preparation is there, whatever a later status read of it says.
     bool boardSeen = IsGood(prepared);
     // A check that could not read the chip leaves everything as it was, the signature too: the next read
-    // compares against the same chip again.
+    // compares against the same chip again. The model check's own text for an unreadable chip stays; the
+    // failed reads' words after it say what to do.
     const auto unread = [&outcome] {
         outcome.box = ReadIcInfoBox{
-            DialogIcon::Warning,
-            MessageText("ic_identity_not_read",
-                        "Read IC Identity Fail, No Default Value Was Written To The IC. Check The IC In Its "
-                        "Socket And The Adapter Cable, Then Read IC Info Again."),
+            DialogIcon::Error,
+            ModelCheckText(kStateAccessFail) + "\n" +
+                MessageText("ic_identity_not_read", "No default value was written to the chip."),
             false, true};
         return outcome;
     };

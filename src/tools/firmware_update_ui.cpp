@@ -77,27 +77,49 @@ void SetLabel(QLabel* label, const QString& text) {
         label->setText(text);
 }
 
+QString FlashFailText() {
+    return MessageText("btn_update_msg_02", "Flash Fail!");
+}
+
+QString FlashOkText() {
+    return MessageText("btn_update_msg_01",
+                       "<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To Get The Latest Status.");
+}
+
 void FlashFailed(const FlashToolControls& w) {
     ShowFlashTabOnly();
     SetGaugeColour(w, Qt::red);
-    ShowMessageBox(MessageTexts().warning, MessageText("btn_update_msg_02", "Flash Fail!"),
-                   DialogIcon::Warning);
+    ShowMessageBox(MessageTexts().warning, FlashFailText(), DialogIcon::Warning);
 }
 
 // The image went in, but the adapter was not found again after it or its setting table was not cleared
-// before it: one warning that says the firmware is in and what the user still has to do. The table's step
-// is told in its own words, as everywhere it fails.
+// before it. The fixed text stays as it is: "Flash Fail!" while the adapter is not found again, on either
+// adapter, since the update is not done until it answers; the Flash OK text when only the table failed.
+// One sentence after it says that the firmware is in and what is left to do, each thing once.
 void FlashedWithFailedStep(bool found, const SetTableClear& table) {
-    QStringList told;
-    if (!found)
-        told << MessageText("btn_update_went_in_not_found",
-                            "The Quadrel took the new firmware but was not found again after the update. "
-                            "Unplug it, plug it in again and restart the program to see its latest status.");
-    else
+    QString sentence;
+    if (found) {
         Parameters().otp_grid->SetCell(4, 0, "Quadrel " + Device().AdapterVersionText);
-    if (!table.Cleared())
-        told << FailedStepWords(*table.failedStep);
-    ShowMessageBox(MessageTexts().warning, told.join("\n\n"), DialogIcon::Warning);
+        sentence = FailedStepWords(*table.failedStep);
+    } else if (table.Cleared()) {
+        sentence = MessageText("btn_update_went_in_not_found",
+                               "The Quadrel took the new firmware but was not found again after the update. "
+                               "Unplug it, plug it in again and restart the program to see its latest "
+                               "status.");
+    } else if (table.failedStep->step == ::Step::ReadSetTable) {
+        sentence = MessageText("btn_update_went_in_not_found_table_not_read",
+                               "The Quadrel took the new firmware but was not found again after the update, "
+                               "and its setting table could not be read to clear it, so the old table stays. "
+                               "Unplug it, plug it in again and restart the program to see its latest "
+                               "status.");
+    } else {
+        sentence = MessageText("btn_update_went_in_not_found_table_not_cleared",
+                               "The Quadrel took the new firmware but was not found again after the update, "
+                               "and clearing its setting table failed. Unplug it, plug it in again and "
+                               "restart the program, then burn its setting table anew.");
+    }
+    const QString fixed = found ? FlashOkText() : FlashFailText();
+    ShowMessageBox(MessageTexts().warning, fixed + "\n" + sentence, DialogIcon::Warning);
 }
 
 } // namespace
@@ -222,11 +244,7 @@ void btn_update_fwClick(const FlashToolControls& w) {
     } else {
         Parameters().otp_grid->SetCell(4, 0, "Quadrel " + Device().AdapterVersionText);
         if (EndAction(steps, {ActionTold::Box, QString()}))
-            ShowMessageBox(MessageTexts().information,
-                           MessageText("btn_update_msg_01",
-                                       "<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To "
-                                       "Get The Latest Status."),
-                           DialogIcon::None);
+            ShowMessageBox(MessageTexts().information, FlashOkText(), DialogIcon::None);
     }
     EnableUpdate(w, true);
 }

@@ -310,7 +310,9 @@ void ReadIcInfoToldTest::unreadIdentityStopsBeforeAnyWrite() {
         plan.FailWhere(match);
     });
     QVERIFY(run.fired);
-    QVERIFY2(run.failureBoxes.size() == 1 && run.failureBoxes[0].startsWith("Read IC Identity Fail") &&
+    QVERIFY2(run.failureBoxes.size() == 1 &&
+                 run.failureBoxes[0].startsWith("Access IC Register Fail.\nNo default value was written to "
+                                                "the chip.\n") &&
                  run.failureBoxes[0].contains("\n" + ToldStep(step)),
              qPrintable(run.Told()));
     QVERIFY2(!DefaultsWritten(run.registers), "the defaults were written");

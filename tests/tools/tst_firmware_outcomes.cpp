@@ -18,9 +18,10 @@
 using namespace firmware_images;
 
 // The Flash Tool's outcome on both adapters with each command of a clean update failing in turn, through
-// the page's Update button: "Flash Fail!" exactly when the adapter did not take the image; once it took
-// it, a step that failed around it (the setting table's clear before it, the look for the adapter after
-// it) is told with the firmware in, and "Flash OK" only when nothing failed.
+// the page's Update button: "Flash Fail!" alone exactly when the adapter did not take the image. Once it
+// took it, a step that failed around it is told after the fixed text with the firmware in: "Flash Fail!"
+// when the adapter was not found again (the same on both adapters), the Flash OK text when the setting
+// table's clear before it failed; the Flash OK text alone only when nothing failed.
 class FirmwareOutcomesTest : public QObject {
     Q_OBJECT
 
@@ -45,12 +46,12 @@ private:
 namespace {
 const QString kFlashOk = "<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To Get The Latest Status.";
 const QString kFlashFail = "Flash Fail!";
-const QString kNotFound =
-    "The Quadrel took the new firmware but was not found again after the update. Unplug "
-    "it, plug it in again and restart the program to see its latest status.";
+const QString kNotFound = "Flash Fail!\nThe Quadrel took the new firmware but was not found again after the "
+                          "update. Unplug it, plug it in again and restart the program to see its latest "
+                          "status.";
 // The set table's two steps, each in the words it has wherever it fails.
-const QString kTableNotRead = ToldStep("Read Quadrel Set Table");
-const QString kTableNotCleared = ToldStep("Clear Quadrel Set Table");
+const QString kTableNotRead = kFlashOk + "\n" + ToldStep("Read Quadrel Set Table");
+const QString kTableNotCleared = kFlashOk + "\n" + ToldStep("Clear Quadrel Set Table");
 
 QString Short(const QString& told) {
     if (told == kFlashOk)

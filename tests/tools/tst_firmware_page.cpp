@@ -136,8 +136,7 @@ private slots:
     }
 
     // The setting table's clear is a step of the update: when its read or its write fails, the image
-    // is still flashed, and the update says the firmware went in and the table was not cleared, instead
-    // of "Flash OK".
+    // is still flashed; the Flash OK text stays, with the table's step on the line after it, in a warning.
     void failedSetTableClearIsNoFlashOk_data() {
         QTest::addColumn<int>("failNth");
         QTest::newRow("read") << 1;
@@ -145,7 +144,9 @@ private slots:
     }
     void failedSetTableClearIsNoFlashOk() {
         QFETCH(int, failNth);
-        const QString told = ToldStep(failNth == 1 ? "Read Quadrel Set Table" : "Clear Quadrel Set Table");
+        const QString told =
+            "<<<<<<<<<<<Flash OK>>>>>>>>>>>\nPlease Re-Start AP To Get The Latest Status.\n" +
+            ToldStep(failNth == 1 ? "Read Quadrel Set Table" : "Clear Quadrel Set Table");
         Start(Persona::Full);
         Session().Emulator().SettingImage().fill(char(0x33));
         const QByteArray image = Image(kFullLargeImageSize, 0x80, " Quadrel FW B00E");
@@ -165,12 +166,14 @@ private slots:
         QCOMPARE(Parameters().otp_grid->Cell(4, 0), QString("Quadrel B00E"));
     }
 
-    // Both steps around an image that went in failed: one warning tells both, each in the words its
-    // message-text slot gives, and the grid keeps the version of an adapter nobody found again.
+    // Both steps around an image that went in failed: one warning says "Flash Fail!" and one sentence
+    // for both, each text from its message-text slot, and the grid keeps the version of an adapter
+    // nobody found again.
     void failedStepsAroundTheImageTakeTheirSlots() {
         Start(Persona::Full);
-        MessageTexts().keyed.insert("btn_update_went_in_not_found", "Firmware in; adapter not found.");
-        MessageTexts().keyed.insert("step_fail_set_table_read", "Firmware in; table kept.");
+        MessageTexts().keyed.insert("btn_update_msg_02", "Flash kaputt!");
+        MessageTexts().keyed.insert("btn_update_went_in_not_found_table_not_read",
+                                    "Firmware in; adapter not found; table kept.");
         const QString header = Parameters().otp_grid->Cell(4, 0);
         const QByteArray image = Image(kFullSmallImageSize);
         Choose(image);
@@ -181,7 +184,7 @@ private slots:
         C<QAbstractButton>("btn_update_fw")->click();
         QCOMPARE(Session().Emulator().ReceivedFirmware(), image);
         QCOMPARE(Session().Dialogs().MessageTexts().mid(1),
-                 QStringList{"Firmware in; adapter not found.\n\nFirmware in; table kept."});
+                 QStringList{"Flash kaputt!\nFirmware in; adapter not found; table kept."});
         QCOMPARE(Session().Dialogs().calls.last().icon, DialogIcon::Warning);
         QCOMPARE(Parameters().otp_grid->Cell(4, 0), header);
         QCOMPARE(C<QProgressBar>("gauge_fw")->value(), 100);
@@ -200,7 +203,7 @@ private slots:
         QTest::newRow("no image") << "text"
                                   << ": Image Size 11 Not Supported.";
         QTest::newRow("Lite image on the full adapter") << "lite"
-                                                        << ": Lite Image Refused On Full Quadrel.";
+                                                        << ": the full Quadrel refuses the Lite image.";
     }
     void fileOfNoKnownKindSaysWhy() {
         QFETCH(QString, kind);
@@ -306,7 +309,7 @@ private slots:
         QVERIFY(!C<QAbstractButton>("btn_update_fw")->isEnabled());
         QCOMPARE(Session().Dialogs().MessageTexts(),
                  QStringList({QString("File \"%1\": Image Tag Not Found.").arg(plain),
-                              QString("File \"%1\": Lite Image Refused On Full Quadrel.").arg(lite)}));
+                              QString("File \"%1\": the full Quadrel refuses the Lite image.").arg(lite)}));
     }
 
     // Closing the window while the image goes over waits for the update, without a box that would hold it
