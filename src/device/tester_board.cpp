@@ -145,12 +145,13 @@ QString ProgrammingSupplyText(ProgrammingSupply supply) {
         return QString();
     case ProgrammingSupply::BoardUnread:
         return MessageText("msg_otp_supply_board_unread",
-                           "Tester Board Not Answering: Nothing Was Written To OTP. Check The Board And Its "
-                           "Cable, Then Try Again.");
+                           "The tester board does not answer: nothing was written to the OTP. Check the "
+                           "board and its cable, then try again.");
     case ProgrammingSupply::SwitchRefused:
-        return MessageText("msg_otp_supply_not_7p5V",
-                           "Turn DC 7.5V On Fail: Nothing Was Written To OTP. Check The Tester Board, Then "
-                           "Try Again.");
+        return MessageText(
+            "msg_otp_supply_not_7p5V",
+            "Switching the tester board to 7.5 V failed: nothing was written to the OTP. Check "
+            "the tester board, then try again.");
     }
     return QString();
 }

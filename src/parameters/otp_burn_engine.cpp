@@ -288,7 +288,7 @@ private:
             return false;
         }
         if (g_.BankOfCode(code_) == 0) {
-            Fail(4, QString::asprintf("Bank Code %d Names No Bank!", code_));
+            Fail(4, QString::asprintf("Bank code %d names no bank.", code_));
             return false;
         }
         // A bank taken because of the field, or chosen by hand, was never tested: it gets the same check
@@ -298,7 +298,7 @@ private:
             const int automatic = AutomaticBank();
             // A bank chosen by hand that cannot take the image is no sign that every bank is used.
             if (!selection_.automatic && automatic != 0) {
-                Fail(4, QString::asprintf("Bank %d Cannot Take The Image! Auto Would Use Bank %d.",
+                Fail(4, QString::asprintf("Bank %d cannot take the image; Auto would use bank %d.",
                                           g_.BankOfCode(code_), automatic));
             } else {
                 Fail(4, NoBankText());

@@ -53,7 +53,7 @@ constexpr int kStepRetry = 100;
 const char kNoBankText[] =
     "No Available Bank, If You Still Want To Use This Chip, Please Manual Select A Bank Number.";
 const char kRetryNoBankText[] = "Fail, No Bank Available!";
-const char kUsedBank2TakenText[] = "No Available Bank, Bank 2 Is In Use And Cannot Take The Set!";
+const char kUsedBank2TakenText[] = "No bank is available: bank 2 is in use and cannot take the set.";
 // A bank check whose read failed: the link or the supply is gone, not the bank.
 const char kBankReadFailText[] = "Read OTP Fail!";
 
@@ -583,7 +583,7 @@ private:
             code_ = field;
         const int bank = g_.BankOfCode(code_);
         if (bank == 0)
-            return Fail(QString::asprintf("Bank Code %d Names No Bank!", code_));
+            return Fail(QString::asprintf("Bank code %d names no bank.", code_));
         // The used-bank field that moves the burn into bank 2 must still say so when read afresh.
         if (lowered && bank == 2 &&
             ReadAfreshStill(chip_, g_.usedBankField.address, [this, field](uint8_t b) {

@@ -146,10 +146,10 @@ bool CheckSetForAdapter(const QString& setPath, const QString& iniPath,
         icCode.clear();
     }
     if (!refusedBy)
-        return say(setIdentity + ": No INI Model Has This Part Number And IC Code.");
+        return say(setIdentity + ": no INI model has this part number and IC code.");
     QStringList taken;
     for (const QChar c : *refusedBy)
         taken << QString(c);
-    return say(setIdentity + QString(": Its INI Model Takes Chip Versions %1 Only.")
+    return say(setIdentity + QString(": its INI model takes chip versions %1 only.")
                                  .arg(taken.isEmpty() ? QString("(none)") : taken.join(", ")));
 }

@@ -257,7 +257,7 @@ IdentityCheck CheckIdentity(const SettingFileImage& image, const SettingFileLoad
             listed = listed || partNum.trimmed() == name;
         if (partNum.size() != 6 || !listed) {
             return Mismatch(
-                QString("its old-format part name \"%1\" (PartNum) is none this program reads.").arg(partNum),
+                QString("its old-format part name \"%1\" is none this program reads.").arg(partNum),
                 line("PartNum"), kSetNotSupported);
         }
         filePart = PartNumberOfText(partNum.mid(2, 4));
@@ -267,7 +267,8 @@ IdentityCheck CheckIdentity(const SettingFileImage& image, const SettingFileLoad
         }
         if (filePart != chipPart) {
             return Mismatch(
-                QString("it was made for part number %1 (PartNum %2), the chip is part number %3.")
+                QString(
+                    "it was made for part number %1 (old-format part name %2), the chip is part number %3.")
                     .arg(PartText(filePart), partNum, PartNumberText(chipPart)),
                 line("PartNum"));
         }
@@ -287,13 +288,13 @@ IdentityCheck CheckIdentity(const SettingFileImage& image, const SettingFileLoad
         if (file.icNum.isEmpty() && image.checksum.text.isEmpty())
             return Mismatch("no checksum (CS) in [ICOTP]: not a setting file.", 0);
         if (file.icNum.isEmpty())
-            return Mismatch("no part number (ICNum) in its header.", 0);
+            return Mismatch("no part number in its header.", 0);
         if (!filePart) {
-            return Mismatch(QString("its part number (ICNum) \"%1\" is no four-digit hexadecimal number.")
-                                .arg(file.icNum),
-                            line("ICNum"));
+            return Mismatch(
+                QString("its part number \"%1\" is no four-digit hexadecimal number.").arg(file.icNum),
+                line("ICNum"));
         }
-        return Mismatch(QString("it was made for part number %1 (ICNum), the chip is part number %2.")
+        return Mismatch(QString("it was made for part number %1, the chip is part number %2.")
                             .arg(PartText(filePart), PartNumberText(chipPart)),
                         line("ICNum"));
     }
@@ -305,7 +306,7 @@ IdentityCheck CheckIdentity(const SettingFileImage& image, const SettingFileLoad
     if (chipCode != file.icCode) {
         if (release == "0.1")
             return IdentityCheck{};
-        return Mismatch(QString("it was made for IC code %1 (ICCode), the chip's IC code is %2.")
+        return Mismatch(QString("it was made for IC code %1, the chip's IC code is %2.")
                             .arg(file.icCode.isEmpty() ? QString("none") : file.icCode, chipCode),
                         line("ICCode"));
     }
@@ -320,7 +321,7 @@ IdentityCheck CheckIdentity(const SettingFileImage& image, const SettingFileLoad
             return IdentityCheck{};
         versions << accepted[i];
     }
-    return Mismatch(QString("its chip version %1 (ChipVersion) is none of the model's chip versions (%2).")
+    return Mismatch(QString("its chip version %1 is none of the model's chip versions (%2).")
                         .arg(fileVersion.isEmpty() ? QString("none") : fileVersion,
                              versions.isEmpty() ? QString("none") : versions.join(", ")),
                     line("ChipVersion"));

@@ -135,9 +135,9 @@ ImageCheck CheckFirmwareImage(const QByteArray& image, uint8_t adapterKind) {
         return {false, FirmwareProtocol::Full, "Image Tag Not Found"};
     const bool liteImage = size == kLiteImageSize;
     if (adapterKind == 1 && !liteImage)
-        return {false, FirmwareProtocol::Lite, "Lite Quadrel Takes Only The Lite Image"};
+        return {false, FirmwareProtocol::Lite, "the Lite Quadrel takes only the Lite image"};
     // The Lite image is boot-code firmware: the full adapter's protocol would flash it as its own.
     if (adapterKind != 1 && liteImage)
-        return {false, FirmwareProtocol::Full, "Lite Image Refused On Full Quadrel"};
+        return {false, FirmwareProtocol::Full, "the full Quadrel refuses the Lite image"};
     return {true, liteImage ? FirmwareProtocol::Lite : FirmwareProtocol::Full, {}};
 }

@@ -84,7 +84,7 @@ private:
                     digits = digits.mid(2);
                 const int32_t offset = HexTextToInt(digits);
                 if (offset < 0 || static_cast<uint32_t>(offset) > kMaxRegisterOffset) {
-                    tree_.skipped.append(QString("Register %1 Offset %2 Out Of Range, Skipped")
+                    tree_.skipped.append(QString("Register %1: offset %2 is out of range, skipped")
                                              .arg(payload->mnemonic, digits));
                     LogLine(tree_.skipped.last());
                     return;

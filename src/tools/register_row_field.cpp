@@ -90,8 +90,8 @@ QString FieldTooWideMessage(const QString& spec, const REG_STRU& field, const QS
     const QString max = IsHexRowSpec(spec) || writeText.contains("0x")
                             ? "0x" + QString("%1").arg(maximum, 2, 16, QChar('0')).toUpper()
                             : QString::number(maximum);
-    return QString("%1 Is Too Wide! Register %2, Field %3[%4:%5] Is %6 Bit%7 Wide (Max %8); Row Not "
-                   "Written.")
+    return QString("%1 is too wide: register %2, field %3[%4:%5] is %6 bit%7 wide (at most %8); the row "
+                   "was not written.")
         .arg(writeText.trimmed(), items.value(1), items.value(0))
         .arg(field.msb)
         .arg(field.lsb)

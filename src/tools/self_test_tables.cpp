@@ -50,11 +50,11 @@ CommandTableBuild BuildCommandTable(const SelfTestDefinition& def, const QString
     while (records < def.count && !def.commands[static_cast<size_t>(records)].ItemName.isEmpty())
         ++records;
     if (records > kCommandTableRecords) {
-        result.message = QString("Command Table Only Support %1 Test Items!").arg(kCommandTableRecords);
+        result.message = QString("The command table takes at most %1 test items.").arg(kCommandTableRecords);
         return result;
     }
     if (queue.size() > kCommandTableQueue) {
-        result.message = QString("Command Table Only Support %1 Queue Entries!").arg(kCommandTableQueue);
+        result.message = QString("The command table takes at most %1 queue entries.").arg(kCommandTableQueue);
         return result;
     }
     SelfTestTable& table = result.table;

@@ -267,7 +267,7 @@ void btn_selftest_save_cqfClick(const SelfTestControls& w) {
             DialogButton::Yes)
         return;
     if (!IsGood(SaveCommandQueueFile(path, Tools().SelfTest.info, queue))) {
-        ShowStop("Save Command Queue File Failed!");
+        ShowStop("Saving the command queue file failed.");
         return;
     }
     if (QLineEdit* edit = w.edit_selftest_cqf_filename)
@@ -348,7 +348,7 @@ void btn_dump_tableClick(const SelfTestControls& w) {
         ShowMessageBox(MessageTexts().information, "Dump Data From Table Completed!",
                        DialogIcon::Information);
     else
-        ShowStop(QString("Dump Data From Table Failed! Status=%1").arg(StatusByte(dump.status)));
+        ShowStop(QString("Dumping the data from the table failed (status %1).").arg(StatusByte(dump.status)));
 }
 
 SelfTestControls BindSelfTestControls(QWidget* root) {

@@ -29,7 +29,7 @@ void LoadReturnField(const QDomElement& field, SELFTEST_COMMAND& record, int fie
                      const SelfTestInfo& info) {
     if (fieldIndex >= kSelfTestMaxFields)
         throw Refused{
-            QString("Item %1 Holds More Than %2 Fields.").arg(record.ItemName).arg(kSelfTestMaxFields)};
+            QString("Item %1 holds more than %2 fields.").arg(record.ItemName).arg(kSelfTestMaxFields)};
     FIELD_GROUP& f = record.fields[static_cast<size_t>(fieldIndex)];
     for (QDomNode n = field.firstChild(); !n.isNull(); n = n.nextSibling()) {
         const QString name = NodeName(n);
@@ -76,13 +76,13 @@ void LoadReturnGroup(const QDomElement& group, SELFTEST_COMMAND& record, const S
     // The table writer reads ReturnGroupWidth fields: more than the group holds would send limits
     // that the file never gave.
     if (!widthSeen || record.ReturnGroupWidth > fieldIndex)
-        throw Refused{QString("Item %1 Returns More Fields Than It Describes.").arg(record.ItemName)};
+        throw Refused{QString("Item %1 returns more fields than it describes.").arg(record.ItemName)};
 }
 
 void LoadVendorCommand(const QString& text, SELFTEST_COMMAND& record, int index, const SelfTestInfo& info) {
     const QStringList tokens = SplitDelimited(text, ',');
     if (tokens.size() > kSelfTestCommandBytes)
-        throw Refused{QString("Command Of Item %1 Holds More Than %2 Bytes.")
+        throw Refused{QString("The command of item %1 holds more than %2 bytes.")
                           .arg(record.ItemName)
                           .arg(kSelfTestCommandBytes)};
     for (int i = 0; i < tokens.size(); ++i)
@@ -120,7 +120,7 @@ void LoadSelfTestItem(const QDomElement& item, SelfTestDefinition& def) {
     }
     // Without a group the item's name and command would spill into the next item's record.
     if (!grouped)
-        throw Refused{"A Test Item Without ReturnGroup Is Not Supported."};
+        throw Refused{"A test item without a ReturnGroup is not supported."};
 }
 
 void LoadInfo(const QDomElement& root, SelfTestDefinition& def) {

@@ -404,7 +404,7 @@ void CurveFitting(const SpeedCurveControls& page) {
     for (int n = 0; n < targets.size(); ++n)
         if (targets[n].trimmed().isEmpty()) {
             ShowWarning(MessageTexts().warning,
-                        QString("Warning! Target Speed Of Point%1 Is Empty, Please Check!").arg(n + 1));
+                        QString("The target speed of point %1 is empty: enter it first.").arg(n + 1));
             Focus(Row(page, n + 1).edit_target_rpm);
             return;
         }

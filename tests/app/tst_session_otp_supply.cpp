@@ -21,8 +21,8 @@ private slots:
 };
 
 namespace {
-const char kSwitchRefused[] =
-    "Turn DC 7.5V On Fail: Nothing Was Written To OTP. Check The Tester Board, Then Try Again.";
+const char kSwitchRefused[] = "Switching the tester board to 7.5 V failed: nothing was written to the OTP. "
+                              "Check the tester board, then try again.";
 
 // What the record KESTRUM_EMULATOR_RECORD named shows ("0123 F7 ... in 4 → 2 [..] RegRead8"): the switches
 // to 7.5 V the board refused, the ones it took, and the writes of the OTP data register (a program pulse

@@ -1,6 +1,7 @@
 #include "base/message_texts.h"
 #include "base/program_state.h"
 #include "base/step_words.h"
+#include "one_voice.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -24,6 +25,8 @@ private slots:
     void aLanguageTextStandsInForTheWords();
     void aLanguageTextThatDropsTheNameIsRefused();
     void everyWordingHasItsOwnKey();
+    void theVoiceCheckTellsTheTwoVoicesApart_data();
+    void theVoiceCheckTellsTheTwoVoicesApart();
 };
 
 namespace {
@@ -45,39 +48,6 @@ int Row(QList<FailedStep> steps) {
     return int(Rows().size() - 1);
 }
 
-// Words the program writes in its own voice: sentence case. The captions they name (a button's, a page's,
-// a group's) are taken out first; then only a sentence's first word, an abbreviation ("OTP", "I2C") or a
-// word with a digit starts with a capital.
-bool InOneVoice(const QString& words) {
-    static const QStringList kCaptions{"Wr Param To Buffer",
-                                       "Read IC Info",
-                                       "Speed Curve",
-                                       "Refresh Status",
-                                       "Send To Buffer",
-                                       "Register Access",
-                                       "PWM Mode",
-                                       "Current Protect",
-                                       "Refresh",
-                                       "Quadrel",
-                                       "Gain 2",
-                                       "XML"};
-    QString text = words;
-    for (const QString& caption : kCaptions)
-        text.replace(caption, "x");
-    static const QRegularExpression word("[A-Za-z][A-Za-z0-9'-]*");
-    for (const QString& sentence : text.split(". ")) {
-        bool first = true;
-        for (auto it = word.globalMatch(sentence); it.hasNext();) {
-            const QString w = it.next().captured();
-            const bool capital =
-                w.front().isUpper() && w.size() > 1 && !w.contains(QRegularExpression("[0-9]|^[A-Z]+s?$"));
-            if (capital && !first)
-                return false;
-            first = false;
-        }
-    }
-    return true;
-}
 } // namespace
 
 void StepWordsTest::init() {
@@ -193,7 +163,7 @@ void StepWordsTest::everyStepHasWordsInOneVoice() {
             QVERIFY2(words.size() > 40, qPrintable(where));
             QVERIFY2(!words.contains("%s") && !words.contains('\n'), qPrintable(where));
             QVERIFY2(!identifier.match(words).hasMatch(), qPrintable(where));
-            QVERIFY2(InOneVoice(words), qPrintable(where));
+            QVERIFY2(one_voice::SentenceCase(words), qPrintable(where));
             QVERIFY2(words.endsWith('.'), qPrintable(where));
         }
         logNames << StepLogName(FailedStep(kind, 1));
@@ -306,6 +276,7 @@ void StepWordsTest::aLanguageTextThatDropsTheNameIsRefused() {
     QVERIFY(FailedStepWords(FailedStep(Step::ReadGroup, 2)).startsWith("Reading the PI settings"));
 }
 
+// Every wording has a language key of its own; its English sentences speak in the program's one voice.
 void StepWordsTest::everyWordingHasItsOwnKey() {
     QSet<QString> keys;
     for (const StepWording& w : StepWordings()) {
@@ -313,8 +284,44 @@ void StepWordsTest::everyWordingHasItsOwnKey() {
         keys.insert(w.key);
         QVERIFY(QString(w.key).startsWith("step_"));
         QVERIFY(!QString(w.english).isEmpty());
+        // The sentences (a group's name is a caption) are in sentence case, the sentences told after a
+        // fixed text too, with their name filled in.
+        const QString english = QString(w.english).replace("%s", "Speed Curve");
+        if (english.endsWith('.'))
+            QVERIFY2(one_voice::SentenceCase(english), w.english);
     }
     QCOMPARE(keys.size(), 102);
+}
+
+// The check the failure sweeps make of every line they read: a Title Case sentence of the program's own is
+// refused, a fixed text stands as written, with a sentence-case sentence after it.
+void StepWordsTest::theVoiceCheckTellsTheTwoVoicesApart_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("oneVoice");
+    QTest::newRow("sentence naming captions") << "Writing the speed curve into the chip's buffer failed at "
+                                                 "Zone Offset 3: the chip holds part of the "
+                                                 "new curve. Press Wr Param To Buffer again."
+                                              << true;
+    QTest::newRow("fixed text alone") << "Read Buffer NG(3)! Process Terminated." << true;
+    QTest::newRow("fixed text, sentence after")
+        << "Write Register Fail! The chip may keep its earlier value. Read it back, then write it again."
+        << true;
+    QTest::newRow("short fixed text") << "Read OTP Fail!" << true;
+    QTest::newRow("quoted file name")
+        << "File \"/tmp/Zorvex GUI/Home Set.Set\": its image was not written." << true;
+    QTest::newRow("own sentence in Title Case")
+        << "Turn DC 7.5V On Fail: Nothing Was Written To OTP. Check The Tester Board, Then Try Again."
+        << false;
+    QTest::newRow("own instruction in Title Case")
+        << "Set The Chip Aside And Check It With Read IC Info" << false;
+    QTest::newRow("fixed text, Title Case after")
+        << "Flash Fail! Unplug The Quadrel, Plug It In Again And Re-Start AP." << false;
+}
+
+void StepWordsTest::theVoiceCheckTellsTheTwoVoicesApart() {
+    QFETCH(QString, line);
+    QFETCH(bool, oneVoice);
+    QCOMPARE(one_voice::InOneVoice(line), oneVoice);
 }
 
 QTEST_GUILESS_MAIN(StepWordsTest)

@@ -786,9 +786,9 @@ void BurnCompareTest::handPickedBankThatCannotTakeTheImageNamesAutosBank_data() 
     QTest::addColumn<int>("takenAddress");
     QTest::addColumn<QString>("text");
     QTest::newRow("bank 1 taken, bank 2 blank")
-        << 1 << 0x12 << "Bank 1 Cannot Take The Image! Auto Would Use Bank 2.";
+        << 1 << 0x12 << "Bank 1 cannot take the image; Auto would use bank 2.";
     QTest::newRow("bank 2 taken, bank 1 blank")
-        << 2 << 0x42 << "Bank 2 Cannot Take The Image! Auto Would Use Bank 1.";
+        << 2 << 0x42 << "Bank 2 cannot take the image; Auto would use bank 1.";
 }
 
 // A bank picked by hand that cannot take the image is refused before any OTP byte is written, with the

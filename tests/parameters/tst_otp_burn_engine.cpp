@@ -724,13 +724,13 @@ void OtpBurnEngineTest::manualBankChoice_data() {
     QTest::newRow("code 1: bank 1") << 1 << 1 << 0 << "Write OTP OK!" << 1;
     QTest::newRow("code 0: bank 2") << 0 << 1 << 0 << "Write OTP OK!" << 2;
     QTest::newRow("code 0, bank 2 full: refused, bank 1 named")
-        << 0 << 1 << 2 << "Bank 2 Cannot Take The Image! Auto Would Use Bank 1." << 0;
+        << 0 << 1 << 2 << "Bank 2 cannot take the image; Auto would use bank 1." << 0;
     QTest::newRow("code 1, bank 1 full: refused, bank 2 named")
-        << 1 << 1 << 1 << "Bank 1 Cannot Take The Image! Auto Would Use Bank 2." << 0;
+        << 1 << 1 << 1 << "Bank 1 cannot take the image; Auto would use bank 2." << 0;
     QTest::newRow("both full: every bank used")
         << 1 << 1 << 3 << "No Available Bank, All Banks Are Used!" << 0;
     QTest::newRow("code 2: the field's lower code wins") << 2 << 1 << 0 << "Write OTP OK!" << 1;
-    QTest::newRow("code 1 with bank codes 5 and 0") << 1 << 5 << 0 << "Bank Code 1 Names No Bank!" << 0;
+    QTest::newRow("code 1 with bank codes 5 and 0") << 1 << 5 << 0 << "Bank code 1 names no bank." << 0;
 }
 
 void OtpBurnEngineTest::manualBankChoice() {

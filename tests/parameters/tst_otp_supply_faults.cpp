@@ -41,10 +41,10 @@ private slots:
 };
 
 namespace {
-const char kSwitchRefused[] =
-    "Turn DC 7.5V On Fail: Nothing Was Written To OTP. Check The Tester Board, Then Try Again.";
-const char kBoardUnread[] =
-    "Tester Board Not Answering: Nothing Was Written To OTP. Check The Board And Its Cable, Then Try Again.";
+const char kSwitchRefused[] = "Switching the tester board to 7.5 V failed: nothing was written to the OTP. "
+                              "Check the tester board, then try again.";
+const char kBoardUnread[] = "The tester board does not answer: nothing was written to the OTP. Check the "
+                            "board and its cable, then try again.";
 
 using Write = OtpWrite;
 enum class Fault { SwitchOnce, SwitchForGood, StatusOnce, StatusForGood };

@@ -138,7 +138,7 @@ void ProductionBurnTest::usedBankFieldOnBank2WithBank2TakenWritesNothing() {
     const ProductionBurnResult r = s.Burn();
     QCOMPARE(r.result, uint8_t(0));
     // No bank picked by hand would help: the used-bank field has moved on to bank 2.
-    QCOMPARE(r.status, QString("No Available Bank, Bank 2 Is In Use And Cannot Take The Set!"));
+    QCOMPARE(r.status, QString("No bank is available: bank 2 is in use and cannot take the set."));
     QCOMPARE(Lines(r).last(), "fail | " + r.status);
     QVERIFY(!r.anyOtpWrite);
     QCOMPARE(s.OtpDataWrites(mark), 0);

@@ -335,8 +335,8 @@ void ProductionSetFormTest::setOfAnotherPartIsNamedAtLoadBurnAndWrite() {
     const uint64_t mark = w.Mark();
     w.C<QPushButton>("btn_mp_set_2_quadrel")->click();
     QCOMPARE(w.Log(), QStringList({"Write Set To Quadrel!",
-                                   "Set Part Number 4D20, IC Code 6, Chip Version 2: No INI Model Has This "
-                                   "Part Number And IC Code.",
+                                   "Set Part Number 4D20, IC Code 6, Chip Version 2: no INI model has this "
+                                   "part number and IC code.",
                                    "Write Set To Quadrel Fail,Chip Ver Abnormal In Xml!"}));
     for (const CommandRecord& r : w.Since(mark))
         QVERIFY(r.family != CommandFamily::MemWrite);
@@ -369,8 +369,8 @@ void ProductionSetFormTest::writeToQuadrelNamesTheChipVersionsOfTheModel() {
     w.C<QPushButton>("btn_mp_set_2_quadrel")->click();
     QCOMPARE(w.Log(),
              QStringList({"Write Set To Quadrel!",
-                          "Set Part Number 4D21, IC Code 6, Chip Version 3: Its INI Model Takes Chip "
-                          "Versions 2 Only.",
+                          "Set Part Number 4D21, IC Code 6, Chip Version 3: its INI model takes chip "
+                          "versions 2 only.",
                           "Write Set To Quadrel Fail,Chip Ver Abnormal In Xml!"}));
     for (const CommandRecord& r : w.Since(mark))
         QVERIFY(r.family != CommandFamily::MemWrite);

@@ -745,7 +745,7 @@ void SettingFileTest::identityReadGoneWrong() {
     if (result == kSetWriteRegisterFail)
         QCOMPARE(load.reason, reason);
     if (result == kSetChipMismatch)
-        QVERIFY2(load.reason.contains("it was made for IC code 6 (ICCode), the chip's IC code is 7."),
+        QVERIFY2(load.reason.contains("it was made for IC code 6, the chip's IC code is 7."),
                  qPrintable(load.reason));
     if (result != kSetLoaded)
         QCOMPARE(s.emulator->Window(), window);

@@ -227,17 +227,15 @@ void SettingFileUiTest::refusedFileIsNamedWithItsReasonAndLeavesThePage_data() {
                           << "no checksum (CS) in [ICOTP]: not a setting file.";
     QTest::newRow("empty") << "empty" << mismatch << QByteArray()
                            << "no checksum (CS) in [ICOTP]: not a setting file.";
-    QTest::newRow("another part")
-        << "part" << mismatch << QByteArray("ICNum")
-        << "it was made for part number 4D20 (ICNum), the chip is part number 4D21.";
+    QTest::newRow("another part") << "part" << mismatch << QByteArray("ICNum")
+                                  << "it was made for part number 4D20, the chip is part number 4D21.";
     QTest::newRow("another IC code") << "code" << mismatch << QByteArray("ICCode")
-                                     << "it was made for IC code 7 (ICCode), the chip's IC code is 6.";
-    QTest::newRow("another chip version")
-        << "version" << mismatch << QByteArray("ChipVersion")
-        << "its chip version 3 (ChipVersion) is none of the model's chip versions (2).";
+                                     << "it was made for IC code 7, the chip's IC code is 6.";
+    QTest::newRow("another chip version") << "version" << mismatch << QByteArray("ChipVersion")
+                                          << "its chip version 3 is none of the model's chip versions (2).";
     QTest::newRow("unlisted old format") << "old"
                                          << "Setting File Not Supported." << QByteArray("PartNum")
-                                         << "its old-format part name \"XX1234\" (PartNum) is none this "
+                                         << "its old-format part name \"XX1234\" is none this "
                                             "program reads.";
     QTest::newRow("wrong checksum") << "checksum" << checksum << QByteArray("CS=")
                                     << "its CS is 0x1%1, but its DATA values sum to 0x%1.";

@@ -5,6 +5,7 @@
 #include "definitions/element_records.h"
 #include "emulated_session.h"
 #include "going_on_dialogs.h"
+#include "one_voice.h"
 #include "told_steps.h"
 
 #include <QFile>
@@ -182,6 +183,12 @@ public:
         static const QRegularExpression identifier("\\ba[A-Z][a-z]+[A-Z][A-Za-z0-9]*\\b");
         if (const auto m = identifier.match(all); m.hasMatch())
             return "the register name " + m.captured() + " shown";
+        // The fixed texts as they always were, the program's own sentences in sentence case. (The action's
+        // success text is its row's to name.)
+        for (const QString& line : lines)
+            if (!(!action_.success.isEmpty() && line.startsWith(action_.success)) &&
+                !one_voice::InOneVoice(line))
+                return "\"" + line + "\" is not in the program's one voice";
         // A step's words are told whole: none is cut, none left with its name unfilled.
         if (all.contains("%s") || all.contains("The step "))
             return "a step told without its words";
@@ -207,6 +214,7 @@ public:
         if (commands == 0)
             return "the clean run sent no command of its own";
         QStringList problems;
+        QStringList toldTable; // each failure told, once: the steps the log names and what the user read
         int hit = 0;
         int wentThrough = 0;
         bool seen = false;
@@ -223,6 +231,12 @@ public:
                     .arg(run.Shown().join(" / "), run.failedSteps.join(", "));
             };
             wentThrough += run.wentThrough ? 1 : 0;
+            const QString told =
+                QString("%1 -> %2")
+                    .arg(run.failedSteps.isEmpty() ? QString("(no step logged)") : run.failedSteps.join(", "),
+                         run.Shown().join(" / "));
+            if (!run.wentThrough && !toldTable.contains(told))
+                toldTable << told;
             if (const QString wrong = Judged(run); !wrong.isEmpty())
                 problems << where() + ": " + wrong;
             if (action_.also)
@@ -241,6 +255,8 @@ public:
         }
         qInfo("%s: %d commands, %d of %d failing positions hit the action, %d went through",
               QTest::currentDataTag(), int(commands), hit, int(positions.size()), wentThrough);
+        for (const QString& told : toldTable)
+            qInfo("told: %s", qPrintable(told));
         if (hit == 0)
             problems << "no fault hit the action";
         if (action_.mustSee && !seen)

@@ -552,7 +552,8 @@ void RegisterPageUiTest::valueWiderThanItsFieldIsRefused() {
     session->Emulator().Chip().SetStored(0xB3, 0x00);
     Grid().SetCell(kSpec, 2, "REG,8008_00B2,1[7:4]h");
     const QString refusal =
-        "0x1F Is Too Wide! Register 8008_00B2, Field REG[7:4] Is 4 Bits Wide (Max 0x0F); Row Not Written.";
+        "0x1F is too wide: register 8008_00B2, field REG[7:4] is 4 bits wide (at most 0x0F); the row was "
+        "not written.";
     QTableView* view = CurrentRegisterGridView();
     ClickCell(2, kWrite);
     view->edit(view->model()->index(2, kWrite));
@@ -591,8 +592,8 @@ void RegisterPageUiTest::valueWiderThanItsFieldIsRefused() {
     session->Dialogs().AnswerButton(DialogButton::Ok);
     Control<QAbstractButton>("btn_write")->click();
     QCOMPARE(session->Dialogs().calls.last().text,
-             QString("9 Is Too Wide! Register 8008_00B3, Field MODE[2:0] Is 3 Bits Wide (Max 7); Row Not "
-                     "Written."));
+             QString("9 is too wide: register 8008_00B3, field MODE[2:0] is 3 bits wide (at most 7); the row "
+                     "was not written."));
 
     // "WR All": the row that fits is written, the wide ones are not, and the box lists each.
     Grid().SetCell(kSpec, 4, "LOW,8008_00B4,1[3:0]h");
@@ -612,7 +613,8 @@ void RegisterPageUiTest::valueWiderThanItsFieldIsRefused() {
     QCOMPARE(
         session->Dialogs().calls.last().text,
         refusal + "\n" +
-            "9 Is Too Wide! Register 8008_00B3, Field MODE[2:0] Is 3 Bits Wide (Max 7); Row Not Written.");
+            "9 is too wide: register 8008_00B3, field MODE[2:0] is 3 bits wide (at most 7); the row was not "
+            "written.");
 }
 
 void RegisterPageUiTest::cutAndPaste() {

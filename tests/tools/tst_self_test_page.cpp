@@ -289,7 +289,8 @@ private slots:
         QCOMPARE(Session().Dialogs().calls.last().icon, DialogIcon::Stop);
         Session().Dialogs().AnswerButton(DialogButton::Ok);
         Click("btn_dump_table");
-        QCOMPARE(Session().Dialogs().MessageTexts().last(), QString("Dump Data From Table Failed! Status=2"));
+        QCOMPARE(Session().Dialogs().MessageTexts().last(),
+                 QString("Dumping the data from the table failed (status 2)."));
         Click("btn_selftest_result_parse");
         QCOMPARE(C<QTextEdit>("memo_result_table")->toPlainText(), QString("Table Acess Error!"));
     }
@@ -341,7 +342,7 @@ private slots:
         Session().Dialogs().AnswerButton(DialogButton::Ok);
         Click("btn_selftest_write_cmd_table");
         QCOMPARE(Session().Dialogs().MessageTexts().last(),
-                 QString("Command Table Only Support 48 Queue Entries!"));
+                 QString("The command table takes at most 48 queue entries."));
         QVERIFY(Session().Since(mark).empty());
     }
 

@@ -120,8 +120,8 @@ private slots:
         QTest::addColumn<int>("items");
         QTest::addColumn<int>("entries");
         QTest::addColumn<QString>("message");
-        QTest::newRow("15 items") << 15 << 1 << "Command Table Only Support 14 Test Items!";
-        QTest::newRow("49 entries") << 2 << 49 << "Command Table Only Support 48 Queue Entries!";
+        QTest::newRow("15 items") << 15 << 1 << "The command table takes at most 14 test items.";
+        QTest::newRow("49 entries") << 2 << 49 << "The command table takes at most 48 queue entries.";
     }
     void tooLargeIsRefusedBeforeAnyWrite() {
         QFETCH(int, items);

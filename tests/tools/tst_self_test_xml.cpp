@@ -124,18 +124,18 @@ private slots:
         QTest::newRow("21 items") << Definition(many) << "Command List Only Support 20 Items.";
         QTest::newRow("13 command bytes")
             << Definition(Item("Long", "1,2,3,4,5,6,7,8,9,10,11,12,13", OneField("A", "1", "0")))
-            << "Command Of Item Long Holds More Than 12 Bytes.";
+            << "The command of item Long holds more than 12 bytes.";
         QString eleven = "<ReturnGroupWidth>11</ReturnGroupWidth>";
         for (int j = 0; j < 11; ++j)
             eleven += Field(QString("F%1").arg(j), "1", "0");
         QTest::newRow("11 fields") << Definition(Item("Wide", "1", eleven))
-                                   << "Item Wide Holds More Than 10 Fields.";
+                                   << "Item Wide holds more than 10 fields.";
         QTest::newRow("width beyond fields")
             << Definition(Item("Short", "1", "<ReturnGroupWidth>3</ReturnGroupWidth>" + Field("A", "1", "0")))
-            << "Item Short Returns More Fields Than It Describes.";
+            << "Item Short returns more fields than it describes.";
         QTest::newRow("item without group")
             << Definition("<TestItem><ItemName>Lonely</ItemName><VendorCommand>1</VendorCommand></TestItem>")
-            << "A Test Item Without ReturnGroup Is Not Supported.";
+            << "A test item without a ReturnGroup is not supported.";
         QTest::newRow("other root") << QString("<Items><TestItem/></Items>")
                                     << "Self Test File Format Is Invalid!";
     }

@@ -708,9 +708,9 @@ void ScanPanelTest::curveFitting_data() {
         << "Warning! Target Speed Only Accept Between(500~2000), Please Check!";
     // An empty target is refused as such, not as a speed outside the scan.
     QTest::newRow("empty target") << steps << QStringList{"600", ""} << QStringList{"a", "b"}
-                                  << "Warning! Target Speed Of Point2 Is Empty, Please Check!";
+                                  << "The target speed of point 2 is empty: enter it first.";
     QTest::newRow("empty first target") << steps << QStringList{"", "1000"} << QStringList{"a", "b"}
-                                        << "Warning! Target Speed Of Point1 Is Empty, Please Check!";
+                                        << "The target speed of point 1 is empty: enter it first.";
     QTest::newRow("one step holds no segment")
         << QStringList{"20,500,10"} << QStringList{"500", "500"} << QStringList{"a", "b"}
         << "Warning! Curve Fitting Fail, Please Check!";
