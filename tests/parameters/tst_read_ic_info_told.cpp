@@ -7,6 +7,7 @@
 #include "going_on_dialogs.h"
 #include "identification_fixture.h"
 #include "main_window_controls_gui.h"
+#include "one_voice.h"
 #include "test_slice.h"
 #include "told_steps.h"
 
@@ -246,6 +247,10 @@ void ReadIcInfoToldTest::eachCommandFailingOnce() {
         if (n <= identification && asClean && run.failedSteps.isEmpty())
             QVERIFY2(run.failureBoxes.isEmpty(), qPrintable(where));
         silent += run.failureBoxes.isEmpty() ? 1 : 0;
+        // The fixed texts as they always were, the program's own sentences in sentence case.
+        for (const QString& box : run.failureBoxes)
+            for (const QString& line : box.split('\n'))
+                QVERIFY2(one_voice::InOneVoice(line), qPrintable(where + ": \"" + line + "\""));
         if (reRead) {
             // A re-read that did not ask, or was answered No, wrote no parameter register.
             if (run.questions.isEmpty() || ReadKind(kind) == ReadKind::AgainNo)

@@ -3,6 +3,7 @@
 #include "base/base_state.h"
 #include "device/device_state.h"
 #include "firmware_images.h"
+#include "one_voice.h"
 #include "parameters/parameters_state.h"
 #include "self_test_files.h"
 #include "session_gui.h"
@@ -180,6 +181,9 @@ void FirmwareOutcomesTest::eachFailedCommandTellsWhatWentIn() {
                                  .arg(sent[n - 1].refused ? " (refused)" : "");
         expected << what + " -> " + Expected(sent, n - 1);
         shown << what + " -> " + (run.told.size() == 1 ? Short(run.told.front()) : run.told.join(" | "));
+        for (const QString& box : run.told)
+            for (const QString& line : box.split('\n'))
+                QVERIFY2(one_voice::InOneVoice(line), qPrintable(shown.last()));
         // Whatever the command, the outcome says the truth about the image.
         QVERIFY2(run.wentIn == (run.told != QStringList{kFlashFail}), qPrintable(shown.last()));
         QVERIFY2(run.told != QStringList{kFlashOk} || !run.fired || !StepOfTheFlash(sent[n - 1]),
