@@ -310,6 +310,22 @@ const std::vector<Row>& Rows() {
         // The page's fixed values and reads, then the EQ and flag read-backs with their own boxes.
         PageMenuItem("Refresh Status, Motion Control", TiStart::kSheetMotion, "RefreshStatus1",
                      "Status Refreshed From The Chip."),
+        // The other pages' groups, each with the fixed text of its failed send and the sentence after it.
+        PageMenuItem("Send To Buffer, PWM", TiStart::kSheetPwm, "SendToBuffer1", "Page Sent To Buffer."),
+        PageMenuItem("Refresh Status, PWM", TiStart::kSheetPwm, "RefreshStatus1",
+                     "Status Refreshed From The Chip."),
+        PageMenuItem("Send To Buffer, Protection", TiStart::kSheetProtection, "SendToBuffer1",
+                     "Page Sent To Buffer."),
+        PageMenuItem("Refresh Status, Protection", TiStart::kSheetProtection, "RefreshStatus1",
+                     "Status Refreshed From The Chip."),
+        PageMenuItem("Refresh Status, Init Param", TiStart::kSheetInitParam, "RefreshStatus1",
+                     "Status Refreshed From The Chip."),
+        {"Write Waveform, PWM",
+         DemoChipOn(TiStart::kSheetPwm),
+         {.success = "Waveform Written To Buffer.",
+          // A Refresh before each write, as the page asks; the fault armed after it.
+          .prepare = [](EmulatedSession&) { ClickMainWindowButton("btn_pwm_refresh"); },
+          .act = [](EmulatedSession&) { ClickMainWindowButton("btn_pwm_write_2_buffer"); }}},
         LoadSettingFile(),
         WrParamToBuffer(),
         CloseToOpen(),
