@@ -234,8 +234,8 @@ public:
             const QString told =
                 QString("%1 -> %2")
                     .arg(run.failedSteps.isEmpty() ? QString("(no step logged)") : run.failedSteps.join(", "),
-                         run.Shown().join(" / "));
-            if (!run.wentThrough && !toldTable.contains(told))
+                         run.Shown().join(" / ").replace('\n', " | "));
+            if (run.Shown() != cleanShown && !toldTable.contains(told))
                 toldTable << told;
             if (const QString wrong = Judged(run); !wrong.isEmpty())
                 problems << where() + ": " + wrong;
