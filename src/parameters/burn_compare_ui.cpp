@@ -129,14 +129,15 @@ bool ApMode() {
     return Device().ApBufferMode == 1;
 }
 
-// The box of a refusal; a refusal for want of a chip makes the next Read IC Info identify it afresh.
+// The box of a refusal. One for want of a chip keeps the chip read last: its check fails alike for a chip
+// taken out and for a link that could not carry the read, and a chip forgotten on a failed read is taken
+// for a new one whose defaults the next Read IC Info writes over the user's values without asking. A chip
+// put in meanwhile is still found to be another by that Read IC Info's identity reads.
 void ShowRefusal(const BurnRefusal& refusal) {
     if (refusal.icon == DialogIcon::Error)
         StopBox(refusal.text);
     else if (!refusal.text.isEmpty())
         Warn(refusal.text);
-    if (refusal.kind == BurnRefusalKind::NoChip)
-        Config().ModelSignature.clear();
 }
 
 // "Burn PASS, File To OTP: Burn To OTP Complete!": the copies by their transfer codes, in English

@@ -39,6 +39,7 @@ private slots:
     void fileNotLoadedWholeIsRefused();
     void commonChecksRefuse_data();
     void commonChecksRefuse();
+    void noChipRefusalKeepsTheChipItKnew();
     void speedPointsAsShownStopTheBurn_data();
     void speedPointsAsShownStopTheBurn();
     void blankSourceAsksFirst_data();
@@ -256,11 +257,35 @@ void BurnCompareTest::commonChecksRefuse() {
         BurnPage::Burn();
     QCOMPARE(page.Texts(), QStringList{text});
     QCOMPARE(page.dialogs->calls[0].icon, icon);
-    // Without a chip the next Read IC Info identifies it afresh.
-    QCOMPARE(Config().ModelSignature.isEmpty(), refusal == Refusal::NoChip);
+    // The chip read last stays known: a chip check that failed may have failed on the link.
+    QCOMPARE(Config().ModelSignature, signature);
     QCOMPARE(page.Count(CommandFamily::BufWrite, mark), 0);
     QCOMPARE(page.Count(CommandFamily::MemWrite, mark), 0);
     QVERIFY(page.emulator->OtpEvents().empty());
+}
+
+// A burn refused for want of a chip keeps the chip it knew. The chip check's reads failed on every send (a
+// link gone bad), as they do for a chip taken out: the next Read IC Info of the same chip asks before it
+// reloads, and No keeps the value the user set in it. (Taken for a new chip, it wrote the defaults over it.)
+void BurnCompareTest::noChipRefusalKeepsTheChipItKnew() {
+    BurnPage page;
+    BurnPage::FillFile(Pattern);
+    BurnPage::Check("rdo_from_file", "rdo_to_otp");
+    page.emulator->Chip().SetStored(0x40, 0x11);
+    FaultMatch from;
+    from.fromCommand = page.emulator->Log().Total() + 1;
+    page.emulator->Faults().FailWhere(from);
+    page.dialogs->AnswerButton(DialogButton::Ok);
+    BurnPage::Burn();
+    QCOMPARE(page.Texts(), QStringList{"No IC Found!"});
+    QVERIFY(page.emulator->OtpEvents().empty());
+
+    page.emulator->Faults().Clear();
+    page.dialogs->calls.clear();
+    page.dialogs->AnswerButton(DialogButton::No);
+    Forms().iStart->Ctl<QAbstractButton>("btn_read_ic_info")->click();
+    QCOMPARE(page.Texts(), QStringList{"IC No Change, Continue To Reload Default Value?"});
+    QCOMPARE(page.emulator->Chip().Stored(0x40), uint8_t(0x11));
 }
 
 void BurnCompareTest::speedPointsAsShownStopTheBurn_data() {
