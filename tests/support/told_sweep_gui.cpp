@@ -130,7 +130,10 @@ public:
         ReadLog(log_, run);
         run.sent = session_.Since(mark);
         run.fired = emulator.FaultsFired().size() > firedBefore;
-        run.wentThrough = run.failedSteps.isEmpty() && AbsorbedAt(run.sent, n);
+        // A failure box says the action did not carry it, whatever the link did with the command after.
+        const bool failureBox = run.icons.contains(DialogIcon::Warning) ||
+                                run.icons.contains(DialogIcon::Error) || run.icons.contains(DialogIcon::Stop);
+        run.wentThrough = run.failedSteps.isEmpty() && !failureBox && AbsorbedAt(run.sent, n);
         emulator.Faults().Clear();
         return run;
     }

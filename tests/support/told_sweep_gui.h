@@ -29,7 +29,7 @@ struct ToldRun {
     QString verdict;         // the burn's "Burn PASS ..." or "Burn FAIL ..." log line
     bool fired = false;      // the fault armed for the run was hit
     // The failed command was sent again at once, or was the tester board's status read (a board that does
-    // not answer counts as absent), and the log names no failed step: no step failed.
+    // not answer counts as absent), the log names no failed step and no failure box came: no step failed.
     bool wentThrough = false;
     std::vector<CommandRecord> sent;
 
