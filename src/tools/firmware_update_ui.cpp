@@ -95,8 +95,13 @@ void FlashFailed(const FlashToolControls& w) {
 // The image went in, but the adapter was not found again after it or its setting table was not cleared
 // before it. The fixed text stays as it is: "Flash Fail!" while the adapter is not found again, on either
 // adapter, since the update is not done until it answers; the Flash OK text when only the table failed.
-// One sentence after it says that the firmware is in and what is left to do, each thing once.
-void FlashedWithFailedStep(bool found, const SetTableClear& table) {
+// One sentence after it says that the firmware is in and what is left to do, each thing once. An adapter
+// not found again ends as every "Flash Fail!" does: the gauge red, only the Flash Tool page shown.
+void FlashedWithFailedStep(const FlashToolControls& w, bool found, const SetTableClear& table) {
+    if (!found) {
+        ShowFlashTabOnly();
+        SetGaugeColour(w, Qt::red);
+    }
     QString sentence;
     if (found) {
         Parameters().otp_grid->SetCell(4, 0, "Quadrel " + Device().AdapterVersionText);
@@ -240,7 +245,7 @@ void btn_update_fwClick(const FlashToolControls& w) {
     } else if (outcome == FirmwareOutcome::FlashedNotFound || !tableCleared.Cleared()) {
         // The image is in the adapter whatever failed around it: say so, and what is left to do, so that
         // nobody takes it for a failed flash.
-        FlashedWithFailedStep(outcome == FirmwareOutcome::Flashed, tableCleared);
+        FlashedWithFailedStep(w, outcome == FirmwareOutcome::Flashed, tableCleared);
     } else {
         Parameters().otp_grid->SetCell(4, 0, "Quadrel " + Device().AdapterVersionText);
         if (EndAction(steps, {ActionTold::Box, QString()}))

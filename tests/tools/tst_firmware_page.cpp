@@ -187,7 +187,9 @@ private slots:
                  QStringList{"Flash kaputt!\nFirmware in; adapter not found; table kept."});
         QCOMPARE(Session().Dialogs().calls.last().icon, DialogIcon::Warning);
         QCOMPARE(Parameters().otp_grid->Cell(4, 0), header);
+        // The image went in whole; the update failed all the same.
         QCOMPARE(C<QProgressBar>("gauge_fw")->value(), 100);
+        QCOMPARE(C<QProgressBar>("gauge_fw")->palette().color(QPalette::Highlight), QColor(Qt::red));
     }
 
     // A file that is no image says why, and Update stays off with no item shown.
