@@ -24,7 +24,7 @@ private slots:
 };
 
 namespace {
-constexpr int kParts = 4;
+constexpr int kParts = 8;
 
 enum class Way { Status, ReplyLost, Refused };
 
