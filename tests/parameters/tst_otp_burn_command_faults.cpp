@@ -1,5 +1,6 @@
 #include "emulator/quadrel_emulator.h"
 #include "otp_burn_session.h"
+#include "test_slice.h"
 
 #include <QTest>
 
@@ -21,21 +22,26 @@ void OtpBurnCommandFaultsTest::singleFaultAtEachCommand() {
     const uint64_t commands = s.Since(mark).size();
     s.emulator->SetLogCapacity(2048);
     uint64_t generation = s.emulator->Generation();
-    const SweepCounts counts =
-        RunSweep(PositionKinds(commands), [&](const std::function<void(FaultPlan&)>& arm) {
-            const size_t firedBefore = StartFaultedRun(*s.emulator, generation);
-            arm(s.emulator->Faults());
-            const BurnReport report = s.Burn();
-            SweepCase c;
-            c.fired = s.emulator->FaultsFired().size() > firedBefore;
-            c.success = report.result == 1;
-            c.problem = StrayPulse(s.emulator->OtpEvents());
-            if (c.problem.isEmpty() && c.success)
-                c.problem = WrongByte(s.emulator->Otp(), report.bank);
-            if (c.success != (report.text == "Write OTP OK!"))
-                c.problem = "result and text disagree: " + report.text;
-            return c;
-        });
+    // The slice's share of the cases, dealt out in turn.
+    const TestSlice slice = TestSliceOfRun();
+    std::vector<SweepKind> kinds;
+    const std::vector<SweepKind> all = PositionKinds(commands);
+    for (size_t i = size_t(slice.share); i < all.size(); i += size_t(slice.shares))
+        kinds.push_back(all[i]);
+    const SweepCounts counts = RunSweep(kinds, [&](const std::function<void(FaultPlan&)>& arm) {
+        const size_t firedBefore = StartFaultedRun(*s.emulator, generation);
+        arm(s.emulator->Faults());
+        const BurnReport report = s.Burn();
+        SweepCase c;
+        c.fired = s.emulator->FaultsFired().size() > firedBefore;
+        c.success = report.result == 1;
+        c.problem = StrayPulse(s.emulator->OtpEvents());
+        if (c.problem.isEmpty() && c.success)
+            c.problem = WrongByte(s.emulator->Otp(), report.bank);
+        if (c.success != (report.text == "Write OTP OK!"))
+            c.problem = "result and text disagree: " + report.text;
+        return c;
+    });
     qInfo("clean burn: %d commands; %s", int(commands), qPrintable(counts.Summary()));
     QVERIFY2(counts.problems.isEmpty(), qPrintable(counts.problems.mid(0, 10).join("\n")));
     QCOMPARE(counts.fired, counts.cases);
