@@ -243,8 +243,8 @@ void btn_update_fwClick(const FlashToolControls& w) {
                                    "After Flash\nPlease Contact With Zorvex!"),
                        DialogIcon::Information);
     } else if (outcome == FirmwareOutcome::FlashedNotFound || !tableCleared.Cleared()) {
-        // The image is in the adapter whatever failed around it: say so, and what is left to do, so that
-        // nobody takes it for a failed flash.
+        // The image is in the adapter whatever failed around it: the fixed text, then what went in and
+        // what is left to do.
         FlashedWithFailedStep(w, outcome == FirmwareOutcome::Flashed, tableCleared);
     } else {
         Parameters().otp_grid->SetCell(4, 0, "Quadrel " + Device().AdapterVersionText);
