@@ -11,6 +11,7 @@
 #include "otp_fault_sweep.h"
 #include "parameters/parameters_state.h"
 #include "parameters/read_ic_info_flow.h"
+#include "test_slice.h"
 
 #include <QTest>
 
@@ -109,21 +110,23 @@ QString PersonaName(Persona persona) {
 } // namespace
 
 void ReadIcInfoRereadTest::afterAReloadThatFailed_data() {
+    QTest::addColumn<int>("sliceRow");
     QTest::addColumn<Persona>("persona");
     QTest::addColumn<int>("slice");
     QTest::addColumn<int>("slices");
-    // Every command of the reload is a row of its own slice, so that each slice stays short.
-    constexpr int kSlices = 4;
+    // The reload's commands are dealt out to rows in turn, so that each row stays short.
+    constexpr int kSlices = 12;
     for (Persona persona : Personas()) {
         for (int slice = 0; slice < kSlices; ++slice)
             QTest::newRow(qPrintable(QString("%1 %2").arg(PersonaName(persona)).arg(slice)))
-                << persona << slice << kSlices;
+                << NextSliceRow() << persona << slice << kSlices;
     }
 }
 
 // The reload answered Yes fails for good at one command (the command and the next two of its kind answer
 // status 2), every command of a clean reload in turn: whatever it told, the next Read IC Info asks.
 void ReadIcInfoRereadTest::afterAReloadThatFailed() {
+    SKIP_ROW_OF_ANOTHER_SLICE();
     QFETCH(Persona, persona);
     QFETCH(int, slice);
     QFETCH(int, slices);
@@ -166,6 +169,7 @@ void ReadIcInfoRereadTest::afterAReloadThatFailed() {
 }
 
 void ReadIcInfoRereadTest::identityReadFlipped_data() {
+    QTest::addColumn<int>("sliceRow");
     QTest::addColumn<Persona>("persona");
     QTest::addColumn<int>("nth");
     QTest::addColumn<int>("count");
@@ -175,7 +179,7 @@ void ReadIcInfoRereadTest::identityReadFlipped_data() {
             for (const auto& [nth, count] : {std::pair{1, 1}, {2, 1}, {1, 2}}) {
                 QTest::newRow(qPrintable(
                     QString("%1 read %2 x%3 bit %4").arg(PersonaName(persona)).arg(nth).arg(count).arg(bit)))
-                    << persona << nth << count << (1 << bit);
+                    << NextSliceRow() << persona << nth << count << (1 << bit);
             }
         }
     }
@@ -184,6 +188,7 @@ void ReadIcInfoRereadTest::identityReadFlipped_data() {
 // The IC code's OTP data read flipped in one bit with a good status: the first read, the second, or the
 // first two alike. Answered No, no register is written and the user's value stays.
 void ReadIcInfoRereadTest::identityReadFlipped() {
+    SKIP_ROW_OF_ANOTHER_SLICE();
     QFETCH(Persona, persona);
     QFETCH(int, nth);
     QFETCH(int, count);
@@ -201,15 +206,17 @@ void ReadIcInfoRereadTest::identityReadFlipped() {
 }
 
 void ReadIcInfoRereadTest::supplyDropDuringTheIdentityRead_data() {
+    QTest::addColumn<int>("sliceRow");
     QTest::addColumn<Persona>("persona");
     for (Persona persona : Personas())
-        QTest::newRow(qPrintable(PersonaName(persona))) << persona;
+        QTest::newRow(qPrintable(PersonaName(persona))) << NextSliceRow() << persona;
 }
 
 // The chip's supply drops for 5 commands, from each command of the re-read's identity check on: the
 // question is still asked and No writes nothing. A chip that lost its supply comes back with its registers
 // reset, so the user's value may be gone: when a read saw it without supply (part number 0), that is told.
 void ReadIcInfoRereadTest::supplyDropDuringTheIdentityRead() {
+    SKIP_ROW_OF_ANOTHER_SLICE();
     QFETCH(Persona, persona);
     Rereader r(persona);
     r.Loaded();
@@ -245,14 +252,16 @@ void ReadIcInfoRereadTest::supplyDropDuringTheIdentityRead() {
 }
 
 void ReadIcInfoRereadTest::readsThatAgreeOnAnotherChip_data() {
+    QTest::addColumn<int>("sliceRow");
     QTest::addColumn<Persona>("persona");
     for (Persona persona : Personas())
-        QTest::newRow(qPrintable(PersonaName(persona))) << persona;
+        QTest::newRow(qPrintable(PersonaName(persona))) << NextSliceRow() << persona;
 }
 
 // Every read of the IC code gives another code: three reads in a row agree, the chip is another one, and
 // its defaults are written without a question.
 void ReadIcInfoRereadTest::readsThatAgreeOnAnotherChip() {
+    SKIP_ROW_OF_ANOTHER_SLICE();
     QFETCH(Persona, persona);
     Rereader r(persona);
     r.Loaded();

@@ -145,10 +145,18 @@ QString RegisterDifferences(const QByteArray& found, const QByteArray& expected)
 }
 } // namespace
 
+namespace {
+// Each read's failing commands are dealt out to this many rows by position, so that a row stays short
+// under the sanitizers; every part still holds commands of the identification, which always hit the read.
+constexpr int kPositionParts = 8;
+} // namespace
+
 void ReadIcInfoToldTest::eachCommandFailingOnce_data() {
+    QTest::addColumn<int>("sliceRow");
     QTest::addColumn<int>("persona");
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("way");
+    QTest::addColumn<int>("part");
     const std::pair<const char*, ReadKind> kinds[] = {{"first read", ReadKind::First},
                                                       {"re-read, Yes", ReadKind::AgainYes},
                                                       {"re-read, No", ReadKind::AgainNo}};
@@ -158,17 +166,20 @@ void ReadIcInfoToldTest::eachCommandFailingOnce_data() {
          {std::pair{"full", Persona::Full}, std::pair{"lite", Persona::Lite}}) {
         for (const auto& [kindName, kind] : kinds) {
             for (const auto& [wayName, way] : ways) {
-                QTest::addRow("%s, %s, %s", adapter, kindName, wayName)
-                    << int(persona) << int(kind) << int(way);
+                for (int part = 0; part < kPositionParts; ++part)
+                    QTest::addRow("%s, %s, %s, part %d", adapter, kindName, wayName, part)
+                        << NextSliceRow() << int(persona) << int(kind) << int(way) << part;
             }
         }
     }
 }
 
 void ReadIcInfoToldTest::eachCommandFailingOnce() {
+    SKIP_ROW_OF_ANOTHER_SLICE();
     QFETCH(int, persona);
     QFETCH(int, kind);
     QFETCH(int, way);
+    QFETCH(int, part);
     IdentificationWindowFixture fixture{Persona(persona)};
     fixture.dialogs->AllowUnscriptedMessages(true);
     ClickMainWindowButton("btn_read_ic_info");
@@ -202,12 +213,11 @@ void ReadIcInfoToldTest::eachCommandFailingOnce() {
     int silent = 0;
     QStringList endings;
     // Every command of the chip's identification in every way; past it the defaults' writes and the
-    // pages' reads, alike by the dozen, each in one of the three ways in turn. The slice takes its share.
-    const TestSlice slice = TestSliceOfRun();
+    // pages' reads, alike by the dozen, each in one of the three ways in turn. The row takes its part.
     for (uint64_t n = 1; n <= commands; ++n) {
         if (n > identification && n % 3 != uint64_t(way))
             continue;
-        if (int(n % uint64_t(slice.shares)) != slice.share)
+        if (int(n % kPositionParts) != part)
             continue;
         const auto arm = [n, way](FaultPlan& plan) {
             switch (Way(way)) {
@@ -268,6 +278,7 @@ void ReadIcInfoToldTest::eachCommandFailingOnce() {
 }
 
 void ReadIcInfoToldTest::unreadIdentityStopsBeforeAnyWrite_data() {
+    QTest::addColumn<int>("sliceRow");
     QTest::addColumn<int>("persona");
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("family");
@@ -278,15 +289,18 @@ void ReadIcInfoToldTest::unreadIdentityStopsBeforeAnyWrite_data() {
         for (const auto& [kindName, kind] :
              {std::pair{"Yes", ReadKind::AgainYes}, std::pair{"No", ReadKind::AgainNo}}) {
             QTest::addRow("%s, part number, %s", adapter, kindName)
-                << int(persona) << int(kind) << int(CommandFamily::RegRead16) << 0x0A << "ReadPartNumber";
+                << NextSliceRow() << int(persona) << int(kind) << int(CommandFamily::RegRead16) << 0x0A
+                << "ReadPartNumber";
             QTest::addRow("%s, interface switch, %s", adapter, kindName)
-                << int(persona) << int(kind) << int(CommandFamily::Interface) << -1 << "Set InterFace";
+                << NextSliceRow() << int(persona) << int(kind) << int(CommandFamily::Interface) << -1
+                << "Set InterFace";
             QTest::addRow("%s, IC code, %s", adapter, kindName)
-                << int(persona) << int(kind) << int(CommandFamily::RegRead8) << 0x03 << "ReadIcCode";
+                << NextSliceRow() << int(persona) << int(kind) << int(CommandFamily::RegRead8) << 0x03
+                << "ReadIcCode";
         }
         QTest::addRow("%s, tester status, Yes", adapter)
-            << int(persona) << int(ReadKind::AgainYes) << int(CommandFamily::TesterStatus) << -1
-            << "ReadTesterBoardStatus";
+            << NextSliceRow() << int(persona) << int(ReadKind::AgainYes) << int(CommandFamily::TesterStatus)
+            << -1 << "ReadTesterBoardStatus";
     }
 }
 
@@ -294,6 +308,7 @@ void ReadIcInfoToldTest::unreadIdentityStopsBeforeAnyWrite_data() {
 // the question or after the Yes, writes none of the chip's parameter registers, keeps the chip it knew
 // and says so, naming the step.
 void ReadIcInfoToldTest::unreadIdentityStopsBeforeAnyWrite() {
+    SKIP_ROW_OF_ANOTHER_SLICE();
     QFETCH(int, persona);
     QFETCH(int, kind);
     QFETCH(int, family);
@@ -326,18 +341,20 @@ void ReadIcInfoToldTest::unreadIdentityStopsBeforeAnyWrite() {
 }
 
 void ReadIcInfoToldTest::noTesterBoardIsNoFailure_data() {
+    QTest::addColumn<int>("sliceRow");
     QTest::addColumn<int>("persona");
     QTest::addColumn<int>("kind");
-    QTest::newRow("full, first read") << int(Persona::Full) << int(ReadKind::First);
-    QTest::newRow("full, re-read, Yes") << int(Persona::Full) << int(ReadKind::AgainYes);
-    QTest::newRow("full, re-read, No") << int(Persona::Full) << int(ReadKind::AgainNo);
-    QTest::newRow("lite, first read") << int(Persona::Lite) << int(ReadKind::First);
-    QTest::newRow("lite, re-read, Yes") << int(Persona::Lite) << int(ReadKind::AgainYes);
-    QTest::newRow("lite, re-read, No") << int(Persona::Lite) << int(ReadKind::AgainNo);
+    QTest::newRow("full, first read") << NextSliceRow() << int(Persona::Full) << int(ReadKind::First);
+    QTest::newRow("full, re-read, Yes") << NextSliceRow() << int(Persona::Full) << int(ReadKind::AgainYes);
+    QTest::newRow("full, re-read, No") << NextSliceRow() << int(Persona::Full) << int(ReadKind::AgainNo);
+    QTest::newRow("lite, first read") << NextSliceRow() << int(Persona::Lite) << int(ReadKind::First);
+    QTest::newRow("lite, re-read, Yes") << NextSliceRow() << int(Persona::Lite) << int(ReadKind::AgainYes);
+    QTest::newRow("lite, re-read, No") << NextSliceRow() << int(Persona::Lite) << int(ReadKind::AgainNo);
 }
 
 // The adapter alone, without a tester board: every board command fails, and that is no failure of the read.
 void ReadIcInfoToldTest::noTesterBoardIsNoFailure() {
+    SKIP_ROW_OF_ANOTHER_SLICE();
     QFETCH(int, persona);
     QFETCH(int, kind);
     IdentificationWindowFixture fixture{Persona(persona)};
