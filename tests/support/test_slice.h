@@ -43,3 +43,9 @@ inline int NextSliceRow() {
         if (sliceRow % ofRun.shares != ofRun.share)                                                          \
             QSKIP("a row of another slice");                                                                 \
     } while (false)
+// A test function without rows, in a program whose rows are dealt out, runs in the first slice alone.
+#define SKIP_OUTSIDE_THE_FIRST_SLICE()                                                                       \
+    do {                                                                                                     \
+        if (TestSliceOfRun().share != 0)                                                                     \
+            QSKIP("run by the first slice");                                                                 \
+    } while (false)

@@ -15,6 +15,7 @@
 #include "monitor_opening_gui.h"
 #include "otp_fault_sweep.h"
 #include "speed_curve_fixture_gui.h"
+#include "test_slice.h"
 #include "tuning/bg_thread.h"
 #include "tuning/duty_scan.h"
 #include "tuning/monitor_sampling.h"
@@ -116,17 +117,31 @@ TiRealMonitor* SampleAtHalfDuty(IdentificationWindowFixture& fixture) {
 }
 } // namespace
 
+namespace {
+// The fault kinds PositionAndFoundAgainKinds sweeps, a row each, so that a row stays short under the
+// sanitizers.
+constexpr int kFaultKinds = 9;
+} // namespace
+
 void TuningJobsFaultsTest::singleFaultSweep_data() {
+    QTest::addColumn<int>("sliceRow");
     QTest::addColumn<int>("job");
-    QTest::newRow("duty scan") << int(Job::DutyScan);
-    QTest::newRow("duty scan, duty mode") << int(Job::DutyScanDutyMode);
-    QTest::newRow("monitor sampling") << int(Job::Sampling);
-    QTest::newRow("speed-change test") << int(Job::SpeedChange);
-    QTest::newRow("speed-change test, duty mode, supply switched") << int(Job::SpeedChangeSupply);
+    QTest::addColumn<int>("kind");
+    const std::pair<const char*, Job> jobs[] = {
+        {"duty scan", Job::DutyScan},
+        {"duty scan, duty mode", Job::DutyScanDutyMode},
+        {"monitor sampling", Job::Sampling},
+        {"speed-change test", Job::SpeedChange},
+        {"speed-change test, duty mode, supply switched", Job::SpeedChangeSupply}};
+    for (const auto& [name, job] : jobs)
+        for (int kind = 0; kind < kFaultKinds; ++kind)
+            QTest::addRow("%s, fault kind %d", name, kind) << NextSliceRow() << int(job) << kind;
 }
 
 void TuningJobsFaultsTest::singleFaultSweep() {
+    SKIP_ROW_OF_ANOTHER_SLICE();
     QFETCH(int, job);
+    QFETCH(int, kind);
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
     QuadrelEmulator& emulator = *fixture.emulator;
@@ -272,7 +287,9 @@ void TuningJobsFaultsTest::singleFaultSweep() {
     QVERIFY(!clean.speed.isEmpty() || !clean.shown.isEmpty());
     qInfo("clean run: %d commands, %d points", int(sent.size()), int(clean.speed.size()));
     emulator.SetLogCapacity(4096);
-    const SweepCounts counts = RunSweep(PositionAndFoundAgainKinds(sent.size(), plug), runOnce);
+    const std::vector<SweepKind> kinds = PositionAndFoundAgainKinds(sent.size(), plug);
+    QCOMPARE(int(kinds.size()), kFaultKinds);
+    const SweepCounts counts = RunSweep({kinds[size_t(kind)]}, runOnce);
     const QString problems = ReportSweep(counts);
     QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
@@ -281,6 +298,7 @@ void TuningJobsFaultsTest::singleFaultSweep() {
 // and found again between two samples ends the sampling with the failed-reading box, and no sample of the
 // new chip is drawn or read.
 void TuningJobsFaultsTest::samplingEndsWhenTheAdapterComesAnew() {
+    SKIP_OUTSIDE_THE_FIRST_SLICE();
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
     QuadrelEmulator& emulator = *fixture.emulator;
@@ -301,9 +319,10 @@ void TuningJobsFaultsTest::samplingEndsWhenTheAdapterComesAnew() {
 }
 
 void TuningJobsFaultsTest::samplingTickSendsNothingAfterTheAdapterCameAnew_data() {
+    QTest::addColumn<int>("sliceRow");
     QTest::addColumn<bool>("freshChip");
-    QTest::newRow("same chip") << false;
-    QTest::newRow("fresh chip") << true;
+    QTest::newRow("same chip") << NextSliceRow() << false;
+    QTest::newRow("fresh chip") << NextSliceRow() << true;
 }
 
 // The monitor's sampling on its ticker, with the plug events served between two commands as the Lite
@@ -311,6 +330,7 @@ void TuningJobsFaultsTest::samplingTickSendsNothingAfterTheAdapterCameAnew_data(
 // (the read of the speed monitor's selection) ends the sampling with the failed-reading box, and the rest
 // of the sample (the selection written, the speed and EQ read) does not reach the adapter that came.
 void TuningJobsFaultsTest::samplingTickSendsNothingAfterTheAdapterCameAnew() {
+    SKIP_ROW_OF_ANOTHER_SLICE();
     QFETCH(bool, freshChip);
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
@@ -391,6 +411,7 @@ private:
 // Keys typed into the monitor while a sample is read, and served between two of its commands as the Lite
 // adapter's pause serves them, reach the edit: the tick watches the adapter, but leaves the input alone.
 void TuningJobsFaultsTest::keysTypedIntoTheMonitorDuringASampleArrive() {
+    SKIP_OUTSIDE_THE_FIRST_SLICE();
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
     QuadrelEmulator& emulator = *fixture.emulator;
@@ -430,6 +451,7 @@ void TuningJobsFaultsTest::keysTypedIntoTheMonitorDuringASampleArrive() {
 // re-plugged with a fresh chip and found again meanwhile ends the test with its read-back failure, and
 // neither a reading nor command B reaches the new chip.
 void TuningJobsFaultsTest::speedChangeTestEndsWhenTheAdapterComesAnew() {
+    SKIP_OUTSIDE_THE_FIRST_SLICE();
     IdentificationWindowFixture fixture;
     QVERIFY(ConnectDemoChip(fixture));
     QuadrelEmulator& emulator = *fixture.emulator;
