@@ -6,8 +6,8 @@
 
 // The share of a long sweep's rows that one run of its test program takes: tests/CMakeLists.txt gives
 // each slice an entry of its own, with KESTRUM_TEST_SLICE set to "s/n" (slice s of n, from 1), so that
-// every entry stays well inside Qt Test's watchdog under the sanitizers on a loaded machine. Without the
-// variable the program takes the whole sweep.
+// every entry stays well inside CTest's limit under the sanitizers on a loaded machine and the slices run
+// side by side. Without the variable the program takes the whole sweep.
 struct TestSlice {
     int share = 0; // from 0
     int shares = 1;

@@ -59,6 +59,9 @@ enum class Job { DutyScan, DutyScanDutyMode, Sampling, SpeedChange, SpeedChangeS
 
 constexpr int kSamples = 5;
 constexpr int kMaxSteps = 200;
+// The fault kinds PositionAndFoundAgainKinds sweeps, a row each, so that a row stays short under the
+// sanitizers.
+constexpr int kFaultKinds = 9;
 
 // The first command of the run, from mark on, that reached an adapter after it went away or came anew;
 // "" when none did. The drive discovery's INQUIRY and the arrival handler's look at the tester board,
@@ -115,12 +118,6 @@ TiRealMonitor* SampleAtHalfDuty(IdentificationWindowFixture& fixture) {
         return nullptr;
     return monitor;
 }
-} // namespace
-
-namespace {
-// The fault kinds PositionAndFoundAgainKinds sweeps, a row each, so that a row stays short under the
-// sanitizers.
-constexpr int kFaultKinds = 9;
 } // namespace
 
 void TuningJobsFaultsTest::singleFaultSweep_data() {
